@@ -1,0 +1,525 @@
+#include "db.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDriver>
+
+namespace manudesk {
+
+namespace {
+
+class SqliteDialect final : public Dialect {
+public:
+    DatabaseKind kind() const override { return DatabaseKind::Sqlite; }
+    QString first_row(const QString &select) const override
+    {
+        return select + QStringLiteral(" LIMIT 1");
+    }
+    QString column_type(ColumnKind kind, bool) const override
+    {
+        switch (kind) {
+        case ColumnKind::Text:
+        case ColumnKind::DateTime:
+            return QStringLiteral("TEXT");
+        case ColumnKind::Amount:
+        case ColumnKind::Number:
+            return QStringLiteral("REAL");
+        case ColumnKind::Integer:
+        case ColumnKind::Boolean:
+        case ColumnKind::Identity:
+            return QStringLiteral("INTEGER");
+        case ColumnKind::Picture:
+            return QStringLiteral("BLOB");
+        }
+        return QStringLiteral("TEXT");
+    }
+    QString identity_definition(const QString &column) const override
+    {
+        return quote_identifier(column) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    QVariant bind_date(const QDateTime &value) const override
+    {
+        if (!value.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return value.toString(QString::fromLatin1(kStoredDateFormat));
+    }
+    bool is_unique_violation(const QSqlError &error) const override
+    {
+        // SQLITE_CONSTRAINT_UNIQUE (2067) and SQLITE_CONSTRAINT_PRIMARYKEY (1555).
+        const QString code = error.nativeErrorCode();
+        return code == QLatin1String("2067") || code == QLatin1String("1555")
+            || error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+    }
+};
+
+class SqlServerDialect final : public Dialect {
+public:
+    DatabaseKind kind() const override { return DatabaseKind::SqlServer; }
+    QString first_row(const QString &select) const override
+    {
+        QString s = select.trimmed();
+        if (s.startsWith(QLatin1String("SELECT DISTINCT "), Qt::CaseInsensitive))
+            return QStringLiteral("SELECT DISTINCT TOP 1 ") + s.mid(16);
+        if (s.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive))
+            return QStringLiteral("SELECT TOP 1 ") + s.mid(7);
+        return s;
+    }
+    QString column_type(ColumnKind kind, bool long_text) const override
+    {
+        switch (kind) {
+        case ColumnKind::Text:
+            return long_text ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("NVARCHAR(255)");
+        case ColumnKind::DateTime:
+            return QStringLiteral("DATETIME");
+        case ColumnKind::Amount:
+        case ColumnKind::Number:
+            return QStringLiteral("FLOAT");
+        case ColumnKind::Integer:
+        case ColumnKind::Identity:
+            return QStringLiteral("INT");
+        case ColumnKind::Boolean:
+            return QStringLiteral("BIT");
+        case ColumnKind::Picture:
+            return QStringLiteral("VARBINARY(MAX)");
+        }
+        return QStringLiteral("NVARCHAR(255)");
+    }
+    QString identity_definition(const QString &column) const override
+    {
+        return quote_identifier(column) + QStringLiteral(" INT IDENTITY(1,1) NOT NULL PRIMARY KEY");
+    }
+    QVariant bind_date(const QDateTime &value) const override
+    {
+        if (!value.isValid())
+            return QVariant(QMetaType::fromType<QDateTime>());
+        // DATETIME has no time zone; bind the local wall-clock value.
+        QDateTime local = value;
+        local.setTimeSpec(Qt::LocalTime);
+        return local;
+    }
+    bool is_unique_violation(const QSqlError &error) const override
+    {
+        const QString code = error.nativeErrorCode();
+        const QString text = error.databaseText();
+        return code.contains(QLatin1String("2601")) || code.contains(QLatin1String("2627"))
+            || code == QLatin1String("23000") || text.contains(QLatin1String("duplicate key"))
+            || text.contains(QLatin1String("UNIQUE KEY"));
+    }
+};
+
+const SqliteDialect g_sqlite;
+const SqlServerDialect g_sqlserver;
+
+// Nesting depth of open transactions per connection name.
+QMutex g_tx_mutex;
+QHash<QString, int> g_tx_depth;
+QHash<QString, bool> g_tx_doomed;
+
+QString default_odbc_driver()
+{
+    // Debian's tdsodbc puts the driver here; naming the file works without
+    // a registered driver entry in odbcinst.ini.
+    const QStringList candidates = {
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"),
+        QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"),
+        QStringLiteral("/usr/lib/odbc/libtdsodbc.so"),
+    };
+    for (const QString &c : candidates)
+        if (QFileInfo::exists(c))
+            return c;
+    return QStringLiteral("FreeTDS");
+}
+
+} // namespace
+
+const Dialect &dialect_for(DatabaseKind kind)
+{
+    if (kind == DatabaseKind::SqlServer)
+        return g_sqlserver;
+    return g_sqlite;
+}
+
+const Dialect &dialect_of(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QODBC") ? dialect_for(DatabaseKind::SqlServer)
+                                                      : dialect_for(DatabaseKind::Sqlite);
+}
+
+QDateTime read_date(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(kStoredDateFormat));
+    if (dt.isValid())
+        return dt;
+    dt = QDateTime::fromString(text, Qt::ISODate);
+    if (dt.isValid())
+        return dt;
+    dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid())
+        return d.startOfDay();
+    // Unpadded date texts ("2024-3-5", "2024-3-5 9:7:0").
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList ymd = parts.value(0).split(QLatin1Char('-'));
+    if (ymd.size() == 3) {
+        const QDate date(ymd[0].toInt(), ymd[1].toInt(), ymd[2].toInt());
+        if (date.isValid()) {
+            QTime time(0, 0);
+            if (parts.size() > 1) {
+                const QStringList hms = parts[1].split(QLatin1Char(':'));
+                time = QTime(hms.value(0).toInt(), hms.value(1).toInt(), hms.value(2).toInt());
+                if (!time.isValid())
+                    time = QTime(0, 0);
+            }
+            return QDateTime(date, time);
+        }
+    }
+    return {};
+}
+
+QString odbc_quote(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString sqlserver_connection_string(const ConnectionParams &p)
+{
+    QString server = p.server.trimmed();
+    QString port;
+    // "host,port" names a port explicitly.
+    const int comma = server.lastIndexOf(QLatin1Char(','));
+    if (comma > 0) {
+        port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+    }
+    const QString driver = p.odbc_driver.isEmpty() ? default_odbc_driver() : p.odbc_driver;
+    QStringList parts;
+    parts << QStringLiteral("DRIVER=") + odbc_quote(driver);
+    parts << QStringLiteral("SERVER=") + odbc_quote(server);
+    if (!port.isEmpty())
+        parts << QStringLiteral("PORT=") + odbc_quote(port);
+    parts << QStringLiteral("DATABASE=") + odbc_quote(p.database);
+    parts << QStringLiteral("UID=") + odbc_quote(p.user);
+    parts << QStringLiteral("PWD=") + odbc_quote(p.password);
+    parts << QStringLiteral("ClientCharset=UTF-8");
+    parts << QStringLiteral("TDS_Version=7.3");
+    return parts.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+bool open_connection(const QString &name, const ConnectionParams &p, QString *error)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase old = QSqlDatabase::database(name, false);
+        old.close();
+    }
+    QSqlDatabase db;
+    if (p.kind == DatabaseKind::Sqlite) {
+        db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        if (db.driverName() != QLatin1String("QSQLITE")) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        }
+        if (p.sqlite_path.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("没有指定数据库文件。");
+            return false;
+        }
+        QDir().mkpath(QFileInfo(p.sqlite_path).absolutePath());
+        db.setDatabaseName(p.sqlite_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p.busy_timeout_ms));
+        if (!db.open()) {
+            if (error)
+                *error = QStringLiteral("无法打开数据库文件：") + db.lastError().text();
+            return false;
+        }
+        QSqlQuery q(db);
+        // WAL lets several clients on one machine read while one writes.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(p.busy_timeout_ms));
+        return true;
+    }
+
+    db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                      : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+    if (db.driverName() != QLatin1String("QODBC")) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+    }
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("没有可用的 ODBC 数据库驱动。");
+        return false;
+    }
+    db.setDatabaseName(sqlserver_connection_string(p));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                             .arg(p.login_timeout_seconds));
+    if (!db.open()) {
+        if (error)
+            *error = QStringLiteral("无法连接数据库服务器：") + db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+ConnectionParams SharedDatabase::params_;
+bool SharedDatabase::marked_closed_ = false;
+
+bool SharedDatabase::open(const ConnectionParams &params, QString *error)
+{
+    params_ = params;
+    const bool ok = open_connection(kName, params, error);
+    marked_closed_ = !ok;
+    return ok;
+}
+
+void SharedDatabase::close()
+{
+    if (QSqlDatabase::contains(kName))
+        QSqlDatabase::database(kName, false).close();
+    marked_closed_ = true;
+}
+
+QSqlDatabase SharedDatabase::db()
+{
+    return QSqlDatabase::database(kName, false);
+}
+
+const ConnectionParams &SharedDatabase::params()
+{
+    return params_;
+}
+
+bool SharedDatabase::is_open()
+{
+    return QSqlDatabase::contains(kName) && db().isOpen() && !marked_closed_;
+}
+
+bool SharedDatabase::ensure_open(QString *error)
+{
+    if (is_open())
+        return true;
+    if (params_.kind == DatabaseKind::Sqlite && params_.sqlite_path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("数据库尚未连接。");
+        return false;
+    }
+    return open(params_, error);
+}
+
+void SharedDatabase::note_error(const QSqlError &error)
+{
+    if (is_connection_lost(error))
+        marked_closed_ = true;
+}
+
+bool is_connection_lost(const QSqlError &error)
+{
+    if (error.type() != QSqlError::ConnectionError)
+        return false;
+    // Qt's SQLite driver files every failed step under ConnectionError; only
+    // a file that cannot be opened or read means the connection is gone.
+    const QString code = error.nativeErrorCode();
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    if (numeric) {
+        const int primary = n & 0xff;
+        return primary == 10 /* IOERR */ || primary == 14 /* CANTOPEN */ || primary == 26 /* NOTADB */
+            || primary == 11 /* CORRUPT */;
+    }
+    return true;
+}
+
+bool SharedDatabase::marked_closed()
+{
+    return marked_closed_;
+}
+
+QString user_error_text(const QSqlError &error)
+{
+    if (!error.isValid())
+        return {};
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.driverText().trimmed();
+    if (is_connection_lost(error))
+        return QStringLiteral("数据库连接已断开，请重新连接数据库后再试。（%1）").arg(detail);
+    return QStringLiteral("数据库操作失败：%1").arg(detail);
+}
+
+Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db) {}
+
+bool Sql::exec(const QString &sql, const QVariantList &params)
+{
+    error_ = QSqlError();
+    query_ = QSqlQuery(db_);
+    query_.setForwardOnly(true);
+    if (!query_.prepare(sql)) {
+        error_ = query_.lastError();
+        if (db_.connectionName() == SharedDatabase::kName)
+            SharedDatabase::note_error(error_);
+        return false;
+    }
+    for (const QVariant &v : params)
+        query_.addBindValue(v);
+    if (!query_.exec()) {
+        error_ = query_.lastError();
+        if (db_.connectionName() == SharedDatabase::kName)
+            SharedDatabase::note_error(error_);
+        return false;
+    }
+    return true;
+}
+
+bool exec_sql(const QSqlDatabase &db, const QString &sql, const QVariantList &params, QString *error)
+{
+    Sql q(db);
+    if (!q.exec(sql, params)) {
+        if (error)
+            *error = q.error_text();
+        return false;
+    }
+    return true;
+}
+
+QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                      bool *ok, QString *error)
+{
+    Sql q(db);
+    if (!q.exec(sql, params)) {
+        if (ok)
+            *ok = false;
+        if (error)
+            *error = q.error_text();
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+QString quote_identifier(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + n + QLatin1Char(']');
+}
+
+Transaction::Transaction(const QSqlDatabase &db) : db_(db)
+{
+    const QString name = db_.connectionName();
+    QMutexLocker lock(&g_tx_mutex);
+    int &depth = g_tx_depth[name];
+    if (depth == 0) {
+        lock.unlock();
+        if (db_.driverName() == QLatin1String("QSQLITE")) {
+            // Take the write lock at once: a deferred transaction that reads
+            // and then writes fails instead of waiting when another client
+            // wrote in between.
+            started_ = QSqlQuery(db_).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            manual_ = true;
+        } else {
+            started_ = db_.transaction();
+        }
+        lock.relock();
+        outermost_ = true;
+        g_tx_doomed[name] = false;
+    } else {
+        started_ = true;
+    }
+    if (started_)
+        ++g_tx_depth[name];
+}
+
+Transaction::~Transaction()
+{
+    if (started_ && !finished_)
+        rollback();
+}
+
+bool Transaction::commit(QString *error)
+{
+    if (!started_ || finished_) {
+        if (error)
+            *error = QStringLiteral("事务未能开始。");
+        return false;
+    }
+    finished_ = true;
+    const QString name = db_.connectionName();
+    QMutexLocker lock(&g_tx_mutex);
+    int &depth = g_tx_depth[name];
+    --depth;
+    if (!outermost_)
+        return !g_tx_doomed.value(name);
+    const bool doomed = g_tx_doomed.value(name);
+    const bool manual = manual_;
+    lock.unlock();
+    if (doomed) {
+        if (manual)
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+        else
+            db_.rollback();
+        if (error)
+            *error = QStringLiteral("操作未能完成，所有修改已撤销。");
+        return false;
+    }
+    bool ok;
+    if (manual)
+        ok = QSqlQuery(db_).exec(QStringLiteral("COMMIT"));
+    else
+        ok = db_.commit();
+    if (!ok) {
+        const QSqlError e = db_.lastError();
+        if (manual)
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+        else
+            db_.rollback();
+        if (error)
+            *error = user_error_text(e);
+    }
+    return ok;
+}
+
+void Transaction::rollback()
+{
+    if (!started_ || finished_)
+        return;
+    finished_ = true;
+    const QString name = db_.connectionName();
+    QMutexLocker lock(&g_tx_mutex);
+    int &depth = g_tx_depth[name];
+    --depth;
+    if (!outermost_) {
+        g_tx_doomed[name] = true;
+        return;
+    }
+    const bool manual = manual_;
+    g_tx_doomed[name] = false;
+    lock.unlock();
+    if (manual)
+        QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+    else
+        db_.rollback();
+}
+
+} // namespace manudesk

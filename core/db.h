@@ -1,0 +1,152 @@
+#pragma once
+// Database layer: the shared connection, the two dialects, parameter-bound
+// statements, transactions and error texts for the user.
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+namespace manudesk {
+
+enum class DatabaseKind { Sqlite, SqlServer };
+
+// Column kinds of the schema.
+enum class ColumnKind { Text, Amount, Number, Integer, DateTime, Boolean, Picture, Identity };
+
+// The few statements and bindings that differ between the two engines.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    virtual DatabaseKind kind() const = 0;
+
+    // `select` starts with "SELECT "; returns it limited to its first row.
+    virtual QString first_row(const QString &select) const = 0;
+    // SQL type of a column kind; `long_text` asks for an unbounded text.
+    virtual QString column_type(ColumnKind kind, bool long_text = false) const = 0;
+    // Full column definition of an identity column.
+    virtual QString identity_definition(const QString &column) const = 0;
+    // A date-time value as it is bound into a statement (NULL when invalid).
+    virtual QVariant bind_date(const QDateTime &value) const = 0;
+    // True when the error is a violated UNIQUE index or key.
+    virtual bool is_unique_violation(const QSqlError &error) const = 0;
+};
+
+const Dialect &dialect_for(DatabaseKind kind);
+// Dialect of an open connection, from its driver name.
+const Dialect &dialect_of(const QSqlDatabase &db);
+
+// Reads a stored date (SQLite text or SQL Server DATETIME) back; invalid when NULL.
+QDateTime read_date(const QVariant &value);
+// The normalised text form dates are stored in on SQLite.
+inline constexpr const char *kStoredDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+// Where and how to connect.
+struct ConnectionParams {
+    DatabaseKind kind = DatabaseKind::Sqlite;
+    QString sqlite_path;      // embedded database file
+    QString server;           // SQL Server address, may end in \SQLEXPRESS or ",port"
+    QString user;
+    QString password;
+    QString database = QStringLiteral("velderdb_test");
+    QString odbc_driver;      // empty: the FreeTDS driver installed on this machine
+    int login_timeout_seconds = 8;
+    int busy_timeout_ms = 10000;
+};
+
+// ODBC connection-string value quoting: {value} with "}" doubled.
+QString odbc_quote(const QString &value);
+// The full ODBC connection string for a SQL Server connection through FreeTDS.
+QString sqlserver_connection_string(const ConnectionParams &params);
+
+// Opens (or reopens) a named connection. Returns false with a user text in *error.
+bool open_connection(const QString &connection_name, const ConnectionParams &params,
+                     QString *error = nullptr);
+
+// The process-wide shared connection (named "shared").
+class SharedDatabase {
+public:
+    static inline const QString kName = QStringLiteral("shared");
+
+    static bool open(const ConnectionParams &params, QString *error = nullptr);
+    static void close();
+    static QSqlDatabase db();
+    static const ConnectionParams &params();
+    static bool is_open();
+    // The connection guard: reopens a closed (or dropped) connection.
+    static bool ensure_open(QString *error = nullptr);
+    // Records a failed statement; a connection error marks the connection closed.
+    static void note_error(const QSqlError &error);
+    static bool marked_closed();
+
+private:
+    static ConnectionParams params_;
+    static bool marked_closed_;
+};
+
+// True when a failed statement means the connection itself is gone.
+bool is_connection_lost(const QSqlError &error);
+// A text for a message box, for a failed statement.
+QString user_error_text(const QSqlError &error);
+
+// A statement with every value bound as a parameter ("?" placeholders).
+class Sql {
+public:
+    explicit Sql(const QSqlDatabase &db = SharedDatabase::db());
+
+    // Prepares and runs; false on failure (error() / error_text() tell why).
+    bool exec(const QString &sql, const QVariantList &params = {});
+    bool next() { return query_.next(); }
+    QVariant value(int index) const { return query_.value(index); }
+    QVariant value(const QString &column) const { return query_.value(column); }
+    int rows_affected() const { return query_.numRowsAffected(); }
+    QSqlError error() const { return error_; }
+    QString error_text() const { return user_error_text(error_); }
+    QSqlQuery &query() { return query_; }
+    const QSqlDatabase &database() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+    QSqlQuery query_;
+    QSqlError error_;
+};
+
+// Runs one statement; convenience for writes. Returns false and fills *error.
+bool exec_sql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
+              QString *error = nullptr);
+// The first column of the first row, or an invalid QVariant when there is none.
+QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
+                      bool *ok = nullptr, QString *error = nullptr);
+
+// Square-bracket quoting of a table or column name that is already known
+// to be one of ours (see the schema registry whitelist).
+QString quote_identifier(const QString &name);
+
+// A unit of work. Nested transactions on one connection join the outermost one;
+// an inner scope left without commit() dooms the whole unit.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase &db = SharedDatabase::db());
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool started() const { return started_; }
+    // Commits (outermost) or marks this scope done; false when the unit failed.
+    bool commit(QString *error = nullptr);
+    void rollback();
+
+private:
+    QSqlDatabase db_;
+    bool started_ = false;
+    bool outermost_ = false;
+    bool finished_ = false;
+    bool manual_ = false;
+};
+
+} // namespace manudesk

@@ -1,0 +1,160 @@
+#include "dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QQueue>
+#include <QUrl>
+
+namespace manudesk {
+
+namespace {
+bool g_test_mode = false;
+QQueue<bool> g_answers;
+QQueue<QString> g_paths;
+
+QString title_or_default(const QString &title)
+{
+    return title.isEmpty() ? QStringLiteral("提示") : title;
+}
+
+bool record(Dialogs::Kind kind, const QString &text)
+{
+    Dialogs::Shown s{kind, text};
+    Dialogs::shown().append(s);
+    if (Dialogs::on_shown)
+        Dialogs::on_shown(s);
+    return g_test_mode;
+}
+
+bool next_answer()
+{
+    return g_answers.isEmpty() ? true : g_answers.dequeue();
+}
+
+QString next_path()
+{
+    return g_paths.isEmpty() ? QString() : g_paths.dequeue();
+}
+} // namespace
+
+std::function<void(const Dialogs::Shown &)> Dialogs::on_shown;
+
+QList<Dialogs::Shown> &Dialogs::shown()
+{
+    static QList<Shown> list;
+    return list;
+}
+
+QStringList Dialogs::shown_texts()
+{
+    QStringList out;
+    for (const auto &s : shown())
+        out << s.text;
+    return out;
+}
+
+void Dialogs::clear_shown()
+{
+    shown().clear();
+}
+
+void Dialogs::set_test_mode(bool on)
+{
+    g_test_mode = on;
+    g_answers.clear();
+    g_paths.clear();
+}
+
+bool Dialogs::test_mode()
+{
+    return g_test_mode;
+}
+
+void Dialogs::queue_answer(bool answer)
+{
+    g_answers.enqueue(answer);
+}
+
+void Dialogs::queue_path(const QString &path)
+{
+    g_paths.enqueue(path);
+}
+
+QStringList &Dialogs::opened_paths()
+{
+    static QStringList list;
+    return list;
+}
+
+void Dialogs::information(QWidget *parent, const QString &text, const QString &title)
+{
+    if (record(Kind::Information, text))
+        return;
+    QMessageBox::information(parent, title_or_default(title), text);
+}
+
+void Dialogs::warning(QWidget *parent, const QString &text, const QString &title)
+{
+    if (record(Kind::Warning, text))
+        return;
+    QMessageBox::warning(parent, title_or_default(title), text);
+}
+
+void Dialogs::critical(QWidget *parent, const QString &text, const QString &title)
+{
+    if (record(Kind::Critical, text))
+        return;
+    QMessageBox::critical(parent, title_or_default(title), text);
+}
+
+bool Dialogs::question(QWidget *parent, const QString &text, const QString &title)
+{
+    if (record(Kind::Question, text))
+        return next_answer();
+    return QMessageBox::question(parent, title_or_default(title), text,
+                                 QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool Dialogs::ok_cancel(QWidget *parent, const QString &text, const QString &title)
+{
+    if (record(Kind::OkCancel, text))
+        return next_answer();
+    return QMessageBox::question(parent, title_or_default(title), text,
+                                 QMessageBox::Ok | QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+QString Dialogs::open_file(QWidget *parent, const QString &caption, const QString &filter,
+                           const QString &dir)
+{
+    if (record(Kind::OpenFile, caption))
+        return next_path();
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString Dialogs::save_file(QWidget *parent, const QString &caption, const QString &filter,
+                           const QString &dir)
+{
+    if (record(Kind::SaveFile, caption))
+        return next_path();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString Dialogs::folder(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (record(Kind::Folder, caption))
+        return next_path();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+bool Dialogs::open_with_system(const QString &path)
+{
+    if (g_test_mode) {
+        opened_paths().append(path);
+        return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace manudesk

@@ -1,0 +1,248 @@
+#include "keys.h"
+
+#include "app_state.h"
+
+#include <QComboBox>
+
+namespace manudesk {
+
+namespace {
+
+KeyFormat make(const QString &table, const QString &column, const QString &prefix,
+               KeyDatePart date, const QString &infix, int width, bool scoped = false)
+{
+    KeyFormat f;
+    f.table = table;
+    f.column = column;
+    f.prefix = prefix;
+    f.date_part = date;
+    f.infix = infix;
+    f.width = width;
+    f.scoped = scoped;
+    return f;
+}
+
+bool all_digits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+qint64 max_qint64_for_width(int width)
+{
+    qint64 m = 1;
+    for (int i = 0; i < width && i < 18; ++i)
+        m *= 10;
+    return m - 1;
+}
+
+} // namespace
+
+QString KeyFormat::stem(const QDate &today) const
+{
+    QString s = prefix;
+    switch (date_part) {
+    case KeyDatePart::None:
+        break;
+    case KeyDatePart::Year:
+        s += QString::number(today.year());
+        break;
+    case KeyDatePart::YearMonth:
+        s += QString::number(today.year()) + month_text(today);
+        break;
+    }
+    return s + infix;
+}
+
+KeyFormat KeyFormat::for_scope(const QString &owner_key) const
+{
+    KeyFormat f = *this;
+    if (table == QLatin1String("代写任务明细表"))
+        f.prefix = owner_key + QLatin1Char('-');
+    else
+        f.prefix = owner_key;
+    return f;
+}
+
+namespace key_formats {
+KeyFormat article() { return make(QStringLiteral("文章信息表"), QStringLiteral("文章编号"), QStringLiteral("WG"), KeyDatePart::YearMonth, {}, 4); }
+KeyFormat writer_task(const QString &w) { return make(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), w + QLatin1Char('-'), KeyDatePart::YearMonth, {}, 3, true); }
+KeyFormat ledger_entry() { return make(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), QStringLiteral("ZZ"), KeyDatePart::YearMonth, {}, 5); }
+KeyFormat ledger_detail(const QString &e) { return make(QStringLiteral("文稿财务明细表"), QStringLiteral("明细编号"), e, KeyDatePart::None, QStringLiteral("MX"), 3, true); }
+KeyFormat mailing(const QString &a) { return make(QStringLiteral("寄刊登记表"), QStringLiteral("寄刊编号"), a, KeyDatePart::None, QStringLiteral("YD"), 2, true); }
+KeyFormat transfer(const QString &a) { return make(QStringLiteral("文章转让信息表"), QStringLiteral("转让编号"), a, KeyDatePart::None, QStringLiteral("ZR"), 2, true); }
+KeyFormat journal_account(const QString &j) { return make(QStringLiteral("期刊收款账户表"), QStringLiteral("账户编号"), j, KeyDatePart::None, QStringLiteral("ZH"), 2, true); }
+KeyFormat contact() { return make(QStringLiteral("期刊联系人信息表"), QStringLiteral("联系人编号"), {}, KeyDatePart::Year, {}, 4); }
+KeyFormat author() { return make(QStringLiteral("作者信息表"), QStringLiteral("编号"), QStringLiteral("ZZ"), KeyDatePart::Year, {}, 5); }
+KeyFormat writer() { return make(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS"), KeyDatePart::None, {}, 4); }
+KeyFormat fee_category() { return make(QStringLiteral("代写计费类别表"), QStringLiteral("编号"), QStringLiteral("DXF"), KeyDatePart::None, {}, 4); }
+KeyFormat journal() { return make(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK"), KeyDatePart::None, {}, 4); }
+KeyFormat agent() { return make(QStringLiteral("下级代理信息表"), QStringLiteral("编号"), QStringLiteral("HZR"), KeyDatePart::None, {}, 4); }
+KeyFormat staff() { return make(QStringLiteral("员工信息表"), QStringLiteral("编号"), QStringLiteral("YG"), KeyDatePart::None, {}, 4); }
+KeyFormat waybill_template() { return make(QStringLiteral("快递单输出位置信息表"), QStringLiteral("编号"), QStringLiteral("K"), KeyDatePart::None, {}, 3); }
+KeyFormat certificate_template() { return make(QStringLiteral("证书模板主表"), QStringLiteral("编号"), QStringLiteral("MB"), KeyDatePart::None, {}, 3); }
+} // namespace key_formats
+
+QString next_padded_number(const QString &prefix, int width, qint64 n)
+{
+    QString digits = QString::number(n + 1);
+    if (digits.size() < width)
+        digits = QString(width - digits.size(), QLatin1Char('0')) + digits;
+    return prefix + digits;
+}
+
+namespace {
+
+// Greatest sequence number among the keys of the scope, -1 on a failed query.
+qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QString &stem,
+                         QString *error)
+{
+    // Every key of the scope starts with the stem; the tail must be a number.
+    // Compare numerically: in text order "YD100" sorts before "YD99".
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ? ESCAPE '\\'")
+                      .arg(quote_identifier(f.column), quote_identifier(f.table));
+    QVariantList params{escape_like_wildcards(stem) + QLatin1Char('%')};
+    if (dialect_of(db).kind() == DatabaseKind::Sqlite) {
+        // SQLite's LIKE ignores case and cannot use the key's index; a range
+        // on the binary collation can (":" follows "9").
+        sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(quote_identifier(f.column));
+        params << stem << stem + QLatin1Char(':');
+    }
+    Sql q(db);
+    if (!q.exec(sql, params)) {
+        if (error)
+            *error = q.error_text();
+        return -1;
+    }
+    qint64 best = 0;
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        if (!key.startsWith(stem))
+            continue;   // LIKE may ignore case on SQLite
+        const QStringView tail = QStringView(key).mid(stem.size());
+        if (!all_digits(tail) || tail.size() > 18)
+            continue;
+        best = std::max(best, tail.toLongLong());
+    }
+    return best;
+}
+
+KeyResult key_from(const KeyFormat &f, const QString &stem, qint64 n)
+{
+    KeyResult r;
+    if (n + 1 > max_qint64_for_width(f.width)) {
+        r.message = QStringLiteral("编号“%1”的流水号已用完（最多 %2 位），无法再生成新编号！")
+                        .arg(stem + QString(f.width, QLatin1Char('#')))
+                        .arg(f.width);
+        return r;
+    }
+    r.ok = true;
+    r.key = next_padded_number(stem, f.width, n);
+    return r;
+}
+
+} // namespace
+
+KeyResult next_key(const QSqlDatabase &db, const KeyFormat &format, const QDate &today)
+{
+    const QDate day = today.isValid() ? today : QDate::currentDate();
+    const QString stem = format.stem(day);
+    QString error;
+    const qint64 n = greatest_sequence(db, format, stem, &error);
+    if (n < 0) {
+        KeyResult r;
+        r.message = error;
+        return r;
+    }
+    return key_from(format, stem, n);
+}
+
+KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
+                              const KeyedInsert &insert, int attempts, const QDate &today)
+{
+    const QDate day = today.isValid() ? today : QDate::currentDate();
+    const QString stem = format.stem(day);
+    KeyResult r = next_key(db, format, day);
+    if (!r.ok)
+        return r;
+    qint64 tried = r.key.mid(stem.size()).toLongLong();
+    for (int i = 0; i < attempts; ++i) {
+        QSqlError err;
+        if (insert(r.key, &err))
+            return r;
+        if (!dialect_of(db).is_unique_violation(err)) {
+            KeyResult fail;
+            fail.message = user_error_text(err);
+            return fail;
+        }
+        // Someone else took the number: go past both it and the newest key.
+        QString error;
+        const qint64 seen = greatest_sequence(db, format, stem, &error);
+        if (seen < 0) {
+            KeyResult fail;
+            fail.message = error;
+            return fail;
+        }
+        r = key_from(format, stem, std::max(seen, tried));
+        if (!r.ok)
+            return r;
+        tried = r.key.mid(stem.size()).toLongLong();
+    }
+    KeyResult fail;
+    fail.message = QStringLiteral("多次尝试后仍无法生成不重复的编号，请稍后再试！");
+    return fail;
+}
+
+QString month_text(const QDate &date)
+{
+    const int m = date.month();
+    return m > 9 ? QString::number(m) : QLatin1Char('0') + QString::number(m);
+}
+
+QString current_month_text()
+{
+    return month_text(QDate::currentDate());
+}
+
+QString format_date_text(const QDateTime &value, bool date_only)
+{
+    if (!value.isValid())
+        return {};
+    const QDate d = value.date();
+    QString s = QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
+    if (date_only)
+        return s;
+    const QTime t = value.time();
+    return s + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
+}
+
+QString escape_like_wildcards(const QString &word)
+{
+    QString out;
+    out.reserve(word.size() * 2);
+    for (QChar c : word) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')
+            || c == QLatin1Char('['))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString like_contains_pattern(const QString &word)
+{
+    return QLatin1Char('%') + escape_like_wildcards(word) + QLatin1Char('%');
+}
+
+void fill_search_field_combo(QComboBox *combo)
+{
+    combo->clear();
+    combo->addItems(search_field_names());
+    combo->setCurrentIndex(0);
+}
+
+} // namespace manudesk

@@ -1,0 +1,61 @@
+#include "openers.h"
+
+#include <QHash>
+#include <QWidget>
+
+namespace manudesk {
+
+namespace {
+QHash<QString, WindowOpener> &registry()
+{
+    static QHash<QString, WindowOpener> map;
+    return map;
+}
+WindowHost &host()
+{
+    static WindowHost h;
+    return h;
+}
+} // namespace
+
+void WindowOpeners::add(const QString &id, WindowOpener opener)
+{
+    registry().insert(id, std::move(opener));
+}
+
+bool WindowOpeners::has(const QString &id)
+{
+    return registry().contains(id);
+}
+
+bool WindowOpeners::open(const QString &id, QWidget *parent, const QVariantMap &args)
+{
+    auto it = registry().constFind(id);
+    if (it == registry().constEnd() || !*it)
+        return false;
+    (*it)(parent, args);
+    return true;
+}
+
+void WindowOpeners::remove(const QString &id)
+{
+    registry().remove(id);
+}
+
+void set_window_host(WindowHost h)
+{
+    host() = std::move(h);
+}
+
+void show_window(QWidget *window)
+{
+    if (host()) {
+        host()(window);
+        return;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace manudesk

@@ -1,0 +1,35 @@
+#pragma once
+// Subsystems register the windows they own here, so the main window and the
+// lists can open a window of another subsystem without including it.
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class QWidget;
+
+namespace manudesk {
+
+// A window is registered under its title, e.g. "员工管理", "备份数据",
+// "新稿件管理", "上传文档浏览管理"; commands without a window of their own
+// (the system initialisation) under their menu text ("系统初始化").
+
+// Opens a window; `args` carries what the caller hands over (may be empty).
+using WindowOpener = std::function<void(QWidget *parent, const QVariantMap &args)>;
+
+class WindowOpeners {
+public:
+    static void add(const QString &id, WindowOpener opener);
+    static bool has(const QString &id);
+    // False when no subsystem registered the window.
+    static bool open(const QString &id, QWidget *parent, const QVariantMap &args = {});
+    static void remove(const QString &id);
+};
+
+// Where non-modal windows live: the main window installs a host that puts
+// them into its client area; by default they are shown as top-level windows.
+using WindowHost = std::function<void(QWidget *window)>;
+void set_window_host(WindowHost host);
+void show_window(QWidget *window);
+
+} // namespace manudesk

@@ -1,0 +1,175 @@
+// The database layer: transactions, dialects, connection strings, the guard.
+
+#include "core/db.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+class TestDb : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QSqlDatabase db_;
+
+    int count()
+    {
+        return query_scalar(db_, "SELECT COUNT(*) FROM [t]").toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ConnectionParams p;
+        p.sqlite_path = dir_.filePath("db.sqlite");
+        QString error;
+        QVERIFY2(open_connection("t", p, &error), qPrintable(error));
+        db_ = QSqlDatabase::database("t");
+        QCOMPARE(query_scalar(db_, "PRAGMA journal_mode").toString(), QString("wal"));
+        QVERIFY(exec_sql(db_, "CREATE TABLE [t] ([id] INTEGER PRIMARY KEY, [v] TEXT UNIQUE, [d] TEXT)"));
+    }
+
+    void init() { exec_sql(db_, "DELETE FROM [t]"); }
+
+    void values_are_bound_not_pasted()
+    {
+        const QString hostile = "x'); DROP TABLE [t]; --";
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES (?)", {hostile}));
+        QCOMPARE(query_scalar(db_, "SELECT [v] FROM [t] WHERE [v] = ?", {hostile}).toString(), hostile);
+        QCOMPARE(count(), 1);
+    }
+
+    void transaction_commit_and_rollback()
+    {
+        {
+            Transaction tx(db_);
+            QVERIFY(tx.started());
+            QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('a')"));
+            QVERIFY(tx.commit());
+        }
+        {
+            Transaction tx(db_);
+            QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('b')"));
+            // leaving the scope without commit undoes the insert
+        }
+        QCOMPARE(count(), 1);
+    }
+
+    // A failed inner step dooms the whole unit of work.
+    void nested_inner_failure_dooms_outer()
+    {
+        Transaction outer(db_);
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('a')"));
+        {
+            Transaction inner(db_);
+            QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('b')"));
+            inner.rollback();
+        }
+        QString error;
+        QVERIFY(!outer.commit(&error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(count(), 0);
+    }
+
+    void nested_commit_joins_outer()
+    {
+        {
+            Transaction outer(db_);
+            {
+                Transaction inner(db_);
+                QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('b')"));
+                QVERIFY(inner.commit());
+            }
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(count(), 1);
+    }
+
+    void unique_violation_recognised()
+    {
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('a')"));
+        Sql q(db_);
+        QVERIFY(!q.exec("INSERT INTO [t] ([v]) VALUES ('a')"));
+        QVERIFY(dialect_of(db_).is_unique_violation(q.error()));
+        QVERIFY2(q.error_text().startsWith("数据库操作失败"), qPrintable(q.error_text() + QString::number(q.error().type())));
+        Sql q2(db_);
+        QVERIFY(!q2.exec("INSERT INTO [nope] VALUES (1)"));
+        QVERIFY(!dialect_of(db_).is_unique_violation(q2.error()));
+    }
+
+    void dates_round_trip()
+    {
+        const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 0));
+        const Dialect &d = dialect_of(db_);
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v], [d]) VALUES ('a', ?)", {d.bind_date(when)}));
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v], [d]) VALUES ('b', ?)", {d.bind_date(QDateTime())}));
+        QCOMPARE(query_scalar(db_, "SELECT [d] FROM [t] WHERE [v]='a'").toString(), QString("2024-03-05 09:07:00"));
+        QCOMPARE(read_date(query_scalar(db_, "SELECT [d] FROM [t] WHERE [v]='a'")), when);
+        QVERIFY(query_scalar(db_, "SELECT [d] FROM [t] WHERE [v]='b'").isNull());
+        QVERIFY(!read_date(QVariant()).isValid());
+        QCOMPARE(read_date(QString("2024-3-5 9:7:0")), when);
+        QCOMPARE(read_date(QString("2024-3-5")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    }
+
+    void first_row_per_dialect()
+    {
+        const QString sel = "SELECT [v] FROM [t] ORDER BY [v] DESC";
+        QCOMPARE(dialect_for(DatabaseKind::Sqlite).first_row(sel), sel + " LIMIT 1");
+        QCOMPARE(dialect_for(DatabaseKind::SqlServer).first_row(sel), QString("SELECT TOP 1 [v] FROM [t] ORDER BY [v] DESC"));
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('a'), ('b')"));
+        QCOMPARE(query_scalar(db_, dialect_of(db_).first_row(sel)).toString(), QString("b"));
+    }
+
+    void odbc_quoting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << "sa" << "{sa}";
+        QTest::newRow("semicolon and brace") << "p;w}d{" << "{p;w}}d{}";
+        QTest::newRow("empty") << "" << "{}";
+    }
+    void odbc_quoting()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, quoted);
+        QCOMPARE(odbc_quote(value), quoted);
+    }
+
+    void sqlserver_connection_string_keeps_password_whole()
+    {
+        ConnectionParams p;
+        p.kind = DatabaseKind::SqlServer;
+        p.server = "db.local\\SQLEXPRESS";
+        p.user = "sa";
+        p.password = "a;b}c=d";
+        p.odbc_driver = "FreeTDS";
+        const QString s = sqlserver_connection_string(p);
+        QVERIFY(s.contains("PWD={a;b}}c=d};"));
+        QVERIFY(s.contains("SERVER={db.local\\SQLEXPRESS};"));
+        QVERIFY(s.contains("DATABASE={velderdb_test};"));
+        QVERIFY(s.contains("ClientCharset=UTF-8"));
+        p.server = "10.0.0.5,1499";
+        QVERIFY(sqlserver_connection_string(p).contains("SERVER={10.0.0.5};PORT={1499};"));
+    }
+
+    void guard_reopens_after_connection_error()
+    {
+        ConnectionParams p;
+        p.sqlite_path = dir_.filePath("shared.sqlite");
+        QVERIFY(SharedDatabase::open(p));
+        QVERIFY(SharedDatabase::is_open());
+        SharedDatabase::note_error(QSqlError("gone", "gone", QSqlError::ConnectionError));
+        QVERIFY(!SharedDatabase::is_open());
+        QVERIFY(SharedDatabase::ensure_open());
+        QVERIFY(SharedDatabase::is_open());
+        SharedDatabase::note_error(QSqlError("x", "x", QSqlError::StatementError));
+        QVERIFY(SharedDatabase::is_open());
+        SharedDatabase::close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"
