@@ -261,6 +261,36 @@ QString create_index_statement(const TableDef &table)
              quote_identifier(table.key));
 }
 
+const QList<IndexDef> &schema_indexes()
+{
+    // Indexes for the look-ups and filters the program runs often.
+    static const QList<IndexDef> indexes = {
+        // money recomputation: a manuscript's details and tasks
+        {QStringLiteral("文稿财务明细表"), {QStringLiteral("文章编号")}},
+        {QStringLiteral("代写任务明细表"), {QStringLiteral("文章编号"), QStringLiteral("任务编号")}},
+        // list filters and sorts
+        {QStringLiteral("文章信息表"), {QStringLiteral("处理情况")}},
+        {QStringLiteral("文章信息表"), {QStringLiteral("收稿人")}},
+        {QStringLiteral("文章信息表"), {QStringLiteral("登记时间")}},
+        {QStringLiteral("寄刊登记表"), {QStringLiteral("文章编号")}},
+        {QStringLiteral("财务总账收支表"), {QStringLiteral("发生时间")}},
+        {QStringLiteral("合作期刊信息表"), {QStringLiteral("期刊类别")}},
+        {QStringLiteral("合作期刊信息表"), {QStringLiteral("期刊级别")}},
+    };
+    return indexes;
+}
+
+QString create_secondary_index_statement(const IndexDef &index)
+{
+    QStringList cols;
+    for (const QString &c : index.columns)
+        cols << quote_identifier(c);
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(quote_identifier(QStringLiteral("IX_") + index.table + QLatin1Char('_')
+                              + index.columns.join(QLatin1Char('_'))),
+             quote_identifier(index.table), cols.join(QStringLiteral(", ")));
+}
+
 QStringList schema_statements(DatabaseKind kind)
 {
     QStringList statements;
@@ -270,6 +300,8 @@ QStringList schema_statements(DatabaseKind kind)
         if (t.generated_key)
             statements << create_index_statement(t);
     }
+    for (const IndexDef &i : schema_indexes())
+        statements << create_secondary_index_statement(i);
     return statements;
 }
 

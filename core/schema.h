@@ -44,6 +44,14 @@ QString create_table_statement(const TableDef &table, DatabaseKind kind);
 // CREATE UNIQUE INDEX of a generated key; empty when the table has none.
 QString create_index_statement(const TableDef &table);
 
+// A plain (non-unique) index for frequent look-ups and list filters.
+struct IndexDef {
+    QString table;
+    QStringList columns;
+};
+const QList<IndexDef> &schema_indexes();
+QString create_secondary_index_statement(const IndexDef &index);
+
 // DDL script of a dialect: CREATE TABLE for every table, then the indexes.
 QString schema_ddl(DatabaseKind kind);
 // The same as separate statements, for execution.

@@ -458,7 +458,7 @@ void TestSchema::missing_table_is_reported()
 void TestSchema::sqlserver_ddl()
 {
     const QStringList statements = schema_statements(DatabaseKind::SqlServer);
-    QCOMPARE(statements.size(), 24 + 14);
+    QCOMPARE(statements.size(), 24 + 14 + schema_indexes().size());
     const QString ddl = schema_ddl(DatabaseKind::SqlServer);
     QVERIFY(ddl.contains(QStringLiteral("CREATE TABLE [文章信息表] (\n    [文章ID] INT IDENTITY(1,1) NOT NULL")));
     QVERIFY(ddl.contains(QStringLiteral("    [文章编号] NVARCHAR(255),\n")));

@@ -1,0 +1,150 @@
+#pragma once
+// The paged list query behind every list window: the whitelist of columns a
+// list may show, search, sort and filter on, the WHERE conditions built from
+// the search state, the page query (ROW_NUMBER in a derived table) and the one
+// aggregate query that gives the row count and the money totals.
+
+#include "db.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace manudesk {
+
+class ListModel;
+struct AppState;
+
+// One column a list knows: its name (the grid header) and the SQL
+// expression it reads. Only known columns ever reach a statement.
+struct ListColumn {
+    QString name;
+    QString expr;                 // "[文章信息表].[作者姓名]"
+    ColumnKind kind = ColumnKind::Text;
+};
+
+// The columns of a schema table, qualified by the table; all of its
+// displayable columns when `names` is empty (pictures are left out).
+QList<ListColumn> table_list_columns(const QString &table, const QStringList &names = {});
+
+// A SQL fragment with the values bound to its "?" placeholders.
+struct SqlPart {
+    QString sql;
+    QVariantList params;
+    bool isEmpty() const { return sql.trimmed().isEmpty(); }
+};
+
+// What one list reads: base table, identity, key, joins and the whitelist.
+struct ListSource {
+    QString table;                // "文章信息表"
+    QString identity;             // "文章ID": the tie-breaker of the order
+    QString key_column;           // "文章编号": always the first shown column
+    QString joins;                // join text written in code, e.g. a LEFT JOIN
+    QStringList tie_breakers;     // further ORDER BY expressions (identities of joined tables)
+    QList<ListColumn> columns;    // the whitelist
+
+    const ListColumn *column(const QString &name) const;
+    bool knows(const QString &name) const { return column(name) != nullptr; }
+    QString identity_expr() const;
+};
+
+// The manuscript list source: 文章信息表 with all its displayable columns;
+// `with_mailings` adds the LEFT JOIN of 寄刊登记表 and its 12 columns.
+ListSource article_list_source(bool with_mailings = false);
+// The 12 mailing columns a joined list may show.
+const QStringList &mailing_columns();
+
+enum class SearchMode { None = 0, Keyword = 1, Period = 2, KeywordAndPeriod = 3 };
+
+struct KeywordTerm {
+    QString field;                // a known column name
+    QString word;                 // as typed; escaped for LIKE when the condition is built
+};
+
+// The search state of a list, turned into conditions by build_conditions.
+struct ListFilter {
+    SqlPart status;               // the tab's condition, written in code
+    QString own_rows_column;      // e.g. "收稿人"; empty: the list has no own-rows rule
+    QString own_rows_value;       // number "-" name; empty when the user sees all rows
+    SearchMode mode = SearchMode::None;
+    QList<KeywordTerm> keywords;  // used in the keyword modes
+    QString date_column;          // used in the period modes
+    QDate start;
+    QDate end;                    // the whole end day is included
+    QList<SqlPart> extra;         // conditions of the list's own (category, level, price)
+};
+
+// The own-rows value of the signed-in user: empty when the user sees every manuscript.
+QString own_rows_value_for(const AppState &state);
+
+struct ConditionResult {
+    bool ok = false;
+    SqlPart where;                // joined by AND, without "WHERE"; may be empty
+    QString error;
+};
+
+// Builds the conditions. Field and date-column names go through the source's
+// whitelist and must not be hidden; every value is a parameter; a keyword is
+// matched literally (`LIKE ? ESCAPE '\'`); a period runs from the start day's
+// midnight to before the midnight after the end day.
+ConditionResult build_conditions(const ListSource &source, const ListFilter &filter,
+                                 const Dialect &dialect, const QStringList &hidden = {});
+
+// "[作者姓名],[文章信息表].[文章编号]" -> 作者姓名, 文章编号 (brackets and table dropped).
+QStringList parse_column_list(const QString &text);
+// 作者姓名, 文章标题 -> "[作者姓名],[文章标题]".
+QString join_column_list(const QStringList &names);
+
+// The shown columns of a tab: the key first, then the stored list (or the
+// defaults when nothing is stored), keeping only known columns, dropping
+// hidden names (exact match) and repeats. The key is never dropped.
+QStringList resolve_visible_columns(const ListSource &source, const QString &stored,
+                                    const QStringList &defaults, const QStringList &hidden);
+
+// A page size from a box or a setting; 0, negative, empty or non-numeric give 20.
+int normalise_page_size(const QString &text);
+inline constexpr int kDefaultPageSize = 20;
+// Pages for a row count: rounded up; 0 rows give 0 pages.
+int page_count_for(qint64 count, int page_size);
+// "全部【n】条数据，共【p】页，当前第【c】页 "
+QString page_caption(qint64 count, int pages, int page);
+
+struct BuiltSql {
+    QString sql;
+    QVariantList params;
+};
+
+// The page query: ROW_NUMBER() OVER (ORDER BY <col> <dir>, <identity>...) named 序号
+// in a derived table, the outer query keeping rows (page-1)*size+1 .. page*size.
+// `order_column` must be a known column (else the key is used).
+BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
+                        const QString &order_column, bool descending, int page_size, int page);
+// COUNT(*) and one SUM per total column, over the same FROM, joins and WHERE.
+BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where,
+                             const QStringList &total_columns);
+
+// The money columns among the shown ones that get a total.
+QStringList total_columns_of(const QStringList &visible, const QStringList &money = {});
+
+struct ListCount {
+    bool ok = false;
+    qint64 count = 0;
+    int pages = 0;
+    QHash<QString, double> totals;
+    QString error;
+};
+
+// Runs the aggregate query; stores the count in last_total_record_count.
+ListCount count_list(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                     const QStringList &total_columns, int page_size);
+
+// Runs the page query and loads it into the model (tick column as the model is set).
+bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                     const SqlPart &where, const QString &order_column, bool descending,
+                     int page_size, int page, ListModel *model, QString *error = nullptr);
+
+} // namespace manudesk

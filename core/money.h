@@ -1,0 +1,207 @@
+#pragma once
+// Money rules of a manuscript: the recomputation of its actual amounts,
+// totals, profit and statuses from its tasks and finance detail rows; the six
+// money categories; the selectors of manuscripts whose money is outstanding;
+// and the decisions behind the lists' money buttons and 财务清算 buttons.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace manudesk {
+
+// Amounts are doubles, never rounded; they compare with this tolerance.
+inline constexpr double kMoneyTolerance = 0.0000001;
+
+// |value| <= tolerance.
+inline bool money_is_zero(double value)
+{
+    return value <= kMoneyTolerance && value >= -kMoneyTolerance;
+}
+// owed exceeds paid by more than the tolerance.
+inline bool money_outstanding(double owed, double paid)
+{
+    return owed - paid > kMoneyTolerance;
+}
+
+// Shortest text that reads back as the same double, in plain decimal
+// notation (no exponent): 0.1 -> "0.1", 1050 -> "1050", 1e-7 -> "0.0000001".
+QString money_text(double value);
+// A money box's text as a number: empty (or not a number) reads as 0.
+double money_from_text(const QString &text);
+
+// ---------------------------------------------------------------------------
+// Money categories: what the money buttons select and the finance
+// registration books.
+
+enum class MoneyKind { Receipt = 0, PageFee = 1, WritingFee = 2, Refund = 3, Commission = 4, Other = 5 };
+
+struct MoneyCategory {
+    MoneyKind kind;
+    QString label;        // "收款", "版费支出", ...
+    QString reason;       // 转账事由 of the detail rows booked for it
+    QString owed_column;  // 文章信息表 column of the amount due
+    QString paid_column;  // 文章信息表 column of the amount paid
+    bool income;          // booked on the income side
+    // Receipts are selected by their status, not by the amounts: a manuscript
+    // is open unless this column reads "已清账" (NULL counts as open).
+    QString status_column;
+};
+
+const std::array<MoneyCategory, 6> &money_categories();
+const MoneyCategory &money_category(MoneyKind kind);
+// Kind from the hand-over integer; empty outside 0..5.
+std::optional<MoneyKind> money_kind_from_int(int value);
+
+// ---------------------------------------------------------------------------
+// Recomputation.
+
+// Sums over one manuscript's tasks and finance detail rows (0 when no rows).
+struct ArticleMoneySums {
+    double task_total = 0;       // T: 任务金额 of its tasks
+    double writing_paid = 0;     // W: 支出 for "代写费"
+    double page_paid = 0;        // P: 支出 for "版面费"
+    double refund_paid = 0;      // R: 支出 for "退款"
+    double commission_paid = 0;  // C: 支出 for "员工提成"
+    double received = 0;         // I: every 收入
+    double paid_out = 0;         // E: every 支出
+};
+
+// Amounts due as the windows that know them set them.
+struct ArticleMoneyDue {
+    double receivable = 0;        // 应收款合计
+    double page_fee = 0;          // 应交版面费
+    double refund = 0;            // 应退款额
+    double commission = 0;        // 应付员工提成
+    double other_payable = 0;     // 其他应付款
+};
+
+// What the recomputation writes to the manuscript. An empty status means the
+// rules give none (a negative sum): the stored status stays as it is.
+struct SettledArticleMoney {
+    double 实付员工提成 = 0;
+    double 实收款合计 = 0;
+    double 应交代写费 = 0;
+    double 应交款合计 = 0;
+    double 实交代写费 = 0;
+    double 实交版面费 = 0;
+    double 实退款额 = 0;
+    double 其他实付款 = 0;
+    double 支出合计 = 0;
+    double 文章利润 = 0;
+    std::optional<QString> 财务收入状态;
+    std::optional<QString> 财务支出状态;
+    QString 提成支付状态;
+};
+
+SettledArticleMoney settle_values(const ArticleMoneyDue &due, const ArticleMoneySums &sums);
+// 结款状态 of a task of amount task_amount when writing_paid was paid for
+// ghost-writing; empty when the rules give none (negative payments).
+std::optional<QString> task_payment_status(double task_amount, double writing_paid);
+
+// Recomputes one manuscript's actual amounts, totals, profit, its three money
+// statuses and the 结款状态 of its first task (by 任务编号), in one
+// transaction (joining the caller's, if any). A number that does not exist
+// changes nothing and is no error. False with a user text on failure; then
+// nothing of this manuscript has been written.
+bool settle_article_money(const QSqlDatabase &db, const QString &article_number,
+                          QString *error = nullptr);
+
+// The same for many manuscripts in a row: keeps its statements prepared.
+class ArticleMoneySettler {
+public:
+    explicit ArticleMoneySettler(const QSqlDatabase &db);
+    ~ArticleMoneySettler();
+    ArticleMoneySettler(const ArticleMoneySettler &) = delete;
+    ArticleMoneySettler &operator=(const ArticleMoneySettler &) = delete;
+
+    bool settle(const QString &article_number, QString *error = nullptr);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+
+// ---------------------------------------------------------------------------
+// Outstanding selectors. Each takes the ticked manuscript numbers in grid
+// order, reads each manuscript from the database and returns, in the same
+// order and each once, those whose money of its category is outstanding.
+// Unknown numbers are skipped; on a failed read *ok is false.
+
+QStringList collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked,
+                                  bool *ok = nullptr, QString *error = nullptr);
+QStringList collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked,
+                                         bool *ok = nullptr, QString *error = nullptr);
+QStringList collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked,
+                                           bool *ok = nullptr, QString *error = nullptr);
+QStringList collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked,
+                                              bool *ok = nullptr, QString *error = nullptr);
+QStringList collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked,
+                                         bool *ok = nullptr, QString *error = nullptr);
+QStringList collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked,
+                                             bool *ok = nullptr, QString *error = nullptr);
+QStringList collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked,
+                                                bool *ok = nullptr, QString *error = nullptr);
+
+// ---------------------------------------------------------------------------
+// Button decisions. They test the signed-in user's rights (app_state()) and
+// return what the window shows or opens; they show nothing themselves.
+
+namespace money_texts {
+inline const QString kNoRight =
+    QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
+inline const QString kNothingOpen =
+    QStringLiteral("请在表单最左侧选择列选中要操作的文稿！已清费的文稿不能执行此操作。");
+inline const QString kSettleNoRight = QStringLiteral(
+    "此操作需管理员身份，如果不是管理员，需获得文稿总览权或财务管理权，请联系管理员授权！");
+inline const QString kNothingSelected = QStringLiteral("没有数据被选择，不能执行此操作！");
+inline const QString kSettleDone = QStringLiteral("文稿财务清算完毕！");
+inline const QString kSettleFailed = QStringLiteral("文稿财务清算失败！");
+} // namespace money_texts
+
+enum class ButtonOutcome {
+    Refused,           // no right: show message
+    NothingToDo,       // empty selection: show message
+    Failed,            // a database error: show message
+    OpenRegistration,  // money button: open 财务登记 modal, then refresh the page
+    Done,              // 财务清算: show message, then refresh the page
+};
+
+struct MoneyButtonResult {
+    ButtonOutcome outcome = ButtonOutcome::Refused;
+    QString message;
+    QStringList selected;
+    MoneyKind kind = MoneyKind::Receipt;
+    bool income = false;
+};
+
+// A money button of a list: the administrator (by number) or the 财务管理
+// right; runs the kind's selector over the ticked numbers. When something is
+// outstanding it hands over selected_article_numbers, money_registration_kind
+// and money_registration_income (app_state()) for the 财务登记 window.
+// nothing_open_message is the list's own text for an empty selection.
+MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind,
+                                      const QStringList &ticked,
+                                      const QString &nothing_open_message = money_texts::kNothingOpen);
+
+struct SettleButtonResult {
+    ButtonOutcome outcome = ButtonOutcome::Refused;
+    QString message;
+    int settled = 0;
+};
+
+// The 财务清算 button: the administrator (by number), the 总览文稿 or the
+// 财务管理 right (check_rights false for a list that tests nothing more);
+// recomputes every selected manuscript (collect_ticked_articles' list, each
+// once) in one transaction.
+SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected,
+                                        bool check_rights = true,
+                                        const QString &nothing_selected_message = money_texts::kNothingSelected);
+
+} // namespace manudesk

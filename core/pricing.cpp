@@ -1,0 +1,341 @@
+#include "pricing.h"
+
+#include "db.h"
+#include "money.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace manudesk {
+
+namespace {
+const QString kAdmin = QStringLiteral("admin");
+
+void set_failure(bool *ok, QString *error, const Sql &q)
+{
+    if (ok)
+        *ok = false;
+    if (error)
+        *error = q.error_text();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QStringList client_fee_category_items(const QSqlDatabase &db, bool *ok, QString *error)
+{
+    if (ok)
+        *ok = true;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [编号], [写费类名] FROM [代写计费类别表] WHERE [对象类别] = ? "
+                               "ORDER BY [排序号], [编号]"),
+                {QStringLiteral("客户")})) {
+        set_failure(ok, error, q);
+        return {};
+    }
+    QStringList items;
+    while (q.next())
+        items << q.value(0).toString() + QLatin1Char('*') + q.value(1).toString();
+    return items;
+}
+
+QString fee_category_code(const QString &item)
+{
+    return item.section(QLatin1Char('*'), 0, 0);
+}
+
+FeeCategoryPrice fee_category_price(const QSqlDatabase &db, const QString &item)
+{
+    FeeCategoryPrice out;
+    const QString code = fee_category_code(item);
+    if (code.isEmpty())
+        return out;
+    Sql q(db);
+    if (!q.exec(dialect_of(db).first_row(QStringLiteral(
+                    "SELECT [单价], [计价单位] FROM [代写计费类别表] WHERE [编号] = ? ORDER BY [编号]")),
+                {code}) ||
+        !q.next())
+        return out;
+    out.found = true;
+    out.unit_price = q.value(0).toDouble();
+    out.unit = q.value(1).toString();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+QList<JournalItem> journal_items(const QSqlDatabase &db, bool *ok, QString *error)
+{
+    if (ok)
+        *ok = true;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [期刊名称], [期刊ID] FROM [合作期刊信息表] ORDER BY [期刊ID]"))) {
+        set_failure(ok, error, q);
+        return {};
+    }
+    QList<JournalItem> items;
+    while (q.next())
+        items.append({q.value(0).toString(), q.value(1).toInt()});
+    return items;
+}
+
+double unit_page_price(const QSqlDatabase &db, const QString &journal_name, const QString &user_number,
+                       bool has_referrer)
+{
+    if (journal_name.isEmpty())
+        return 0;
+    const Dialect &dialect = dialect_of(db);
+    Sql q(db);
+    bool ran = false;
+    if (user_number == kAdmin) {
+        ran = q.exec(dialect.first_row(QStringLiteral(
+                         "SELECT [本级对作者价], [本级对代理价] FROM [合作期刊信息表] "
+                         "WHERE [期刊名称] = ? ORDER BY [期刊ID]")),
+                     {journal_name});
+    } else {
+        // The own price row for the first journal of that name.
+        const QString journal_number = dialect.first_row(QStringLiteral(
+            "SELECT j.[期刊编号] FROM [合作期刊信息表] j WHERE j.[期刊名称] = ? ORDER BY j.[期刊ID]"));
+        ran = q.exec(dialect.first_row(QStringLiteral(
+                         "SELECT p.[对作者价], p.[对代理价] FROM [期刊员工自定价信息表] p "
+                         "WHERE p.[定价员工] = ? AND p.[定价期刊] = (%1) ORDER BY p.[自定价ID]")
+                                           .arg(journal_number)),
+                     {user_number, journal_name});
+    }
+    if (!ran || !q.next())
+        return 0;
+    return q.value(has_referrer ? 1 : 0).toDouble();
+}
+
+double unit_page_price(const QSqlDatabase &db, const QString &journal_name, bool has_referrer)
+{
+    const AppState &state = app_state();
+    if (!state.signed_in)
+        return 0;
+    return unit_page_price(db, journal_name, state.current_user_number, has_referrer);
+}
+
+// ---------------------------------------------------------------------------
+
+QStringList referrer_items(const QSqlDatabase &db, bool *ok, QString *error)
+{
+    if (ok)
+        *ok = true;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [推荐人] FROM [文章信息表] GROUP BY [推荐人] ORDER BY [推荐人]"))) {
+        set_failure(ok, error, q);
+        return {};
+    }
+    QStringList items;
+    QSet<QString> seen;  // NULL and "" both show as the empty item
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        if (!seen.contains(v)) {
+            seen.insert(v);
+            items << v;
+        }
+    }
+    return items;
+}
+
+ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer,
+                                 const QString &mailing_address, const QString &phone)
+{
+    ReferrerContact out;
+    out.mailing_address = mailing_address;
+    out.phone = phone;
+    if (!mailing_address.isEmpty() || referrer.isEmpty())
+        return out;
+    out.applies = true;
+    Sql q(db);
+    if (!q.exec(dialect_of(db).first_row(QStringLiteral(
+                    "SELECT [通联地址], [手机1], [手机2] FROM [下级代理信息表] WHERE [姓名] = ? ORDER BY [编号]")),
+                {referrer}) ||
+        !q.next()) {
+        out.phone.clear();
+        return out;
+    }
+    out.mailing_address = q.value(0).toString();
+    out.phone = q.value(1).toString();
+    const QString second = q.value(2).toString();
+    if (!second.isEmpty())
+        out.phone = out.phone.isEmpty() ? second : out.phone + QStringLiteral(", ") + second;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+double page_fee_total(double quantity, double unit_price)
+{
+    return quantity * unit_price;
+}
+
+double registration_writing_fee_total(double quantity, double unit_price)
+{
+    return quantity * unit_price;
+}
+
+double editor_writing_fee_total(double quantity, double unit_price)
+{
+    return std::trunc(quantity) * unit_price;
+}
+
+double receivable_total(double page_fee_total, double writing_fee_total, double other_receivable,
+                        double discount)
+{
+    return page_fee_total + writing_fee_total + other_receivable - discount;
+}
+
+double payable_total(double writing_fee_due, double page_fee_due, double refund_due, double other_payable)
+{
+    return writing_fee_due + page_fee_due + refund_due + other_payable;
+}
+
+const QList<FeeFormula> &fee_formulas()
+{
+    static const QList<FeeFormula> list = {
+        {kRegistrationForm | kEditorForm,
+         {QStringLiteral("编辑框_版费计价数量"), QStringLiteral("编辑框_版费单价")},
+         QStringLiteral("编辑框_版费合计"),
+         [](const QList<double> &v) { return page_fee_total(v[0], v[1]); }},
+        {kRegistrationForm,
+         {QStringLiteral("编辑框_代写计价数量"), QStringLiteral("编辑框_代写单价")},
+         QStringLiteral("编辑框_代写费合计"),
+         [](const QList<double> &v) { return registration_writing_fee_total(v[0], v[1]); }},
+        {kEditorForm,
+         {QStringLiteral("编辑框_代写计价数量"), QStringLiteral("编辑框_代写单价")},
+         QStringLiteral("编辑框_代写费合计"),
+         [](const QList<double> &v) { return editor_writing_fee_total(v[0], v[1]); }},
+        {kRegistrationForm | kEditorForm,
+         {QStringLiteral("编辑框_版费合计"), QStringLiteral("编辑框_代写费合计"),
+          QStringLiteral("编辑框_其他应收费"), QStringLiteral("编辑框_优惠金额")},
+         QStringLiteral("编辑框_应收款合计"),
+         [](const QList<double> &v) { return receivable_total(v[0], v[1], v[2], v[3]); }},
+        {kEditorForm,
+         {QStringLiteral("编辑框_应交代写费"), QStringLiteral("编辑框_应交版面费"),
+          QStringLiteral("编辑框_应退款额"), QStringLiteral("编辑框_其他应付款")},
+         QStringLiteral("编辑框_应交款合计"),
+         [](const QList<double> &v) { return payable_total(v[0], v[1], v[2], v[3]); }},
+    };
+    return list;
+}
+
+QStringList apply_fee_formulas(FeeForm form, const QString &changed_box, QHash<QString, QString> &boxes)
+{
+    QStringList written;
+    QStringList pending = {changed_box};
+    // The formulas form a chain without cycles; the bound only guards it.
+    for (int guard = 0; !pending.isEmpty() && guard < 64; ++guard) {
+        const QString box = pending.takeFirst();
+        for (const FeeFormula &f : fee_formulas()) {
+            if (!(f.forms & form) || !f.triggers.contains(box))
+                continue;
+            QList<double> values;
+            for (const QString &t : f.triggers)
+                values << money_from_text(boxes.value(t));
+            const QString text = money_text(f.compute(values));
+            if (boxes.value(f.result) == text)
+                continue;
+            boxes.insert(f.result, text);
+            written << f.result;
+            pending << f.result;
+        }
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<CommissionMethod> commission_method(const QString &text)
+{
+    if (text == QStringLiteral("差价提成"))
+        return CommissionMethod::Margin;
+    if (text == QStringLiteral("比例提成"))
+        return CommissionMethod::Percentage;
+    return std::nullopt;
+}
+
+double commission_amount(CommissionMethod method, const CommissionInputs &in, double percentage)
+{
+    if (method == CommissionMethod::Margin)
+        return in.page_fee_total - in.page_fee_quantity * in.journal_agent_price;
+    return in.receivable_total * percentage / 100;
+}
+
+bool read_commission_inputs(const QSqlDatabase &db, const QString &article_number, CommissionInputs *out,
+                            bool *found, QString *error)
+{
+    if (found)
+        *found = false;
+    const QString agent_price = dialect_of(db).first_row(QStringLiteral(
+        "SELECT j.[本级对代理价] FROM [合作期刊信息表] j WHERE j.[期刊名称] = m.[发表刊物] "
+        "ORDER BY j.[期刊ID]"));
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT m.[版费计价数量], m.[版费合计], m.[应收款合计], m.[应交版面费], "
+                               "m.[应交代写费], m.[应退款额], (%1) FROM [文章信息表] m "
+                               "WHERE m.[文章编号] = ?")
+                    .arg(agent_price),
+                {article_number})) {
+        if (error)
+            *error = q.error_text();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    CommissionInputs in;
+    in.page_fee_quantity = q.value(0).toDouble();
+    in.page_fee_total = q.value(1).toDouble();
+    in.receivable_total = q.value(2).toDouble();
+    in.page_fee_due = q.value(3).toDouble();
+    in.writing_fee_due = q.value(4).toDouble();
+    in.refund_due = q.value(5).toDouble();
+    in.journal_agent_price = q.value(6).toDouble();
+    if (out)
+        *out = in;
+    if (found)
+        *found = true;
+    return true;
+}
+
+CommissionResult apply_registration_commission(const QSqlDatabase &db, const QString &article_number,
+                                               const CommissionRule &rule)
+{
+    CommissionResult r;
+    const auto method = commission_method(rule.提成方式);
+    if (!method)
+        return r;
+
+    Transaction tx(db);
+    if (!tx.started()) {
+        r.ok = false;
+        r.error = user_error_text(db.lastError());
+        return r;
+    }
+    CommissionInputs in;
+    bool found = false;
+    if (!read_commission_inputs(db, article_number, &in, &found, &r.error)) {
+        r.ok = false;
+        return r;
+    }
+    if (!found) {
+        r.ok = tx.commit(&r.error);
+        return r;
+    }
+    r.commission = commission_amount(*method, in, rule.提成百分比);
+    if (!exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ? WHERE [文章编号] = ?"),
+                  {r.commission, article_number}, &r.error) ||
+        !settle_article_money(db, article_number, &r.error) || !tx.commit(&r.error)) {
+        r.ok = false;
+        return r;
+    }
+    r.applied = true;
+    return r;
+}
+
+CommissionResult apply_registration_commission(const QSqlDatabase &db, const QString &article_number)
+{
+    return apply_registration_commission(db, article_number, app_state().commission_rule);
+}
+
+} // namespace manudesk

@@ -1,0 +1,299 @@
+#include "xlsx_export.h"
+
+#include "app_state.h"
+#include "db.h"
+#include "dialogs.h"
+#include "keys.h"
+#include "list_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <xlsxwriter.h>
+
+namespace manudesk {
+
+namespace {
+// Excel refuses longer texts in one cell.
+constexpr int kMaxCellText = 32767;
+} // namespace
+
+struct XlsxSheetWriter::Impl {
+    QString path;
+    QByteArray tmpdir;
+    lxw_workbook *workbook = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *text_format = nullptr;
+    lxw_error first_error = LXW_NO_ERROR;
+};
+
+XlsxSheetWriter::XlsxSheetWriter(const QString &path)
+    : d(new Impl)
+{
+    d->path = path;
+    d->tmpdir = QDir::tempPath().toUtf8();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;  // rows go straight to a temporary file
+    options.tmpdir = d->tmpdir.data();
+    d->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (d->workbook) {
+        d->sheet = workbook_add_worksheet(d->workbook, nullptr);
+        d->text_format = workbook_add_format(d->workbook);
+        format_set_num_format(d->text_format, "@");
+    }
+}
+
+XlsxSheetWriter::~XlsxSheetWriter()
+{
+    if (d->workbook)
+        workbook_close(d->workbook);
+    delete d;
+}
+
+bool XlsxSheetWriter::is_open() const
+{
+    return d->workbook && d->sheet;
+}
+
+void XlsxSheetWriter::write_text(int row, int column, const QString &text)
+{
+    if (!is_open() || text.isEmpty())
+        return;
+    const QByteArray utf8 = text.left(kMaxCellText).toUtf8();
+    // Always a string cell: "=1+1" or "0012" stay as typed.
+    const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                               d->text_format);
+    if (e != LXW_NO_ERROR && d->first_error == LXW_NO_ERROR)
+        d->first_error = e;
+}
+
+void XlsxSheetWriter::write(int row, int column, const QVariant &value)
+{
+    if (!is_open() || value.isNull() || !value.isValid())
+        return;
+    lxw_error e = LXW_NO_ERROR;
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        e = worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toDouble(), nullptr);
+        break;
+    case QMetaType::Bool:
+        e = worksheet_write_boolean(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toBool() ? 1 : 0,
+                                    nullptr);
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.isValid() && dt.date().year() > 1899)
+            write_text(row, column, format_date_text(dt, dt.time() == QTime(0, 0)));
+        return;
+    }
+    case QMetaType::QByteArray:
+        return;  // pictures stay out of the sheet
+    default:
+        write_text(row, column, value.toString());
+        return;
+    }
+    if (e != LXW_NO_ERROR && d->first_error == LXW_NO_ERROR)
+        d->first_error = e;
+}
+
+bool XlsxSheetWriter::close(QString *error)
+{
+    if (!d->workbook) {
+        if (error)
+            *error = QStringLiteral("cannot create the workbook");
+        return false;
+    }
+    const lxw_error e = workbook_close(d->workbook);
+    d->workbook = nullptr;
+    d->sheet = nullptr;
+    const lxw_error failure = e != LXW_NO_ERROR ? e : d->first_error;
+    if (failure != LXW_NO_ERROR) {
+        if (error)
+            *error = QString::fromUtf8(lxw_strerror(failure));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QVariant export_value(const QVariant &v, ColumnKind kind)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (kind) {
+    case ColumnKind::Amount:
+    case ColumnKind::Number: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant(v.toString());
+    }
+    case ColumnKind::Integer:
+    case ColumnKind::Identity: {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant(v.toString());
+    }
+    case ColumnKind::DateTime:
+        return read_date(v);
+    case ColumnKind::Boolean:
+        return v.toBool();
+    case ColumnKind::Picture:
+        return {};
+    case ColumnKind::Text:
+        break;
+    }
+    return v.toString();
+}
+
+bool finish(XlsxSheetWriter &w, QString *error)
+{
+    return w.close(error);
+}
+
+} // namespace
+
+bool export_query_to_xlsx(QSqlQuery &query, const QString &path, QString *error,
+                          const ExportProgress &progress)
+{
+    XlsxSheetWriter w(path);
+    if (!w.is_open())
+        return finish(w, error);
+    const QSqlRecord rec = query.record();
+    const QStringList hidden = app_state().hidden_columns();
+    QList<int> fields;
+    QList<ColumnKind> kinds;
+    for (int i = 0; i < rec.count(); ++i) {
+        if (hidden.contains(rec.fieldName(i)))
+            continue;
+        fields << i;
+        kinds << result_column_kind(rec.fieldName(i), rec.field(i).metaType());
+    }
+    for (int c = 0; c < fields.size(); ++c)
+        w.write_text(0, c, rec.fieldName(fields.at(c)));
+    const int total = query.isActive() && query.isSelect() ? query.size() : -1;
+    int row = 0;
+    while (query.next()) {
+        ++row;
+        for (int c = 0; c < fields.size(); ++c)
+            w.write(row, c, export_value(query.value(fields.at(c)), kinds.at(c)));
+        if (progress && row % 200 == 0)
+            progress(row, total);
+    }
+    if (progress)
+        progress(row, row);
+    return finish(w, error);
+}
+
+bool export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, QString *error,
+                                const ExportProgress &progress)
+{
+    XlsxSheetWriter w(path);
+    if (!w.is_open())
+        return finish(w, error);
+    const QStringList headers = model.header_texts();
+    for (int c = 0; c < headers.size(); ++c)
+        w.write_text(0, c, headers.at(c));
+    const int rows = model.data_row_count();
+    for (int r = 0; r < rows; ++r) {
+        if (!model.is_ticked(r))
+            continue;
+        // Grid row r + 1 (the header is grid row 0) goes to sheet row r + 2.
+        for (int c = 0; c < headers.size(); ++c) {
+            if (!model.is_check_column(c))
+                w.write(r + 1, c, model.raw_value(r, c));
+        }
+        if (progress)
+            progress(r + 1, rows);
+    }
+    return finish(w, error);
+}
+
+bool export_grid_to_xlsx(const ListModel &model, const QString &path, QString *error,
+                         const ExportProgress &progress)
+{
+    XlsxSheetWriter w(path);
+    if (!w.is_open())
+        return finish(w, error);
+    const QStringList headers = model.header_texts();
+    for (int c = 0; c < headers.size(); ++c)
+        w.write_text(1, c, headers.at(c));
+    const int rows = model.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < headers.size(); ++c) {
+            if (!model.is_check_column(c))
+                w.write(r + 2, c, model.raw_value(r, c));
+        }
+        if (progress)
+            progress(r + 1, rows);
+    }
+    return finish(w, error);
+}
+
+QString export_failure_text(const QString &path)
+{
+    return QStringLiteral("文件写入失败，不能导出到：") + QDir::toNativeSeparators(path);
+}
+
+bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
+{
+    QString path = Dialogs::save_file(parent, QStringLiteral("导出到EXCEL"),
+                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+
+    QProgressDialog progress(kExportProgressText, QString(), 0, 0, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setCancelButton(nullptr);
+    const ExportProgress report = [&progress](int done, int total) {
+        if (total > 0 && progress.maximum() != total)
+            progress.setMaximum(total);
+        progress.setValue(total > 0 ? qMin(done, total) : 0);
+    };
+    QString error;
+    const bool ok = writer(path, &error, report);
+    progress.close();
+    if (!ok) {
+        Dialogs::critical(parent, export_failure_text(path));
+        return false;
+    }
+    Dialogs::open_with_system(path);
+    return true;
+}
+
+bool export_grid_with_dialog(QWidget *parent, const ListModel &model)
+{
+    return export_with_file_dialog(parent, [&model](const QString &path, QString *error, const ExportProgress &p) {
+        return export_grid_to_xlsx(model, path, error, p);
+    });
+}
+
+bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model)
+{
+    return export_with_file_dialog(parent, [&model](const QString &path, QString *error, const ExportProgress &p) {
+        return export_ticked_rows_to_xlsx(model, path, error, p);
+    });
+}
+
+bool export_query_with_dialog(QWidget *parent, QSqlQuery &query)
+{
+    return export_with_file_dialog(parent, [&query](const QString &path, QString *error, const ExportProgress &p) {
+        return export_query_to_xlsx(query, path, error, p);
+    });
+}
+
+} // namespace manudesk

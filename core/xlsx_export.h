@@ -1,0 +1,65 @@
+#pragma once
+// Spreadsheet exports: a query's records, the ticked rows of a list grid or a
+// whole grid into a new .xlsx file. Text always goes into a string cell (a
+// title "=1+1" stays text), numbers into number cells.
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QSqlQuery;
+class QWidget;
+
+namespace manudesk {
+
+class ListModel;
+
+// Reports progress: `done` of `total` rows.
+using ExportProgress = std::function<void(int done, int total)>;
+
+// A new .xlsx file with one sheet, written cell by cell (rows and columns from 0).
+class XlsxSheetWriter {
+public:
+    explicit XlsxSheetWriter(const QString &path);
+    ~XlsxSheetWriter();
+    XlsxSheetWriter(const XlsxSheetWriter &) = delete;
+    XlsxSheetWriter &operator=(const XlsxSheetWriter &) = delete;
+
+    bool is_open() const;
+    // Text as a string cell, numbers as numbers, booleans as booleans, dates
+    // as their date text, null as nothing. Cells must go row by row.
+    void write(int row, int column, const QVariant &value);
+    void write_text(int row, int column, const QString &text);
+    // Writes the file; false with a reason when it could not be written.
+    bool close(QString *error = nullptr);
+
+private:
+    struct Impl;
+    Impl *d;
+};
+
+// Row 1 the field names, record j in row j + 1. Hidden columns of the
+// signed-in user are left out.
+bool export_query_to_xlsx(QSqlQuery &query, const QString &path, QString *error = nullptr,
+                          const ExportProgress &progress = {});
+// Row 1 the grid's header; a ticked data row keeps its grid position (grid
+// row r, counting the header as row 0, goes to sheet row r + 1).
+bool export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, QString *error = nullptr,
+                                const ExportProgress &progress = {});
+// Row 1 empty, the header in row 2, then every row, the totals row last.
+bool export_grid_to_xlsx(const ListModel &model, const QString &path, QString *error = nullptr,
+                         const ExportProgress &progress = {});
+
+// The user picks the file, it is written with a progress window, then opened
+// with the associated program. A failure says the file could not be written.
+using ExportWriter = std::function<bool(const QString &path, QString *error, const ExportProgress &)>;
+bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer);
+bool export_grid_with_dialog(QWidget *parent, const ListModel &model);
+bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model);
+bool export_query_with_dialog(QWidget *parent, QSqlQuery &query);
+
+inline const QString kExportProgressText = QStringLiteral("正在努力导出数据，请稍候哈....");
+// "文件写入失败，不能导出到：<path>"
+QString export_failure_text(const QString &path);
+
+} // namespace manudesk

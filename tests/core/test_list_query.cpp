@@ -1,0 +1,522 @@
+// The list service against a real SQLite file: conditions, paging, count
+// and totals, the grid model and the display settings.
+
+#include "core/app_state.h"
+#include "core/list_model.h"
+#include "core/list_query.h"
+#include "core/list_settings.h"
+#include "core/settings.h"
+#include "test_list_fixture.h"
+
+#include <QSet>
+#include <QtTest>
+
+using namespace manudesk;
+using namespace list_fixture;
+
+namespace {
+
+struct Result {
+    bool ok = false;
+    qint64 count = 0;
+    QStringList numbers;          // 文章编号 of every listed row, in order
+    QHash<QString, double> totals;
+};
+
+Result list_all(const ListSource &source, const ListFilter &filter, const QStringList &hidden = {},
+                const QStringList &visible_extra = {}, const QString &order = QStringLiteral("文章编号"))
+{
+    Result r;
+    const QSqlDatabase db = SharedDatabase::db();
+    const ConditionResult c = build_conditions(source, filter, dialect_of(db), hidden);
+    if (!c.ok) {
+        qWarning() << c.error;
+        return r;
+    }
+    QStringList visible{source.key_column};
+    visible += visible_extra;
+    const ListCount n = count_list(db, source, c.where, total_columns_of(visible), 1000);
+    if (!n.ok)
+        return r;
+    ListModel model;
+    if (!run_paged_query(db, source, visible, c.where, order, false, 1000, 1, &model))
+        return r;
+    for (int i = 0; i < model.data_row_count(); ++i)
+        r.numbers << model.key_at(i);
+    r.count = n.count;
+    r.totals = n.totals;
+    r.ok = true;
+    return r;
+}
+
+SqlPart status_is(const QString &status)
+{
+    return {QStringLiteral("[文章信息表].[处理情况] = ?"), {status}};
+}
+
+} // namespace
+
+class TestListQuery : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(open_database(dir_));
+    }
+    void init()
+    {
+        QVERIFY(clear_articles());
+        sign_in_admin();
+    }
+
+    void own_rows_only_for_staff_without_overview()
+    {
+        Article a;
+        a.number = number_of(1);
+        a.status = QStringLiteral("新稿件");
+        a.receiver = QStringLiteral("YG0002-李四");
+        QVERIFY(add_article(a));
+        a.number = number_of(2);
+        a.receiver = QStringLiteral("YG0001-张三");
+        QVERIFY(add_article(a));
+        // Same name, other number: not his row.
+        a.number = number_of(3);
+        a.receiver = QStringLiteral("YG0009-张三");
+        QVERIFY(add_article(a));
+
+        const ListSource src = article_list_source();
+        ListFilter f;
+        f.status = status_is(QStringLiteral("新稿件"));
+        f.own_rows_column = QStringLiteral("收稿人");
+
+        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        f.own_rows_value = own_rows_value_for(app_state());
+        Result r = list_all(src, f);
+        QVERIFY(r.ok);
+        QCOMPARE(r.numbers, QStringList{number_of(2)});
+        QCOMPARE(r.count, 1);
+        QCOMPARE(app_state().last_total_record_count, 1);
+
+        // The overview right and the administrator see every row.
+        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true);
+        f.own_rows_value = own_rows_value_for(app_state());
+        QCOMPARE(list_all(src, f).count, 3);
+        // A staff member named "admin" is no administrator.
+        sign_in_staff(QStringLiteral("YG0005"), QStringLiteral("admin"));
+        QCOMPARE(own_rows_value_for(app_state()), QStringLiteral("YG0005-admin"));
+        sign_in_admin();
+        QVERIFY(own_rows_value_for(app_state()).isEmpty());
+    }
+
+    void hidden_columns_are_dropped_by_exact_name()
+    {
+        const ListSource src = article_list_source();
+        const QStringList hidden = {QStringLiteral("联系电话")};
+        const QStringList cols = resolve_visible_columns(
+            src, QStringLiteral("[联系电话],[作者姓名],[联系电话X],[文章信息表].[文章编号],[作者姓名],[不存在]"),
+            {}, hidden);
+        // Key first, no hidden, unknown or repeated names.
+        QCOMPARE(cols, (QStringList{QStringLiteral("文章编号"), QStringLiteral("作者姓名")}));
+        // Nothing stored: the defaults, also filtered.
+        QCOMPARE(resolve_visible_columns(src, QString(),
+                                         {QStringLiteral("作者姓名"), QStringLiteral("联系电话")}, hidden),
+                 (QStringList{QStringLiteral("文章编号"), QStringLiteral("作者姓名")}));
+        // The key never goes, even when listed as hidden.
+        QCOMPARE(resolve_visible_columns(src, QString(), {}, {QStringLiteral("文章编号")}).value(0),
+                 QStringLiteral("文章编号"));
+
+        // A hidden or unknown field cannot be searched or filtered on.
+        ListFilter f;
+        f.mode = SearchMode::Keyword;
+        f.keywords = {{QStringLiteral("联系电话"), QStringLiteral("138")}};
+        QVERIFY(!build_conditions(src, f, dialect_of(SharedDatabase::db()), hidden).ok);
+        f.keywords = {{QStringLiteral("[作者姓名]) OR 1=1 --"), QStringLiteral("x")}};
+        QVERIFY(!build_conditions(src, f, dialect_of(SharedDatabase::db())).ok);
+        f.mode = SearchMode::Period;
+        f.date_column = QStringLiteral("文章标题; DROP TABLE x");
+        f.start = f.end = QDate(2024, 3, 1);
+        QVERIFY(!build_conditions(src, f, dialect_of(SharedDatabase::db())).ok);
+
+        // An unknown sort column falls back to the key; it never reaches SQL.
+        const BuiltSql b = build_page_sql(src, {QStringLiteral("文章编号")}, {}, QStringLiteral("x]; DROP"), false, 20, 1);
+        QVERIFY(!b.sql.contains(QStringLiteral("DROP")));
+        QVERIFY(b.sql.contains(QStringLiteral("ORDER BY [文章信息表].[文章编号] ASC")));
+    }
+
+    void keyword_matches_literally_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("percent") << QStringLiteral("50%") << QStringList{QStringLiteral("50%的方法")};
+        QTest::newRow("underscore") << QStringLiteral("a_b") << QStringList{QStringLiteral("a_b研究")};
+        QTest::newRow("bracket") << QStringLiteral("[x]") << QStringList{QStringLiteral("论[x]")};
+        QTest::newRow("backslash") << QStringLiteral("c\\d") << QStringList{QStringLiteral("c\\d路径")};
+        QTest::newRow("quote") << QStringLiteral("o'k") << QStringList{QStringLiteral("o'k")};
+        QTest::newRow("plain") << QStringLiteral("50") << QStringList{QStringLiteral("50%的方法"), QStringLiteral("500篇")};
+    }
+    void keyword_matches_literally()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, expected);
+        const QStringList titles = {QStringLiteral("50%的方法"), QStringLiteral("500篇"), QStringLiteral("a_b研究"),
+                                    QStringLiteral("axb研究"), QStringLiteral("论[x]"), QStringLiteral("论x"),
+                                    QStringLiteral("c\\d路径"), QStringLiteral("cd路径"), QStringLiteral("o'k")};
+        for (int i = 0; i < titles.size(); ++i) {
+            Article a;
+            a.number = number_of(i + 1);
+            a.title = titles.at(i);
+            a.status = QStringLiteral("新稿件");
+            QVERIFY(add_article(a));
+        }
+        ListFilter f;
+        f.mode = SearchMode::Keyword;
+        f.keywords = {{QStringLiteral("文章标题"), word}};
+        const Result r = list_all(article_list_source(), f, {}, {QStringLiteral("文章标题")});
+        QVERIFY(r.ok);
+        QStringList found;
+        for (const QString &n : r.numbers)
+            found << titles.at(n.right(4).toInt() - 1);
+        QCOMPARE(found, expected);
+        QCOMPARE(r.count, expected.size());
+    }
+
+    void period_includes_the_whole_end_day()
+    {
+        const QStringList when = {QStringLiteral("2024-02-29 23:59:59"), QStringLiteral("2024-03-01 00:00:00"),
+                                  QStringLiteral("2024-03-31 09:30:00"), QStringLiteral("2024-03-31 23:59:59"),
+                                  QStringLiteral("2024-04-01 00:00:00")};
+        for (int i = 0; i < when.size(); ++i) {
+            Article a;
+            a.number = number_of(i + 1);
+            a.status = QStringLiteral("新稿件");
+            a.registered = when.at(i);
+            QVERIFY(add_article(a));
+        }
+        ListFilter f;
+        f.mode = SearchMode::Period;
+        f.date_column = QStringLiteral("登记时间");
+        f.start = QDate(2024, 3, 1);
+        f.end = QDate(2024, 3, 31);
+        Result r = list_all(article_list_source(), f);
+        QCOMPARE(r.numbers, (QStringList{number_of(2), number_of(3), number_of(4)}));
+
+        // One day, with a keyword: both apply.
+        f.mode = SearchMode::KeywordAndPeriod;
+        f.start = f.end = QDate(2024, 3, 31);
+        f.keywords = {{QStringLiteral("文章编号"), QStringLiteral("0004")}};
+        r = list_all(article_list_source(), f);
+        QCOMPARE(r.numbers, QStringList{number_of(4)});
+    }
+
+    void status_tabs_with_joins()
+    {
+        Article a;
+        a.number = number_of(1);
+        a.status = QStringLiteral("已寄刊稿件");
+        QVERIFY(add_article(a));
+        a.number = number_of(2);
+        QVERIFY(add_article(a));
+        a.number = number_of(3);
+        a.status = QStringLiteral("待寄刊稿件");
+        QVERIFY(add_article(a));
+        // Mailed twice: one row per mailing.
+        QVERIFY(add_mailing(number_of(1) + QStringLiteral("YD01"), number_of(1), QStringLiteral("2024-03-05 10:00:00")));
+        QVERIFY(add_mailing(number_of(1) + QStringLiteral("YD02"), number_of(1), QStringLiteral("2024-04-05 10:00:00")));
+
+        const ListSource joined = article_list_source(true);
+        ListFilter f;
+        f.status = status_is(QStringLiteral("已寄刊稿件"));
+        Result r = list_all(joined, f, {}, {QStringLiteral("寄刊编号")});
+        QVERIFY(r.ok);
+        QCOMPARE(r.numbers, (QStringList{number_of(1), number_of(1), number_of(2)}));
+        QCOMPARE(r.count, 3);
+
+        // A period on the joined mailing date.
+        f.mode = SearchMode::Period;
+        f.date_column = QStringLiteral("寄刊时间");
+        f.start = QDate(2024, 3, 1);
+        f.end = QDate(2024, 3, 31);
+        r = list_all(joined, f, {}, {QStringLiteral("寄刊编号")});
+        QCOMPARE(r.numbers, QStringList{number_of(1)});
+        // The unjoined source does not know the mailing columns.
+        QVERIFY(!build_conditions(article_list_source(), f, dialect_of(SharedDatabase::db())).ok);
+
+        // A tab whose condition is a disjunction: the other conditions apply to both halves.
+        clear_articles();
+        a = Article();
+        a.number = number_of(1);
+        a.status = QStringLiteral("待审稿件");
+        a.receiver = QStringLiteral("YG0001-张三");
+        QVERIFY(add_article(a));
+        a.number = number_of(2);
+        a.status = QStringLiteral("写就稿件");
+        a.cooperation = QStringLiteral("代写代发");
+        QVERIFY(add_article(a));
+        a.number = number_of(3);
+        a.receiver = QStringLiteral("YG0002-李四");
+        QVERIFY(add_article(a));
+        a.number = number_of(4);
+        a.receiver = QStringLiteral("YG0001-张三");
+        a.cooperation = QStringLiteral("代写");
+        QVERIFY(add_article(a));
+        ListFilter review;
+        review.status = {QStringLiteral("[文章信息表].[处理情况] = ? OR [文章信息表].[处理情况] = ? AND [文章信息表].[合作类型] = ?"),
+                         {QStringLiteral("待审稿件"), QStringLiteral("写就稿件"), QStringLiteral("代写代发")}};
+        review.own_rows_column = QStringLiteral("收稿人");
+        review.own_rows_value = QStringLiteral("YG0001-张三");
+        r = list_all(article_list_source(), review);
+        QCOMPARE(r.numbers, (QStringList{number_of(1), number_of(2)}));
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("first");   // 序号 of the first row shown, 0 for none
+        QTest::addColumn<int>("shown");
+        QTest::newRow("first page") << 41 << 20 << 1 << 3 << 1 << 20;
+        QTest::newRow("third page") << 60 << 20 << 3 << 3 << 41 << 20;
+        QTest::newRow("last partial") << 41 << 20 << 3 << 3 << 41 << 1;
+        QTest::newRow("exactly a page") << 20 << 20 << 1 << 1 << 1 << 20;
+        QTest::newRow("two full pages") << 40 << 20 << 2 << 2 << 21 << 20;
+        QTest::newRow("past the end") << 41 << 20 << 4 << 3 << 0 << 0;
+        QTest::newRow("no rows") << 0 << 20 << 1 << 0 << 0 << 0;
+        QTest::newRow("page 0 of no rows") << 0 << 20 << 0 << 0 << 0 << 0;
+    }
+    void paging()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, size);
+        QFETCH(int, page);
+        QFETCH(int, pages);
+        QFETCH(int, first);
+        QFETCH(int, shown);
+        QVERIFY(add_articles(rows));
+        const ListSource src = article_list_source();
+        const QSqlDatabase db = SharedDatabase::db();
+        const ListCount n = count_list(db, src, {}, {}, size);
+        QVERIFY(n.ok);
+        QCOMPARE(n.count, rows);
+        QCOMPARE(n.pages, pages);
+        ListModel model;
+        QVERIFY(run_paged_query(db, src, {QStringLiteral("文章编号")}, {}, QStringLiteral("文章编号"), false, size,
+                                page, &model));
+        QCOMPARE(model.data_row_count(), shown);
+        if (shown > 0) {
+            QCOMPARE(model.raw_value(0, 1).toInt(), first);
+            QCOMPARE(model.key_at(0), number_of(first));
+        }
+        QCOMPARE(model.has_totals_row(), shown > 0);
+    }
+
+    void pages_never_repeat_or_drop_rows_on_equal_sort_values()
+    {
+        QVERIFY(add_articles(47));   // one status, one receiver: all sort values equal
+        const ListSource src = article_list_source();
+        const QSqlDatabase db = SharedDatabase::db();
+        for (bool desc : {false, true}) {
+            QStringList seen;
+            for (int page = 1; page <= page_count_for(47, 10); ++page) {
+                ListModel model;
+                QVERIFY(run_paged_query(db, src, {QStringLiteral("文章编号"), QStringLiteral("处理情况")}, {},
+                                        QStringLiteral("处理情况"), desc, 10, page, &model));
+                for (int r = 0; r < model.data_row_count(); ++r)
+                    seen << model.key_at(r);
+            }
+            QCOMPARE(seen.size(), 47);
+            QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 47);
+        }
+    }
+
+    void page_size_guard_and_caption()
+    {
+        QCOMPARE(normalise_page_size(QStringLiteral("0")), 20);
+        QCOMPARE(normalise_page_size(QString()), 20);
+        QCOMPARE(normalise_page_size(QStringLiteral("abc")), 20);
+        QCOMPARE(normalise_page_size(QStringLiteral("-5")), 20);
+        QCOMPARE(normalise_page_size(QStringLiteral(" 35 ")), 35);
+        QCOMPARE(page_count_for(41, 20), 3);
+        QCOMPARE(page_count_for(40, 20), 2);
+        QCOMPARE(page_count_for(0, 20), 0);
+        QCOMPARE(page_count_for(5, 0), 1);
+        QCOMPARE(page_caption(41, 3, 2), QStringLiteral("全部【41】条数据，共【3】页，当前第【2】页 "));
+        QCOMPARE(page_caption(0, 0, 1), QStringLiteral("全部【0】条数据，共【0】页，当前第【1】页 "));
+    }
+
+    void totals_cover_all_pages_and_status_colours()
+    {
+        const QStringList income = {QStringLiteral("待收款"), QStringLiteral("未清账"), QStringLiteral("已清账")};
+        const QStringList expense = {QStringLiteral("待交款"), QStringLiteral("未清账"), QStringLiteral("已清账")};
+        const QStringList commission = {QStringLiteral("未付清"), QStringLiteral("已付清"), QStringLiteral("待收")};
+        for (int i = 0; i < 3; ++i) {
+            Article a;
+            a.number = number_of(i + 1);
+            a.status = QStringLiteral("新稿件");
+            a.page_fee = 0.1 * (i + 1);        // 0.1 + 0.2 + 0.3
+            a.receivable = 1000.5;
+            a.income_status = income.at(i);
+            a.expense_status = expense.at(i);
+            a.commission_status = commission.at(i);
+            QVERIFY(add_article(a));
+        }
+        const ListSource src = article_list_source();
+        const QSqlDatabase db = SharedDatabase::db();
+        const QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("版费合计"), QStringLiteral("应收款合计"),
+                                     QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
+                                     QStringLiteral("提成支付状态"), QStringLiteral("文章标题")};
+        const ListCount n = count_list(db, src, {}, total_columns_of(visible), 2);
+        QVERIFY(n.ok);
+        QCOMPARE(n.totals.keys().size(), 2);
+
+        // Page 1 of 2 rows; the totals are those of all three rows.
+        ListModel model;
+        QVERIFY(run_paged_query(db, src, visible, {}, QStringLiteral("文章编号"), false, 2, 1, &model));
+        model.set_totals(n.totals);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 1 + 1 + visible.size());
+        QCOMPARE(model.header_texts().mid(0, 3),
+                 (QStringList{QStringLiteral("选择"), QStringLiteral("序号"), QStringLiteral("文章编号")}));
+        QVERIFY(model.is_totals_row(2));
+        QCOMPARE(model.text(2, 1), QStringLiteral("合计"));
+        const int fee = model.column_of(QStringLiteral("版费合计"));
+        QVERIFY(qAbs(model.raw_value(2, fee).toDouble() - 0.6) < 1e-9);
+        QCOMPARE(model.text(2, model.column_of(QStringLiteral("应收款合计"))), QStringLiteral("3001.5"));
+        QVERIFY(model.text(2, model.column_of(QStringLiteral("文章标题"))).isEmpty());
+        // Money is shown in its shortest exact text, never rounded.
+        QCOMPARE(model.text(0, fee), QStringLiteral("0.1"));
+        QCOMPARE(model.data(model.index(0, fee), Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+
+        auto colour = [&](int row, const QString &col) {
+            return model.data(model.index(row, model.column_of(col)), Qt::BackgroundRole).value<QColor>();
+        };
+        QCOMPARE(colour(0, QStringLiteral("财务收入状态")), QColor(255, 255, 0));
+        QCOMPARE(colour(0, QStringLiteral("财务支出状态")), QColor(255, 0, 255));
+        QCOMPARE(colour(0, QStringLiteral("提成支付状态")), QColor(192, 96, 0));
+        QCOMPARE(colour(1, QStringLiteral("财务收入状态")), QColor(255, 0, 0));
+        QCOMPARE(colour(1, QStringLiteral("财务支出状态")), QColor(255, 128, 0));
+        QVERIFY(!colour(1, QStringLiteral("提成支付状态")).isValid());
+        QVERIFY(!model.data(model.index(2, model.column_of(QStringLiteral("财务收入状态"))), Qt::BackgroundRole).isValid());
+
+        // A grid that holds all its rows sums them itself.
+        ListModel all;
+        QVERIFY(run_paged_query(db, src, visible, {}, QStringLiteral("文章编号"), false, 20, 1, &all));
+        all.compute_totals_from_rows();
+        QCOMPARE(all.text(3, all.column_of(QStringLiteral("应收款合计"))), QStringLiteral("3001.5"));
+    }
+
+    void empty_result_has_no_totals_row()
+    {
+        ListModel model;
+        QVERIFY(run_paged_query(SharedDatabase::db(), article_list_source(), {QStringLiteral("文章编号")}, {},
+                                QString(), false, 20, 1, &model));
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!model.has_current_article(0));
+        QVERIFY(!model.has_current_article(-1));
+    }
+
+    void dates_and_placeholders_in_cells()
+    {
+        Article a;
+        a.number = number_of(1);
+        a.registered = QStringLiteral("2024-03-05 09:07:00");
+        QVERIFY(add_article(a));
+        a.number = number_of(2);
+        a.registered = QStringLiteral("1899-12-30 00:00:00");
+        QVERIFY(add_article(a));
+        a.number = number_of(3);
+        a.registered = QStringLiteral("2025-01-01 00:00:00");
+        QVERIFY(add_article(a));
+        ListModel model;
+        QVERIFY(run_paged_query(SharedDatabase::db(), article_list_source(),
+                                {QStringLiteral("文章编号"), QStringLiteral("登记时间")}, {}, QString(), false, 20, 1,
+                                &model));
+        const int c = model.column_of(QStringLiteral("登记时间"));
+        QCOMPARE(model.text(0, c), QStringLiteral("2024-3-5 9:7:0"));
+        QCOMPARE(model.text(1, c), QString());
+        QCOMPARE(model.text(2, c), QStringLiteral("2025-1-1"));
+    }
+
+    void tick_helpers_and_collect()
+    {
+        QVERIFY(add_articles(5));
+        ListModel model;
+        QVERIFY(run_paged_query(SharedDatabase::db(), article_list_source(), {QStringLiteral("文章编号")}, {},
+                                QString(), false, 20, 1, &model));
+        QCOMPARE(model.rowCount(), 6);   // five rows and the totals row
+
+        model.tick_all();
+        QCOMPARE(model.count_ticked(), 5);
+        QVERIFY(!model.is_ticked(5));    // the totals row never counts
+        QVERIFY(!model.setData(model.index(5, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(!(model.flags(model.index(5, 0)) & Qt::ItemIsUserCheckable));
+        model.untick_all();
+        QCOMPARE(model.count_ticked(), 0);
+
+        // Nothing ticked, the totals row current: nothing selected.
+        AppState &s = app_state();
+        s.current_article_number.clear();
+        collect_ticked_articles(model, 5);
+        QVERIFY(s.selected_article_numbers.isEmpty());
+        QVERIFY(s.current_article_number.isEmpty());
+        // Nothing ticked: the current data row counts.
+        collect_ticked_articles(model, 1);
+        QCOMPARE(s.selected_article_numbers, QStringList{number_of(2)});
+        QCOMPARE(s.current_article_number, number_of(2));
+        // One ticked row wins over the current row.
+        QVERIFY(model.setData(model.index(3, 0), Qt::Checked, Qt::CheckStateRole));
+        collect_ticked_articles(model, 0);
+        QCOMPARE(s.selected_article_numbers, QStringList{number_of(4)});
+        QCOMPARE(s.current_article_number, number_of(4));
+        // Several ticked rows, top to bottom.
+        model.set_ticked(1, true);
+        collect_ticked_articles(model, 0);
+        QCOMPARE(s.selected_article_numbers, (QStringList{number_of(2), number_of(4)}));
+    }
+
+    void settings_round_trip()
+    {
+        const QString path = dir_.filePath(QStringLiteral("ini/sys.ini"));
+        ListSettings st(QStringLiteral("出刊管理"), path);
+        QCOMPARE(st.page_size_text(), QStringLiteral("20"));
+        QCOMPARE(st.page_size(), 20);
+        QCOMPARE(st.tab_height(), 28);
+        QVERIFY(st.widths(QStringLiteral("待出刊稿件")).isEmpty());
+
+        QVERIFY(st.save_page_size(QStringLiteral("35")));
+        QVERIFY(st.save_columns(QStringLiteral("已寄刊稿件"), QStringLiteral("[作者姓名],[寄刊编号]")));
+        QVERIFY(st.save_columns(QStringLiteral("待出刊稿件"), QStringLiteral("[文章标题]")));
+        QVERIFY(st.save_widths(QStringLiteral("已寄刊稿件"), {30, 50, 100, 0, 120}));
+        QVERIFY(st.save_tab_height(QStringLiteral("40")));
+
+        ListSettings again(QStringLiteral("出刊管理"), path);
+        QCOMPARE(again.page_size(), 35);
+        QCOMPARE(again.columns(QStringLiteral("已寄刊稿件")), QStringLiteral("[作者姓名],[寄刊编号]"));
+        QCOMPARE(again.columns(QStringLiteral("待出刊稿件")), QStringLiteral("[文章标题]"));
+        QCOMPARE(again.widths(QStringLiteral("已寄刊稿件")), (QList<int>{30, 50, 100, 0, 120}));
+        QCOMPARE(again.tab_height(), 40);
+
+        // Sections and keys as other copies of the program read them.
+        QCOMPARE(ini_read(path, QStringLiteral("出刊管理数据显示配置"), QStringLiteral("每页显示记录数")),
+                 QStringLiteral("35"));
+        QCOMPARE(ini_read(path, QStringLiteral("出刊管理表单列宽配置"), QStringLiteral("已寄刊稿件")),
+                 QStringLiteral("30|50|100|0|120"));
+        // Another window's settings stay apart.
+        QCOMPARE(ListSettings(QStringLiteral("审稿管理"), path).page_size(), 20);
+
+        // A page size of 0 or text falls back to 20.
+        QVERIFY(st.save_page_size(QStringLiteral("0")));
+        QCOMPARE(st.page_size(), 20);
+        QVERIFY(ini_write(path, QStringLiteral("出刊管理表单列宽配置"), QStringLiteral("x"), QStringLiteral("30|abc|70")));
+        QCOMPARE(st.widths(QStringLiteral("x")), (QList<int>{30, -1, 70}));
+    }
+};
+
+QTEST_MAIN(TestListQuery)
+#include "test_list_query.moc"
