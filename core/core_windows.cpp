@@ -1,12 +1,16 @@
 #include "core_windows.h"
 
-#include "openers.h"
+#include "admin_windows.h"
+#include "backup_windows.h"
+#include "staff_windows.h"
 
 namespace manudesk {
 
 void register_core_windows()
 {
-    // Each core window adds its opener here, under its window title.
+    register_admin_windows();
+    register_backup_windows();
+    register_staff_windows();
 }
 
 } // namespace manudesk

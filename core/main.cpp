@@ -1,9 +1,99 @@
+// Program entry: sets up the process, registers every window with the opener
+// registry, signs a user in and runs the main window.
+
+#include "core/connection_dialog.h"
+#include "core/core_windows.h"
+#include "core/dialogs.h"
+#include "core/login_window.h"
+#include "core/admin.h"
+#include "core/main_window.h"
+#include "core/startup.h"
+
+#ifdef MANUDESK_HAS_MANUSCRIPTS
+#include "manuscripts/manuscripts_windows.h"
+#endif
+#ifdef MANUDESK_HAS_STAGES
+#include "stages/stages_windows.h"
+#endif
+#ifdef MANUDESK_HAS_FINANCE
+#include "finance/finance_windows.h"
+#endif
+#ifdef MANUDESK_HAS_PARTNERS
+#include "partners/partners_windows.h"
+#endif
+#ifdef MANUDESK_HAS_PRINTING
+#include "printing/printing_windows.h"
+#endif
+#ifdef MANUDESK_HAS_EXCHANGE
+#include "exchange/exchange_windows.h"
+#endif
+
 #include <QApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace {
+
+// Each subsystem library registers its windows here; until a window is
+// registered, its menu item and picture button stay greyed out.
+void register_subsystem_windows()
+{
+#ifdef MANUDESK_HAS_MANUSCRIPTS
+    manudesk::register_manuscripts_windows();
+#endif
+#ifdef MANUDESK_HAS_STAGES
+    manudesk::register_stages_windows();
+#endif
+#ifdef MANUDESK_HAS_FINANCE
+    manudesk::register_finance_windows();
+#endif
+#ifdef MANUDESK_HAS_PARTNERS
+    manudesk::register_partners_windows();
+#endif
+#ifdef MANUDESK_HAS_PRINTING
+    manudesk::register_printing_windows();
+#endif
+#ifdef MANUDESK_HAS_EXCHANGE
+    manudesk::register_exchange_windows();
+#endif
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("manudesk"));
     QApplication::setOrganizationName(QStringLiteral("manudesk"));
+    Q_INIT_RESOURCE(resources);
+
+    using namespace manudesk;
+    app_state().reset();
+    register_exit_cleanup();
+
+    register_core_windows();
+    register_subsystem_windows();
+    apply_saved_skin();
+
+    std::unique_ptr<ConnectingNotice> notice;
+    StartupHooks hooks;
+    hooks.show_notice = [&notice] {
+        notice = std::make_unique<ConnectingNotice>();
+        notice->show_now();
+    };
+    hooks.hide_notice = [&notice] { notice.reset(); };
+    hooks.connection_dialog = [] { return ConnectionDialog::run(); };
+    hooks.login_window = [] { return LoginWindow::run(); };
+
+    // The illegal-login message and a confirmed cancel both end with code 0.
+    if (run_startup(hooks) != StartupResult::SignedIn)
+        return 0;
+
+    MainWindow window;
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    app.exec();
     return 0;
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The four small administration windows: 系统配置管理, 密码修改, 设置皮肤, 系统信息.
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace manudesk {
+
+class SystemConfigWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("系统配置管理");
+    explicit SystemConfigWindow(QWidget *parent = nullptr);
+    bool is_locked() const;
+
+private:
+    void set_locked(bool locked);
+    void load();
+    void save();
+
+    QLineEdit *organisation_ = nullptr;
+    QLineEdit *title_ = nullptr;
+    QPushButton *modify_ = nullptr;
+    QPushButton *save_ = nullptr;
+};
+
+class PasswordWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("密码修改");
+    explicit PasswordWindow(QWidget *parent = nullptr);
+
+private:
+    void set_new_boxes_unlocked(bool unlocked);
+    void check_old_password();
+    void confirm();
+
+    QLineEdit *old_ = nullptr;
+    QLineEdit *new_ = nullptr;
+    QLineEdit *confirm_box_ = nullptr;
+    QPushButton *ok_ = nullptr;
+};
+
+class SkinWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("设置皮肤");
+    explicit SkinWindow(QWidget *parent = nullptr);
+
+private:
+    void choose(int index);
+    void show_colour(int skin);
+
+    QComboBox *combo_ = nullptr;
+    QLabel *colour_ = nullptr;
+};
+
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("系统信息");
+    explicit AboutWindow(QWidget *parent = nullptr);
+};
+
+// Registers the four windows with the opener registry (rights tests included).
+void register_admin_windows();
+
+} // namespace manudesk

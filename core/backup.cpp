@@ -1,0 +1,479 @@
+#include "backup.h"
+
+#include "schema.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace manudesk {
+
+// --- file names -------------------------------------------------------------------
+
+QString backup_timestamp(const QDateTime &now)
+{
+    return now.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString backup_file_name(const QString &folder, const QString &base, const QDateTime &now)
+{
+    const QString sep = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'))
+        ? QStringLiteral("/")
+        : QStringLiteral("\\");
+    QString dir = folder;
+    if (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        dir.chop(1);
+    return dir + sep + base + backup_timestamp(now) + QStringLiteral(".bak");
+}
+
+// --- SQL Server -----------------------------------------------------------------
+
+BoundStatement sqlserver_backup_statement(const QString &database, const QString &path)
+{
+    return {QStringLiteral("BACKUP DATABASE %1 TO DISK = ?\r\n"
+                           "WITH NOFORMAT, NOINIT, NAME = ?, SKIP, NOREWIND, NOUNLOAD, STATS = 10\r\n")
+                .arg(quote_identifier(database)),
+            {path, database + QStringLiteral("-完整 数据库 备份")}};
+}
+
+BoundStatement sqlserver_use_master_statement()
+{
+    return {QStringLiteral("USE [master]\r\n"), {}};
+}
+
+BoundStatement sqlserver_offline_statement(const QString &database)
+{
+    return {QStringLiteral("ALTER DATABASE %1\r\nSET OFFLINE WITH ROLLBACK IMMEDIATE\r\n")
+                .arg(quote_identifier(database)),
+            {}};
+}
+
+BoundStatement sqlserver_restore_statement(const QString &database, const QString &path)
+{
+    return {QStringLiteral("RESTORE DATABASE %1 FROM DISK = ? WITH FILE = 1, NOUNLOAD, REPLACE, STATS = 10\r\n")
+                .arg(quote_identifier(database)),
+            {path}};
+}
+
+BoundStatement sqlserver_online_statement(const QString &database)
+{
+    return {QStringLiteral("ALTER DATABASE %1 SET ONLINE").arg(quote_identifier(database)), {}};
+}
+
+bool exec_draining(const QSqlDatabase &db, const BoundStatement &statement, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(statement.sql);
+    if (ok) {
+        for (const QVariant &v : statement.params)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    // An error may also arrive in one of the later results.
+    while (ok && q.nextResult()) {
+    }
+    if (ok && q.lastError().type() != QSqlError::NoError)
+        ok = false;
+    if (!ok && error)
+        *error = user_error_text(q.lastError());
+    return ok;
+}
+
+BackupResult run_sqlserver_restore(RestoreSession &session, const QString &database, const QString &path)
+{
+    using namespace backup_texts;
+    BackupResult r;
+    r.path = path;
+    auto back_to_catalog = [&] {
+        if (!session.reopen_catalog())
+            r.messages << kReconnectFailed;
+    };
+    if (!session.open_master()) {
+        r.messages << kMasterConnectFailed;
+        back_to_catalog();
+        return r;
+    }
+    if (!session.exec(sqlserver_use_master_statement())) {
+        r.messages << kUseMasterFailed;
+        back_to_catalog();
+        return r;
+    }
+    if (!session.exec(sqlserver_offline_statement(database))) {
+        r.messages << kOfflineFailed;
+        back_to_catalog();
+        return r;
+    }
+    r.ok = session.exec(sqlserver_restore_statement(database, path));
+    r.messages << (r.ok ? kRestoreDone : kRestoreFailed);
+    if (!session.exec(sqlserver_online_statement(database)))
+        r.messages << kOnlineFailed;
+    back_to_catalog();
+    return r;
+}
+
+namespace {
+
+const QString kMasterConnection = QStringLiteral("manudesk_restore_master");
+
+class SharedRestoreSession final : public RestoreSession {
+public:
+    bool open_master() override
+    {
+        // Our own session must not hold the catalog while it goes offline.
+        SharedDatabase::close();
+        ConnectionParams p = SharedDatabase::params();
+        p.database = QStringLiteral("master");
+        return open_connection(kMasterConnection, p);
+    }
+    bool exec(const BoundStatement &statement) override
+    {
+        return exec_draining(QSqlDatabase::database(kMasterConnection, false), statement);
+    }
+    bool reopen_catalog() override
+    {
+        if (QSqlDatabase::contains(kMasterConnection)) {
+            QSqlDatabase::database(kMasterConnection, false).close();
+            QSqlDatabase::removeDatabase(kMasterConnection);
+        }
+        SharedDatabase::close();
+        return SharedDatabase::open(SharedDatabase::params());
+    }
+};
+
+// --- SQLite helpers ---
+
+sqlite3 *sqlite_handle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// A private connection to a file, closed and removed when it goes out of scope.
+class ScratchConnection {
+public:
+    explicit ScratchConnection(const QString &path)
+        : name_(QStringLiteral("manudesk_scratch_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        opened_ = db.open();
+        if (!opened_)
+            error_ = db.lastError().text();
+    }
+    ~ScratchConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool opened() const { return opened_; }
+    QString error() const { return error_; }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    QString name_;
+    bool opened_ = false;
+    QString error_;
+};
+
+// Checks an open candidate; *reason says why it is refused.
+bool check_candidate(const QSqlDatabase &db, QString *reason)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
+        if (reason)
+            *reason = QStringLiteral("文件无法作为数据库读取。");
+        return false;
+    }
+    if (q.value(0).toString() != QLatin1String("ok")) {
+        if (reason)
+            *reason = QStringLiteral("数据库文件已损坏：") + q.value(0).toString();
+        return false;
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
+        if (reason)
+            *reason = QStringLiteral("文件无法作为数据库读取。");
+        return false;
+    }
+    // Files made by our own setup carry our id; files from the setup script carry none.
+    const qint64 app_id = q.value(0).toLongLong();
+    q.finish();
+    if (app_id != 0 && app_id != kSqliteApplicationId) {
+        if (reason)
+            *reason = QStringLiteral("文件属于其他程序。");
+        return false;
+    }
+    QString missing;
+    if (!looks_like_manudesk_database(db, &missing)) {
+        if (reason)
+            *reason = QStringLiteral("缺少数据表：") + missing;
+        return false;
+    }
+    return true;
+}
+
+QString unique_path(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    for (int i = 2;; ++i) {
+        const QString candidate = info.dir().filePath(
+            QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(i).arg(info.suffix()));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+// --- embedded SQLite -------------------------------------------------------------
+
+bool sqlite_backup_to(const QSqlDatabase &live, const QString &target, QString *error)
+{
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("无法创建目录：") + QDir::toNativeSeparators(info.absolutePath());
+        return false;
+    }
+    // VACUUM INTO refuses an existing file; write beside the target, then swap.
+    const QString temp = info.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.part").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    Sql q(live);
+    if (!q.exec(QStringLiteral("VACUUM INTO ?"), {temp})) {
+        QFile::remove(temp);
+        if (error)
+            *error = q.error_text();
+        return false;
+    }
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        QFile::remove(temp);
+        if (error)
+            *error = QStringLiteral("无法替换文件：") + QDir::toNativeSeparators(target);
+        return false;
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        if (error)
+            *error = QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target);
+        return false;
+    }
+    return true;
+}
+
+bool sqlite_check_backup(const QString &file, QString *reason)
+{
+    if (!QFileInfo(file).isFile()) {
+        if (reason)
+            *reason = QStringLiteral("文件不存在。");
+        return false;
+    }
+    // Checked on a private copy, so the chosen file is never written to.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("candidate.db"));
+    if (!dir.isValid() || !QFile::copy(file, copy)) {
+        if (reason)
+            *reason = QStringLiteral("文件无法读取。");
+        return false;
+    }
+    ScratchConnection c(copy);
+    if (!c.opened()) {
+        if (reason)
+            *reason = c.error();
+        return false;
+    }
+    return check_candidate(c.db(), reason);
+}
+
+BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
+{
+    using namespace backup_texts;
+    BackupResult r;
+    r.path = file;
+    QString reason;
+    if (!QFileInfo(file).isFile()) {
+        r.messages << kNotOurDatabase << QStringLiteral("文件不存在。");
+        return r;
+    }
+    sqlite3 *dest = sqlite_handle(live);
+    if (!dest) {
+        r.messages << kRestoreFailed << QStringLiteral("当前数据库未连接。");
+        return r;
+    }
+
+    // Everything below works on one private copy: what was checked is what is restored.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("restore.db"));
+    if (!dir.isValid() || !QFile::copy(file, copy)) {
+        r.messages << kRestoreFailed << QStringLiteral("备份文件无法读取。");
+        return r;
+    }
+    ScratchConnection source(copy);
+    if (!source.opened() || !check_candidate(source.db(), &reason)) {
+        r.messages << kNotOurDatabase;
+        if (!reason.isEmpty())
+            r.messages << reason;
+        return r;
+    }
+    {
+        // A WAL destination takes only pages of its own size.
+        QSqlQuery q(source.db());
+        q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        q.finish();
+        bool ok = false;
+        const int live_page = query_scalar(live, QStringLiteral("PRAGMA page_size"), {}, &ok).toInt();
+        const int source_page = query_scalar(source.db(), QStringLiteral("PRAGMA page_size")).toInt();
+        if (ok && live_page > 0 && source_page != live_page) {
+            if (!q.exec(QStringLiteral("PRAGMA page_size=%1").arg(live_page)) || !q.exec(QStringLiteral("VACUUM"))) {
+                r.messages << kRestoreFailed << user_error_text(q.lastError());
+                return r;
+            }
+        }
+    }
+    sqlite3 *src = sqlite_handle(source.db());
+    if (!src) {
+        r.messages << kRestoreFailed;
+        return r;
+    }
+
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", src, "main");
+    if (!backup) {
+        r.messages << kRestoreFailed << QString::fromUtf8(sqlite3_errmsg(dest));
+        return r;
+    }
+    // One step for all pages: the live file changes in a single write
+    // transaction. Busy readers or writers of other clients are waited for.
+    int rc;
+    int waits = 0;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (++waits > 100)
+            break;
+        QThread::msleep(100);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        r.messages << kRestoreFailed << QString::fromUtf8(sqlite3_errstr(rc));
+        return r;
+    }
+    r.ok = true;
+    r.messages << kRestoreDone;
+    return r;
+}
+
+// --- on the shared connection -------------------------------------------------------
+
+bool backup_on_server()
+{
+    return SharedDatabase::params().kind == DatabaseKind::SqlServer;
+}
+
+BackupResult backup_database(const QString &folder, const QDateTime &now)
+{
+    using namespace backup_texts;
+    BackupResult r;
+    if (folder.trimmed().isEmpty()) {
+        r.messages << kNoFolder;
+        return r;
+    }
+    QString error;
+    if (!SharedDatabase::ensure_open(&error)) {
+        r.messages << kBackupFailed << error;
+        return r;
+    }
+    const ConnectionParams &p = SharedDatabase::params();
+    if (p.kind == DatabaseKind::SqlServer) {
+        r.path = backup_file_name(folder.trimmed(), p.database, now);
+        r.ok = exec_draining(SharedDatabase::db(), sqlserver_backup_statement(p.database, r.path), &error);
+    } else {
+        const QString base = QFileInfo(p.sqlite_path).completeBaseName();
+        const QDir dir(QDir::fromNativeSeparators(folder.trimmed()));
+        r.path = unique_path(dir.filePath(base + backup_timestamp(now) + QStringLiteral(".bak")));
+        r.ok = sqlite_backup_to(SharedDatabase::db(), r.path, &error);
+    }
+    r.messages << (r.ok ? kBackupDone : kBackupFailed);
+    if (!r.ok && !error.isEmpty())
+        r.messages << error;
+    return r;
+}
+
+BackupResult restore_database(const QString &file)
+{
+    using namespace backup_texts;
+    if (file.trimmed().isEmpty()) {
+        BackupResult r;
+        r.messages << kNoFile;
+        return r;
+    }
+    const ConnectionParams &p = SharedDatabase::params();
+    if (p.kind == DatabaseKind::SqlServer) {
+        SharedRestoreSession session;
+        return run_sqlserver_restore(session, p.database, file.trimmed());
+    }
+    QString error;
+    if (!SharedDatabase::ensure_open(&error)) {
+        BackupResult r;
+        r.messages << kRestoreFailed << error;
+        return r;
+    }
+    return sqlite_restore_from(SharedDatabase::db(), file);
+}
+
+// --- initialisation -------------------------------------------------------------------
+
+const QStringList &initialisation_tables()
+{
+    // The last two hold rows keyed by a journal or staff number; kept, they
+    // would attach themselves to the next journal or employee given that number.
+    static const QStringList tables = {
+        QStringLiteral("财务总账收支表"), QStringLiteral("代写任务明细表"), QStringLiteral("寄刊登记表"),
+        QStringLiteral("期刊联系人报价表"), QStringLiteral("期刊联系人信息表"), QStringLiteral("合作期刊信息表"),
+        QStringLiteral("期刊收款账户表"), QStringLiteral("文稿财务明细表"), QStringLiteral("文章信息表"),
+        QStringLiteral("文章转让信息表"), QStringLiteral("下级代理信息表"), QStringLiteral("写手信息表"),
+        QStringLiteral("员工信息表"), QStringLiteral("作者信息表"), QStringLiteral("期刊员工自定价信息表"),
+        QStringLiteral("合作期刊收录平台表")};
+    return tables;
+}
+
+InitialisationResult initialise_tables(const QSqlDatabase &db, const InitialisationProgress &progress)
+{
+    using namespace backup_texts;
+    InitialisationResult r;
+    const QStringList &tables = initialisation_tables();
+    for (int i = 0; i < tables.size(); ++i) {
+        // One statement per table, no transaction: a table that fails keeps
+        // its rows and the others are still emptied.
+        if (!exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(tables.at(i))))
+            r.failed << tables.at(i);
+        if (progress)
+            progress(i + 1, tables.size());
+    }
+    r.ok = r.failed.isEmpty();
+    if (r.ok) {
+        r.message = kInitDone;
+    } else {
+        QStringList lines{kInitIncomplete};
+        for (const QString &t : r.failed)
+            lines << t + kTableFailedSuffix;
+        r.message = lines.join(QLatin1Char('\n'));
+    }
+    return r;
+}
+
+} // namespace manudesk

@@ -1,0 +1,129 @@
+#pragma once
+// Backup, restore and initialisation of the shared database, for both
+// engines: SQL Server writes and reads its backup files itself (paths on the
+// server's machine); the embedded SQLite file is copied by this program.
+
+#include "db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace manudesk {
+
+// A result with the messages to show, in order.
+struct BackupResult {
+    bool ok = false;
+    QStringList messages;
+    QString path;          // the backup file written
+    QString message() const { return messages.join(QLatin1Char('\n')); }
+};
+
+namespace backup_texts {
+inline const QString kBackupDone = QStringLiteral("数据备份成功！");
+inline const QString kBackupFailed = QStringLiteral("数据备份失败！");
+inline const QString kRestoreDone = QStringLiteral("数据还原恢复成功！");
+inline const QString kRestoreFailed = QStringLiteral("数据还原恢复失败！");
+inline const QString kMasterConnectFailed = QStringLiteral("数据库连接失败，无法继续执行还原恢复操作！");
+inline const QString kUseMasterFailed = QStringLiteral("切换数据库失败！");
+inline const QString kOfflineFailed = QStringLiteral("数据库离线操作失败！");
+inline const QString kOnlineFailed = QStringLiteral("数据库重新上线操作失败！");
+inline const QString kReconnectFailed =
+    QStringLiteral("数据库重新连接失败，请通过“重新连接数据库”功能重新连接！");
+inline const QString kNotOurDatabase =
+    QStringLiteral("所选文件不是本系统的数据库备份文件或已经损坏，未执行恢复，当前数据保持不变！");
+inline const QString kNoFolder = QStringLiteral("请先选择备份文件保存目录！");
+inline const QString kNoFile = QStringLiteral("请先选择备份文件！");
+inline const QString kInitQuestion = QStringLiteral(
+    "此操作将清空系统中的全部数据，如果系统中存在有用数据，请务必先备份！请三思而行，确定要继续此操作么？");
+inline const QString kInitDone = QStringLiteral("系统初始化完成！");
+inline const QString kInitIncomplete = QStringLiteral("系统初始化未全部完成，以下数据表未能清空：");
+inline const QString kTableFailedSuffix = QStringLiteral(" 初始化失败！");
+inline const QString kOnlyAdmin = QStringLiteral("对不起，只有系统管理员admin有此权限！");
+} // namespace backup_texts
+
+// --- file names -------------------------------------------------------------------
+
+// The date and time part of a backup file name: yyyyMMddHHmmss.
+QString backup_timestamp(const QDateTime &now);
+// folder + separator + base + timestamp + ".bak". The separator is the one
+// the folder text uses ("\" unless it only has "/"); none is doubled.
+QString backup_file_name(const QString &folder, const QString &base, const QDateTime &now);
+
+// --- SQL Server -----------------------------------------------------------------
+
+struct BoundStatement {
+    QString sql;
+    QVariantList params;
+};
+
+// Every path and name reaches the server as a parameter; the catalog is a
+// quoted identifier.
+BoundStatement sqlserver_backup_statement(const QString &database, const QString &path);
+BoundStatement sqlserver_use_master_statement();
+BoundStatement sqlserver_offline_statement(const QString &database);
+BoundStatement sqlserver_restore_statement(const QString &database, const QString &path);
+BoundStatement sqlserver_online_statement(const QString &database);
+
+// Runs a statement outside any transaction and reads every result the server
+// sends back (BACKUP and RESTORE report progress as informational results and
+// only finish once those are read). False on any error.
+bool exec_draining(const QSqlDatabase &db, const BoundStatement &statement, QString *error = nullptr);
+
+// The steps of a SQL Server restore, as seen by the restore sequence.
+class RestoreSession {
+public:
+    virtual ~RestoreSession() = default;
+    // Closes the shared connection and opens one on the catalog "master".
+    virtual bool open_master() = 0;
+    virtual bool exec(const BoundStatement &statement) = 0;
+    // Closes the master connection and reopens the shared one on its catalog.
+    virtual bool reopen_catalog() = 0;
+};
+
+// The restore sequence: master, use master, offline, restore, online. Every
+// path out of it ends with the shared connection back on the catalog.
+BackupResult run_sqlserver_restore(RestoreSession &session, const QString &database, const QString &path);
+
+// --- embedded SQLite -------------------------------------------------------------
+
+// A consistent copy of the live database, written to `target` (replaced when
+// it exists only after the copy is complete).
+bool sqlite_backup_to(const QSqlDatabase &live, const QString &target, QString *error = nullptr);
+// Checks a candidate backup file: it opens, passes the integrity check and
+// carries every table of this system. *reason says why not.
+bool sqlite_check_backup(const QString &file, QString *reason = nullptr);
+// Replaces the live data with the checked file's data through the online
+// backup of the engine: one write transaction on the live file, which every
+// other connection to it sees as an ordinary change. The live data stays as
+// it was when the file is refused or the copy fails.
+BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file);
+
+// --- on the shared connection, either engine ----------------------------------------
+
+// Backup into a folder (server-side for SQL Server); the file name is made
+// from the catalog (or the embedded file's name) and the time.
+BackupResult backup_database(const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
+// Restore from a file (server-side for SQL Server).
+BackupResult restore_database(const QString &file);
+// True when backups go through SQL Server (paths on the server's machine).
+bool backup_on_server();
+
+// --- initialisation -------------------------------------------------------------------
+
+// The tables the initialisation empties, in order.
+const QStringList &initialisation_tables();
+
+struct InitialisationResult {
+    bool ok = false;
+    QStringList failed;      // tables whose delete failed
+    QString message;         // the closing message
+};
+
+using InitialisationProgress = std::function<void(int done, int total)>;
+// Empties each table by its own statement, going on after a failure.
+InitialisationResult initialise_tables(const QSqlDatabase &db, const InitialisationProgress &progress = {});
+
+} // namespace manudesk

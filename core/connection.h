@@ -1,0 +1,53 @@
+#pragma once
+// Connecting the shared database: the stored connection values, the
+// connect call, the instance-suffix retry and the reconnect command.
+
+#include "db.h"
+
+#include <QString>
+#include <functional>
+
+namespace manudesk {
+
+// ini/sysdata.ini, section 数据库信息.
+inline const QString kDatabaseSection = QStringLiteral("数据库信息");
+inline const QString kServerAddressKey = QStringLiteral("服务器地址");
+inline const QString kDatabaseUserKey = QStringLiteral("数据库用户名");
+inline const QString kDatabasePasswordKey = QStringLiteral("数据库密码");
+// Which kind of database the values are for; the embedded file keeps its
+// path under 服务器地址.
+inline const QString kDatabaseKindKey = QStringLiteral("数据库类型");
+inline const QString kKindEmbedded = QStringLiteral("嵌入式数据库");
+inline const QString kKindSqlServer = QStringLiteral("SQL Server");
+
+inline const QString kSqlExpressSuffix = QStringLiteral("\\SQLEXPRESS");
+
+// True when ini/sysdata.ini exists (a connection was stored before).
+bool stored_connection_exists();
+// The stored values, deciphered. A missing kind means SQL Server (the
+// section then holds only the three server values).
+ConnectionParams read_stored_connection();
+// Stores the values that connected, enciphered, in an owner-only file.
+bool write_stored_connection(const ConnectionParams &params);
+
+// Opens the shared connection; true when it is open. Shows nothing.
+// An embedded file must exist and hold our tables: a missing or foreign
+// file is not turned into an empty database here.
+bool connect_database(const ConnectionParams &params, QString *error = nullptr);
+
+// The address tried after a failed attempt: "\SQLEXPRESS" appended when the
+// text does not contain "SQLEXPRESS" (case-sensitive), else its last 11
+// characters removed.
+QString toggle_sqlexpress(const QString &server);
+
+using Connector = std::function<bool(const ConnectionParams &)>;
+
+// One attempt, and for SQL Server a second one with the toggled address.
+// `params` receives the values that connected (or those of the last try).
+bool connect_with_retry(ConnectionParams *params, const Connector &connect);
+
+// The reconnect command: closes and reopens the shared connection with the
+// values it was opened with.
+bool reconnect_database();
+
+} // namespace manudesk

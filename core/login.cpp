@@ -1,0 +1,114 @@
+#include "login.h"
+
+#include "db.h"
+#include "schema.h"
+#include "secrets.h"
+#include "settings.h"
+
+namespace manudesk {
+
+namespace {
+const QString kUnknownUser = QStringLiteral("你输入的用户编号不存在，请重新输入！");
+const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入！");
+const QString kNoUser = QStringLiteral("请输入用户名称！");
+const QString kNoPassword = QStringLiteral("请输入用户密码！");
+} // namespace
+
+LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password,
+                     AppState &state)
+{
+    if (user_number.isEmpty())
+        return {false, kNoUser};
+    if (password.isEmpty())
+        return {false, kNoPassword};
+
+    const Dialect &dialect = dialect_of(db);
+    AppState next = state;
+    if (user_number == kAdminNumber) {
+        Sql q(db);
+        const bool found =
+            q.exec(dialect.first_row(QStringLiteral("SELECT [管理员密码] FROM [管理员表]"))) && q.next();
+        const QString stored = found ? q.value(0).toString() : QString();
+        if (!found || !verify_password(stored, password))
+            return {false, kWrongPassword};
+        next.current_user_number = kAdminNumber;
+        next.current_user_name = kAdminNumber;
+        next.user_rights = UserRights();
+        next.hidden_article_columns.clear();
+        next.stored_password_cipher = stored;
+    } else {
+        Sql q(db);
+        QString columns = QStringLiteral("[密码],[姓名],[对其屏蔽的文稿信息项]");
+        for (const QString &right : UserRights::column_names())
+            columns += QStringLiteral(",[%1]").arg(right);
+        const QString select =
+            QStringLiteral("SELECT %1 FROM [员工信息表] WHERE [编号] = ?").arg(columns);
+        // A failed query reads as no such user.
+        if (!q.exec(dialect.first_row(select), {user_number}) || !q.next())
+            return {false, kUnknownUser};
+        const QString stored = q.value(0).toString();
+        if (!verify_password(stored, password))
+            return {false, kWrongPassword};
+        next.current_user_number = user_number;
+        next.current_user_name = q.value(1).toString();
+        next.hidden_article_columns = q.value(2).toString();
+        next.user_rights = UserRights();
+        const QStringList &rights = UserRights::column_names();
+        for (int i = 0; i < rights.size(); ++i)
+            next.user_rights.set(rights[i], q.value(3 + i).toBool());
+        next.stored_password_cipher = stored;
+    }
+    // The name may be empty; the flag, not the name, says someone signed in.
+    next.signed_in = true;
+    next.login_time = QDateTime::currentDateTime();
+    next.data_key = load_data_key(db);
+    state = next;
+    remember_login_user(user_number);
+    return {true, {}};
+}
+
+void load_system_texts(const QSqlDatabase &db, AppState &state)
+{
+    Sql q(db);
+    QString organisation, title;
+    if (q.exec(dialect_of(db).first_row(QStringLiteral("SELECT [使用单位],[系统标题] FROM [系统配置表]")))
+        && q.next()) {
+        organisation = q.value(0).toString();
+        title = q.value(1).toString();
+    }
+    state.using_organisation = organisation.isEmpty() ? kDefaultUsingOrganisation : organisation;
+    state.system_title = title.isEmpty() ? kDefaultSystemTitle : title;
+}
+
+QStringList login_user_choices(const QSqlDatabase &db)
+{
+    QStringList out{kAdminNumber};
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT [编号] FROM [员工信息表]"))) {
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    return out;
+}
+
+QString last_login_user()
+{
+    return decipher_or_empty(ini_read(settings_path(kSysdataIni), kLoginSection, kLoginUserKey),
+                             config_cipher_password(), kCipherSysdata);
+}
+
+bool remember_login_user(const QString &user_number)
+{
+    return ini_write(settings_path(kSysdataIni), kLoginSection, kLoginUserKey,
+                     encipher_text(user_number, config_cipher_password(), kCipherSysdata), true);
+}
+
+QString load_data_key(const QSqlDatabase &db)
+{
+    Sql q(db);
+    if (!q.exec(dialect_of(db).first_row(QStringLiteral("SELECT [dbpw] FROM [sysenpw]"))) || !q.next())
+        return {};
+    return decipher_or_empty(q.value(0).toString(), data_key_password(), kCipherDataKey);
+}
+
+} // namespace manudesk

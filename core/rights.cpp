@@ -1,0 +1,93 @@
+#include "rights.h"
+
+#include "dialogs.h"
+
+namespace manudesk {
+
+namespace {
+QList<CommandRule> build_rules()
+{
+    using T = RightTest;
+    const QString only_admin = QStringLiteral("对不起，只有系统管理员admin有此权限！");
+    const QString admin_operation = QStringLiteral("只有管理员admin具有此操作权限！");
+    const QString admin_feature = QStringLiteral("只有管理员有权操作此功能！");
+
+    QList<CommandRule> rules = {
+        {cmd::数据备份, T::Admin, {}, only_admin},
+        {cmd::数据恢复, T::Admin, {}, only_admin},
+        {cmd::系统初始化, T::Admin, {}, only_admin},
+        {cmd::文稿员工提成规则设置, T::Admin, {}, only_admin},
+        {cmd::员工授权管理, T::Admin, {}, QStringLiteral("只有系统管理员admin有此操作权限！")},
+        {cmd::文稿总览, T::AdminOrRight, {QStringLiteral("总览文稿")},
+         QStringLiteral("对不起，只有系统管理员admin或有文稿总览权的人有此操作权限！")},
+        {cmd::系统配置管理, T::Admin, {}, admin_operation},
+        {cmd::快递单打印配置, T::Admin, {}, admin_operation},
+        {cmd::从excel导入期刊信息, T::Admin, {}, admin_operation},
+        {cmd::利润统计分析, T::Admin, {}, admin_feature},
+        {cmd::上传文档管理, T::Admin, {}, admin_feature},
+        {cmd::财务登记, T::AdminOrRight, {QStringLiteral("财务管理")}, kNoModuleRight},
+        {cmd::财务清算, T::AdminOrRight, {QStringLiteral("总览文稿"), QStringLiteral("财务管理")},
+         QStringLiteral("此操作需管理员身份，如果不是管理员，需获得文稿总览权或财务管理权，请联系管理员授权！")},
+        {cmd::删除当前选择数据, T::Admin, {}, only_admin},
+        {cmd::期刊信息维护, T::Admin, {}, QStringLiteral("只有管理员有此操作权限！")},
+        {cmd::员工自定价, T::StaffOnly, {}, QStringLiteral("只有员工可操作此项！")},
+        {cmd::清空期刊信息, T::Admin, {}, QStringLiteral("只有admin用户有此权限！")},
+        {cmd::从EXCEL导入作者, T::Admin, {}, admin_operation},
+    };
+    // The module picture buttons test the right of the same name.
+    for (const QString &module : {cmd::期刊管理, cmd::写手管理, cmd::收稿登记, cmd::代写管理, cmd::审稿管理,
+                                  cmd::出刊管理, cmd::作者管理, cmd::财务管理, cmd::代理管理})
+        rules.append({module, T::AdminOrRight, {module}, kNoModuleRight});
+    return rules;
+}
+} // namespace
+
+const QList<CommandRule> &command_rules()
+{
+    static const QList<CommandRule> rules = build_rules();
+    return rules;
+}
+
+CommandRule command_rule(const QString &command)
+{
+    for (const CommandRule &r : command_rules())
+        if (r.command == command)
+            return r;
+    return {command, RightTest::None, {}, {}};
+}
+
+bool command_allowed(const AppState &state, const QString &command)
+{
+    const CommandRule rule = command_rule(command);
+    switch (rule.test) {
+    case RightTest::None:
+        return true;
+    case RightTest::Admin:
+        return state.is_admin();
+    case RightTest::AdminOrRight:
+        if (state.is_admin())
+            return true;
+        for (const QString &right : rule.rights)
+            if (state.signed_in && state.user_rights.get(right))
+                return true;
+        return false;
+    case RightTest::StaffOnly:
+        return state.signed_in && !state.is_admin();
+    }
+    return false;
+}
+
+bool check_command(QWidget *parent, const QString &command, const AppState &state)
+{
+    if (command_allowed(state, command))
+        return true;
+    Dialogs::warning(parent, command_rule(command).refusal);
+    return false;
+}
+
+bool sees_selling_prices(const AppState &state)
+{
+    return state.is_admin() || (state.signed_in && state.user_rights.查看出手价);
+}
+
+} // namespace manudesk

@@ -1,0 +1,77 @@
+#pragma once
+// The one table of rights tests: every command that is refused to some
+// users, the test it runs and the text shown when it refuses.
+
+#include "app_state.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace manudesk {
+
+enum class RightTest {
+    None,           // everyone
+    Admin,          // the administrator, by user number
+    AdminOrRight,   // the administrator, or a staff member with any of `rights`
+    StaffOnly,      // everyone but the administrator
+};
+
+struct CommandRule {
+    QString command;
+    RightTest test = RightTest::None;
+    QStringList rights;   // for AdminOrRight
+    QString refusal;      // shown when refused
+};
+
+// Commands of the rights table. Main-window commands are named by their menu
+// item or picture-button text; those of other windows by the names below.
+namespace cmd {
+// main window
+inline const QString 数据备份 = QStringLiteral("数据备份");
+inline const QString 数据恢复 = QStringLiteral("数据恢复");
+inline const QString 系统初始化 = QStringLiteral("系统初始化");
+inline const QString 文稿员工提成规则设置 = QStringLiteral("文稿员工提成规则设置");
+inline const QString 员工授权管理 = QStringLiteral("员工授权管理");
+inline const QString 文稿总览 = QStringLiteral("文稿总览");
+inline const QString 系统配置管理 = QStringLiteral("系统配置管理");
+inline const QString 快递单打印配置 = QStringLiteral("快递单打印配置");
+inline const QString 从excel导入期刊信息 = QStringLiteral("从excel导入期刊信息");
+inline const QString 利润统计分析 = QStringLiteral("利润统计分析");
+inline const QString 上传文档管理 = QStringLiteral("上传文档管理");
+inline const QString 期刊管理 = QStringLiteral("期刊管理");
+inline const QString 写手管理 = QStringLiteral("写手管理");
+inline const QString 收稿登记 = QStringLiteral("收稿登记");
+inline const QString 代写管理 = QStringLiteral("代写管理");
+inline const QString 审稿管理 = QStringLiteral("审稿管理");
+inline const QString 出刊管理 = QStringLiteral("出刊管理");
+inline const QString 作者管理 = QStringLiteral("作者管理");
+inline const QString 财务管理 = QStringLiteral("财务管理");
+inline const QString 代理管理 = QStringLiteral("代理管理");
+// list windows
+inline const QString 财务登记 = QStringLiteral("财务登记");              // money-registration buttons
+inline const QString 财务清算 = QStringLiteral("财务清算");              // settle buttons
+inline const QString 删除当前选择数据 = QStringLiteral("删除当前选择数据"); // 文稿总览 pop-up menu
+// journal browser and author list
+inline const QString 期刊信息维护 = QStringLiteral("期刊信息维护");  // journals, accounts, quotations, contacts
+inline const QString 员工自定价 = QStringLiteral("员工自定价");
+inline const QString 清空期刊信息 = QStringLiteral("清空期刊信息");
+inline const QString 从EXCEL导入作者 = QStringLiteral("从EXCEL导入作者");
+} // namespace cmd
+
+inline const QString kNoModuleRight = QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
+
+const QList<CommandRule> &command_rules();
+// The rule of a command; a command not in the table is open to everyone.
+CommandRule command_rule(const QString &command);
+
+bool command_allowed(const AppState &state, const QString &command);
+// Runs the test; on refusal shows the command's message and returns false.
+bool check_command(QWidget *parent, const QString &command, const AppState &state = app_state());
+
+// Sees the payable amounts of the record editor.
+bool sees_selling_prices(const AppState &state = app_state());
+
+} // namespace manudesk

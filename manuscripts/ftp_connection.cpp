@@ -1,0 +1,630 @@
+#include "manuscripts/ftp_connection.h"
+
+#include "core/app_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace manudesk {
+
+namespace {
+
+constexpr qint64 kMaxListingBytes = 64LL * 1024 * 1024;
+constexpr int kMaxFolderDepth = 32;
+
+void global_init()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long seconds_from_ms(int ms)
+{
+    return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000);
+}
+
+bool is_unknown_command_reply(int code)
+{
+    return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
+// Runs one request. Our own loop rather than curl_easy_perform: a wait is
+// capped at 50 ms, so a missed socket event (seen with passive data
+// connections) costs no more than that instead of a whole second.
+CURLcode perform(CURLM *multi, CURL *easy)
+{
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode rc = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running && curl_multi_poll(multi, nullptr, 0, 50, nullptr) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+            rc = msg->data.result;
+    }
+    curl_multi_remove_handle(multi, easy);
+    return rc;
+}
+
+} // namespace
+
+FtpAccount ftp_account_from(const FtpSettings &settings)
+{
+    FtpAccount a;
+    a.host = settings.host;
+    a.port = settings.port > 0 ? settings.port : 21;
+    a.user = settings.user;
+    a.password = settings.password;
+    a.name_conversion = settings.name_conversion;
+    return a;
+}
+
+// What one request needs and what it collects.
+struct FtpConnection::Call {
+    FtpConnection *self = nullptr;
+    QByteArray url;
+    bool nobody = false;
+    QByteArray custom_request;
+    QList<QByteArray> quote;
+    // Download or listing sink; answers false when it cannot take the data.
+    std::function<bool(const char *, size_t)> sink;
+    QIODevice *source = nullptr;
+    qint64 source_size = -1;
+    FtpProgress progress;
+    bool transfer = false;
+    bool upload = false;
+
+    int last_error_code = 0;
+    QString last_error_reply;
+    bool sink_failed = false;
+    bool source_failed = false;
+    QByteArray pending_in;   // a reply line split across callbacks
+    char error_buffer[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+size_t write_cb(char *data, size_t size, size_t count, void *user)
+{
+    auto *call = static_cast<FtpConnection::Call *>(user);
+    const size_t bytes = size * count;
+    if (!call->sink || !call->sink(data, bytes)) {
+        call->sink_failed = true;
+        return 0;
+    }
+    return bytes;
+}
+
+size_t read_cb(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *call = static_cast<FtpConnection::Call *>(user);
+    const qint64 n = call->source->read(buffer, static_cast<qint64>(size * count));
+    if (n < 0) {
+        call->source_failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return static_cast<size_t>(n);
+}
+
+} // namespace
+
+// Callbacks of the transfer library; a friend of the connection.
+struct FtpCallbacks {
+    static int progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                        curl_off_t ulnow)
+    {
+        auto *call = static_cast<FtpConnection::Call *>(user);
+        if (call->self->stop_requested_)
+            return 1;
+        if (call->progress) {
+            const bool go_on = call->upload ? call->progress(ulnow, ultotal)
+                                            : call->progress(dlnow, dltotal);
+            if (!go_on)
+                return 1;
+        }
+        return 0;
+    }
+
+    static int debug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+    {
+        auto *call = static_cast<FtpConnection::Call *>(user);
+        const FtpNameEncoding encoding = ftp_name_encoding(call->self->account_.name_conversion);
+        QByteArray chunk(data, static_cast<qsizetype>(size));
+        switch (type) {
+        case CURLINFO_TEXT:
+            // Notes may quote a path in the server's spelling.
+            for (const QByteArray &line : chunk.split('\n')) {
+                const QByteArray l = line.trimmed();
+                if (!l.isEmpty())
+                    call->self->emit_log(QStringLiteral("* ") + ftp_decode_name(l, encoding));
+            }
+            break;
+        case CURLINFO_HEADER_OUT:
+            for (QByteArray line : chunk.split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (line.isEmpty())
+                    continue;
+                // The password stays out of every log.
+                if (line.left(5).toUpper() == "PASS " || line.toUpper() == "PASS")
+                    line = "PASS ****";
+                call->self->emit_log(QStringLiteral("> ") + ftp_decode_name(line, encoding));
+            }
+            break;
+        case CURLINFO_HEADER_IN: {
+            call->pending_in += chunk;
+            qsizetype nl;
+            while ((nl = call->pending_in.indexOf('\n')) >= 0) {
+                QByteArray line = call->pending_in.left(nl);
+                call->pending_in.remove(0, nl + 1);
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (line.isEmpty())
+                    continue;
+                const QString text = ftp_decode_name(line, encoding);
+                call->self->emit_log(QStringLiteral("< ") + text);
+                bool ok = false;
+                const int code = line.left(3).toInt(&ok);
+                if (ok && line.size() >= 3 && code >= 400) {
+                    call->last_error_code = code;
+                    call->last_error_reply = text;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return 0;
+    }
+};
+
+FtpConnection::FtpConnection()
+{
+    global_init();
+}
+
+FtpConnection::FtpConnection(const FtpAccount &account)
+    : account_(account)
+{
+    global_init();
+}
+
+FtpConnection::~FtpConnection()
+{
+    disconnect();
+}
+
+void FtpConnection::set_account(const FtpAccount &account)
+{
+    disconnect();
+    account_ = account;
+}
+
+void FtpConnection::disconnect()
+{
+    if (multi_)
+        curl_multi_cleanup(static_cast<CURLM *>(multi_));   // closes the connection
+    multi_ = nullptr;
+    if (curl_)
+        curl_easy_cleanup(static_cast<CURL *>(curl_));
+    curl_ = nullptr;
+    connected_ = false;
+    mlsd_supported_ = true;
+    current_folder_ = QStringLiteral("/");
+}
+
+void FtpConnection::emit_log(const QString &line) const
+{
+    if (log_)
+        log_(line);
+}
+
+QString FtpConnection::resolve(const QString &path) const
+{
+    return ftp_resolve_path(current_folder_, path);
+}
+
+bool FtpConnection::server_path(const QString &path, QByteArray *out, FtpResult *error) const
+{
+    if (ftp_server_path(path, ftp_name_encoding(account_.name_conversion), out))
+        return true;
+    if (error) {
+        *error = FtpResult::failure(
+            ftp_name_is_sendable(path)
+                ? QStringLiteral("名称“%1”含有FTP服务器编码无法表示的字符").arg(path)
+                : QStringLiteral("名称含有不允许的控制字符"));
+    }
+    return false;
+}
+
+FtpResult FtpConnection::run(Call &call)
+{
+    const QString host = account_.host.trimmed();
+    if (host.isEmpty())
+        return FtpResult::failure(QStringLiteral("没有设置FTP服务器地址"));
+    for (const QChar c : host) {
+        if (c.isSpace() || c.category() == QChar::Other_Control
+            || QStringLiteral("/\\@?#%").contains(c))
+            return FtpResult::failure(QStringLiteral("FTP服务器地址“%1”无效").arg(host));
+    }
+    if (!ftp_name_is_sendable(account_.user) || !ftp_name_is_sendable(account_.password))
+        return FtpResult::failure(QStringLiteral("FTP用户名或密码含有不允许的控制字符"));
+
+    if (!curl_)
+        curl_ = curl_easy_init();
+    if (!multi_)
+        multi_ = curl_multi_init();
+    CURL *c = static_cast<CURL *>(curl_);
+    CURLM *m = static_cast<CURLM *>(multi_);
+    if (!c || !m)
+        return FtpResult::failure(QStringLiteral("无法建立FTP会话"));
+    curl_easy_reset(c);   // keeps the live control connection
+
+    call.self = this;
+    // Account texts in the server's spelling too.
+    const FtpNameEncoding encoding = ftp_name_encoding(account_.name_conversion);
+    QByteArray user, password;
+    if (!ftp_encode_name(account_.user, encoding, &user))
+        user = account_.user.toUtf8();
+    if (!ftp_encode_name(account_.password, encoding, &password))
+        password = account_.password.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, call.url.constData());
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    // A PASV reply naming another host is ignored: data goes to the server we chose.
+    curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account_.connect_timeout_ms));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds_from_ms(account_.response_timeout_ms));
+    if (call.transfer && account_.idle_timeout_ms > 0) {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds_from_ms(account_.idle_timeout_ms));
+    }
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, call.error_buffer);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &FtpCallbacks::debug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &call);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &FtpCallbacks::progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &call);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_cb);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &call);
+    if (call.nobody)
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    if (!call.custom_request.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, call.custom_request.constData());
+    if (call.source) {
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, &read_cb);
+        curl_easy_setopt(c, CURLOPT_READDATA, &call);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(call.source_size));
+    }
+    curl_slist *quote = nullptr;
+    for (const QByteArray &command : call.quote)
+        quote = curl_slist_append(quote, command.constData());
+    if (quote)
+        curl_easy_setopt(c, CURLOPT_QUOTE, quote);
+
+    const CURLcode rc = perform(m, c);
+    curl_slist_free_all(quote);
+    curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+
+    if (rc == CURLE_OK)
+        return FtpResult::success();
+
+    FtpResult r;
+    r.reply = call.last_error_reply;
+    QString detail = QString::fromUtf8(call.error_buffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(rc));
+    switch (rc) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        r.stopped = true;
+        r.message = QStringLiteral("传输已停止");
+        return r;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+        r.message = QStringLiteral("无法连接FTP服务器");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        r.message = QStringLiteral("FTP服务器响应超时");
+        break;
+    case CURLE_LOGIN_DENIED:
+        r.message = QStringLiteral("FTP登录失败，请检查用户名和密码");
+        break;
+    case CURLE_WRITE_ERROR:
+        r.message = call.sink_failed ? QStringLiteral("写入本地文件失败") : QStringLiteral("FTP传输失败");
+        break;
+    case CURLE_READ_ERROR:
+        r.message = QStringLiteral("读取本地文件失败");
+        break;
+    default:
+        r.message = r.reply.isEmpty() ? QStringLiteral("FTP操作失败")
+                                      : QStringLiteral("FTP服务器拒绝了操作");
+        break;
+    }
+    if (call.source_failed)
+        r.message = QStringLiteral("读取本地文件失败");
+    r.message += QStringLiteral("：") + (r.reply.isEmpty() ? detail : r.reply);
+    return r;
+}
+
+FtpResult FtpConnection::connect(const FtpAccount &account)
+{
+    set_account(account);
+    return connect();
+}
+
+FtpResult FtpConnection::connect()
+{
+    disconnect();
+    stop_requested_ = false;
+    Call call;
+    call.url = ftp_url(account_.host, account_.port, "/", true);
+    call.nobody = true;
+    FtpResult r = run(call);
+    if (!r.ok) {
+        disconnect();
+        return r;
+    }
+    connected_ = true;
+    char *entry = nullptr;
+    curl_easy_getinfo(static_cast<CURL *>(curl_), CURLINFO_FTP_ENTRY_PATH, &entry);
+    const QString folder = entry ? ftp_decode_name(QByteArray(entry), ftp_name_encoding(account_.name_conversion))
+                                 : QStringLiteral("/");
+    current_folder_ = ftp_resolve_path(QStringLiteral("/"), folder);
+    return r;
+}
+
+FtpResult FtpConnection::change_folder(const QString &path)
+{
+    stop_requested_ = false;
+    const QString target = resolve(path);
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(target, &raw, &r))
+        return r;
+    Call call;
+    call.url = ftp_url(account_.host, account_.port, raw, true);
+    call.nobody = true;
+    r = run(call);
+    if (r.ok)
+        current_folder_ = target;
+    return r;
+}
+
+FtpResult FtpConnection::list(QList<FtpEntry> *entries, const QString &path)
+{
+    stop_requested_ = false;
+    entries->clear();
+    const QString target = path.isEmpty() ? current_folder_ : resolve(path);
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(target, &raw, &r))
+        return r;
+
+    const FtpNameEncoding encoding = ftp_name_encoding(account_.name_conversion);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool mlsd = mlsd_supported_;
+        QByteArray data;
+        Call call;
+        call.url = ftp_url(account_.host, account_.port, raw, true);
+        call.transfer = true;
+        if (mlsd)
+            call.custom_request = "MLSD";
+        call.sink = [&data](const char *bytes, size_t n) {
+            if (data.size() + qint64(n) > kMaxListingBytes)
+                return false;
+            data.append(bytes, qsizetype(n));
+            return true;
+        };
+        r = run(call);
+        if (!r.ok && mlsd && !r.stopped && is_unknown_command_reply(call.last_error_code)) {
+            mlsd_supported_ = false;   // an older server: ask with LIST from now on
+            continue;
+        }
+        if (r.ok) {
+            *entries = ftp_parse_listing(data, mlsd);
+            for (FtpEntry &e : *entries)
+                e.name = ftp_decode_name(e.raw_name, encoding);
+        }
+        break;
+    }
+    return r;
+}
+
+FtpResult FtpConnection::quote(const QList<QByteArray> &commands)
+{
+    Call call;
+    call.url = ftp_url(account_.host, account_.port, "/", true);
+    call.nobody = true;
+    call.quote = commands;
+    return run(call);
+}
+
+FtpResult FtpConnection::rename(const QString &from, const QString &to)
+{
+    stop_requested_ = false;
+    if (to.trimmed().isEmpty() || ftp_file_name(from).isEmpty())
+        return FtpResult::failure(QStringLiteral("名称不能为空"));
+    const QString source = resolve(from);
+    const QString target = to.contains(QLatin1Char('/'))
+                               ? resolve(to)
+                               : ftp_join(ftp_parent_folder(source), to);
+    FtpResult r;
+    QByteArray raw_from, raw_to;
+    if (!server_path(source, &raw_from, &r) || !server_path(target, &raw_to, &r))
+        return r;
+    return quote({"RNFR " + raw_from, "RNTO " + raw_to});
+}
+
+FtpResult FtpConnection::remove_file(const QString &path)
+{
+    stop_requested_ = false;
+    const QString target = resolve(path);
+    if (ftp_file_name(target).isEmpty())
+        return FtpResult::failure(QStringLiteral("没有指定要删除的文件"));
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(target, &raw, &r))
+        return r;
+    return quote({"DELE " + raw});
+}
+
+FtpResult FtpConnection::make_folder(const QString &path)
+{
+    stop_requested_ = false;
+    const QString target = resolve(path);
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(target, &raw, &r))
+        return r;
+    return quote({"MKD " + raw});
+}
+
+FtpResult FtpConnection::remove_folder(const QString &path)
+{
+    stop_requested_ = false;
+    const QString target = resolve(path);
+    if (target == QLatin1String("/"))
+        return FtpResult::failure(QStringLiteral("不能删除根目录"));
+    return remove_tree(target, 0);
+}
+
+FtpResult FtpConnection::remove_tree(const QString &path, int depth)
+{
+    if (depth > kMaxFolderDepth)
+        return FtpResult::failure(QStringLiteral("目录层次过深，未能全部删除"));
+    if (stop_requested_) {
+        FtpResult r = FtpResult::failure(QStringLiteral("操作已停止"));
+        r.stopped = true;
+        return r;
+    }
+    QList<FtpEntry> entries;
+    FtpResult r = list(&entries, path);
+    if (!r.ok)
+        return r;
+    QList<QByteArray> deletions;
+    for (const FtpEntry &e : entries) {
+        // A name that is not one plain segment cannot be addressed safely;
+        // the final RMD then reports the folder as not empty.
+        if (e.name.isEmpty() || e.name.contains(QLatin1Char('/')) || e.name == QLatin1String(".")
+            || e.name == QLatin1String(".."))
+            continue;
+        const QString child = ftp_join(path, e.name);
+        if (e.is_folder) {
+            r = remove_tree(child, depth + 1);
+            if (!r.ok)
+                return r;
+        } else {
+            QByteArray raw;
+            if (!server_path(child, &raw, &r))
+                return r;
+            deletions.append("DELE " + raw);
+        }
+    }
+    if (!deletions.isEmpty()) {
+        r = quote(deletions);
+        if (!r.ok)
+            return r;
+    }
+    QByteArray raw;
+    if (!server_path(path, &raw, &r))
+        return r;
+    return quote({"RMD " + raw});
+}
+
+FtpResult FtpConnection::download(const QString &remote_path, const QString &local_file,
+                                  const FtpProgress &progress)
+{
+    stop_requested_ = false;
+    const QString source = resolve(remote_path);
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(source, &raw, &r))
+        return r;
+    if (local_file.isEmpty())
+        return FtpResult::failure(QStringLiteral("没有指定本地文件"));
+    QDir().mkpath(QFileInfo(local_file).absolutePath());
+
+    // Written beside the target and put in place only when complete.
+    QSaveFile file(local_file);
+    if (!file.open(QIODevice::WriteOnly))
+        return FtpResult::failure(QStringLiteral("无法写入本地文件：%1").arg(file.errorString()));
+
+    Call call;
+    call.url = ftp_url(account_.host, account_.port, raw, false);
+    call.transfer = true;
+    call.progress = progress;
+    call.sink = [&file](const char *bytes, size_t n) {
+        return file.write(bytes, qint64(n)) == qint64(n);
+    };
+    r = run(call);
+    if (!r.ok) {
+        file.cancelWriting();
+        return r;
+    }
+    if (!file.commit())
+        return FtpResult::failure(QStringLiteral("写入本地文件失败：%1").arg(file.errorString()));
+    return r;
+}
+
+FtpResult FtpConnection::upload(const QString &local_file, const QString &remote_path,
+                                const FtpProgress &progress)
+{
+    stop_requested_ = false;
+    const QString target = resolve(remote_path);
+    if (ftp_file_name(target).isEmpty())
+        return FtpResult::failure(QStringLiteral("没有指定服务器上的文件名"));
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(target, &raw, &r))
+        return r;
+    QFile file(local_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return FtpResult::failure(QStringLiteral("无法读取本地文件：%1").arg(file.errorString()));
+
+    Call call;
+    call.url = ftp_url(account_.host, account_.port, raw, false);
+    call.transfer = true;
+    call.upload = true;
+    call.progress = progress;
+    call.source = &file;
+    call.source_size = file.size();
+    return run(call);
+}
+
+FtpResult ftp_test_connection(const FtpAccount &account)
+{
+    FtpConnection connection(account);
+    FtpResult r = connection.connect();
+    connection.disconnect();
+    return r;
+}
+
+} // namespace manudesk

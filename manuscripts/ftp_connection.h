@@ -1,0 +1,119 @@
+#pragma once
+// One FTP connection to the document store, on libcurl. Blocking calls, no
+// Qt event loop needed: use it from the GUI thread for short commands or from
+// a worker thread for transfers, but from one thread at a time.
+
+#include "manuscripts/ftp_names.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace manudesk {
+
+struct FtpSettings;
+
+// Where and how to reach the store.
+struct FtpAccount {
+    QString host;
+    int port = 21;
+    QString user;
+    QString password;
+    int name_conversion = 0;          // settings flag "shift"; see ftp_name_encoding()
+    int connect_timeout_ms = 5000;    // reaching the server
+    int response_timeout_ms = 5000;   // waiting for a reply to a command
+    int idle_timeout_ms = 5000;       // a transfer that moves nothing this long fails
+};
+FtpAccount ftp_account_from(const FtpSettings &settings);
+
+// Outcome of one call: a flag and the text to show. `stopped` marks a call
+// ended by stop(); `reply` is the server's last error reply, if any.
+struct FtpResult {
+    bool ok = false;
+    bool stopped = false;
+    QString message;
+    QString reply;
+    static FtpResult success() { return {true, false, {}, {}}; }
+    static FtpResult failure(const QString &message) { return {false, false, message, {}}; }
+};
+
+// Called with bytes done and the total (0 while unknown); answering false stops.
+using FtpProgress = std::function<bool(qint64 done, qint64 total)>;
+// One line of the session's log: "> " sent, "< " received, "* " notes.
+// The password is never in it.
+using FtpLog = std::function<void(const QString &line)>;
+
+class FtpConnection {
+public:
+    FtpConnection();
+    explicit FtpConnection(const FtpAccount &account);
+    ~FtpConnection();
+    FtpConnection(const FtpConnection &) = delete;
+    FtpConnection &operator=(const FtpConnection &) = delete;
+
+    void set_account(const FtpAccount &account);   // disconnects
+    const FtpAccount &account() const { return account_; }
+    void set_log(FtpLog log) { log_ = std::move(log); }
+
+    // Logs in; the current folder becomes the server's login folder.
+    FtpResult connect();
+    FtpResult connect(const FtpAccount &account);
+    void disconnect();
+    bool is_connected() const { return connected_; }
+
+    // "/" or "/a/b" (no trailing "/").
+    QString current_folder() const { return current_folder_; }
+    // Absolute, or relative to the current folder; ".." goes up.
+    FtpResult change_folder(const QString &path);
+
+    // Entries of a folder (the current one when `path` is empty), in the
+    // server's order. MLSD where the server has it, else LIST.
+    FtpResult list(QList<FtpEntry> *entries, const QString &path = {});
+
+    // `to` without "/" is a new name in the folder of `from`; otherwise a path
+    // (absolute, or relative to the current folder).
+    FtpResult rename(const QString &from, const QString &to);
+    FtpResult move(const QString &from, const QString &to) { return rename(from, to); }
+    FtpResult remove_file(const QString &path);
+    // The folder with everything in it.
+    FtpResult remove_folder(const QString &path);
+    FtpResult make_folder(const QString &path);
+
+    // One file each way. A download goes to `local_file` only when complete
+    // (an existing file is replaced then); an upload replaces the remote file.
+    FtpResult download(const QString &remote_path, const QString &local_file,
+                       const FtpProgress &progress = {});
+    FtpResult upload(const QString &local_file, const QString &remote_path,
+                     const FtpProgress &progress = {});
+
+    // Ends the running call soon; safe from any thread.
+    void stop() { stop_requested_ = true; }
+
+    // Used by the callbacks of the transfer library.
+    struct Call;
+
+private:
+    friend struct FtpCallbacks;
+    FtpResult run(Call &call);
+    FtpResult quote(const QList<QByteArray> &commands);
+    FtpResult remove_tree(const QString &path, int depth);
+    bool server_path(const QString &path, QByteArray *out, FtpResult *error) const;
+    QString resolve(const QString &path) const;
+    void emit_log(const QString &line) const;
+
+    FtpAccount account_;
+    FtpLog log_;
+    void *curl_ = nullptr;    // easy handle
+    void *multi_ = nullptr;   // holds the control connection between calls
+    bool connected_ = false;
+    bool mlsd_supported_ = true;
+    QString current_folder_ = QStringLiteral("/");
+    std::atomic<bool> stop_requested_{false};
+};
+
+// Connects with a connection of its own and closes it again.
+FtpResult ftp_test_connection(const FtpAccount &account);
+
+} // namespace manudesk

@@ -1,0 +1,443 @@
+// Backup, restore and initialisation: SQLite round trips on real files, the
+// SQL Server statements and restore sequence, the initialisation's tables.
+
+#include "core/app_state.h"
+#include "core/backup.h"
+#include "core/backup_windows.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/openers.h"
+#include "core/core_windows.h"
+#include "core/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+
+int count_rows(const QString &table, const QSqlDatabase &db = SharedDatabase::db())
+{
+    bool ok = false;
+    const int n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table), {}, &ok).toInt();
+    return ok ? n : -1;
+}
+
+// One row in a table, in its first text column.
+bool add_row(const QString &table, const QString &value)
+{
+    const TableDef *t = schema_table(table);
+    if (!t)
+        return false;
+    for (const ColumnDef &c : t->columns)
+        if (c.kind == ColumnKind::Text)
+            return exec_sql(SharedDatabase::db(),
+                            QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quote_identifier(table), quote_identifier(c.name)),
+                            {value});
+    return false;
+}
+
+QString article_title(const QString &number)
+{
+    return query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
+                        {number})
+        .toString();
+}
+
+// Records what the restore sequence asks of the server and fails at one step.
+class FakeSession : public RestoreSession {
+public:
+    QString fail_at;     // "master", "USE", "OFFLINE", "RESTORE", "ONLINE", "reopen"
+    QStringList steps;
+    QList<BoundStatement> statements;
+
+    bool open_master() override
+    {
+        steps << QStringLiteral("master");
+        return fail_at != QLatin1String("master");
+    }
+    bool exec(const BoundStatement &s) override
+    {
+        statements << s;
+        QString word = s.sql.section(QLatin1Char(' '), 0, 0).trimmed();
+        if (s.sql.contains(QLatin1String("OFFLINE")))
+            word = QStringLiteral("OFFLINE");
+        else if (s.sql.contains(QLatin1String("ONLINE")))
+            word = QStringLiteral("ONLINE");
+        steps << word;
+        return fail_at != word;
+    }
+    bool reopen_catalog() override
+    {
+        steps << QStringLiteral("reopen");
+        return fail_at != QLatin1String("reopen");
+    }
+};
+
+// The messages shown, without the file dialogs.
+QStringList messages()
+{
+    QStringList out;
+    for (const Dialogs::Shown &s : Dialogs::shown())
+        if (s.kind != Dialogs::Kind::OpenFile && s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::Folder)
+            out << s.text;
+    return out;
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString live_path_;
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(dir_.isValid());
+        live_path_ = dir_.filePath(QStringLiteral("live/manudesk.db"));
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("live"))));
+        QString error;
+        QVERIFY2(create_embedded_database(live_path_, QStringLiteral("pw"), &error), qPrintable(error));
+        ConnectionParams p;
+        p.sqlite_path = live_path_;
+        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        Dialogs::set_test_mode(true);
+        register_core_windows();
+    }
+
+    void init()
+    {
+        Dialogs::set_test_mode(true);
+        Dialogs::clear_shown();
+        app_state().reset();
+        app_state().signed_in = true;
+        app_state().current_user_number = kAdminNumber;
+        app_state().current_user_name = kAdminNumber;
+    }
+
+    // --- names and SQL Server statements ---
+
+    void file_names_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("windows") << "D:\\bak" << "D:\\bak\\velderdb_test20240305090705.bak";
+        QTest::newRow("trailing") << "D:\\bak\\" << "D:\\bak\\velderdb_test20240305090705.bak";
+        QTest::newRow("linux server") << "/var/opt/mssql/backup/" << "/var/opt/mssql/backup/velderdb_test20240305090705.bak";
+    }
+
+    void file_names()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 5));
+        QCOMPARE(backup_file_name(folder, QStringLiteral("velderdb_test"), when), expected);
+    }
+
+    void sqlserver_statements_bind_the_path()
+    {
+        const QString path = QStringLiteral("D:\\x'; DROP DATABASE [y]; --\\a.bak");
+        const QString db = QStringLiteral("velder]db");
+        const QList<BoundStatement> with_path = {sqlserver_backup_statement(db, path),
+                                                 sqlserver_restore_statement(db, path)};
+        for (const BoundStatement &s : with_path) {
+            QVERIFY2(!s.sql.contains(path), qPrintable(s.sql));
+            QVERIFY(!s.sql.contains(QLatin1String("DROP")));
+            QVERIFY(s.sql.contains(QLatin1String("DISK = ?")));
+            QCOMPARE(s.params.value(0).toString(), path);
+            QVERIFY(s.sql.contains(QLatin1String("[velder]]db]")));
+            QCOMPARE(s.sql.count(QLatin1Char('?')), s.params.size());
+        }
+        QVERIFY(with_path[0].sql.startsWith(QLatin1String("BACKUP DATABASE [velder]]db] TO DISK = ?")));
+        QVERIFY(with_path[0].sql.contains(QLatin1String("NOFORMAT, NOINIT")));
+        QVERIFY(with_path[1].sql.contains(QLatin1String("REPLACE")));
+        for (const BoundStatement &s : {sqlserver_offline_statement(db), sqlserver_online_statement(db)}) {
+            QVERIFY(s.params.isEmpty());
+            QVERIFY(s.sql.contains(QLatin1String("[velder]]db]")));
+        }
+        QVERIFY(sqlserver_offline_statement(db).sql.contains(QLatin1String("ROLLBACK IMMEDIATE")));
+    }
+
+    void sqlserver_restore_sequence_data()
+    {
+        QTest::addColumn<QString>("fail_at");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("ok");
+        using namespace backup_texts;
+        const QStringList full = {"master", "USE", "OFFLINE", "RESTORE", "ONLINE", "reopen"};
+        QTest::newRow("success") << "" << full << QStringList{kRestoreDone} << true;
+        QTest::newRow("master") << "master" << QStringList{"master", "reopen"} << QStringList{kMasterConnectFailed} << false;
+        QTest::newRow("use") << "USE" << QStringList{"master", "USE", "reopen"} << QStringList{kUseMasterFailed} << false;
+        QTest::newRow("offline") << "OFFLINE" << QStringList{"master", "USE", "OFFLINE", "reopen"}
+                                 << QStringList{kOfflineFailed} << false;
+        QTest::newRow("restore") << "RESTORE" << full << QStringList{kRestoreFailed} << false;
+        QTest::newRow("online") << "ONLINE" << full << QStringList{kRestoreDone, kOnlineFailed} << true;
+        QTest::newRow("reopen") << "reopen" << full << QStringList{kRestoreDone, kReconnectFailed} << true;
+    }
+
+    void sqlserver_restore_sequence()
+    {
+        QFETCH(QString, fail_at);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, ok);
+        FakeSession s;
+        s.fail_at = fail_at;
+        const BackupResult r = run_sqlserver_restore(s, QStringLiteral("velderdb_test"), QStringLiteral("E:\\b.bak"));
+        QCOMPARE(s.steps, steps);
+        QCOMPARE(r.messages, messages);
+        QCOMPARE(r.ok, ok);
+        // Every path ends back on the catalog, exactly once.
+        QCOMPARE(s.steps.count(QStringLiteral("reopen")), 1);
+        QCOMPARE(s.steps.last(), QStringLiteral("reopen"));
+        for (const BoundStatement &st : s.statements)
+            QVERIFY(!st.sql.contains(QLatin1String("E:\\b.bak")));
+    }
+
+    // --- SQLite backup and restore ---
+
+    void sqlite_backup_change_restore_round_trip()
+    {
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030001', '备份前')")));
+        const QString folder = dir_.filePath(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 5));
+        const BackupResult b = backup_database(QDir::toNativeSeparators(folder), when);
+        QVERIFY2(b.ok, qPrintable(b.message()));
+        QCOMPARE(b.messages.value(0), backup_texts::kBackupDone);
+        QCOMPARE(QFileInfo(b.path).fileName(), QStringLiteral("manudesk20240305090705.bak"));
+        QVERIFY(QFileInfo(b.path).isFile());
+        QVERIFY(sqlite_check_backup(b.path));
+
+        // A second backup in the same second gets a file of its own.
+        const BackupResult b2 = backup_database(folder, when);
+        QVERIFY(b2.ok);
+        QVERIFY(b2.path != b.path);
+        QVERIFY(QFileInfo(b2.path).isFile());
+
+        // Another client on the machine, connected before the restore.
+        ConnectionParams p;
+        p.sqlite_path = live_path_;
+        QVERIFY(open_connection(QStringLiteral("other_client"), p));
+        QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other_client"), false);
+        QCOMPARE(count_rows(QStringLiteral("文章信息表"), other), 1);
+
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("UPDATE [文章信息表] SET [文章标题] = '改过'")));
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030002', '备份后')")));
+        QCOMPARE(count_rows(QStringLiteral("文章信息表")), 2);
+
+        const BackupResult r = restore_database(b.path);
+        QVERIFY2(r.ok, qPrintable(r.message()));
+        QCOMPARE(r.messages, QStringList{backup_texts::kRestoreDone});
+        QCOMPARE(count_rows(QStringLiteral("文章信息表")), 1);
+        QCOMPARE(article_title(QStringLiteral("WG2024030001")), QStringLiteral("备份前"));
+        // The other client reads the restored data through its open connection.
+        QCOMPARE(count_rows(QStringLiteral("文章信息表"), other), 1);
+        QCOMPARE(query_scalar(other, QStringLiteral("SELECT [文章标题] FROM [文章信息表]")).toString(),
+                 QStringLiteral("备份前"));
+        QVERIFY(exec_sql(other, QStringLiteral("INSERT INTO [文章信息表] ([文章编号]) VALUES ('WG2024030009')")));
+        QCOMPARE(count_rows(QStringLiteral("文章信息表")), 2);
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other_client"));
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表]")));
+    }
+
+    void sqlite_restore_refuses_foreign_files_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("other sqlite database") << "foreign";
+        QTest::newRow("other program's id") << "appid";
+        QTest::newRow("truncated backup") << "truncated";
+        QTest::newRow("missing file") << "missing";
+    }
+
+    void sqlite_restore_refuses_foreign_files()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030005', '现有数据')")));
+        const QString file = dir_.filePath(QStringLiteral("candidate_%1.bak").arg(kind));
+        QFile::remove(file);
+        if (kind == QLatin1String("text")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("this is not a database at all\n");
+        } else if (kind == QLatin1String("foreign") || kind == QLatin1String("appid")) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                if (kind == QLatin1String("appid")) {
+                    // Every table of ours, but stamped by another program.
+                    for (const QString &s : schema_statements(DatabaseKind::Sqlite))
+                        QVERIFY(q.exec(s));
+                    QVERIFY(q.exec(QStringLiteral("PRAGMA application_id = 12345")));
+                } else {
+                    QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (a)")));
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        } else if (kind == QLatin1String("truncated")) {
+            const QString good = dir_.filePath(QStringLiteral("good_for_truncation.bak"));
+            QFile::remove(good);
+            QVERIFY(sqlite_backup_to(SharedDatabase::db(), good));
+            QFile in(good);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray bytes = in.readAll();
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes.left(bytes.size() / 2));
+        }
+        QString reason;
+        QVERIFY(!sqlite_check_backup(file, &reason));
+        const BackupResult r = restore_database(file);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.messages.value(0), backup_texts::kNotOurDatabase);
+        // The live data is untouched and still sound.
+        QCOMPARE(article_title(QStringLiteral("WG2024030005")), QStringLiteral("现有数据"));
+        QVERIFY(looks_like_manudesk_database(SharedDatabase::db()));
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表]")));
+    }
+
+    void empty_paths_are_refused()
+    {
+        QCOMPARE(backup_database(QString()).messages, QStringList{backup_texts::kNoFolder});
+        QCOMPARE(restore_database(QStringLiteral("  ")).messages, QStringList{backup_texts::kNoFile});
+    }
+
+    void backup_and_restore_windows()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("window_backups"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(add_row(QStringLiteral("作者信息表"), QStringLiteral("窗口测试")));
+
+        BackupWindow bw;
+        bw.show();
+        auto *box = bw.findChild<QLineEdit *>(QStringLiteral("编辑框_备份目录"));
+        QVERIFY(box);
+        QVERIFY(box->isReadOnly());
+        Dialogs::queue_path(folder);
+        bw.findChild<QPushButton *>(QStringLiteral("按钮_选择"))->click();
+        QCOMPARE(QDir::fromNativeSeparators(box->text()), folder);
+        bw.findChild<QPushButton *>(QStringLiteral("按钮_执行备份"))->click();
+        QCOMPARE(messages(), QStringList{backup_texts::kBackupDone});
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        bw.grab().save(QStringLiteral("/tmp/manudesk_backup_window.png"));
+
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [作者信息表]")));
+        Dialogs::clear_shown();
+        RestoreWindow rw;
+        rw.show();
+        QVERIFY(!rw.findChild<QWidget *>(QStringLiteral("透明标签1"))->isVisible());
+        Dialogs::queue_path(QDir(folder).filePath(files.first()));
+        rw.findChild<QPushButton *>(QStringLiteral("按钮_选择"))->click();
+        rw.findChild<QPushButton *>(QStringLiteral("按钮_执行恢复"))->click();
+        QCOMPARE(messages(), QStringList{backup_texts::kRestoreDone});
+        QCOMPARE(count_rows(QStringLiteral("作者信息表")), 1);
+        QVERIFY(!rw.findChild<QWidget *>(QStringLiteral("透明标签1"))->isVisible());
+        rw.grab().save(QStringLiteral("/tmp/manudesk_restore_window.png"));
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [作者信息表]")));
+    }
+
+    // --- initialisation ---
+
+    void initialisation_table_list()
+    {
+        const QStringList &t = initialisation_tables();
+        QCOMPARE(t.size(), 16);
+        QCOMPARE(t.first(), QStringLiteral("财务总账收支表"));
+        QCOMPARE(t.at(13), QStringLiteral("作者信息表"));
+        QVERIFY(t.contains(QStringLiteral("期刊员工自定价信息表")));
+        QVERIFY(t.contains(QStringLiteral("合作期刊收录平台表")));
+        for (const QString &name : t)
+            QVERIFY2(schema_table(name), qPrintable(name));
+    }
+
+    void initialisation_empties_exactly_its_tables_and_goes_on_past_a_failure()
+    {
+        for (const TableDef &t : schema_tables())
+            QVERIFY2(add_row(t.name, QStringLiteral("x")), qPrintable(t.name));
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("CREATE TRIGGER [keep_mail] BEFORE DELETE ON [寄刊登记表] "
+                                        "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+        QList<int> positions;
+        const InitialisationResult r = initialise_tables(SharedDatabase::db(), [&](int done, int total) {
+            QCOMPARE(total, 16);
+            positions << done;
+        });
+        QVERIFY(!r.ok);
+        QCOMPARE(r.failed, QStringList{QStringLiteral("寄刊登记表")});
+        QVERIFY(r.message.contains(QStringLiteral("寄刊登记表 初始化失败！")));
+        QVERIFY(!r.message.contains(backup_texts::kInitDone));
+        QCOMPARE(positions.size(), 16);
+        QCOMPARE(positions.last(), 16);
+        for (const TableDef &t : schema_tables()) {
+            const bool emptied = initialisation_tables().contains(t.name) && t.name != QStringLiteral("寄刊登记表");
+            QVERIFY2((count_rows(t.name) == 0) == emptied, qPrintable(t.name + QString::number(count_rows(t.name))));
+        }
+
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DROP TRIGGER [keep_mail]")));
+        const InitialisationResult again = initialise_tables(SharedDatabase::db());
+        QVERIFY(again.ok);
+        QCOMPARE(again.message, backup_texts::kInitDone);
+        QCOMPARE(count_rows(QStringLiteral("寄刊登记表")), 0);
+        QVERIFY(count_rows(QStringLiteral("管理员表")) > 0);
+    }
+
+    void initialisation_command_refusal_and_cancel()
+    {
+        QVERIFY(add_row(QStringLiteral("作者信息表"), QStringLiteral("保留")));
+        // A staff user, even one named admin, is refused.
+        app_state().current_user_number = QStringLiteral("YG0001");
+        app_state().current_user_name = kAdminNumber;
+        QVERIFY(WindowOpeners::open(QStringLiteral("系统初始化"), nullptr));
+        QCOMPARE(Dialogs::shown_texts(), QStringList{backup_texts::kOnlyAdmin});
+        QCOMPARE(count_rows(QStringLiteral("作者信息表")), 1);
+
+        Dialogs::clear_shown();
+        app_state().current_user_number = kAdminNumber;
+        Dialogs::queue_answer(false);
+        run_system_initialisation(nullptr);
+        QCOMPARE(Dialogs::shown_texts(), QStringList{backup_texts::kInitQuestion});
+        QCOMPARE(count_rows(QStringLiteral("作者信息表")), 1);
+
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(true);
+        run_system_initialisation(nullptr);
+        QCOMPARE(Dialogs::shown_texts(), (QStringList{backup_texts::kInitQuestion, backup_texts::kInitDone}));
+        QCOMPARE(count_rows(QStringLiteral("作者信息表")), 0);
+    }
+
+    void backup_windows_refuse_staff()
+    {
+        app_state().current_user_number = QStringLiteral("YG0001");
+        for (const QString &title : {QStringLiteral("备份数据"), QStringLiteral("数据恢复")}) {
+            Dialogs::clear_shown();
+            QVERIFY(WindowOpeners::open(title, nullptr));
+            QCOMPARE(Dialogs::shown_texts(), QStringList{backup_texts::kOnlyAdmin});
+        }
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "test_backup.moc"

@@ -1,0 +1,702 @@
+// The FTP client against a real server (pyftpdlib on 127.0.0.1, started here):
+// transfers, listings, renames and deletions, name encodings, failures, stop,
+// hostile names and the password kept out of the log.
+
+#include "manuscripts/ftp_connection.h"
+#include "manuscripts/ftp_transfer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace manudesk;
+
+namespace {
+
+const QString kUser = QStringLiteral("editor");
+const QString kPassword = QStringLiteral("Pw#9-secret");
+
+// The server. Modes: "utf8" (MLSD, names in UTF-8, a folder "hostile" whose
+// listing carries names with path steps), "gbk" (names in GBK, no MLSD, as
+// older servers), "throttle" (data at 64 KiB/s), "silent" (accepts, never answers).
+const char kServerScript[] = R"PY(
+import logging, os, sys, threading
+from pyftpdlib import handlers as H
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.servers import FTPServer
+
+root, mode, user, password = sys.argv[1:5]
+
+# Ends with the test: its end closes our standard input.
+def watch_parent():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch_parent, daemon=True).start()
+
+if mode == 'silent':
+    # Takes connections and never answers.
+    import socket
+    listener = socket.socket()
+    listener.bind(('127.0.0.1', 0))
+    listener.listen(8)
+    print(listener.getsockname()[1], flush=True)
+    held = []
+    while True:
+        held.append(listener.accept()[0])
+logging.basicConfig(level=logging.CRITICAL)
+auth = DummyAuthorizer()
+auth.add_user(user, password, root, perm='elradfmwMT')
+
+HOSTILE = ['../../evil.txt']
+
+class FS(AbstractedFS):
+    def _hostile(self, basedir):
+        return mode == 'utf8' and basedir.rstrip('/').endswith('/hostile')
+    def format_list(self, basedir, listing, ignore_err=True):
+        for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
+            yield self._out(line)
+        if self._hostile(basedir):
+            for name in HOSTILE:
+                yield ('-rw-r--r--   1 owner    group           5 Jan 01  2024 %s\r\n' % name).encode()
+    def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
+        for line in AbstractedFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
+            yield self._out(line)
+        if self._hostile(basedir):
+            for name in HOSTILE:
+                yield ('modify=20240101000000;size=5;type=file; %s\r\n' % name).encode()
+    def _out(self, line):
+        return line.decode('utf8').encode('gbk', 'replace') if mode == 'gbk' else line
+
+class Handler(H.FTPHandler):
+    abstracted_fs = FS
+    authorizer = auth
+    auth_failed_timeout = 0
+    banner = 'manudesk test server'
+
+if mode == 'gbk':
+    cmds = dict(H.proto_cmds)
+    del cmds['MLSD']
+    del cmds['MLST']
+    Handler.proto_cmds = cmds
+    Handler.decode = lambda self, b: b.decode('gbk', self.unicode_errors)
+    Handler.push = lambda self, s: super(H.FTPHandler, self).push(s.encode('gbk', 'replace'))
+
+if mode == 'throttle':
+    class Slow(H.ThrottledDTPHandler):
+        read_limit = 64 * 1024
+        write_limit = 64 * 1024
+    Handler.dtp_handler = Slow
+
+server = FTPServer(('127.0.0.1', 0), Handler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)PY";
+
+QString python_with_pyftpdlib()
+{
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+        if (p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}
+
+class FtpServer {
+public:
+    ~FtpServer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &python, const QString &script, const QString &folder, const QString &mode)
+    {
+        root = folder;
+        QDir().mkpath(root);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(python, {script, root, mode, kUser, kPassword});
+        return process.waitForStarted(10000);
+    }
+
+    // The server prints its port once it listens.
+    bool wait_ready()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!process.canReadLine() && timer.elapsed() < 20000) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            process.waitForReadyRead(200);
+        }
+        if (!process.canReadLine()) {
+            qWarning() << "ftp server did not start:" << process.readAllStandardError();
+            return false;
+        }
+        port = process.readLine().trimmed().toInt();
+        return port > 0;
+    }
+
+    FtpAccount account(int name_conversion = 1) const
+    {
+        FtpAccount a;
+        a.host = QStringLiteral("127.0.0.1");
+        a.port = port;
+        a.user = kUser;
+        a.password = kPassword;
+        a.name_conversion = name_conversion;
+        return a;
+    }
+
+    QString disk(const QString &relative) const { return QDir(root).filePath(relative); }
+
+    QProcess process;
+    QString root;
+    int port = 0;
+};
+
+QByteArray random_bytes(qsizetype size)
+{
+    QList<quint32> words((size + 3) / 4);
+    QRandomGenerator::global()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.constData()), size);
+}
+
+bool write_file(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const FtpEntry *find_entry(const QList<FtpEntry> &entries, const QString &name)
+{
+    for (const FtpEntry &e : entries) {
+        if (e.name == name)
+            return &e;
+    }
+    return nullptr;
+}
+
+QStringList files_under(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(manudesk::FtpTransfer::Kind)
+
+class TestFtpClient : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void upload_list_download_round_trip();
+    void transfer_task_reports_state_progress_and_log();
+    void folders_change_and_go_up();
+    void rename_move_and_delete();
+    void refused_rename_is_reported();
+    void remove_folder_with_everything_in_it();
+    void gbk_server_round_trip();
+    void unspellable_name_is_refused();
+    void wrong_password_is_reported();
+    void silent_server_times_out();
+    void stop_ends_transfer_data();
+    void stop_ends_transfer();
+    void hostile_name_stays_in_download_folder();
+    void password_never_logged();
+
+private:
+    QTemporaryDir work_;
+    FtpServer utf8_;
+    FtpServer gbk_;
+    FtpServer slow_;
+    FtpServer silent_;
+};
+
+void TestFtpClient::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(work_.isValid());
+    const QString python = python_with_pyftpdlib();
+    if (python.isEmpty())
+        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
+    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
+    QVERIFY(write_file(script, kServerScript));
+
+    // All three start at once; then wait for each to listen.
+    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
+    QVERIFY(gbk_.start(python, script, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")));
+    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
+    QVERIFY(silent_.start(python, script, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")));
+    QVERIFY(utf8_.wait_ready());
+    QVERIFY(gbk_.wait_ready());
+    QVERIFY(slow_.wait_ready());
+    QVERIFY(silent_.wait_ready());
+}
+
+void TestFtpClient::upload_list_download_round_trip()
+{
+    FtpConnection ftp(utf8_.account());
+    const FtpResult connected = ftp.connect();
+    QVERIFY2(connected.ok, qPrintable(connected.message));
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/"));
+
+    // Characters that break a URL or a naive path: "#", "?", " ", "%", Chinese.
+    const QString name = QStringLiteral("稿件 #1?%20.doc");
+    const QByteArray data = random_bytes(300 * 1024 + 7);
+    const QString local = work_.filePath(QStringLiteral("up/source.bin"));
+    QVERIFY(write_file(local, data));
+
+    QVERIFY(ftp.make_folder(QStringLiteral("/docs 2024")).ok);
+    FtpResult r = ftp.upload(local, QStringLiteral("/docs 2024/") + name);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("docs 2024/") + name)), data);
+
+    // The listing of the root shows the folder, of the folder the file.
+    QList<FtpEntry> entries;
+    r = ftp.list(&entries);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    const FtpEntry *folder = find_entry(entries, QStringLiteral("docs 2024"));
+    QVERIFY(folder);
+    QVERIFY(folder->is_folder);
+    QCOMPARE(folder->size, qint64(-1));
+
+    r = ftp.list(&entries, QStringLiteral("docs 2024"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).name, name);
+    QCOMPARE(entries.at(0).size, qint64(data.size()));
+    QVERIFY(!entries.at(0).is_folder);
+    QVERIFY(entries.at(0).modified.isValid());
+    QVERIFY(qAbs(entries.at(0).modified.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+
+    // Download over an existing local file: replaced by the server's bytes.
+    const QString target = work_.filePath(QStringLiteral("down/") + name);
+    QVERIFY(write_file(target, "old copy"));
+    qint64 last_done = 0;
+    r = ftp.download(QStringLiteral("/docs 2024/") + name, target, [&](qint64 done, qint64) {
+        last_done = done;
+        return true;
+    });
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(read_file(target), data);
+    QCOMPARE(last_done, qint64(data.size()));
+
+    // An empty file is a file too.
+    QVERIFY(write_file(work_.filePath(QStringLiteral("up/empty.txt")), QByteArray()));
+    QVERIFY(ftp.upload(work_.filePath(QStringLiteral("up/empty.txt")), QStringLiteral("empty.txt")).ok);
+    r = ftp.download(QStringLiteral("empty.txt"), work_.filePath(QStringLiteral("down/empty.txt")));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(QFileInfo::exists(work_.filePath(QStringLiteral("down/empty.txt"))));
+    QCOMPARE(QFileInfo(work_.filePath(QStringLiteral("down/empty.txt"))).size(), qint64(0));
+
+    // A missing remote file fails and leaves nothing behind locally.
+    r = ftp.download(QStringLiteral("/no such.doc"), work_.filePath(QStringLiteral("down/missing.doc")));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.message.isEmpty());
+    QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("down/missing.doc"))));
+}
+
+void TestFtpClient::transfer_task_reports_state_progress_and_log()
+{
+    const QByteArray data = random_bytes(512 * 1024);
+    const QString local = work_.filePath(QStringLiteral("task/原稿.doc"));
+    QVERIFY(write_file(local, data));
+
+    FtpTransfer upload;
+    QSignalSpy states(&upload, &FtpTransfer::state_changed);
+    QSignalSpy finished(&upload, &FtpTransfer::finished);
+    QSignalSpy logs(&upload, &FtpTransfer::log_line);
+    QVERIFY(upload.start_upload(utf8_.account(), local, QStringLiteral("/原稿.doc")));
+    QVERIFY(upload.is_running());
+    // One at a time per task object.
+    QVERIFY(!upload.start_upload(utf8_.account(), local, QStringLiteral("/x.doc")));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("上传完成"));
+    QCOMPARE(upload.state(), FtpTransfer::State::Finished);
+    QVERIFY(!upload.is_running());
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.at(0).at(0).value<FtpTransfer::State>(), FtpTransfer::State::Started);
+    QCOMPARE(states.at(1).at(0).value<FtpTransfer::State>(), FtpTransfer::State::Finished);
+    QCOMPARE(upload.bytes_done(), qint64(data.size()));
+    QCOMPARE(upload.bytes_total(), qint64(data.size()));
+    QVERIFY(!logs.isEmpty());
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("原稿.doc"))), data);
+
+    FtpTransfer download;
+    QSignalSpy progress(&download, &FtpTransfer::progress);
+    QSignalSpy done(&download, &FtpTransfer::finished);
+    const QString folder = work_.filePath(QStringLiteral("task/file"));
+    QVERIFY(download.start_download(utf8_.account(), QStringLiteral("/原稿.doc"), folder));
+    QVERIFY(done.wait(20000));
+    QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+    QCOMPARE(done.at(0).at(1).toString(), QStringLiteral("下载完成"));
+    QCOMPARE(download.local_path(), QDir(folder).filePath(QStringLiteral("原稿.doc")));
+    QCOMPARE(read_file(download.local_path()), data);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(data.size()));
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(data.size()));
+
+    // The same object runs the next transfer once the first has ended.
+    QVERIFY(download.start_download(utf8_.account(), QStringLiteral("/原稿.doc"), folder,
+                                    QStringLiteral("copy.doc")));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(read_file(QDir(folder).filePath(QStringLiteral("copy.doc"))), data);
+
+    // A local file that is not there is refused before anything starts.
+    QVERIFY(!upload.start_upload(utf8_.account(), work_.filePath(QStringLiteral("nothing.doc")),
+                                 QStringLiteral("/nothing.doc")));
+    QVERIFY(!upload.message().isEmpty());
+}
+
+void TestFtpClient::folders_change_and_go_up()
+{
+    QVERIFY(QDir().mkpath(utf8_.disk(QStringLiteral("nav/2024/三月"))));
+    FtpConnection ftp(utf8_.account());
+    QVERIFY(ftp.connect().ok);
+
+    FtpResult r = ftp.change_folder(QStringLiteral("nav"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/nav"));
+    QVERIFY(ftp.change_folder(QStringLiteral("2024/三月")).ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/nav/2024/三月"));
+
+    // Relative names now work against that folder.
+    QVERIFY(write_file(work_.filePath(QStringLiteral("nav.txt")), "x"));
+    QVERIFY(ftp.upload(work_.filePath(QStringLiteral("nav.txt")), QStringLiteral("here.txt")).ok);
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("nav/2024/三月/here.txt"))));
+
+    QVERIFY(ftp.change_folder(QStringLiteral("..")).ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/nav/2024"));
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries).ok);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).name, QStringLiteral("三月"));
+
+    // A folder that is not there: failure, and the current folder stays.
+    r = ftp.change_folder(QStringLiteral("/nav/none"));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.message.isEmpty());
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/nav/2024"));
+
+    QVERIFY(ftp.change_folder(QStringLiteral("/")).ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/"));
+
+    // A fresh connect starts again at the login folder.
+    QVERIFY(ftp.change_folder(QStringLiteral("/nav")).ok);
+    QVERIFY(ftp.connect().ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/"));
+}
+
+void TestFtpClient::rename_move_and_delete()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("rmd/a.doc")), "content a"));
+    QVERIFY(QDir().mkpath(utf8_.disk(QStringLiteral("rmd/target"))));
+    FtpConnection ftp(utf8_.account());
+    QVERIFY(ftp.connect().ok);
+    QVERIFY(ftp.change_folder(QStringLiteral("/rmd")).ok);
+
+    // A plain new name stays in the same folder.
+    FtpResult r = ftp.rename(QStringLiteral("a.doc"), QStringLiteral("改名 #2.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("rmd/a.doc"))));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("rmd/改名 #2.doc"))), QByteArray("content a"));
+
+    // A path moves it.
+    r = ftp.move(QStringLiteral("/rmd/改名 #2.doc"), QStringLiteral("/rmd/target/moved.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("rmd/target/moved.doc"))), QByteArray("content a"));
+
+    r = ftp.remove_file(QStringLiteral("target/moved.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("rmd/target/moved.doc"))));
+
+    // Deleting what is not there fails with the server's reply.
+    r = ftp.remove_file(QStringLiteral("target/moved.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.reply.startsWith(QStringLiteral("550")), qPrintable(r.reply));
+    QVERIFY(r.message.contains(r.reply));
+
+    // Empty names are refused without asking the server.
+    QVERIFY(!ftp.rename(QStringLiteral("x.doc"), QString()).ok);
+}
+
+void TestFtpClient::refused_rename_is_reported()
+{
+    FtpConnection ftp(utf8_.account());
+    QVERIFY(ftp.connect().ok);
+    const FtpResult r = ftp.rename(QStringLiteral("/missing.doc"), QStringLiteral("other.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.stopped);
+    QVERIFY2(r.reply.startsWith(QStringLiteral("550")), qPrintable(r.reply));
+    QVERIFY2(r.message.contains(r.reply), qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("other.doc"))));
+
+    // The connection is still usable afterwards.
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries).ok);
+}
+
+void TestFtpClient::remove_folder_with_everything_in_it()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("tree/a.txt")), "a"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("tree/sub/b c.txt")), "b"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("tree/sub/深/層/c#.txt")), "c"));
+    QVERIFY(QDir().mkpath(utf8_.disk(QStringLiteral("tree/empty"))));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("keep/k.txt")), "k"));
+
+    FtpConnection ftp(utf8_.account());
+    QVERIFY(ftp.connect().ok);
+    FtpResult r = ftp.remove_folder(QStringLiteral("/tree"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("tree"))));
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("keep/k.txt"))));
+
+    QVERIFY(!ftp.remove_folder(QStringLiteral("/tree")).ok);
+    // Never the whole store.
+    r = ftp.remove_folder(QStringLiteral("/"));
+    QVERIFY(!r.ok);
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("keep/k.txt"))));
+}
+
+void TestFtpClient::gbk_server_round_trip()
+{
+    // Flag 0: the server spells names in GBK (and, like many of those, has no MLSD).
+    const QString name = QStringLiteral("第3期稿件（修改）.doc");
+    const QByteArray data = random_bytes(40 * 1024);
+    const QString local = work_.filePath(QStringLiteral("gbk/local.doc"));
+    QVERIFY(write_file(local, data));
+
+    FtpConnection ftp(gbk_.account(0));
+    QVERIFY(ftp.connect().ok);
+    QVERIFY(ftp.make_folder(QStringLiteral("/稿件库")).ok);
+    FtpResult r = ftp.upload(local, QStringLiteral("/稿件库/") + name);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    // The server understood the name: stored under the right characters.
+    QCOMPARE(read_file(gbk_.disk(QStringLiteral("稿件库/") + name)), data);
+
+    QVERIFY(ftp.change_folder(QStringLiteral("/稿件库")).ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/稿件库"));
+    QList<FtpEntry> entries;
+    r = ftp.list(&entries);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).name, name);
+    QCOMPARE(entries.at(0).size, qint64(data.size()));
+
+    QVERIFY(ftp.rename(name, QStringLiteral("终稿.doc")).ok);
+    QVERIFY(QFileInfo::exists(gbk_.disk(QStringLiteral("稿件库/终稿.doc"))));
+
+    FtpTransfer download;
+    QSignalSpy done(&download, &FtpTransfer::finished);
+    QVERIFY(download.start_download(gbk_.account(0), QStringLiteral("/稿件库/终稿.doc"),
+                                    work_.filePath(QStringLiteral("gbk/file"))));
+    QVERIFY(done.wait(20000));
+    QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+    QCOMPARE(read_file(download.local_path()), data);
+
+    // Read as UTF-8 (flag 1) the same listing is not those names.
+    FtpConnection wrong(gbk_.account(1));
+    QVERIFY(wrong.connect().ok);
+    QVERIFY(wrong.list(&entries, QStringLiteral("/")).ok);
+    QVERIFY(!find_entry(entries, QStringLiteral("稿件库")));
+}
+
+void TestFtpClient::unspellable_name_is_refused()
+{
+    QVERIFY(write_file(work_.filePath(QStringLiteral("emoji.doc")), "x"));
+    const QStringList before = files_under(gbk_.root);
+    FtpConnection ftp(gbk_.account(0));
+    QVERIFY(ftp.connect().ok);
+    // No GBK spelling: refused, not sent with "?" in its place.
+    const FtpResult r = ftp.upload(work_.filePath(QStringLiteral("emoji.doc")),
+                                   QStringLiteral("/稿件\U0001F600.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.message.isEmpty());
+    QCOMPARE(files_under(gbk_.root), before);
+
+    // A name with a line break would smuggle a second command.
+    const FtpResult injected = ftp.remove_file(QStringLiteral("/a.doc\r\nRMD /稿件库"));
+    QVERIFY(!injected.ok);
+}
+
+void TestFtpClient::wrong_password_is_reported()
+{
+    FtpAccount account = utf8_.account();
+    account.password = QStringLiteral("not the password");
+    FtpResult r = ftp_test_connection(account);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.stopped);
+    QVERIFY2(r.reply.startsWith(QStringLiteral("530")), qPrintable(r.reply));
+    QVERIFY(!r.message.isEmpty());
+
+    QVERIFY(ftp_test_connection(utf8_.account()).ok);
+
+    // No server on the port: a failure too, within the time-outs.
+    FtpAccount nobody = utf8_.account();
+    nobody.port = 1;
+    QVERIFY(!ftp_test_connection(nobody).ok);
+
+    FtpTransfer download;
+    QSignalSpy states(&download, &FtpTransfer::state_changed);
+    QSignalSpy done(&download, &FtpTransfer::finished);
+    QVERIFY(download.start_download(account, QStringLiteral("/a.doc"), work_.filePath(QStringLiteral("pw"))));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.at(0).at(0).toBool(), false);
+    QVERIFY(!done.at(0).at(1).toString().isEmpty());
+    QCOMPARE(download.state(), FtpTransfer::State::Failed);
+    QCOMPARE(states.last().at(0).value<FtpTransfer::State>(), FtpTransfer::State::Failed);
+}
+
+void TestFtpClient::silent_server_times_out()
+{
+    // A server that never greets must not hold the caller forever.
+    FtpAccount account = silent_.account();
+    account.response_timeout_ms = 1000;
+    QElapsedTimer timer;
+    timer.start();
+    const FtpResult r = ftp_test_connection(account);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.stopped);
+    QVERIFY(!r.message.isEmpty());
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestFtpClient::stop_ends_transfer_data()
+{
+    QTest::addColumn<FtpTransfer::Kind>("kind");
+    QTest::newRow("download") << FtpTransfer::Kind::Download;
+    QTest::newRow("upload") << FtpTransfer::Kind::Upload;
+}
+
+void TestFtpClient::stop_ends_transfer()
+{
+    QFETCH(FtpTransfer::Kind, kind);
+    // At 64 KiB/s this would take half a minute.
+    const QByteArray data = random_bytes(2 * 1024 * 1024);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString local_folder = work_.filePath(QStringLiteral("stop-") + tag);
+    QVERIFY(write_file(slow_.disk(QStringLiteral("big.bin")), data));
+    QVERIFY(write_file(QDir(local_folder).filePath(QStringLiteral("big.bin")), "earlier copy"));
+
+    FtpTransfer transfer;
+    QSignalSpy states(&transfer, &FtpTransfer::state_changed);
+    QSignalSpy done(&transfer, &FtpTransfer::finished);
+    if (kind == FtpTransfer::Kind::Download) {
+        QVERIFY(transfer.start_download(slow_.account(), QStringLiteral("/big.bin"), local_folder));
+    } else {
+        QVERIFY(write_file(QDir(local_folder).filePath(QStringLiteral("up.bin")), data));
+        QVERIFY(transfer.start_upload(slow_.account(), QDir(local_folder).filePath(QStringLiteral("up.bin")),
+                                      QStringLiteral("/up.bin")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.bytes_done() > 0, 20000);
+    transfer.stop();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.at(0).at(0).toBool(), false);
+    QCOMPARE(transfer.state(), FtpTransfer::State::Stopped);
+    QCOMPARE(states.last().at(0).value<FtpTransfer::State>(), FtpTransfer::State::Stopped);
+
+    if (kind == FtpTransfer::Kind::Download) {
+        QVERIFY(transfer.bytes_done() < data.size());
+        // The earlier local copy is untouched and no part file is left.
+        QCOMPARE(read_file(QDir(local_folder).filePath(QStringLiteral("big.bin"))), QByteArray("earlier copy"));
+        QCOMPARE(files_under(local_folder), QStringList{QStringLiteral("big.bin")});
+    }
+}
+
+void TestFtpClient::hostile_name_stays_in_download_folder()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("evil.txt")), "owned"));
+    // On this server a name may hold backslashes, a path step elsewhere.
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("hostile/..\\..\\evil.txt")), "backslashes"));
+    FtpConnection ftp(utf8_.account());
+    QVERIFY(ftp.connect().ok);
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries, QStringLiteral("/hostile")).ok);
+    const FtpEntry *hostile = find_entry(entries, QStringLiteral("../../evil.txt"));
+    QVERIFY(hostile);
+    QVERIFY(find_entry(entries, QStringLiteral("..\\..\\evil.txt")));
+
+    const QString base = work_.filePath(QStringLiteral("hostile-dl"));
+    const QString folder = QDir(base).filePath(QStringLiteral("a/b"));
+    for (const QString &name : {QStringLiteral("../../evil.txt"), QStringLiteral("..\\..\\evil.txt")}) {
+        FtpTransfer download;
+        QSignalSpy done(&download, &FtpTransfer::finished);
+        QVERIFY(download.start_download(utf8_.account(), ftp_join(QStringLiteral("/hostile"), name), folder));
+        QVERIFY(done.wait(20000));
+        QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+        QVERIFY(download.local_path().startsWith(QDir(folder).absolutePath() + QLatin1Char('/')));
+    }
+    // Whatever was written is inside the chosen folder.
+    QCOMPARE(files_under(base), QStringList{QStringLiteral("a/b/evil.txt")});
+    QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("evil.txt"))));
+
+    // A name that cleans to nothing starts nothing.
+    FtpTransfer refused;
+    QVERIFY(!refused.start_download(utf8_.account(), QStringLiteral("/hostile/x"), folder, QStringLiteral("..")));
+    QVERIFY(!refused.message().isEmpty());
+}
+
+void TestFtpClient::password_never_logged()
+{
+    QStringList lines;
+    FtpConnection ftp(utf8_.account());
+    ftp.set_log([&lines](const QString &line) { lines << line; });
+    QVERIFY(ftp.connect().ok);
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries).ok);
+    FtpAccount wrong = utf8_.account();
+    wrong.password = QStringLiteral("Other#Secret-77");
+    ftp.connect(wrong);
+
+    FtpTransfer download;
+    QSignalSpy logs(&download, &FtpTransfer::log_line);
+    QSignalSpy done(&download, &FtpTransfer::finished);
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("log.txt")), "log"));
+    QVERIFY(download.start_download(utf8_.account(), QStringLiteral("/log.txt"), work_.filePath(QStringLiteral("log"))));
+    QVERIFY(done.wait(20000));
+    for (const QList<QVariant> &args : logs)
+        lines << args.at(0).toString();
+
+    QVERIFY(lines.size() > 10);
+    int pass_lines = 0;
+    for (const QString &line : lines) {
+        QVERIFY2(!line.contains(kPassword), qPrintable(line));
+        QVERIFY2(!line.contains(wrong.password), qPrintable(line));
+        if (line.startsWith(QStringLiteral("> PASS")))
+            ++pass_lines;
+    }
+    // The login was logged, masked.
+    QVERIFY(pass_lines >= 3);
+    QVERIFY(lines.contains(QStringLiteral("> PASS ****")));
+    QVERIFY(lines.contains(QStringLiteral("> USER ") + kUser));
+}
+
+QTEST_GUILESS_MAIN(TestFtpClient)
+#include "test_ftp_client.moc"

@@ -1,0 +1,261 @@
+// Names on the FTP store without a server: listing lines, paths, URLs,
+// name encodings and local download targets.
+
+#include "manuscripts/ftp_names.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+class TestFtpNames : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void list_line_data();
+    void list_line();
+    void mlsd_line_data();
+    void mlsd_line();
+    void listing_skips_noise();
+    void resolve_path_data();
+    void resolve_path();
+    void url_encodes_segments();
+    void gbk_conversion();
+    void server_path_refuses_what_cannot_be_sent();
+    void local_target_data();
+    void local_target();
+};
+
+void TestFtpNames::list_line_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QDateTime>("modified");
+
+    QTest::newRow("unix file, this year")
+        << QByteArray("-rw-r--r--   1 owner    group      123456 Mar 02 13:45 report.doc")
+        << true << QByteArray("report.doc") << qint64(123456) << false
+        << QDateTime(QDate(2024, 3, 2), QTime(13, 45));
+    QTest::newRow("unix time in the future is last year")
+        << QByteArray("-rw-r--r--   1 owner    group          10 Nov 20 08:05 old.txt")
+        << true << QByteArray("old.txt") << qint64(10) << false
+        << QDateTime(QDate(2023, 11, 20), QTime(8, 5));
+    QTest::newRow("unix folder with year")
+        << QByteArray("drwxr-xr-x   2 owner    group        4096 Jan 01  2022 2022")
+        << true << QByteArray("2022") << qint64(-1) << true
+        << QDateTime(QDate(2022, 1, 1), QTime(0, 0));
+    QTest::newRow("unix name with spaces")
+        << QByteArray("-rw-rw-rw-   1 user     group          5 Feb  9  2021 my  file .txt")
+        << true << QByteArray("my  file .txt") << qint64(5) << false
+        << QDateTime(QDate(2021, 2, 9), QTime(0, 0));
+    QTest::newRow("unix without group")
+        << QByteArray("-rw-r--r-- 1 ftp 77 Mar 01 10:00 a.doc")
+        << true << QByteArray("a.doc") << qint64(77) << false
+        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    QTest::newRow("unix symlink keeps the link name")
+        << QByteArray("lrwxrwxrwx   1 owner    group          7 Mar 01 10:00 latest -> a.doc")
+        << true << QByteArray("latest") << qint64(7) << false
+        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    QTest::newRow("unix GBK name bytes kept")
+        << QByteArray("-rw-r--r--   1 o g 3 Mar 01 10:00 \xb8\xe5\xbc\xfe.doc")
+        << true << QByteArray("\xb8\xe5\xbc\xfe.doc") << qint64(3) << false
+        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    QTest::newRow("dos folder")
+        << QByteArray("03-05-24  09:15AM       <DIR>          2024 docs")
+        << true << QByteArray("2024 docs") << qint64(-1) << true
+        << QDateTime(QDate(2024, 3, 5), QTime(9, 15));
+    QTest::newRow("dos file afternoon, four-digit year")
+        << QByteArray("12-31-2023  12:30PM              2048 year end.xls")
+        << true << QByteArray("year end.xls") << qint64(2048) << false
+        << QDateTime(QDate(2023, 12, 31), QTime(12, 30));
+    QTest::newRow("dos midnight")
+        << QByteArray("01-02-24  12:05AM                 1 x")
+        << true << QByteArray("x") << qint64(1) << false
+        << QDateTime(QDate(2024, 1, 2), QTime(0, 5));
+    QTest::newRow("total line") << QByteArray("total 24") << false << QByteArray() << qint64(0)
+                                << false << QDateTime();
+    QTest::newRow("dot entry")
+        << QByteArray("drwxr-xr-x   2 owner    group        4096 Mar 01 10:00 .") << false
+        << QByteArray() << qint64(0) << false << QDateTime();
+    QTest::newRow("dot-dot entry")
+        << QByteArray("drwxr-xr-x   2 owner    group        4096 Mar 01 10:00 ..") << false
+        << QByteArray() << qint64(0) << false << QDateTime();
+    QTest::newRow("garbage") << QByteArray("hello world") << false << QByteArray() << qint64(0)
+                             << false << QDateTime();
+}
+
+void TestFtpNames::list_line()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, parsed);
+    FtpEntry e;
+    QCOMPARE(ftp_parse_list_line(line, &e, QDate(2024, 3, 10)), parsed);
+    if (!parsed)
+        return;
+    QTEST(e.raw_name, "name");
+    QTEST(e.size, "size");
+    QTEST(e.is_folder, "folder");
+    QTEST(e.modified, "modified");
+}
+
+void TestFtpNames::mlsd_line_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("file")
+        << QByteArray("modify=20240302134501;perm=radfw;size=123456;type=file;unique=801g4; report.doc")
+        << true << QByteArray("report.doc") << qint64(123456) << false;
+    QTest::newRow("folder")
+        << QByteArray("modify=20240302134501;perm=flcdmpe;type=dir;unique=801g5; 2024")
+        << true << QByteArray("2024") << qint64(-1) << true;
+    QTest::newRow("upper-case facts, name with spaces")
+        << QByteArray("Type=file;Size=7;Modify=20240302134501.123; a  b .txt")
+        << true << QByteArray("a  b .txt") << qint64(7) << false;
+    QTest::newRow("current folder") << QByteArray("type=cdir;modify=20240302134501; .") << false
+                                    << QByteArray() << qint64(0) << false;
+    QTest::newRow("parent folder") << QByteArray("type=pdir;modify=20240302134501; ..") << false
+                                   << QByteArray() << qint64(0) << false;
+    QTest::newRow("no name") << QByteArray("type=file;size=1;") << false << QByteArray()
+                             << qint64(0) << false;
+}
+
+void TestFtpNames::mlsd_line()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, parsed);
+    FtpEntry e;
+    QCOMPARE(ftp_parse_mlsd_line(line, &e), parsed);
+    if (!parsed)
+        return;
+    QTEST(e.raw_name, "name");
+    QTEST(e.size, "size");
+    QTEST(e.is_folder, "folder");
+    QCOMPARE(e.modified, QDateTime(QDate(2024, 3, 2), QTime(13, 45, 1), Qt::UTC));
+}
+
+void TestFtpNames::listing_skips_noise()
+{
+    const QByteArray data = "total 8\r\n"
+                            "drwxr-xr-x 2 o g 4096 Mar 01 10:00 .\r\n"
+                            "drwxr-xr-x 2 o g 4096 Mar 01 10:00 sub\r\n"
+                            "\r\n"
+                            "-rw-r--r-- 1 o g 12 Mar 01 10:00 a.doc\n";
+    const QList<FtpEntry> entries = ftp_parse_listing(data, false, QDate(2024, 3, 10));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).raw_name, QByteArray("sub"));
+    QCOMPARE(entries.at(1).raw_name, QByteArray("a.doc"));
+}
+
+void TestFtpNames::resolve_path_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("relative") << "/a" << "b.doc" << "/a/b.doc";
+    QTest::newRow("absolute") << "/a" << "/c/d" << "/c/d";
+    QTest::newRow("up") << "/a/b" << ".." << "/a";
+    QTest::newRow("not above root") << "/" << "../../x" << "/x";
+    QTest::newRow("folds slashes and dots") << "/" << "//a/./b//" << "/a/b";
+    QTest::newRow("empty is the folder") << "/a/b" << "" << "/a/b";
+    QTest::newRow("trailing slash folder") << "/a/" << "x" << "/a/x";
+}
+
+void TestFtpNames::resolve_path()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QTEST(ftp_resolve_path(folder, path), "resolved");
+    QCOMPARE(ftp_parent_folder(QStringLiteral("/a/b")), QStringLiteral("/a"));
+    QCOMPARE(ftp_parent_folder(QStringLiteral("/a/")), QStringLiteral("/"));
+    QCOMPARE(ftp_parent_folder(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(ftp_join(QStringLiteral("/"), QStringLiteral("x")), QStringLiteral("/x"));
+}
+
+void TestFtpNames::url_encodes_segments()
+{
+    QByteArray raw;
+    QVERIFY(ftp_server_path(QStringLiteral("/稿件 #1/a?b%c.doc"), FtpNameEncoding::Utf8, &raw));
+    QCOMPARE(raw, QStringLiteral("/稿件 #1/a?b%c.doc").toUtf8());
+    QCOMPARE(ftp_url(QStringLiteral("127.0.0.1"), 2121, raw, false),
+             QByteArray("ftp://127.0.0.1:2121/%2F%E7%A8%BF%E4%BB%B6%20%231/a%3Fb%25c.doc"));
+    QCOMPARE(ftp_url(QStringLiteral("h"), 0, "/", true), QByteArray("ftp://h:21/%2F"));
+    QCOMPARE(ftp_url(QStringLiteral("h"), 21, "/a", true), QByteArray("ftp://h:21/%2Fa/"));
+    QCOMPARE(ftp_url(QStringLiteral("::1"), 21, "/a", false), QByteArray("ftp://[::1]:21/%2Fa"));
+
+    // The same name in GBK bytes.
+    QVERIFY(ftp_server_path(QStringLiteral("/稿件.doc"), FtpNameEncoding::Gbk, &raw));
+    QCOMPARE(raw, QByteArray("/\xb8\xe5\xbc\xfe.doc"));
+}
+
+void TestFtpNames::gbk_conversion()
+{
+    QCOMPARE(ftp_name_encoding(0), FtpNameEncoding::Gbk);
+    QCOMPARE(ftp_name_encoding(1), FtpNameEncoding::Utf8);
+
+    const QString name = QStringLiteral("第3期 稿件·修改稿.doc");
+    QByteArray gbk;
+    QVERIFY(unicode_to_gbk(name, &gbk));
+    QVERIFY(gbk != name.toUtf8());
+    QCOMPARE(gbk_to_unicode(gbk), name);
+    QCOMPARE(ftp_decode_name(name.toUtf8(), FtpNameEncoding::Utf8), name);
+
+    // No GBK spelling: refused rather than sent as "?".
+    QVERIFY(!unicode_to_gbk(QStringLiteral("稿件\U0001F600.doc"), &gbk));
+    // Broken bytes from a server still give a name.
+    QCOMPARE(gbk_to_unicode(QByteArray("a\xff" "b")), QStringLiteral("a\uFFFDb"));
+}
+
+void TestFtpNames::server_path_refuses_what_cannot_be_sent()
+{
+    QByteArray raw;
+    QVERIFY(!ftp_server_path(QStringLiteral("/a\r\nDELE b"), FtpNameEncoding::Utf8, &raw));
+    QVERIFY(!ftp_server_path(QStringLiteral("/a\nb"), FtpNameEncoding::Gbk, &raw));
+    QVERIFY(!ftp_server_path(QStringLiteral("/\U0001F600"), FtpNameEncoding::Gbk, &raw));
+    QVERIFY(ftp_server_path(QStringLiteral("/\U0001F600"), FtpNameEncoding::Utf8, &raw));
+}
+
+void TestFtpNames::local_target_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "稿件.doc" << true << "稿件.doc";
+    QTest::newRow("parent steps") << "../../evil.txt" << true << "evil.txt";
+    QTest::newRow("backslash steps") << "..\\..\\evil.txt" << true << "evil.txt";
+    QTest::newRow("absolute") << "/etc/passwd" << true << "etc_passwd";
+    QTest::newRow("control characters") << "a\x01\nb.doc" << true << "ab.doc";
+    QTest::newRow("only dots") << ".." << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TestFtpNames::local_target()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, usable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("dl"));
+    QVERIFY(QDir().mkpath(folder));
+    QString path;
+    QString message;
+    QCOMPARE(ftp_local_target(folder, name, &path, &message), usable);
+    if (!usable) {
+        QVERIFY(!message.isEmpty());
+        return;
+    }
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QTEST(QFileInfo(path).fileName(), "file");
+}
+
+QTEST_GUILESS_MAIN(TestFtpNames)
+#include "test_ftp_names.moc"
