@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QQueue>
@@ -24,6 +25,20 @@ bool record(Dialogs::Kind kind, const QString &text)
     if (Dialogs::on_shown)
         Dialogs::on_shown(s);
     return g_test_mode;
+}
+
+// Chinese button texts whatever translations are installed.
+int run_box(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title_or_default(title), text, buttons, parent);
+    const std::pair<QMessageBox::StandardButton, const char *> names[] = {
+        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"},
+        {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+    for (const auto &[button, name] : names)
+        if (QAbstractButton *b = box.button(button))
+            b->setText(QString::fromUtf8(name));
+    return box.exec();
 }
 
 bool next_answer()
@@ -90,29 +105,28 @@ void Dialogs::information(QWidget *parent, const QString &text, const QString &t
 {
     if (record(Kind::Information, text))
         return;
-    QMessageBox::information(parent, title_or_default(title), text);
+    run_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
 }
 
 void Dialogs::warning(QWidget *parent, const QString &text, const QString &title)
 {
     if (record(Kind::Warning, text))
         return;
-    QMessageBox::warning(parent, title_or_default(title), text);
+    run_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
 void Dialogs::critical(QWidget *parent, const QString &text, const QString &title)
 {
     if (record(Kind::Critical, text))
         return;
-    QMessageBox::critical(parent, title_or_default(title), text);
+    run_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok);
 }
 
 bool Dialogs::question(QWidget *parent, const QString &text, const QString &title)
 {
     if (record(Kind::Question, text))
         return next_answer();
-    return QMessageBox::question(parent, title_or_default(title), text,
-                                 QMessageBox::Yes | QMessageBox::No)
+    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -120,8 +134,7 @@ bool Dialogs::ok_cancel(QWidget *parent, const QString &text, const QString &tit
 {
     if (record(Kind::OkCancel, text))
         return next_answer();
-    return QMessageBox::question(parent, title_or_default(title), text,
-                                 QMessageBox::Ok | QMessageBox::Cancel)
+    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel)
         == QMessageBox::Ok;
 }
 

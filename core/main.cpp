@@ -29,6 +29,9 @@
 #endif
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QScreen>
 
 #include <memory>
@@ -65,8 +68,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("manudesk"));
-    QApplication::setOrganizationName(QStringLiteral("manudesk"));
     Q_INIT_RESOURCE(resources);
+
+    // Qt's own dialogs (file choosers, standard buttons) in Chinese.
+    QTranslator qt_translator;
+    if (qt_translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_translator);
 
     using namespace manudesk;
     app_state().reset();

@@ -13,7 +13,7 @@ PACKAGES=(
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev libfreexl-dev
   libsqlite3-dev zlib1g-dev
   python3 python3-pyftpdlib python3-openpyxl
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   xvfb xauth
 )
 
