@@ -242,8 +242,9 @@ private slots:
         ConnectionParams server;
         server.kind = DatabaseKind::SqlServer;
         server.server = "db-host\\SQLEXPRESS";
-        server.user = "sa";
-        server.password = "p;a}ss=word";
+        // Long enough that the enciphered text cannot contain them by chance.
+        server.user = "manudesk_operator";
+        server.password = "p;a}ss=word-2024";
         QTest::newRow("sql server") << server;
         QTest::newRow("embedded") << embedded("/data/目录/manudesk.db");
     }

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the windows of this subsystem with the opener registry.
+
+namespace manudesk {
+void register_partners_windows();
+}
