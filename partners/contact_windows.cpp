@@ -1,0 +1,734 @@
+#include "contact_windows.h"
+
+#include "journal_lookups.h"
+#include "records.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/xlsx_export.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+// Window titles and texts.
+const QString kContactDirectory = QStringLiteral("期刊联系人管理");
+const QString kContactEditor = QStringLiteral("添加修改期刊联系人");
+const QString kContactCard = QStringLiteral("期刊联系人详情");
+const QString kQuotations = QStringLiteral("期刊报价查看");
+const QString kQuotationEditor = QStringLiteral("期刊报价编辑");
+const QString kAccountDirectory = QStringLiteral("期刊账号管理");
+const QString kAccountEditor = QStringLiteral("添加修改期刊账户");
+const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
+const QString kSaveFailed = QStringLiteral("数据保存失败！");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+const QString kContactDeleteQuestion = QStringLiteral("确定要删除当前选中的 期刊联系人么？");
+const QString kQuoteNone = QStringLiteral("请选择要删除的数据！");
+const QString kQuoteDeleteQuestion = QStringLiteral("确定要删除当前选择的数据么？");
+const QString kQuoteHint = QStringLiteral("提示：双击表单可查看联系人详情。");
+const QString kAccountNothingToChange = QStringLiteral("当前没有数据可修改！如要添加交款记录，请单击新增按钮！");
+const QString kAccountNothingToDelete = QStringLiteral("当前没有数据可删除！");
+const QString kAccountDeleteQuestion = QStringLiteral("敬告：删除后不可恢复，确定要删除当前数据么？");
+const QString kAccountHint = QStringLiteral("提示：录入新记录前请点“新增”按钮，欲修改当前记录，请点“修改”按钮");
+
+QString c(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Directory boxes of a contact (the editor names some of them differently).
+QList<FormField> contact_detail_fields()
+{
+    return {{c("联系人编号"), c("编辑框_联系人编号"), c("联系人编号：")},
+            {c("联系人姓名"), c("编辑框_联系人姓名"), c("联系人姓名：")},
+            {c("联系手机1"), c("编辑框_手机1"), c("手机1：")},
+            {c("联系手机2"), c("编辑框_手机2"), c("手机2：")},
+            {c("联系座机"), c("编辑框_座机"), c("座机：")},
+            {c("联系QQ1"), c("编辑框_QQ1"), c("QQ号1：")},
+            {c("联系QQ2"), c("编辑框_QQ2"), c("QQ号2：")},
+            {c("电子邮箱1"), c("编辑框_邮箱1"), c("邮箱1：")},
+            {c("电子邮箱2"), c("编辑框_邮箱2"), c("邮箱2：")},
+            {c("微信号"), c("编辑框_微信号"), c("微信号：")},
+            {c("备注"), c("编辑框_备注"), c("备注：")}};
+}
+
+QList<FormField> contact_editor_fields()
+{
+    return {{c("联系人编号"), c("编辑框_联系人编号"), c("联系人编号：")},
+            {c("联系人姓名"), c("编辑框_联系人姓名"), c("联系人姓名：")},
+            {c("联系手机1"), c("编辑框_联系手机1"), c("联系手机1：")},
+            {c("联系手机2"), c("编辑框_联系手机2"), c("联系手机2：")},
+            {c("联系座机"), c("编辑框_联系座机"), c("联系座机：")},
+            {c("联系QQ1"), c("编辑框_联系QQ1"), c("联系QQ1：")},
+            {c("联系QQ2"), c("编辑框_联系QQ2"), c("联系QQ2：")},
+            {c("电子邮箱1"), c("编辑框_邮箱1"), c("邮箱1：")},
+            {c("电子邮箱2"), c("编辑框_邮箱2"), c("邮箱2：")},
+            {c("微信号"), c("编辑框_微信号"), c("微信号：")},
+            {c("诚信情况"), c("编辑框_诚信情况"), c("诚信情况：")},
+            {c("备注"), c("编辑框_备注"), c("备  注：")}};
+}
+
+QList<FormField> account_fields(const QString &note_label)
+{
+    return {{c("账户编号"), c("编辑框_账户编号"), c("账户编号：")}, {c("户名"), c("编辑框_户名"), c("户名：")},
+            {c("账号"), c("编辑框_账号"), c("账号：")},       {c("开户单位"), c("编辑框_开户单位"), c("开户单位：")},
+            {c("开户地"), c("编辑框_开户地"), c("开户地：")},   {c("备注"), c("编辑框_备注"), note_label}};
+}
+
+QTableView *make_grid(QWidget *parent, ListModel *model)
+{
+    auto *grid = named(new QTableView(parent), QStringLiteral("高级表格1"));
+    grid->setModel(model);
+    grid->verticalHeader()->setVisible(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return grid;
+}
+
+ListModel *make_model(QObject *parent)
+{
+    auto *m = new ListModel(parent);
+    m->set_tick_column(false);
+    m->set_money_columns({});
+    return m;
+}
+
+// A read-only box with its caption, for the journal heads of the windows.
+QLabel *add_caption_label(QGridLayout *grid, int row, int column, const QString &caption, const QString &name,
+                          const QString &text, QWidget *parent)
+{
+    grid->addWidget(new QLabel(caption, parent), row, column);
+    auto *label = named(new QLabel(text, parent), name);
+    grid->addWidget(label, row, column + 1);
+    return label;
+}
+
+bool export_sql(QWidget *parent, const QString &sql)
+{
+    if (!SharedDatabase::ensure_open())
+        return false;
+    QSqlQuery q(SharedDatabase::db());
+    if (!q.exec(sql)) {
+        Dialogs::warning(parent, q.lastError().text());
+        return false;
+    }
+    return export_query_with_dialog(parent, q);
+}
+
+} // namespace
+
+// --- contact directory ---
+
+ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
+    : DirectoryWindow(
+          [] {
+              DirectoryConfig d;
+              d.title = kContactDirectory;
+              d.list_name = QStringLiteral("列表框_姓名");
+              d.list_group = QStringLiteral("期刊联系人列表");
+              d.search_fields = contact_search_fields();
+              d.initial_search = QStringLiteral("联系人姓名");
+              d.sort_fields = contact_sort_fields();
+              d.initial_sort = QStringLiteral("联系人编号");
+              d.detail = contact_detail_fields();
+              d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s); };
+              d.load = [](const QString &key) { return load_contact(SharedDatabase::db(), key); };
+              d.remove = [](const QString &key, QString *error) {
+                  return delete_contact(SharedDatabase::db(), key, error);
+              };
+              d.delete_question = kContactDeleteQuestion;
+              d.delete_title.clear();
+              return d;
+          }(),
+          parent)
+{
+    auto *trust_box = new QWidget(this);
+    auto *tl = new QHBoxLayout(trust_box);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(new QLabel(QStringLiteral("诚信情况："), trust_box));
+    trust_ = named(new QLabel(trust_box), QStringLiteral("标签_诚信"));
+    tl->addWidget(trust_, 1);
+    add_panel(trust_box);
+
+    auto *journals = new QGroupBox(QStringLiteral("经手刊物"), this);
+    auto *jl = new QVBoxLayout(journals);
+    journals_ = make_model(this);
+    journals_grid_ = make_grid(journals, journals_);
+    jl->addWidget(journals_grid_);
+    add_panel(journals);
+
+    config_.shown = [this](const QString &key, const QVariantMap &row) {
+        app_state().current_contact_number = key;
+        trust_->setText(row.value(QStringLiteral("诚信情况")).toString());
+        if (key.isEmpty())
+            journals_->clear_rows();
+        else
+            load_contact_journals(SharedDatabase::db(), key, journals_);
+        journals_grid_->setColumnWidth(1, 0);
+        journals_grid_->setColumnWidth(2, 90);
+        journals_grid_->setColumnWidth(3, 60);
+        journals_grid_->setColumnWidth(4, 70);
+    };
+
+    add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加联系人"), [this] {
+        ContactEditorWindow w(true, QString(), this);
+        w.exec();
+        refill();
+    });
+    add_button(QStringLiteral("按钮_修改联系人"), QStringLiteral("修改联系人"), [this] {
+        ContactEditorWindow w(false, current_key(), this);
+        w.exec();
+        // A changed name shows in the list at once.
+        refill();
+    });
+    add_button(QStringLiteral("按钮_删除联系人"), QStringLiteral("删除联系人"), [this] { delete_current(); });
+    add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"), [this] { export_all(); });
+    reset_search();
+}
+
+void ContactDirectoryWindow::export_all()
+{
+    // Every contact, whatever the list shows.
+    export_sql(this, QStringLiteral("SELECT [联系人编号],[联系人姓名],[联系手机1],[联系手机2],[联系座机],[联系QQ1],[联系QQ2],"
+                                    "[电子邮箱1],[电子邮箱2],[合作价格],[诚信情况],[备注] FROM [期刊联系人信息表] "
+                                    "ORDER BY [联系人编号]"));
+}
+
+// --- contact editor ---
+
+ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWidget *parent)
+    : QDialog(parent)
+    , adding_(adding)
+    , number_(number)
+{
+    setWindowTitle(kContactEditor);
+    setObjectName(kContactEditor);
+    auto *layout = new QVBoxLayout(this);
+    form_ = new RecordForm(contact_editor_fields(), 2, this);
+    form_->edit(QStringLiteral("联系人编号"))->setReadOnly(true);
+    auto *grid = static_cast<QGridLayout *>(form_->layout());
+    trust_ = attach_suggestions(grid, form_->edit(QStringLiteral("诚信情况")), QStringLiteral("组合框_诚信情况"),
+                             trust_values(), form_);
+    trust_->setCurrentText(QStringLiteral("诚信待定"));
+    layout->addWidget(form_);
+    auto *buttons = new QHBoxLayout;
+    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    buttons->addStretch();
+    buttons->addWidget(new_b);
+    buttons->addWidget(save_b);
+    layout->addLayout(buttons);
+    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
+    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+
+    if (adding_) {
+        start_new();
+    } else {
+        new_b->hide();
+        QVariantMap row = load_contact(SharedDatabase::db(), number_);
+        row.insert(QStringLiteral("联系人编号"), number_);
+        form_->set_values(row);
+        set_locked(false);
+    }
+}
+
+void ContactEditorWindow::set_locked(bool locked)
+{
+    form_->set_fields_enabled(!locked, {QStringLiteral("联系人编号")});
+    trust_->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(locked);
+}
+
+void ContactEditorWindow::start_new()
+{
+    adding_ = true;
+    set_locked(false);
+    form_->clear();
+    const KeyResult k = propose_contact_number(SharedDatabase::db());
+    if (!k.ok) {
+        Dialogs::information(this, k.message.isEmpty() ? kNoDatabase : k.message);
+        return;
+    }
+    form_->edit(QStringLiteral("联系人编号"))->setText(k.key);
+}
+
+bool ContactEditorWindow::save()
+{
+    const QVariantMap values = form_->values();
+    if (values.value(QStringLiteral("联系人编号")).toString().isEmpty()
+        || values.value(QStringLiteral("联系人姓名")).toString().isEmpty()) {
+        Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
+        return false;
+    }
+    const RecordSave r = save_contact(SharedDatabase::db(), values, adding_, number_);
+    if (!r.ok) {
+        // Nothing stored: the boxes stay open for another try.
+        Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
+        return false;
+    }
+    // The stored number (another client may have taken the proposal).
+    number_ = r.key;
+    form_->edit(QStringLiteral("联系人编号"))->setText(r.key);
+    set_locked(true);
+    return true;
+}
+
+// --- contact card ---
+
+ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(kContactCard);
+    setObjectName(kContactCard);
+    const QVariantMap row = load_contact(SharedDatabase::db(), number);
+    auto *layout = new QVBoxLayout(this);
+    auto *basic = new QGroupBox(QStringLiteral("基本信息区"), this);
+    auto *bl = new QVBoxLayout(basic);
+    const QList<FormField> all = contact_detail_fields();
+    auto *head = new RecordForm(all.mid(0, 2), 2, basic);
+    bl->addWidget(head);
+    layout->addWidget(basic);
+    auto *contact = new QGroupBox(QStringLiteral("通联信息区"), this);
+    auto *cl = new QVBoxLayout(contact);
+    auto *ways = new RecordForm(all.mid(2, 7), 2, contact);
+    cl->addWidget(ways);
+    layout->addWidget(contact);
+    auto *rest = new QGridLayout;
+    add_caption_label(rest, 0, 0, QStringLiteral("诚信情况："), QStringLiteral("标签_诚信"),
+                      row.value(QStringLiteral("诚信情况")).toString(), this);
+    add_caption_label(rest, 0, 2, QStringLiteral("合作价格："), QStringLiteral("标签_合作价格"),
+                      number_text(row.value(QStringLiteral("合作价格"))), this);
+    auto *more = new RecordForm({{QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), QStringLiteral("计价标准：")},
+                                 {QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), QStringLiteral("有关要求：")},
+                                 {QStringLiteral("备注"), QStringLiteral("编辑框_备注"), QStringLiteral("备注：")}},
+                                1, this);
+    layout->addLayout(rest);
+    layout->addWidget(more);
+    for (RecordForm *f : {head, ways, more}) {
+        f->set_values(row);
+        f->set_read_only(true);
+    }
+    head->edit(QStringLiteral("联系人编号"))->setText(number);
+}
+
+// --- quotations ---
+
+QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
+    : QDialog(parent)
+    , journal_(journal)
+{
+    setWindowTitle(kQuotations);
+    setObjectName(kQuotations);
+    auto *layout = new QVBoxLayout(this);
+    auto *head = named(new QGroupBox(this), QStringLiteral("分组框1"));
+    auto *hl = new QGridLayout(head);
+    QLineEdit *number = add_labelled_edit(hl, 0, 0, QStringLiteral("期刊编号"), QStringLiteral("编辑框_期刊编号"), head);
+    QLineEdit *name = add_labelled_edit(hl, 0, 2, QStringLiteral("期刊名称"), QStringLiteral("编辑框_期刊名称"), head);
+    number->setReadOnly(true);
+    name->setReadOnly(true);
+    number->setText(journal_);
+    name->setText(journal_name_of(SharedDatabase::db(), journal_));
+    layout->addWidget(head);
+    auto *grid_box = named(new QGroupBox(this), QStringLiteral("分组框2"));
+    auto *gl = new QVBoxLayout(grid_box);
+    model_ = make_model(this);
+    grid_ = make_grid(grid_box, model_);
+    gl->addWidget(grid_);
+    layout->addWidget(grid_box, 1);
+    layout->addWidget(named(new QLabel(kQuoteHint, this), QStringLiteral("标签3")));
+    auto *commands = named(new QGroupBox(this), QStringLiteral("分组框3"));
+    auto *cl = new QHBoxLayout(commands);
+    auto *add = make_named_button(QStringLiteral("按钮_新增报价"), QStringLiteral("新增报价"), commands);
+    auto *change = make_named_button(QStringLiteral("按钮_修改报价"), QStringLiteral("修改报价"), commands);
+    auto *remove = make_named_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands);
+    for (QPushButton *b : {add, change, remove})
+        cl->addWidget(b);
+    layout->addWidget(commands);
+    connect(add, &QPushButton::clicked, this, [this] { open_editor(true); });
+    connect(change, &QPushButton::clicked, this, [this] { open_editor(false); });
+    connect(remove, &QPushButton::clicked, this, [this] { delete_current(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
+        const bool row = model_->is_data_row(cur.row());
+        quote_id_ = row ? model_->text(cur.row(), 1).toInt() : 0;
+        contact_ = row ? model_->text(cur.row(), 2) : QString();
+        app_state().current_quote_id = quote_id_;
+        app_state().current_contact_number = contact_;
+    });
+    connect(grid_, &QTableView::doubleClicked, this, [this] {
+        if (contact_.isEmpty())
+            return;
+        ContactCardWindow card(contact_, this);
+        card.exec();
+    });
+    resize(820, 420);
+    reload();
+}
+
+void QuotationWindow::reload()
+{
+    load_quotation_grid(SharedDatabase::db(), journal_, model_);
+    // Nothing is current until the user picks a row.
+    grid_->setCurrentIndex({});
+    grid_->clearSelection();
+    quote_id_ = 0;
+    contact_.clear();
+    app_state().current_quote_id = 0;
+    app_state().current_contact_number.clear();
+    grid_->setColumnWidth(1, 40);
+}
+
+void QuotationWindow::open_editor(bool adding)
+{
+    QuotationEditorWindow w(adding, journal_, adding ? 0 : quote_id_, this);
+    w.on_saved = [this] { reload(); };
+    w.exec();
+}
+
+void QuotationWindow::delete_current()
+{
+    if (quote_id_ <= 0) {
+        Dialogs::information(this, kQuoteNone);
+        return;
+    }
+    if (!Dialogs::ok_cancel(this, kQuoteDeleteQuestion))
+        return;
+    QString error;
+    if (!delete_quotation(SharedDatabase::db(), quote_id_, &error))
+        Dialogs::warning(this, kDeleteFailed + error);
+    reload();
+}
+
+QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal, int quote_id, QWidget *parent)
+    : QDialog(parent)
+    , adding_(adding)
+    , journal_(journal)
+    , quote_id_(quote_id)
+{
+    setWindowTitle(kQuotationEditor);
+    setObjectName(kQuotationEditor);
+    auto *layout = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    QLineEdit *name = add_labelled_edit(grid, 0, 0, QStringLiteral("联系人"), QStringLiteral("编辑框_联系人姓名"), this);
+    name->setReadOnly(true);
+    auto *contacts = attach_suggestions(grid, name, QStringLiteral("组合框_联系人列表"), contact_choices(SharedDatabase::db()), this);
+    contacts->setCurrentIndex(-1);
+    QLineEdit *number = add_labelled_edit(grid, 1, 0, QStringLiteral("联系人编号"), QStringLiteral("编辑框_联系人编号"), this);
+    number->setReadOnly(true);
+    QLineEdit *basis = add_labelled_edit(grid, 2, 0, QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), this);
+    QLineEdit *price = add_labelled_edit(grid, 3, 0, QStringLiteral("合作价格"), QStringLiteral("编辑框_合作价格"), this);
+    auto *validator = new QDoubleValidator(price);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    price->setValidator(validator);
+    QLineEdit *requirements = add_labelled_edit(grid, 4, 0, QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), this);
+    QLineEdit *note = add_labelled_edit(grid, 5, 0, QStringLiteral("备  注"), QStringLiteral("编辑框_备注"), this);
+    layout->addLayout(grid);
+    // "姓名*编号": the name box takes the first part, the number box the second.
+    connect(contacts, &QComboBox::textActivated, this, [name, number](const QString &item) {
+        const int star = item.indexOf(QLatin1Char('*'));
+        name->setText(star < 0 ? item : item.left(star));
+        number->setText(star < 0 ? QString() : item.mid(star + 1));
+    });
+    data_widgets_ = {name, contacts, basis, price, requirements, note};
+    auto *buttons = new QHBoxLayout;
+    auto *add = make_named_button(QStringLiteral("按钮_添加"), QStringLiteral("添加"), this);
+    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    buttons->addStretch();
+    buttons->addWidget(add);
+    buttons->addWidget(save_b);
+    layout->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, [this, name, number, basis, price, requirements, note] {
+        for (QLineEdit *e : {name, number, basis, price, requirements, note})
+            e->clear();
+        set_locked(false);
+    });
+    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+
+    set_locked(false);
+    if (!adding_) {
+        add->hide();
+        const Quotation q = load_quotation(SharedDatabase::db(), quote_id_);
+        name->setText(q.contact_name);
+        number->setText(q.contact_number);
+        basis->setText(q.basis);
+        price->setText(q.id > 0 ? q.price_text : QString());
+        requirements->setText(q.requirements);
+        note->setText(q.note);
+    }
+}
+
+void QuotationEditorWindow::set_locked(bool locked)
+{
+    for (QWidget *w : std::as_const(data_widgets_))
+        w->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_添加"))->setEnabled(locked);
+}
+
+bool QuotationEditorWindow::save()
+{
+    auto text = [this](const char *name) { return findChild<QLineEdit *>(QString::fromUtf8(name))->text(); };
+    Quotation q;
+    q.id = quote_id_;
+    q.journal = journal_;
+    q.contact_name = text("编辑框_联系人姓名");
+    q.contact_number = text("编辑框_联系人编号");
+    q.basis = text("编辑框_计价标准");
+    q.price_text = text("编辑框_合作价格");
+    q.requirements = text("编辑框_有关要求");
+    q.note = text("编辑框_备注");
+    QString message;
+    const bool ok = save_quotation(SharedDatabase::db(), q, adding_, &message);
+    Dialogs::information(this, message);
+    if (!ok)
+        return false;
+    set_locked(true);
+    if (on_saved)
+        on_saved();
+    return true;
+}
+
+// --- payment accounts ---
+
+AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *parent)
+    : DirectoryWindow(
+          [journal] {
+              DirectoryConfig d;
+              d.title = kAccountDirectory;
+              d.list_name = QStringLiteral("列表框_姓名");
+              d.list_group = QStringLiteral("期刊联系人列表");
+              d.detail_group = QString();
+              d.search_fields = account_search_fields();
+              d.initial_search = QStringLiteral("户名");
+              d.sort_fields = {QStringLiteral("账户编号")};
+              d.initial_sort = QStringLiteral("账户编号");
+              d.detail = account_fields(QStringLiteral("备注："));
+              d.list = [journal](const DirectorySearch &s) { return list_accounts(SharedDatabase::db(), journal, s); };
+              d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
+              d.remove = [](const QString &key, QString *error) {
+                  return delete_account(SharedDatabase::db(), key, error);
+              };
+              return d;
+          }(),
+          parent)
+    , journal_(journal)
+{
+    auto *head = new QGroupBox(this);
+    auto *hl = new QGridLayout(head);
+    add_caption_label(hl, 0, 0, QStringLiteral("期刊编号："), QStringLiteral("标签_期刊编号"), journal_, head);
+    add_caption_label(hl, 0, 2, QStringLiteral("期刊名称："), QStringLiteral("标签_期刊名称"),
+                      journal_name_of(SharedDatabase::db(), journal_), head);
+    add_panel(head, true);
+    add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加或修改账户"), [this] {
+        AccountEditorWindow w(journal_, this);
+        w.exec();
+        refill();
+    });
+    add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"), [this] { export_all(); });
+    reset_search();
+}
+
+void AccountDirectoryWindow::export_all()
+{
+    export_sql(this, QStringLiteral("SELECT [账户编号],[户名],[账号],[开户单位],[开户地],[备注] FROM [期刊收款账户表] "
+                                    "ORDER BY [账户编号]"));
+}
+
+AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent)
+    : QDialog(parent)
+    , journal_(journal)
+{
+    setWindowTitle(kAccountEditor);
+    setObjectName(kAccountEditor);
+    auto *layout = new QVBoxLayout(this);
+    auto *head = new QGridLayout;
+    add_caption_label(head, 0, 0, QStringLiteral("期刊编号："), QStringLiteral("标签_期刊编号"), journal_, this);
+    add_caption_label(head, 0, 2, QStringLiteral("期刊名称："), QStringLiteral("标签_期刊名称"),
+                      journal_name_of(SharedDatabase::db(), journal_), this);
+    layout->addLayout(head);
+    form_ = new RecordForm(account_fields(QStringLiteral("备  注：")), 2, this);
+    form_->edit(QStringLiteral("账户编号"))->setReadOnly(true);
+    layout->addWidget(form_);
+    auto *buttons = new QHBoxLayout;
+    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *del_b = make_named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    for (QPushButton *b : {new_b, edit_b, save_b, del_b})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    layout->addWidget(new QLabel(QStringLiteral("期刊账户列表"), this));
+    model_ = make_model(this);
+    grid_ = make_grid(this, model_);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(named(new QLabel(kAccountHint, this), QStringLiteral("标签16")));
+    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
+    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
+    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+    connect(del_b, &QPushButton::clicked, this, [this] { delete_shown(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) { show_row(cur.row()); });
+    set_locked(true);
+    resize(760, 460);
+    reload();
+}
+
+void AccountEditorWindow::set_locked(bool locked)
+{
+    form_->set_fields_enabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
+    for (const char *name : {"按钮_新增", "按钮_修改", "按钮_删除"})
+        findChild<QPushButton *>(QString::fromUtf8(name))->setEnabled(locked);
+}
+
+void AccountEditorWindow::show_row(int row)
+{
+    form_->clear();
+    if (!model_->is_data_row(row))
+        return;
+    QVariantMap values = load_account(SharedDatabase::db(), model_->text(row, 1));
+    values.insert(QStringLiteral("账户编号"), model_->text(row, 1));
+    form_->set_values(values);
+}
+
+void AccountEditorWindow::reload()
+{
+    load_account_grid(SharedDatabase::db(), journal_, model_);
+    apply_standard_column_widths(grid_);
+    if (model_->data_row_count() > 0) {
+        grid_->setCurrentIndex(model_->index(0, 1));
+        show_row(0);
+    } else {
+        form_->clear();
+    }
+}
+
+void AccountEditorWindow::start_new()
+{
+    adding_ = true;
+    set_locked(false);
+    form_->clear();
+    const KeyResult k = propose_account_number(SharedDatabase::db(), journal_);
+    if (!k.ok) {
+        Dialogs::information(this, k.message.isEmpty() ? kNoDatabase : k.message);
+        return;
+    }
+    form_->edit(QStringLiteral("账户编号"))->setText(k.key);
+}
+
+void AccountEditorWindow::start_edit()
+{
+    if (form_->edit(QStringLiteral("账户编号"))->text().isEmpty()) {
+        Dialogs::information(this, kAccountNothingToChange);
+        return;
+    }
+    adding_ = false;
+    set_locked(false);
+}
+
+bool AccountEditorWindow::save()
+{
+    const QVariantMap values = form_->values();
+    const QString number = values.value(QStringLiteral("账户编号")).toString();
+    if (number.isEmpty() || values.value(QStringLiteral("户名")).toString().isEmpty()) {
+        Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
+        return false;
+    }
+    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, adding_, number);
+    if (!r.ok) {
+        Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
+        return false;
+    }
+    adding_ = false;
+    reload();
+    set_locked(true);
+    return true;
+}
+
+void AccountEditorWindow::delete_shown()
+{
+    const QString number = form_->edit(QStringLiteral("账户编号"))->text();
+    if (number.isEmpty()) {
+        Dialogs::information(this, kAccountNothingToDelete);
+        return;
+    }
+    if (!Dialogs::ok_cancel(this, kAccountDeleteQuestion, QStringLiteral("提示")))
+        return;
+    QString error;
+    if (!delete_account(SharedDatabase::db(), number, &error))
+        Dialogs::warning(this, kDeleteFailed + error);
+    reload();
+}
+
+// --- registration ---
+
+void register_contact_windows()
+{
+    // Journal contact data is the administrator's: every door runs the same test.
+    WindowOpeners::add(kContactDirectory, [](QWidget *parent, const QVariantMap &) {
+        if (!check_command(parent, cmd::期刊信息维护) || !SharedDatabase::ensure_open())
+            return;
+        ContactDirectoryWindow w(parent);
+        w.exec();
+    });
+    WindowOpeners::add(kContactEditor, [](QWidget *parent, const QVariantMap &args) {
+        if (!check_command(parent, cmd::期刊信息维护))
+            return;
+        ContactEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
+                              args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
+                              parent);
+        w.exec();
+    });
+    WindowOpeners::add(kContactCard, [](QWidget *parent, const QVariantMap &args) {
+        ContactCardWindow w(args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
+                            parent);
+        w.exec();
+    });
+    WindowOpeners::add(kQuotations, [](QWidget *parent, const QVariantMap &args) {
+        if (!check_command(parent, cmd::期刊信息维护))
+            return;
+        QuotationWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
+        w.exec();
+    });
+    WindowOpeners::add(kQuotationEditor, [](QWidget *parent, const QVariantMap &args) {
+        if (!check_command(parent, cmd::期刊信息维护))
+            return;
+        QuotationEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
+                                args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
+                                args.value(QStringLiteral("报价ID"), app_state().current_quote_id).toInt(), parent);
+        w.exec();
+    });
+    WindowOpeners::add(kAccountDirectory, [](QWidget *parent, const QVariantMap &args) {
+        if (!check_command(parent, cmd::期刊信息维护) || !SharedDatabase::ensure_open())
+            return;
+        AccountDirectoryWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
+                                 parent);
+        w.exec();
+    });
+    WindowOpeners::add(kAccountEditor, [](QWidget *parent, const QVariantMap &args) {
+        if (!check_command(parent, cmd::期刊信息维护) || !SharedDatabase::ensure_open())
+            return;
+        AccountEditorWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
+                              parent);
+        w.exec();
+    });
+}
+
+} // namespace manudesk

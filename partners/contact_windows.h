@@ -1,0 +1,126 @@
+#pragma once
+// Journal contacts, quotations and payment accounts: the directories, the
+// editors and the contact card.
+
+#include "contacts.h"
+#include "directory_window.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace manudesk {
+
+class ListModel;
+
+// 期刊联系人管理
+class ContactDirectoryWindow : public DirectoryWindow {
+public:
+    explicit ContactDirectoryWindow(QWidget *parent = nullptr);
+    ListModel *journals_model() const { return journals_; }
+    void export_all();
+
+private:
+    ListModel *journals_ = nullptr;
+    QTableView *journals_grid_ = nullptr;
+    QLabel *trust_ = nullptr;
+};
+
+// 添加修改期刊联系人: adds contacts, or changes the one it opened with.
+class ContactEditorWindow : public QDialog {
+public:
+    ContactEditorWindow(bool adding, const QString &number, QWidget *parent = nullptr);
+    void start_new();
+    bool save();
+    QString number() const { return number_; }
+
+private:
+    void set_locked(bool locked);
+
+    bool adding_;
+    QString number_;
+    RecordForm *form_ = nullptr;
+    QComboBox *trust_ = nullptr;
+};
+
+// 期刊联系人详情: read-only card.
+class ContactCardWindow : public QDialog {
+public:
+    ContactCardWindow(const QString &number, QWidget *parent = nullptr);
+};
+
+// 期刊报价查看: the quotations of one journal.
+class QuotationWindow : public QDialog {
+public:
+    QuotationWindow(const QString &journal, QWidget *parent = nullptr);
+    void reload();
+    void open_editor(bool adding);
+    void delete_current();
+    ListModel *model() const { return model_; }
+    QTableView *grid() const { return grid_; }
+    int current_quote() const { return quote_id_; }
+
+private:
+    QString journal_;
+    ListModel *model_ = nullptr;
+    QTableView *grid_ = nullptr;
+    int quote_id_ = 0;
+    QString contact_;
+};
+
+// 期刊报价编辑: adds quotations to a journal, or changes one quotation.
+class QuotationEditorWindow : public QDialog {
+public:
+    QuotationEditorWindow(bool adding, const QString &journal, int quote_id, QWidget *parent = nullptr);
+    bool save();
+    // Runs after every successful save (the quotation window refills its grid).
+    std::function<void()> on_saved;
+
+private:
+    void set_locked(bool locked);
+
+    bool adding_;
+    QString journal_;
+    int quote_id_;
+    QList<QWidget *> data_widgets_;
+};
+
+// 期刊账号管理: the accounts of one journal.
+class AccountDirectoryWindow : public DirectoryWindow {
+public:
+    AccountDirectoryWindow(const QString &journal, QWidget *parent = nullptr);
+    void export_all();
+
+private:
+    QString journal_;
+};
+
+// 添加修改期刊账户: grid and form of one journal's accounts.
+class AccountEditorWindow : public QDialog {
+public:
+    AccountEditorWindow(const QString &journal, QWidget *parent = nullptr);
+    void reload();
+    void start_new();
+    void start_edit();
+    bool save();
+    void delete_shown();
+    QTableView *grid() const { return grid_; }
+
+private:
+    void set_locked(bool locked);
+    void show_row(int row);
+
+    QString journal_;
+    bool adding_ = false;
+    RecordForm *form_ = nullptr;
+    ListModel *model_ = nullptr;
+    QTableView *grid_ = nullptr;
+};
+
+void register_contact_windows();
+
+} // namespace manudesk

@@ -1,0 +1,314 @@
+#include "contacts.h"
+
+#include "records.h"
+
+#include "core/list_model.h"
+#include "core/money.h"
+
+namespace manudesk {
+
+namespace {
+
+Fields fields_from(const QStringList &columns, const QVariantMap &values)
+{
+    Fields f;
+    for (const QString &c : columns)
+        f << qMakePair(c, QVariant(values.value(c).toString()));
+    return f;
+}
+
+bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &params, ListModel *model)
+{
+    model->set_tick_column(false);
+    model->set_money_columns({});
+    Sql q(db);
+    if (!q.exec(sql, params)) {
+        model->clear_rows();
+        return false;
+    }
+    return model->load(q.query());
+}
+
+} // namespace
+
+const QStringList &contact_edit_columns()
+{
+    static const QStringList cols = QStringLiteral("联系人编号,联系人姓名,联系手机1,联系手机2,联系座机,联系QQ1,联系QQ2,"
+                                                   "电子邮箱1,电子邮箱2,微信号,诚信情况,备注")
+                                        .split(QLatin1Char(','));
+    return cols;
+}
+
+const QStringList &contact_search_fields()
+{
+    static const QStringList items = QStringLiteral("联系人姓名,联系人编号,联系QQ1,联系QQ2,联系手机1,联系手机2,联系座机,"
+                                                    "电子邮箱1,电子邮箱2")
+                                         .split(QLatin1Char(','));
+    return items;
+}
+
+const QStringList &contact_sort_fields()
+{
+    static const QStringList items = {QStringLiteral("联系人编号"), QStringLiteral("联系人姓名")};
+    return items;
+}
+
+const QStringList &trust_values()
+{
+    static const QStringList items = QStringLiteral("诚信待定,一星级诚信,二星级诚信,三星级诚信,四星级诚信,五星级诚信")
+                                         .split(QLatin1Char(','));
+    return items;
+}
+
+KeyResult propose_contact_number(const QSqlDatabase &db)
+{
+    return next_key(db, key_formats::contact());
+}
+
+QList<DirectoryEntry> list_contacts(const QSqlDatabase &db, const DirectorySearch &search, bool *ok)
+{
+    QList<DirectoryEntry> out;
+    const QString sort = contact_sort_fields().contains(search.sort) ? search.sort : contact_sort_fields().first();
+    const bool searching = search.active && contact_search_fields().contains(search.field);
+    QString sql = QStringLiteral("SELECT [联系人编号],[联系人姓名]");
+    if (searching)
+        sql += QStringLiteral(",") + quote_identifier(search.field);
+    sql += QStringLiteral(" FROM [期刊联系人信息表]");
+    QVariantList params;
+    if (searching) {
+        // The typed word is a bound parameter; the plain substring test below decides.
+        sql += QStringLiteral(" WHERE ") + quote_identifier(search.field) + QStringLiteral(" LIKE ?");
+        params << QStringLiteral("%") + search.word + QStringLiteral("%");
+    }
+    sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
+    Sql q(db);
+    const bool done = q.exec(sql, params);
+    if (ok)
+        *ok = done;
+    while (done && q.next()) {
+        if (searching && !contains_plain(q.value(2).toString(), search.word))
+            continue;
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
+    }
+    return out;
+}
+
+QVariantMap load_contact(const QSqlDatabase &db, const QString &number)
+{
+    QStringList cols = contact_edit_columns();
+    cols << QStringLiteral("合作价格") << QStringLiteral("计价标准") << QStringLiteral("有关要求");
+    return read_record(db, kContactTable, QStringLiteral("联系人编号"), number, cols);
+}
+
+RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number)
+{
+    RecordSave r;
+    if ((!adding && number.isEmpty()) || values.value(QStringLiteral("联系人姓名")).toString().isEmpty()) {
+        r.message = QStringLiteral("联系人编号 和 联系人姓名 不能为空！");
+        return r;
+    }
+    Fields f = fields_from(contact_edit_columns().mid(1), values);
+    if (adding) {
+        const KeyResult k = insert_with_new_key(db, key_formats::contact(), [&](const QString &key, QSqlError *err) {
+            Fields all = f;
+            all.prepend(qMakePair(QStringLiteral("联系人编号"), QVariant(key)));
+            return insert_record(db, kContactTable, all, err);
+        });
+        r.ok = k.ok;
+        r.key = k.key;
+        r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
+        return r;
+    }
+    QString error;
+    r.ok = update_record(db, kContactTable, QStringLiteral("联系人编号"), number, f, &error);
+    r.key = number;
+    if (!r.ok)
+        r.message = QStringLiteral("数据保存失败！");
+    return r;
+}
+
+bool delete_contact(const QSqlDatabase &db, const QString &number, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, error);
+}
+
+bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model)
+{
+    return load_grid(db,
+                     QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], j.[期刊名称], "
+                                    "q.[计价标准], q.[合作价格] FROM [期刊联系人报价表] q "
+                                    "JOIN [合作期刊信息表] j ON j.[期刊编号] = q.[期刊编号] WHERE q.[联系人编号] = ? "
+                                    "ORDER BY q.[报价ID]"),
+                     {number}, model);
+}
+
+bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListModel *model)
+{
+    return load_grid(db,
+                     QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], q.[联系人编号], "
+                                    "c.[联系人姓名], q.[计价标准], q.[合作价格], q.[有关要求], q.[备注] "
+                                    "FROM [期刊联系人报价表] q JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] "
+                                    "WHERE q.[期刊编号] = ? ORDER BY q.[报价ID]"),
+                     {journal}, model);
+}
+
+Quotation load_quotation(const QSqlDatabase &db, int id)
+{
+    Quotation q;
+    const QVariantMap row = read_record(db, QStringLiteral("期刊联系人报价表"), QStringLiteral("报价ID"), id,
+                                        {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"), QStringLiteral("联系人姓名"),
+                                         QStringLiteral("计价标准"), QStringLiteral("合作价格"), QStringLiteral("有关要求"),
+                                         QStringLiteral("备注")});
+    if (row.isEmpty())
+        return q;
+    q.id = id;
+    q.journal = row.value(QStringLiteral("期刊编号")).toString();
+    q.contact_number = row.value(QStringLiteral("联系人编号")).toString();
+    q.contact_name = row.value(QStringLiteral("联系人姓名")).toString();
+    q.basis = row.value(QStringLiteral("计价标准")).toString();
+    q.price_text = number_text(row.value(QStringLiteral("合作价格")));
+    q.requirements = row.value(QStringLiteral("有关要求")).toString();
+    q.note = row.value(QStringLiteral("备注")).toString();
+    return q;
+}
+
+QStringList contact_choices(const QSqlDatabase &db)
+{
+    QStringList out;
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT [联系人编号],[联系人姓名] FROM [期刊联系人信息表] ORDER BY [联系人姓名]"))) {
+        while (q.next())
+            out << q.value(1).toString() + QLatin1Char('*') + q.value(0).toString();
+    }
+    return out;
+}
+
+bool save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding, QString *message)
+{
+    if (q.contact_number.isEmpty() || q.contact_name.isEmpty()) {
+        *message = QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。");
+        return false;
+    }
+    const double price = number_of_text(q.price_text);
+    if (price < -kMoneyTolerance) {
+        *message = QStringLiteral("合作价格不能小于0");
+        return false;
+    }
+    if (!adding && q.id <= 0) {
+        // No quotation chosen: there is nothing to change.
+        *message = QStringLiteral("数据保存失败！");
+        return false;
+    }
+    int affected = 1;
+    bool ok = false;
+    if (adding) {
+        ok = exec_sql(db, QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名],[计价标准],"
+                                         "[合作价格],[有关要求],[备注]) VALUES (?,?,?,?,?,?,?)"),
+                      {q.journal, q.contact_number, q.contact_name, q.basis, price, q.requirements, q.note});
+    } else {
+        Sql s(db);
+        ok = s.exec(QStringLiteral("UPDATE [期刊联系人报价表] SET [联系人编号] = ?,[联系人姓名] = ?,[计价标准] = ?,"
+                                   "[合作价格] = ?,[有关要求] = ?,[备注] = ? WHERE [报价ID] = ?"),
+                    {q.contact_number, q.contact_name, q.basis, price, q.requirements, q.note, q.id});
+        affected = s.rows_affected();
+    }
+    ok = ok && affected > 0;
+    *message = ok ? QStringLiteral("数据保存成功！") : QStringLiteral("数据保存失败！");
+    return ok;
+}
+
+bool delete_quotation(const QSqlDatabase &db, int id, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [报价ID] = ?"), {id}, error);
+}
+
+const QStringList &account_edit_columns()
+{
+    static const QStringList cols = QStringLiteral("户名,账号,开户单位,开户地,备注").split(QLatin1Char(','));
+    return cols;
+}
+
+const QStringList &account_search_fields()
+{
+    static const QStringList items = QStringLiteral("户名,账号,账户编号,开户单位,开户地,备注").split(QLatin1Char(','));
+    return items;
+}
+
+KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal)
+{
+    return next_key(db, key_formats::journal_account(journal));
+}
+
+QList<DirectoryEntry> list_accounts(const QSqlDatabase &db, const QString &journal, const DirectorySearch &search,
+                                    bool *ok)
+{
+    QList<DirectoryEntry> out;
+    QString sql = QStringLiteral("SELECT [账户编号],[户名] FROM [期刊收款账户表] WHERE [期刊编号] = ?");
+    QVariantList params{journal};
+    if (search.active && account_search_fields().contains(search.field)) {
+        // The typed word goes in as a bound parameter, unescaped: "%" and "_" stay wildcards.
+        sql += QStringLiteral(" AND ") + quote_identifier(search.field) + QStringLiteral(" LIKE ?");
+        params << QStringLiteral("%") + search.word + QStringLiteral("%");
+    }
+    sql += QStringLiteral(" ORDER BY [账户编号]");
+    Sql q(db);
+    const bool done = q.exec(sql, params);
+    if (ok)
+        *ok = done;
+    while (done && q.next())
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
+    return out;
+}
+
+QVariantMap load_account(const QSqlDatabase &db, const QString &number)
+{
+    QStringList cols{QStringLiteral("账户编号"), QStringLiteral("期刊编号")};
+    cols += account_edit_columns();
+    return read_record(db, kAccountTable, QStringLiteral("账户编号"), number, cols);
+}
+
+RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
+                        const QString &number)
+{
+    RecordSave r;
+    if ((!adding && number.isEmpty()) || values.value(QStringLiteral("户名")).toString().isEmpty()) {
+        r.message = QStringLiteral("联系人编号 和 联系人姓名 不能为空！");
+        return r;
+    }
+    Fields f = fields_from(account_edit_columns(), values);
+    f.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(journal)));
+    if (adding) {
+        const KeyResult k = insert_with_new_key(db, key_formats::journal_account(journal),
+                                                [&](const QString &key, QSqlError *err) {
+                                                    Fields all = f;
+                                                    all.prepend(qMakePair(QStringLiteral("账户编号"), QVariant(key)));
+                                                    return insert_record(db, kAccountTable, all, err);
+                                                });
+        r.ok = k.ok;
+        r.key = k.key;
+        r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
+        return r;
+    }
+    QString error;
+    r.ok = update_record(db, kAccountTable, QStringLiteral("账户编号"), number, f, &error);
+    r.key = number;
+    if (!r.ok)
+        r.message = QStringLiteral("数据保存失败！");
+    return r;
+}
+
+bool delete_account(const QSqlDatabase &db, const QString &number, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = ?"), {number}, error);
+}
+
+bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model)
+{
+    return load_grid(db,
+                     QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [账户编号]) AS [序号],[账户编号],[户名],[账号],"
+                                    "[开户单位],[开户地],[备注] FROM [期刊收款账户表] WHERE [期刊编号] = ? "
+                                    "ORDER BY [账户编号]"),
+                     {journal}, model);
+}
+
+} // namespace manudesk

@@ -1,0 +1,216 @@
+#include "directory_window.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+// The last selected position of each directory lives for the whole run.
+QHash<QString, int> &remembered_positions()
+{
+    static QHash<QString, int> positions;
+    return positions;
+}
+} // namespace
+
+RecordForm::RecordForm(const QList<FormField> &fields, int columns, QWidget *parent)
+    : QWidget(parent)
+    , fields_(fields)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < fields.size(); ++i) {
+        const FormField &f = fields.at(i);
+        edits_.insert(f.column, add_labelled_edit(grid, i / columns, (i % columns) * 2, f.label, f.name, this));
+    }
+}
+
+void RecordForm::set_values(const QVariantMap &values)
+{
+    for (const FormField &f : fields_)
+        edits_.value(f.column)->setText(values.value(f.column).toString());
+}
+
+QVariantMap RecordForm::values() const
+{
+    QVariantMap out;
+    for (const FormField &f : fields_)
+        out.insert(f.column, edits_.value(f.column)->text());
+    return out;
+}
+
+void RecordForm::clear(const QStringList &keep)
+{
+    for (const FormField &f : fields_) {
+        if (!keep.contains(f.column))
+            edits_.value(f.column)->clear();
+    }
+}
+
+void RecordForm::set_read_only(bool on)
+{
+    for (QLineEdit *e : std::as_const(edits_))
+        e->setReadOnly(on);
+}
+
+void RecordForm::set_fields_enabled(bool on, const QStringList &except)
+{
+    for (const FormField &f : fields_) {
+        if (!except.contains(f.column))
+            edits_.value(f.column)->setEnabled(on);
+    }
+}
+
+DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent)
+    : QDialog(parent)
+    , config_(std::move(config))
+{
+    setWindowTitle(config_.title);
+    auto *layout = new QHBoxLayout(this);
+
+    auto *list_box = new QGroupBox(config_.list_group, this);
+    auto *ll = new QVBoxLayout(list_box);
+    list_ = named(new QListWidget(list_box), config_.list_name);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setToolTip(config_.list_hint);
+    sort_ = named(new QComboBox(list_box), config_.sort_name);
+    sort_->addItems(config_.sort_fields);
+    sort_->setCurrentIndex(qMax(0, config_.sort_fields.indexOf(config_.initial_sort)));
+    ll->addWidget(list_, 1);
+    ll->addWidget(sort_);
+    layout->addWidget(list_box);
+
+    auto *right = new QVBoxLayout;
+    right_ = right;
+    auto *detail = new QGroupBox(config_.detail_group, this);
+    auto *dl = new QHBoxLayout(detail);
+    form_ = new RecordForm(config_.detail, 2, detail);
+    form_->set_read_only(true);
+    dl->addWidget(form_, 1);
+    if (config_.photo) {
+        photo_ = new PictureBox(QStringLiteral("图片框_照片"), detail);
+        dl->addWidget(photo_);
+    }
+    right->addWidget(detail, 1);
+
+    auto *commands = new QGroupBox(this);
+    auto *cl = new QVBoxLayout(commands);
+    auto *search_row = new QHBoxLayout;
+    field_ = named(new QComboBox(commands), QStringLiteral("组合框_查询字段"));
+    field_->addItems(config_.search_fields);
+    field_->setCurrentIndex(qMax(0, config_.search_fields.indexOf(config_.initial_search)));
+    word_ = named(new QLineEdit(commands), QStringLiteral("编辑框_查询关键词"));
+    search_row->addWidget(new QLabel(QStringLiteral("查询字段"), commands));
+    search_row->addWidget(field_);
+    search_row->addWidget(new QLabel(QStringLiteral("查询关键词"), commands));
+    search_row->addWidget(word_, 1);
+    cl->addLayout(search_row);
+    buttons_ = new QHBoxLayout;
+    cl->addLayout(buttons_);
+    right->addWidget(commands);
+    layout->addLayout(right, 1);
+
+    add_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), [this] { search(); });
+    add_button(config_.refresh_name, config_.refresh_caption, [this] { reset_search(); });
+
+    menu_ = new QMenu(config_.menu_title, this);
+    connect(menu_->addAction(QStringLiteral("删除")), &QAction::triggered, this, [this] { delete_current(); });
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { menu_->popup(list_->viewport()->mapToGlobal(pos)); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        remembered_positions()[config_.title] = row;
+        show_current();
+    });
+    connect(sort_, &QComboBox::activated, this, [this] { refill(); });
+    resize(860, 480);
+}
+
+QPushButton *DirectoryWindow::add_button(const QString &name, const QString &caption,
+                                         const std::function<void()> &action)
+{
+    QPushButton *b = make_named_button(name, caption, this);
+    connect(b, &QPushButton::clicked, this, action);
+    buttons_->addWidget(b);
+    return b;
+}
+
+void DirectoryWindow::refill()
+{
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    DirectorySearch s;
+    s.active = searching_;
+    s.field = field_->currentText();
+    s.word = word_->text();
+    s.sort = sort_->currentText();
+    const QList<DirectoryEntry> entries = config_.list ? config_.list(s) : QList<DirectoryEntry>();
+    const int position = remembered_positions().value(config_.title, 0);
+    const QSignalBlocker block(list_);
+    list_->clear();
+    for (const DirectoryEntry &e : entries) {
+        auto *item = new QListWidgetItem(e.text, list_);
+        item->setData(Qt::UserRole, e.key);
+    }
+    // A position beyond the list selects nothing, also at later refills.
+    list_->setCurrentRow(position < list_->count() ? position : -1);
+    remembered_positions()[config_.title] = list_->currentRow();
+    show_current();
+}
+
+void DirectoryWindow::search()
+{
+    searching_ = true;
+    refill();
+}
+
+void DirectoryWindow::reset_search()
+{
+    searching_ = false;
+    refill();
+}
+
+void DirectoryWindow::show_current()
+{
+    QListWidgetItem *item = list_->currentItem();
+    current_key_ = item ? item->data(Qt::UserRole).toString() : QString();
+    const QVariantMap row = current_key_.isEmpty() || !config_.load ? QVariantMap() : config_.load(current_key_);
+    form_->set_values(row);
+    if (photo_)
+        photo_->set_bytes(row.value(QStringLiteral("照片")).toByteArray());
+    if (config_.shown)
+        config_.shown(current_key_, row);
+}
+
+void DirectoryWindow::add_panel(QWidget *panel, bool top)
+{
+    // Above the detail form, or between it and the command group.
+    right_->insertWidget(top ? 0 : right_->count() - 1, panel);
+}
+
+void DirectoryWindow::delete_current()
+{
+    if (current_key_.isEmpty() || !config_.remove)
+        return;
+    if (!Dialogs::ok_cancel(this, config_.delete_question, config_.delete_title))
+        return;
+    QString error;
+    if (!config_.remove(current_key_, &error))
+        Dialogs::warning(this, QStringLiteral("删除失败！") + error);
+    reset_search();
+}
+
+} // namespace manudesk

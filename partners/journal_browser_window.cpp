@@ -1,0 +1,377 @@
+#include "journal_browser_window.h"
+
+#include "form_widgets.h"
+#include "journals.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/list_window.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/xlsx_export.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+const QString kTitle = QStringLiteral("期刊查看管理");
+const QString kNoJournal = QStringLiteral("当前没有选中期刊信息！");
+} // namespace
+
+JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(kTitle);
+    setObjectName(kTitle);
+    const QSqlDatabase db = SharedDatabase::db();
+
+    ListWindowConfig c;
+    c.tag = kTitle;
+    c.tab_control_name = QStringLiteral("高级选择夹_期刊级别");
+    c.source = journal_list_source();
+    c.default_columns = journal_default_columns();
+    c.search_fields = journal_search_fields();
+    c.initial_search_field = QStringLiteral("期刊名称");
+    c.sort_fields = journal_sort_fields();
+    c.initial_sort_field = QStringLiteral("期刊编号");
+    c.sort_change_requeries = true;
+    c.own_rows_column.clear();
+    c.multi_condition = false;
+    c.tab_height_setting = true;
+    c.captures_article = false;
+    c.detail_window.clear();
+    c.display_items_button_name = QStringLiteral("超级按钮_表单项目配置");
+    c.display_items_caption = QStringLiteral("表单项目配置");
+    c.messages.keyword_empty = QStringLiteral("请填写关键词！");
+    c.messages.no_current = kNoJournal;
+    const QString basic = QStringLiteral("基本操作"), data = QStringLiteral("数据处理");
+    auto button = [&](const QString &name, const QString &caption, const QString &group, std::function<void()> fn) {
+        c.buttons << ListButton{name, caption, [fn](ListWindow &) { fn(); }, {}, group};
+    };
+    button(QStringLiteral("超级按钮_收录管理"), QStringLiteral("收录管理"), basic,
+           [this] { WindowOpeners::open(QStringLiteral("期刊收录平台"), this); });
+    button(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("员工自定价"), basic, [this] {
+        if (check_command(this, cmd::员工自定价))
+            WindowOpeners::open(QStringLiteral("自定价管理"), this);
+    });
+    button(QStringLiteral("超级按钮_期刊联系人管理"), QStringLiteral("期刊联系人管理"), basic,
+           [this] { open_journal_window(QStringLiteral("期刊联系人管理"), false); });
+    button(QStringLiteral("超级按钮_添加期刊1"), QStringLiteral("期刊基础配置"), basic, [this] {
+        if (check_command(this, cmd::期刊信息维护))
+            WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
+    });
+    button(QStringLiteral("超级按钮_删除期刊"), QStringLiteral("删除期刊"), basic, [this] { delete_ticked(); });
+    button(QStringLiteral("超级按钮_查看期刊详情"), QStringLiteral("期刊详情"), basic, [this] {
+        if (has_current_journal())
+            WindowOpeners::open(QStringLiteral("期刊详情"), this);
+    });
+    button(QStringLiteral("超级按钮_添加期刊"), QStringLiteral("添加期刊"), basic, [this] {
+        if (!check_command(this, cmd::期刊信息维护))
+            return;
+        WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), this, {{QStringLiteral("新增"), true}});
+        list_->refresh_list_page();
+    });
+    button(QStringLiteral("超级按钮_修改期刊"), QStringLiteral("修改期刊"), basic, [this] {
+        if (!check_command(this, cmd::期刊信息维护) || !has_current_journal())
+            return;
+        WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), this,
+                            {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), app_state().current_journal_number}});
+        list_->load_page();
+    });
+    button(QStringLiteral("超级按钮_添改期刊账号"), QStringLiteral("添改期刊账号"), basic,
+           [this] { open_journal_window(QStringLiteral("添加修改期刊账户"), true); });
+    button(QStringLiteral("超级按钮_查看期刊账号"), QStringLiteral("查看期刊账号"), basic,
+           [this] { open_journal_window(QStringLiteral("期刊账号管理"), true); });
+    button(QStringLiteral("超级按钮_报价查看"), QStringLiteral("联系人报价管理"), basic,
+           [this] { open_journal_window(QStringLiteral("期刊报价查看"), true); });
+    button(QStringLiteral("超级按钮_清空期刊信息"), QStringLiteral("清空期刊信息"), data, [this] { clear_all(); });
+    button(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"), data,
+           [this] { WindowOpeners::open(QStringLiteral("从EXCEL表格导入期刊信息"), this); });
+    button(QStringLiteral("超级按钮_导出到EXCEL"), QStringLiteral("表单到EXCEL"), data,
+           [this] { export_grid_with_dialog(this, *list_->model()); });
+    button(QStringLiteral("超级按钮_导出所选"), QStringLiteral("导出所选数据"), data, [this] {
+        if (list_->model()->count_ticked() == 0) {
+            Dialogs::information(this, QStringLiteral("请至少选择一项！"));
+            return;
+        }
+        export_ticked_rows_with_dialog(this, *list_->model());
+    });
+    button(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"), data,
+           [this] { WindowOpeners::open(QStringLiteral("自定义选择导出期刊信息"), this); });
+    if (WindowOpeners::has(QStringLiteral("期刊信息报表")))
+        button(QStringLiteral("超级按钮_打印表单"), QStringLiteral("打印"), data,
+               [this] { WindowOpeners::open(QStringLiteral("期刊信息报表"), this); });
+
+    c.extra_conditions = [this](ListWindow &) {
+        QList<SqlPart> parts;
+        parts << journal_category_condition(categories_ && categories_->currentItem()
+                                                 ? categories_->currentItem()->text()
+                                                 : kAllCategories);
+        if (price_active_) {
+            double low = low_value_, high = high_value_;
+            // The price boxes are read again at every query step.
+            if (read_price_range(true, &low, &high)) {
+                low_value_ = low;
+                high_value_ = high;
+            }
+            parts << journal_price_condition(price_item_->currentText(), low_value_, high_value_,
+                                             app_state().current_user_number);
+        }
+        return parts;
+    };
+    c.on_row_captured = [this](ListWindow &w, int row) {
+        if (row < 0)
+            return;
+        app_state().current_journal_number = w.model()->is_data_row(row) ? w.model()->key_at(row) : QString();
+        show_price_panel();
+        load_quotation_tab(quote_tabs_ ? quote_tabs_->currentIndex() : 0);
+    };
+
+    QList<ListTabConfig> tabs{ListTabConfig{kAllLevels, {}, {}, {}, {}}};
+    for (const QString &level : journal_levels(db))
+        tabs << ListTabConfig{level, journal_level_condition(level), {}, {}, {}};
+
+    // Side panels first: the list's first query fills them.
+    left_ = named(new QGroupBox(QStringLiteral("期刊类别"), this), QStringLiteral("分组框_期刊类别"));
+    auto *ll = new QVBoxLayout(left_);
+    categories_ = named(new QListWidget(left_), QStringLiteral("列表框1"));
+    categories_->addItem(kAllCategories);
+    categories_->addItems(journal_categories(db));
+    categories_->setCurrentRow(0);
+    ll->addWidget(categories_);
+    left_->setMaximumWidth(160);
+
+    right_ = named(new QGroupBox(QStringLiteral("期刊报价信息"), this), QStringLiteral("分组框_期刊详情"));
+    right_->setFixedWidth(320);
+    auto *rl = new QVBoxLayout(right_);
+    auto *prices = new QGridLayout;
+    author_price_ = add_labelled_edit(prices, 0, 0, QStringLiteral("本级对作者价"), QStringLiteral("编辑框_对作者价格"), right_);
+    agent_price_ = add_labelled_edit(prices, 1, 0, QStringLiteral("本级对下级代理价"), QStringLiteral("编辑框_对下级代理价格"), right_);
+    platforms_ = add_labelled_edit(prices, 2, 0, QStringLiteral("收录情况"), QStringLiteral("编辑框_收录情况"), right_);
+    note_ = add_labelled_edit(prices, 3, 0, QStringLiteral("备注"), QStringLiteral("编辑框_备注"), right_);
+    for (QLineEdit *e : {author_price_, agent_price_, platforms_, note_})
+        e->setReadOnly(true);
+    rl->addLayout(prices);
+    quote_tabs_ = named(new QTabBar(right_), QStringLiteral("高级选择夹2"));
+    quote_tabs_->addTab(QStringLiteral("上级期刊联系人报价"));
+    quote_tabs_->addTab(QStringLiteral("本机构员工对外报价"));
+    quote_model_ = new ListModel(this);
+    quote_grid_ = named(new QTableView(right_), QStringLiteral("高级表格2"));
+    quote_grid_->setModel(quote_model_);
+    quote_grid_->verticalHeader()->setVisible(false);
+    quote_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    masked_ = named(new QLabel(QStringLiteral("你无权查看此信息"), right_), QStringLiteral("透明标签_屏蔽提示"));
+    masked_->setAlignment(Qt::AlignCenter);
+    rl->addWidget(quote_tabs_);
+    rl->addWidget(quote_grid_, 1);
+    rl->addWidget(masked_);
+    const bool admin = app_state().is_admin();
+    masked_->setVisible(!admin);
+    quote_grid_->setVisible(admin);
+    connect(quote_tabs_, &QTabBar::currentChanged, this, [this](int t) { load_quotation_tab(t); });
+
+    list_ = new ListWindow(c, this);
+    list_->set_tabs(tabs);
+
+    // Price search panel beside the list's keyword search.
+    auto *price_box = new QGroupBox(QStringLiteral("价格区间查询"), this);
+    auto *pl = new QHBoxLayout(price_box);
+    price_item_ = named(new QComboBox(price_box), QStringLiteral("组合框_价格类别"));
+    price_item_->addItems(journal_price_items());
+    price_item_->setCurrentText(QStringLiteral("编辑对代理价"));
+    low_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最低价"));
+    high_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最高价"));
+    for (QLineEdit *e : {low_, high_}) {
+        e->setValidator(new QDoubleValidator(e));
+        e->setMaximumWidth(80);
+    }
+    pl->addWidget(price_item_);
+    pl->addWidget(new QLabel(QStringLiteral("最低价："), price_box));
+    pl->addWidget(low_);
+    pl->addWidget(new QLabel(QStringLiteral("--最高价："), price_box));
+    pl->addWidget(high_);
+    auto *by_price = make_named_button(QStringLiteral("按钮_价格查询"), QStringLiteral("价格查询"), price_box);
+    auto *both = make_named_button(QStringLiteral("按钮_关键词价格组合查询"), QStringLiteral("关键词价格组合查询"), price_box);
+    pl->addWidget(by_price);
+    pl->addWidget(both);
+    pl->addStretch();
+    connect(by_price, &QPushButton::clicked, this, &JournalBrowserWindow::price_search);
+    connect(both, &QPushButton::clicked, this, &JournalBrowserWindow::keyword_price_search);
+
+    // The keyword and refresh commands of the list also end a price search.
+    if (QPushButton *k = list_->button(QStringLiteral("按钮_关键词查询"))) {
+        k->disconnect();
+        connect(k, &QPushButton::clicked, this, &JournalBrowserWindow::keyword_search);
+    }
+    if (auto *word = list_->findChild<QLineEdit *>(QStringLiteral("编辑框_关键词"))) {
+        disconnect(word, &QLineEdit::returnPressed, nullptr, nullptr);
+        connect(word, &QLineEdit::returnPressed, this, &JournalBrowserWindow::keyword_search);
+    }
+    if (QPushButton *r = list_->button(QStringLiteral("按钮_刷新"))) {
+        r->disconnect();
+        connect(r, &QPushButton::clicked, this, &JournalBrowserWindow::reset_search);
+    }
+    // Targets that another part has not registered stay disabled.
+    for (const auto &p : {qMakePair(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("自定价管理")),
+                          qMakePair(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL表格导入期刊信息")),
+                          qMakePair(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义选择导出期刊信息"))}) {
+        if (QPushButton *b = list_->button(p.first))
+            b->setEnabled(WindowOpeners::has(p.second));
+    }
+
+    auto *centre = named(new QGroupBox(this), QStringLiteral("分组框_期刊列表"));
+    auto *cl = new QVBoxLayout(centre);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(price_box);
+    cl->addWidget(list_, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(left_);
+    layout->addWidget(centre, 1);
+    layout->addWidget(right_);
+
+    connect(categories_, &QListWidget::currentRowChanged, this, [this] { list_->build_list_query(); });
+    connect(list_->grid(), &QTableView::doubleClicked, this, [this] {
+        if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
+            WindowOpeners::open(QStringLiteral("期刊详情"), this);
+    });
+    resize(1280, 720);
+    list_->start();
+}
+
+bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)
+{
+    const PriceRange r = check_price_range(low_->text(), high_->text());
+    if (!r.ok) {
+        if (!quiet)
+            Dialogs::information(this, r.message);
+        return false;
+    }
+    *low = r.low;
+    *high = r.high;
+    return true;
+}
+
+void JournalBrowserWindow::keyword_search()
+{
+    price_active_ = false;
+    list_->search_keyword();
+}
+
+void JournalBrowserWindow::price_search()
+{
+    double low = 0, high = 0;
+    if (!read_price_range(false, &low, &high))
+        return;
+    low_value_ = low;
+    high_value_ = high;
+    price_active_ = true;
+    list_->search_reset();
+}
+
+void JournalBrowserWindow::keyword_price_search()
+{
+    auto *word = list_->findChild<QLineEdit *>(QStringLiteral("编辑框_关键词"));
+    if (!word || word->text().isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请填写关键词！"));
+        return;
+    }
+    double low = 0, high = 0;
+    if (!read_price_range(false, &low, &high))
+        return;
+    low_value_ = low;
+    high_value_ = high;
+    price_active_ = true;
+    list_->search_keyword();
+}
+
+void JournalBrowserWindow::reset_search()
+{
+    price_active_ = false;
+    list_->search_reset();
+}
+
+bool JournalBrowserWindow::has_current_journal()
+{
+    if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
+        return true;
+    Dialogs::information(this, kNoJournal);
+    return false;
+}
+
+void JournalBrowserWindow::open_journal_window(const QString &title, bool needs_journal)
+{
+    if (!check_command(this, cmd::期刊信息维护))
+        return;
+    if (needs_journal && !has_current_journal())
+        return;
+    WindowOpeners::open(title, this, {{QStringLiteral("期刊编号"), app_state().current_journal_number}});
+}
+
+void JournalBrowserWindow::delete_ticked()
+{
+    if (!check_command(this, cmd::期刊信息维护))
+        return;
+    QStringList numbers;
+    for (const QString &key : list_->model()->ticked_keys())
+        numbers << QString(key).remove(QLatin1Char(' '));
+    if (numbers.isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请先选择要删除的期刊！"));
+        return;
+    }
+    if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的全部期刊数据么？")))
+        return;
+    QString error;
+    if (!delete_journals(SharedDatabase::db(), numbers, &error))
+        Dialogs::warning(this, QStringLiteral("删除失败！") + error);
+    list_->refresh_list_page();
+}
+
+void JournalBrowserWindow::clear_all()
+{
+    if (!check_command(this, cmd::清空期刊信息))
+        return;
+    if (!Dialogs::ok_cancel(this, QStringLiteral("此操作将清空当前系统中的所有期刊信息，建议执行前备份数据或将全部期刊数据导出到EXCEL中保存。"
+                                                 "现在确定要继续执行清空操作么？")))
+        return;
+    QString error;
+    if (!clear_journals(SharedDatabase::db(), &error))
+        Dialogs::warning(this, QStringLiteral("删除失败！") + error);
+}
+
+void JournalBrowserWindow::show_price_panel()
+{
+    const JournalPricePanel p = journal_price_panel(SharedDatabase::db(), app_state().current_journal_number, app_state());
+    author_price_->setText(p.author_price);
+    agent_price_->setText(p.agent_price);
+    note_->setText(p.note);
+    platforms_->setText(p.platforms);
+}
+
+void JournalBrowserWindow::load_quotation_tab(int tab)
+{
+    if (!app_state().is_admin()) {
+        quote_model_->clear_rows();
+        return;
+    }
+    load_journal_quotation_tab(SharedDatabase::db(), app_state().current_journal_number, tab, quote_model_);
+    apply_standard_column_widths(quote_grid_);
+    quote_grid_->setColumnWidth(1, 0);
+    quote_grid_->setColumnWidth(2, 100);
+}
+
+} // namespace manudesk

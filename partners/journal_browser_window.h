@@ -1,0 +1,59 @@
+#pragma once
+// 期刊查看管理: the journal list with level tabs, category list, keyword and
+// price searches, the price panel and the quotation tabs.
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QTabBar;
+class QTableView;
+class QLabel;
+
+namespace manudesk {
+
+class ListModel;
+class ListWindow;
+
+class JournalBrowserWindow : public QWidget {
+public:
+    explicit JournalBrowserWindow(QWidget *parent = nullptr);
+    ListWindow *list() const { return list_; }
+
+    void keyword_search();
+    void price_search();
+    void keyword_price_search();
+    void reset_search();
+    void delete_ticked();
+    void clear_all();
+    void show_price_panel();
+    void load_quotation_tab(int tab);
+
+private:
+    bool read_price_range(bool quiet, double *low, double *high);
+    bool has_current_journal();
+    void open_journal_window(const QString &title, bool admin_only);
+
+    ListWindow *list_ = nullptr;
+    QListWidget *categories_ = nullptr;
+    QComboBox *price_item_ = nullptr;
+    QLineEdit *low_ = nullptr;
+    QLineEdit *high_ = nullptr;
+    QLineEdit *author_price_ = nullptr;
+    QLineEdit *agent_price_ = nullptr;
+    QLineEdit *platforms_ = nullptr;
+    QLineEdit *note_ = nullptr;
+    QTabBar *quote_tabs_ = nullptr;
+    QTableView *quote_grid_ = nullptr;
+    ListModel *quote_model_ = nullptr;
+    QLabel *masked_ = nullptr;
+    QGroupBox *left_ = nullptr;
+    QGroupBox *right_ = nullptr;
+    bool price_active_ = false;
+    double low_value_ = 0;
+    double high_value_ = 0;
+};
+
+} // namespace manudesk

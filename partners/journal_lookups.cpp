@@ -1,0 +1,136 @@
+#include "journal_lookups.h"
+
+#include "core/db.h"
+
+namespace manudesk {
+
+QString lookup_table(LookupKind kind)
+{
+    switch (kind) {
+    case LookupKind::Category: return QStringLiteral("期刊类别表");
+    case LookupKind::Level: return QStringLiteral("期刊级别表");
+    case LookupKind::Cycle: return QStringLiteral("发行周期表");
+    }
+    return {};
+}
+
+QString lookup_value_column(LookupKind kind)
+{
+    switch (kind) {
+    case LookupKind::Category: return QStringLiteral("期刊类别");
+    case LookupKind::Level: return QStringLiteral("期刊级别");
+    case LookupKind::Cycle: return QStringLiteral("发行周期");
+    }
+    return {};
+}
+
+QString lookup_id_column(LookupKind kind)
+{
+    return lookup_value_column(kind) + QStringLiteral("ID");
+}
+
+QList<LookupItem> load_lookup_items(const QSqlDatabase &db, LookupKind kind, bool *ok)
+{
+    QList<LookupItem> out;
+    Sql q(db);
+    const bool done = q.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                 .arg(quote_identifier(lookup_id_column(kind)),
+                                      quote_identifier(lookup_value_column(kind)),
+                                      quote_identifier(lookup_table(kind))));
+    if (ok)
+        *ok = done;
+    while (done && q.next())
+        out << LookupItem{q.value(0).toInt(), q.value(1).toString()};
+    return out;
+}
+
+bool insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value, QString *error)
+{
+    return exec_sql(db,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                        .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_value_column(kind))),
+                    {value}, error);
+}
+
+bool update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value, QString *error)
+{
+    return exec_sql(db,
+                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                        .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_value_column(kind)),
+                             quote_identifier(lookup_id_column(kind))),
+                    {value, id}, error);
+}
+
+bool delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, QString *error)
+{
+    return exec_sql(db,
+                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                        .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_id_column(kind))),
+                    {id}, error);
+}
+
+QString lookup_empty_message(LookupKind kind)
+{
+    switch (kind) {
+    case LookupKind::Category: return QStringLiteral("不能保存空值 ，请输入期刊类别！");
+    case LookupKind::Level: return QStringLiteral("不能保存空值 ，请输入期刊级别！");
+    case LookupKind::Cycle: return QStringLiteral("不能保存空值 ，请输入要保存的出刊周期！");
+    }
+    return {};
+}
+
+QString lookup_save_failed_message(LookupKind kind)
+{
+    switch (kind) {
+    case LookupKind::Category: return QStringLiteral("期刊类别保存失败！");
+    case LookupKind::Level: return QStringLiteral("期刊级别保存失败！");
+    case LookupKind::Cycle: return QStringLiteral("发行周期项目保存失败！");
+    }
+    return {};
+}
+
+QString journal_name_of(const QSqlDatabase &db, const QString &number)
+{
+    return query_scalar(db, QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {number})
+        .toString();
+}
+
+QList<Platform> load_platforms(const QSqlDatabase &db, const QString &journal, bool *ok)
+{
+    QList<Platform> out;
+    Sql q(db);
+    const bool done = q.exec(QStringLiteral("SELECT [收录ID],[期刊编号],[平台名称],[收录网址],[备注说明] "
+                                            "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
+                             {journal});
+    if (ok)
+        *ok = done;
+    while (done && q.next())
+        out << Platform{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString()};
+    return out;
+}
+
+bool save_platform(const QSqlDatabase &db, const Platform &p, bool adding, QString *message)
+{
+    if (p.name.isEmpty()) {
+        *message = QStringLiteral("请输入平台名称！");
+        return false;
+    }
+    const bool ok = adding
+        ? exec_sql(db, QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称],[收录网址],[备注说明]) "
+                                      "VALUES (?,?,?,?)"),
+                   {p.journal, p.name, p.address, p.note})
+        : exec_sql(db, QStringLiteral("UPDATE [合作期刊收录平台表] SET [平台名称] = ?,[收录网址] = ?,[备注说明] = ? "
+                                      "WHERE [收录ID] = ?"),
+                   {p.name, p.address, p.note, p.id});
+    if (!ok)
+        *message = QStringLiteral("保存失败！");
+    return ok;
+}
+
+bool delete_platform(const QSqlDatabase &db, int id, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [合作期刊收录平台表] WHERE [收录ID] = ?"), {id}, error);
+}
+
+} // namespace manudesk

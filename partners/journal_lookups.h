@@ -1,0 +1,45 @@
+#pragma once
+// The look-up lists of the journal record (category, level, publication
+// cycle) and the indexing platforms of a journal.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace manudesk {
+
+enum class LookupKind { Category = 1, Level = 2, Cycle = 3 };
+
+struct LookupItem {
+    int id = 0;
+    QString value;
+};
+
+QString lookup_table(LookupKind kind);
+QString lookup_id_column(LookupKind kind);
+QString lookup_value_column(LookupKind kind);
+
+QList<LookupItem> load_lookup_items(const QSqlDatabase &db, LookupKind kind, bool *ok = nullptr);
+bool insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value, QString *error = nullptr);
+bool update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value,
+                        QString *error = nullptr);
+bool delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, QString *error = nullptr);
+// The empty-value and save-failure messages of a list.
+QString lookup_empty_message(LookupKind kind);
+QString lookup_save_failed_message(LookupKind kind);
+
+struct Platform {
+    int id = 0;
+    QString journal;
+    QString name;
+    QString address;
+    QString note;
+};
+
+QString journal_name_of(const QSqlDatabase &db, const QString &number);
+QList<Platform> load_platforms(const QSqlDatabase &db, const QString &journal, bool *ok = nullptr);
+// Adds (id 0) or changes a platform; the name is required.
+bool save_platform(const QSqlDatabase &db, const Platform &platform, bool adding, QString *message);
+bool delete_platform(const QSqlDatabase &db, int id, QString *error = nullptr);
+
+} // namespace manudesk

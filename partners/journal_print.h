@@ -1,0 +1,40 @@
+#pragma once
+// 期刊信息报表: the journal list as a printed table (QPainter on the printer),
+// shown in a print preview from which the user prints.
+
+#include "core/list_query.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QPagedPaintDevice;
+
+namespace manudesk {
+
+struct PrintedTable {
+    QString title;
+    QStringList headers;        // "序号" first
+    QList<double> widths_cm;    // one per header
+    QList<QStringList> rows;    // cells in header order; 序号 is the running number
+};
+
+inline const QString kJournalReportTitle = QStringLiteral("期刊信息报表");
+
+// Column width in centimetres by field name.
+double journal_print_width(const QString &column);
+
+// Every journal that meets `where`, with the given journal columns (known
+// columns only), ordered by 期刊编号.
+PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where,
+                                 QString *error = nullptr);
+
+// Paints the table onto the device, wrapping long cells and repeating the
+// header on every page; returns the number of pages painted.
+int paint_printed_table(QPagedPaintDevice *device, const PrintedTable &table);
+
+// Registers 期刊信息报表: prints what the journal browser (the parent) lists.
+void register_journal_print();
+
+} // namespace manudesk

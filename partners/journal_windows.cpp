@@ -1,0 +1,544 @@
+#include "journal_windows.h"
+
+#include "journal_browser_window.h"
+#include "journal_lookups.h"
+#include "records.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/openers.h"
+#include "core/rights.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+const QStringList kFormColumns = QStringLiteral(
+    "期刊编号,期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊荣誉,期刊类别,期刊级别,发行周期,主要栏目,单期页数,"
+    "收稿范围,版数要求,字数要求,对稿件内容要求,对作者职称要求,对作者学历要求,对作者单位要求,计价标准,收款方式,本级对代理价,"
+    "本级对作者价,确定用稿方式,发票费用,证书费用,期刊联系人,联系电话,联系QQ,联系邮箱,其他联系方式,当前刊期,期刊备注")
+                                      .split(QLatin1Char(','));
+
+QString label_of(const QString &column)
+{
+    if (column == QStringLiteral("期刊联系人"))
+        return QStringLiteral("主要联系人");
+    if (column == QStringLiteral("期刊备注"))
+        return QStringLiteral("备注");
+    return column;
+}
+
+QByteArray read_file_bytes(QWidget *parent, const QString &filter)
+{
+    const QString path = Dialogs::open_file(parent, {}, filter);
+    if (path.isEmpty())
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWidget *parent)
+    : QDialog(parent)
+    , adding_(adding)
+    , number_(number)
+{
+    setWindowTitle(QStringLiteral("期刊信息编辑窗"));
+    auto *layout = new QVBoxLayout(this);
+    auto *box = named(new QGroupBox(this), QStringLiteral("分组框2"));
+    auto *grid = new QGridLayout(box);
+    for (int i = 0; i < kFormColumns.size(); ++i) {
+        const QString &c = kFormColumns.at(i);
+        QLineEdit *e = add_labelled_edit(grid, i / 3, (i % 3) * 2, label_of(c), QStringLiteral("编辑框_") + c, box);
+        boxes_.insert(c, e);
+        if (c != QStringLiteral("期刊编号"))
+            data_widgets_ << e;
+    }
+    // Proposed or loaded; the saved number is the one the save reports.
+    boxes_.value(QStringLiteral("期刊编号"))->setReadOnly(true);
+    int row = kFormColumns.size() / 3 + 1;
+    for (const auto &lk : {qMakePair(QStringLiteral("期刊类别"), LookupKind::Category),
+                           qMakePair(QStringLiteral("期刊级别"), LookupKind::Level),
+                           qMakePair(QStringLiteral("发行周期"), LookupKind::Cycle)}) {
+        auto *combo = named(new QComboBox(box), QStringLiteral("组合框_") + lk.first);
+        const LookupKind kind = lk.second;
+        QLineEdit *target = boxes_.value(lk.first);
+        combo->addItem(QString());
+        for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), kind))
+            combo->addItem(item.value);
+        connect(combo, &QComboBox::textActivated, target, &QLineEdit::setText);
+        grid->addWidget(new QLabel(lk.first, box), row, 0);
+        grid->addWidget(combo, row++, 1);
+        data_widgets_ << combo;
+    }
+    invoice_ = named(new QCheckBox(QStringLiteral("是否开具发票"), box), QStringLiteral("选择框_是否开具发票"));
+    certificate_ = named(new QCheckBox(QStringLiteral("是否配发证书"), box), QStringLiteral("选择框_是否配发证书"));
+    grid->addWidget(invoice_, row, 0);
+    grid->addWidget(certificate_, row, 1);
+    data_widgets_ << invoice_ << certificate_;
+    layout->addWidget(box);
+
+    auto *pictures = new QHBoxLayout;
+    picture_ = new PictureBox(QStringLiteral("图片框_期刊图片"), this);
+    seal_ = new PictureBox(QStringLiteral("图片框_期刊公章"), this);
+    auto *add_picture = make_named_button(QStringLiteral("按钮_添加期刊图片"), adding ? QStringLiteral("添加期刊图片") : QStringLiteral("更换期刊图片"), this);
+    auto *add_seal = make_named_button(QStringLiteral("按钮_添加期刊公章"), adding ? QStringLiteral("添加期刊公章") : QStringLiteral("更换期刊公章图片"), this);
+    connect(add_picture, &QPushButton::clicked, this, [this] {
+        const QByteArray b = read_file_bytes(this, QStringLiteral("jpg文件 (*.jpg);;bmp文件 (*.bmp)"));
+        if (!b.isEmpty())
+            picture_->set_bytes(b);
+    });
+    connect(add_seal, &QPushButton::clicked, this, [this] {
+        const QByteArray b = read_file_bytes(this, QStringLiteral("jpg图片 (*.jpg);;bmp图片 (*.bmp);;png图片 (*.png);;所有文件 (*)"));
+        if (!b.isEmpty())
+            seal_->set_bytes(b);
+    });
+    data_widgets_ << picture_ << seal_ << add_picture << add_seal;
+    pictures->addWidget(picture_);
+    pictures->addWidget(add_picture);
+    pictures->addWidget(seal_);
+    pictures->addWidget(add_seal);
+    layout->addLayout(pictures);
+
+    auto *commands = named(new QGroupBox(this), QStringLiteral("分组框1"));
+    auto *cl = new QHBoxLayout(commands);
+    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), commands);
+    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), commands);
+    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
+    auto *lookups = make_named_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
+    lookups->setEnabled(WindowOpeners::has(QStringLiteral("期刊基础信息配置")));
+    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
+    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
+    connect(lookups, &QPushButton::clicked, this, [this] {
+        if (check_command(this, cmd::期刊信息维护))
+            WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
+    });
+    for (QPushButton *b : {save_b, edit_b, new_b, lookups})
+        cl->addWidget(b);
+    layout->addWidget(commands);
+
+    set_locked(true);
+    if (adding_) {
+        start_new();
+    } else {
+        new_b->hide();
+        JournalRecord r;
+        load_journal(SharedDatabase::db(), number_, &r);
+        fill(r);
+        start_edit();
+    }
+}
+
+void JournalEditorWindow::set_locked(bool locked)
+{
+    for (QWidget *w : std::as_const(data_widgets_))
+        w->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(locked);
+}
+
+void JournalEditorWindow::fill(const JournalRecord &r)
+{
+    boxes_.value(QStringLiteral("期刊编号"))->setText(r.number);
+    for (const QString &c : journal_text_columns())
+        boxes_.value(c)->setText(r.texts.value(c));
+    boxes_.value(QStringLiteral("单期页数"))->setText(r.number.isEmpty() ? QString() : QString::number(r.pages));
+    boxes_.value(QStringLiteral("本级对代理价"))->setText(r.number.isEmpty() ? QString() : number_text(r.agent_price));
+    boxes_.value(QStringLiteral("本级对作者价"))->setText(r.number.isEmpty() ? QString() : number_text(r.author_price));
+    invoice_->setChecked(r.invoice);
+    certificate_->setChecked(r.certificate);
+    picture_->set_bytes(r.picture);
+    seal_->set_bytes(r.seal);
+}
+
+JournalRecord JournalEditorWindow::read_form() const
+{
+    JournalRecord r;
+    r.number = boxes_.value(QStringLiteral("期刊编号"))->text();
+    for (const QString &c : journal_text_columns())
+        r.texts.insert(c, boxes_.value(c)->text());
+    r.pages = integer_of_text(boxes_.value(QStringLiteral("单期页数"))->text());
+    r.agent_price = number_of_text(boxes_.value(QStringLiteral("本级对代理价"))->text());
+    r.author_price = number_of_text(boxes_.value(QStringLiteral("本级对作者价"))->text());
+    r.invoice = invoice_->isChecked();
+    r.certificate = certificate_->isChecked();
+    r.picture = picture_->bytes();
+    r.seal = seal_->bytes();
+    return r;
+}
+
+void JournalEditorWindow::start_new()
+{
+    set_locked(false);
+    fill(JournalRecord());
+    adding_ = true;
+    const KeyResult k = propose_journal_number(SharedDatabase::db());
+    boxes_.value(QStringLiteral("期刊编号"))->setText(k.key);
+    if (!k.ok && !k.message.isEmpty())
+        Dialogs::warning(this, k.message);
+}
+
+void JournalEditorWindow::start_edit()
+{
+    adding_ = false;
+    set_locked(false);
+}
+
+bool JournalEditorWindow::save()
+{
+    const SaveResult r = save_journal(SharedDatabase::db(), read_form(), adding_, number_);
+    if (!r.ok) {
+        Dialogs::information(this, r.message);
+        return false;
+    }
+    // After an insert, 修改 changes the journal just saved.
+    number_ = r.key;
+    boxes_.value(QStringLiteral("期刊编号"))->setText(r.key);
+    set_locked(true);
+    return true;
+}
+
+void JournalEditorWindow::closeEvent(QCloseEvent *event)
+{
+    if (findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled()
+        && !Dialogs::question(this, QStringLiteral("当前窗口有数据尚未保存，是否取消保存并关闭窗口？"), QStringLiteral("提示"))) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("期刊详情"));
+    JournalRecord r;
+    load_journal(SharedDatabase::db(), number, &r);
+    const bool admin = app_state().is_admin();
+    auto *layout = new QVBoxLayout(this);
+    auto *box = new QGroupBox(QStringLiteral("期刊信息明细卡"), this);
+    auto *grid = new QGridLayout(box);
+    const QStringList contact_only{QStringLiteral("联系电话"), QStringLiteral("联系QQ"), QStringLiteral("联系邮箱"),
+                                   QStringLiteral("其他联系方式")};
+    const QStringList requirements{QStringLiteral("版数要求"), QStringLiteral("字数要求"), QStringLiteral("对稿件内容要求"),
+                                   QStringLiteral("对作者职称要求"), QStringLiteral("对作者学历要求"), QStringLiteral("对作者单位要求")};
+    const QStringList shown = QStringLiteral("期刊编号,期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊类别,期刊级别,"
+                                             "发行周期,单期页数,收稿范围,主要栏目,联系电话,联系QQ,联系邮箱,其他联系方式,期刊荣誉,"
+                                             "确定用稿方式,发票费用,证书费用,期刊备注,当前刊期,版数要求,字数要求,对稿件内容要求,"
+                                             "对作者职称要求,对作者学历要求,对作者单位要求")
+                                  .split(QLatin1Char(','));
+    int i = 0;
+    for (const QString &c : shown) {
+        QLineEdit *e = add_labelled_edit(grid, i / 3, (i % 3) * 2, c + QStringLiteral("："), QStringLiteral("编辑框_") + c, box);
+        ++i;
+        e->setReadOnly(!requirements.contains(c));
+        if (contact_only.contains(c) && !admin)
+            continue;
+        if (c == QStringLiteral("期刊编号"))
+            e->setText(r.number);
+        else if (c == QStringLiteral("单期页数"))
+            e->setText(r.number.isEmpty() ? QString() : QString::number(r.pages));
+        else
+            e->setText(r.texts.value(c));
+    }
+    QLineEdit *persons = add_labelled_edit(grid, i / 3 + 1, 0, QStringLiteral("期刊联系人："), QStringLiteral("编辑框_期刊联系人"), box);
+    persons->setReadOnly(true);
+    if (admin)
+        persons->setText(journal_contact_names(SharedDatabase::db(), number));
+    const int row = i / 3 + 2;
+    grid->addWidget(named(new QLabel(QStringLiteral("计价标准：") + r.texts.value(QStringLiteral("计价标准")), box),
+                          QStringLiteral("标签_计价标准")), row, 0, 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：") + number_text(r.agent_price), box),
+                          QStringLiteral("标签_本级对代理价")), row, 2, 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：") + number_text(r.author_price), box),
+                          QStringLiteral("标签_本级对作者价")), row, 4, 1, 2);
+    auto *invoice = named(new QCheckBox(QStringLiteral("是否开具发票"), box), QStringLiteral("选择框_是否开具发票"));
+    auto *cert = named(new QCheckBox(QStringLiteral("是否配发证书"), box), QStringLiteral("选择框_是否配发证书"));
+    invoice->setChecked(r.invoice);
+    cert->setChecked(r.certificate);
+    invoice->setEnabled(false);
+    cert->setEnabled(false);
+    grid->addWidget(invoice, row + 1, 0);
+    grid->addWidget(cert, row + 1, 2);
+    layout->addWidget(box);
+    auto *pics = new QHBoxLayout;
+    auto *picture = new PictureBox(QStringLiteral("图片框_期刊图片"), this);
+    auto *seal = new PictureBox(QStringLiteral("图片框_期刊公章"), this);
+    picture->set_bytes(r.picture);
+    seal->set_bytes(r.seal);
+    pics->addWidget(picture);
+    pics->addWidget(seal);
+    layout->addLayout(pics);
+}
+
+LookupListsWindow::LookupListsWindow(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("期刊基础信息配置"));
+    auto *layout = new QHBoxLayout(this);
+    struct Group {
+        LookupKind kind;
+        QString box, caption, list, edit, suffix;
+    };
+    const QList<Group> groups{
+        {LookupKind::Category, QStringLiteral("分组框3"), QStringLiteral("期刊类别"), QStringLiteral("列表框_期刊类别"),
+         QStringLiteral("编辑框_期刊类别"), QStringLiteral("期刊类别")},
+        {LookupKind::Level, QStringLiteral("分组框4"), QStringLiteral("期刊级别"), QStringLiteral("列表框_期刊级别"),
+         QStringLiteral("编辑框_期刊级别"), QStringLiteral("期刊级别")},
+        {LookupKind::Cycle, QStringLiteral("分组框5"), QStringLiteral("发行周期"), QStringLiteral("列表框_出刊周期"),
+         QStringLiteral("编辑框_出刊周期"), QStringLiteral("出刊周期")}};
+    for (const Group &g : groups) {
+        auto *box = named(new QGroupBox(g.caption, this), g.box);
+        auto *bl = new QVBoxLayout(box);
+        auto *list = named(new QListWidget(box), g.list);
+        auto *edit = named(new QLineEdit(box), g.edit);
+        auto *buttons = new QHBoxLayout;
+        auto *add = make_named_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
+        auto *change = make_named_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
+        auto *save = make_named_button(QStringLiteral("按钮_保存") + g.suffix, QStringLiteral("保存"), box);
+        auto *remove = make_named_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box);
+        for (QPushButton *b : {add, change, save, remove})
+            buttons->addWidget(b);
+        bl->addWidget(list, 1);
+        bl->addWidget(edit);
+        bl->addLayout(buttons);
+        layout->addWidget(box);
+        auto adding = std::make_shared<bool>(false);
+        const LookupKind kind = g.kind;
+        auto set_editing = [=](bool on) {
+            add->setEnabled(!on);
+            change->setEnabled(!on);
+            remove->setEnabled(!on);
+            save->setEnabled(on);
+            edit->setEnabled(on);
+        };
+        auto load = [=] {
+            list->clear();
+            for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), kind)) {
+                auto *it = new QListWidgetItem(item.value, list);
+                it->setData(Qt::UserRole, item.id);
+            }
+            if (list->count() > 0) {
+                list->setCurrentRow(list->count() - 1);
+                edit->setText(list->currentItem()->text());
+            } else {
+                edit->clear();
+            }
+        };
+        connect(list, &QListWidget::currentItemChanged, edit, [edit](QListWidgetItem *it) {
+            if (it)
+                edit->setText(it->text());
+        });
+        connect(add, &QPushButton::clicked, this, [=, this] {
+            *adding = true;
+            auto *it = new QListWidgetItem(QString(), list);
+            it->setData(Qt::UserRole, 0);
+            list->setCurrentItem(it);
+            edit->clear();
+            set_editing(true);
+        });
+        connect(change, &QPushButton::clicked, this, [=, this] {
+            *adding = false;
+            set_editing(true);
+        });
+        connect(save, &QPushButton::clicked, this, [=, this] {
+            if (edit->text().isEmpty()) {
+                Dialogs::information(this, lookup_empty_message(kind));
+                if (kind != LookupKind::Category)
+                    edit->setFocus();
+                return;
+            }
+            const int id = list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : 0;
+            const bool ok = *adding ? insert_lookup_item(SharedDatabase::db(), kind, edit->text())
+                                    : update_lookup_item(SharedDatabase::db(), kind, id, edit->text());
+            if (ok)
+                load();
+            else
+                Dialogs::warning(this, lookup_save_failed_message(kind));
+            set_editing(false);
+        });
+        connect(remove, &QPushButton::clicked, this, [=, this] {
+            if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的项目？")))
+                return;
+            const int id = list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : 0;
+            if (delete_lookup_item(SharedDatabase::db(), kind, id))
+                load();
+            else
+                Dialogs::warning(this, QStringLiteral("删除失败！"));
+        });
+        set_editing(false);
+        load();
+    }
+}
+
+PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
+    : QDialog(parent)
+    , journal_(journal)
+{
+    setWindowTitle(QStringLiteral("期刊收录平台"));
+    auto *layout = new QVBoxLayout(this);
+    auto *head = new QGridLayout;
+    QLineEdit *number = add_labelled_edit(head, 0, 0, QStringLiteral("期刊编号"), QStringLiteral("编辑框_期刊编号"), this);
+    QLineEdit *name = add_labelled_edit(head, 0, 2, QStringLiteral("期刊名称"), QStringLiteral("编辑框_期刊名称"), this);
+    number->setReadOnly(true);
+    name->setReadOnly(true);
+    number->setText(journal);
+    name->setText(journal_name_of(SharedDatabase::db(), journal));
+    layout->addLayout(head);
+    auto *form = new QGridLayout;
+    QLineEdit *platform = add_labelled_edit(form, 0, 0, QStringLiteral("平台名称"), QStringLiteral("编辑框_平台名称"), this);
+    QLineEdit *address = add_labelled_edit(form, 1, 0, QStringLiteral("收录网址"), QStringLiteral("编辑框_收录网址"), this);
+    QLineEdit *note = add_labelled_edit(form, 2, 0, QStringLiteral("备注说明"), QStringLiteral("编辑框_备注说明"), this);
+    auto *id = named(new QLineEdit(this), QStringLiteral("编辑框_收录ID"));
+    id->hide();
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    auto *add = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *change = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *remove = make_named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    for (QPushButton *b : {add, change, save, remove})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    model_ = new ListModel(this);
+    model_->set_tick_column(false);
+    model_->set_money_columns({});
+    grid_ = named(new QTableView(this), QStringLiteral("高级表格1"));
+    grid_->setModel(model_);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(grid_, 1);
+
+    auto adding = std::make_shared<bool>(false);
+    auto set_editing = [=](bool on) {
+        for (QLineEdit *e : {platform, address, note})
+            e->setEnabled(on);
+        add->setEnabled(!on);
+        change->setEnabled(!on);
+        remove->setEnabled(!on);
+        save->setEnabled(on);
+    };
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [=, this](const QModelIndex &cur) {
+        if (!model_->is_data_row(cur.row()))
+            return;
+        id->setText(model_->text(cur.row(), 1));
+        platform->setText(model_->text(cur.row(), 2));
+        address->setText(model_->text(cur.row(), 3));
+        note->setText(model_->text(cur.row(), 4));
+    });
+    connect(add, &QPushButton::clicked, this, [=, this] {
+        *adding = true;
+        for (QLineEdit *e : {platform, address, note})
+            e->clear();
+        set_editing(true);
+    });
+    connect(change, &QPushButton::clicked, this, [=, this] {
+        if (platform->text().isEmpty()) {
+            Dialogs::information(this, QStringLiteral("没有可修改的数据"));
+            return;
+        }
+        *adding = false;
+        set_editing(true);
+    });
+    connect(save, &QPushButton::clicked, this, [=, this] {
+        QString msg;
+        if (!save_platform(SharedDatabase::db(), {id->text().toInt(), journal_, platform->text(), address->text(), note->text()},
+                           *adding, &msg)) {
+            Dialogs::information(this, msg);
+            return;
+        }
+        set_editing(false);
+        reload();
+    });
+    connect(remove, &QPushButton::clicked, this, [=, this] {
+        if (id->text().isEmpty()) {
+            Dialogs::information(this, QStringLiteral("没有可删除的数据"));
+            return;
+        }
+        const int row = grid_->currentIndex().row();
+        if (!model_->is_data_row(row)) {
+            Dialogs::information(this, QStringLiteral("没有记录被选择，不能执行此操作！"));
+            return;
+        }
+        if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除所选记录么？")))
+            return;
+        if (delete_platform(SharedDatabase::db(), model_->text(row, 1).toInt()))
+            reload();
+        else
+            Dialogs::warning(this, QStringLiteral("删除失败！"));
+    });
+    set_editing(false);
+    reload();
+}
+
+void PlatformsWindow::reload()
+{
+    Sql q(SharedDatabase::db());
+    if (q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [收录ID]) AS [序号],[收录ID],[平台名称],[收录网址],[备注说明] "
+                              "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
+               {journal_}))
+        model_->load(q.query());
+    for (int c = 0; c < 5; ++c)
+        grid_->setColumnWidth(c, QList<int>{40, 50, 120, 300, 200}.at(c));
+    if (model_->data_row_count() > 0)
+        grid_->setCurrentIndex(model_->index(0, 1));
+}
+
+void register_journal_windows()
+{
+    WindowOpeners::add(QStringLiteral("期刊查看管理"), [](QWidget *parent, const QVariantMap &) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        auto *w = new JournalBrowserWindow(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        show_window(w);
+    });
+    WindowOpeners::add(QStringLiteral("期刊信息编辑窗"), [](QWidget *parent, const QVariantMap &args) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        const bool adding = args.value(QStringLiteral("新增"), true).toBool();
+        auto *w = new JournalEditorWindow(adding, args.value(QStringLiteral("期刊编号")).toString(), parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        if (adding)
+            w->exec();
+        else
+            w->show();
+    });
+    WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
+        JournalCardWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
+        w.exec();
+    });
+    WindowOpeners::add(QStringLiteral("期刊基础信息配置"), [](QWidget *parent, const QVariantMap &) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        LookupListsWindow w(parent);
+        w.exec();
+    });
+    WindowOpeners::add(QStringLiteral("期刊收录平台"), [](QWidget *parent, const QVariantMap &args) {
+        PlatformsWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
+        w.exec();
+    });
+}
+
+} // namespace manudesk

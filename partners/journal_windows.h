@@ -1,0 +1,72 @@
+#pragma once
+// The journal editor, the detail card, the look-up lists and the indexing platforms.
+
+#include "form_widgets.h"
+#include "journals.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QTableView;
+
+namespace manudesk {
+
+class ListModel;
+
+// 期刊信息编辑窗 (adding) and the journal it opened with (changing).
+class JournalEditorWindow : public QDialog {
+public:
+    JournalEditorWindow(bool adding, const QString &number, QWidget *parent = nullptr);
+    void start_new();
+    void start_edit();
+    bool save();
+    QLineEdit *box(const QString &column) const { return boxes_.value(column); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void set_locked(bool locked);
+    JournalRecord read_form() const;
+    void fill(const JournalRecord &r);
+
+    bool adding_;
+    QString number_;
+    QHash<QString, QLineEdit *> boxes_;
+    QCheckBox *invoice_ = nullptr;
+    QCheckBox *certificate_ = nullptr;
+    PictureBox *picture_ = nullptr;
+    PictureBox *seal_ = nullptr;
+    QList<QWidget *> data_widgets_;
+};
+
+// 期刊详情: read-only card of one journal.
+class JournalCardWindow : public QDialog {
+public:
+    JournalCardWindow(const QString &number, QWidget *parent = nullptr);
+};
+
+// 期刊基础信息配置: categories, levels and cycles.
+class LookupListsWindow : public QDialog {
+public:
+    explicit LookupListsWindow(QWidget *parent = nullptr);
+};
+
+// 期刊收录平台 of one journal.
+class PlatformsWindow : public QDialog {
+public:
+    PlatformsWindow(const QString &journal, QWidget *parent = nullptr);
+    void reload();
+
+private:
+    QString journal_;
+    ListModel *model_ = nullptr;
+    QTableView *grid_ = nullptr;
+};
+
+void register_journal_windows();
+
+} // namespace manudesk

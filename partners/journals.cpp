@@ -1,0 +1,334 @@
+#include "journals.h"
+
+#include "records.h"
+
+#include "core/app_state.h"
+#include "core/list_model.h"
+#include "core/money.h"
+
+namespace manudesk {
+
+namespace {
+
+const QString kIncludedNumbers = QStringLiteral("期刊编号");
+
+QString qualified(const QString &column)
+{
+    return quote_identifier(kJournalTable) + QLatin1Char('.') + quote_identifier(column);
+}
+
+} // namespace
+
+const QStringList &journal_text_columns()
+{
+    static const QStringList cols = QStringLiteral(
+        "期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊荣誉,期刊类别,期刊级别,发行周期,主要栏目,"
+        "收稿范围,版数要求,字数要求,对稿件内容要求,对作者职称要求,对作者学历要求,对作者单位要求,计价标准,收款方式,"
+        "确定用稿方式,发票费用,证书费用,期刊联系人,联系电话,联系QQ,联系邮箱,其他联系方式,当前刊期,期刊备注")
+                                        .split(QLatin1Char(','));
+    return cols;
+}
+
+KeyResult propose_journal_number(const QSqlDatabase &db)
+{
+    return next_key(db, key_formats::journal());
+}
+
+bool load_journal(const QSqlDatabase &db, const QString &number, JournalRecord *record, QString *error)
+{
+    QStringList cols = journal_text_columns();
+    cols << QStringLiteral("期刊编号") << QStringLiteral("单期页数") << QStringLiteral("本级对代理价")
+         << QStringLiteral("本级对作者价") << QStringLiteral("是否开具发票") << QStringLiteral("是否配发证书")
+         << QStringLiteral("期刊图片") << QStringLiteral("期刊公章");
+    bool ok = false;
+    const QVariantMap row = read_record(db, kJournalTable, kIncludedNumbers, number, cols, &ok, error);
+    *record = JournalRecord();
+    if (!ok || row.isEmpty())
+        return false;
+    record->number = row.value(QStringLiteral("期刊编号")).toString();
+    for (const QString &c : journal_text_columns())
+        record->texts.insert(c, row.value(c).toString());
+    record->pages = row.value(QStringLiteral("单期页数")).toInt();
+    record->agent_price = row.value(QStringLiteral("本级对代理价")).toDouble();
+    record->author_price = row.value(QStringLiteral("本级对作者价")).toDouble();
+    record->invoice = row.value(QStringLiteral("是否开具发票")).toInt() != 0;
+    record->certificate = row.value(QStringLiteral("是否配发证书")).toInt() != 0;
+    record->picture = row.value(QStringLiteral("期刊图片")).toByteArray();
+    record->seal = row.value(QStringLiteral("期刊公章")).toByteArray();
+    return true;
+}
+
+static Fields journal_fields(const JournalRecord &r)
+{
+    Fields f;
+    for (const QString &c : journal_text_columns())
+        f << qMakePair(c, QVariant(r.texts.value(c)));
+    f << qMakePair(QStringLiteral("单期页数"), QVariant(r.pages))
+      << qMakePair(QStringLiteral("本级对代理价"), QVariant(r.agent_price))
+      << qMakePair(QStringLiteral("本级对作者价"), QVariant(r.author_price))
+      << qMakePair(QStringLiteral("是否开具发票"), QVariant(r.invoice ? 1 : 0))
+      << qMakePair(QStringLiteral("是否配发证书"), QVariant(r.certificate ? 1 : 0));
+    // An empty picture box keeps what is stored.
+    if (!r.picture.isEmpty())
+        f << qMakePair(QStringLiteral("期刊图片"), QVariant(r.picture));
+    if (!r.seal.isEmpty())
+        f << qMakePair(QStringLiteral("期刊公章"), QVariant(r.seal));
+    return f;
+}
+
+SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number)
+{
+    SaveResult r;
+    if (record.texts.value(QStringLiteral("期刊名称")).isEmpty()) {
+        r.message = QStringLiteral("期刊名称不能为空！");
+        return r;
+    }
+    const Fields fields = journal_fields(record);
+    if (adding) {
+        const KeyResult k = insert_with_new_key(db, key_formats::journal(), [&](const QString &key, QSqlError *err) {
+            Fields all = fields;
+            all.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(key)));
+            return insert_record(db, kJournalTable, all, err);
+        });
+        r.ok = k.ok;
+        r.key = k.key;
+        r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败") : k.message);
+        return r;
+    }
+    QString error;
+    int affected = 0;
+    if (!update_record(db, kJournalTable, kIncludedNumbers, number, fields, &error, {}, {}, &affected)) {
+        r.message = QStringLiteral("数据保存失败");
+        return r;
+    }
+    if (affected == 0) {
+        // Another client deleted the journal meanwhile: nothing was saved.
+        r.message = QStringLiteral("数据保存失败");
+        return r;
+    }
+    r.ok = true;
+    r.key = number;
+    return r;
+}
+
+bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error)
+{
+    Transaction tx(db);
+    for (const QString &n : numbers) {
+        if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {n}, error)
+            || !exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n}, error)) {
+            tx.rollback();
+            return false;
+        }
+    }
+    return tx.commit(error);
+}
+
+bool clear_journals(const QSqlDatabase &db, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表]"), {}, error);
+}
+
+ListSource journal_list_source()
+{
+    ListSource s;
+    s.table = kJournalTable;
+    s.identity = QStringLiteral("期刊ID");
+    s.key_column = QStringLiteral("期刊编号");
+    s.columns = table_list_columns(kJournalTable);
+    return s;
+}
+
+const QStringList &journal_default_columns()
+{
+    static const QStringList cols = QStringLiteral("期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号")
+                                        .split(QLatin1Char(','));
+    return cols;
+}
+
+QStringList journal_search_fields()
+{
+    // The identity is no search field; the pictures are no list columns.
+    QStringList out;
+    for (const ListColumn &c : journal_list_source().columns) {
+        if (c.name == QStringLiteral("期刊ID"))
+            continue;
+        out << c.name;
+    }
+    return out;
+}
+
+QStringList journal_sort_fields()
+{
+    // Every column but the pictures, which cannot be sorted by.
+    QStringList out;
+    for (const ListColumn &c : journal_list_source().columns)
+        out << c.name;
+    return out;
+}
+
+const QStringList &journal_price_items()
+{
+    static const QStringList items = {QStringLiteral("编辑对作者价"), QStringLiteral("编辑对代理价"),
+                                      QStringLiteral("本级对作者价"), QStringLiteral("本级对代理价")};
+    return items;
+}
+
+PriceRange check_price_range(const QString &low, const QString &high)
+{
+    PriceRange r;
+    if (low.trimmed().isEmpty() || high.trimmed().isEmpty()) {
+        r.message = QStringLiteral("请填写最高价和最低价！");
+        return r;
+    }
+    r.low = number_of_text(low);
+    r.high = number_of_text(high);
+    if (r.high - r.low < -kMoneyTolerance) {
+        r.message = QStringLiteral("最高价不得小于最低价！");
+        return r;
+    }
+    if (r.high < -kMoneyTolerance || r.low < -kMoneyTolerance) {
+        r.message = QStringLiteral("最低价 和 最高价 均不能小于0");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+SqlPart journal_category_condition(const QString &category)
+{
+    if (category.isEmpty() || category == kAllCategories)
+        return {};
+    return {qualified(QStringLiteral("期刊类别")) + QStringLiteral(" = ?"), {category}};
+}
+
+SqlPart journal_level_condition(const QString &level)
+{
+    if (level.isEmpty() || level == kAllLevels)
+        return {};
+    return {qualified(QStringLiteral("期刊级别")) + QStringLiteral(" = ?"), {level}};
+}
+
+SqlPart journal_price_condition(const QString &item, double low, double high, const QString &user_number)
+{
+    if (item == QStringLiteral("本级对作者价") || item == QStringLiteral("本级对代理价")) {
+        const QString col = qualified(item);
+        return {col + QStringLiteral(" >= ? AND ") + col + QStringLiteral(" <= ?"), {low, high}};
+    }
+    QString own;
+    if (item == QStringLiteral("编辑对作者价"))
+        own = QStringLiteral("[对作者价]");
+    else if (item == QStringLiteral("编辑对代理价"))
+        own = QStringLiteral("[对代理价]");
+    else
+        return {QStringLiteral("1 = 0"), {}};
+    return {QStringLiteral("EXISTS (SELECT 1 FROM [期刊员工自定价信息表] p WHERE p.[定价期刊] = ")
+                + qualified(QStringLiteral("期刊编号")) + QStringLiteral(" AND p.[定价员工] = ? AND p.") + own
+                + QStringLiteral(" >= ? AND p.") + own + QStringLiteral(" <= ?)"),
+            {user_number, low, high}};
+}
+
+static QStringList column_values(const QSqlDatabase &db, const QString &sql)
+{
+    QStringList out;
+    Sql q(db);
+    if (q.exec(sql)) {
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    return out;
+}
+
+QStringList journal_levels(const QSqlDatabase &db)
+{
+    return column_values(db, QStringLiteral("SELECT [期刊级别] FROM [期刊级别表] ORDER BY [期刊级别]"));
+}
+
+QStringList journal_categories(const QSqlDatabase &db)
+{
+    return column_values(db, QStringLiteral("SELECT [期刊类别] FROM [期刊类别表] ORDER BY [期刊类别ID]"));
+}
+
+JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &number, const AppState &state)
+{
+    JournalPricePanel p;
+    Sql q(db);
+    if (state.is_admin()) {
+        if (q.exec(QStringLiteral("SELECT [本级对作者价],[本级对代理价],[期刊备注] FROM [合作期刊信息表] WHERE [期刊编号] = ?"),
+                   {number})
+            && q.next()) {
+            p.author_price = number_text(q.value(0));
+            p.agent_price = number_text(q.value(1));
+            p.note = q.value(2).toString();
+        }
+    } else if (q.exec(QStringLiteral("SELECT p.[对作者价],p.[对代理价],p.[备注] FROM [期刊员工自定价信息表] p "
+                                     "JOIN [合作期刊信息表] j ON p.[定价期刊] = j.[期刊编号] "
+                                     "WHERE j.[期刊编号] = ? AND p.[定价员工] = ? ORDER BY p.[自定价ID]"),
+                      {number, state.current_user_number})
+               && q.next()) {
+        p.author_price = number_text(q.value(0));
+        p.agent_price = number_text(q.value(1));
+        p.note = q.value(2).toString();
+    }
+    const QStringList names = [&] {
+        QStringList out;
+        Sql n(db);
+        if (n.exec(QStringLiteral("SELECT [平台名称] FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
+                   {number})) {
+            while (n.next())
+                out << n.value(0).toString();
+        }
+        return out;
+    }();
+    p.platforms = names.join(QStringLiteral("，"));
+    return p;
+}
+
+bool load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model,
+                                QString *error)
+{
+    model->set_tick_column(false);
+    model->set_money_columns({});
+    const QString sql = tab == 0
+        ? QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], c.[联系人姓名], "
+                         "q.[计价标准], q.[合作价格] FROM [期刊联系人报价表] q "
+                         "JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] WHERE q.[期刊编号] = ? "
+                         "ORDER BY q.[报价ID]")
+        : QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY p.[自定价ID]) AS [序号], p.[自定价ID], "
+                         "s.[姓名] AS [员工名], p.[对作者价], p.[对代理价] FROM [期刊员工自定价信息表] p "
+                         "JOIN [员工信息表] s ON s.[编号] = p.[定价员工] WHERE p.[定价期刊] = ? "
+                         "ORDER BY p.[自定价ID]");
+    Sql q(db);
+    if (!q.exec(sql, {number})) {
+        if (error)
+            *error = q.error_text();
+        model->clear_rows();
+        return false;
+    }
+    return model->load(q.query());
+}
+
+QString journal_contact_names(const QSqlDatabase &db, const QString &number)
+{
+    // The contact editor never writes a contact's journal number, so the
+    // persons come from the journal's quotations as well.
+    QString text;
+    QStringList seen;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT c.[联系人编号], c.[联系人姓名] FROM [期刊联系人信息表] c WHERE c.[期刊编号] = ? "
+                               "UNION SELECT c.[联系人编号], c.[联系人姓名] FROM [期刊联系人报价表] q "
+                               "JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] WHERE q.[期刊编号] = ? "
+                               "ORDER BY 1"),
+                {number, number}))
+        return text;
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        text = q.value(1).toString() + QStringLiteral("，") + text;
+    }
+    return text;
+}
+
+} // namespace manudesk

@@ -1,0 +1,94 @@
+#pragma once
+// Partner journals: the record the editor writes, the browser's filters,
+// its price panel and quotation tabs, deleting and clearing journals.
+
+#include "core/keys.h"
+#include "core/list_query.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+struct AppState;
+class ListModel;
+
+inline const QString kJournalTable = QStringLiteral("合作期刊信息表");
+
+// The edited text columns of a journal, in the order of the record.
+const QStringList &journal_text_columns();
+
+struct JournalRecord {
+    QString number;
+    QHash<QString, QString> texts;   // by column name
+    int pages = 0;                   // 单期页数
+    double agent_price = 0;          // 本级对代理价
+    double author_price = 0;         // 本级对作者价
+    bool invoice = false;            // 是否开具发票
+    bool certificate = false;        // 是否配发证书
+    QByteArray picture;              // 期刊图片
+    QByteArray seal;                 // 期刊公章
+};
+
+KeyResult propose_journal_number(const QSqlDatabase &db);
+bool load_journal(const QSqlDatabase &db, const QString &number, JournalRecord *record, QString *error = nullptr);
+
+struct SaveResult {
+    bool ok = false;
+    QString key;
+    QString message;
+};
+// Adding: the record gets a new number (retried on a clash). Changing: the
+// row of `number` is updated; empty pictures leave the stored ones alone.
+SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding,
+                        const QString &number = {});
+
+// Deletes the journals with their quotations, all in one transaction.
+bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error = nullptr);
+// Empties the journal table.
+bool clear_journals(const QSqlDatabase &db, QString *error = nullptr);
+
+// --- browser ---
+ListSource journal_list_source();
+const QStringList &journal_default_columns();
+QStringList journal_search_fields();
+QStringList journal_sort_fields();
+const QStringList &journal_price_items();
+inline const QString kAllCategories = QStringLiteral("全部类别");
+inline const QString kAllLevels = QStringLiteral("全部级别");
+
+struct PriceRange {
+    bool ok = false;
+    QString message;
+    double low = 0;
+    double high = 0;
+};
+PriceRange check_price_range(const QString &low, const QString &high);
+
+SqlPart journal_category_condition(const QString &category);
+SqlPart journal_level_condition(const QString &level);
+// The price items "本级…" are journal columns; "编辑…" filter on the
+// signed-in user's own prices for the journal.
+SqlPart journal_price_condition(const QString &item, double low, double high, const QString &user_number);
+
+QStringList journal_levels(const QSqlDatabase &db);
+QStringList journal_categories(const QSqlDatabase &db);
+
+struct JournalPricePanel {
+    QString author_price;
+    QString agent_price;
+    QString note;
+    QString platforms;
+};
+JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &number, const AppState &state);
+// Tab 0: the journal's contact quotations; tab 1: the staff members' own prices.
+bool load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model,
+                                QString *error = nullptr);
+
+// The card's contact persons: each name followed by "，", the last read first.
+QString journal_contact_names(const QSqlDatabase &db, const QString &number);
+
+} // namespace manudesk

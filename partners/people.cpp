@@ -1,0 +1,297 @@
+#include "people.h"
+
+#include "records.h"
+
+#include "core/app_state.h"
+
+namespace manudesk {
+
+namespace {
+
+Fields text_fields(const QStringList &columns, const QVariantMap &values)
+{
+    Fields f;
+    for (const QString &c : columns)
+        f << qMakePair(c, QVariant(values.value(c).toString()));
+    return f;
+}
+
+RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table,
+                        const QString &key_column, const Fields &fields, const QByteArray &photo)
+{
+    RecordSave r;
+    Transaction tx(db);
+    const KeyResult k = insert_with_new_key(db, format, [&](const QString &key, QSqlError *err) {
+        Fields all = fields;
+        all.prepend(qMakePair(key_column, QVariant(key)));
+        if (!photo.isEmpty())
+            all << qMakePair(QStringLiteral("照片"), QVariant(photo));
+        return insert_record(db, table, all, err);
+    });
+    r.ok = k.ok && tx.commit();
+    r.key = k.key;
+    return r;
+}
+
+} // namespace
+
+const QStringList &author_text_columns()
+{
+    static const QStringList cols = QStringLiteral("姓名,性别,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位,通联地址,"
+                                                   "邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,其他联系方式,备注")
+                                        .split(QLatin1Char(','));
+    return cols;
+}
+
+const QStringList &author_search_items()
+{
+    static const QStringList items = QStringLiteral("姓名,专业方向,所在单位,通联地址,备注").split(QLatin1Char(','));
+    return items;
+}
+
+const QStringList &author_sort_fields()
+{
+    static const QStringList items = {QStringLiteral("编号"), QStringLiteral("姓名")};
+    return items;
+}
+
+KeyResult propose_author_number(const QSqlDatabase &db)
+{
+    return next_key(db, key_formats::author());
+}
+
+QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state, const DirectorySearch &search,
+                                   bool *ok)
+{
+    QList<DirectoryEntry> out;
+    QStringList where;
+    QVariantList params;
+    if (!state.is_admin()) {
+        where << QStringLiteral("[操作员] = ?");
+        params << state.current_user_number;
+    }
+    if (search.active) {
+        // The offered items map to columns; the typed word is a bound parameter,
+        // unescaped, so "%" and "_" keep their wildcard meaning.
+        QStringList columns;
+        if (search.field == QStringLiteral("专业方向"))
+            columns = {QStringLiteral("专业"), QStringLiteral("研究方向")};
+        else if (search.field == QStringLiteral("所在单位"))
+            columns = {QStringLiteral("工作单位")};
+        else if (author_search_items().contains(search.field))
+            columns = {search.field};
+        QStringList any;
+        for (const QString &c : columns) {
+            any << quote_identifier(c) + QStringLiteral(" LIKE ?");
+            params << QStringLiteral("%") + search.word + QStringLiteral("%");
+        }
+        if (!any.isEmpty())
+            where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    const QString sort = author_sort_fields().contains(search.sort) ? search.sort : author_sort_fields().first();
+    QString sql = QStringLiteral("SELECT [编号],[姓名] FROM [作者信息表]");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
+    Sql q(db);
+    const bool done = q.exec(sql, params);
+    if (ok)
+        *ok = done;
+    while (done && q.next())
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
+    return out;
+}
+
+QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state)
+{
+    QStringList cols{QStringLiteral("编号")};
+    cols += author_text_columns();
+    cols << QStringLiteral("出生日期") << QStringLiteral("操作员") << QStringLiteral("照片");
+    QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number, cols);
+    if (!state.is_admin() && row.value(QStringLiteral("操作员")).toString() != state.current_user_number)
+        return {};
+    return row;
+}
+
+QVariant author_birth_date(const QSqlDatabase &db, const QString &text)
+{
+    const Dialect &d = dialect_of(db);
+    if (text.trimmed().isEmpty())
+        return d.bind_date(QDate(1980, 1, 1).startOfDay());
+    const QDateTime dt = read_date(text.trimmed());
+    return dt.isValid() ? d.bind_date(QDateTime(dt.date(), QTime(0, 0))) : QVariant();
+}
+
+RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
+                       const QByteArray &photo, bool adding, const QString &number)
+{
+    Fields f = text_fields(author_text_columns(), values);
+    f << qMakePair(QStringLiteral("出生日期"), author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
+    if (adding) {
+        f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
+        RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, QStringLiteral("编号"), f, photo);
+        if (!r.ok)
+            r.message = QStringLiteral("添加作者失败！");
+        return r;
+    }
+    RecordSave r;
+    r.key = number;
+    QString owner = state.current_user_number;
+    if (state.is_admin() && !values.value(QStringLiteral("操作员")).toString().isEmpty())
+        owner = values.value(QStringLiteral("操作员")).toString();
+    f << qMakePair(QStringLiteral("操作员"), QVariant(owner));
+    if (!photo.isEmpty())
+        f << qMakePair(QStringLiteral("照片"), QVariant(photo));
+    QString error;
+    int affected = 0;
+    // Staff change only their own authors.
+    const bool done = state.is_admin()
+        ? update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, &error, {}, {}, &affected)
+        : update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, &error, QStringLiteral("[操作员] = ?"),
+                        {state.current_user_number}, &affected);
+    r.ok = done && affected > 0;
+    if (!r.ok)
+        r.message = QStringLiteral("修改作者失败！");
+    return r;
+}
+
+bool delete_author(const QSqlDatabase &db, const AppState &state, const QString &number, QString *error)
+{
+    if (state.is_admin())
+        return exec_sql(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ?"), {number}, error);
+    return exec_sql(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ? AND [操作员] = ?"),
+                    {number, state.current_user_number}, error);
+}
+
+QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name)
+{
+    QList<DirectoryEntry> out;
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT [编号],[姓名] FROM [作者信息表] WHERE [姓名] = ? ORDER BY [编号]"), {name})) {
+        while (q.next())
+            out << DirectoryEntry{q.value(0).toString(),
+                                  q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
+    }
+    return out;
+}
+
+PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
+{
+    PickedAuthor p;
+    p.number = number;
+    const QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number,
+                                        {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
+                                         QStringLiteral("邮政编码"), QStringLiteral("手机1")});
+    p.name = row.value(QStringLiteral("姓名")).toString();
+    p.unit = row.value(QStringLiteral("工作单位")).toString();
+    p.address = row.value(QStringLiteral("通联地址")).toString();
+    p.postcode = row.value(QStringLiteral("邮政编码")).toString();
+    p.mobile = row.value(QStringLiteral("手机1")).toString();
+    return p;
+}
+
+RegistrationFill registration_fill(const PickedAuthor &a, const QString &current_mail_address)
+{
+    RegistrationFill f;
+    f.unit = a.unit;
+    f.postcode = a.postcode;
+    f.contact = a.address + QStringLiteral("  邮编：") + a.postcode + QStringLiteral(" 手机号：") + a.mobile;
+    f.set_mail = current_mail_address.isEmpty();
+    if (f.set_mail) {
+        f.mail_address = a.address;
+        f.phone = a.mobile;
+    }
+    return f;
+}
+
+const QStringList &agent_edit_columns()
+{
+    static const QStringList cols = QStringLiteral("姓名,所在单位,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,通联地址,"
+                                                   "邮政编码,诚信等级,备注")
+                                        .split(QLatin1Char(','));
+    return cols;
+}
+
+const QStringList &agent_search_fields()
+{
+    static const QStringList items =
+        QStringLiteral("编号,姓名,所在单位,通联地址,手机1,手机2,QQ号1,QQ号2,邮箱1,邮箱2").split(QLatin1Char(','));
+    return items;
+}
+
+const QStringList &agent_sort_fields()
+{
+    static const QStringList items = {QStringLiteral("编号"), QStringLiteral("姓名")};
+    return items;
+}
+
+const QStringList &agent_trust_values()
+{
+    static const QStringList items =
+        QStringLiteral("尚在考察,一星诚信,二星诚信,三星诚信,四星诚信,五星诚信,不诚信").split(QLatin1Char(','));
+    return items;
+}
+
+KeyResult propose_agent_number(const QSqlDatabase &db)
+{
+    return next_key(db, key_formats::agent());
+}
+
+QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch &search, bool *ok)
+{
+    QList<DirectoryEntry> out;
+    QString sql = QStringLiteral("SELECT [编号],[姓名] FROM [下级代理信息表]");
+    QVariantList params;
+    if (search.active && agent_search_fields().contains(search.field)) {
+        // Bound parameter, unescaped: the typed "%" and "_" stay wildcards.
+        sql += QStringLiteral(" WHERE ") + quote_identifier(search.field) + QStringLiteral(" LIKE ?");
+        params << QStringLiteral("%") + search.word + QStringLiteral("%");
+    }
+    const QString sort = agent_sort_fields().contains(search.sort) ? search.sort : agent_sort_fields().first();
+    sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
+    Sql q(db);
+    const bool done = q.exec(sql, params);
+    if (ok)
+        *ok = done;
+    while (done && q.next())
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
+    return out;
+}
+
+QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
+{
+    QStringList cols{QStringLiteral("编号")};
+    cols += agent_edit_columns();
+    cols << QStringLiteral("照片") << QStringLiteral("其他个人信息");
+    return read_record(db, kAgentTable, QStringLiteral("编号"), number, cols);
+}
+
+RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
+                      const QString &number)
+{
+    const Fields f = text_fields(agent_edit_columns(), values);
+    if (adding) {
+        RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, QStringLiteral("编号"), f, photo);
+        if (!r.ok)
+            r.message = QStringLiteral("数据保存失败！");
+        return r;
+    }
+    Fields all = f;
+    if (!photo.isEmpty())
+        all << qMakePair(QStringLiteral("照片"), QVariant(photo));
+    RecordSave r;
+    r.key = number;
+    QString error;
+    int affected = 0;
+    r.ok = update_record(db, kAgentTable, QStringLiteral("编号"), number, all, &error, {}, {}, &affected) && affected > 0;
+    if (!r.ok)
+        r.message = QStringLiteral("数据保存失败！");
+    return r;
+}
+
+bool delete_agent(const QSqlDatabase &db, const QString &number, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = ?"), {number}, error);
+}
+
+} // namespace manudesk

@@ -1,0 +1,68 @@
+#pragma once
+// Authors (with the picker of the registration window) and agents.
+
+#include "contacts.h"
+
+#include <QByteArray>
+
+namespace manudesk {
+
+struct AppState;
+
+// --- authors ---
+inline const QString kAuthorTable = QStringLiteral("作者信息表");
+// The text columns the editor writes besides 编号, 出生日期, 操作员 and 照片.
+const QStringList &author_text_columns();
+const QStringList &author_search_items();
+const QStringList &author_sort_fields();
+KeyResult propose_author_number(const QSqlDatabase &db);
+// Staff see only the authors whose 操作员 is their own number; the
+// administrator (by number) sees all.
+QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state, const DirectorySearch &search,
+                                   bool *ok = nullptr);
+// Every column of an author the user may see; empty otherwise.
+QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state);
+// The stored form of a typed birth date: empty gives 1980-1-1, a non-date NULL.
+QVariant author_birth_date(const QSqlDatabase &db, const QString &text);
+// Adding: a new number, 操作员 the signed-in user. Changing: 操作员 from
+// `values` for the administrator, kept for staff, who change only their own.
+RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
+                       const QByteArray &photo, bool adding, const QString &number);
+bool delete_author(const QSqlDatabase &db, const AppState &state, const QString &number, QString *error = nullptr);
+
+// --- author picker ---
+struct PickedAuthor {
+    QString number;
+    QString name;
+    QString unit;      // 工作单位
+    QString address;   // 通联地址
+    QString postcode;  // 邮政编码
+    QString mobile;    // 手机1
+};
+QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name);
+PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number);
+// What the registration window's boxes get from a picked author.
+struct RegistrationFill {
+    QString unit;
+    QString postcode;
+    QString contact;         // 编辑框_作者通联
+    bool set_mail = false;   // 编辑框_寄刊地址 was empty
+    QString mail_address;
+    QString phone;
+};
+RegistrationFill registration_fill(const PickedAuthor &author, const QString &current_mail_address);
+
+// --- agents ---
+inline const QString kAgentTable = QStringLiteral("下级代理信息表");
+const QStringList &agent_edit_columns();   // the 14 columns after 编号
+const QStringList &agent_search_fields();
+const QStringList &agent_sort_fields();
+const QStringList &agent_trust_values();
+KeyResult propose_agent_number(const QSqlDatabase &db);
+QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch &search, bool *ok = nullptr);
+QVariantMap load_agent(const QSqlDatabase &db, const QString &number);
+RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
+                      const QString &number);
+bool delete_agent(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+
+} // namespace manudesk

@@ -1,0 +1,745 @@
+#include "people_windows.h"
+
+#include "records.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/xlsx_export.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+// Window titles and texts.
+const QString kAuthorDirectory = QStringLiteral("作者管理");
+const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
+const QString kAuthorImport = QStringLiteral("从EXCEL表格导入作者信息");
+const QString kEnvelope = QStringLiteral("信封参数设置");
+const QString kPicker = QStringLiteral("选择作者对话窗");
+const QString kAgentDirectory = QStringLiteral("代理管理");
+const QString kAgentEditor = QStringLiteral("添加修改下级合作人");
+const QString kNothingToChangeAuthor = QStringLiteral("当前没有信息可以修改！");
+const QString kNothingToChangeAgent = QStringLiteral("当前没有数据可修改！");
+const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
+const QString kCloseTitle = QStringLiteral("温馨提示：");
+const QString kNothingToLoad = QStringLiteral("当前没有数据可载入！请选择要载入的作者");
+const QString kCancelLoad = QStringLiteral("确定要取消载入作者信息么？");
+const QString kNoNumber = QStringLiteral("无编号");
+
+const QStringList kEducation{QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"), QStringLiteral("高中"),
+                             QStringLiteral("初中"),   QStringLiteral("小学"), QStringLiteral("无"),   QString()};
+const QStringList kDegrees{QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"), QStringLiteral("无")};
+const QStringList kSexes{QStringLiteral("男"), QStringLiteral("女")};
+
+const QStringList &ethnic_groups()
+{
+    static const QStringList items = [] {
+        QStringList l = QStringLiteral(
+                            "阿昌族,白族,保安族,布依族,朝鲜族,藏族,达翰尔族,德昂族,侗族,独龙族,俄罗斯族,鄂伦春族,鄂温克族,高山族,"
+                            "哈尼族,合萨克族,傣族,汉族,赫哲族,回族,基诺族,京族,塔塔尔族,景颇族,柯尔克孜族,拉祜族,黎族,珞巴族,"
+                            "满族,毛南族,门巴族,蒙古族,苗族,仫佬族,纳西族,普米族,羌族,布朗族,撒拉族,畲族,水族,东乡族,傈僳族,"
+                            "塔吉克族,怒族,土家族,土族,佤族,维吾尔族,乌孜别克族,锡伯族,瑶族,彝族,仡佬族,裕固族,壮族")
+                            .split(QLatin1Char(','));
+        l << QString();
+        return l;
+    }();
+    return items;
+}
+
+QByteArray pick_file_bytes(QWidget *parent)
+{
+    const QString path = Dialogs::open_file(parent, {});
+    if (path.isEmpty())
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Dates of the year 1899 or earlier mean "no date".
+QString shown_date(const QVariant &value, bool keep_old)
+{
+    const QDateTime dt = read_date(value);
+    if (!dt.isValid() || (!keep_old && dt.date().year() <= 1899))
+        return {};
+    return format_date_text(dt, true);
+}
+
+QList<FormField> author_detail_fields()
+{
+    QList<FormField> f{{QStringLiteral("编号"), QStringLiteral("编辑框_编号"), QStringLiteral("编号")}};
+    for (const QString &c : author_text_columns()) {
+        f << FormField{c, QStringLiteral("编辑框_") + c, c};
+        if (c == QStringLiteral("性别"))
+            f << FormField{QStringLiteral("出生日期"), QStringLiteral("编辑框_出生日期"), QStringLiteral("出生日期")};
+    }
+    return f;
+}
+
+QList<FormField> agent_detail_fields()
+{
+    QList<FormField> f{{QStringLiteral("编号"), QStringLiteral("编辑框_编号"), QStringLiteral("编号")}};
+    for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1",
+                            "邮箱2", "微信号", "诚信等级", "备注"}) {
+        const QString c = QString::fromUtf8(col);
+        f << FormField{c, c == QStringLiteral("邮政编码") ? QStringLiteral("编辑框_邮编") : QStringLiteral("编辑框_") + c, c};
+    }
+    return f;
+}
+
+} // namespace
+
+// --- author directory ---
+
+AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
+    : DirectoryWindow(
+          [] {
+              DirectoryConfig d;
+              d.title = kAuthorDirectory;
+              d.list_name = QStringLiteral("列表框_作者列表");
+              d.list_group = QStringLiteral("作者列表");
+              d.list_hint = QStringLiteral("可通过右键菜单删除数据！");
+              d.search_fields = author_search_items();
+              d.initial_search = QStringLiteral("姓名");
+              d.sort_name = QStringLiteral("组合框_排序");
+              d.sort_fields = author_sort_fields();
+              d.initial_sort = QStringLiteral("编号");
+              d.refresh_name = QStringLiteral("按钮_刷新数据");
+              d.detail = author_detail_fields();
+              d.photo = true;
+              d.menu_title = QStringLiteral("删除作者");
+              // Staff see and delete only their own authors.
+              d.list = [](const DirectorySearch &s) { return list_authors(SharedDatabase::db(), app_state(), s); };
+              d.load = [](const QString &key) {
+                  QVariantMap row = load_author(SharedDatabase::db(), key, app_state());
+                  if (!row.isEmpty())
+                      row.insert(QStringLiteral("出生日期"), shown_date(row.value(QStringLiteral("出生日期")), false));
+                  return row;
+              };
+              d.remove = [](const QString &key, QString *error) {
+                  return delete_author(SharedDatabase::db(), app_state(), key, error);
+              };
+              return d;
+          }(),
+          parent)
+{
+    add_button(QStringLiteral("按钮_添加作者"), QStringLiteral("添加作者"), [this] { open_editor(true); });
+    add_button(QStringLiteral("按钮_修改作者"), QStringLiteral("修改作者"), [this] { open_editor(false); });
+    add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("To EXCEL"), [this] { export_own(); });
+    QPushButton *import = add_button(QStringLiteral("按钮_从EXCEL导入作者"), QStringLiteral("From EXCEL"), [this] {
+        if (check_command(this, cmd::从EXCEL导入作者))
+            WindowOpeners::open(kAuthorImport, this);
+    });
+    import->setEnabled(WindowOpeners::has(kAuthorImport));
+    QPushButton *envelope = add_button(QStringLiteral("按钮_打印信封"), QStringLiteral("打印信封"), [this] {
+        WindowOpeners::open(kEnvelope, this, {{QStringLiteral("作者编号"), current_key()}});
+    });
+    envelope->setEnabled(WindowOpeners::has(kEnvelope));
+    reset_search();
+}
+
+void AuthorDirectoryWindow::open_editor(bool adding)
+{
+    const QString number = form()->edit(QStringLiteral("编号"))->text();
+    if (!adding && number.isEmpty()) {
+        Dialogs::information(this, kNothingToChangeAuthor);
+        return;
+    }
+    auto *w = new AuthorEditorWindow(adding, adding ? QString() : number, false, QString(), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AuthorDirectoryWindow> self(this);
+    w->on_changed = [self] {
+        if (self)
+            self->refill();
+    };
+    w->show();
+}
+
+void AuthorDirectoryWindow::export_own()
+{
+    if (!SharedDatabase::ensure_open())
+        return;
+    QString sql = QStringLiteral("SELECT [编号],[姓名],[性别],[出生日期],[籍贯],[民族],[学历],[学位],[专业],[研究方向],[职称],"
+                                 "[工作单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],[QQ号2],[邮箱1],[邮箱2],"
+                                 "[微信号],[其他联系方式],[备注] FROM [作者信息表]");
+    QSqlQuery q(SharedDatabase::db());
+    q.setForwardOnly(true);
+    const bool admin = app_state().is_admin();
+    if (!admin)
+        sql += QStringLiteral(" WHERE [操作员] = ?");
+    sql += QStringLiteral(" ORDER BY [编号]");
+    q.prepare(sql);
+    if (!admin)
+        q.addBindValue(app_state().current_user_number);
+    if (!q.exec()) {
+        Dialogs::warning(this, q.lastError().text());
+        return;
+    }
+    export_query_with_dialog(this, q);
+}
+
+// --- author editor ---
+
+AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool registration,
+                                       const QString &prefill_name, QWidget *parent)
+    : QDialog(parent)
+    , adding_(adding || registration)
+    , registration_(registration)
+    , number_(number)
+    , prefill_name_(prefill_name)
+{
+    setObjectName(kAuthorEditor);
+    setWindowTitle(adding_ ? QStringLiteral("添加新作者") : QStringLiteral("修改当前作者信息"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
+    auto *bg = new QGridLayout(basic);
+    bg->addWidget(new QLabel(QStringLiteral("当前编号"), basic), 0, 0);
+    number_label_ = named(new QLabel(kNoNumber, basic), QStringLiteral("标签_编号"));
+    bg->addWidget(number_label_, 0, 1);
+    const QStringList basic_columns = QStringLiteral("姓名,性别,出生日期,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位")
+                                          .split(QLatin1Char(','));
+    int i = 2;
+    for (const QString &c : basic_columns) {
+        add_labelled_edit(bg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, basic);
+        ++i;
+    }
+    box(QStringLiteral("性别"))->setReadOnly(true);
+    box(QStringLiteral("民族"))->setReadOnly(true);
+    attach_suggestions(bg, box(QStringLiteral("性别")), QStringLiteral("组合框_性别"), kSexes, basic);
+    attach_suggestions(bg, box(QStringLiteral("民族")), QStringLiteral("组合框_民族"), ethnic_groups(), basic);
+    attach_suggestions(bg, box(QStringLiteral("学历")), QStringLiteral("组合框_学历"), kEducation, basic);
+    attach_suggestions(bg, box(QStringLiteral("学位")), QStringLiteral("组合框_学位"), kDegrees, basic);
+    auto *date = named(new QDateEdit(basic), QStringLiteral("日期框_出生日期"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    date->setDate(QDate(1980, 1, 1));
+    connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        box(QStringLiteral("出生日期"))->setText(format_date_text(d.startOfDay(), true));
+    });
+    bg->addWidget(date, (i / 2) + 1, 0, 1, 2);
+    auto *owner_label = named(new QLabel(QStringLiteral("操作员"), basic), QStringLiteral("标签_操作员"));
+    owner_ = named(new QComboBox(basic), QStringLiteral("组合框_操作员"));
+    {
+        Sql q(SharedDatabase::db());
+        if (q.exec(QStringLiteral("SELECT [编号] FROM [员工信息表] ORDER BY [编号]")))
+            while (q.next())
+                owner_->addItem(q.value(0).toString());
+    }
+    bg->addWidget(owner_label, (i / 2) + 1, 2);
+    bg->addWidget(owner_, (i / 2) + 1, 3);
+    const bool admin = app_state().is_admin();
+    owner_label->setVisible(admin);
+    owner_->setVisible(admin);
+    photo_ = new PictureBox(QStringLiteral("图片框_照片"), this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(basic, 1);
+    top->addWidget(photo_);
+    layout->addLayout(top);
+
+    auto *contact = new QGroupBox(QStringLiteral("通联信息"), this);
+    auto *cg = new QGridLayout(contact);
+    const QStringList contact_columns = QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,"
+                                                       "其他联系方式,备注")
+                                            .split(QLatin1Char(','));
+    i = 0;
+    for (const QString &c : contact_columns) {
+        add_labelled_edit(cg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, contact);
+        ++i;
+    }
+    layout->addWidget(contact);
+
+    auto *buttons = new QHBoxLayout;
+    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
+                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
+    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
+    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
+    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+    connect(photo_b, &QPushButton::clicked, this, [this] {
+        const QByteArray b = pick_file_bytes(this);
+        if (!b.isEmpty())
+            photo_->set_bytes(b);
+    });
+    connect(this, &QDialog::finished, this, [this] {
+        if (registration_)
+            app_state().author_prefill_pending = false;
+        else if (on_changed)
+            on_changed();
+    });
+
+    if (adding_) {
+        edit_b->hide();
+        start_new();
+    } else {
+        new_b->hide();
+        start_edit();
+    }
+}
+
+AuthorEditorWindow::~AuthorEditorWindow()
+{
+    if (registration_)
+        app_state().author_prefill_pending = false;
+}
+
+QLineEdit *AuthorEditorWindow::box(const QString &column) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("编辑框_") + column);
+}
+
+void AuthorEditorWindow::set_photo(const QByteArray &bytes)
+{
+    photo_->set_bytes(bytes);
+}
+
+void AuthorEditorWindow::start_new()
+{
+    adding_ = true;
+    // 性别, 民族 and 微信号 keep their text for the next author.
+    for (const QString &c : author_text_columns()) {
+        if (c != QStringLiteral("性别") && c != QStringLiteral("民族") && c != QStringLiteral("微信号"))
+            box(c)->clear();
+    }
+    box(QStringLiteral("出生日期"))->clear();
+    photo_->set_bytes({});
+    loaded_photo_.clear();
+    const KeyResult k = propose_author_number(SharedDatabase::db());
+    number_label_->setText(k.ok ? k.key : kNoNumber);
+    if (!k.ok && !k.message.isEmpty())
+        Dialogs::information(this, k.message);
+    if (registration_)
+        box(QStringLiteral("姓名"))->setText(prefill_name_);
+    owner_->setCurrentText(app_state().current_user_number);
+    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(false);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
+}
+
+void AuthorEditorWindow::start_edit()
+{
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    adding_ = false;
+    const QVariantMap row = load_author(SharedDatabase::db(), number_, app_state());
+    number_label_->setText(number_);
+    for (const QString &c : author_text_columns())
+        box(c)->setText(row.value(c).toString());
+    box(QStringLiteral("出生日期"))->setText(shown_date(row.value(QStringLiteral("出生日期")), true));
+    loaded_photo_ = row.value(QStringLiteral("照片")).toByteArray();
+    photo_->set_bytes(loaded_photo_);
+    const QString owner = row.value(QStringLiteral("操作员")).toString();
+    // The stored owner stays chosen, also when it is not a staff number.
+    if (!owner.isEmpty() && owner_->findText(owner) < 0)
+        owner_->addItem(owner);
+    owner_->setCurrentText(owner.isEmpty() ? app_state().current_user_number : owner);
+    findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(false);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
+}
+
+QVariantMap AuthorEditorWindow::read_form() const
+{
+    QVariantMap v;
+    for (const QString &c : author_text_columns())
+        v.insert(c, box(c)->text());
+    v.insert(QStringLiteral("出生日期"), box(QStringLiteral("出生日期"))->text());
+    v.insert(QStringLiteral("操作员"), owner_->currentText());
+    return v;
+}
+
+bool AuthorEditorWindow::save()
+{
+    // An unchanged photo is not written again.
+    const QByteArray photo = photo_->bytes() == loaded_photo_ ? QByteArray() : photo_->bytes();
+    const RecordSave r = save_author(SharedDatabase::db(), app_state(), read_form(), photo, adding_, number_);
+    if (r.ok) {
+        number_ = r.key;
+        number_label_->setText(r.key);
+        loaded_photo_ = photo_->bytes();
+    } else {
+        Dialogs::warning(this, r.message);
+    }
+    adding_ = false;
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(false);
+    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(true);
+    findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(!number_.isEmpty());
+    if (r.ok && !registration_ && on_changed)
+        on_changed();
+    return r.ok;
+}
+
+void AuthorEditorWindow::closeEvent(QCloseEvent *event)
+{
+    if (!Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// --- author picker ---
+
+AuthorPickerWindow::AuthorPickerWindow(const QString &name, QWidget *target, QWidget *parent)
+    : QDialog(parent)
+    , target_(target)
+{
+    setWindowTitle(kPicker);
+    setObjectName(kPicker);
+    auto *layout = new QVBoxLayout(this);
+    list_ = named(new QListWidget(this), QStringLiteral("选择列表框1"));
+    layout->addWidget(list_, 1);
+    auto *grid = new QGridLayout;
+    const QList<QPair<QString, QString>> labels{{QStringLiteral("姓名："), QStringLiteral("标签_姓名")},
+                                                {QStringLiteral("单位："), QStringLiteral("标签_所在单位")},
+                                                {QStringLiteral("通联地址："), QStringLiteral("标签_通联地址")}};
+    for (int i = 0; i < labels.size(); ++i) {
+        grid->addWidget(new QLabel(labels.at(i).first, this), i, 0);
+        grid->addWidget(named(new QLabel(this), labels.at(i).second), i, 1);
+    }
+    layout->addLayout(grid);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = make_named_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
+    auto *cancel_b = make_named_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel_b);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { load_picked(); });
+    connect(cancel_b, &QPushButton::clicked, this, [this] { cancel(); });
+
+    for (const DirectoryEntry &e : authors_named(SharedDatabase::db(), name)) {
+        auto *item = new QListWidgetItem(e.text, list_);
+        item->setData(Qt::UserRole, e.key);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { show_picked(); });
+    if (list_->count() > 0) {
+        list_->item(0)->setCheckState(Qt::Checked);
+        list_->setCurrentRow(0);
+    }
+    resize(420, 360);
+}
+
+void AuthorPickerWindow::show_picked()
+{
+    QListWidgetItem *item = list_->currentItem();
+    picked_ = item ? read_picked_author(SharedDatabase::db(), item->data(Qt::UserRole).toString()) : PickedAuthor();
+    findChild<QLabel *>(QStringLiteral("标签_姓名"))->setText(picked_.name);
+    findChild<QLabel *>(QStringLiteral("标签_所在单位"))->setText(picked_.unit);
+    findChild<QLabel *>(QStringLiteral("标签_通联地址"))->setText(picked_.address);
+}
+
+void AuthorPickerWindow::load_picked()
+{
+    // Read again: the author may have gone since it was shown.
+    if (!picked_.number.isEmpty())
+        picked_ = read_picked_author(SharedDatabase::db(), picked_.number);
+    if (picked_.name.isEmpty()) {
+        Dialogs::information(this, kNothingToLoad);
+        reject();
+        return;
+    }
+    if (target_) {
+        const QVariantMap author{{QStringLiteral("编号"), picked_.number},     {QStringLiteral("姓名"), picked_.name},
+                                 {QStringLiteral("工作单位"), picked_.unit},   {QStringLiteral("通联地址"), picked_.address},
+                                 {QStringLiteral("邮政编码"), picked_.postcode}, {QStringLiteral("手机1"), picked_.mobile}};
+        if (target_->metaObject()->indexOfMethod("fill_author(QVariantMap)") >= 0) {
+            QMetaObject::invokeMethod(target_, "fill_author", Q_ARG(QVariantMap, author));
+        } else {
+            // A form without the hand-over method: its boxes by name.
+            auto set = [this](const QString &name, const QString &text) {
+                if (auto *e = target_->findChild<QLineEdit *>(name))
+                    e->setText(text);
+            };
+            auto *mail = target_->findChild<QLineEdit *>(QStringLiteral("编辑框_寄刊地址"));
+            const RegistrationFill f = registration_fill(picked_, mail ? mail->text() : QString());
+            set(QStringLiteral("编辑框_作者单位"), f.unit);
+            set(QStringLiteral("编辑框_邮编"), f.postcode);
+            set(QStringLiteral("编辑框_作者通联"), f.contact);
+            if (f.set_mail) {
+                set(QStringLiteral("编辑框_寄刊地址"), f.mail_address);
+                set(QStringLiteral("编辑框_联系电话"), f.phone);
+            }
+        }
+    }
+    accept();
+}
+
+void AuthorPickerWindow::cancel()
+{
+    if (Dialogs::ok_cancel(this, kCancelLoad))
+        reject();
+}
+
+// --- agents ---
+
+AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
+    : DirectoryWindow(
+          [] {
+              DirectoryConfig d;
+              d.title = kAgentDirectory;
+              d.list_name = QStringLiteral("列表框_下级合作人列表");
+              d.list_group = QStringLiteral("下级合作人列表");
+              d.list_hint = QStringLiteral("通过右键菜单可以删除数据！");
+              d.detail_group = QStringLiteral("常用通迅信息");
+              d.search_fields = agent_search_fields();
+              d.initial_search = QStringLiteral("姓名");
+              d.sort_name = QStringLiteral("组合框_排序方式");
+              d.sort_fields = agent_sort_fields();
+              d.initial_sort = QStringLiteral("编号");
+              d.refresh_name = QStringLiteral("按钮_刷新显示数据");
+              d.refresh_caption = QStringLiteral("刷新");
+              d.detail = agent_detail_fields();
+              d.photo = true;
+              d.menu_title = QStringLiteral("编辑菜单");
+              d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
+              d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
+              d.remove = [](const QString &key, QString *error) { return delete_agent(SharedDatabase::db(), key, error); };
+              return d;
+          }(),
+          parent)
+{
+    auto *other_box = new QGroupBox(QStringLiteral("其他个人信息"), this);
+    auto *ol = new QVBoxLayout(other_box);
+    other_ = named(new QPlainTextEdit(other_box), QStringLiteral("超级编辑框_其他个人信息"));
+    other_->setReadOnly(true);
+    other_->setMaximumHeight(90);
+    ol->addWidget(other_);
+    add_panel(other_box);
+    config_.shown = [this](const QString &, const QVariantMap &row) {
+        other_->setPlainText(row.value(QStringLiteral("其他个人信息")).toString());
+    };
+    add_button(QStringLiteral("按钮_添加下级合作人"), QStringLiteral("添加下级合作人"), [this] { open_editor(true); });
+    add_button(QStringLiteral("按钮_修改下级合作人"), QStringLiteral("修改下级合作人"), [this] { open_editor(false); });
+    add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"), [this] {
+        if (!SharedDatabase::ensure_open())
+            return;
+        QSqlQuery q(SharedDatabase::db());
+        if (!q.exec(QStringLiteral("SELECT [编号],[姓名],[所在单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],"
+                                   "[QQ号2],[邮箱1],[邮箱2],[诚信等级],[备注] FROM [下级代理信息表] ORDER BY [编号]"))) {
+            Dialogs::warning(this, q.lastError().text());
+            return;
+        }
+        export_query_with_dialog(this, q);
+    });
+    reset_search();
+}
+
+void AgentDirectoryWindow::open_editor(bool adding)
+{
+    if (!adding && current_key().isEmpty()) {
+        Dialogs::information(this, kNothingToChangeAgent);
+        return;
+    }
+    AgentEditorWindow w(adding, adding ? QString() : current_key(), this);
+    w.on_changed = [this] { reset_search(); };
+    w.exec();
+}
+
+AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget *parent)
+    : QDialog(parent)
+    , adding_(adding)
+    , number_(number)
+{
+    setObjectName(kAgentEditor);
+    setWindowTitle(adding_ ? QStringLiteral("添加下级合作人") : QStringLiteral("修改当前合作人信息"));
+    auto *layout = new QVBoxLayout(this);
+    auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
+    auto *bg = new QGridLayout(basic);
+    bg->addWidget(new QLabel(QStringLiteral("当前编号"), basic), 0, 0);
+    number_label_ = named(new QLabel(kNoNumber, basic), QStringLiteral("标签_编号"));
+    bg->addWidget(number_label_, 0, 1);
+    add_labelled_edit(bg, 1, 0, QStringLiteral("姓名"), QStringLiteral("编辑框_姓名"), basic);
+    add_labelled_edit(bg, 1, 2, QStringLiteral("诚信等级"), QStringLiteral("编辑框_诚信等级"), basic);
+    QComboBox *trust = attach_suggestions(bg, box(QStringLiteral("诚信等级")), QStringLiteral("组合框_诚信等级"),
+                                          agent_trust_values(), basic);
+    add_labelled_edit(bg, 2, 0, QStringLiteral("所在单位"), QStringLiteral("编辑框_所在单位"), basic);
+    photo_ = new PictureBox(QStringLiteral("图片框_照片"), this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(basic, 1);
+    top->addWidget(photo_);
+    layout->addLayout(top);
+    auto *contact = new QGroupBox(QStringLiteral("通联信息"), this);
+    auto *cg = new QGridLayout(contact);
+    int i = 0;
+    for (const char *col : {"通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1", "邮箱2", "微信号", "备注"}) {
+        const QString c = QString::fromUtf8(col);
+        add_labelled_edit(cg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, contact);
+        ++i;
+    }
+    layout->addWidget(contact);
+    auto *buttons = new QHBoxLayout;
+    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
+                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
+    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
+    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
+    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+    connect(photo_b, &QPushButton::clicked, this, [this] {
+        const QByteArray b = pick_file_bytes(this);
+        if (!b.isEmpty())
+            photo_->set_bytes(b);
+    });
+    connect(this, &QDialog::finished, this, [this] {
+        if (on_changed)
+            on_changed();
+    });
+    // 微信号 is in neither set and stays editable.
+    for (const char *col : {"姓名", "诚信等级", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
+                            "邮箱1", "邮箱2", "备注"})
+        lockable_ << box(QString::fromUtf8(col));
+    lockable_ << trust << photo_b;
+    resize(725, height());
+
+    if (adding_) {
+        edit_b->hide();
+        start_new();
+    } else {
+        new_b->hide();
+        start_edit();
+    }
+}
+
+AgentEditorWindow::~AgentEditorWindow() = default;
+
+QLineEdit *AgentEditorWindow::box(const QString &column) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("编辑框_") + column);
+}
+
+void AgentEditorWindow::set_photo(const QByteArray &bytes)
+{
+    photo_->set_bytes(bytes);
+}
+
+void AgentEditorWindow::set_locked(bool locked)
+{
+    for (QWidget *w : std::as_const(lockable_))
+        w->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(locked);
+    findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(locked);
+}
+
+void AgentEditorWindow::start_new()
+{
+    adding_ = true;
+    set_locked(false);
+    // 诚信等级 and 微信号 keep their text for the next agent.
+    for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1",
+                            "邮箱2", "备注"})
+        box(QString::fromUtf8(col))->clear();
+    photo_->set_bytes({});
+    const KeyResult k = propose_agent_number(SharedDatabase::db());
+    number_label_->setText(k.ok ? k.key : kNoNumber);
+    if (!k.ok && !k.message.isEmpty())
+        Dialogs::information(this, k.message);
+}
+
+void AgentEditorWindow::start_edit()
+{
+    adding_ = false;
+    set_locked(false);
+    const QVariantMap row = load_agent(SharedDatabase::db(), number_);
+    number_label_->setText(number_);
+    for (const QString &c : agent_edit_columns())
+        box(c)->setText(row.value(c).toString());
+    photo_->set_bytes(row.value(QStringLiteral("照片")).toByteArray());
+}
+
+bool AgentEditorWindow::save()
+{
+    QVariantMap values;
+    for (const QString &c : agent_edit_columns())
+        values.insert(c, box(c)->text());
+    const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding_, number_);
+    if (!r.ok) {
+        // Still unlocked: the user may correct and save again.
+        Dialogs::warning(this, r.message);
+        return false;
+    }
+    // 修改 goes on with the agent just saved.
+    number_ = r.key;
+    number_label_->setText(r.key);
+    adding_ = false;
+    set_locked(true);
+    if (on_changed)
+        on_changed();
+    return true;
+}
+
+// --- registration ---
+
+void register_people_windows()
+{
+    WindowOpeners::add(kAuthorDirectory, [](QWidget *parent, const QVariantMap &) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        auto *w = new AuthorDirectoryWindow(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        show_window(w);
+    });
+    WindowOpeners::add(kAuthorEditor, [](QWidget *parent, const QVariantMap &args) {
+        const bool registration = args.value(QStringLiteral("模式")).toString() == QStringLiteral("新稿登记");
+        auto *w = new AuthorEditorWindow(args.value(QStringLiteral("新增"), true).toBool(),
+                                         args.value(QStringLiteral("编号")).toString(), registration,
+                                         registration ? app_state().author_prefill_name : QString(), parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    });
+    WindowOpeners::add(kPicker, [](QWidget *parent, const QVariantMap &args) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        QString name = args.value(QStringLiteral("姓名")).toString();
+        if (name.isEmpty() && parent) {
+            if (auto *e = parent->findChild<QLineEdit *>(QStringLiteral("编辑框_作者")))
+                name = e->text();
+        }
+        AuthorPickerWindow w(name, parent, parent);
+        w.exec();
+    });
+    WindowOpeners::add(kAgentDirectory, [](QWidget *parent, const QVariantMap &) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        auto *w = new AgentDirectoryWindow(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        show_window(w);
+    });
+    WindowOpeners::add(kAgentEditor, [](QWidget *parent, const QVariantMap &args) {
+        AgentEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(), args.value(QStringLiteral("编号")).toString(),
+                            parent);
+        w.exec();
+    });
+}
+
+} // namespace manudesk

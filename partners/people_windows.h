@@ -1,0 +1,111 @@
+#pragma once
+// Authors (directory, editor, the registration window's picker) and agents.
+
+#include "directory_window.h"
+#include "people.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace manudesk {
+
+// 作者管理
+class AuthorDirectoryWindow : public DirectoryWindow {
+public:
+    explicit AuthorDirectoryWindow(QWidget *parent = nullptr);
+    void open_editor(bool adding);
+    void export_own();
+};
+
+// 添加或修改作者信息. Registration mode always adds and puts the
+// registration window's author name into the name box.
+class AuthorEditorWindow : public QDialog {
+public:
+    AuthorEditorWindow(bool adding, const QString &number, bool registration, const QString &prefill_name,
+                       QWidget *parent = nullptr);
+    ~AuthorEditorWindow() override;
+    void start_new();
+    void start_edit();
+    bool save();
+    QString number() const { return number_; }
+    void set_photo(const QByteArray &bytes);
+    // Runs after a save and when the window goes (outside registration mode).
+    std::function<void()> on_changed;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QLineEdit *box(const QString &column) const;
+    QVariantMap read_form() const;
+
+    bool adding_;
+    bool registration_;
+    QString number_;
+    QString prefill_name_;
+    QByteArray loaded_photo_;
+    QLabel *number_label_ = nullptr;
+    QComboBox *owner_ = nullptr;
+    PictureBox *photo_ = nullptr;
+};
+
+// 选择作者对话窗: the authors of one name; the chosen one's address data go
+// into the registration window `target`.
+class AuthorPickerWindow : public QDialog {
+public:
+    AuthorPickerWindow(const QString &name, QWidget *target, QWidget *parent = nullptr);
+    void show_picked();
+    void load_picked();
+    void cancel();
+    const PickedAuthor &picked() const { return picked_; }
+
+private:
+    QPointer<QWidget> target_;
+    QListWidget *list_ = nullptr;
+    PickedAuthor picked_;
+};
+
+// 代理管理
+class AgentDirectoryWindow : public DirectoryWindow {
+public:
+    explicit AgentDirectoryWindow(QWidget *parent = nullptr);
+    void open_editor(bool adding);
+
+private:
+    QPlainTextEdit *other_ = nullptr;
+};
+
+// 添加修改下级合作人
+class AgentEditorWindow : public QDialog {
+public:
+    AgentEditorWindow(bool adding, const QString &number, QWidget *parent = nullptr);
+    ~AgentEditorWindow() override;
+    void start_new();
+    void start_edit();
+    bool save();
+    QString number() const { return number_; }
+    void set_photo(const QByteArray &bytes);
+    std::function<void()> on_changed;
+
+private:
+    void set_locked(bool locked);
+    QLineEdit *box(const QString &column) const;
+
+    bool adding_;
+    QString number_;
+    QLabel *number_label_ = nullptr;
+    PictureBox *photo_ = nullptr;
+    QList<QWidget *> lockable_;
+};
+
+void register_people_windows();
+
+} // namespace manudesk

@@ -1,0 +1,138 @@
+// The journal browser and editor driven offscreen by objectName.
+
+#include "partners/journal_browser_window.h"
+#include "partners/journal_windows.h"
+#include "partners/journals.h"
+#include "partners/partners_windows.h"
+
+#include "core/app_state.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/list_window.h"
+#include "core/schema.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+class TestJournalWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void browser_tabs_categories_and_delete();
+    void editor_adds_then_updates();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestJournalWindows::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Dialogs::set_test_mode(true);
+    const QString path = dir_.filePath(QStringLiteral("w.db"));
+    QString error;
+    QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests"), &error));
+    ConnectionParams p;
+    p.sqlite_path = path;
+    QVERIFY(SharedDatabase::open(p, &error));
+    AppState &s = app_state();
+    s.signed_in = true;
+    s.current_user_number = QStringLiteral("admin");
+    register_partners_windows();
+}
+
+void TestJournalWindows::browser_tabs_categories_and_delete()
+{
+    const QSqlDatabase db = SharedDatabase::db();
+    QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [期刊级别表] ([期刊级别]) VALUES ('省级'),('国家级')")));
+    QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [期刊类别表] ([期刊类别]) VALUES ('教育')")));
+    for (const auto &j : {QStringList{"甲刊", "教育", "省级"}, QStringList{"乙刊", "科技", "省级"},
+                          QStringList{"丙刊", "教育", "国家级"}}) {
+        JournalRecord r;
+        r.texts.insert(QStringLiteral("期刊名称"), j[0]);
+        r.texts.insert(QStringLiteral("期刊类别"), j[1]);
+        r.texts.insert(QStringLiteral("期刊级别"), j[2]);
+        QVERIFY(save_journal(db, r, true).ok);
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[合作价格]) "
+                                            "SELECT MAX([期刊编号]), 1 FROM [合作期刊信息表]")));
+    }
+    JournalBrowserWindow w;
+    ListWindow *list = w.list();
+    QCOMPARE(list->row_count(), 3);
+    auto *tabs = list->findChild<QTabBar *>(QStringLiteral("高级选择夹_期刊级别"));
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 3);   // 全部级别 + two levels
+    tabs->setCurrentIndex(tabs->count() - 1);   // 省级 (levels by name)
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("省级"));
+    QCOMPARE(list->row_count(), 2);
+    auto *categories = w.findChild<QListWidget *>(QStringLiteral("列表框1"));
+    categories->setCurrentRow(1);   // 教育
+    QCOMPARE(list->row_count(), 1);
+    tabs->setCurrentIndex(0);
+    QCOMPARE(list->row_count(), 2);
+
+    // Keyword: the list's own search; the refresh drops it.
+    w.findChild<QLineEdit *>(QStringLiteral("编辑框_关键词"))->setText(QStringLiteral("丙"));
+    w.findChild<QPushButton *>(QStringLiteral("按钮_关键词查询"))->click();
+    QCOMPARE(list->row_count(), 1);
+    w.findChild<QPushButton *>(QStringLiteral("按钮_刷新"))->click();
+    QCOMPARE(list->row_count(), 2);
+
+    // Price: checks first, then the filter.
+    Dialogs::clear_shown();
+    w.findChild<QLineEdit *>(QStringLiteral("编辑框_最低价"))->setText(QStringLiteral("20"));
+    w.findChild<QLineEdit *>(QStringLiteral("编辑框_最高价"))->setText(QStringLiteral("10"));
+    w.findChild<QPushButton *>(QStringLiteral("按钮_价格查询"))->click();
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("最高价不得小于最低价！")});
+
+    // Delete: nothing ticked, then every row of the page (never the totals row).
+    Dialogs::clear_shown();
+    w.findChild<QPushButton *>(QStringLiteral("超级按钮_删除期刊"))->click();
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("请先选择要删除的期刊！")});
+    w.findChild<QPushButton *>(QStringLiteral("按钮_执行全选"))->click();
+    Dialogs::queue_answer(true);
+    w.findChild<QPushButton *>(QStringLiteral("超级按钮_删除期刊"))->click();
+    QCOMPARE(list->row_count(), 0);
+    QCOMPARE(query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表]")).toInt(), 1);
+    QCOMPARE(query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 1);
+
+    // Staff are refused the administrator's commands.
+    app_state().current_user_number = QStringLiteral("YG0001");
+    Dialogs::clear_shown();
+    w.findChild<QPushButton *>(QStringLiteral("超级按钮_添加期刊"))->click();
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("只有管理员有此操作权限！")});
+    app_state().current_user_number = QStringLiteral("admin");
+    w.grab().save(QStringLiteral("/tmp/journal_browser.png"));
+}
+
+void TestJournalWindows::editor_adds_then_updates()
+{
+    QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [合作期刊信息表]")));
+    JournalEditorWindow w(true, {});
+    QCOMPARE(w.box(QStringLiteral("期刊编号"))->text(), QStringLiteral("QK0001"));
+    Dialogs::clear_shown();
+    w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("期刊名称不能为空！")});
+    w.box(QStringLiteral("期刊名称"))->setText(QStringLiteral("新刊"));
+    w.box(QStringLiteral("本级对代理价"))->setText(QStringLiteral("12.5"));
+    w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
+    w.findChild<QPushButton *>(QStringLiteral("按钮_修改"))->click();
+    w.box(QStringLiteral("主办单位"))->setText(QStringLiteral("某社"));
+    w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
+    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 1);
+    JournalRecord r;
+    QVERIFY(load_journal(SharedDatabase::db(), QStringLiteral("QK0001"), &r));
+    QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某社"));
+    QCOMPARE(r.agent_price, 12.5);
+    w.grab().save(QStringLiteral("/tmp/journal_editor.png"));
+}
+
+QTEST_MAIN(TestJournalWindows)
+#include "test_journal_windows.moc"

@@ -1,0 +1,576 @@
+// Partner data against a real SQLite file: journals, browser filters,
+// contacts, quotations, accounts, authors and agents.
+
+#include "partners/contacts.h"
+#include "partners/journal_lookups.h"
+#include "partners/journals.h"
+#include "partners/people.h"
+#include "partners/records.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/list_model.h"
+#include "core/schema.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+
+QSqlDatabase db() { return SharedDatabase::db(); }
+
+void sign_in(const QString &number)
+{
+    AppState &s = app_state();
+    s.reset();
+    s.signed_in = true;
+    s.current_user_number = number;
+    s.current_user_name = number;
+}
+
+JournalRecord journal(const QString &name, const QString &category = {}, const QString &level = {},
+                      double author_price = 0, double agent_price = 0)
+{
+    JournalRecord r;
+    r.texts.insert(QStringLiteral("期刊名称"), name);
+    r.texts.insert(QStringLiteral("期刊类别"), category);
+    r.texts.insert(QStringLiteral("期刊级别"), level);
+    r.author_price = author_price;
+    r.agent_price = agent_price;
+    return r;
+}
+
+QStringList matching_numbers(const QList<SqlPart> &parts)
+{
+    QStringList where;
+    QVariantList params;
+    for (const SqlPart &p : parts) {
+        if (p.isEmpty())
+            continue;
+        where << QLatin1Char('(') + p.sql + QLatin1Char(')');
+        params += p.params;
+    }
+    QString sql = QStringLiteral("SELECT [期刊编号] FROM [合作期刊信息表]");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY [期刊编号]");
+    Sql q(db());
+    QStringList out;
+    if (!q.exec(sql, params))
+        qWarning() << q.error_text();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+int count(const QString &table)
+{
+    return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)).toInt();
+}
+
+} // namespace
+
+class TestPartnersLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void journal_numbers_and_crud();
+    void journal_keeps_pictures_and_reads_numbers();
+    void journal_delete_takes_quotations_in_one_transaction();
+    void browser_filters_data();
+    void browser_filters();
+    void price_range_checks_data();
+    void price_range_checks();
+    void price_panel_and_contact_names();
+    void lookup_lists();
+    void platforms();
+    void contacts_crud_and_search();
+    void quotations();
+    void accounts();
+    void authors_own_rows();
+    void author_picker_fill();
+    void agents();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestPartnersLogic::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(dir_.isValid());
+    const QString path = dir_.filePath(QStringLiteral("partners.db"));
+    QString error;
+    QVERIFY2(create_embedded_database(path, QStringLiteral("pw-for-tests"), &error), qPrintable(error));
+    ConnectionParams p;
+    p.sqlite_path = path;
+    QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+}
+
+void TestPartnersLogic::init()
+{
+    for (const char *t : {"合作期刊信息表", "期刊联系人报价表", "期刊联系人信息表", "期刊收款账户表", "合作期刊收录平台表",
+                             "期刊类别表", "期刊级别表", "发行周期表", "作者信息表", "下级代理信息表", "期刊员工自定价信息表"})
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf8(t))));
+    sign_in(QStringLiteral("admin"));
+}
+
+void TestPartnersLogic::journal_numbers_and_crud()
+{
+    QCOMPARE(propose_journal_number(db()).key, QStringLiteral("QK0001"));
+    QVERIFY(!save_journal(db(), journal(QString()), true).ok);   // name required
+    QCOMPARE(save_journal(db(), journal(QString()), true).message, QStringLiteral("期刊名称不能为空！"));
+    QCOMPARE(count(kJournalTable), 0);
+
+    SaveResult a = save_journal(db(), journal(QStringLiteral("中国教育")), true);
+    QVERIFY2(a.ok, qPrintable(a.message));
+    QCOMPARE(a.key, QStringLiteral("QK0001"));
+    // QK0099 is followed by QK0100; the numeric part decides, not text order.
+    QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [合作期刊信息表] SET [期刊编号] = 'QK0099'")));
+    QCOMPARE(propose_journal_number(db()).key, QStringLiteral("QK0100"));
+
+    JournalRecord r;
+    QVERIFY(load_journal(db(), QStringLiteral("QK0099"), &r));
+    r.texts[QStringLiteral("主办单位")] = QStringLiteral("某大学");
+    const SaveResult u = save_journal(db(), r, false, QStringLiteral("QK0099"));
+    QVERIFY(u.ok);
+    QCOMPARE(count(kJournalTable), 1);   // an update adds no row
+    QVERIFY(load_journal(db(), QStringLiteral("QK0099"), &r));
+    QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某大学"));
+    // A journal deleted meanwhile is not reported as saved.
+    QVERIFY(!save_journal(db(), r, false, QStringLiteral("QK0500")).ok);
+}
+
+void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
+{
+    JournalRecord j = journal(QStringLiteral("图片刊"));
+    j.picture = QByteArray("\x89PNG\r\n\x1a\nabc", 11);
+    j.seal = QByteArray("seal-bytes");
+    j.pages = integer_of_text(QStringLiteral("16"));
+    j.agent_price = number_of_text(QStringLiteral("12.5"));
+    j.author_price = number_of_text(QStringLiteral("abc"));
+    const SaveResult s = save_journal(db(), j, true);
+    QVERIFY(s.ok);
+
+    JournalRecord r;
+    QVERIFY(load_journal(db(), s.key, &r));
+    QCOMPARE(r.picture, j.picture);
+    QCOMPARE(r.seal, j.seal);
+    QCOMPARE(r.pages, 16);
+    QCOMPARE(r.agent_price, 12.5);
+    QCOMPARE(r.author_price, 0.0);
+    QCOMPARE(integer_of_text(QString()), 0);
+
+    // Saving without new pictures keeps the stored ones.
+    r.picture.clear();
+    r.seal.clear();
+    QVERIFY(save_journal(db(), r, false, s.key).ok);
+    JournalRecord again;
+    QVERIFY(load_journal(db(), s.key, &again));
+    QCOMPARE(again.picture, j.picture);
+    QCOMPARE(again.seal, j.seal);
+}
+
+void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
+{
+    const QString a = save_journal(db(), journal(QStringLiteral("甲")), true).key;
+    const QString b = save_journal(db(), journal(QStringLiteral("乙")), true).key;
+    QString msg;
+    for (const QString &j : {a, a, b})
+        QVERIFY(save_quotation(db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}},
+                               true, &msg));
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES (?,?,?)"),
+                     {a + QStringLiteral("ZH01"), a, QStringLiteral("户")}));
+
+    QString error;
+    QVERIFY2(delete_journals(db(), {a}, &error), qPrintable(error));
+    QCOMPARE(matching_numbers({}), QStringList{b});
+    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
+    QCOMPARE(count(kAccountTable), 1);   // accounts stay
+
+    // A failing statement undoes the whole action: no quotation is lost.
+    QVERIFY(exec_sql(db(), QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON [合作期刊信息表] "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(!delete_journals(db(), {b}, &error));
+    QVERIFY(exec_sql(db(), QStringLiteral("DROP TRIGGER no_delete")));
+    QCOMPARE(matching_numbers({}), QStringList{b});
+    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
+
+    QVERIFY(clear_journals(db(), &error));
+    QCOMPARE(count(kJournalTable), 0);
+}
+
+void TestPartnersLogic::browser_filters_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("price_item");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList all{"QK0001", "QK0002", "QK0003", "QK0004"};
+    QTest::newRow("everything") << kAllCategories << kAllLevels << QString() << QString() << QString() << 0.0 << 0.0 << all;
+    QTest::newRow("level tab") << kAllCategories << QStringLiteral("省级") << QString() << QString() << QString() << 0.0
+                               << 0.0 << QStringList{"QK0001", "QK0003"};
+    QTest::newRow("category") << QStringLiteral("教育") << kAllLevels << QString() << QString() << QString() << 0.0 << 0.0
+                              << QStringList{"QK0001", "QK0002"};
+    QTest::newRow("category and level") << QStringLiteral("教育") << QStringLiteral("国家级") << QString() << QString()
+                                        << QString() << 0.0 << 0.0 << QStringList{"QK0002"};
+    QTest::newRow("price exactly 10") << kAllCategories << kAllLevels << QString() << QString()
+                                      << QStringLiteral("本级对作者价") << 10.0 << 10.0 << QStringList{"QK0002"};
+    QTest::newRow("agent price range") << kAllCategories << kAllLevels << QString() << QString()
+                                       << QStringLiteral("本级对代理价") << 0.0 << 6.0 << QStringList{"QK0001", "QK0004"};
+    QTest::newRow("own price") << kAllCategories << kAllLevels << QString() << QString() << QStringLiteral("编辑对作者价")
+                               << 0.0 << 100.0 << QStringList{"QK0003"};
+    QTest::newRow("percent literal") << kAllCategories << kAllLevels << QStringLiteral("期刊名称") << QStringLiteral("100%")
+                                     << QString() << 0.0 << 0.0 << QStringList{"QK0003"};
+    QTest::newRow("underscore literal") << kAllCategories << kAllLevels << QStringLiteral("期刊名称")
+                                        << QStringLiteral("a_b") << QString() << 0.0 << 0.0 << QStringList{"QK0004"};
+    QTest::newRow("keyword and level") << kAllCategories << QStringLiteral("省级") << QStringLiteral("期刊名称")
+                                       << QStringLiteral("学") << QString() << 0.0 << 0.0 << QStringList{"QK0001"};
+}
+
+void TestPartnersLogic::browser_filters()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, level);
+    QFETCH(QString, field);
+    QFETCH(QString, word);
+    QFETCH(QString, price_item);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QStringList, expected);
+
+    save_journal(db(), journal(QStringLiteral("教育学刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
+    save_journal(db(), journal(QStringLiteral("教育研究"), QStringLiteral("教育"), QStringLiteral("国家级"), 10, 8), true);
+    save_journal(db(), journal(QStringLiteral("100%科技"), QStringLiteral("科技"), QStringLiteral("省级"), 30, 20), true);
+    save_journal(db(), journal(QStringLiteral("a_b 期刊"), QStringLiteral("科技"), QStringLiteral("国家级"), 2, 1), true);
+    save_journal(db(), journal(QStringLiteral("axb 期刊"), QStringLiteral("其他"), QStringLiteral("其他"), 50, 50), true);
+    QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0005' AND ? = 0"),
+                     {field.isEmpty() && price_item.isEmpty() && category == kAllCategories && level == kAllLevels ? 0 : 1}));
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价]) "
+                                          "VALUES ('YG0001','QK0003',50,40),('YG0002','QK0001',50,40)")));
+    sign_in(QStringLiteral("YG0001"));
+
+    QList<SqlPart> parts{journal_category_condition(category), journal_level_condition(level)};
+    if (!field.isEmpty()) {
+        QVERIFY(journal_search_fields().contains(field));
+        parts << SqlPart{QStringLiteral("[合作期刊信息表].") + quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped,
+                         {like_contains_pattern(word)}};
+    }
+    if (!price_item.isEmpty())
+        parts << journal_price_condition(price_item, low, high, app_state().current_user_number);
+    QStringList got = matching_numbers(parts);
+    got.removeAll(QStringLiteral("QK0005"));
+    QCOMPARE(got, expected);
+}
+
+void TestPartnersLogic::price_range_checks_data()
+{
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QString() << QStringLiteral("5") << QStringLiteral("请填写最高价和最低价！");
+    QTest::newRow("reversed") << QStringLiteral("20") << QStringLiteral("10") << QStringLiteral("最高价不得小于最低价！");
+    QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("10") << QStringLiteral("最低价 和 最高价 均不能小于0");
+    QTest::newRow("within tolerance") << QStringLiteral("10.00000005") << QStringLiteral("10") << QString();
+    QTest::newRow("equal") << QStringLiteral("10") << QStringLiteral("10") << QString();
+}
+
+void TestPartnersLogic::price_range_checks()
+{
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    QFETCH(QString, message);
+    const PriceRange r = check_price_range(low, high);
+    QCOMPARE(r.ok, message.isEmpty());
+    QCOMPARE(r.message, message);
+}
+
+void TestPartnersLogic::price_panel_and_contact_names()
+{
+    const QString j = save_journal(db(), journal(QStringLiteral("刊"), {}, {}, 12.5, 7), true).key;
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES (?,'知网'),(?,'万方')"),
+                     {j, j}));
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价],[备注]) "
+                                          "VALUES ('YG0001',?,30,20,'自定')"),
+                     {j}));
+    JournalPricePanel admin = journal_price_panel(db(), j, app_state());
+    QCOMPARE(admin.author_price, QStringLiteral("12.5"));
+    QCOMPARE(admin.agent_price, QStringLiteral("7"));
+    QCOMPARE(admin.platforms, QStringLiteral("知网，万方"));
+    sign_in(QStringLiteral("YG0001"));
+    JournalPricePanel own = journal_price_panel(db(), j, app_state());
+    QCOMPARE(own.author_price, QStringLiteral("30"));
+    QCOMPARE(own.note, QStringLiteral("自定"));
+
+    for (const auto &c : {qMakePair(QStringLiteral("20240001"), QStringLiteral("A")),
+                          qMakePair(QStringLiteral("20240002"), QStringLiteral("B")),
+                          qMakePair(QStringLiteral("20240003"), QStringLiteral("C"))}) {
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES (?,?)"),
+                         {c.first, c.second}));
+        QString msg;
+        QVERIFY(save_quotation(db(), {0, j, c.first, c.second, {}, QStringLiteral("1"), {}, {}}, true, &msg));
+    }
+    QCOMPARE(journal_contact_names(db(), j), QStringLiteral("C，B，A，"));
+    QCOMPARE(journal_contact_names(db(), QStringLiteral("QK9999")), QString());
+}
+
+void TestPartnersLogic::lookup_lists()
+{
+    QVERIFY(load_lookup_items(db(), LookupKind::Level).isEmpty());
+    QVERIFY(insert_lookup_item(db(), LookupKind::Level, QStringLiteral("省级")));
+    QVERIFY(insert_lookup_item(db(), LookupKind::Level, QStringLiteral("国家级")));
+    QList<LookupItem> items = load_lookup_items(db(), LookupKind::Level);
+    QCOMPARE(items.size(), 2);
+    QVERIFY(update_lookup_item(db(), LookupKind::Level, items.at(0).id, QStringLiteral("核心")));
+    QVERIFY(delete_lookup_item(db(), LookupKind::Level, 0));   // the unsaved item deletes nothing
+    QVERIFY(delete_lookup_item(db(), LookupKind::Level, items.at(1).id));
+    items = load_lookup_items(db(), LookupKind::Level);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0).value, QStringLiteral("核心"));
+    QCOMPARE(journal_levels(db()), QStringList{QStringLiteral("核心")});
+    QVERIFY(insert_lookup_item(db(), LookupKind::Cycle, QStringLiteral("月刊")));
+    QCOMPARE(load_lookup_items(db(), LookupKind::Cycle).size(), 1);
+}
+
+void TestPartnersLogic::platforms()
+{
+    QString msg;
+    QVERIFY(!save_platform(db(), {0, QStringLiteral("QK0001"), {}, {}, {}}, true, &msg));
+    QCOMPARE(msg, QStringLiteral("请输入平台名称！"));
+    QVERIFY(save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), QStringLiteral("http://x"), {}}, true, &msg));
+    QList<Platform> ps = load_platforms(db(), QStringLiteral("QK0001"));
+    QCOMPARE(ps.size(), 1);
+    ps[0].name = QStringLiteral("维普");
+    QVERIFY(save_platform(db(), ps.at(0), false, &msg));
+    QCOMPARE(load_platforms(db(), QStringLiteral("QK0001")).at(0).name, QStringLiteral("维普"));
+    QVERIFY(delete_platform(db(), ps.at(0).id));
+    QVERIFY(load_platforms(db(), QStringLiteral("QK0001")).isEmpty());
+}
+
+void TestPartnersLogic::contacts_crud_and_search()
+{
+    const QString year = QString::number(QDate::currentDate().year());
+    QCOMPARE(propose_contact_number(db()).key, year + QStringLiteral("0001"));
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20190007','旧')")));
+    QCOMPARE(propose_contact_number(db()).key, year + QStringLiteral("0001"));   // a new year starts again
+
+    QVariantMap v{{QStringLiteral("联系人姓名"), QStringLiteral("Wang")}, {QStringLiteral("联系QQ1"), QStringLiteral("5123")}};
+    RecordSave s = save_contact(db(), v, true, {});
+    QVERIFY(s.ok);
+    QCOMPARE(s.key, year + QStringLiteral("0001"));
+    v[QStringLiteral("联系人姓名")] = QStringLiteral("li_%");
+    v[QStringLiteral("联系QQ1")] = QStringLiteral("777");
+    QCOMPARE(save_contact(db(), v, true, {}).key, year + QStringLiteral("0002"));
+    QVERIFY(!save_contact(db(), {{QStringLiteral("联系人姓名"), QString()}}, true, {}).ok);
+
+    DirectorySearch search{true, QStringLiteral("联系QQ1"), QStringLiteral("12"), QStringLiteral("联系人编号")};
+    QList<DirectoryEntry> hits = list_contacts(db(), search);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits.at(0).text, year + QStringLiteral("0001*Wang"));
+    // The name search is case-sensitive and takes "%" and "_" as typed characters.
+    search = {true, QStringLiteral("联系人姓名"), QStringLiteral("wang"), QStringLiteral("联系人编号")};
+    QVERIFY(list_contacts(db(), search).isEmpty());
+    search.word = QStringLiteral("_%");
+    QCOMPARE(list_contacts(db(), search).size(), 1);
+    // A field the window does not offer is no filter.
+    search = {true, QStringLiteral("1=1) OR ([联系人姓名]"), QStringLiteral("x"), QStringLiteral("联系人姓名")};
+    QCOMPARE(list_contacts(db(), search).size(), 3);
+
+    v[QStringLiteral("备注")] = QStringLiteral("改");
+    QVERIFY(save_contact(db(), v, false, year + QStringLiteral("0002")).ok);
+    QCOMPARE(load_contact(db(), year + QStringLiteral("0002")).value(QStringLiteral("备注")).toString(), QStringLiteral("改"));
+    QVERIFY(delete_contact(db(), year + QStringLiteral("0002")));
+    QVERIFY(load_contact(db(), year + QStringLiteral("0002")).isEmpty());
+}
+
+void TestPartnersLogic::quotations()
+{
+    const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20240001','张')")));
+    QCOMPARE(contact_choices(db()), QStringList{QStringLiteral("张*20240001")});
+    QString msg;
+    Quotation q{0, j, QString(), QString(), {}, QStringLiteral("3"), {}, {}};
+    QVERIFY(!save_quotation(db(), q, true, &msg));
+    QVERIFY(msg.startsWith(QStringLiteral("联系人姓名和编号不能为空！")));
+    q.contact_number = QStringLiteral("20240001");
+    q.contact_name = QStringLiteral("张");
+    q.price_text = QStringLiteral("-1");
+    QVERIFY(!save_quotation(db(), q, true, &msg));
+    QCOMPARE(msg, QStringLiteral("合作价格不能小于0"));
+    for (const QString &price : {QStringLiteral("0"), QString()}) {
+        q.price_text = price;
+        QVERIFY(save_quotation(db(), q, true, &msg));
+        QCOMPARE(msg, QStringLiteral("数据保存成功！"));
+    }
+    ListModel model;
+    QVERIFY(load_quotation_grid(db(), j, &model));
+    QCOMPARE(model.data_row_count(), 2);
+    const int id = model.raw_value(0, 1).toInt();
+    Quotation loaded = load_quotation(db(), id);
+    QCOMPARE(loaded.price_text, QStringLiteral("0"));
+    loaded.price_text = QStringLiteral("8.25");
+    QVERIFY(save_quotation(db(), loaded, false, &msg));
+    QCOMPARE(load_quotation(db(), id).price_text, QStringLiteral("8.25"));
+    // Modifying without a chosen quotation changes nothing and says so.
+    Quotation none = loaded;
+    none.id = 0;
+    QVERIFY(!save_quotation(db(), none, false, &msg));
+    QCOMPARE(msg, QStringLiteral("数据保存失败！"));
+    // A quotation whose contact was deleted stays stored but leaves the grid.
+    QVERIFY(delete_contact(db(), QStringLiteral("20240001")));
+    QVERIFY(load_quotation_grid(db(), j, &model));
+    QCOMPARE(model.data_row_count(), 0);
+    QVERIFY(delete_quotation(db(), id));
+    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
+}
+
+void TestPartnersLogic::accounts()
+{
+    const QString j = QStringLiteral("QK0003");
+    QCOMPARE(propose_account_number(db(), j).key, QStringLiteral("QK0003ZH01"));
+    QVariantMap v{{QStringLiteral("户名"), QStringLiteral("某杂志社")}, {QStringLiteral("账号"), QStringLiteral("6222_001")}};
+    RecordSave s = save_account(db(), j, v, true, {});
+    QVERIFY(s.ok);
+    QCOMPARE(s.key, QStringLiteral("QK0003ZH01"));
+    v[QStringLiteral("账号")] = QStringLiteral("6222x001");
+    QCOMPARE(save_account(db(), j, v, true, {}).key, QStringLiteral("QK0003ZH02"));
+    QCOMPARE(save_account(db(), QStringLiteral("QK0004"), v, true, {}).key, QStringLiteral("QK0004ZH01"));
+    QVERIFY(!save_account(db(), j, {{QStringLiteral("户名"), QString()}}, true, {}).ok);
+
+    DirectorySearch search{true, QStringLiteral("账号"), QStringLiteral("2_0"), QStringLiteral("账户编号")};
+    // The typed word keeps "_" as a wildcard, as in the directory of old.
+    QCOMPARE(list_accounts(db(), j, search).size(), 2);
+    search.word = QStringLiteral("x");
+    QList<DirectoryEntry> hits = list_accounts(db(), j, search);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits.at(0).text, QStringLiteral("QK0003ZH02 某杂志社"));
+
+    v[QStringLiteral("备注")] = QStringLiteral("备");
+    QVERIFY(save_account(db(), j, v, false, QStringLiteral("QK0003ZH01")).ok);
+    QCOMPARE(load_account(db(), QStringLiteral("QK0003ZH01")).value(QStringLiteral("备注")).toString(), QStringLiteral("备"));
+    ListModel model;
+    QVERIFY(load_account_grid(db(), j, &model));
+    QCOMPARE(model.data_row_count(), 2);
+    QVERIFY(delete_account(db(), QStringLiteral("QK0003ZH01")));
+    QCOMPARE(list_accounts(db(), j, {}).size(), 1);
+}
+
+void TestPartnersLogic::authors_own_rows()
+{
+    const QString year = QString::number(QDate::currentDate().year());
+    QCOMPARE(propose_author_number(db()).key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
+
+    sign_in(QStringLiteral("YG0001"));
+    RecordSave mine = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("张三")}}, {}, true, {});
+    QVERIFY(mine.ok);
+    QCOMPARE(mine.key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
+    sign_in(QStringLiteral("YG0002"));
+    const QByteArray photo("photo");
+    RecordSave theirs = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("李四")},
+                                                        {QStringLiteral("出生日期"), QStringLiteral("1975-6-1")}},
+                                    photo, true, {});
+    QVERIFY(theirs.ok);
+
+    // Staff see their own authors only; the administrator (by number) sees all.
+    QCOMPARE(list_authors(db(), app_state(), {}).size(), 1);
+    QVERIFY(load_author(db(), mine.key, app_state()).isEmpty());
+    QVERIFY(!save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, {}, false, mine.key).ok);
+    QVERIFY(exec_sql(db(), QStringLiteral("SELECT 1")));
+    QVERIFY(delete_author(db(), app_state(), mine.key));   // affects no row of another user
+    QCOMPARE(count(kAuthorTable), 2);
+
+    QVariantMap row = load_author(db(), theirs.key, app_state());
+    QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), photo);
+    QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1975, 6, 1));
+    QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
+
+    AppState named_admin = app_state();
+    named_admin.current_user_name = QStringLiteral("admin");   // a name is not the administrator
+    QCOMPARE(list_authors(db(), named_admin, {}).size(), 1);
+
+    sign_in(QStringLiteral("admin"));
+    QCOMPARE(list_authors(db(), app_state(), {}).size(), 2);
+    RecordSave admin_add = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("王五")},
+                                                           {QStringLiteral("操作员"), QStringLiteral("YG0001")}},
+                                       {}, true, {});
+    QVERIFY(admin_add.ok);
+    QCOMPARE(load_author(db(), admin_add.key, app_state()).value(QStringLiteral("操作员")).toString(), QStringLiteral("admin"));
+    QVariantMap hand_over{{QStringLiteral("姓名"), QStringLiteral("张三")}, {QStringLiteral("操作员"), QStringLiteral("YG0002")}};
+    QVERIFY(save_author(db(), app_state(), hand_over, {}, false, mine.key).ok);
+    row = load_author(db(), mine.key, app_state());
+    QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
+    QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1));   // empty date box
+
+    DirectorySearch search{true, QStringLiteral("姓名"), QStringLiteral("张"), QStringLiteral("编号")};
+    QCOMPARE(list_authors(db(), app_state(), search).size(), 1);
+    search.word.clear();
+    QCOMPARE(list_authors(db(), app_state(), search).size(), 3);
+    QVERIFY(delete_author(db(), app_state(), mine.key));
+    QCOMPARE(count(kAuthorTable), 2);
+}
+
+void TestPartnersLogic::author_picker_fill()
+{
+    for (const auto &a : {QStringList{"ZZ202400001", "张三", "甲大学", "北京路1号", "100000", "13900000001"},
+                          QStringList{"ZZ202400002", "张三", "乙学院", "上海路2号", "", ""},
+                          QStringList{"ZZ202400003", "李四", "丙", "", "", ""}})
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[工作单位],[通联地址],[邮政编码],[手机1],[操作员]) "
+                                              "VALUES (?,?,?,?,?,?,'YG0009')"),
+                         {a[0], a[1], a[2], a[3], a[4], a[5]}));
+    const QList<DirectoryEntry> named = authors_named(db(), QStringLiteral("张三"));
+    QCOMPARE(named.size(), 2);
+    QCOMPARE(named.at(1).text, QStringLiteral("ZZ202400002*张三"));
+
+    const PickedAuthor second = read_picked_author(db(), named.at(1).key);
+    RegistrationFill f = registration_fill(second, QString());
+    QCOMPARE(f.unit, QStringLiteral("乙学院"));
+    QCOMPARE(f.contact, QStringLiteral("上海路2号  邮编： 手机号："));
+    QVERIFY(f.set_mail);
+    QCOMPARE(f.mail_address, QStringLiteral("上海路2号"));
+    const PickedAuthor first = read_picked_author(db(), named.at(0).key);
+    f = registration_fill(first, QStringLiteral("已有地址"));
+    QCOMPARE(f.contact, QStringLiteral("北京路1号  邮编：100000 手机号：13900000001"));
+    QVERIFY(!f.set_mail);
+    QVERIFY(read_picked_author(db(), QStringLiteral("ZZ000")).name.isEmpty());
+}
+
+void TestPartnersLogic::agents()
+{
+    QCOMPARE(propose_agent_number(db()).key, QStringLiteral("HZR0001"));
+    QVariantMap v{{QStringLiteral("姓名"), QStringLiteral("赵")}, {QStringLiteral("微信号"), QStringLiteral("wx1")},
+                  {QStringLiteral("诚信等级"), QStringLiteral("一星诚信")}};
+    RecordSave a = save_agent(db(), v, QByteArray("pic"), true, {});
+    QVERIFY(a.ok);
+    QCOMPARE(a.key, QStringLiteral("HZR0001"));
+    v[QStringLiteral("姓名")] = QStringLiteral("钱");
+    QCOMPARE(save_agent(db(), v, {}, true, {}).key, QStringLiteral("HZR0002"));
+    QCOMPARE(propose_agent_number(db()).key, QStringLiteral("HZR0003"));
+
+    QVariantMap row = load_agent(db(), a.key);
+    QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic"));
+    row[QStringLiteral("备注")] = QStringLiteral("改");
+    QVERIFY(save_agent(db(), row, {}, false, a.key).ok);
+    row = load_agent(db(), a.key);
+    QCOMPARE(row.value(QStringLiteral("微信号")).toString(), QStringLiteral("wx1"));
+    QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic"));   // no new photo: kept
+    QVERIFY(!save_agent(db(), row, {}, false, QStringLiteral("HZR0099")).ok);
+
+    DirectorySearch s{true, QStringLiteral("姓名"), QString(), QStringLiteral("姓名")};
+    QCOMPARE(list_agents(db(), s).size(), 2);
+    s.word = QStringLiteral("钱");
+    QCOMPARE(list_agents(db(), s).at(0).text, QStringLiteral("HZR0002 钱"));
+    QVERIFY(delete_agent(db(), a.key));
+    QCOMPARE(list_agents(db(), {}).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPartnersLogic)
+#include "test_partners_logic.moc"
