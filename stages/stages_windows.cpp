@@ -1,12 +1,15 @@
 #include "stages_windows.h"
 
 #include "core/openers.h"
+#include "stages/ghost_windows_register.h"
+#include "stages/review_windows_register.h"
 
 namespace manudesk {
 
 void register_stages_windows()
 {
-    // Each window of this subsystem adds its opener here, under its window title.
+    register_ghost_windows();
+    register_review_windows();
 }
 
 } // namespace manudesk

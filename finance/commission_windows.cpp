@@ -1,0 +1,167 @@
+#include "commission_windows.h"
+
+#include "commission.h"
+#include "finance_widgets.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/money.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace manudesk {
+
+using namespace finance_ui;
+
+namespace {
+
+// The method and base combos with the percentage box, as both rule windows have them.
+void build_rule_controls(QDialog *w, QGridLayout *g, QComboBox **method, QComboBox **base, QLineEdit **percentage)
+{
+    *method = named(new QComboBox(w), QStringLiteral("组合框_提成方式"));
+    (*method)->addItems({commission_texts::kMargin, commission_texts::kPercentage});
+    *base = named(new QComboBox(w), QStringLiteral("组合框_基数来源"));
+    (*base)->addItems({commission_texts::kMarginBase, commission_texts::kPercentageBase});
+    *percentage = make_money_edit(w, QStringLiteral("编辑框_百分比"));
+    g->addWidget(new QLabel(QStringLiteral("提成方式"), w), 0, 0);
+    g->addWidget(*method, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("基数来源"), w), 1, 0);
+    g->addWidget(*base, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("提成百分比"), w), 2, 0);
+    g->addWidget(*percentage, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("%"), w), 2, 2);
+    QComboBox *b = *base;
+    QObject::connect(*method, &QComboBox::textActivated, w,
+                     [b](const QString &m) { b->setCurrentText(commission_base_for(m)); });
+}
+
+} // namespace
+
+CommissionRuleWindow::CommissionRuleWindow(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("员工提成规则设置"));
+    setObjectName(QStringLiteral("员工提成规则设置"));
+    auto *g = new QGridLayout(this);
+    build_rule_controls(this, g, &method_, &base_, &percentage_);
+    auto *ok = named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("按钮_确定"));
+    g->addWidget(ok, 3, 0, 1, 3, Qt::AlignHCenter);
+    connect(ok, &QPushButton::clicked, this, &CommissionRuleWindow::save);
+    if (!SharedDatabase::ensure_open())
+        return;
+    bool found = false;
+    const CommissionRule r = load_commission_rule(SharedDatabase::db(), &found);
+    if (found) {
+        method_->setCurrentText(r.提成方式);
+        base_->setCurrentText(r.基数来源);
+        percentage_->setText(money_text(r.提成百分比));
+    }
+}
+
+void CommissionRuleWindow::save()
+{
+    CommissionRule r;
+    r.提成方式 = method_->currentText();
+    r.基数来源 = base_->currentText();
+    r.提成百分比 = money_from_text(percentage_->text());
+    QString error;
+    if (!SharedDatabase::ensure_open(&error) || !save_commission_rule(SharedDatabase::db(), r, &error)) {
+        Dialogs::critical(this, commission_texts::kRuleFailed + error);
+        return;
+    }
+    Dialogs::information(this, commission_texts::kRuleSaved);
+}
+
+BatchCommissionWindow::BatchCommissionWindow(const QStringList &articles, QWidget *parent)
+    : QDialog(parent), articles_(articles)
+{
+    setWindowTitle(QStringLiteral("批量文稿提成计算"));
+    setObjectName(QStringLiteral("批量文稿提成计算"));
+    auto *g = new QGridLayout(this);
+    build_rule_controls(this, g, &method_, &base_, &percentage_);
+    method_->setCurrentText(commission_texts::kMargin);
+    base_->setCurrentText(commission_texts::kMarginBase);
+    progress_ = named(new QProgressBar(this), QStringLiteral("进度条1"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    auto *start = named(new QPushButton(QStringLiteral("开始计算"), this), QStringLiteral("按钮_开始计算"));
+    g->addWidget(progress_, 3, 0, 1, 3);
+    g->addWidget(start, 4, 0, 1, 3, Qt::AlignHCenter);
+    connect(start, &QPushButton::clicked, this, &BatchCommissionWindow::calculate);
+}
+
+void BatchCommissionWindow::calculate()
+{
+    progress_->setValue(0);
+    QString error;
+    if (!SharedDatabase::ensure_open(&error)) {
+        Dialogs::critical(this, commission_texts::kBatchFailed + error);
+        return;
+    }
+    const CommissionBatchResult r =
+        calculate_commissions(SharedDatabase::db(), articles_, method_->currentText(), percentage_->text(),
+                              [this](int done, int total) {
+                                  progress_->setValue(total > 0 ? 100 * done / total : 100);
+                                  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                              });
+    if (r.ok)
+        Dialogs::information(this, r.message);
+    else
+        Dialogs::critical(this, r.message);
+}
+
+SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *parent)
+    : QDialog(parent), article_(article)
+{
+    setWindowTitle(QStringLiteral("文稿提成设置"));
+    setObjectName(QStringLiteral("文稿提成设置"));
+    auto *g = new QGridLayout(this);
+    const QList<QPair<QString, QString>> labels = {
+        {QStringLiteral("标签_文章编号"), QStringLiteral("文章编号")}, {QStringLiteral("标签_文章标题"), QStringLiteral("文章标题")},
+        {QStringLiteral("标签_作者姓名"), QStringLiteral("作者姓名")}, {QStringLiteral("标签_推荐人"), QStringLiteral("推荐人")},
+        {QStringLiteral("标签_收稿人"), QStringLiteral("收稿人")}, {QStringLiteral("标签_应收版费"), QStringLiteral("应收版费")},
+        {QStringLiteral("标签_应收代写费"), QStringLiteral("应收代写费")}};
+    QList<QLabel *> values;
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *v = named(new QLabel(this), labels.at(i).first);
+        values << v;
+        g->addWidget(new QLabel(labels.at(i).second, this), i, 0);
+        g->addWidget(v, i, 1);
+    }
+    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_员工提成"));
+    g->addWidget(new QLabel(QStringLiteral("应付员工提成"), this), int(labels.size()), 0);
+    g->addWidget(amount_, int(labels.size()), 1);
+    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    g->addWidget(save_button, int(labels.size()) + 1, 0, 1, 2, Qt::AlignHCenter);
+    connect(save_button, &QPushButton::clicked, this, &SingleCommissionWindow::save);
+    if (!SharedDatabase::ensure_open())
+        return;
+    const SingleCommission s = load_single_commission(SharedDatabase::db(), article_);
+    if (s.found) {
+        const QStringList texts = {s.number, s.title, s.author, s.referrer, s.receiver, money_text(s.page_fee_total),
+                                   money_text(s.writing_fee_total)};
+        for (int i = 0; i < texts.size(); ++i)
+            values.at(i)->setText(texts.at(i));
+        amount_->setText(money_text(s.commission));
+    }
+}
+
+void SingleCommissionWindow::save()
+{
+    QString error;
+    if (!SharedDatabase::ensure_open(&error)) {
+        Dialogs::critical(this, commission_texts::kSaveFailed);
+        return;
+    }
+    const CommissionSaveResult r = save_single_commission(SharedDatabase::db(), article_, amount_->text());
+    if (r.ok)
+        Dialogs::information(this, r.message);
+    else
+        Dialogs::warning(this, r.message);
+}
+
+} // namespace manudesk

@@ -1,0 +1,51 @@
+#pragma once
+// 员工提成规则设置, 批量文稿提成计算 and 文稿提成设置.
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace manudesk {
+
+class CommissionRuleWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit CommissionRuleWindow(QWidget *parent = nullptr);
+    void save();
+
+private:
+    QComboBox *method_ = nullptr;
+    QComboBox *base_ = nullptr;
+    QLineEdit *percentage_ = nullptr;
+};
+
+class BatchCommissionWindow : public QDialog {
+    Q_OBJECT
+public:
+    BatchCommissionWindow(const QStringList &articles, QWidget *parent = nullptr);
+    void calculate();
+
+private:
+    QStringList articles_;
+    QComboBox *method_ = nullptr;
+    QComboBox *base_ = nullptr;
+    QLineEdit *percentage_ = nullptr;
+    QProgressBar *progress_ = nullptr;
+};
+
+class SingleCommissionWindow : public QDialog {
+    Q_OBJECT
+public:
+    SingleCommissionWindow(const QString &article, QWidget *parent = nullptr);
+    void save();
+
+private:
+    QString article_;
+    QLineEdit *amount_ = nullptr;
+};
+
+} // namespace manudesk

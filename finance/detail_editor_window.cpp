@@ -1,0 +1,289 @@
+#include "detail_editor_window.h"
+
+#include "finance_widgets.h"
+#include "unsettled_picker.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/money.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace finance_ui;
+
+DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number, const QString &detail_number,
+                                       QWidget *parent)
+    : QDialog(parent), modify_(modify), entry_number_(entry_number), detail_number_(detail_number)
+{
+    setObjectName(QStringLiteral("添加修改明细账"));
+    setWindowTitle(modify ? QStringLiteral("修改明细账") : QStringLiteral("添加明细账"));
+
+    auto *entry = named(new QGroupBox(QStringLiteral("总账信息"), this), QStringLiteral("分组框1"));
+    auto *eg = new QGridLayout(entry);
+    const QList<QPair<QString, QString>> entry_fields = {
+        {QStringLiteral("总账编号"), QStringLiteral("总账编号")}, {QStringLiteral("账务责任人"), QStringLiteral("账务责任人")},
+        {QStringLiteral("记账人"), QStringLiteral("记 账 人")}, {QStringLiteral("本方联系人"), QStringLiteral("本方联系人")},
+        {QStringLiteral("本方账户"), QStringLiteral("本方账户")}, {QStringLiteral("对方联系人"), QStringLiteral("对方联系人")},
+        {QStringLiteral("对方账户"), QStringLiteral("对方账户")}, {QStringLiteral("转账方式"), QStringLiteral("转账方式")},
+        {QStringLiteral("发生时间"), QStringLiteral("发生时间")}, {QStringLiteral("总账收入"), QStringLiteral("收入")},
+        {QStringLiteral("总账支出"), QStringLiteral("支出")}, {QStringLiteral("摘要"), QStringLiteral("财务摘要")}};
+    for (int i = 0; i < entry_fields.size(); ++i) {
+        const QString name = QStringLiteral("编辑框_") + entry_fields.at(i).first;
+        QLineEdit *e = make_readonly_edit(entry, name);
+        boxes_.insert(name, e);
+        eg->addWidget(new QLabel(entry_fields.at(i).second, entry), i / 2, (i % 2) * 2);
+        eg->addWidget(e, i / 2, (i % 2) * 2 + 1);
+    }
+
+    auto *detail = named(new QGroupBox(QStringLiteral("明细账信息"), this), QStringLiteral("分组框2"));
+    auto *dg = new QGridLayout(detail);
+    boxes_.insert(QStringLiteral("编辑框_明细编号"), make_readonly_edit(detail, QStringLiteral("编辑框_明细编号")));
+    box(QStringLiteral("编辑框_明细编号"))->setMinimumWidth(170);
+    boxes_.insert(QStringLiteral("编辑框_文章编号"), make_readonly_edit(detail, QStringLiteral("编辑框_文章编号")));
+    boxes_.insert(QStringLiteral("编辑框_明细收入"), make_money_edit(detail, QStringLiteral("编辑框_明细收入")));
+    boxes_.insert(QStringLiteral("编辑框_明细支出"), make_money_edit(detail, QStringLiteral("编辑框_明细支出")));
+    boxes_.insert(QStringLiteral("编辑框_转账事由"), make_readonly_edit(detail, QStringLiteral("编辑框_转账事由")));
+    reason_combo_ = named(new QComboBox(detail), QStringLiteral("组合框_转账事由"));
+    reason_combo_->addItems(detail_editor_reasons());
+    reason_combo_->setCurrentIndex(-1);
+    auto *choose_button = named(new QPushButton(QStringLiteral("选择"), detail), QStringLiteral("按钮_选择"));
+    dg->addWidget(new QLabel(QStringLiteral("明细编号"), detail), 0, 0);
+    dg->addWidget(box(QStringLiteral("编辑框_明细编号")), 0, 1);
+    dg->addWidget(new QLabel(QStringLiteral("文章编号"), detail), 0, 2);
+    dg->addWidget(box(QStringLiteral("编辑框_文章编号")), 0, 3);
+    dg->addWidget(choose_button, 0, 4);
+    dg->addWidget(new QLabel(QStringLiteral("明细收入"), detail), 1, 0);
+    dg->addWidget(box(QStringLiteral("编辑框_明细收入")), 1, 1);
+    dg->addWidget(new QLabel(QStringLiteral("明细支出"), detail), 1, 2);
+    dg->addWidget(box(QStringLiteral("编辑框_明细支出")), 1, 3);
+    dg->addWidget(new QLabel(QStringLiteral("转账事由"), detail), 2, 0);
+    dg->addWidget(box(QStringLiteral("编辑框_转账事由")), 2, 1);
+    dg->addWidget(reason_combo_, 2, 2);
+
+    auto *buttons = named(new QGroupBox(this), QStringLiteral("分组框3"));
+    add_button_ = named(new QPushButton(QStringLiteral("添加"), buttons), QStringLiteral("按钮_添加明细"));
+    modify_button_ = named(new QPushButton(QStringLiteral("修改"), buttons), QStringLiteral("按钮_修改明细"));
+    save_button_ = named(new QPushButton(QStringLiteral("保存"), buttons), QStringLiteral("按钮_保存明细"));
+    auto *bl = new QHBoxLayout(buttons);
+    bl->addWidget(add_button_);
+    bl->addWidget(modify_button_);
+    bl->addWidget(save_button_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(entry);
+    layout->addWidget(detail);
+    layout->addWidget(buttons);
+    layout->addWidget(named(new QLabel(QStringLiteral("注意，本窗口一次只能添加或修改一条数据"), this), QStringLiteral("标签20")));
+
+    connect(add_button_, &QPushButton::clicked, this, &DetailEditorWindow::new_detail);
+    connect(modify_button_, &QPushButton::clicked, this, &DetailEditorWindow::load_the_detail);
+    connect(save_button_, &QPushButton::clicked, this, &DetailEditorWindow::save);
+    connect(choose_button, &QPushButton::clicked, this, &DetailEditorWindow::choose);
+    connect(reason_combo_, &QComboBox::textActivated, this,
+            [this](const QString &t) { box(QStringLiteral("编辑框_转账事由"))->setText(t); });
+
+    // A side whose entry amount is zero has no details.
+    QLineEdit *in = box(QStringLiteral("编辑框_明细收入"));
+    QLineEdit *out = box(QStringLiteral("编辑框_明细支出"));
+    connect(in, &QLineEdit::textChanged, this, [this, in, out](const QString &t) {
+        if (money_from_text(t) > kMoneyTolerance) {
+            if (money_is_zero(money_from_text(box(QStringLiteral("编辑框_总账收入"))->text()))) {
+                Dialogs::information(this, detail_texts::kNoIncomeSide);
+                in->setText(QStringLiteral("0"));
+            } else {
+                out->setText(QStringLiteral("0"));
+            }
+        }
+    });
+    connect(out, &QLineEdit::textChanged, this, [this, in, out](const QString &t) {
+        if (money_from_text(t) > kMoneyTolerance) {
+            if (money_is_zero(money_from_text(box(QStringLiteral("编辑框_总账支出"))->text()))) {
+                Dialogs::information(this, detail_texts::kNoExpenseSide);
+                out->setText(QStringLiteral("0"));
+            } else {
+                in->setText(QStringLiteral("0"));
+            }
+        }
+    });
+    connect(in, &QLineEdit::editingFinished, this, &DetailEditorWindow::couple_income);
+    connect(out, &QLineEdit::editingFinished, this, &DetailEditorWindow::couple_expense);
+
+    if (!SharedDatabase::ensure_open()) {
+        failed_ = true;
+        return;
+    }
+    bool ok = true;
+    QString error;
+    const auto e = load_entry(SharedDatabase::db(), entry_number_, &ok, &error);
+    if (!ok)
+        Dialogs::warning(this, error);
+    box(QStringLiteral("编辑框_总账编号"))->setText(entry_number_);
+    if (e) {
+        box(QStringLiteral("编辑框_账务责任人"))->setText(e->responsible);
+        box(QStringLiteral("编辑框_记账人"))->setText(e->bookkeeper);
+        box(QStringLiteral("编辑框_本方联系人"))->setText(e->own_contact);
+        box(QStringLiteral("编辑框_本方账户"))->setText(e->own_account);
+        box(QStringLiteral("编辑框_对方联系人"))->setText(e->counterparty);
+        box(QStringLiteral("编辑框_对方账户"))->setText(e->counterparty_account);
+        box(QStringLiteral("编辑框_转账方式"))->setText(e->transfer_method);
+        box(QStringLiteral("编辑框_摘要"))->setText(e->summary);
+        box(QStringLiteral("编辑框_发生时间"))->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
+        box(QStringLiteral("编辑框_总账收入"))->setText(money_text(e->income));
+        box(QStringLiteral("编辑框_总账支出"))->setText(money_text(e->expense));
+    }
+    if (modify_) {
+        add_button_->hide();
+        load_the_detail();
+    } else {
+        modify_button_->hide();
+        new_detail();
+    }
+}
+
+void DetailEditorWindow::set_detail_editable(bool on)
+{
+    for (const char *n : {"编辑框_明细收入", "编辑框_明细支出"})
+        box(QString::fromUtf8(n))->setEnabled(on);
+    for (const char *n : {"编辑框_明细编号", "编辑框_文章编号", "编辑框_转账事由"})
+        box(QString::fromUtf8(n))->setEnabled(on);
+    reason_combo_->setEnabled(on);
+    save_button_->setEnabled(on);
+}
+
+void DetailEditorWindow::new_detail()
+{
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    set_detail_editable(true);
+    const KeyResult k = propose_detail_number(SharedDatabase::db(), entry_number_);
+    if (!k.ok)
+        Dialogs::warning(this, k.message);
+    box(QStringLiteral("编辑框_明细编号"))->setText(k.key);
+    box(QStringLiteral("编辑框_明细收入"))->setText(QStringLiteral("0"));
+    box(QStringLiteral("编辑框_明细支出"))->setText(QStringLiteral("0"));
+    add_button_->setEnabled(false);
+}
+
+void DetailEditorWindow::load_the_detail()
+{
+    modify_button_->setEnabled(false);
+    bool ok = true;
+    QString error;
+    const auto d = load_detail(SharedDatabase::db(), detail_number_, &ok, &error);
+    if (!ok)
+        Dialogs::warning(this, error);
+    if (!d) {
+        set_detail_editable(false);
+        return;
+    }
+    box(QStringLiteral("编辑框_明细编号"))->setText(d->number);
+    box(QStringLiteral("编辑框_文章编号"))->setText(d->article);
+    box(QStringLiteral("编辑框_转账事由"))->setText(d->reason);
+    stored_income_ = d->income;
+    stored_expense_ = d->expense;
+    QSignalBlocker b1(box(QStringLiteral("编辑框_明细收入")));
+    QSignalBlocker b2(box(QStringLiteral("编辑框_明细支出")));
+    box(QStringLiteral("编辑框_明细收入"))->setText(money_text(d->income));
+    box(QStringLiteral("编辑框_明细支出"))->setText(money_text(d->expense));
+}
+
+DetailSums DetailEditorWindow::stored_sums() const
+{
+    return entry_detail_sums(SharedDatabase::db(), entry_number_);
+}
+
+void DetailEditorWindow::couple_income()
+{
+    QLineEdit *entry = box(QStringLiteral("编辑框_总账收入"));
+    if (!(money_from_text(entry->text()) > kMoneyTolerance))
+        return;
+    entry->setText(money_text(coupled_entry_amount(stored_sums().income,
+                                                   money_from_text(box(QStringLiteral("编辑框_明细收入"))->text()),
+                                                   modify_ ? stored_income_ : 0.0)));
+}
+
+void DetailEditorWindow::couple_expense()
+{
+    QLineEdit *entry = box(QStringLiteral("编辑框_总账支出"));
+    if (!(money_from_text(entry->text()) > kMoneyTolerance))
+        return;
+    entry->setText(money_text(coupled_entry_amount(stored_sums().expense,
+                                                   money_from_text(box(QStringLiteral("编辑框_明细支出"))->text()),
+                                                   modify_ ? stored_expense_ : 0.0)));
+}
+
+void DetailEditorWindow::choose()
+{
+    const bool income = money_from_text(box(QStringLiteral("编辑框_总账收入"))->text()) > kMoneyTolerance;
+    UnsettledPicker picker(UnsettledPicker::Single, income, this);
+    if (picker.failed_to_open())
+        return;
+    picker.exec();
+    if (picker.has_single_pick())
+        apply_pick(picker.single_article(), picker.single_reason(), picker.single_amount(), picker.single_income());
+}
+
+void DetailEditorWindow::apply_pick(const QString &article, const QString &reason, double amount, bool income)
+{
+    box(QStringLiteral("编辑框_文章编号"))->setText(article);
+    box(QStringLiteral("编辑框_转账事由"))->setText(reason);
+    box(income ? QStringLiteral("编辑框_明细收入") : QStringLiteral("编辑框_明细支出"))->setText(money_text(amount));
+    if (money_from_text(box(QStringLiteral("编辑框_明细收入"))->text()) > kMoneyTolerance)
+        couple_income();
+    if (money_from_text(box(QStringLiteral("编辑框_明细支出"))->text()) > kMoneyTolerance)
+        couple_expense();
+}
+
+void DetailEditorWindow::save()
+{
+    DetailEdit e;
+    e.modify = modify_;
+    e.entry_number = entry_number_;
+    e.detail_number = modify_ ? detail_number_ : box(QStringLiteral("编辑框_明细编号"))->text();
+    e.article = box(QStringLiteral("编辑框_文章编号"))->text();
+    e.reason = box(QStringLiteral("编辑框_转账事由"))->text();
+    e.income = money_from_text(box(QStringLiteral("编辑框_明细收入"))->text());
+    e.expense = money_from_text(box(QStringLiteral("编辑框_明细支出"))->text());
+    e.entry_income = money_from_text(box(QStringLiteral("编辑框_总账收入"))->text());
+    e.entry_expense = money_from_text(box(QStringLiteral("编辑框_总账支出"))->text());
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    bool ok = true;
+    QString error;
+    const DetailSums sums = entry_detail_sums(SharedDatabase::db(), entry_number_, &ok, &error);
+    if (!ok) {
+        Dialogs::warning(this, error);
+        return;
+    }
+    const SaveCheck c = check_detail_save(e, sums);
+    if (c.outcome != SaveCheck::Ok) {
+        Dialogs::information(this, c.message);
+        return;
+    }
+    const DetailSaveResult r = save_ledger_detail(SharedDatabase::db(), e);
+    if (!r.ok) {
+        Dialogs::critical(this, QStringLiteral("明细账保存失败，未写入任何数据：") + r.message);
+        return;
+    }
+    box(QStringLiteral("编辑框_明细编号"))->setText(r.detail_number);
+    if (modify_) {
+        stored_income_ = e.income;
+        stored_expense_ = e.expense;
+    }
+    set_detail_editable(false);
+    add_button_->setEnabled(true);
+    LedgerNotifier::instance().notify();
+}
+
+} // namespace manudesk

@@ -1,0 +1,50 @@
+#pragma once
+// 添加修改明细账: adds one detail row to a stored entry, or changes one.
+
+#include "ledger.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace manudesk {
+
+class DetailEditorWindow : public QDialog {
+    Q_OBJECT
+public:
+    // modify: the stored detail detail_number; else a new detail of entry_number.
+    DetailEditorWindow(bool modify, const QString &entry_number, const QString &detail_number,
+                       QWidget *parent = nullptr);
+    bool failed_to_open() const { return failed_; }
+    QLineEdit *box(const QString &name) const { return boxes_.value(name); }
+
+    void new_detail();
+    void load_the_detail();
+    void choose();
+    // What the picker hands back in single mode.
+    void apply_pick(const QString &article, const QString &reason, double amount, bool income);
+    void couple_income();
+    void couple_expense();
+    void save();
+
+private:
+    void set_detail_editable(bool on);
+    DetailSums stored_sums() const;
+
+    bool modify_ = false;
+    bool failed_ = false;
+    QString entry_number_;
+    QString detail_number_;
+    double stored_income_ = 0;
+    double stored_expense_ = 0;
+    QHash<QString, QLineEdit *> boxes_;
+    QComboBox *reason_combo_ = nullptr;
+    QPushButton *add_button_ = nullptr;
+    QPushButton *modify_button_ = nullptr;
+    QPushButton *save_button_ = nullptr;
+};
+
+} // namespace manudesk

@@ -1,0 +1,276 @@
+#include "entry_editor_window.h"
+
+#include "unsettled.h"
+#include "unsettled_picker.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace finance_ui;
+
+namespace {
+const QStringList kNewHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
+                                 QStringLiteral("作者姓名"), QStringLiteral("收稿人"), QStringLiteral("发生金额"),
+                                 QStringLiteral("转账事由")};
+} // namespace
+
+EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QString &entry_number, QWidget *parent)
+    : LedgerEntryDialog(parent), modify_(modify), stored_(modify), entry_number_(modify ? entry_number : QString())
+{
+    income_side_ = income_side;
+    setWindowTitle(modify ? QStringLiteral("修改总账信息") : QStringLiteral("添加修改总账"));
+    setObjectName(QStringLiteral("添加修改总账"));
+    build_form(entry_editor_transfer_methods(), false);
+
+    auto *buttons = named(new QGroupBox(this), QStringLiteral("分组框2"));
+    add_button_ = named(new QPushButton(QStringLiteral("添加总账"), buttons), QStringLiteral("按钮_添加总账"));
+    modify_button_ = named(new QPushButton(QStringLiteral("修改总账"), buttons), QStringLiteral("按钮_修改总账"));
+    save_button_ = named(new QPushButton(QStringLiteral("保存总账"), buttons), QStringLiteral("按钮_保存总账"));
+    save_hint_ = named(new QLabel(buttons), QStringLiteral("标签_保存提示"));
+    save_hint_->hide();
+    auto *bl = new QHBoxLayout(buttons);
+    bl->addWidget(add_button_);
+    bl->addWidget(modify_button_);
+    bl->addWidget(save_button_);
+    bl->addWidget(save_hint_);
+    bl->addStretch();
+
+    auto *batch = named(new QPushButton(QStringLiteral("批量添加明细账"), detail_group_), QStringLiteral("按钮_添加明细账"));
+    auto *remove = named(new QPushButton(QStringLiteral("删除明细账"), detail_group_), QStringLiteral("按钮_删除明细账"));
+    renumber_button_ = named(new QPushButton(QStringLiteral("重定义明细账编号"), detail_group_),
+                             QStringLiteral("按钮_整理明细编号"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(batch);
+    row->addWidget(remove);
+    row->addWidget(renumber_button_);
+    row->addStretch();
+    static_cast<QVBoxLayout *>(detail_group_->layout())->addLayout(row);
+
+    connect(add_button_, &QPushButton::clicked, this, &EntryEditorWindow::new_entry);
+    connect(modify_button_, &QPushButton::clicked, this, &EntryEditorWindow::modify_again);
+    connect(save_button_, &QPushButton::clicked, this, &EntryEditorWindow::save);
+    connect(batch, &QPushButton::clicked, this, &EntryEditorWindow::batch_add);
+    connect(remove, &QPushButton::clicked, this, &EntryEditorWindow::delete_detail);
+    connect(renumber_button_, &QPushButton::clicked, this, &EntryEditorWindow::renumber);
+    // Income and expense exclude each other.
+    QLineEdit *in = box(QStringLiteral("编辑框_收入"));
+    QLineEdit *out = box(QStringLiteral("编辑框_支出"));
+    connect(in, &QLineEdit::textChanged, this, [out](const QString &t) {
+        if (money_from_text(t) > kMoneyTolerance)
+            out->setText(QStringLiteral("0"));
+    });
+    connect(out, &QLineEdit::textChanged, this, [in](const QString &t) {
+        if (money_from_text(t) > kMoneyTolerance)
+            in->setText(QStringLiteral("0"));
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(entry_group_);
+    layout->addWidget(buttons);
+    layout->addWidget(detail_group_, 1);
+    resize(900, 680);
+
+    if (!SharedDatabase::ensure_open()) {
+        failed_ = true;
+        return;
+    }
+    if (modify_) {
+        add_button_->hide();
+        renumber_button_->hide();
+        load_entry_fields();
+        load_details();
+    } else {
+        modify_button_->hide();
+        new_entry();
+    }
+}
+
+QStringList EntryEditorWindow::headers() const
+{
+    if (!modify_)
+        return kNewHeaders;
+    return {QStringLiteral("序号"), QStringLiteral("明细编号"), QStringLiteral("文章编号"), QStringLiteral("作者姓名"),
+            QStringLiteral("收稿人"), income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"),
+            QStringLiteral("转账事由")};
+}
+
+void EntryEditorWindow::new_entry()
+{
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    set_entry_editable(true);
+    save_button_->setEnabled(true);
+    for (QLineEdit *e : std::as_const(boxes_))
+        e->clear();
+    set_lines({}, kNewHeaders, QStringLiteral("合计"));
+    stored_rows_ = 0;
+    stored_ = false;
+    add_button_->setEnabled(false);
+    const KeyResult k = propose_ledger_entry_number(SharedDatabase::db());
+    if (!k.ok)
+        Dialogs::warning(this, k.message);
+    entry_number_ = k.key;
+    box(QStringLiteral("编辑框_总账编号"))->setText(k.key);
+    box(QStringLiteral("编辑框_记账人"))->setText(app_state().current_user_name);
+    box(QStringLiteral("编辑框_发生时间"))->setText(ledger_date_text(QDateTime::currentDateTime()));
+}
+
+void EntryEditorWindow::load_entry_fields()
+{
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    bool ok = true;
+    QString error;
+    const auto e = load_entry(SharedDatabase::db(), entry_number_, &ok, &error);
+    if (!ok)
+        Dialogs::warning(this, error);
+    if (e)
+        fill_boxes(*e);
+    modify_button_->setEnabled(false);
+}
+
+void EntryEditorWindow::load_details()
+{
+    bool ok = true;
+    QString error;
+    const QList<DetailLine> l = load_entry_lines(SharedDatabase::db(), entry_number_, income_side_, &ok, &error);
+    if (!ok)
+        Dialogs::warning(this, error);
+    set_lines(l, headers(), QStringLiteral("合计"));
+    stored_rows_ = int(l.size());
+    total_step();
+}
+
+void EntryEditorWindow::modify_again()
+{
+    set_entry_editable(true);
+    save_button_->setEnabled(true);
+    load_entry_fields();
+}
+
+void EntryEditorWindow::batch_add()
+{
+    reason_combo_->setCurrentText(income_side_ ? QStringLiteral("代写代发费") : QStringLiteral("版面费"));
+    UnsettledPicker picker(UnsettledPicker::Batch, income_side_, this);
+    if (picker.failed_to_open())
+        return;
+    picker.exec();
+    add_picked(picker.picked_articles(), picker.picked_category());
+}
+
+void EntryEditorWindow::add_picked(const QStringList &articles, const QString &category)
+{
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    bool ok = true;
+    QString error;
+    const QList<DetailLine> l = picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), articles,
+                                             unsettled_kind(category), income_side_, &ok, &error);
+    if (!ok)
+        Dialogs::warning(this, error);
+    append_lines(l);
+    total_step();
+}
+
+void EntryEditorWindow::delete_detail()
+{
+    const int row = current_detail_row();
+    if (row < 0) {
+        Dialogs::information(this, QStringLiteral("请选择需要删除的数据！"));
+        return;
+    }
+    if (!stored_ || row >= stored_rows_) {
+        remove_detail_row(row);
+        total_step();
+        return;
+    }
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    const QString number = grid_->item(row, 1)->text();
+    QString error;
+    if (!delete_ledger_detail(SharedDatabase::db(), number, nullptr, &error)) {
+        Dialogs::warning(this, error);
+        return;
+    }
+    LedgerNotifier::instance().notify();
+    load_details();
+}
+
+void EntryEditorWindow::renumber()
+{
+    if (detail_count() == 0) {
+        Dialogs::information(this, QStringLiteral("当前没有数据可整理!"));
+        return;
+    }
+    for (int r = 0; r < detail_count(); ++r)
+        grid_->item(r, 1)->setText(renumbered_detail_number(entry_number_, r + 1));
+    Dialogs::information(this, QStringLiteral("明细账编号整理完毕，已对现行数据重新编号!"));
+}
+
+void EntryEditorWindow::save()
+{
+    LedgerEntry e = entry_from_boxes();
+    const double amount = income_side_ ? e.income : e.expense;
+    const SaveCheck c = check_entry_editor_save(income_side_, amount, e.responsible, e.counterparty, detail_total());
+    if (c.outcome == SaveCheck::Refuse) {
+        Dialogs::warning(this, c.message);
+        return;
+    }
+    if (c.outcome == SaveCheck::Ask && !Dialogs::ok_cancel(this, c.message))
+        return;
+    if (!e.occurred.isValid()) {
+        Dialogs::warning(this, ledger_texts::kBadDate);
+        return;
+    }
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    const QList<DetailLine> fresh = lines(stored_rows_);
+    save_hint_->setText(fresh.isEmpty() ? QString() : QStringLiteral("正在保存第%1条").arg(stored_rows_ + 1));
+    save_hint_->setVisible(!fresh.isEmpty());
+    QApplication::processEvents();
+    e.number = entry_number_;
+    const BookingResult r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh)
+                                    : book_ledger_entry(SharedDatabase::db(), e, fresh);
+    save_hint_->hide();
+    if (!r.ok) {
+        Dialogs::critical(this, QStringLiteral("总账保存失败，未写入任何数据：") + r.message);
+        return;
+    }
+    remember_counterparty_account(e.counterparty_account);
+    entry_number_ = r.entry_number;
+    box(QStringLiteral("编辑框_总账编号"))->setText(r.entry_number);
+    for (int i = 0; i < r.detail_numbers.size(); ++i)
+        grid_->item(stored_rows_ + i, 1)->setText(r.detail_numbers.at(i));
+    stored_rows_ = detail_count();
+    set_entry_editable(false);
+    save_button_->setEnabled(false);
+    add_button_->setEnabled(true);
+    modify_button_->setEnabled(true);
+    // From now on this window works on the stored entry.
+    stored_ = true;
+    if (fresh.isEmpty() && modify_)
+        Dialogs::information(this, QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财务管理界面选择单条明细进行修改！"));
+    LedgerNotifier::instance().notify();
+}
+
+} // namespace manudesk

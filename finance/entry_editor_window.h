@@ -1,0 +1,46 @@
+#pragma once
+// 添加修改总账: a new ledger entry with details picked in batches, or an
+// existing entry changed and given further details.
+
+#include "entry_form.h"
+
+class QLabel;
+
+namespace manudesk {
+
+class EntryEditorWindow : public LedgerEntryDialog {
+    Q_OBJECT
+public:
+    // modify: work on entry_number; else a new entry on the given side.
+    EntryEditorWindow(bool modify, bool income_side, const QString &entry_number, QWidget *parent = nullptr);
+    bool failed_to_open() const { return failed_; }
+    QString entry_number() const { return entry_number_; }
+    int stored_rows() const { return stored_rows_; }
+
+    void new_entry();
+    void modify_again();
+    void batch_add();
+    // Adds picked manuscripts as the batch add does after the picker.
+    void add_picked(const QStringList &articles, const QString &category);
+    void delete_detail();
+    void renumber();
+    void save();
+
+private:
+    void load_entry_fields();
+    void load_details();
+    QStringList headers() const;
+
+    bool modify_ = false;
+    bool stored_ = false;   // the entry exists in the database
+    bool failed_ = false;
+    QString entry_number_;
+    int stored_rows_ = 0;
+    QPushButton *add_button_ = nullptr;
+    QPushButton *modify_button_ = nullptr;
+    QPushButton *save_button_ = nullptr;
+    QPushButton *renumber_button_ = nullptr;
+    QLabel *save_hint_ = nullptr;
+};
+
+} // namespace manudesk

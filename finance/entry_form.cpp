@@ -1,0 +1,355 @@
+#include "entry_form.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/money.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace finance_ui;
+
+namespace {
+constexpr int kNumberCol = 1;
+constexpr int kArticleCol = 2;
+constexpr int kAmountCol = 5;
+constexpr int kReasonCol = 6;
+
+QTableWidgetItem *fixed_item(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+} // namespace
+
+LedgerEntryDialog::LedgerEntryDialog(QWidget *parent) : QDialog(parent) {}
+
+void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool counterparty_recall)
+{
+    entry_group_ = named(new QGroupBox(this), QStringLiteral("分组框1"));
+    auto *g = new QGridLayout(entry_group_);
+    auto add_box = [this](const QString &name, QLineEdit *e) {
+        boxes_.insert(name, e);
+        return e;
+    };
+    auto add_suggest = [&](const QString &field, const QStringList &fixed) {
+        SuggestField f = make_suggest_field(entry_group_, QStringLiteral("编辑框_") + field,
+                                            QStringLiteral("组合框_") + field, fixed);
+        add_box(QStringLiteral("编辑框_") + field, f.edit);
+        entry_inputs_ << f.edit << f.combo;
+        return f;
+    };
+    const QSqlDatabase db = SharedDatabase::db();
+    auto guarded = [this](std::function<QStringList()> read) {
+        return [this, read] {
+            if (!SharedDatabase::ensure_open()) {
+                close();
+                return QStringList();
+            }
+            return read();
+        };
+    };
+
+    add_box(QStringLiteral("编辑框_总账编号"), make_readonly_edit(entry_group_, QStringLiteral("编辑框_总账编号")));
+    add_box(QStringLiteral("编辑框_记账人"), make_readonly_edit(entry_group_, QStringLiteral("编辑框_记账人")));
+    SuggestField responsible = make_suggest_field(entry_group_, QStringLiteral("编辑框_账务责任人"),
+                                                  QStringLiteral("组合框_账务责任人"));
+    responsible.edit->setReadOnly(true);
+    add_box(QStringLiteral("编辑框_账务责任人"), responsible.edit);
+    entry_inputs_ << responsible.combo;
+    responsible.combo->refill = guarded([] { return responsible_items(SharedDatabase::db()); });
+
+    SuggestField own_contact = add_suggest(QStringLiteral("本方联系人"), {});
+    own_contact.combo->refill = guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("本方联系人")); });
+    SuggestField own_account = add_suggest(QStringLiteral("本方账户"), {});
+    own_account.combo->refill = guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("本方账户")); });
+    SuggestField counterparty = add_suggest(QStringLiteral("对方联系人"), {});
+    counterparty.combo->refill = guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("对方联系人")); });
+    SuggestField account = add_suggest(QStringLiteral("对方账户"), {});
+    account.combo->refill = [this] {
+        if (app_state().counterparty_account_cache.size() > 5)
+            return app_state().counterparty_account_cache;
+        if (!SharedDatabase::ensure_open()) {
+            close();
+            return QStringList();
+        }
+        return counterparty_accounts(SharedDatabase::db());
+    };
+    SuggestField method = add_suggest(QStringLiteral("转账方式"), transfer_methods);
+    Q_UNUSED(db);
+
+    auto *income = add_box(QStringLiteral("编辑框_收入"), make_money_edit(entry_group_, QStringLiteral("编辑框_收入")));
+    auto *expense = add_box(QStringLiteral("编辑框_支出"), make_money_edit(entry_group_, QStringLiteral("编辑框_支出")));
+    income_label_ = named(new QLabel(QStringLiteral("收入"), entry_group_), QStringLiteral("标签_收入"));
+    expense_label_ = named(new QLabel(QStringLiteral("支出"), entry_group_), QStringLiteral("标签_支出"));
+    entry_inputs_ << income << expense;
+
+    auto *when = add_box(QStringLiteral("编辑框_发生时间"), named(new QLineEdit(entry_group_), QStringLiteral("编辑框_发生时间")));
+    date_box_ = named(new QDateTimeEdit(QDateTime::currentDateTime(), entry_group_), QStringLiteral("日期框_发生时间"));
+    date_box_->setCalendarPopup(true);
+    date_box_->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm"));
+    date_box_->setFixedWidth(22 + 100);
+    connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
+            [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });
+    entry_inputs_ << when << date_box_;
+    auto *summary = add_box(QStringLiteral("编辑框_摘要"), named(new QLineEdit(entry_group_), QStringLiteral("编辑框_摘要")));
+    entry_inputs_ << summary;
+
+    int r = 0;
+    auto row = [&](const QString &l1, QWidget *w1, QWidget *l2w, QWidget *w2) {
+        g->addWidget(new QLabel(l1, entry_group_), r, 0);
+        g->addWidget(w1, r, 1);
+        if (l2w)
+            g->addWidget(l2w, r, 2);
+        if (w2)
+            g->addWidget(w2, r, 3);
+        ++r;
+    };
+    row(QStringLiteral("总账编号"), box(QStringLiteral("编辑框_总账编号")), new QLabel(QStringLiteral("记 账 人"), entry_group_),
+        box(QStringLiteral("编辑框_记账人")));
+    row(QStringLiteral("账务责任人"), responsible.widget, new QLabel(QStringLiteral("转账方式"), entry_group_), method.widget);
+    row(QStringLiteral("本方联系人"), own_contact.widget, new QLabel(QStringLiteral("本方账户"), entry_group_),
+        own_account.widget);
+    row(QStringLiteral("对方联系人"), counterparty.widget, new QLabel(QStringLiteral("对方账户"), entry_group_), account.widget);
+    auto *amounts = new QWidget(entry_group_);
+    auto *al = new QHBoxLayout(amounts);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->addWidget(income_label_);
+    al->addWidget(income);
+    al->addWidget(expense_label_);
+    al->addWidget(expense);
+    auto *dates = new QWidget(entry_group_);
+    auto *dl = new QHBoxLayout(dates);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(0);
+    dl->addWidget(when, 1);
+    dl->addWidget(date_box_);
+    row(QStringLiteral("金额(元)"), amounts, new QLabel(QStringLiteral("发生时间"), entry_group_), dates);
+    g->addWidget(new QLabel(QStringLiteral("账务摘要"), entry_group_), r, 0);
+    g->addWidget(summary, r, 1, 1, 3);
+
+    if (counterparty_recall) {
+        QLineEdit *cp = counterparty.edit;
+        QLineEdit *acc = account.edit;
+        connect(cp, &QLineEdit::editingFinished, this, [cp, acc] {
+            if (cp->text().isEmpty() || !SharedDatabase::ensure_open())
+                return;
+            acc->setText(recall_counterparty_account(SharedDatabase::db(), cp->text()));
+        });
+    }
+
+    detail_group_ = named(new QGroupBox(QStringLiteral("明细账列表"), this), QStringLiteral("分组框3"));
+    grid_ = named(new QTableWidget(detail_group_), QStringLiteral("高级表格1"));
+    grid_->setColumnCount(7);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(grid_, &QTableWidget::cellChanged, this, [this](int, int column) {
+        if (!filling_ && column == kAmountCol)
+            total_step();
+    });
+    reason_combo_ = named(new QComboBox(detail_group_), QStringLiteral("组合框_转账事由"));
+    reason_combo_->addItems(ledger_reasons());
+    reason_combo_->setCurrentText(QStringLiteral("代写代发费"));
+    connect(reason_combo_, &QComboBox::textActivated, this, &LedgerEntryDialog::reason_picked);
+    all_reasons_ = named(new QCheckBox(QStringLiteral("全部明细事由全部改变为以下"), detail_group_),
+                         QStringLiteral("选择框_当前明细事由全部改变"));
+    auto *dl2 = new QVBoxLayout(detail_group_);
+    dl2->addWidget(grid_, 1);
+    auto *reasons = new QHBoxLayout;
+    reasons->addWidget(named(new QLabel(QStringLiteral("选择改变明细账事由"), detail_group_), QStringLiteral("标签15")));
+    reasons->addWidget(reason_combo_);
+    reasons->addWidget(all_reasons_);
+    reasons->addStretch();
+    dl2->addLayout(reasons);
+
+    // The amount box of the other side stays hidden.
+    income_label_->setVisible(income_side_);
+    income->setVisible(income_side_);
+    expense_label_->setVisible(!income_side_);
+    expense->setVisible(!income_side_);
+}
+
+QLineEdit *LedgerEntryDialog::amount_box() const
+{
+    return box(income_side_ ? QStringLiteral("编辑框_收入") : QStringLiteral("编辑框_支出"));
+}
+
+int LedgerEntryDialog::detail_count() const
+{
+    return qMax(0, grid_->rowCount() - 1);
+}
+
+QList<DetailLine> LedgerEntryDialog::lines(int from) const
+{
+    QList<DetailLine> out;
+    auto text = [this](int r, int c) {
+        const QTableWidgetItem *i = grid_->item(r, c);
+        return i ? i->text() : QString();
+    };
+    for (int r = from; r < detail_count(); ++r) {
+        DetailLine l;
+        l.number = text(r, kNumberCol);
+        l.article = text(r, kArticleCol);
+        l.author = text(r, 3);
+        l.receiver = text(r, 4);
+        l.amount = money_from_text(text(r, kAmountCol));
+        l.reason = text(r, kReasonCol);
+        out << l;
+    }
+    return out;
+}
+
+double LedgerEntryDialog::detail_total() const
+{
+    double t = 0;
+    for (const DetailLine &l : lines())
+        t += l.amount;
+    return t;
+}
+
+void LedgerEntryDialog::set_row(int row, int number, const DetailLine &l)
+{
+    grid_->setItem(row, 0, fixed_item(QString::number(number)));
+    grid_->setItem(row, kNumberCol, fixed_item(l.number));
+    grid_->setItem(row, kArticleCol, fixed_item(l.article));
+    grid_->setItem(row, 3, fixed_item(l.author));
+    grid_->setItem(row, 4, fixed_item(l.receiver));
+    grid_->setItem(row, kAmountCol, new QTableWidgetItem(money_text(l.amount)));
+    grid_->setItem(row, kReasonCol, fixed_item(l.reason));
+}
+
+void LedgerEntryDialog::set_lines(const QList<DetailLine> &lines, const QStringList &headers,
+                                  const QString &totals_label)
+{
+    filling_ = true;
+    grid_->clearContents();
+    grid_->setHorizontalHeaderLabels(headers);
+    grid_->setRowCount(int(lines.size()) + 1);
+    for (int i = 0; i < lines.size(); ++i)
+        set_row(i, i + 1, lines.at(i));
+    const int last = int(lines.size());
+    for (int c = 0; c < 7; ++c)
+        grid_->setItem(last, c, fixed_item(QString()));
+    grid_->item(last, 0)->setText(totals_label);
+    filling_ = false;
+}
+
+void LedgerEntryDialog::append_lines(const QList<DetailLine> &add)
+{
+    filling_ = true;
+    for (const DetailLine &l : add) {
+        const int row = detail_count();
+        grid_->insertRow(row);
+        set_row(row, row + 1, l);
+    }
+    filling_ = false;
+}
+
+void LedgerEntryDialog::remove_detail_row(int row)
+{
+    if (row < 0 || row >= detail_count())
+        return;
+    filling_ = true;
+    grid_->removeRow(row);
+    for (int r = 0; r < detail_count(); ++r)
+        grid_->item(r, 0)->setText(QString::number(r + 1));
+    filling_ = false;
+}
+
+int LedgerEntryDialog::current_detail_row() const
+{
+    const int r = grid_->currentRow();
+    return r >= 0 && r < detail_count() ? r : -1;
+}
+
+QString LedgerEntryDialog::last_detail_number() const
+{
+    const int n = detail_count();
+    const QTableWidgetItem *i = n > 0 ? grid_->item(n - 1, kNumberCol) : nullptr;
+    return i ? i->text() : QString();
+}
+
+void LedgerEntryDialog::total_step()
+{
+    const double t = detail_total();
+    const int last = grid_->rowCount() - 1;
+    if (last >= 0) {
+        filling_ = true;
+        grid_->item(last, 0)->setText(QStringLiteral("明细合计值"));
+        grid_->item(last, kAmountCol)->setText(money_text(t));
+        filling_ = false;
+    }
+    amount_box()->setText(money_text(t));
+}
+
+void LedgerEntryDialog::reason_picked(const QString &reason)
+{
+    const int row = current_detail_row();
+    if (row < 0)
+        return;
+    if (all_reasons_->isChecked()) {
+        for (int r = 0; r < detail_count(); ++r)
+            grid_->item(r, kReasonCol)->setText(reason);
+    } else {
+        grid_->item(row, kReasonCol)->setText(reason);
+    }
+}
+
+LedgerEntry LedgerEntryDialog::entry_from_boxes() const
+{
+    LedgerEntry e;
+    auto t = [this](const char *name) { return box(QString::fromUtf8(name))->text(); };
+    e.number = t("编辑框_总账编号");
+    e.responsible = t("编辑框_账务责任人");
+    e.bookkeeper = t("编辑框_记账人");
+    e.own_contact = t("编辑框_本方联系人");
+    e.own_account = t("编辑框_本方账户");
+    e.counterparty = t("编辑框_对方联系人");
+    e.counterparty_account = t("编辑框_对方账户");
+    e.transfer_method = t("编辑框_转账方式");
+    e.summary = t("编辑框_摘要");
+    // The hidden box of the other side counts 0.
+    e.income = income_side_ ? money_from_text(t("编辑框_收入")) : 0.0;
+    e.expense = income_side_ ? 0.0 : money_from_text(t("编辑框_支出"));
+    e.occurred = parse_ledger_date(t("编辑框_发生时间"));
+    return e;
+}
+
+void LedgerEntryDialog::fill_boxes(const LedgerEntry &e)
+{
+    box(QStringLiteral("编辑框_总账编号"))->setText(e.number);
+    box(QStringLiteral("编辑框_账务责任人"))->setText(e.responsible);
+    box(QStringLiteral("编辑框_记账人"))->setText(e.bookkeeper);
+    box(QStringLiteral("编辑框_本方联系人"))->setText(e.own_contact);
+    box(QStringLiteral("编辑框_本方账户"))->setText(e.own_account);
+    box(QStringLiteral("编辑框_对方联系人"))->setText(e.counterparty);
+    box(QStringLiteral("编辑框_对方账户"))->setText(e.counterparty_account);
+    box(QStringLiteral("编辑框_转账方式"))->setText(e.transfer_method);
+    box(QStringLiteral("编辑框_摘要"))->setText(e.summary);
+    box(QStringLiteral("编辑框_收入"))->setText(money_text(e.income));
+    box(QStringLiteral("编辑框_支出"))->setText(money_text(e.expense));
+    // Dates before 2000 count as unset in dialogs.
+    box(QStringLiteral("编辑框_发生时间"))
+        ->setText(e.occurred.isValid() && e.occurred.date().year() >= 2000 ? ledger_date_text(e.occurred) : QString());
+}
+
+void LedgerEntryDialog::set_entry_editable(bool on)
+{
+    for (QWidget *w : entry_inputs_)
+        w->setEnabled(on);
+}
+
+} // namespace manudesk

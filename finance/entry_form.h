@@ -1,0 +1,68 @@
+#pragma once
+// The entry fields and the detail grid that the finance registration and
+// the ledger entry editor share.
+
+#include "finance_widgets.h"
+#include "ledger.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace manudesk {
+
+class LedgerEntryDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LedgerEntryDialog(QWidget *parent = nullptr);
+
+    QLineEdit *box(const QString &name) const { return boxes_.value(name); }
+    QTableWidget *grid() const { return grid_; }
+
+    // Detail rows of the grid (without the totals row).
+    int detail_count() const;
+    QList<DetailLine> lines(int from = 0) const;
+    double detail_total() const;
+    // Appends detail rows before the totals row.
+    void append_lines(const QList<DetailLine> &lines);
+    void set_lines(const QList<DetailLine> &lines, const QStringList &headers, const QString &totals_label);
+    void remove_detail_row(int row);
+    // The grid's current row when it is a detail row, else -1.
+    int current_detail_row() const;
+    QString last_detail_number() const;
+    // Column 0 "明细合计值" and the detail total; the amount box of the side follows.
+    void total_step();
+    // The entry as the boxes give it; occurred invalid when the date does not read.
+    LedgerEntry entry_from_boxes() const;
+    void fill_boxes(const LedgerEntry &e);
+    void set_entry_editable(bool on);
+
+protected:
+    // Builds the entry group and the detail group into the dialog's layout.
+    void build_form(const QStringList &transfer_methods, bool counterparty_recall);
+    QLineEdit *amount_box() const;
+    bool income_side_ = true;
+    QGroupBox *entry_group_ = nullptr;
+    QGroupBox *detail_group_ = nullptr;
+    QHash<QString, QLineEdit *> boxes_;
+    QList<QWidget *> entry_inputs_;   // drop-downs and the date box
+    QTableWidget *grid_ = nullptr;
+    QComboBox *reason_combo_ = nullptr;
+    QCheckBox *all_reasons_ = nullptr;
+    QDateTimeEdit *date_box_ = nullptr;
+    QLabel *income_label_ = nullptr;
+    QLabel *expense_label_ = nullptr;
+    bool filling_ = false;
+
+private:
+    void reason_picked(const QString &reason);
+    void set_row(int row, int number, const DetailLine &l);
+};
+
+} // namespace manudesk

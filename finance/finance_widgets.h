@@ -1,0 +1,44 @@
+#pragma once
+// Small widgets the finance windows share.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTableWidget;
+
+namespace manudesk::finance_ui {
+
+// A drop-down that rebuilds its items each time it is about to open.
+class SuggestComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit SuggestComboBox(QWidget *parent = nullptr) : QComboBox(parent) {}
+    std::function<QStringList()> refill;
+    void showPopup() override;
+};
+
+// An edit box with a drop-down of suggestions beside it: picking an item
+// copies it into the edit box; only the edit box is read.
+struct SuggestField {
+    QWidget *widget = nullptr;
+    QLineEdit *edit = nullptr;
+    SuggestComboBox *combo = nullptr;
+};
+SuggestField make_suggest_field(QWidget *parent, const QString &edit_name, const QString &combo_name,
+                                const QStringList &fixed_items = {});
+
+template <typename T>
+T *named(T *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QLineEdit *make_money_edit(QWidget *parent, const QString &name);
+QLineEdit *make_readonly_edit(QWidget *parent, const QString &name);
+
+} // namespace manudesk::finance_ui

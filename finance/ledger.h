@@ -1,0 +1,228 @@
+#pragma once
+// The general ledger: entries of 财务总账收支表 with their detail rows in
+// 文稿财务明细表. Proposals for new numbers, the checks before a save, and
+// the bookings themselves; every booking writes its entry, its details and
+// the recomputation of the manuscripts concerned in one transaction.
+
+#include "core/keys.h"
+#include "core/money.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace manudesk {
+
+struct LedgerEntry {
+    QString number;                 // 总账编号
+    QString responsible;            // 账务责任人
+    QString bookkeeper;             // 记账人
+    QString own_contact;            // 本方联系人
+    QString own_account;            // 本方账户
+    QString counterparty;           // 对方联系人
+    QString counterparty_account;   // 对方账户
+    QString transfer_method;        // 转账方式
+    QString summary;                // 摘要
+    double income = 0;              // 收入
+    double expense = 0;             // 支出
+    QDateTime occurred;             // 发生时间
+};
+
+// One detail row as an editor's grid holds it.
+struct DetailLine {
+    QString number;     // 明细编号 (proposed or stored)
+    QString article;    // 文章编号
+    QString author;     // 作者姓名 (shown only)
+    QString receiver;   // 收稿人 (shown only)
+    double amount = 0;  // on the entry's side
+    QString reason;     // 转账事由
+};
+
+// A stored detail row.
+struct StoredDetail {
+    QString entry;
+    QString number;
+    QString article;
+    double income = 0;
+    double expense = 0;
+    QString reason;
+};
+
+struct DetailSums {
+    double income = 0;
+    double expense = 0;
+};
+
+// Process-wide ledger hand-over between the desk and its editors.
+struct LedgerState {
+    QString current_entry_number;
+    QString current_detail_number;
+    int remembered_entry_row = 0;   // desk's entry row, kept across openings
+};
+LedgerState &ledger_state();
+
+// Tells an open ledger desk that entries or details changed.
+class LedgerNotifier : public QObject {
+    Q_OBJECT
+public:
+    static LedgerNotifier &instance();
+    void notify() { emit ledger_changed(); }
+signals:
+    void ledger_changed();
+};
+
+// --- texts and lists -------------------------------------------------------
+
+namespace ledger_texts {
+inline const QString kBadDate = QStringLiteral("发生时间格式不正确，请重新选择或填写！");
+} // namespace ledger_texts
+
+// 组合框_转账方式 of the registration (10 items) and of the entry editor (11 items).
+QStringList registration_transfer_methods();
+QStringList entry_editor_transfer_methods();
+// 组合框_转账事由: 13 items; the detail editor's 12 (no "退款").
+QStringList ledger_reasons();
+QStringList detail_editor_reasons();
+
+// --- numbers and dates ------------------------------------------------------
+
+// Proposal for a new entry number, "ZZ" + yyyyMM + 5 digits.
+KeyResult propose_ledger_entry_number(const QSqlDatabase &db, const QDate &today = {});
+// Proposal for the next detail number of an entry, from what is stored.
+KeyResult propose_detail_number(const QSqlDatabase &db, const QString &entry_number);
+// The next number of an editor's grid: one above the digits after
+// entry + "MX" of the last detail number (none or foreign: 001).
+QString next_grid_detail_number(const QString &entry_number, const QString &last_number);
+// entry + "MX" + i with at least two digits (the entry editor's renumbering).
+QString renumbered_detail_number(const QString &entry_number, int index);
+
+// 发生时间 as the boxes show it ("2024-3-5 9:5:0") and back; invalid when
+// the text does not read as a date-time.
+QString ledger_date_text(const QDateTime &value);
+QDateTime parse_ledger_date(const QString &text);
+
+// --- reading ----------------------------------------------------------------
+
+std::optional<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number, bool *ok = nullptr,
+                                      QString *error = nullptr);
+std::optional<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number, bool *ok = nullptr,
+                                        QString *error = nullptr);
+DetailSums entry_detail_sums(const QSqlDatabase &db, const QString &entry_number, bool *ok = nullptr,
+                             QString *error = nullptr);
+// The stored details of an entry ordered by 明细编号, amounts on the given side.
+QList<DetailLine> load_entry_lines(const QSqlDatabase &db, const QString &entry_number, bool income_side,
+                                   bool *ok = nullptr, QString *error = nullptr);
+
+// One proposed detail row per manuscript (unknown numbers are left out):
+// its open amount of the category (owed − paid, shown as it is even when 0
+// or negative) and the category's reason; numbered 001.. within the entry.
+QList<DetailLine> registration_lines(const QSqlDatabase &db, const QString &entry_number,
+                                     const QStringList &articles, MoneyKind kind, bool *ok = nullptr,
+                                     QString *error = nullptr);
+// One line per picked manuscript, for the entry editor's batch add; the
+// amount on the income side is always the open receipt.
+QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_number, const QString &last_number,
+                               const QStringList &articles, MoneyKind kind, bool income_side,
+                               bool *ok = nullptr, QString *error = nullptr);
+
+// Suggestions of the entry fields.
+QStringList responsible_items(const QSqlDatabase &db);
+// Distinct values of one suggestion column of 财务总账收支表 (本方联系人,
+// 本方账户, 对方联系人, 对方账户); other names give nothing.
+QStringList entry_column_values(const QSqlDatabase &db, const QString &column);
+// 对方账户 drop-down: the cache when it holds more than 5, else re-read into it.
+QStringList counterparty_accounts(const QSqlDatabase &db);
+// Adds a saved account to the cache unless an entry already contains it.
+void remember_counterparty_account(const QString &account);
+// The account of the latest entry with that counterparty, empty when none.
+QString recall_counterparty_account(const QSqlDatabase &db, const QString &counterparty);
+
+// --- checks ----------------------------------------------------------------
+
+struct SaveCheck {
+    enum Outcome { Ok, Refuse, Ask } outcome = Ok;
+    QString message;
+};
+
+// 财务登记: amount, people, sums.
+SaveCheck check_registration_save(double income, double expense, const QString &responsible,
+                                  const QString &counterparty, double detail_total);
+// 添加修改总账: the amount of the side, people, sums.
+SaveCheck check_entry_editor_save(bool income_side, double amount, const QString &responsible,
+                                  const QString &counterparty, double detail_total);
+
+// --- writing ----------------------------------------------------------------
+
+struct BookingResult {
+    bool ok = false;
+    QString entry_number;          // the number stored (a fresh one when the proposal was taken)
+    QStringList detail_numbers;    // the numbers stored, in line order
+    QString message;
+};
+
+// Inserts the entry and its lines (each carrying its amount on the entry's
+// side, 0 on the other) and recomputes every manuscript booked, all in one
+// transaction. A taken entry number gives the next free one; a line keeps
+// the tail of its proposed number unless that is taken.
+BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines);
+// Updates a stored entry and adds new lines to it, then recomputes the
+// manuscripts of the new lines; one transaction.
+BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines);
+
+// Deletes one detail row and recomputes its manuscript; the entry's amounts
+// stay. *article gets the manuscript.
+bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, QString *article = nullptr,
+                          QString *error = nullptr);
+// Deletes an entry with all its detail rows and recomputes their manuscripts.
+bool delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number, QStringList *articles = nullptr,
+                         QString *error = nullptr);
+
+// --- the detail editor -----------------------------------------------------
+
+struct DetailEdit {
+    bool modify = false;
+    QString entry_number;
+    QString detail_number;     // proposed (add) or the stored row's (modify)
+    QString article;
+    QString reason;
+    double income = 0;
+    double expense = 0;
+    double entry_income = 0;   // 编辑框_总账收入
+    double entry_expense = 0;  // 编辑框_总账支出
+};
+
+namespace detail_texts {
+inline const QString kNoAmount = QStringLiteral("请填写明细收入或明细支出金额！单位为【元】");
+inline const QString kBoth = QStringLiteral("收入或支出不能同时存在");
+inline const QString kNoArticle = QStringLiteral("请选择录入文章编号！");
+inline const QString kNoReason = QStringLiteral("请选择录入转账事由！");
+inline const QString kExpenseOver =
+    QStringLiteral("同一总账条目下，明细总支出不能大于总账支出！请核实【明细支出】数据是否正确！");
+inline const QString kIncomeOver =
+    QStringLiteral("同一总账条目下，明细总收入不能大于总账收入！请核实【明细收入】数据是否正确！");
+inline const QString kNoIncomeSide = QStringLiteral("当前总账收入为0，不存在收入明细！");
+inline const QString kNoExpenseSide = QStringLiteral("当前总账支出为0，不存在支出明细！");
+inline const QString kDetailGone = QStringLiteral("该明细账已不存在，无法修改！");
+} // namespace detail_texts
+
+// The checks of the save; `stored` are the entry's stored detail sums.
+SaveCheck check_detail_save(const DetailEdit &edit, const DetailSums &stored);
+// The entry amount a side shows while a detail is edited: the stored sum of
+// the side plus the typed amount, less the detail's stored amount in modify mode.
+double coupled_entry_amount(double stored_sum, double typed, double stored_own);
+
+struct DetailSaveResult {
+    bool ok = false;
+    QString detail_number;
+    QString message;
+};
+// Writes the detail, the entry's amounts (each side whose box is above
+// zero) and recomputes the manuscript, and in modify mode also the
+// manuscript the detail was moved away from; one transaction.
+DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &edit);
+
+} // namespace manudesk

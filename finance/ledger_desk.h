@@ -1,0 +1,65 @@
+#pragma once
+// 财务管理: the desk of the general ledger.
+
+#include "ledger_list.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace manudesk {
+
+class ListModel;
+
+class LedgerDesk : public QWidget {
+    Q_OBJECT
+public:
+    explicit LedgerDesk(QWidget *parent = nullptr);
+    bool failed_to_open() const { return failed_; }
+
+    ListModel *entry_model() const { return entries_; }
+    ListModel *detail_model() const { return details_; }
+    QTableView *entry_grid() const { return entry_grid_; }
+    QTableView *detail_grid() const { return detail_grid_; }
+
+    // Count, page 1, page step.
+    void filter_step();
+    // The current page again, the remembered row, its details.
+    void page_step();
+    void select_entry_row(int row);
+
+    void search_keyword();
+    void search_period();
+    void search_both();
+    void refresh();
+    void add_entry(bool income);
+    void modify_entry();
+    void delete_entry();
+    void add_detail();
+    void modify_detail();
+    void delete_detail();
+
+private:
+    bool read_period();
+    void show_entry(const QString &number);
+    void list_details();
+    void message(const QString &text);
+
+    bool failed_ = false;
+    LedgerFilter filter_;
+    LedgerPage page_;
+    SqlPart where_;
+    ListModel *entries_ = nullptr;
+    ListModel *details_ = nullptr;
+    QTableView *entry_grid_ = nullptr;
+    QTableView *detail_grid_ = nullptr;
+    QComboBox *field_ = nullptr;
+    QLineEdit *word_ = nullptr, *start_ = nullptr, *end_ = nullptr, *page_size_ = nullptr;
+    QLabel *caption_ = nullptr, *balance_ = nullptr, *detail_count_ = nullptr;
+    QHash<QString, QLineEdit *> boxes_;
+};
+
+} // namespace manudesk

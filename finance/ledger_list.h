@@ -1,0 +1,53 @@
+#pragma once
+// The queries of the ledger desk: the paged entry list with its filters,
+// the detail rows of an entry and the overall balance.
+
+#include "core/list_query.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+class ListModel;
+
+// 财务总账收支表 as a list source.
+ListSource ledger_list_source();
+// The shown columns after 序号.
+QStringList ledger_list_columns();
+// The fields of 组合框_查询字段.
+QStringList ledger_search_fields();
+
+struct LedgerFilter {
+    SearchMode mode = SearchMode::None;
+    QString field = QStringLiteral("对方联系人");
+    QString word;          // as typed; matched literally
+    QDate start;
+    QDate end;             // the whole end day counts
+};
+ConditionResult ledger_conditions(const QSqlDatabase &db, const LedgerFilter &filter);
+
+struct LedgerPage {
+    bool ok = false;
+    QString error;
+    qint64 count = 0;
+    int pages = 0;
+    int page = 1;
+    QHash<QString, double> totals;
+};
+// Counts (with the 收入 and 支出 totals) and loads one page, newest number first.
+LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int page_size, int page, ListModel *model,
+                            bool count_again = true, const LedgerPage &previous = {});
+
+// The detail rows of an entry into the model (no tick column, totals over
+// 收入 and 支出); columns hidden from the user are left out.
+bool load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model,
+                         QString *error = nullptr);
+
+// "总收入…元，总支出…元，结余…元" over all entries.
+QString ledger_balance_text(const QSqlDatabase &db, bool *ok = nullptr);
+
+} // namespace manudesk

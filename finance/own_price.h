@@ -1,0 +1,44 @@
+#pragma once
+// A staff member's own prices for a partner journal (期刊员工自定价信息表).
+
+#include "core/app_state.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace manudesk {
+
+namespace own_price_texts {
+inline const QString kAuthorPrice = QStringLiteral("对作者价需大于0");
+inline const QString kAgentPrice = QStringLiteral("对代理价需大于0");
+inline const QString kSaved = QStringLiteral("保存成功！");
+inline const QString kFailed = QStringLiteral("保存失败！");
+} // namespace own_price_texts
+
+struct OwnPrice {
+    QString journal_number;
+    QString journal_name;
+    double purchase_price = 0;   // the journal's 本级对代理价 (入手价)
+    int id = 0;                  // 自定价ID of the staff member's row; 0: none yet (add mode)
+    double author_price = 0;
+    double agent_price = 0;
+    QString note;
+};
+
+// The journal and the staff member's first row for it.
+OwnPrice load_own_price(const QSqlDatabase &db, const QString &journal_number, const QString &staff_number,
+                        bool *ok = nullptr, QString *error = nullptr);
+
+struct OwnPriceSave {
+    bool ok = false;
+    bool refused = false;
+    int id = 0;          // the row written; a first save switches the window to it
+    QString message;
+};
+
+// Checks the prices (author price first) and inserts or updates the row.
+// The administrator has no own prices: refused with the rights text.
+OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const QString &journal_number, int id,
+                            const QString &author_price, const QString &agent_price, const QString &note);
+
+} // namespace manudesk

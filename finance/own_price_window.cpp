@@ -1,0 +1,76 @@
+#include "own_price_window.h"
+
+#include "finance_widgets.h"
+#include "own_price.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/money.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace manudesk {
+
+using namespace finance_ui;
+
+OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
+    : QDialog(parent), journal_(journal_number), user_(app_state().current_user_number)
+{
+    setWindowTitle(QStringLiteral("自定价管理"));
+    setObjectName(QStringLiteral("自定价管理"));
+    auto *g = new QGridLayout(this);
+    const QList<QPair<QString, QString>> fields = {
+        {QStringLiteral("编辑框_期刊编号"), QStringLiteral("期刊编号")}, {QStringLiteral("编辑框_期刊名称"), QStringLiteral("期刊名称")},
+        {QStringLiteral("编辑框_入手价"), QStringLiteral("入手价")}, {QStringLiteral("编辑框_对作者价"), QStringLiteral("对作者价")},
+        {QStringLiteral("编辑框_对代理价"), QStringLiteral("对下级代理价")}, {QStringLiteral("编辑框_备注"), QStringLiteral("备注说明")}};
+    for (int i = 0; i < fields.size(); ++i) {
+        QLineEdit *e = i < 3 ? make_readonly_edit(this, fields.at(i).first)
+                             : (i < 5 ? make_money_edit(this, fields.at(i).first)
+                                      : named(new QLineEdit(this), fields.at(i).first));
+        boxes_.insert(fields.at(i).first, e);
+        g->addWidget(new QLabel(fields.at(i).second, this), i, 0);
+        g->addWidget(e, i, 1);
+    }
+    id_label_ = named(new QLabel(this), QStringLiteral("标签_自定价ID"));
+    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存自定价"));
+    g->addWidget(id_label_, int(fields.size()), 0);
+    g->addWidget(save_button, int(fields.size()), 1);
+    connect(save_button, &QPushButton::clicked, this, &OwnPriceWindow::save);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    const OwnPrice p = load_own_price(SharedDatabase::db(), journal_, user_);
+    box(QStringLiteral("编辑框_期刊编号"))->setText(journal_);
+    box(QStringLiteral("编辑框_期刊名称"))->setText(p.journal_name);
+    box(QStringLiteral("编辑框_入手价"))->setText(money_text(p.purchase_price));
+    id_ = p.id;
+    if (id_ > 0) {
+        id_label_->setText(QString::number(id_));
+        box(QStringLiteral("编辑框_对作者价"))->setText(money_text(p.author_price));
+        box(QStringLiteral("编辑框_对代理价"))->setText(money_text(p.agent_price));
+        box(QStringLiteral("编辑框_备注"))->setText(p.note);
+    }
+}
+
+void OwnPriceWindow::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        Dialogs::warning(this, own_price_texts::kFailed);
+        return;
+    }
+    const OwnPriceSave r = save_own_price(SharedDatabase::db(), app_state(), journal_, id_,
+                                          box(QStringLiteral("编辑框_对作者价"))->text(),
+                                          box(QStringLiteral("编辑框_对代理价"))->text(),
+                                          box(QStringLiteral("编辑框_备注"))->text());
+    if (!r.ok) {
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    id_ = r.id;
+    id_label_->setText(QString::number(id_));
+    Dialogs::information(this, r.message);
+}
+
+} // namespace manudesk

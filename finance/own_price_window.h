@@ -1,0 +1,28 @@
+#pragma once
+// 自定价管理: the signed-in staff member's own prices for one journal.
+
+#include <QDialog>
+#include <QHash>
+
+class QLabel;
+class QLineEdit;
+
+namespace manudesk {
+
+class OwnPriceWindow : public QDialog {
+    Q_OBJECT
+public:
+    OwnPriceWindow(const QString &journal_number, QWidget *parent = nullptr);
+    QLineEdit *box(const QString &name) const { return boxes_.value(name); }
+    int row_id() const { return id_; }
+    void save();
+
+private:
+    QString journal_;
+    QString user_;
+    int id_ = 0;
+    QHash<QString, QLineEdit *> boxes_;
+    QLabel *id_label_ = nullptr;
+};
+
+} // namespace manudesk

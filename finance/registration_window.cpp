@@ -1,0 +1,94 @@
+#include "registration_window.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace finance_ui;
+
+namespace {
+const QString kTitle = QStringLiteral("财务登记");
+const QStringList kHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
+                              QStringLiteral("作者姓名"), QStringLiteral("收稿人"), QStringLiteral("发生金额"),
+                              QStringLiteral("转账事由")};
+} // namespace
+
+RegistrationWindow::RegistrationWindow(QWidget *parent) : LedgerEntryDialog(parent)
+{
+    const AppState &s = app_state();
+    articles_ = s.selected_article_numbers;
+    kind_ = money_kind_from_int(s.money_registration_kind).value_or(MoneyKind::Receipt);
+    // The side goes with the category: receipts are income, the rest expense.
+    income_side_ = money_category(kind_).income;
+    setWindowTitle(kTitle);
+    setObjectName(kTitle);
+    build_form(registration_transfer_methods(), true);
+    save_button_ = named(new QPushButton(QStringLiteral("保存账务信息"), this), QStringLiteral("按钮_保存总账"));
+    connect(save_button_, &QPushButton::clicked, this, &RegistrationWindow::save);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(entry_group_);
+    layout->addWidget(detail_group_, 1);
+    layout->addWidget(save_button_, 0, Qt::AlignHCenter);
+    resize(900, 640);
+
+    if (!SharedDatabase::ensure_open()) {
+        failed_ = true;
+        return;
+    }
+    const QSqlDatabase db = SharedDatabase::db();
+    const KeyResult k = propose_ledger_entry_number(db);
+    box(QStringLiteral("编辑框_总账编号"))->setText(k.key);
+    box(QStringLiteral("编辑框_记账人"))->setText(s.current_user_name);
+    box(QStringLiteral("编辑框_发生时间"))->setText(ledger_date_text(QDateTime::currentDateTime()));
+    bool ok = true;
+    QString error;
+    const QList<DetailLine> l = registration_lines(db, k.key, articles_, kind_, &ok, &error);
+    if (!ok)
+        Dialogs::warning(this, error);
+    set_lines(l, kHeaders, QStringLiteral("明细合计值"));
+    total_step();
+}
+
+void RegistrationWindow::save()
+{
+    LedgerEntry e = entry_from_boxes();
+    const double total = detail_total();
+    const SaveCheck c = check_registration_save(e.income, e.expense, e.responsible, e.counterparty, total);
+    if (c.outcome == SaveCheck::Refuse) {
+        Dialogs::warning(this, c.message);
+        return;
+    }
+    if (c.outcome == SaveCheck::Ask && !Dialogs::ok_cancel(this, c.message))
+        return;
+    if (!e.occurred.isValid()) {
+        Dialogs::warning(this, ledger_texts::kBadDate);
+        return;
+    }
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    // One booking per opening.
+    save_button_->setEnabled(false);
+    e.bookkeeper = box(QStringLiteral("编辑框_记账人"))->text();
+    const BookingResult r = book_ledger_entry(SharedDatabase::db(), e, lines());
+    if (!r.ok) {
+        Dialogs::critical(this, QStringLiteral("账务信息保存失败，未写入任何数据：") + r.message);
+        save_button_->setEnabled(true);
+        return;
+    }
+    // Show the numbers actually stored (a taken proposal moves on).
+    box(QStringLiteral("编辑框_总账编号"))->setText(r.entry_number);
+    for (int i = 0; i < r.detail_numbers.size() && i < detail_count(); ++i)
+        grid_->item(i, 1)->setText(r.detail_numbers.at(i));
+    LedgerNotifier::instance().notify();
+}
+
+} // namespace manudesk

@@ -1,0 +1,33 @@
+#pragma once
+// One manuscript's money statement: its header, every detail row booked to
+// it with the date of its ledger entry, and the profit from those rows.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace manudesk {
+
+class ListModel;
+
+struct StatementHeader {
+    bool found = false;
+    QString number, title, author, referrer, receiver;
+    double receivable = 0;   // 应收款合计
+    double payable = 0;      // 应交款合计
+};
+
+struct Statement {
+    bool ok = false;
+    QString error;
+    StatementHeader header;
+    double income = 0;       // sum of 收入 of its detail rows
+    double expense = 0;      // sum of 支出
+    double profit() const { return income - expense; }
+};
+
+// Header and sums; the detail rows go into `model` when one is given
+// (序号, 明细编号, 文章编号, 作者姓名, 收稿人, 收入, 支出, 转账事由, 发生时间,
+// totals over 收入 and 支出).
+Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model = nullptr);
+
+} // namespace manudesk

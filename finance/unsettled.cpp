@@ -1,0 +1,162 @@
+#include "unsettled.h"
+
+#include "core/app_state.h"
+#include "core/list_model.h"
+
+#include <limits>
+
+namespace manudesk {
+
+namespace {
+
+const QString kWithdrawn = QStringLiteral("已撤退稿件");
+
+QStringList base_columns()
+{
+    return {QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("收稿人"),
+            QStringLiteral("发表刊物"), QStringLiteral("安排刊期"), QStringLiteral("推荐人"), QStringLiteral("登记时间")};
+}
+
+QStringList short_columns()
+{
+    return {QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("收稿人"),
+            QStringLiteral("发表刊物"), QStringLiteral("推荐人"), QStringLiteral("登记时间")};
+}
+
+SqlPart open_condition(const MoneyCategory &c, bool not_withdrawn)
+{
+    SqlPart p;
+    // Open when owed exceeds paid by more than the money tolerance; an
+    // unset amount counts 0.
+    p.sql = QStringLiteral("COALESCE([文章信息表].%1,0) - COALESCE([文章信息表].%2,0) > ?")
+                .arg(quote_identifier(c.owed_column), quote_identifier(c.paid_column));
+    p.params << kMoneyTolerance;
+    if (not_withdrawn) {
+        p.sql = QStringLiteral("COALESCE([文章信息表].[处理情况],'') <> ? AND ") + p.sql;
+        p.params.prepend(kWithdrawn);
+    }
+    return p;
+}
+
+SqlPart income_condition(const QString &status)
+{
+    return {QStringLiteral("COALESCE([文章信息表].[处理情况],'') <> ? AND [文章信息表].[财务收入状态] = ?"),
+            {kWithdrawn, status}};
+}
+
+} // namespace
+
+const QList<UnsettledTab> &unsettled_tabs()
+{
+    static const QList<UnsettledTab> tabs = [] {
+        QList<UnsettledTab> t;
+        const QStringList receipt_cols = base_columns()
+            << QStringLiteral("合作类型") << QStringLiteral("版费合计") << QStringLiteral("代写费合计")
+            << QStringLiteral("应收款合计");
+        t << UnsettledTab{QStringLiteral("待收款"), true, QStringList(receipt_cols) << QStringLiteral("财务收入状态"),
+                          income_condition(QStringLiteral("待收款")), MoneyKind::Receipt};
+        t << UnsettledTab{QStringLiteral("收款未清"), true,
+                          QStringList(receipt_cols) << QStringLiteral("实收款合计") << QStringLiteral("财务收入状态"),
+                          income_condition(QStringLiteral("未清账")), MoneyKind::Receipt};
+        t << UnsettledTab{QStringLiteral("上交版费未清"), false,
+                          base_columns() << QStringLiteral("应交版面费") << QStringLiteral("实交版面费")
+                                         << QStringLiteral("财务支出状态") << QStringLiteral("期刊联系人"),
+                          open_condition(money_category(MoneyKind::PageFee), true), MoneyKind::PageFee};
+        t << UnsettledTab{QStringLiteral("代写费未清"), false,
+                          base_columns() << QStringLiteral("应交代写费") << QStringLiteral("实交代写费")
+                                         << QStringLiteral("财务支出状态") << QStringLiteral("代写稿人"),
+                          open_condition(money_category(MoneyKind::WritingFee), true), MoneyKind::WritingFee};
+        t << UnsettledTab{QStringLiteral("退款未清"), false,
+                          base_columns() << QStringLiteral("应退款额") << QStringLiteral("实退款额")
+                                         << QStringLiteral("财务支出状态"),
+                          open_condition(money_category(MoneyKind::Refund), false), MoneyKind::Refund};
+        t << UnsettledTab{QStringLiteral("提成未付清"), false,
+                          short_columns() << QStringLiteral("应付员工提成") << QStringLiteral("实付员工提成")
+                                          << QStringLiteral("提成支付状态"),
+                          open_condition(money_category(MoneyKind::Commission), false), MoneyKind::Commission};
+        t << UnsettledTab{QStringLiteral("其他未付清"), false,
+                          short_columns() << QStringLiteral("其他应付款") << QStringLiteral("其他实付款")
+                                          << QStringLiteral("财务支出状态"),
+                          open_condition(money_category(MoneyKind::Other), false), MoneyKind::Other};
+        return t;
+    }();
+    return tabs;
+}
+
+int unsettled_tab_index(const QString &title)
+{
+    const auto &tabs = unsettled_tabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (tabs.at(i).title == title)
+            return i;
+    }
+    return -1;
+}
+
+QString unsettled_reason(const QString &title)
+{
+    const int i = unsettled_tab_index(title);
+    return i < 0 ? QString() : money_category(unsettled_tabs().at(i).kind).reason;
+}
+
+MoneyKind unsettled_kind(const QString &title)
+{
+    const int i = unsettled_tab_index(title);
+    return i < 0 ? MoneyKind::Receipt : unsettled_tabs().at(i).kind;
+}
+
+bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model, QString *error)
+{
+    const auto &tabs = unsettled_tabs();
+    if (query.tab < 0 || query.tab >= tabs.size())
+        return false;
+    const UnsettledTab &tab = tabs.at(query.tab);
+    const ListSource source = article_list_source(false);
+    const QStringList hidden = app_state().hidden_columns();
+    const QStringList visible = resolve_visible_columns(source, join_column_list(tab.columns), tab.columns, hidden);
+
+    ListFilter f;
+    f.status = tab.condition;
+    f.mode = query.mode;
+    f.keywords = query.keywords;
+    f.date_column = query.date_column;
+    f.start = query.start;
+    f.end = query.end;
+    const ConditionResult c = build_conditions(source, f, dialect_of(db), hidden);
+    if (!c.ok) {
+        if (error)
+            *error = c.error;
+        return false;
+    }
+    model->set_tick_column(true);
+    model->set_money_columns(money_total_columns());
+    // Every matching row on one page.
+    const bool ok = run_paged_query(db, source, visible, c.where, query.sort_field, query.descending,
+                                    std::numeric_limits<int>::max() / 2, 1, model, error);
+    if (ok)
+        model->compute_totals_from_rows();
+    return ok;
+}
+
+double unsettled_amount(const QSqlDatabase &db, const QString &article, int tab, bool *found)
+{
+    if (found)
+        *found = false;
+    const auto &tabs = unsettled_tabs();
+    if (tab < 0 || tab >= tabs.size())
+        return 0;
+    const MoneyCategory &c = money_category(tabs.at(tab).kind);
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM [文章信息表] WHERE [文章编号] = ?")
+                    .arg(quote_identifier(c.owed_column), quote_identifier(c.paid_column)),
+                {article})
+        || !q.next())
+        return 0;
+    if (found)
+        *found = true;
+    const double owed = q.value(0).toDouble();
+    const double paid = q.value(1).toDouble();
+    return tab == 0 ? owed : owed - paid;
+}
+
+} // namespace manudesk

@@ -1,0 +1,123 @@
+#include "article_detail_window.h"
+
+#include "article_detail.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+const QString kMenuAuthor = QStringLiteral("查看作者信息");
+const QString kClose = QStringLiteral("关闭");
+const QString kMailGroup = QStringLiteral("寄刊信息");
+
+QLineEdit *read_only_box(QWidget *parent, const QString &name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    return box;
+}
+} // namespace
+
+ArticleDetailWindow::ArticleDetailWindow(QWidget *parent, const QString &article_number)
+    : QDialog(parent),
+      article_number_(article_number.isEmpty() ? app_state().current_article_number : article_number)
+{
+    setWindowTitle(kTitle);
+    setObjectName(QStringLiteral("文稿信息明细"));
+    build();
+    loaded_ = load();
+}
+
+void ArticleDetailWindow::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+
+    const int pairs_per_row = 4;
+    int i = 0;
+    for (const DetailField &field : detail_fields()) {
+        const int row = i / pairs_per_row;
+        const int col = (i % pairs_per_row) * 2;
+        ++i;
+        grid->addWidget(new QLabel(field.label, this), row, col);
+        if (field.box.startsWith(QStringLiteral("标签_"))) {
+            auto *label = new QLabel(this);
+            label->setObjectName(field.box);
+            grid->addWidget(label, row, col + 1);
+            continue;
+        }
+        QLineEdit *box = read_only_box(this, field.box);
+        grid->addWidget(box, row, col + 1);
+        if (field.column == QStringLiteral("作者姓名")) {
+            // The menu item has no action of its own yet.
+            box->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(box, &QWidget::customContextMenuRequested, box, [box](const QPoint &pos) {
+                QMenu menu(box);
+                QAction *item = menu.addAction(kMenuAuthor);
+                item->setObjectName(QStringLiteral("菜单_查看作者信息"));
+                menu.exec(box->mapToGlobal(pos));
+            });
+        }
+    }
+
+    auto *mail = new QGroupBox(kMailGroup, this);
+    auto *mail_layout = new QHBoxLayout(mail);
+    mail_layout->addWidget(new QLabel(QStringLiteral("邮递单位"), mail));
+    mail_layout->addWidget(read_only_box(mail, QStringLiteral("编辑框_邮递单位")));
+    mail_layout->addWidget(new QLabel(QStringLiteral("邮件编号（单号）"), mail));
+    mail_layout->addWidget(read_only_box(mail, QStringLiteral("编辑框_邮件编号")));
+    mail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    outer->addWidget(mail);
+
+    auto *status = new QHBoxLayout;
+    for (const char *name : {"标签_收款状态", "标签_交款状态", "标签_代写费"}) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QString::fromUtf8(name));
+        status->addWidget(label);
+    }
+    status->addStretch();
+    auto *close = new QPushButton(kClose, this);
+    close->setObjectName(QStringLiteral("按钮_关闭"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    status->addWidget(close);
+    outer->addLayout(status);
+}
+
+bool ArticleDetailWindow::load()
+{
+    if (!SharedDatabase::ensure_open())
+        return false;
+    ArticleDetail detail;
+    QString error;
+    if (!load_article_detail(SharedDatabase::db(), article_number_, app_state(), &detail, &error)) {
+        Dialogs::warning(this, error);
+        return false;
+    }
+    for (auto it = detail.texts.constBegin(); it != detail.texts.constEnd(); ++it) {
+        if (auto *box = findChild<QLineEdit *>(it.key())) {
+            box->setText(it.value());
+            box->setCursorPosition(0);
+        } else if (auto *label = findChild<QLabel *>(it.key())) {
+            label->setText(it.value());
+        }
+    }
+    if (auto *fee = findChild<QLabel *>(QStringLiteral("标签_代写费")))
+        fee->setVisible(detail.writer_fee_visible);
+    return true;
+}
+
+} // namespace manudesk

@@ -1,0 +1,29 @@
+#pragma once
+// 文稿信息明细: one manuscript, read-only, masked for the signed-in user.
+
+#include <QDialog>
+#include <QString>
+
+namespace manudesk {
+
+class ArticleDetailWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("文稿信息明细");
+
+    // `article_number` is captured here; empty takes current_article_number.
+    explicit ArticleDetailWindow(QWidget *parent = nullptr, const QString &article_number = {});
+
+    // False when the connection guard failed; the window is then not shown.
+    bool loaded() const { return loaded_; }
+    QString article_number() const { return article_number_; }
+
+private:
+    void build();
+    bool load();
+
+    QString article_number_;
+    bool loaded_ = false;
+};
+
+} // namespace manudesk

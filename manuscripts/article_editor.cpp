@@ -1,0 +1,374 @@
+#include "article_editor.h"
+
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/money.h"
+#include "core/rights.h"
+#include "core/schema.h"
+#include "core/settings.h"
+
+#include <QFile>
+#include <QSqlRecord>
+
+namespace manudesk {
+
+namespace {
+using K = EditorValueKind;
+
+EditorSaveRow row(const char *column, const char *box, K kind, bool counts = false, bool payable = false)
+{
+    return {QString::fromUtf8(column), QString::fromUtf8(box), kind, counts, payable};
+}
+
+const QString kWithdrawn = QStringLiteral("已撤退稿件");
+const QString kDiquIni = QStringLiteral("ini/diqu.ini");
+
+// The category number of a pick-list text: before the first "*", empty without one.
+QString category_code(const QString &text)
+{
+    const qsizetype star = text.indexOf(QLatin1Char('*'));
+    return star < 0 ? QString() : text.left(star);
+}
+
+IniFile diqu_file()
+{
+    // Shipped with the program; a copy in the settings folder takes precedence.
+    IniFile ini;
+    if (!ini.load(settings_path(kDiquIni)))
+        ini.load(QStringLiteral(":/ini/diqu.ini"));
+    return ini;
+}
+
+QStringList split_items(const QString &value)
+{
+    return value.isEmpty() ? QStringList() : value.split(QLatin1Char('|'));
+}
+} // namespace
+
+EditorRights editor_rights(const AppState &state)
+{
+    EditorRights r;
+    r.change_receiver = state.sees_all_articles();
+    r.see_payables = sees_selling_prices(state);
+    r.withdraw = state.sees_all_articles();
+    return r;
+}
+
+const QList<EditorSaveRow> &editor_save_rows()
+{
+    static const QList<EditorSaveRow> rows = {
+        row("收稿人", "编辑框_收稿人", K::Text),
+        row("作者姓名", "编辑框_作者名", K::Text),
+        row("所属省份", "组合框_所属省份", K::Text),
+        row("所属市县", "组合框_所属市县", K::Text),
+        row("作者单位", "编辑框_作者单位", K::Text),
+        row("作者通联", "编辑框_作者通联", K::Text),
+        row("邮政编码", "编辑框_邮编", K::Text),
+        row("推荐人", "编辑框_推荐人", K::Text),
+        row("寄刊地址", "编辑框_寄刊地址", K::Text),
+        row("收刊人", "编辑框_收刊人", K::Text),
+        row("联系电话", "编辑框_联系电话", K::Text),
+        row("合作类型", "编辑框_合作类型", K::Text),
+        row("文章标题", "编辑框_文章标题", K::Text),
+        row("登记时间", "编辑框_登记时间", K::Date),
+        row("总字符数", "编辑框_总字符数", K::Number),
+        row("版费计价单位", "编辑框_版费计价单位", K::Text),
+        row("版费计价数量", "编辑框_版费计价数量", K::Number),
+        row("版费单价", "编辑框_版费单价", K::Number, true),
+        row("代写计费类别", "编辑框_代写计价类别", K::Category),
+        row("代写计价单位", "编辑框_代写计价单位", K::Text),
+        row("代写计价数量", "编辑框_代写计价数量", K::Number, true),
+        row("代写单价", "编辑框_代写单价", K::Number, true),
+        row("发表刊物", "编辑框_发表刊物", K::Text),
+        row("期刊联系人", "编辑框_期刊联系人", K::Text),
+        row("送审时间", "编辑框_送审时间", K::Date),
+        row("审稿结果", "编辑框_审稿结果", K::Text),
+        row("安排刊期", "编辑框_安排刊期", K::Text),
+        row("出刊时间", "编辑框_出刊时间", K::Date),
+        row("版费合计", "编辑框_版费合计", K::Number, true),
+        row("代写费合计", "编辑框_代写费合计", K::Number, true),
+        row("其他应收费", "编辑框_其他应收费", K::Number, true),
+        row("优惠金额", "编辑框_优惠金额", K::Number, true),
+        row("应收款合计", "编辑框_应收款合计", K::Number, true),
+        row("实收款合计", "编辑框_实收款合计", K::Number, true),
+        row("应交款合计", "编辑框_应交款合计", K::Number, true, true),
+        row("应交代写费", "编辑框_应交代写费", K::Number, true, true),
+        row("应交版面费", "编辑框_应交版面费", K::Number, true, true),
+        row("应退款额", "编辑框_应退款额", K::Number, true, true),
+        row("其他应付款", "编辑框_其他应付款", K::Number, true, true),
+        row("支出合计", "编辑框_支出合计", K::Number, true, true),
+        row("文章利润", "标签_文章利润", K::Number, true, true),
+        row("经费说明", "编辑框_经费说明", K::Text),
+        row("文章备注", "编辑框_文章备注", K::Text),
+        row("文档名称", "编辑框_文档名称", K::Text),
+        row("后缀名", "", K::Extension),
+        row("处理情况", "编辑框_稿件处理情况", K::Status),
+    };
+    return rows;
+}
+
+bool load_editor_record(const QSqlDatabase &db, const QString &article_number, EditorRecord *out,
+                        QString *error)
+{
+    QStringList cols;
+    for (const EditorSaveRow &r : editor_save_rows())
+        cols << QStringLiteral("a.") + quote_identifier(r.column);
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT %1, c.[写费类名] AS [写费类名_] FROM [文章信息表] a "
+                               "LEFT JOIN [代写计费类别表] c ON c.[编号] = a.[代写计费类别] "
+                               "WHERE a.[文章编号] = ?")
+                    .arg(cols.join(QLatin1Char(','))),
+                {article_number})) {
+        if (error)
+            *error = q.error_text();
+        return false;
+    }
+    EditorRecord rec;
+    if (q.next()) {
+        rec.found = true;
+        const QSqlRecord r = q.query().record();
+        int i = 0;
+        for (const EditorSaveRow &row : editor_save_rows())
+            rec.values.insert(row.column, r.value(i++));
+        const QVariant category_name = r.value(QStringLiteral("写费类名_"));
+        if (!category_name.isNull())
+            rec.category_text = rec.values.value(QStringLiteral("代写计费类别")).toString() + QLatin1Char('*')
+                                + category_name.toString();
+    }
+    *out = rec;
+    return true;
+}
+
+QString editor_display_text(EditorValueKind kind, const QVariant &value)
+{
+    switch (kind) {
+    case K::Number:
+        return money_text(value.toDouble());
+    case K::Date: {
+        const QString text = format_date_text(read_date(value), true);
+        return text.startsWith(QLatin1Char('2')) ? text : QString();
+    }
+    default:
+        return value.isNull() ? QString() : value.toString();
+    }
+}
+
+QHash<QString, QString> editor_box_texts(const EditorRecord &record, const QString &article_number,
+                                         const EditorRights &rights)
+{
+    QHash<QString, QString> boxes;
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (r.box.isEmpty())
+            continue;
+        QString text = r.kind == K::Category ? record.category_text
+                                             : editor_display_text(r.kind, record.values.value(r.column));
+        if (r.payable && !rights.see_payables)
+            text = kPayableMask;
+        boxes.insert(r.box, text);
+    }
+    // The name follows the rule from the start, as the boxes are filled.
+    boxes.insert(QStringLiteral("编辑框_文档名称"),
+                 editor_document_name(article_number, boxes.value(QStringLiteral("编辑框_发表刊物")),
+                                      boxes.value(QStringLiteral("编辑框_作者名")),
+                                      boxes.value(QStringLiteral("编辑框_文章标题"))));
+    return boxes;
+}
+
+QString editor_document_name(const QString &article_number, const QString &journal, const QString &author,
+                             const QString &title)
+{
+    QStringList parts = {article_number};
+    if (!journal.isEmpty())
+        parts << journal;
+    parts << author << title;
+    return parts.join(QLatin1Char('-'));
+}
+
+QDateTime parse_editor_date(const QString &text, bool *ok)
+{
+    const QString t = text.trimmed();
+    *ok = true;
+    if (t.isEmpty())
+        return {};
+    for (const char *format : {"yyyy-M-d", "yyyy-M-d H:m:s", "yyyy-M-d H:m"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (dt.isValid())
+            return dt;
+    }
+    *ok = false;
+    return {};
+}
+
+QStringList editor_status_items(bool withdraw)
+{
+    QStringList items;
+    for (const QString &s : values::article_status)
+        if (s != kWithdrawn)
+            items << s;
+    if (withdraw)
+        items << kWithdrawn;
+    return items;
+}
+
+QStringList editor_receiver_items(const QSqlDatabase &db)
+{
+    QStringList items = {QStringLiteral("admin-admin")};
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [编号],[姓名] FROM [员工信息表] ORDER BY [编号]")))
+        return items;
+    while (q.next())
+        items << q.value(0).toString() + QLatin1Char('-') + q.value(1).toString();
+    return items;
+}
+
+QStringList province_items()
+{
+    return split_items(diqu_file().value(QStringLiteral("省名信息"), QStringLiteral("省名")));
+}
+
+QStringList city_items(const QString &province)
+{
+    if (province.isEmpty())
+        return {};
+    return split_items(diqu_file().value(QStringLiteral("市级信息"), province));
+}
+
+bool editor_quantity_char_allowed(QChar c)
+{
+    return c.unicode() >= 46 && c.unicode() <= 57;
+}
+
+EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
+                                     const EditorRecord &loaded, const QHash<QString, QString> &boxes,
+                                     const QString &upload_extension, const EditorRights &rights)
+{
+    EditorSaveResult result;
+    if (!loaded.found) {
+        result.message = QStringLiteral("文稿【%1】已不存在，修改未能保存！").arg(article_number);
+        return result;
+    }
+    auto loaded_text = [&](const QString &column) { return loaded.values.value(column).toString(); };
+
+    // What the window offers only with a right is refused here as well.
+    const QString receiver_box = boxes.value(QStringLiteral("编辑框_收稿人"));
+    const QString status_box = boxes.value(QStringLiteral("编辑框_稿件处理情况"));
+    if ((!rights.change_receiver && receiver_box != loaded_text(QStringLiteral("收稿人")))
+        || (!rights.withdraw && status_box == kWithdrawn && loaded_text(QStringLiteral("处理情况")) != kWithdrawn)) {
+        result.message = kNoModuleRight;
+        return result;
+    }
+
+    const Dialect &dialect = dialect_of(db);
+    Transaction tx(db);
+    if (!tx.started()) {
+        result.message = user_error_text(db.lastError());
+        return result;
+    }
+    auto write = [&](const QString &column, const QVariant &value, QString *error) {
+        return exec_sql(db,
+                        QStringLiteral("UPDATE [文章信息表] SET %1 = ? WHERE [文章编号] = ?")
+                            .arg(quote_identifier(column)),
+                        {value, article_number}, error);
+    };
+
+    bool amount_changed = false;
+    QString error;
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (r.payable && !rights.see_payables)
+            continue;
+        const QString box = boxes.value(r.box);
+        QVariant value;
+        bool differs = false;
+        switch (r.kind) {
+        case K::Text:
+            differs = box != loaded_text(r.column);
+            value = box;
+            break;
+        case K::Status:
+            differs = !box.isEmpty() && box != loaded_text(r.column);
+            value = box;
+            break;
+        case K::Number: {
+            const double now = money_from_text(box);
+            differs = !money_is_zero(now - loaded.values.value(r.column).toDouble());
+            value = now;
+            break;
+        }
+        case K::Date: {
+            differs = box.trimmed() != editor_display_text(K::Date, loaded.values.value(r.column));
+            if (!differs)
+                break;
+            bool ok = false;
+            const QDateTime date = parse_editor_date(box, &ok);
+            if (!ok) {
+                result.message = QStringLiteral("【%1】不是有效的日期：%2").arg(r.column, box);
+                return result;
+            }
+            value = dialect.bind_date(date);   // an emptied box is an unset date: NULL
+            break;
+        }
+        case K::Category:
+            differs = box != loaded.category_text;
+            value = category_code(box);
+            break;
+        case K::Extension:
+            differs = !upload_extension.isEmpty() && upload_extension != loaded_text(r.column);
+            value = upload_extension;
+            break;
+        }
+        if (!differs)
+            continue;
+        if (!write(r.column, value, &error)) {
+            result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
+            return result;
+        }
+        result.written << r.column;
+        amount_changed = amount_changed || r.counts;
+
+        if (r.column == QStringLiteral("合作类型") && box == QStringLiteral("代发")
+            && loaded_text(QStringLiteral("处理情况")) == QStringLiteral("待写稿件")) {
+            if (!write(QStringLiteral("处理情况"), QStringLiteral("待审稿件"), &error)) {
+                result.message = QStringLiteral("保存【处理情况】失败：%1").arg(error);
+                return result;
+            }
+        } else if (r.column == QStringLiteral("应交代写费")) {
+            if (!exec_sql(db,
+                          QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
+                          {value, article_number}, &error)) {
+                result.message = QStringLiteral("保存代写任务金额失败：%1").arg(error);
+                return result;
+            }
+        } else if (r.column == QStringLiteral("文档名称")) {
+            const QString old_name = loaded_text(r.column);
+            const QString ext = loaded_text(QStringLiteral("后缀名"));
+            // Only plain names are renamed on the store; a name with a path in
+            // it would move the file elsewhere.
+            const bool plain = !old_name.isEmpty() && !box.isEmpty() && clean_file_name(old_name) == old_name
+                               && clean_file_name(box) == box;
+            if (plain) {
+                result.rename_document = true;
+                result.rename_from = QLatin1Char('/') + old_name + QLatin1Char('.') + ext;
+                result.rename_to = box + QLatin1Char('.') + ext;
+            }
+        }
+    }
+
+    if (amount_changed) {
+        if (!settle_article_money(db, article_number, &error)) {
+            result.message = QStringLiteral("文稿财务重新计算失败：%1").arg(error);
+            return result;
+        }
+        result.settled = true;
+    }
+    if (!tx.commit(&error)) {
+        result.message = error;
+        result.written.clear();
+        result.settled = false;
+        result.rename_document = false;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace manudesk

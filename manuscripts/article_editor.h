@@ -1,0 +1,95 @@
+#pragma once
+// The manuscript record editor's logic: loading the record, the rights of
+// the window, the document-name rule, the pick lists, and the save that
+// writes the changed columns in one transaction and recomputes the money.
+
+#include "core/app_state.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace manudesk {
+
+// Who may do what in the editor.
+struct EditorRights {
+    bool change_receiver = false;   // 收稿人: the administrator (by number) or 总览文稿
+    bool see_payables = false;      // the seven payable figures: sees_selling_prices()
+    bool withdraw = false;          // status "已撤退稿件": the administrator or 总览文稿
+};
+EditorRights editor_rights(const AppState &state = app_state());
+
+inline const QString kPayableMask = QStringLiteral("****");
+
+// How a save row compares and writes its box.
+enum class EditorValueKind { Text, Number, Date, Category, Extension, Status };
+
+struct EditorSaveRow {
+    QString column;   // 文章信息表 column
+    QString box;      // objectName of the control holding the value ("" for the extension)
+    EditorValueKind kind = EditorValueKind::Text;
+    bool counts = false;    // an amount: the save ends with the recomputation
+    bool payable = false;   // skipped for users who do not see selling prices
+};
+// The rows of the save, in the order of the writes.
+const QList<EditorSaveRow> &editor_save_rows();
+
+// The record as loaded when the window opened: the comparison base of every save.
+struct EditorRecord {
+    bool found = false;
+    QHash<QString, QVariant> values;   // by column; 后缀名 and 处理情况 included
+    QString category_text;             // 代写计费类别 "*" 写费类名, empty without a category row
+};
+bool load_editor_record(const QSqlDatabase &db, const QString &article_number, EditorRecord *out,
+                        QString *error = nullptr);
+
+// A loaded value as its box shows it: numbers as plain text, dates as
+// "2024-3-5" (empty when unset or before 2000), texts as they are.
+QString editor_display_text(EditorValueKind kind, const QVariant &value);
+// Box texts of a loaded record by objectName, payables masked without the right.
+QHash<QString, QString> editor_box_texts(const EditorRecord &record, const QString &article_number,
+                                         const EditorRights &rights);
+
+// 文章编号-发表刊物-作者姓名-文章标题 (the journal left out when empty).
+QString editor_document_name(const QString &article_number, const QString &journal, const QString &author,
+                             const QString &title);
+
+// A date box's text read back: "2024-3-5" (a time may follow). Invalid for
+// an empty text; *ok false for text that is no date.
+QDateTime parse_editor_date(const QString &text, bool *ok);
+
+// The status pick list: 12 items, "已撤退稿件" as the 13th with the right.
+QStringList editor_status_items(bool withdraw);
+// "admin-admin" then 编号-姓名 of every staff member by 编号.
+QStringList editor_receiver_items(const QSqlDatabase &db);
+// Provinces and the cities of one province from ini/diqu.ini.
+QStringList province_items();
+QStringList city_items(const QString &province);
+
+// True for a character 版费计价数量 accepts as typed: "." "/" and 0-9.
+bool editor_quantity_char_allowed(QChar c);
+
+struct EditorSaveResult {
+    bool ok = false;
+    QString message;            // why the save failed
+    QStringList written;        // columns written, in order
+    bool settled = false;       // the money was recomputed
+    // The document on the store takes the new name after the commit.
+    bool rename_document = false;
+    QString rename_from;        // "/" + loaded name + "." + loaded extension
+    QString rename_to;          // new name + "." + loaded extension
+};
+
+// Writes every column whose box differs from the loaded record, with the
+// status move and the task amounts, then recomputes the money when an amount
+// changed, all in one transaction: on any failure nothing is written.
+// `boxes` maps objectName -> text; `upload_extension` is the extension of a
+// file uploaded from the window ("" when none).
+EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
+                                     const EditorRecord &loaded, const QHash<QString, QString> &boxes,
+                                     const QString &upload_extension, const EditorRights &rights);
+
+} // namespace manudesk

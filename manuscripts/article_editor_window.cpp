@@ -1,0 +1,539 @@
+#include "article_editor_window.h"
+
+#include "ftp_store.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/money.h"
+#include "core/pricing.h"
+#include "core/schema.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+// Texts of this window.
+const QString kLockedSave = QStringLiteral("当前状态不允许保存！\n如需要保存已修改的数据，请先点修改按钮，然后再点保存！");
+const QString kNumbersOnly = QStringLiteral("此编辑框只能输入数字！");
+const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
+const QString kCloseTitle = QStringLiteral("温馨提示：");
+const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
+const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
+const QString kUploadDone = QStringLiteral("上传完成！");
+const QString kUploadFailed = QStringLiteral("上传失败！");
+const QString kNumberLabel = QStringLiteral("文章编号：");
+const QString kProfitLabel = QStringLiteral("净利润(元)：");
+const QString kStatusLabel = QStringLiteral("稿件处理情况：");
+
+const QStringList kCooperationItems = {QStringLiteral("代写"), QStringLiteral("代发"), QStringLiteral("代写代发")};
+const QStringList kUnitItems = {QStringLiteral("版"), QStringLiteral("篇"), QStringLiteral("千字符")};
+
+const QString kQuantityBox = QStringLiteral("编辑框_版费计价数量");
+const QStringList kDocumentNameSources = {QStringLiteral("编辑框_发表刊物"), QStringLiteral("编辑框_作者名"),
+                                          QStringLiteral("编辑框_文章标题")};
+const QStringList kPayableEditable = {QStringLiteral("编辑框_应交代写费"), QStringLiteral("编辑框_应交版面费"),
+                                      QStringLiteral("编辑框_应退款额"), QStringLiteral("编辑框_其他应付款")};
+const QStringList kAlwaysReadOnly = {QStringLiteral("编辑框_收稿人"), QStringLiteral("编辑框_实收款合计"),
+                                     QStringLiteral("编辑框_应交款合计"), QStringLiteral("编辑框_支出合计"),
+                                     QStringLiteral("编辑框_稿件处理情况")};
+} // namespace
+
+void RefillComboBox::showPopup()
+{
+    if (refill)
+        refill(this);
+    QComboBox::showPopup();
+}
+
+ArticleEditorWindow::ArticleEditorWindow(QWidget *parent, const QString &article_number)
+    : QDialog(parent),
+      article_number_(article_number.isEmpty() ? app_state().current_article_number : article_number),
+      rights_(editor_rights())
+{
+    setWindowTitle(kTitle);
+    setObjectName(QStringLiteral("文稿信息修改"));
+    build();
+    if (!SharedDatabase::ensure_open())
+        return;
+    if (!load_editor_record())
+        return;
+    lock_editor();
+    fill_editor_fee_categories();
+    loaded_ = true;
+}
+
+QLineEdit *ArticleEditorWindow::add_box(const QString &name, bool number)
+{
+    auto *box = new QLineEdit(this);
+    box->setObjectName(name);
+    if (number && name != kQuantityBox) {
+        box->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^-?[0-9]*\\.?[0-9]*$")), box));
+    }
+    if (kAlwaysReadOnly.contains(name))
+        box->setReadOnly(true);
+    boxes_.insert(name, box);
+    lockable_ << box;
+    connect(box, &QLineEdit::textChanged, this, [this, name] { box_changed(name); });
+    return box;
+}
+
+RefillComboBox *ArticleEditorWindow::add_picker(const QString &name, const QStringList &items)
+{
+    auto *combo = new RefillComboBox(this);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    lockable_ << combo;
+    return combo;
+}
+
+QDateEdit *ArticleEditorWindow::add_date_picker(const QString &name, QLineEdit *box)
+{
+    auto *picker = new QDateEdit(QDate::currentDate(), this);
+    picker->setObjectName(name);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    picker->installEventFilter(this);
+    date_boxes_.insert(picker, box);
+    lockable_ << picker;
+    connect(picker, &QDateEdit::dateChanged, this, [this, box](const QDate &date) {
+        if (!setting_picker_)
+            box->setText(format_date_text(date.startOfDay(), true));
+    });
+    return picker;
+}
+
+void ArticleEditorWindow::build()
+{
+    auto *outer = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(kNumberLabel, this));
+    number_label_ = new QLabel(article_number_, this);
+    number_label_->setObjectName(QStringLiteral("标签_文章编号"));
+    top->addWidget(number_label_);
+    top->addStretch();
+    outer->addLayout(top);
+
+    // Copies a picked item into its value box.
+    auto copy_into = [this](QComboBox *combo, const QString &box) {
+        connect(combo, &QComboBox::activated, this,
+                [this, combo, box](int) { boxes_.value(box)->setText(combo->currentText()); });
+    };
+
+    auto grid_group = [&](const QString &title) {
+        auto *group = new QGroupBox(title, this);
+        auto *grid = new QGridLayout(group);
+        outer->addWidget(group);
+        return grid;
+    };
+    // Adds label + box (+ picker) at the next free cell of a grid with `per_row` fields a row.
+    struct Cursor {
+        QGridLayout *grid;
+        int per_row;
+        int i = 0;
+    };
+    auto place = [this](Cursor &c, const QString &label, QWidget *value, QWidget *picker = nullptr) {
+        const int row = c.i / c.per_row;
+        const int col = (c.i % c.per_row) * 3;
+        ++c.i;
+        c.grid->addWidget(new QLabel(label, this), row, col);
+        c.grid->addWidget(value, row, col + 1);
+        if (picker)
+            c.grid->addWidget(picker, row, col + 2);
+    };
+
+    // Registration data.
+    Cursor base{grid_group(QStringLiteral("基本信息")), 3};
+    QLineEdit *registered = add_box(QStringLiteral("编辑框_登记时间"));
+    place(base, QStringLiteral("登记时间"), registered, add_date_picker(QStringLiteral("日期框_登记时间"), registered));
+    place(base, QStringLiteral("文章标题"), add_box(QStringLiteral("编辑框_文章标题")));
+    place(base, QStringLiteral("推荐人"), add_box(QStringLiteral("编辑框_推荐人")));
+    RefillComboBox *province = add_picker(QStringLiteral("组合框_所属省份"));
+    province->setEditable(true);
+    province->refill = [](QComboBox *c) {
+        const QString text = c->currentText();
+        c->clear();
+        c->addItems(province_items());
+        c->setCurrentText(text);
+    };
+    place(base, QStringLiteral("所属省份"), province);
+    RefillComboBox *city = add_picker(QStringLiteral("组合框_所属市县"));
+    city->setEditable(true);
+    city->refill = [province](QComboBox *c) {
+        const QString text = c->currentText();
+        c->clear();
+        c->addItems(city_items(province->currentText()));
+        c->setCurrentText(text);
+    };
+    place(base, QStringLiteral("所属市县"), city);
+    place(base, QStringLiteral("作者姓名"), add_box(QStringLiteral("编辑框_作者名")));
+    place(base, QStringLiteral("作者单位"), add_box(QStringLiteral("编辑框_作者单位")));
+    place(base, QStringLiteral("邮编"), add_box(QStringLiteral("编辑框_邮编")));
+    place(base, QStringLiteral("总字符数"), add_box(QStringLiteral("编辑框_总字符数"), true));
+    RefillComboBox *coop = add_picker(QStringLiteral("组合框_合作类型"), kCooperationItems);
+    place(base, QStringLiteral("合作类型"), add_box(QStringLiteral("编辑框_合作类型")), coop);
+    copy_into(coop, QStringLiteral("编辑框_合作类型"));
+    RefillComboBox *receiver = add_picker(QStringLiteral("组合框_收稿人"));
+    receiver->refill = [](QComboBox *c) {
+        c->clear();
+        if (SharedDatabase::ensure_open())
+            c->addItems(editor_receiver_items(SharedDatabase::db()));
+        else
+            c->addItem(QStringLiteral("admin-admin"));
+    };
+    place(base, QStringLiteral("收稿人"), add_box(QStringLiteral("编辑框_收稿人")), receiver);
+    copy_into(receiver, QStringLiteral("编辑框_收稿人"));
+    place(base, QStringLiteral("文章备注"), add_box(QStringLiteral("编辑框_文章备注")));
+    place(base, QStringLiteral("文档名称"), add_box(QStringLiteral("编辑框_文档名称")));
+    auto *file_box = new QLineEdit(this);
+    file_box->setObjectName(QStringLiteral("编辑框_拟传文稿"));
+    auto *choose = new QPushButton(QStringLiteral("选择"), this);
+    choose->setObjectName(QStringLiteral("按钮_选择"));
+    lockable_ << choose;
+    place(base, QStringLiteral("拟传文稿"), file_box, choose);
+    auto *upload = new QPushButton(QStringLiteral("上传"), this);
+    upload->setObjectName(QStringLiteral("按钮_上传"));
+    lockable_ << upload;
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("进度条"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    place(base, QString(), progress_, upload);
+    connect(choose, &QPushButton::clicked, this, &ArticleEditorWindow::press_choose);
+    connect(upload, &QPushButton::clicked, this, &ArticleEditorWindow::press_upload);
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setObjectName(QStringLiteral("上传速度时钟"));
+    progress_timer_->setInterval(500);
+    connect(progress_timer_, &QTimer::timeout, this, [this] {
+        const int percent = FtpStore::instance().progress_percent();
+        if (percent >= 0)
+            progress_->setValue(percent);
+    });
+
+    // Contact data.
+    Cursor contact{grid_group(QStringLiteral("通联信息")), 2};
+    place(contact, QStringLiteral("作者通联"), add_box(QStringLiteral("编辑框_作者通联")));
+    place(contact, QStringLiteral("收刊电话"), add_box(QStringLiteral("编辑框_联系电话")));
+    place(contact, QStringLiteral("收刊人"), add_box(QStringLiteral("编辑框_收刊人")));
+    place(contact, QStringLiteral("寄刊地址"), add_box(QStringLiteral("编辑框_寄刊地址")));
+
+    // Journal and review.
+    Cursor journal{grid_group(QStringLiteral("刊物安排")), 3};
+    RefillComboBox *journals = add_picker(QStringLiteral("组合框_发表刊物"));
+    journals->refill = [](QComboBox *c) {
+        c->clear();
+        if (!SharedDatabase::ensure_open())
+            return;
+        for (const JournalItem &item : journal_items(SharedDatabase::db()))
+            c->addItem(item.name, item.id);
+    };
+    place(journal, QStringLiteral("发表刊物"), add_box(QStringLiteral("编辑框_发表刊物")), journals);
+    copy_into(journals, QStringLiteral("编辑框_发表刊物"));
+    place(journal, QStringLiteral("期刊联系人"), add_box(QStringLiteral("编辑框_期刊联系人")));
+    place(journal, QStringLiteral("安排刊期"), add_box(QStringLiteral("编辑框_安排刊期")));
+    QLineEdit *sent = add_box(QStringLiteral("编辑框_送审时间"));
+    place(journal, QStringLiteral("送审时间"), sent, add_date_picker(QStringLiteral("日期框_送审时间"), sent));
+    QLineEdit *issued = add_box(QStringLiteral("编辑框_出刊时间"));
+    place(journal, QStringLiteral("出刊时间"), issued, add_date_picker(QStringLiteral("日期框_出刊时间"), issued));
+    RefillComboBox *result = add_picker(QStringLiteral("组合框_审稿结果"), values::review_results_editor);
+    place(journal, QStringLiteral("审稿结果"), add_box(QStringLiteral("编辑框_审稿结果")), result);
+    copy_into(result, QStringLiteral("编辑框_审稿结果"));
+
+    // Money.
+    Cursor money{grid_group(QStringLiteral("文稿经费（元）")), 3};
+    RefillComboBox *page_unit = add_picker(QStringLiteral("组合框_版费计价单位"), kUnitItems);
+    place(money, QStringLiteral("版费计价单位"), add_box(QStringLiteral("编辑框_版费计价单位")), page_unit);
+    copy_into(page_unit, QStringLiteral("编辑框_版费计价单位"));
+    QLineEdit *quantity = add_box(kQuantityBox, true);
+    quantity->installEventFilter(this);
+    place(money, QStringLiteral("版费计价数量"), quantity);
+    place(money, QStringLiteral("版费单价"), add_box(QStringLiteral("编辑框_版费单价"), true));
+    place(money, QStringLiteral("版费合计"), add_box(QStringLiteral("编辑框_版费合计"), true));
+    RefillComboBox *category = add_picker(QStringLiteral("组合框_代写计价类别"));
+    place(money, QStringLiteral("代写计费类别"), add_box(QStringLiteral("编辑框_代写计价类别")), category);
+    connect(category, &QComboBox::activated, this, [this, category](int) {
+        const QString item = category->currentText();
+        boxes_.value(QStringLiteral("编辑框_代写计价类别"))->setText(item);
+        if (!SharedDatabase::ensure_open())
+            return;
+        const FeeCategoryPrice price = fee_category_price(SharedDatabase::db(), item);
+        if (!price.found)
+            return;
+        boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price.unit);
+        boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price.unit_price));
+    });
+    RefillComboBox *writing_unit = add_picker(QStringLiteral("组合框_代写计价单位"), kUnitItems);
+    place(money, QStringLiteral("代写计价单位"), add_box(QStringLiteral("编辑框_代写计价单位")), writing_unit);
+    copy_into(writing_unit, QStringLiteral("编辑框_代写计价单位"));
+    place(money, QStringLiteral("代写计价数量"), add_box(QStringLiteral("编辑框_代写计价数量"), true));
+    place(money, QStringLiteral("代写单价"), add_box(QStringLiteral("编辑框_代写单价"), true));
+    place(money, QStringLiteral("代写费合计"), add_box(QStringLiteral("编辑框_代写费合计"), true));
+    place(money, QStringLiteral("其他应收费"), add_box(QStringLiteral("编辑框_其他应收费"), true));
+    place(money, QStringLiteral("优惠金额"), add_box(QStringLiteral("编辑框_优惠金额"), true));
+    place(money, QStringLiteral("应收款合计"), add_box(QStringLiteral("编辑框_应收款合计"), true));
+    place(money, QStringLiteral("实收款合计"), add_box(QStringLiteral("编辑框_实收款合计"), true));
+    place(money, QStringLiteral("应交代写费"), add_box(QStringLiteral("编辑框_应交代写费"), true));
+    place(money, QStringLiteral("应交版面费"), add_box(QStringLiteral("编辑框_应交版面费"), true));
+    place(money, QStringLiteral("应退款额"), add_box(QStringLiteral("编辑框_应退款额"), true));
+    place(money, QStringLiteral("其他应付款"), add_box(QStringLiteral("编辑框_其他应付款"), true));
+    place(money, QStringLiteral("应交款合计"), add_box(QStringLiteral("编辑框_应交款合计"), true));
+    place(money, QStringLiteral("实际支出合计"), add_box(QStringLiteral("编辑框_支出合计"), true));
+    place(money, QStringLiteral("经费说明"), add_box(QStringLiteral("编辑框_经费说明")));
+    profit_label_ = new QLabel(this);
+    profit_label_->setObjectName(QStringLiteral("标签_文章利润"));
+    place(money, kProfitLabel, profit_label_);
+    if (!rights_.see_payables)
+        for (const QString &name : kPayableEditable)
+            boxes_.value(name)->setReadOnly(true);
+
+    // Status and buttons.
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(kStatusLabel, this));
+    bottom->addWidget(add_box(QStringLiteral("编辑框_稿件处理情况")));
+    RefillComboBox *status = add_picker(QStringLiteral("组合框_处理情况"), editor_status_items(rights_.withdraw));
+    bottom->addWidget(status);
+    copy_into(status, QStringLiteral("编辑框_稿件处理情况"));
+    bottom->addStretch();
+    modify_ = new QPushButton(QStringLiteral("修改"), this);
+    modify_->setObjectName(QStringLiteral("按钮_修改"));
+    save_ = new QPushButton(QStringLiteral("保存"), this);
+    save_->setObjectName(QStringLiteral("按钮_保存"));
+    lockable_ << save_;
+    bottom->addWidget(modify_);
+    bottom->addWidget(save_);
+    outer->addLayout(bottom);
+    connect(modify_, &QPushButton::clicked, this, &ArticleEditorWindow::press_modify);
+    connect(save_, &QPushButton::clicked, this, &ArticleEditorWindow::press_save);
+}
+
+bool ArticleEditorWindow::load_editor_record()
+{
+    QString error;
+    if (!manudesk::load_editor_record(SharedDatabase::db(), article_number_, &record_, &error)) {
+        Dialogs::warning(this, error);
+        return false;
+    }
+    loading_ = true;
+    const QHash<QString, QString> texts = editor_box_texts(record_, article_number_, rights_);
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        if (QLineEdit *box = boxes_.value(it.key())) {
+            box->setText(it.value());
+            box->setCursorPosition(0);
+        } else if (it.key() == QStringLiteral("标签_文章利润")) {
+            profit_label_->setText(it.value());
+        } else if (auto *combo = findChild<QComboBox *>(it.key())) {
+            combo->setCurrentText(it.value());
+        }
+    }
+    loading_ = false;
+    return true;
+}
+
+void ArticleEditorWindow::fill_editor_fee_categories()
+{
+    auto *combo = findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+    combo->clear();
+    combo->addItems(client_fee_category_items(SharedDatabase::db()));
+}
+
+void ArticleEditorWindow::lock_editor()
+{
+    for (QWidget *w : std::as_const(lockable_))
+        w->setEnabled(false);
+    locked_ = true;
+}
+
+void ArticleEditorWindow::unlock_editor()
+{
+    for (QWidget *w : std::as_const(lockable_))
+        w->setEnabled(true);
+    const bool receiver = rights_.change_receiver;
+    boxes_.value(QStringLiteral("编辑框_收稿人"))->setEnabled(receiver);
+    findChild<QComboBox *>(QStringLiteral("组合框_收稿人"))->setEnabled(receiver);
+    locked_ = false;
+}
+
+void ArticleEditorWindow::rebuild_document_name()
+{
+    boxes_.value(QStringLiteral("编辑框_文档名称"))
+        ->setText(editor_document_name(article_number_, boxes_.value(QStringLiteral("编辑框_发表刊物"))->text(),
+                                       boxes_.value(QStringLiteral("编辑框_作者名"))->text(),
+                                       boxes_.value(QStringLiteral("编辑框_文章标题"))->text()));
+}
+
+void ArticleEditorWindow::box_changed(const QString &name)
+{
+    if (loading_)
+        return;
+    if (kDocumentNameSources.contains(name)) {
+        rebuild_document_name();
+        return;
+    }
+    if (recalculating_)
+        return;
+    // The fee formulas; a masked figure ("****") is never a trigger nor written.
+    QHash<QString, QString> texts;
+    for (auto it = boxes_.constBegin(); it != boxes_.constEnd(); ++it)
+        texts.insert(it.key(), it.value()->text());
+    if (texts.value(name) == kPayableMask)
+        return;
+    const QStringList written = apply_fee_formulas(kEditorForm, name, texts);
+    recalculating_ = true;
+    for (const QString &result : written) {
+        QLineEdit *box = boxes_.value(result);
+        if (box && box->text() != kPayableMask)
+            box->setText(texts.value(result));
+    }
+    recalculating_ = false;
+}
+
+QHash<QString, QString> ArticleEditorWindow::box_texts() const
+{
+    QHash<QString, QString> texts;
+    for (auto it = boxes_.constBegin(); it != boxes_.constEnd(); ++it)
+        texts.insert(it.key(), it.value()->text());
+    for (const char *name : {"组合框_所属省份", "组合框_所属市县"}) {
+        const QString n = QString::fromUtf8(name);
+        texts.insert(n, findChild<QComboBox *>(n)->currentText());
+    }
+    texts.insert(QStringLiteral("标签_文章利润"), profit_label_->text());
+    return texts;
+}
+
+void ArticleEditorWindow::press_modify()
+{
+    if (!SharedDatabase::ensure_open()) {
+        // The guard closes the window when the connection is gone for good.
+        locked_ = true;
+        QDialog::reject();
+        return;
+    }
+    unlock_editor();
+}
+
+void ArticleEditorWindow::press_save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        locked_ = true;
+        QDialog::reject();
+        return;
+    }
+    if (locked_) {
+        Dialogs::information(this, kLockedSave);
+        return;
+    }
+    last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
+                                     upload_extension_, rights_);
+    if (!last_save_.ok) {
+        // Nothing was written; the window stays open for another try.
+        Dialogs::warning(this, last_save_.message);
+        return;
+    }
+    if (last_save_.rename_document)
+        rename_on_store(last_save_);
+    lock_editor();
+}
+
+void ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
+{
+    // The column is written whatever the store answers: there may be no
+    // document under the old name.
+    if (app_state().ftp_settings.host.isEmpty())
+        return;
+    const FtpResult connected = reconnect_ftp_result();
+    if (!connected.ok)
+        return;
+    FtpStore::instance().run_command(
+        [&result](FtpConnection &c) { return c.rename(result.rename_from, result.rename_to); });
+}
+
+void ArticleEditorWindow::press_choose()
+{
+    const QString path = Dialogs::open_file(this, QStringLiteral("选择文稿"));
+    if (!path.isEmpty())
+        findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->setText(path);
+}
+
+void ArticleEditorWindow::press_upload()
+{
+    const QString path = findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->text();
+    if (path.isEmpty()) {
+        Dialogs::information(this, kChooseFile);
+        return;
+    }
+    const FtpSettings &s = app_state().ftp_settings;
+    FtpSettingsInput input{s.host, QString::number(s.port), s.user, s.password, s.name_conversion};
+    if (!test_ftp_settings(input).ok) {
+        Dialogs::warning(this, kFtpFailed);
+        return;
+    }
+    const QString extension = file_extension_of(path);
+    const QString remote = boxes_.value(QStringLiteral("编辑框_文档名称"))->text() + QLatin1Char('.') + extension;
+    QString message;
+    if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
+        Dialogs::warning(this, kUploadFailed + message);
+        return;
+    }
+    progress_->setValue(0);
+    progress_timer_->start();
+    const FtpWaitResult waited = wait_for_upload(1000);
+    progress_timer_->stop();
+    if (!waited.completed()) {
+        Dialogs::warning(this, kUploadFailed + waited.message);
+        return;
+    }
+    // Only a file that reached the store changes the stored extension.
+    upload_extension_ = extension;
+    progress_->setValue(100);
+    Dialogs::information(this, kUploadDone);
+}
+
+void ArticleEditorWindow::reject()
+{
+    // The close button and Escape both end here.
+    if (!locked_ && !Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle))
+        return;
+    QDialog::reject();
+}
+
+bool ArticleEditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->objectName() == kQuantityBox) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() == 1 && text.at(0).isPrint() && !editor_quantity_char_allowed(text.at(0))) {
+            Dialogs::information(this, kNumbersOnly);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        auto *picker = qobject_cast<QDateEdit *>(watched);
+        QLineEdit *box = picker ? date_boxes_.value(picker) : nullptr;
+        if (box && !box->text().isEmpty()) {
+            bool ok = false;
+            const QDateTime date = parse_editor_date(box->text(), &ok);
+            if (ok && date.isValid()) {
+                setting_picker_ = true;
+                picker->setDate(date.date());
+                setting_picker_ = false;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace manudesk

@@ -1,0 +1,95 @@
+#pragma once
+// 文稿信息修改: the record editor of one manuscript. Opens locked; 修改
+// unlocks it, 保存 writes the changed columns and locks it again.
+
+#include "article_editor.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace manudesk {
+
+// A drop-down that refills itself each time it is about to drop down.
+class RefillComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void(QComboBox *)> refill;
+    void showPopup() override;
+};
+
+class ArticleEditorWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("文稿信息修改");
+
+    // `article_number` is captured here; empty takes current_article_number.
+    explicit ArticleEditorWindow(QWidget *parent = nullptr, const QString &article_number = {});
+
+    // False when the connection guard or the first read failed: do not show it.
+    bool loaded() const { return loaded_; }
+    bool is_locked() const { return locked_; }
+    QString article_number() const { return article_number_; }
+    const EditorRecord &loaded_record() const { return record_; }
+    // The outcome of the last save (for the opener's refresh and for tests).
+    const EditorSaveResult &last_save() const { return last_save_; }
+
+    void lock_editor();
+    void unlock_editor();
+    void rebuild_document_name();
+    void fill_editor_fee_categories();
+
+public slots:
+    void press_modify();
+    void press_save();
+    void press_choose();
+    void press_upload();
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *add_box(const QString &name, bool number = false);
+    RefillComboBox *add_picker(const QString &name, const QStringList &items = {});
+    QDateEdit *add_date_picker(const QString &name, QLineEdit *box);
+    void build();
+    bool load_editor_record();
+    void box_changed(const QString &name);
+    QHash<QString, QString> box_texts() const;
+    void rename_on_store(const EditorSaveResult &result);
+
+    QString article_number_;
+    EditorRights rights_;
+    EditorRecord record_;
+    EditorSaveResult last_save_;
+    QString upload_extension_;
+    bool loaded_ = false;
+    bool locked_ = true;
+    bool loading_ = false;
+    bool recalculating_ = false;
+    bool setting_picker_ = false;
+
+    QHash<QString, QLineEdit *> boxes_;
+    QList<QWidget *> lockable_;
+    QHash<QDateEdit *, QLineEdit *> date_boxes_;
+    QLabel *number_label_ = nullptr;
+    QLabel *profit_label_ = nullptr;
+    QProgressBar *progress_ = nullptr;
+    QTimer *progress_timer_ = nullptr;
+    QPushButton *modify_ = nullptr;
+    QPushButton *save_ = nullptr;
+};
+
+} // namespace manudesk

@@ -1,0 +1,160 @@
+#include "article_transfer.h"
+
+#include "core/db.h"
+
+namespace manudesk {
+
+namespace {
+QStringList distinct_values(const QSqlDatabase &db, const QString &column)
+{
+    QStringList out;
+    Sql q(db);
+    const QString col = quote_identifier(column);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM [文章转让信息表] WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1")
+                    .arg(col)))
+        return out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+} // namespace
+
+QString transfer_date_text(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    const QDate d = value.date();
+    return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+QDateTime parse_transfer_date(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *format : {"yyyy年M月d日", "yyyy-M-d", "yyyy-M-d H:m:s"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromUtf8(format));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+QString transfer_history_sql()
+{
+    return QStringLiteral("SELECT [转让编号],[转让人],[接收人],[转让时间],[转让金额],[结款状态] "
+                          "FROM [文章转让信息表] WHERE [文章编号] = ? ORDER BY [转让编号]");
+}
+
+int transfer_count(const QSqlDatabase &db, const QString &article, bool *ok)
+{
+    return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [文章编号] = ?"),
+                        {article}, ok)
+        .toInt();
+}
+
+KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article)
+{
+    return next_key(db, key_formats::transfer(article));
+}
+
+bool read_transfer(const QSqlDatabase &db, const QString &number, TransferRecord *out, bool *found,
+                   QString *error)
+{
+    *found = false;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [转让编号],[文章编号],[转让人],[接收人],[转让时间],[转让金额],"
+                               "[结款状态],[转让备注] FROM [文章转让信息表] WHERE [转让编号] = ?"),
+                {number})) {
+        if (error)
+            *error = q.error_text();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    TransferRecord r;
+    r.number = q.value(0).toString();
+    r.article = q.value(1).toString();
+    r.transferor = q.value(2).toString();
+    r.receiver = q.value(3).toString();
+    r.time = read_date(q.value(4));
+    r.amount = q.value(5).toDouble();
+    r.settlement = q.value(6).toString();
+    r.note = q.value(7).toString();
+    *out = r;
+    *found = true;
+    return true;
+}
+
+TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
+                                  const QString &original_number)
+{
+    TransferSaveResult result;
+    Transaction tx(db);
+    if (!tx.started()) {
+        result.message = user_error_text(db.lastError());
+        return result;
+    }
+    const QVariant time = dialect_of(db).bind_date(record.time);
+    if (original_number.isEmpty()) {
+        const KeyResult key = insert_with_new_key(
+            db, key_formats::transfer(record.article), [&](const QString &number, QSqlError *error) {
+                Sql q(db);
+                const bool ok = q.exec(
+                    QStringLiteral("INSERT INTO [文章转让信息表] ([转让编号],[文章编号],[转让人],[接收人],"
+                                   "[转让时间],[转让金额],[结款状态],[转让备注]) VALUES (?,?,?,?,?,?,?,?)"),
+                    {number, record.article, record.transferor, record.receiver, time, record.amount,
+                     record.settlement, record.note});
+                if (!ok && error)
+                    *error = q.error();
+                return ok;
+            });
+        if (!key.ok) {
+            result.message = key.message;
+            return result;
+        }
+        result.number = key.key;
+    } else {
+        Sql q(db);
+        if (!q.exec(QStringLiteral("UPDATE [文章转让信息表] SET [转让人] = ?, [接收人] = ?, [转让时间] = ?, "
+                                   "[转让金额] = ?, [结款状态] = ?, [转让备注] = ? "
+                                   "WHERE [转让编号] = ? AND [文章编号] = ?"),
+                    {record.transferor, record.receiver, time, record.amount, record.settlement, record.note,
+                     original_number, record.article})) {
+            result.message = q.error_text();
+            return result;
+        }
+        if (q.rows_affected() < 1) {
+            result.message = QStringLiteral("转让信息【%1】不存在，未能保存！").arg(original_number);
+            return result;
+        }
+        result.number = original_number;
+    }
+    QString error;
+    if (!exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                  {kTransferredStatus, record.article}, &error)) {
+        result.message = error;
+        return result;
+    }
+    if (!tx.commit(&error)) {
+        result.message = error;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+bool delete_transfer(const QSqlDatabase &db, const QString &number, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = ?"), {number}, error);
+}
+
+QStringList distinct_transferors(const QSqlDatabase &db)
+{
+    return distinct_values(db, QStringLiteral("转让人"));
+}
+
+QStringList distinct_receivers(const QSqlDatabase &db)
+{
+    return distinct_values(db, QStringLiteral("接收人"));
+}
+
+} // namespace manudesk

@@ -1,0 +1,63 @@
+#pragma once
+// Transfers of a manuscript to another party (文章转让信息表): the history,
+// the proposed number, storing a new or changed transfer together with the
+// manuscript's status "已转让稿件", and deleting one.
+
+#include "core/keys.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+inline const QString kTransferredStatus = QStringLiteral("已转让稿件");
+
+struct TransferRecord {
+    QString number;        // 转让编号
+    QString article;       // 文章编号
+    QString transferor;    // 转让人
+    QString receiver;      // 接收人
+    QDateTime time;        // 转让时间, invalid when unset
+    double amount = 0;     // 转让金额
+    QString settlement;    // 结款状态
+    QString note;          // 转让备注
+};
+
+// "2024年3月5日"; empty for an unset date.
+QString transfer_date_text(const QDateTime &value);
+// Reads "2024年3月5日" or "2024-3-5" back; invalid for anything else.
+QDateTime parse_transfer_date(const QString &text);
+
+// The SELECT of the history grid (转让编号 first), with the manuscript as its parameter.
+QString transfer_history_sql();
+int transfer_count(const QSqlDatabase &db, const QString &article, bool *ok = nullptr);
+
+// The number 新增 proposes: the manuscript number + "ZR" + the next 2 digits.
+KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article);
+
+bool read_transfer(const QSqlDatabase &db, const QString &number, TransferRecord *out, bool *found,
+                   QString *error = nullptr);
+
+struct TransferSaveResult {
+    bool ok = false;
+    QString number;    // the stored 转让编号
+    QString message;
+};
+
+// Adds a transfer (a fresh key; the number in `record` is ignored) or, with
+// `original_number`, changes that stored transfer; then sets the
+// manuscript's 处理情况 to "已转让稿件". One transaction: on a failure
+// nothing is written.
+TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
+                                  const QString &original_number = {});
+
+// Deletes one transfer; the manuscript's status stays.
+bool delete_transfer(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+
+// Every distinct 转让人 (or 接收人) stored for any manuscript, each once.
+QStringList distinct_transferors(const QSqlDatabase &db);
+QStringList distinct_receivers(const QSqlDatabase &db);
+
+} // namespace manudesk

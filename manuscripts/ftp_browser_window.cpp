@@ -1,0 +1,492 @@
+#include "manuscripts/ftp_browser_window.h"
+
+#include "core/dialogs.h"
+#include "manuscripts/ftp_settings_window.h"
+
+#include <QAbstractFileIconProvider>
+#include <QCloseEvent>
+#include <QFileIconProvider>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+const QString kWaitText = QStringLiteral("正在执行指令。如果已上传的文档较多，可能要多花些时间，请耐心等待。");
+const QString kHint = QStringLiteral("【提示】如果中文文件名出现乱码或空白等非正常现象，请在FTP连接设置中选择编码转换方案");
+const QString kConnectFailed = QStringLiteral("连接失败");
+const QString kChooseDownload = QStringLiteral("请选择要下载的文件！");
+const QString kChooseFile = QStringLiteral("请选择要删除的文件！");
+const QString kChooseFolder = QStringLiteral("请选择要删除的文件夹（文件目录）！");
+const QString kConfirmFile = QStringLiteral("确定要删除当前选中的文件么？");
+const QString kConfirmFolder = QStringLiteral("确定要删除当前选中的文件目录及其中的全部文件么？");
+const QString kDeleteFailed = QStringLiteral("删除失败！");
+const QString kDeleteFolderFailed = QStringLiteral("删除文件夹失败！");
+const QString kDownloaded = QStringLiteral("文件下载完成！");
+const QString kDownloadFailed = QStringLiteral("文件下载失败：");
+const QString kRenameFailed = QStringLiteral("重命名失败：");
+const QString kChooseUpload = QStringLiteral("请选择要上传的文件");
+const QString kUploaded = QStringLiteral("上传完成！");
+const QString kUploadFailed = QStringLiteral("上传失败：");
+
+QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QAction *named_action(QMenu *menu, const QString &text)
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(text);
+    return a;
+}
+
+// The untitled notice shown while a command runs.
+class WaitNotice : public QWidget {
+public:
+    explicit WaitNotice(QWidget *parent)
+        : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("FTP等待提示"));
+        auto *label = new QLabel(kWaitText, this);
+        label->setWordWrap(true);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(20, 16, 20, 16);
+        layout->addWidget(label);
+        setFixedWidth(360);
+        setStyleSheet(QStringLiteral("QWidget{background:#fffbe6;}"));
+        adjustSize();
+        if (parent)
+            move(parent->geometry().center() - rect().center());
+        show();
+    }
+};
+
+// Keeps the window from closing and its commands from overlapping while a
+// command or a transfer runs with the events going.
+// Only the contents are disabled: a disabled window would disable the
+// transfer window and the dialogs it owns too.
+class Busy {
+public:
+    Busy(int *count, QList<QWidget *> parts) : count_(count), parts_(std::move(parts))
+    {
+        if ((*count_)++ == 0)
+            set(false);
+    }
+    ~Busy()
+    {
+        if (--(*count_) == 0)
+            set(true);
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    void set(bool enabled)
+    {
+        for (QWidget *w : parts_)
+            w->setEnabled(enabled);
+    }
+    int *count_;
+    QList<QWidget *> parts_;
+};
+} // namespace
+
+QIcon ftp_entry_icon(const FtpEntry &entry)
+{
+    static QFileIconProvider provider;
+    if (entry.is_folder)
+        return provider.icon(QAbstractFileIconProvider::Folder);
+    const QIcon fallback = provider.icon(QAbstractFileIconProvider::File);
+    const QString extension = file_extension_of(entry.name);
+    if (extension.isEmpty())
+        return fallback;
+    static QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+}
+
+// --- 上传文档浏览管理 ---------------------------------------------------------------------
+
+FtpBrowserWindow::FtpBrowserWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(kTitle);
+    setWindowTitle(kTitle);
+
+    auto *commands = commands_ = new QGroupBox(this);
+    commands->setObjectName(QStringLiteral("分组框1"));
+    connect_ = named_button(QStringLiteral("按钮_连接FTP"), QStringLiteral("连接服务器并载入文档"), commands);
+    up_ = named_button(QStringLiteral("按钮_回上级目录"), QStringLiteral("回到上级目录"), commands);
+    upload_ = named_button(QStringLiteral("按钮_上传文档"), QStringLiteral("上传新文档"), commands);
+    download_ = named_button(QStringLiteral("按钮_下载文档"), QStringLiteral("下载选中文档"), commands);
+    auto *command_layout = new QHBoxLayout(commands);
+    command_layout->addWidget(connect_);
+    command_layout->addWidget(up_);
+    command_layout->addWidget(upload_);
+    command_layout->addWidget(download_);
+    command_layout->addStretch();
+
+    auto *files = files_ = new QGroupBox(QStringLiteral("文件浏览"), this);
+    files->setObjectName(QStringLiteral("分组框2"));
+    list_ = new QListWidget(files);
+    list_->setObjectName(QStringLiteral("超级列表框1"));
+    list_->setViewMode(QListView::IconMode);
+    list_->setIconSize(QSize(32, 32));
+    list_->setGridSize(QSize(110, 72));
+    list_->setResizeMode(QListView::Adjust);
+    list_->setMovement(QListView::Static);
+    list_->setWordWrap(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);   // renaming starts from the menu
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    info_ = new QLabel(files);
+    info_->setObjectName(QStringLiteral("透明标签1"));
+    auto *hint = new QLabel(kHint, files);
+    hint->setObjectName(QStringLiteral("透明标签2"));
+    hint->setWordWrap(true);
+    settings_ = named_button(QStringLiteral("按钮_打开设置"), QStringLiteral("打开设置"), files);
+    auto *hint_row = new QHBoxLayout;
+    hint_row->addWidget(hint, 1);
+    hint_row->addWidget(settings_);
+    auto *files_layout = new QVBoxLayout(files);
+    files_layout->addWidget(list_, 1);
+    files_layout->addWidget(info_);
+    files_layout->addLayout(hint_row);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(commands);
+    layout->addWidget(files, 1);
+    resize(760, 540);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("右键菜单"));
+    open_folder_action_ = named_action(menu_, QStringLiteral("打开文件夹"));
+    QAction *download_action = named_action(menu_, QStringLiteral("下载文件到本机"));
+    up_action_ = named_action(menu_, QStringLiteral("回到上级目录"));
+    QAction *delete_file_action = named_action(menu_, QStringLiteral("删除选中文件"));
+    QAction *delete_folder_action = named_action(menu_, QStringLiteral("删除选中目录"));
+    QAction *rename_action = named_action(menu_, QStringLiteral("重命名"));
+
+    connect(connect_, &QPushButton::clicked, this, &FtpBrowserWindow::connect_server);
+    connect(up_, &QPushButton::clicked, this, &FtpBrowserWindow::go_up);
+    connect(upload_, &QPushButton::clicked, this, &FtpBrowserWindow::upload);
+    connect(download_, &QPushButton::clicked, this, &FtpBrowserWindow::download_current);
+    connect(settings_, &QPushButton::clicked, this, &FtpBrowserWindow::open_settings);
+    connect(open_folder_action_, &QAction::triggered, this, &FtpBrowserWindow::open_current_folder);
+    connect(download_action, &QAction::triggered, this, &FtpBrowserWindow::download_current);
+    connect(up_action_, &QAction::triggered, this, &FtpBrowserWindow::go_up);
+    connect(delete_file_action, &QAction::triggered, this, &FtpBrowserWindow::delete_current_file);
+    connect(delete_folder_action, &QAction::triggered, this, &FtpBrowserWindow::delete_current_folder);
+    connect(rename_action, &QAction::triggered, this, &FtpBrowserWindow::rename_current);
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { show_info(); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { open_current_folder(); });
+    connect(list_, &QListWidget::itemChanged, this, &FtpBrowserWindow::item_edited);
+    connect(list_, &QListWidget::customContextMenuRequested, this, &FtpBrowserWindow::show_menu);
+
+    // Disconnected until the user connects: no way up yet.
+    up_->setVisible(false);
+    up_action_->setVisible(false);
+}
+
+void FtpBrowserWindow::closeEvent(QCloseEvent *event)
+{
+    // A command of this window is still waiting on the stack.
+    if (busy_ > 0) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+int FtpBrowserWindow::current_index() const
+{
+    const QListWidgetItem *item = list_->currentItem();
+    if (!item || !item->isSelected())
+        return -1;
+    const int row = list_->row(item);
+    return view_.valid(row) ? row : -1;
+}
+
+void FtpBrowserWindow::fill_list()
+{
+    filling_ = true;
+    list_->clear();
+    for (const FtpEntry &e : view_.entries()) {
+        auto *item = new QListWidgetItem(ftp_entry_icon(e), e.name, list_);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        item->setToolTip(e.name);
+    }
+    filling_ = false;
+    info_->clear();
+    const bool below_root = !view_.at_root();
+    up_->setVisible(below_root);
+    up_action_->setVisible(below_root);
+}
+
+void FtpBrowserWindow::show_info()
+{
+    const int index = list_->currentRow();
+    if (view_.valid(index))
+        info_->setText(view_.info_text(index));
+}
+
+void FtpBrowserWindow::connect_server()
+{
+    Busy busy(&busy_, {commands_, files_});
+    FtpResult r;
+    {
+        WaitNotice notice(this);
+        r = view_.connect();
+    }
+    if (!r.ok) {
+        Dialogs::warning(this, kConnectFailed);
+        return;
+    }
+    fill_list();
+}
+
+void FtpBrowserWindow::go_up()
+{
+    if (view_.at_root())
+        return;
+    Busy busy(&busy_, {commands_, files_});
+    const FtpResult r = view_.go_up();
+    if (!r.ok)
+        Dialogs::warning(this, r.message);
+    fill_list();
+}
+
+void FtpBrowserWindow::open_current_folder()
+{
+    const int index = list_->currentRow();
+    if (!view_.valid(index) || !view_.entries().at(index).is_folder)
+        return;   // a file: nothing to open here
+    Busy busy(&busy_, {commands_, files_});
+    const FtpResult r = view_.open_folder(index);
+    if (!r.ok)
+        Dialogs::warning(this, r.message);
+    fill_list();
+}
+
+void FtpBrowserWindow::show_menu(const QPoint &pos)
+{
+    if (list_->selectedItems().isEmpty())
+        return;
+    const int index = list_->currentRow();
+    open_folder_action_->setVisible(view_.valid(index) && view_.entries().at(index).is_folder);
+    up_action_->setVisible(!view_.at_root());
+    menu_->popup(list_->viewport()->mapToGlobal(pos));
+}
+
+void FtpBrowserWindow::download_current()
+{
+    const int index = current_index();
+    if (index < 0 || view_.entries().at(index).is_folder) {
+        Dialogs::information(this, kChooseDownload);
+        return;
+    }
+    const QString folder = Dialogs::folder(this, QStringLiteral("选择保存路径"));
+    if (folder.isEmpty())
+        return;
+    const FtpEntry entry = view_.entries().at(index);
+    const QString remote = view_.entry_path(index);
+    QString message;
+    if (remote.isEmpty()) {
+        Dialogs::warning(this, kDownloadFailed + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.name));
+        return;
+    }
+    Busy busy(&busy_, {commands_, files_});
+    if (!start_download_task(remote, folder, entry.name, &message)) {
+        Dialogs::warning(this, kDownloadFailed + message);
+        return;
+    }
+    const FtpWaitResult w = wait_for_download(1000, entry.size);
+    if (w.completed())
+        Dialogs::information(this, kDownloaded);
+    else if (!w.stopped())
+        Dialogs::warning(this, kDownloadFailed + w.message);
+}
+
+void FtpBrowserWindow::upload()
+{
+    Busy busy(&busy_, {commands_, files_});
+    {
+        FtpUploadWindow w(view_.folder(), this);
+        w.exec();
+    }
+    if (view_.connected()) {
+        const FtpResult r = view_.reload();
+        if (!r.ok)
+            Dialogs::warning(this, r.message);
+        fill_list();
+    }
+}
+
+void FtpBrowserWindow::delete_current_file()
+{
+    const int index = current_index();
+    if (index < 0) {
+        Dialogs::information(this, kChooseFile);
+        return;
+    }
+    if (!Dialogs::ok_cancel(this, kConfirmFile))
+        return;
+    Busy busy(&busy_, {commands_, files_});
+    if (!view_.remove_file(index).ok) {
+        Dialogs::warning(this, kDeleteFailed);
+        return;
+    }
+    view_.reload();
+    fill_list();
+}
+
+void FtpBrowserWindow::delete_current_folder()
+{
+    const int index = current_index();
+    if (index < 0 || !view_.entries().at(index).is_folder) {
+        Dialogs::information(this, kChooseFolder);
+        return;
+    }
+    if (!Dialogs::ok_cancel(this, kConfirmFolder))
+        return;
+    Busy busy(&busy_, {commands_, files_});
+    if (!view_.remove_folder(index).ok) {
+        Dialogs::warning(this, kDeleteFolderFailed);
+        // Some of the tree may be gone already.
+        view_.reload();
+        fill_list();
+        return;
+    }
+    view_.reload();
+    fill_list();
+}
+
+void FtpBrowserWindow::rename_current()
+{
+    QListWidgetItem *item = list_->currentItem();
+    if (item)
+        list_->editItem(item);
+}
+
+void FtpBrowserWindow::item_edited(QListWidgetItem *item)
+{
+    if (filling_)
+        return;
+    const int index = list_->row(item);
+    if (!view_.valid(index))
+        return;
+    const QString old_name = view_.entries().at(index).name;
+    const QString new_name = item->text();
+    if (new_name == old_name)
+        return;
+    FtpResult r;
+    {
+        Busy busy(&busy_, {commands_, files_});
+        r = view_.rename(index, new_name);
+    }
+    if (r.ok) {
+        item->setIcon(ftp_entry_icon(view_.entries().at(index)));
+        item->setToolTip(new_name);
+        return;
+    }
+    // Not renamed on the server: the list says so too.
+    filling_ = true;
+    item->setText(old_name);
+    filling_ = false;
+    Dialogs::warning(this, kRenameFailed + r.message);
+}
+
+void FtpBrowserWindow::open_settings()
+{
+    FtpSettingsWindow w(this);
+    w.exec();
+}
+
+// --- 上传文件 ---------------------------------------------------------------------------
+
+FtpUploadWindow::FtpUploadWindow(const QString &target_folder, QWidget *parent)
+    : QDialog(parent),
+      target_folder_(target_folder)
+{
+    setObjectName(kTitle);
+    setWindowTitle(kTitle);
+    file_ = new QLineEdit(this);
+    file_->setObjectName(QStringLiteral("编辑框_拟上传文件"));
+    auto *choose = named_button(QStringLiteral("按钮_选择上传文件"), QStringLiteral("选择"), this);
+    auto *run = named_button(QStringLiteral("按钮_执行上传"), QStringLiteral("执行上传"), this);
+    auto *close = named_button(QStringLiteral("按钮_关闭窗口"), QStringLiteral("关闭窗口"), this);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("拟上传文件"), this));
+    row->addWidget(file_, 1);
+    row->addWidget(choose);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    setMinimumWidth(520);
+
+    connect(choose, &QPushButton::clicked, this, &FtpUploadWindow::choose);
+    connect(run, &QPushButton::clicked, this, &FtpUploadWindow::run_upload);
+    connect(close, &QPushButton::clicked, this, &FtpUploadWindow::reject);
+}
+
+void FtpUploadWindow::closeEvent(QCloseEvent *event)
+{
+    if (uploading_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void FtpUploadWindow::reject()
+{
+    if (!uploading_)
+        QDialog::reject();
+}
+
+void FtpUploadWindow::choose()
+{
+    const QString path = Dialogs::open_file(this, QStringLiteral("选择要上传的文件"));
+    if (!path.isEmpty())
+        file_->setText(path);
+}
+
+void FtpUploadWindow::run_upload()
+{
+    const QString path = file_->text().trimmed();
+    if (path.isEmpty()) {
+        Dialogs::information(this, kChooseUpload);
+        return;
+    }
+    // Straight into the folder being browsed.
+    QString message;
+    if (!upload_document(path, {}, target_folder_, &message)) {
+        Dialogs::warning(this, kUploadFailed + message);
+        return;
+    }
+    uploading_ = true;
+    const FtpWaitResult w = wait_for_upload(1000);
+    uploading_ = false;
+    if (w.completed())
+        Dialogs::information(this, kUploaded);
+    else
+        Dialogs::warning(this, kUploadFailed + w.message);
+}
+
+} // namespace manudesk

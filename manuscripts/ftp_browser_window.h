@@ -1,0 +1,94 @@
+#pragma once
+// 上传文档浏览管理: a browser of the FTP document store for the administrator,
+// and its 上传文件 dialog.
+
+#include "manuscripts/ftp_store.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+
+namespace manudesk {
+
+class FtpBrowserWindow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("上传文档浏览管理");
+    explicit FtpBrowserWindow(QWidget *parent = nullptr);
+
+    const FtpFolderView &view() const { return view_; }
+    QMenu *context_menu() const { return menu_; }
+
+    // The commands, as the buttons and the menu run them.
+    void connect_server();
+    void go_up();
+    void open_current_folder();
+    void download_current();
+    void upload();
+    void delete_current_file();
+    void delete_current_folder();
+    void rename_current();
+    void open_settings();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fill_list();
+    void show_info();
+    void item_edited(QListWidgetItem *item);
+    void show_menu(const QPoint &pos);
+    int current_index() const;   // -1 without a selected entry
+
+    FtpFolderView view_;
+    int busy_ = 0;
+    bool filling_ = false;
+
+    QGroupBox *commands_ = nullptr;
+    QGroupBox *files_ = nullptr;
+    QPushButton *connect_ = nullptr;
+    QPushButton *up_ = nullptr;
+    QPushButton *upload_ = nullptr;
+    QPushButton *download_ = nullptr;
+    QListWidget *list_ = nullptr;
+    QLabel *info_ = nullptr;
+    QPushButton *settings_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QAction *open_folder_action_ = nullptr;
+    QAction *up_action_ = nullptr;
+};
+
+// 上传文件: uploads one local file into the folder the browser shows.
+class FtpUploadWindow : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("上传文件");
+    FtpUploadWindow(const QString &target_folder, QWidget *parent = nullptr);
+
+    QString target_folder() const { return target_folder_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void choose();
+    void run_upload();
+
+    QString target_folder_;
+    bool uploading_ = false;
+    QLineEdit *file_ = nullptr;
+};
+
+// The icon of a listed entry, by folder or by the name's extension.
+QIcon ftp_entry_icon(const FtpEntry &entry);
+
+} // namespace manudesk

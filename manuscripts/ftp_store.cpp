@@ -1,0 +1,500 @@
+#include "manuscripts/ftp_store.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/secrets.h"
+#include "core/settings.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+
+namespace manudesk {
+
+namespace {
+const QString kFtpSection = QStringLiteral("FTP");
+
+const QString kNoDocument = QStringLiteral("当前记录没有上传过文档！");
+const QString kAlreadyDownloaded = QStringLiteral("当前要下载的文件已经存在于指定目录，是否要重新下载？");
+const QString kServerFailed = QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！");
+const QString kDownloadFailed = QStringLiteral("文稿下载失败：");
+const QString kOpenFailed = QStringLiteral("没有找到打开此文件的程序：");
+const QString kBusy = QStringLiteral("FTP服务器正在执行其他指令，请稍候再试");
+const QString kBadName = QStringLiteral("名称“%1”无法在FTP服务器上定位");
+
+// A listed name the browser may address: one plain path segment.
+bool addressable(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+        && name != QLatin1String("..") && ftp_name_is_sendable(name);
+}
+
+FtpAccount current_account()
+{
+    return ftp_account_from(app_state().ftp_settings);
+}
+} // namespace
+
+// --- settings -------------------------------------------------------------------------
+
+int read_ftp_name_conversion()
+{
+    return ini_read(settings_path(kMainIni), kFtpSection, QStringLiteral("shift"), QStringLiteral("0"))
+        .trimmed()
+        .toInt();
+}
+
+FtpSettings ftp_settings_from(const FtpSettingsInput &input)
+{
+    FtpSettings s;
+    s.host = input.host;
+    s.port = input.port_text.trimmed().toInt();
+    s.user = input.user;
+    s.password = input.password;
+    s.name_conversion = input.name_conversion;
+    return s;
+}
+
+bool save_ftp_settings(const FtpSettingsInput &input, AppState &state, QString *error)
+{
+    state.ftp_settings = ftp_settings_from(input);
+    IniFile ini(settings_path(kMainIni));
+    const QString pw = config_cipher_password();
+    auto put = [&](const QString &key, const QString &plain) {
+        ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
+    };
+    put(QStringLiteral("IP"), input.host);
+    put(QStringLiteral("port"), input.port_text.trimmed());
+    put(QStringLiteral("username"), input.user);
+    put(QStringLiteral("userpw"), input.password);
+    ini.set_value(kFtpSection, QStringLiteral("shift"), QString::number(input.name_conversion));
+    // Credentials inside: owner-only.
+    if (!ini.save(true)) {
+        if (error)
+            *error = QStringLiteral("FTP配置保存失败！无法写入文件：%1").arg(ini.path());
+        return false;
+    }
+    return true;
+}
+
+FtpResult test_ftp_settings(const FtpSettingsInput &input)
+{
+    const FtpAccount account = ftp_account_from(ftp_settings_from(input));
+    return run_ftp_in_background([account] { return ftp_test_connection(account); });
+}
+
+// --- names ----------------------------------------------------------------------------
+
+QString file_extension_of(const QString &path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(separator + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString ftp_size_text(qint64 size)
+{
+    const QString bytes = QString::number(size);
+    if (bytes.size() < 4)
+        return bytes + QStringLiteral(" B");
+    const qint64 kb = size / 1024;
+    const QString kb_text = QString::number(kb);
+    if (kb_text.size() > 3) {
+        const double mb = std::round(double(kb) / 1024.0 * 100.0) / 100.0;
+        return QString::number(mb, 'f', QLocale::FloatingPointShortest) + QStringLiteral(" Mb");
+    }
+    return kb_text + QStringLiteral(" KB");
+}
+
+QString ftp_folder_text(const QString &folder)
+{
+    const QString f = ftp_resolve_path(QStringLiteral("/"), folder);
+    return f == QLatin1String("/") ? f : f + QLatin1Char('/');
+}
+
+// --- the store --------------------------------------------------------------------------
+
+FtpStore &FtpStore::instance()
+{
+    static QPointer<FtpStore> store;
+    if (!store)
+        store = new FtpStore(QCoreApplication::instance());
+    return *store;
+}
+
+FtpStore::FtpStore(QObject *parent)
+    : QObject(parent),
+      download_(new FtpTransfer(this)),
+      upload_(new FtpTransfer(this))
+{
+    follow(download_, FtpTransfer::Kind::Download);
+    follow(upload_, FtpTransfer::Kind::Upload);
+}
+
+FtpStore::~FtpStore() = default;
+
+void FtpStore::follow(FtpTransfer *task, FtpTransfer::Kind kind)
+{
+    const bool download = kind == FtpTransfer::Kind::Download;
+    connect(task, &FtpTransfer::state_changed, this, [this, task, kind, download](FtpTransfer::State state) {
+        if (state == FtpTransfer::State::Started) {
+            (download ? download_state_text_ : upload_state_text_) =
+                download ? QStringLiteral("开始下载...") : QStringLiteral("上传开始");
+            followed_ = kind;
+            emit transfer_started(kind);
+        } else if (state == FtpTransfer::State::Finished) {
+            if (download) {
+                downloaded_file_path_ = task->local_path();
+                download_state_text_ = QStringLiteral("下载完成");
+            } else {
+                upload_state_text_ = QStringLiteral("上传完成");
+            }
+        }
+    });
+    connect(task, &FtpTransfer::finished, this, [this, task, kind](bool, const QString &message) {
+        emit transfer_ended(kind, task->state(), message);
+    });
+    connect(task, &FtpTransfer::log_line, this, [this, kind](const QString &line) { emit log_line(kind, line); });
+}
+
+void FtpStore::reset_download_state()
+{
+    download_state_text_.clear();
+    downloaded_file_path_.clear();
+    download_total_ = 0;
+}
+
+int FtpStore::progress_percent() const
+{
+    const bool download = followed_ == FtpTransfer::Kind::Download;
+    const FtpTransfer *task = download ? download_ : upload_;
+    qint64 total = task->bytes_total();
+    if (total <= 0 && download)
+        total = download_total_;
+    if (total <= 0)
+        return -1;
+    const double percent = double(task->bytes_done()) / double(total) * 100.0;
+    return std::clamp(int(std::lround(percent)), 0, 100);
+}
+
+FtpResult run_ftp_in_background(const std::function<FtpResult()> &work)
+{
+    FtpResult result;
+    QEventLoop loop;
+    QThread *thread = QThread::create([&work, &result] { result = work(); });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+FtpResult FtpStore::run_command(const std::function<FtpResult(FtpConnection &)> &command)
+{
+    if (command_running_)
+        return FtpResult::failure(kBusy);
+    command_running_ = true;
+    const FtpResult result = run_ftp_in_background([this, &command] { return command(connection_); });
+    command_running_ = false;
+    return result;
+}
+
+bool FtpStore::start_download(const QString &remote_path, const QString &local_folder,
+                              const QString &local_name, QString *message)
+{
+    if (download_->is_running()) {
+        if (message)
+            *message = QStringLiteral("已有一个下载任务正在进行，请等它结束后再试");
+        return false;
+    }
+    reset_download_state();
+    if (!download_->start_download(current_account(), remote_path, local_folder, local_name)) {
+        if (message)
+            *message = download_->message();
+        return false;
+    }
+    emit transfer_handed_over(FtpTransfer::Kind::Download);
+    return true;
+}
+
+bool FtpStore::start_upload(const QString &local_path, const QString &remote_path, QString *message)
+{
+    if (upload_->is_running()) {
+        if (message)
+            *message = QStringLiteral("已有一个上传任务正在进行，请等它结束后再试");
+        return false;
+    }
+    upload_state_text_.clear();
+    if (!upload_->start_upload(current_account(), local_path, remote_path)) {
+        if (message)
+            *message = upload_->message();
+        return false;
+    }
+    emit transfer_handed_over(FtpTransfer::Kind::Upload);
+    return true;
+}
+
+FtpWaitResult FtpStore::wait(FtpTransfer::Kind kind, int check_ms)
+{
+    FtpTransfer *task = kind == FtpTransfer::Kind::Download ? download_ : upload_;
+    if (task->is_running()) {
+        // Ends on the task's signal; the timer only guards against a missed one.
+        QEventLoop loop;
+        connect(task, &FtpTransfer::finished, &loop, &QEventLoop::quit);
+        QTimer check;
+        check.setInterval(check_ms > 0 ? check_ms : 1000);
+        connect(&check, &QTimer::timeout, &loop, [task, &loop] {
+            if (!task->is_running())
+                loop.quit();
+        });
+        check.start();
+        loop.exec();
+    }
+    return {task->state(), task->message()};
+}
+
+FtpConnection &ftp_connection()
+{
+    return FtpStore::instance().connection();
+}
+
+FtpResult reconnect_ftp_result()
+{
+    const FtpAccount account = current_account();
+    return FtpStore::instance().run_command([account](FtpConnection &c) {
+        c.disconnect();
+        return c.connect(account);
+    });
+}
+
+bool reconnect_ftp()
+{
+    return reconnect_ftp_result().ok;
+}
+
+bool start_download_task(const QString &remote_path, const QString &local_folder,
+                         const QString &local_name, QString *message)
+{
+    return FtpStore::instance().start_download(remote_path, local_folder, local_name, message);
+}
+
+bool upload_document(const QString &local_path, const QString &remote_name, const QString &remote_folder,
+                     QString *message)
+{
+    const QString name = remote_name.isEmpty() ? QFileInfo(local_path).fileName() : remote_name;
+    // One name inside the folder, never a path of its own.
+    if (!addressable(name)) {
+        if (message)
+            *message = QStringLiteral("上传文件名“%1”无效").arg(name);
+        return false;
+    }
+    const QString remote = ftp_join(ftp_resolve_path(QStringLiteral("/"), remote_folder), name);
+    return FtpStore::instance().start_upload(local_path, remote, message);
+}
+
+FtpWaitResult wait_for_download(int check_ms, qint64 total_size)
+{
+    FtpStore &store = FtpStore::instance();
+    if (total_size > 0)
+        store.set_download_total(total_size);
+    return store.wait(FtpTransfer::Kind::Download, check_ms);
+}
+
+FtpWaitResult wait_for_upload(int check_ms)
+{
+    return FtpStore::instance().wait(FtpTransfer::Kind::Upload, check_ms);
+}
+
+// --- the browser's folder -------------------------------------------------------------
+
+FtpResult FtpFolderView::connect()
+{
+    const FtpAccount account = current_account();
+    QList<FtpEntry> entries;
+    QString folder;
+    const FtpResult r = FtpStore::instance().run_command([&](FtpConnection &c) {
+        c.disconnect();
+        FtpResult result = c.connect(account);
+        if (!result.ok)
+            return result;
+        folder = c.current_folder();
+        return c.list(&entries);
+    });
+    connected_ = r.ok || !folder.isEmpty();
+    if (!folder.isEmpty())
+        folder_ = folder;
+    if (r.ok)
+        entries_ = entries;
+    return r;
+}
+
+FtpResult FtpFolderView::list_folder(const QString &target)
+{
+    QList<FtpEntry> entries;
+    QString folder;
+    const FtpResult r = FtpStore::instance().run_command([&](FtpConnection &c) {
+        FtpResult result = c.change_folder(target);
+        folder = c.current_folder();
+        if (!result.ok)
+            return result;
+        return c.list(&entries);
+    });
+    if (!folder.isEmpty())
+        folder_ = folder;
+    if (r.ok)
+        entries_ = entries;
+    return r;
+}
+
+FtpResult FtpFolderView::reload()
+{
+    return list_folder(folder_);
+}
+
+QString FtpFolderView::entry_path(int index) const
+{
+    if (!valid(index) || !addressable(entries_.at(index).name))
+        return {};
+    return ftp_join(folder_, entries_.at(index).name);
+}
+
+FtpResult FtpFolderView::open_folder(int index)
+{
+    if (!valid(index) || !entries_.at(index).is_folder)
+        return FtpResult::failure(QStringLiteral("请选择要打开的文件夹"));
+    const QString path = entry_path(index);
+    if (path.isEmpty())
+        return FtpResult::failure(kBadName.arg(entries_.at(index).name));
+    return list_folder(path);
+}
+
+FtpResult FtpFolderView::go_up()
+{
+    return list_folder(ftp_parent_folder(folder_));
+}
+
+FtpResult FtpFolderView::remove_file(int index)
+{
+    const QString path = entry_path(index);
+    if (path.isEmpty())
+        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).name)
+                                               : QStringLiteral("请选择要删除的文件！"));
+    return FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_file(path); });
+}
+
+FtpResult FtpFolderView::remove_folder(int index)
+{
+    const QString path = entry_path(index);
+    if (path.isEmpty())
+        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).name)
+                                               : QStringLiteral("请选择要删除的文件夹（文件目录）！"));
+    return FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_folder(path); });
+}
+
+FtpResult FtpFolderView::rename(int index, const QString &new_name)
+{
+    const QString path = entry_path(index);
+    if (path.isEmpty())
+        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).name)
+                                               : QStringLiteral("请选择要重命名的文件"));
+    if (new_name.trimmed().isEmpty())
+        return FtpResult::failure(QStringLiteral("名称不能为空"));
+    if (!addressable(new_name))
+        return FtpResult::failure(QStringLiteral("名称“%1”中不能含有“/”或控制字符").arg(new_name));
+    if (new_name == entries_.at(index).name)
+        return FtpResult::success();
+    const FtpResult r =
+        FtpStore::instance().run_command([path, new_name](FtpConnection &c) { return c.rename(path, new_name); });
+    if (r.ok)
+        entries_[index].name = new_name;
+    return r;
+}
+
+QString FtpFolderView::info_text(int index) const
+{
+    if (!valid(index))
+        return {};
+    const FtpEntry &e = entries_.at(index);
+    const QString when = e.modified.isValid()
+                             ? e.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : QString();
+    return QStringLiteral("修改时间：") + when + QStringLiteral("    文件大小：") + ftp_size_text(e.size);
+}
+
+// --- opening a manuscript's document --------------------------------------------------
+
+OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_number, const QSqlDatabase &db_in)
+{
+    FtpStore &store = FtpStore::instance();
+    store.reset_download_state();
+
+    QSqlDatabase db = db_in;
+    if (!db.isValid()) {
+        if (!SharedDatabase::ensure_open())
+            return OpenDocumentEnd::NoDatabase;
+        db = SharedDatabase::db();
+    }
+    const QString number = article_number.isEmpty() ? app_state().current_article_number : article_number;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号]=?"), {number})) {
+        Dialogs::critical(parent, q.error_text());
+        return OpenDocumentEnd::NoDatabase;
+    }
+    QString name;
+    QString extension;
+    if (q.next()) {
+        name = q.value(0).toString();
+        extension = q.value(1).toString();
+    }
+    if (extension.trimmed().isEmpty()) {
+        Dialogs::information(parent, kNoDocument);
+        return OpenDocumentEnd::NoDocument;
+    }
+
+    // The stored name reaches the server as it is; locally it is cleaned and
+    // must stay inside file/.
+    const QString file_name = name + QLatin1Char('.') + extension;
+    const QString folder = downloads_dir();
+    QString local;
+    QString message;
+    if (!ftp_local_target(folder, file_name, &local, &message)) {
+        Dialogs::warning(parent, message);
+        return OpenDocumentEnd::Refused;
+    }
+    auto open_local = [parent](const QString &path) {
+        if (!Dialogs::open_with_system(path))
+            Dialogs::warning(parent, kOpenFailed + path);
+        return OpenDocumentEnd::Opened;
+    };
+    // An existing copy is replaced only once the new one is complete.
+    if (QFileInfo::exists(local) && !Dialogs::ok_cancel(parent, kAlreadyDownloaded))
+        return open_local(local);
+
+    if (!reconnect_ftp()) {
+        Dialogs::warning(parent, kServerFailed);
+        return OpenDocumentEnd::ConnectFailed;
+    }
+    if (!store.start_download(ftp_join(QStringLiteral("/"), file_name), folder, QFileInfo(local).fileName(),
+                              &message)) {
+        Dialogs::warning(parent, kDownloadFailed + message);
+        return OpenDocumentEnd::DownloadFailed;
+    }
+    const FtpWaitResult w = store.wait(FtpTransfer::Kind::Download, 500);
+    if (w.stopped())
+        return OpenDocumentEnd::Stopped;
+    if (!w.completed()) {
+        Dialogs::warning(parent, kDownloadFailed + w.message);
+        return OpenDocumentEnd::DownloadFailed;
+    }
+    return open_local(store.downloaded_file_path());
+}
+
+} // namespace manudesk

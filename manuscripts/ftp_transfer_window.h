@@ -1,0 +1,42 @@
+#pragma once
+// The untitled transfer window: the transfer log and a progress bar, opened
+// whenever a download or an upload is handed over.
+
+#include "manuscripts/ftp_transfer.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace manudesk {
+
+class FtpTransferWindow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kName = QStringLiteral("FTP传输窗口");
+    explicit FtpTransferWindow(QWidget *parent = nullptr);
+
+    // The open window, or a new one.
+    static FtpTransferWindow *open(QWidget *parent = nullptr);
+    static FtpTransferWindow *current();
+
+private:
+    void started();
+    void ended(FtpTransfer::Kind kind, FtpTransfer::State state, const QString &message);
+    void tick();
+
+    QLabel *label_ = nullptr;
+    QPlainTextEdit *log_ = nullptr;
+    QProgressBar *bar_ = nullptr;
+    QPushButton *close_ = nullptr;
+    QTimer *timer_ = nullptr;
+};
+
+// Opens the transfer window for every transfer the store hands over.
+void install_ftp_transfer_window();
+
+} // namespace manudesk

@@ -1,0 +1,40 @@
+#pragma once
+// The new-manuscripts list: its texts and the move of new manuscripts to the
+// next stage. No widgets here.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+namespace new_articles_texts {
+inline const QString kTitle = QStringLiteral("新稿件管理");
+inline const QString kTab = QStringLiteral("新稿件");
+inline const QString kNextStageTitle = QStringLiteral("新稿件到下一流程");
+inline const QString kToWrite = QStringLiteral("待写稿件");
+inline const QString kToReview = QStringLiteral("待审稿件");
+inline const QString kChooseFirst = QStringLiteral("请选择文稿后再执行此操作！");
+inline const QString kNoCurrent = QStringLiteral("当前没有数据被选择，不能执行此操作！");
+inline const QString kMarkToWrite = QStringLiteral("确定要将当前选中的稿件标注为【待写稿件】么？");
+inline const QString kMarkToReview = QStringLiteral("确定要将当前稿件标注为【待审稿件】么？");
+inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
+// The dialog's question for a status.
+QString change_question(const QString &status);
+} // namespace new_articles_texts
+
+// The two stages a new manuscript goes on to.
+const QStringList &next_stage_statuses();
+
+struct StageMove {
+    bool ok = false;
+    int changed = 0;       // manuscripts whose row was found and written
+    QString message;       // why nothing was written
+};
+
+// Sets 处理情况 of every listed manuscript to `status` ("待写稿件" or
+// "待审稿件") in one transaction: all or none. Numbers that no longer
+// exist change nothing.
+StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers, const QString &status);
+
+} // namespace manudesk

@@ -1,0 +1,225 @@
+#include "new_articles_window.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/list_window.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "manuscripts/ftp_store.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+namespace T = new_articles_texts;
+
+const QString kMoneyWindow = QStringLiteral("财务登记");
+const QString kEditor = QStringLiteral("文稿信息修改");
+const QString kRegistration = QStringLiteral("新稿登记");
+const QString kCheckInfo = QStringLiteral("生成核对信息");
+const QString kNotice = QStringLiteral("生成用稿通知");
+const QString kMenuCheckInfo = QStringLiteral("生成核对信息");
+const QString kMenuToWrite = QStringLiteral("标注为 待写稿件");
+const QString kMenuToReview = QStringLiteral("标注为 待审稿件");
+const QString kMenuNotice = QStringLiteral("生成用稿通知");
+const QString kMenuDownload = QStringLiteral("下载打开文稿");
+
+QVariantMap article_args()
+{
+    return {{QStringLiteral("文章编号"), app_state().current_article_number}};
+}
+
+// The current row of this grid, captured; false (with the list's message)
+// when the grid has none, so a number left over from another list is never used.
+bool current_article(ListWindow &w)
+{
+    w.capture_current_row();
+    if (w.grid_has_current_article())
+        return true;
+    Dialogs::information(&w, w.config().messages.no_current);
+    return false;
+}
+
+void receipt(ListWindow &w)
+{
+    const MoneyButtonResult r = money_button_action(SharedDatabase::db(), MoneyKind::Receipt,
+                                                    w.model()->ticked_keys());
+    if (r.outcome == ButtonOutcome::Refused) {
+        Dialogs::warning(&w, r.message);
+        return;
+    }
+    if (r.outcome != ButtonOutcome::OpenRegistration) {
+        Dialogs::information(&w, r.message);
+        return;
+    }
+    WindowOpeners::open(kMoneyWindow, &w);
+    w.refresh_list_page();
+}
+
+void edit_article(ListWindow &w)
+{
+    if (!current_article(w))
+        return;
+    WindowOpeners::open(kEditor, &w, article_args());
+    w.refresh_list_page();
+}
+
+void next_stage(ListWindow &w)
+{
+    w.capture_current_row();
+    const QString number = app_state().current_article_number;
+    if (!w.grid_has_current_article() || !number.startsWith(QStringLiteral("WG"))) {
+        Dialogs::information(&w, T::kChooseFirst);
+        return;
+    }
+    WindowOpeners::open(T::kNextStageTitle, &w,
+                        {{QStringLiteral("文章编号"), number},
+                         {QStringLiteral("文章标题"), app_state().current_article_title}});
+    w.refresh_list_page();
+}
+
+void mark(ListWindow &w, const QString &status, const QString &question)
+{
+    w.collect_ticked_articles();
+    const QStringList numbers = app_state().selected_article_numbers;
+    if (numbers.isEmpty()) {
+        Dialogs::information(&w, T::kChooseFirst);
+        return;
+    }
+    if (!Dialogs::ok_cancel(&w, question))
+        return;
+    if (!SharedDatabase::ensure_open())
+        return;
+    const StageMove r = move_to_next_stage(SharedDatabase::db(), numbers, status);
+    if (!r.ok)
+        Dialogs::warning(&w, r.message);
+    w.build_list_query();
+}
+
+} // namespace
+
+ListWindowConfig new_articles_config()
+{
+    ListWindowConfig c;
+    c.tag = T::kTitle;
+    c.tab_control_name = QStringLiteral("高级选择夹_新稿件");
+    c.source = article_list_source();
+    ListTabConfig tab;
+    tab.title = T::kTab;
+    tab.condition = {QStringLiteral("[文章信息表].[处理情况] = ?"), {T::kTab}};
+    c.tabs = {tab};
+    c.initial_search_field = QStringLiteral("作者姓名");
+    c.initial_sort_field = QStringLiteral("文章编号");
+    c.date_types = {QStringLiteral("登记时间")};
+    c.multi_condition = false;
+    c.width_menu_text = QStringLiteral("保存列宽配置");
+    c.buttons = {
+        {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"), receipt, {}, {}},
+        {QStringLiteral("按钮_信息修改"), QStringLiteral("文稿信息修改"), edit_article, {}, {}},
+        {QStringLiteral("按钮_稿件到下一流程"), QStringLiteral("稿件到下一流程"), next_stage, {}, {}},
+        {QStringLiteral("按钮_添加新稿件"), QStringLiteral("添加新稿件"),
+         [](ListWindow &w) { WindowOpeners::open(kRegistration, &w); }, {}, {}},
+    };
+    c.menu_items = {
+        {kMenuCheckInfo,
+         [](ListWindow &w) {
+             if (current_article(w))
+                 WindowOpeners::open(kCheckInfo, &w, article_args());
+         },
+         {}},
+        {kMenuToWrite, [](ListWindow &w) { mark(w, T::kToWrite, T::kMarkToWrite); }, {}},
+        {kMenuToReview, [](ListWindow &w) { mark(w, T::kToReview, T::kMarkToReview); }, {}},
+        {kMenuNotice,
+         [](ListWindow &w) {
+             if (current_article(w))
+                 WindowOpeners::open(kNotice, &w, article_args());
+         },
+         {}},
+        {kMenuDownload,
+         [](ListWindow &w) {
+             if (current_article(w))
+                 open_article_document(&w, app_state().current_article_number);
+         },
+         {}},
+    };
+    return c;
+}
+
+ListWindow *create_new_articles_window(QWidget *parent)
+{
+    auto *w = new ListWindow(new_articles_config(), parent);
+    // Commands whose window no subsystem registered stay disabled.
+    const QList<QPair<QString, QString>> buttons = {
+        {QStringLiteral("按钮_收款登记"), kMoneyWindow},
+        {QStringLiteral("按钮_信息修改"), kEditor},
+        {QStringLiteral("按钮_稿件到下一流程"), T::kNextStageTitle},
+        {QStringLiteral("按钮_添加新稿件"), kRegistration},
+    };
+    for (const auto &[name, window] : buttons) {
+        if (QPushButton *b = w->button(name))
+            b->setEnabled(WindowOpeners::has(window));
+    }
+    for (const auto &[text, window] : QList<QPair<QString, QString>>{{kMenuCheckInfo, kCheckInfo}, {kMenuNotice, kNotice}}) {
+        if (QAction *a = w->menu_action(text))
+            a->setEnabled(WindowOpeners::has(window));
+    }
+    return w;
+}
+
+NextStageDialog::NextStageDialog(const QString &number, const QString &title, QWidget *parent)
+    : QDialog(parent)
+    , number_(number)
+{
+    setWindowTitle(T::kNextStageTitle);
+    auto *number_label = new QLabel(QStringLiteral("编号：") + number, this);
+    number_label->setObjectName(QStringLiteral("标签2"));
+    auto *title_label = new QLabel(QStringLiteral("题目：") + title, this);
+    title_label->setObjectName(QStringLiteral("标签3"));
+    title_label->setWordWrap(true);
+    status_ = new QComboBox(this);
+    status_->setObjectName(QStringLiteral("组合框1"));
+    status_->addItems(next_stage_statuses());
+    status_->setCurrentIndex(0);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("按钮1"));
+    connect(ok, &QPushButton::clicked, this, &NextStageDialog::confirm);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("拟修改成的状态："), this));
+    row->addWidget(status_, 1);
+    row->addWidget(ok);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(number_label);
+    layout->addWidget(title_label);
+    layout->addLayout(row);
+    resize(380, 140);
+}
+
+void NextStageDialog::confirm()
+{
+    const QString status = status_->currentText();
+    if (!Dialogs::ok_cancel(this, T::change_question(status)))
+        return;
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const StageMove r = move_to_next_stage(SharedDatabase::db(), {number_}, status);
+    if (!r.ok) {
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    accept();
+}
+
+} // namespace manudesk

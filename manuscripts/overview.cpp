@@ -1,0 +1,208 @@
+#include "overview.h"
+
+#include "core/db.h"
+#include "core/rights.h"
+
+#include <QSet>
+
+#include <functional>
+
+namespace manudesk {
+
+namespace overview_texts {
+QString delete_confirm_text(int count)
+{
+    return QStringLiteral("当前选择了【") + QString::number(count)
+           + QStringLiteral("】条记录，如果当前所选文稿有财务数据，删除后会导致财务数据失去与文稿信息的连接。"
+                            "确定要删除全部所选文稿么？");
+}
+} // namespace overview_texts
+
+namespace {
+const QString kStatusIs = QStringLiteral("[文章信息表].[处理情况] = ?");
+
+ListTabConfig tab(const QString &title, const SqlPart &condition)
+{
+    ListTabConfig t;
+    t.title = title;
+    t.condition = condition;
+    return t;
+}
+
+ListTabConfig status_tab(const QString &title)
+{
+    return tab(title, {kStatusIs, {title}});
+}
+} // namespace
+
+ListSource overview_source()
+{
+    return article_list_source(true);
+}
+
+QList<ListTabConfig> overview_tabs()
+{
+    const QString reviewed = QStringLiteral("审结稿件");
+    return {
+        tab(QStringLiteral("全部稿件"), {}),
+        status_tab(QStringLiteral("新稿件")),
+        status_tab(QStringLiteral("待写稿件")),
+        status_tab(QStringLiteral("在写稿件")),
+        status_tab(QStringLiteral("写就稿件")),
+        // Written manuscripts of the full service go to review without a stop.
+        tab(QStringLiteral("待审稿件"),
+            {QStringLiteral("[文章信息表].[处理情况] = ? OR ([文章信息表].[处理情况] = ? AND [文章信息表].[合作类型] = ?)"),
+             {QStringLiteral("待审稿件"), QStringLiteral("写就稿件"), QStringLiteral("代写代发")}}),
+        status_tab(QStringLiteral("在审稿件")),
+        tab(QStringLiteral("审过稿件"),
+            {kStatusIs + QStringLiteral(" AND [文章信息表].[审稿结果] = ?"), {reviewed, QStringLiteral("审稿通过")}}),
+        tab(QStringLiteral("未审过稿件"),
+            {kStatusIs + QStringLiteral(" AND [文章信息表].[审稿结果] = ?"), {reviewed, QStringLiteral("审稿不过")}}),
+        status_tab(QStringLiteral("待出刊稿件")),
+        status_tab(QStringLiteral("待寄刊稿件")),
+        status_tab(QStringLiteral("已寄刊稿件")),
+        status_tab(QStringLiteral("已转让稿件")),
+        status_tab(QStringLiteral("已完结稿件")),
+        status_tab(QStringLiteral("已撤退稿件")),
+    };
+}
+
+QStringList overview_date_types()
+{
+    return {QStringLiteral("登记时间"), QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"),
+            QStringLiteral("送审时间"),  QStringLiteral("审结时间"),     QStringLiteral("出刊时间"),
+            QStringLiteral("寄刊时间")};
+}
+
+QStringList overview_first_condition_only_fields()
+{
+    return {QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("作者单位"),
+            QStringLiteral("寄刊地址"), QStringLiteral("收刊人"), QStringLiteral("联系电话")};
+}
+
+QStringList unique_numbers(const QStringList &numbers)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &n : numbers) {
+        if (n.isEmpty() || seen.contains(n))
+            continue;
+        seen.insert(n);
+        out << n;
+    }
+    return out;
+}
+
+DeleteCheck check_delete_articles(const AppState &state, const QStringList &ticked)
+{
+    DeleteCheck c;
+    // The administrator by user number, whatever the display name.
+    if (!command_allowed(state, cmd::删除当前选择数据)) {
+        c.step = DeleteStep::Refused;
+        c.message = command_rule(cmd::删除当前选择数据).refusal;
+        return c;
+    }
+    c.numbers = unique_numbers(ticked);
+    if (c.numbers.isEmpty()) {
+        c.step = DeleteStep::NothingSelected;
+        c.message = overview_texts::kDeleteNone;
+        return c;
+    }
+    c.step = DeleteStep::Confirm;
+    c.message = overview_texts::delete_confirm_text(int(c.numbers.size()));
+    return c;
+}
+
+namespace {
+// Runs `statement` once per number in one transaction; all or nothing.
+OverviewResult for_each_number(const QSqlDatabase &db, const QString &statement, const QStringList &numbers,
+                               const QString &failure,
+                               const std::function<QVariantList(const QString &)> &params = {})
+{
+    OverviewResult r;
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    Sql q(db);
+    for (const QString &number : numbers) {
+        if (!ok)
+            break;
+        ok = q.exec(statement, params ? params(number) : QVariantList{number});
+        if (ok)
+            r.changed += qMax(0, q.rows_affected());
+        else
+            error = q.error_text();
+    }
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    if (!ok) {
+        r.changed = 0;
+        r.message = error.isEmpty() ? failure : failure + QLatin1Char('\n') + error;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+} // namespace
+
+OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers)
+{
+    return for_each_number(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"),
+                           unique_numbers(numbers), overview_texts::kDeleteFailed);
+}
+
+OverviewResult empty_article_table(const QSqlDatabase &db)
+{
+    OverviewResult r;
+    QString error;
+    Transaction tx(db);
+    Sql q(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    if (ok) {
+        ok = q.exec(QStringLiteral("DELETE FROM [文章信息表]"));
+        if (ok)
+            r.changed = qMax(0, q.rows_affected());
+        else
+            error = q.error_text();
+    }
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    if (!ok) {
+        r.changed = 0;
+        r.message = error.isEmpty() ? overview_texts::kEmptyFailed
+                                    : overview_texts::kEmptyFailed + QLatin1Char('\n') + error;
+        return r;
+    }
+    r.ok = true;
+    r.message = overview_texts::kEmptyDone;
+    return r;
+}
+
+OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked)
+{
+    const QStringList numbers = unique_numbers(ticked);
+    if (numbers.isEmpty()) {
+        OverviewResult r;
+        r.message = overview_texts::kFinishNone;
+        return r;
+    }
+    // The statuses are tested in the statement itself, so a row another
+    // client has changed in the meantime is judged by what it holds now.
+    const QString settled = overview_texts::kSettled;
+    return for_each_number(
+        db,
+        QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                       "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
+        numbers, overview_texts::kFinishFailed,
+        [&](const QString &number) { return QVariantList{overview_texts::kFinished, number, settled, settled}; });
+}
+
+} // namespace manudesk

@@ -1,0 +1,425 @@
+#include "overview_window.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/xlsx_export.h"
+#include "manuscripts/ftp_store.h"
+#include "overview.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QPushButton>
+
+namespace manudesk {
+
+namespace {
+
+namespace T = overview_targets;
+const QString kNumber = QStringLiteral("文章编号");
+const QString kNumbers = QStringLiteral("文章编号列表");
+
+void info(ListWindow &w, const QString &text)
+{
+    Dialogs::information(&w, text);
+}
+
+// The connection guard: a window without its database closes.
+bool guard(ListWindow &w)
+{
+    if (SharedDatabase::ensure_open())
+        return true;
+    w.close();
+    return false;
+}
+
+// The ticked (or else the current) manuscripts, each once: a manuscript
+// mailed twice is two rows of this list.
+QStringList collect_unique(ListWindow &w)
+{
+    w.collect_ticked_articles();
+    AppState &s = app_state();
+    s.selected_article_numbers = unique_numbers(s.selected_article_numbers);
+    return s.selected_article_numbers;
+}
+
+// Commands on the current row: the row is captured first.
+ListAction on_current(const QString &target, bool refresh)
+{
+    return [target, refresh](ListWindow &w) {
+        w.capture_current_row();
+        if (!w.grid_has_current_article()) {
+            info(w, overview_texts::kNoCurrent);
+            return;
+        }
+        WindowOpeners::open(target, &w, {{kNumber, app_state().current_article_number}});
+        if (refresh)
+            w.refresh_list_page();
+    };
+}
+
+void delete_selected(ListWindow &w)
+{
+    const DeleteCheck c = check_delete_articles(app_state(), w.model()->ticked_keys());
+    if (c.step == DeleteStep::Refused) {
+        Dialogs::warning(&w, c.message);
+        return;
+    }
+    if (c.step == DeleteStep::NothingSelected) {
+        info(w, c.message);
+        return;
+    }
+    if (!Dialogs::ok_cancel(&w, c.message) || !guard(w))
+        return;
+    const OverviewResult r = delete_articles(SharedDatabase::db(), c.numbers);
+    if (!r.ok)
+        Dialogs::warning(&w, r.message);
+    w.refresh_list_page();
+}
+
+void empty_table(ListWindow &w)
+{
+    // Emptying every manuscript is at least as grave as deleting the ticked
+    // ones, so it takes the same administrator test.
+    if (!check_command(&w, cmd::删除当前选择数据))
+        return;
+    if (!Dialogs::ok_cancel(&w, overview_texts::kEmptyConfirm) || !guard(w))
+        return;
+    const OverviewResult r = empty_article_table(SharedDatabase::db());
+    if (r.ok)
+        info(w, r.message);
+    else
+        Dialogs::warning(&w, r.message);
+    w.refresh_list_page();
+}
+
+void batch_field(ListWindow &w)
+{
+    const QStringList selected = collect_unique(w);
+    if (selected.isEmpty()) {
+        info(w, overview_texts::kBatchNone);
+        return;
+    }
+    WindowOpeners::open(T::kBatchField, &w, {{kNumbers, selected}});
+    w.refresh_list_page();
+}
+
+void certificates(ListWindow &w)
+{
+    const QStringList selected = collect_unique(w);
+    if (selected.isEmpty()) {
+        info(w, overview_texts::kCertificateNone);
+        return;
+    }
+    WindowOpeners::open(T::kCertificates, &w, {{kNumbers, selected}});
+}
+
+void export_ticked(ListWindow &w)
+{
+    if (w.model()->count_ticked() == 0) {
+        info(w, overview_texts::kExportNone);
+        return;
+    }
+    export_ticked_rows_with_dialog(&w, *w.model());
+}
+
+void money_statement(ListWindow &w)
+{
+    const QString current = app_state().current_article_number;
+    if (w.model()->data_row_count() < 1 || current.isEmpty()) {
+        info(w, overview_texts::kMoneyDetailNone);
+        return;
+    }
+    WindowOpeners::open(T::kMoneyStatement, &w, {{kNumber, current}});
+}
+
+void settle_ticked(ListWindow &w)
+{
+    if (!guard(w))
+        return;
+    // Only the opening test of the window applies here.
+    const SettleButtonResult r =
+        settle_button_action(SharedDatabase::db(), w.model()->ticked_keys(), false, overview_texts::kSettleNone);
+    if (r.outcome == ButtonOutcome::Failed)
+        Dialogs::warning(&w, r.message);
+    else
+        info(w, r.message);
+    if (r.outcome == ButtonOutcome::Done)
+        w.refresh_list_page();
+}
+
+ListAction money_button(MoneyKind kind, const QString &nothing_open)
+{
+    return [kind, nothing_open](ListWindow &w) {
+        if (!guard(w))
+            return;
+        const MoneyButtonResult r =
+            money_button_action(SharedDatabase::db(), kind, w.model()->ticked_keys(), nothing_open);
+        switch (r.outcome) {
+        case ButtonOutcome::OpenRegistration:
+            WindowOpeners::open(T::kFinanceRegistration, &w,
+                                {{kNumbers, r.selected}, {QStringLiteral("kind"), int(r.kind)},
+                                 {QStringLiteral("income"), r.income}});
+            w.refresh_list_page();
+            break;
+        case ButtonOutcome::Refused:
+        case ButtonOutcome::Failed:
+            Dialogs::warning(&w, r.message);
+            break;
+        default:
+            info(w, r.message);
+            break;
+        }
+    };
+}
+
+void commission(ListWindow &w)
+{
+    const QStringList selected = collect_unique(w);
+    if (selected.isEmpty()) {
+        info(w, overview_texts::kCommissionNone);
+        return;
+    }
+    if (selected.size() == 1) {
+        app_state().current_article_number = selected.first();
+        WindowOpeners::open(T::kCommission, &w, {{kNumber, selected.first()}});
+    } else {
+        WindowOpeners::open(T::kBatchCommission, &w, {{kNumbers, selected}});
+    }
+    w.refresh_list_page();
+}
+
+void open_document(ListWindow &w)
+{
+    w.capture_current_row();
+    if (!w.grid_has_current_article()) {
+        info(w, overview_texts::kNoCurrent);
+        return;
+    }
+    open_article_document(&w, app_state().current_article_number, SharedDatabase::db());
+}
+
+void waybill(ListWindow &w)
+{
+    WindowOpeners::open(T::kWaybill, &w, {{kNumber, app_state().current_article_number}});
+}
+
+void mark_finished(ListWindow &w)
+{
+    const QStringList ticked = w.model()->ticked_keys();
+    if (ticked.isEmpty()) {
+        info(w, overview_texts::kFinishNone);
+        return;
+    }
+    if (!guard(w))
+        return;
+    // Manuscripts not settled on both sides stay as they are, without a word.
+    const OverviewResult r = mark_finished_articles(SharedDatabase::db(), ticked);
+    if (!r.ok)
+        Dialogs::warning(&w, r.message);
+    w.refresh_list_page();
+}
+
+void author_list(ListWindow &w)
+{
+    const QStringList selected = collect_unique(w);
+    WindowOpeners::open(T::kAuthorList, &w, {{kNumbers, selected}});
+}
+
+ListAction open_plain(const QString &target)
+{
+    return [target](ListWindow &w) { WindowOpeners::open(target, &w); };
+}
+
+// Buttons and menu items whose windows belong to other parts.
+const QList<QPair<QString, QStringList>> &button_targets()
+{
+    static const QList<QPair<QString, QStringList>> t = {
+        {QStringLiteral("超级按钮_文稿转让"), {T::kTransfer}},
+        {QStringLiteral("超级按钮_文稿修改"), {T::kEditor}},
+        {QStringLiteral("超级按钮_修改稿件状态"), {T::kStatus}},
+        {QStringLiteral("超级按钮_批量修改字段值"), {T::kBatchField}},
+        {QStringLiteral("超级按钮_打印证书"), {T::kCertificates}},
+        {QStringLiteral("超级按钮_从EXCEL导入"), {T::kImport}},
+        {QStringLiteral("超级按钮_自定义导出"), {T::kCustomExport}},
+        {QStringLiteral("超级按钮_文稿经费明细"), {T::kMoneyStatement}},
+        {QStringLiteral("超级按钮_收款登记"), {T::kFinanceRegistration}},
+        {QStringLiteral("超级按钮_版费支出登记"), {T::kFinanceRegistration}},
+        {QStringLiteral("超级按钮_写费支出登记"), {T::kFinanceRegistration}},
+        {QStringLiteral("超级按钮_退款登记"), {T::kFinanceRegistration}},
+        {QStringLiteral("超级按钮_提成设置"), {T::kCommission, T::kBatchCommission}},
+        {QStringLiteral("超级按钮_提成支出登记"), {T::kFinanceRegistration}},
+        {QStringLiteral("超级按钮_其他支出登记"), {T::kFinanceRegistration}},
+    };
+    return t;
+}
+
+const QList<QPair<QString, QStringList>> &menu_targets()
+{
+    static const QList<QPair<QString, QStringList>> t = {
+        {QStringLiteral("制作荣誉证书"), {T::kCertificates}},
+        {QStringLiteral("生成代写信息"), {T::kWritingInfo}},
+        {QStringLiteral("生成核对信息"), {T::kCheckInfo}},
+        {QStringLiteral("查看文稿经费收支明细"), {T::kMoneyStatement}},
+        {QStringLiteral("生成用稿通知"), {T::kAcceptance}},
+        {QStringLiteral("打印快递单"), {T::kWaybill}},
+        {QStringLiteral("生成作者文章简明列表"), {T::kAuthorList}},
+    };
+    return t;
+}
+
+bool all_registered(const QStringList &titles)
+{
+    for (const QString &t : titles)
+        if (!WindowOpeners::has(t))
+            return false;
+    return true;
+}
+
+QPointer<ListWindow> g_overview;
+
+} // namespace
+
+ListWindowConfig overview_config()
+{
+    ListWindowConfig c;
+    c.tag = overview_texts::kTitle;
+    c.tab_control_name = QStringLiteral("高级选择夹_文稿总览");
+    c.source = overview_source();
+    c.tabs = overview_tabs();
+    c.date_types = overview_date_types();
+    c.initial_search_field = QStringLiteral("文章编号");
+    c.initial_sort_field = QStringLiteral("文章编号");
+    c.initial_descending = true;
+    c.sort_change_requeries = true;
+    c.first_condition_only_fields = overview_first_condition_only_fields();
+    c.tab_height_setting = true;
+    c.display_items_button_name.clear();   // 表项配置 sits in the button area
+    c.width_menu_text = QStringLiteral("保存当前表单列宽配置");
+    c.detail_window = T::kDetail;
+    c.menu_needs_current_row = true;
+    c.capture_author_column = 3;
+    c.capture_title_column = 4;
+
+    const QString docs = QStringLiteral("文稿处理");
+    const QString data = QStringLiteral("数据处理");
+    const QString money = QStringLiteral("经费处理");
+    auto b = [](const QString &name, const QString &caption, ListAction action, const QString &group) {
+        ListButton button;
+        button.name = name;
+        button.caption = caption;
+        button.action = std::move(action);
+        button.group = group;
+        return button;
+    };
+    c.buttons = {
+        b(QStringLiteral("超级按钮_文稿转让"), QStringLiteral("文稿转让"), on_current(T::kTransfer, true), docs),
+        b(QStringLiteral("超级按钮_文稿修改"), QStringLiteral("文稿修改"), on_current(T::kEditor, true), docs),
+        b(QStringLiteral("超级按钮_删除文稿"), QStringLiteral("删除文稿"), delete_selected, docs),
+        b(QStringLiteral("超级按钮_修改稿件状态"), QStringLiteral("修改稿件状态"), on_current(T::kStatus, true), docs),
+        b(QStringLiteral("超级按钮_批量修改字段值"), QStringLiteral("批量修改"), batch_field, docs),
+        b(QStringLiteral("超级按钮_打印证书"), QStringLiteral("打印证书"), certificates, docs),
+        b(QStringLiteral("超级按钮_表项配置"), QStringLiteral("表项配置"),
+          [](ListWindow &w) { w.open_display_items(); }, docs),
+
+        b(QStringLiteral("超级按钮_清空文章信息"), QStringLiteral("清空文章信息"), empty_table, data),
+        b(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"), open_plain(T::kImport), data),
+        b(QStringLiteral("超级按钮_导出到EXCEL"), QStringLiteral("表单到EXCEL"),
+          [](ListWindow &w) { export_grid_with_dialog(&w, *w.model()); }, data),
+        b(QStringLiteral("超级按钮_导出所选"), QStringLiteral("导出所选数据"), export_ticked, data),
+        b(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"), open_plain(T::kCustomExport), data),
+        b(QStringLiteral("超级按钮_表单项目配置"), QStringLiteral("表单项目配置"),
+          [](ListWindow &w) { w.open_display_items(); }, data),
+        b(QStringLiteral("超级按钮_表单列宽配置"), QStringLiteral("表单列宽配置"),
+          [](ListWindow &w) { w.save_column_widths(); }, data),
+
+        b(QStringLiteral("超级按钮_文稿经费明细"), QStringLiteral("文稿经费明细"), money_statement, money),
+        b(QStringLiteral("超级按钮_文稿财务清算"), QStringLiteral("文稿财务清算"), settle_ticked, money),
+        b(QStringLiteral("超级按钮_收款登记"), QStringLiteral("收款登记"),
+          money_button(MoneyKind::Receipt,
+                       QStringLiteral("请在表单最左侧选择列选中要操作的文稿！已清费的文稿不能执行此操作。")),
+          money),
+        b(QStringLiteral("超级按钮_版费支出登记"), QStringLiteral("版费支出登记"),
+          money_button(MoneyKind::PageFee,
+                       QStringLiteral("当前没有选择相应的记录或所选记录版费均已清账，不能继续执行此操作。")),
+          money),
+        b(QStringLiteral("超级按钮_写费支出登记"), QStringLiteral("写费支出登记"),
+          money_button(MoneyKind::WritingFee,
+                       QStringLiteral("当前没有选择相应的记录或所选记录写费支出状态均已清账，不能继续执行此操作。")),
+          money),
+        b(QStringLiteral("超级按钮_退款登记"), QStringLiteral("退款登记"),
+          money_button(MoneyKind::Refund,
+                       QStringLiteral("当前没有选择相应的记录或所选记录退款均已清账，不能继续执行此操作。")),
+          money),
+        b(QStringLiteral("超级按钮_提成设置"), QStringLiteral("提成设置"), commission, money),
+        b(QStringLiteral("超级按钮_提成支出登记"), QStringLiteral("提成支出登记"),
+          money_button(MoneyKind::Commission,
+                       QStringLiteral("当前没有选择相应的记录或所选记录提成支出状态均已清账，不能继续执行此操作。")),
+          money),
+        b(QStringLiteral("超级按钮_其他支出登记"), QStringLiteral("其他支出登记"),
+          money_button(MoneyKind::Other,
+                       QStringLiteral("当前没有选择相应的记录或所选记录其他支出费均已清账，不能继续执行此操作。")),
+          money),
+    };
+
+    auto m = [](const QString &text, ListAction action, const QStringList &tabs = {}) {
+        ListMenuItem item;
+        item.text = text;
+        item.action = std::move(action);
+        item.tabs = tabs;
+        return item;
+    };
+    c.menu_items = {
+        m(QStringLiteral("下载并打开文稿"), open_document),
+        m(QStringLiteral("制作荣誉证书"), certificates),
+        m(QStringLiteral("生成代写信息"), on_current(T::kWritingInfo, false),
+          {QStringLiteral("新稿件"), QStringLiteral("待写稿件"), QStringLiteral("在写稿件")}),
+        m(QStringLiteral("生成核对信息"), on_current(T::kCheckInfo, false)),
+        m(QStringLiteral("查看文稿经费收支明细"), money_statement),
+        m(QStringLiteral("删除当前选择数据"), delete_selected),
+        m(QStringLiteral("生成用稿通知"), on_current(T::kAcceptance, false)),
+        m(QStringLiteral("打印快递单"), waybill),
+        m(QStringLiteral("文稿完结标注"), mark_finished, {QStringLiteral("待寄刊稿件")}),
+        m(QStringLiteral("生成作者文章简明列表"), author_list),
+    };
+    return c;
+}
+
+ListWindow *create_overview_window(QWidget *parent)
+{
+    auto *w = new ListWindow(overview_config(), parent);
+    // Never a dummy window: what is not there is not offered.
+    for (const auto &p : button_targets()) {
+        if (QPushButton *button = w->button(p.first))
+            button->setEnabled(all_registered(p.second));
+    }
+    for (const auto &p : menu_targets()) {
+        if (QAction *a = w->menu_action(p.first))
+            a->setEnabled(all_registered(p.second));
+    }
+    return w;
+}
+
+void open_overview_window(QWidget *parent)
+{
+    if (!check_command(parent, cmd::文稿总览))
+        return;
+    if (g_overview) {
+        g_overview->raise();
+        g_overview->activateWindow();
+        return;
+    }
+    if (!SharedDatabase::ensure_open())
+        return;
+    ListWindow *w = create_overview_window();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    g_overview = w;
+    w->start();
+    show_window(w);
+}
+
+} // namespace manudesk

@@ -1,0 +1,268 @@
+#include "registration.h"
+
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/money.h"
+#include "core/pricing.h"
+#include "core/settings.h"
+
+#include <QFile>
+
+namespace manudesk {
+
+namespace {
+
+RegistrationField text_field(const char16_t *column, const char16_t *control)
+{
+    return {QString::fromUtf16(column), QString::fromUtf16(control), false};
+}
+RegistrationField number_field(const char16_t *column, const char16_t *control)
+{
+    return {QString::fromUtf16(column), QString::fromUtf16(control), true};
+}
+
+QVariant bound_value(const RegistrationField &f, const RegistrationEntry &entry)
+{
+    const QString text = entry.value(f.column);
+    if (f.number)
+        return money_from_text(text.trimmed());
+    return text;
+}
+
+QDate day_or_today(const QDate &today)
+{
+    return today.isValid() ? today : QDate::currentDate();
+}
+
+QStringList split_items(const QString &value)
+{
+    if (value.isEmpty())
+        return {};
+    return value.split(QLatin1Char('|'));
+}
+
+} // namespace
+
+const QList<RegistrationField> &registration_fields()
+{
+    static const QList<RegistrationField> fields = {
+        text_field(u"文章编号", u"编辑框_文章编号"),
+        text_field(u"作者姓名", u"编辑框_作者"),
+        text_field(u"推荐人", u"编辑框_推荐人"),
+        text_field(u"文章标题", u"编辑框_文章标题"),
+        text_field(u"所属省份", u"组合框_所属省份"),
+        text_field(u"所属市县", u"组合框_所属市县"),
+        text_field(u"作者单位", u"编辑框_作者单位"),
+        text_field(u"作者通联", u"编辑框_作者通联"),
+        text_field(u"邮政编码", u"编辑框_邮编"),
+        text_field(u"寄刊地址", u"编辑框_寄刊地址"),
+        text_field(u"收刊人", u"编辑框_收刊人"),
+        text_field(u"联系电话", u"编辑框_联系电话"),
+        text_field(u"合作类型", u"组合框_合作类型"),
+        number_field(u"总字符数", u"编辑框_总字符数"),
+        text_field(u"发表刊物", u"编辑框_发表刊物"),
+        text_field(u"版费计价单位", u"组合框_版费计价单位"),
+        number_field(u"版费计价数量", u"编辑框_版费计价数量"),
+        number_field(u"版费单价", u"编辑框_版费单价"),
+        number_field(u"版费合计", u"编辑框_版费合计"),
+        text_field(u"代写计费类别", u"编辑框_代写计价类别"),
+        text_field(u"代写计价单位", u"组合框_代写计价单位"),
+        number_field(u"代写计价数量", u"编辑框_代写计价数量"),
+        number_field(u"代写单价", u"编辑框_代写单价"),
+        number_field(u"代写费合计", u"编辑框_代写费合计"),
+        number_field(u"其他应收费", u"编辑框_其他应收费"),
+        number_field(u"应收款合计", u"编辑框_应收款合计"),
+        number_field(u"优惠金额", u"编辑框_优惠金额"),
+        text_field(u"经费说明", u"编辑框_经费说明"),
+        text_field(u"文章备注", u"编辑框_文章备注"),
+        text_field(u"文档名称", u"编辑框_文档名称"),
+    };
+    return fields;
+}
+
+QString propose_article_number(const QSqlDatabase &db, QString *message, const QDate &today)
+{
+    const KeyResult r = next_key(db, key_formats::article(), day_or_today(today));
+    if (!r.ok) {
+        if (message)
+            *message = r.message;
+        return {};
+    }
+    return r.key;
+}
+
+QString copied_article_number(const QString &shown, const QDate &today)
+{
+    const QString prefix = key_formats::article().stem(day_or_today(today));
+    if (shown.left(prefix.size()) == prefix) {
+        bool ok = false;
+        const qint64 n = shown.mid(prefix.size()).toLongLong(&ok);
+        return next_padded_number(prefix, 4, ok ? n : 0);
+    }
+    return next_padded_number(prefix, 4, 0);
+}
+
+QString document_name(const QString &number, const QString &journal, const QString &author,
+                      const QString &title)
+{
+    const QString dash = QStringLiteral("-");
+    if (journal.isEmpty())
+        return number + dash + author + dash + title;
+    return number + dash + journal + dash + author + dash + title;
+}
+
+QString check_registration(const QString &number, const RegistrationEntry &entry)
+{
+    if (number.isEmpty() || entry.value(QStringLiteral("作者姓名")).isEmpty()
+        || entry.value(QStringLiteral("文章标题")).isEmpty())
+        return registration_texts::kRequired;
+    if (entry.value(QStringLiteral("合作类型")).isEmpty())
+        return registration_texts::kChooseCooperation;
+    return {};
+}
+
+RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
+                                   const QString &shown_number, const QString &receiver,
+                                   const CommissionRule &rule, const QDate &today)
+{
+    RegistrationSave r;
+    r.message = check_registration(shown_number, entry);
+    if (!r.message.isEmpty())
+        return r;
+
+    const QList<RegistrationField> &fields = registration_fields();
+    Transaction tx(db);
+    if (!tx.started()) {
+        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + user_error_text(db.lastError());
+        return r;
+    }
+
+    QString error;
+    if (modify) {
+        QStringList sets;
+        QVariantList params;
+        for (const RegistrationField &f : fields) {
+            if (f.column == QStringLiteral("文章编号"))
+                continue;
+            sets << quote_identifier(f.column) + QStringLiteral(" = ?");
+            params << bound_value(f, entry);
+        }
+        sets << QStringLiteral("[后缀名] = ?");
+        params << entry.extension << shown_number;
+        Sql q(db);
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET ") + sets.join(QStringLiteral(", "))
+                        + QStringLiteral(" WHERE [文章编号] = ?"),
+                    params)) {
+            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + q.error_text();
+            return r;
+        }
+        // A row deleted meanwhile must not look saved.
+        if (q.rows_affected() == 0) {
+            r.message = registration_texts::kArticleGone;
+            return r;
+        }
+        r.number = shown_number;
+    } else {
+        QStringList columns;
+        for (const RegistrationField &f : fields)
+            columns << quote_identifier(f.column);
+        for (const char16_t *c : {u"后缀名", u"处理情况", u"财务收入状态", u"财务支出状态", u"收稿人", u"登记时间"})
+            columns << quote_identifier(QString::fromUtf16(c));
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql = QStringLiteral("INSERT INTO [文章信息表] (") + columns.join(QLatin1Char(','))
+            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QDate day = day_or_today(today);
+        const QVariant registered = dialect_of(db).bind_date(day.startOfDay());
+
+        const KeyResult key = insert_with_new_key(
+            db, key_formats::article(),
+            [&](const QString &number, QSqlError *err) {
+                QVariantList params;
+                for (const RegistrationField &f : fields)
+                    params << (f.column == QStringLiteral("文章编号") ? QVariant(number) : bound_value(f, entry));
+                params << entry.extension << QStringLiteral("新稿件") << QStringLiteral("待收款")
+                       << QStringLiteral("待交款") << receiver << registered;
+                Sql q(db);
+                if (q.exec(sql, params))
+                    return true;
+                *err = q.error();
+                return false;
+            },
+            25, day);
+        if (!key.ok) {
+            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + key.message;
+            return r;
+        }
+        r.number = key.key;
+    }
+
+    const CommissionResult c = apply_registration_commission(db, r.number, rule);
+    if (!c.ok) {
+        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + c.error;
+        return r;
+    }
+    if (!tx.commit(&error)) {
+        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + error;
+        return r;
+    }
+    r.ok = true;
+    r.commission_applied = c.applied;
+    r.commission = c.commission;
+    return r;
+}
+
+int count_authors_named(const QSqlDatabase &db, const QString &name, bool *ok)
+{
+    bool good = false;
+    const QVariant n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [作者信息表] WHERE [姓名] = ?"), {name},
+                                    &good);
+    if (ok)
+        *ok = good;
+    return good ? n.toInt() : 0;
+}
+
+AuthorFill author_fill(const QVariantMap &author, const QString &current_mailing_address)
+{
+    AuthorFill f;
+    const QString address = author.value(QStringLiteral("通联地址")).toString();
+    const QString postcode = author.value(QStringLiteral("邮政编码")).toString();
+    const QString mobile = author.value(QStringLiteral("手机1")).toString();
+    f.organisation = author.value(QStringLiteral("工作单位")).toString();
+    f.postcode = postcode;
+    f.contact = address + QStringLiteral("  邮编：") + postcode + QStringLiteral(" 手机号：") + mobile;
+    if (current_mailing_address.isEmpty()) {
+        f.sets_mailing = true;
+        f.mailing_address = address;
+        f.phone = mobile;
+    }
+    return f;
+}
+
+QString default_recipient(const QString &referrer, const QString &author)
+{
+    return referrer.isEmpty() ? author : referrer;
+}
+
+QString diqu_ini_path()
+{
+    const QString own = settings_path(QStringLiteral("ini/diqu.ini"));
+    if (QFile::exists(own))
+        return own;
+    return QStringLiteral(":/ini/diqu.ini");
+}
+
+QStringList diqu_provinces(const QString &ini_path)
+{
+    return split_items(ini_read(ini_path, QStringLiteral("省名信息"), QStringLiteral("省名")));
+}
+
+QStringList diqu_cities(const QString &province, const QString &ini_path)
+{
+    if (province.isEmpty())
+        return {};
+    return split_items(ini_read(ini_path, QStringLiteral("市级信息"), province));
+}
+
+} // namespace manudesk

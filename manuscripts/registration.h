@@ -1,0 +1,117 @@
+#pragma once
+// Registration of a new manuscript: the number proposal, the document name,
+// the save (insert with a fresh number, or update of the row just saved)
+// with the registration commission, the author look-up, the address helpers
+// and the province and city lists of ini/diqu.ini. No widgets here.
+
+#include "core/app_state.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace manudesk {
+
+namespace registration_texts {
+inline const QString kTitle = QStringLiteral("新稿登记");
+inline const QString kRequired = QStringLiteral(
+    "文章编号、作者名、文章标题等信息不能为空！点新增自动生成文章编号后录入其他相关信息！");
+inline const QString kChooseCooperation = QStringLiteral("请选择合作类型！");
+inline const QString kAlreadySaved = QStringLiteral("当前内容已保存过，如要增加新数据，请点新增按钮！");
+inline const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
+inline const QString kFtpConnectFailed = QStringLiteral(
+    "FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
+inline const QString kUploadDone = QStringLiteral("上传完成！");
+inline const QString kUploadFailed = QStringLiteral("上传失败！");
+inline const QString kAuthorFirst = QStringLiteral("请先填写作者名！");
+inline const QString kAddAuthor = QStringLiteral("作者库中不存在当前作者，是否立即录入其信息？");
+inline const QString kCloseQuestion = QStringLiteral("当前处于编辑状态，可能有数据需要保存。是否要立即退出？");
+inline const QString kMailingTip = QStringLiteral("此处可输入作者的通讯地址、邮编及电话等联络方式。");
+inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
+inline const QString kArticleGone = QStringLiteral("当前文稿已不存在，未能保存修改！");
+} // namespace registration_texts
+
+// One column of the form: the column it fills and the control that holds it.
+struct RegistrationField {
+    QString column;
+    QString control;     // objectName of the box or combo
+    bool number = false; // decimal box: stored as the number it reads as (empty: 0)
+};
+// The 30 columns of the form in the order they are written (文章编号 first).
+const QList<RegistrationField> &registration_fields();
+
+// The values of one registration: column -> text as the form shows it.
+// 代写计费类别 holds the category code (the text before "*").
+struct RegistrationEntry {
+    QHash<QString, QString> values;
+    QString extension;   // 后缀名: the extension of the last uploaded document
+
+    QString value(const QString &column) const { return values.value(column); }
+};
+
+// "WG" + year + month + the next 4-digit sequence; empty with *message when
+// no number can be made.
+QString propose_article_number(const QSqlDatabase &db, QString *message = nullptr,
+                               const QDate &today = {});
+// 复制新增: the number after the one shown, without reading the database;
+// a number of another month starts the current month at 0001.
+QString copied_article_number(const QString &shown, const QDate &today = {});
+// 文章编号-发表刊物-作者-标题, or 文章编号-作者-标题 without a journal.
+QString document_name(const QString &number, const QString &journal, const QString &author,
+                      const QString &title);
+
+// The required fields, in the order the form checks them; empty when fine.
+QString check_registration(const QString &number, const RegistrationEntry &entry);
+
+struct RegistrationSave {
+    bool ok = false;
+    QString number;        // the stored number (may differ from the proposal)
+    QString message;       // why it failed
+    bool commission_applied = false;
+    double commission = 0;
+};
+
+// Saves a registration in one transaction: an insert takes the next free
+// number at that moment (and retries past a number another client took),
+// an update writes the row of `shown_number`; then the registration
+// commission of `rule` with the money recomputation. `receiver` is the
+// signed-in user's number "-" name.
+RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
+                                   const QString &shown_number, const QString &receiver,
+                                   const CommissionRule &rule, const QDate &today = {});
+
+// --- author look-up ---------------------------------------------------------------
+
+// Authors of 作者信息表 whose 姓名 is exactly `name` (all users' authors).
+int count_authors_named(const QSqlDatabase &db, const QString &name, bool *ok = nullptr);
+
+// What loading an author writes into the form; the mailing address and the
+// phone only when the form's 寄刊地址 is empty.
+struct AuthorFill {
+    QString organisation;      // 作者单位
+    QString postcode;          // 邮编
+    QString contact;           // 作者通联
+    bool sets_mailing = false;
+    QString mailing_address;   // 寄刊地址
+    QString phone;             // 收刊电话
+};
+// `author` holds the 作者信息表 columns 工作单位, 邮政编码, 通联地址, 手机1.
+AuthorFill author_fill(const QVariantMap &author, const QString &current_mailing_address);
+
+// 收刊人 when it gets the focus empty: the referrer, else the author.
+QString default_recipient(const QString &referrer, const QString &author);
+
+// --- provinces and cities -----------------------------------------------------------
+
+// ini/diqu.ini: the user's copy in the settings folder, else the shipped one.
+QString diqu_ini_path();
+// Section 省名信息, key 省名, split at "|".
+QStringList diqu_provinces(const QString &ini_path = diqu_ini_path());
+// Section 市级信息, key = the province, split at "|".
+QStringList diqu_cities(const QString &province, const QString &ini_path = diqu_ini_path());
+
+} // namespace manudesk

@@ -1,0 +1,708 @@
+#include "registration_window.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_window.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "core/pricing.h"
+#include "manuscripts/ftp_store.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+namespace T = registration_texts;
+
+const QString kAuthorPicker = QStringLiteral("选择作者对话窗");
+const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
+const QStringList kUnits = {QStringLiteral("版"), QStringLiteral("千字符"), QStringLiteral("篇")};
+
+// Shared by every registration form of the run.
+QString &extension_store()
+{
+    static QString extension;
+    return extension;
+}
+
+// Boxes the lock leaves alone: the two pick lists and the category display.
+bool lock_exempt(const QString &name)
+{
+    return name == QStringLiteral("组合框_代写计价类别") || name == QStringLiteral("组合框_推荐人")
+        || name == QStringLiteral("编辑框_代写计价类别");
+}
+
+} // namespace
+
+void RegistrationDropCombo::showPopup()
+{
+    if (before_popup)
+        before_popup();
+    QComboBox::showPopup();
+}
+
+ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent)
+    : QWidget(parent)
+    , list_(list)
+{
+    setWindowTitle(T::kTitle);
+    setObjectName(QStringLiteral("新稿登记"));
+    build_ui();
+
+    // Fee categories once per opening.
+    if (guard()) {
+        combo(QStringLiteral("组合框_代写计价类别"))->addItems(client_fee_category_items(SharedDatabase::db()));
+        combo(QStringLiteral("组合框_代写计价类别"))->setCurrentIndex(-1);
+    }
+    set_locked(false);
+    propose_number();
+    if (list_) {
+        const QRect g = list_->geometry();
+        move(g.x() + g.width() / 2 - width() / 2, g.y() + g.height() / 2 - height() / 2);
+    }
+}
+
+ArticleRegistrationWindow::~ArticleRegistrationWindow() = default;
+
+QString ArticleRegistrationWindow::document_extension()
+{
+    return extension_store();
+}
+
+void ArticleRegistrationWindow::set_document_extension(const QString &extension)
+{
+    extension_store() = extension;
+}
+
+void ArticleRegistrationWindow::build_ui()
+{
+    auto *decimal = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?\\d*\\.?\\d*$")), this);
+
+    auto line = [this](const QString &name, bool number = false, bool read_only = false) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setReadOnly(read_only);
+        fields_.insert(name, e);
+        Q_UNUSED(number);
+        return e;
+    };
+    auto box = [this](const QString &name, const QStringList &items, bool editable) {
+        auto *c = new RegistrationDropCombo(this);
+        c->setObjectName(name);
+        c->setEditable(editable);
+        c->addItems(items);
+        fields_.insert(name, c);
+        return c;
+    };
+
+    QLineEdit *number = line(QStringLiteral("编辑框_文章编号"), false, true);
+    QLineEdit *author = line(QStringLiteral("编辑框_作者"));
+    QLineEdit *referrer = line(QStringLiteral("编辑框_推荐人"));
+    RegistrationDropCombo *referrer_list = box(QStringLiteral("组合框_推荐人"), {}, false);
+    QLineEdit *title = line(QStringLiteral("编辑框_文章标题"));
+    RegistrationDropCombo *cooperation = box(QStringLiteral("组合框_合作类型"), {QStringLiteral("代写代发"), QStringLiteral("代写"),
+                                                                       QStringLiteral("代发")}, false);
+    QLineEdit *chars = line(QStringLiteral("编辑框_总字符数"), true);
+    RegistrationDropCombo *province = box(QStringLiteral("组合框_所属省份"), {QStringLiteral("北京")}, true);
+    RegistrationDropCombo *city = box(QStringLiteral("组合框_所属市县"), {}, true);
+    QLineEdit *organisation = line(QStringLiteral("编辑框_作者单位"));
+    QLineEdit *postcode = line(QStringLiteral("编辑框_邮编"));
+    QLineEdit *contact = line(QStringLiteral("编辑框_作者通联"));
+    QLineEdit *mailing = line(QStringLiteral("编辑框_寄刊地址"));
+    QLineEdit *recipient = line(QStringLiteral("编辑框_收刊人"));
+    QLineEdit *phone = line(QStringLiteral("编辑框_联系电话"));
+    QLineEdit *journal = line(QStringLiteral("编辑框_发表刊物"));
+    RegistrationDropCombo *journal_list = box(QStringLiteral("组合框_发表刊物"), {}, false);
+    RegistrationDropCombo *page_unit = box(QStringLiteral("组合框_版费计价单位"), kUnits, true);
+    QLineEdit *page_qty = line(QStringLiteral("编辑框_版费计价数量"), true);
+    QLineEdit *page_price = line(QStringLiteral("编辑框_版费单价"), true);
+    QLineEdit *page_total = line(QStringLiteral("编辑框_版费合计"), true);
+    RegistrationDropCombo *category = box(QStringLiteral("组合框_代写计价类别"), {}, false);
+    QLineEdit *category_text = line(QStringLiteral("编辑框_代写计价类别"), false, true);
+    RegistrationDropCombo *writing_unit = box(QStringLiteral("组合框_代写计价单位"), kUnits, true);
+    QLineEdit *writing_qty = line(QStringLiteral("编辑框_代写计价数量"), true);
+    QLineEdit *writing_price = line(QStringLiteral("编辑框_代写单价"), true);
+    QLineEdit *writing_total = line(QStringLiteral("编辑框_代写费合计"), true);
+    QLineEdit *other = line(QStringLiteral("编辑框_其他应收费"), true);
+    QLineEdit *discount = line(QStringLiteral("编辑框_优惠金额"), true);
+    QLineEdit *receivable = line(QStringLiteral("编辑框_应收款合计"), true);
+    QLineEdit *money_note = line(QStringLiteral("编辑框_经费说明"));
+    QLineEdit *note = line(QStringLiteral("编辑框_文章备注"));
+    QLineEdit *doc_name = line(QStringLiteral("编辑框_文档名称"));
+    QLineEdit *local_file = line(QStringLiteral("编辑框_拟传文稿"), false, true);
+    for (QLineEdit *e : {chars, page_qty, page_price, page_total, writing_qty, writing_price, writing_total, other,
+                         discount, receivable})
+        e->setValidator(decimal);
+    for (QComboBox *c : {page_unit, writing_unit})
+        c->setCurrentIndex(0);
+    cooperation->setCurrentIndex(0);
+    referrer_list->setFixedWidth(24);
+    journal_list->setFixedWidth(24);
+
+    auto button = [this](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        return b;
+    };
+    add_ = button(QStringLiteral("按钮_新增"), QStringLiteral("新增"));
+    copy_ = button(QStringLiteral("按钮_复制新增"), QStringLiteral("复制新增"));
+    modify_button_ = button(QStringLiteral("按钮_修改"), QStringLiteral("修改"));
+    save_ = button(QStringLiteral("按钮_保存"), QStringLiteral("保存"));
+    load_ = button(QStringLiteral("按钮_载入作者"), QStringLiteral("载入"));
+    choose_ = button(QStringLiteral("按钮_选择"), QStringLiteral("选择"));
+    upload_ = button(QStringLiteral("按钮_上传文稿"), QStringLiteral("上传"));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("进度条"));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setObjectName(QStringLiteral("上传速度时钟"));
+    progress_timer_->setInterval(500);
+    connect(progress_timer_, &QTimer::timeout, this, &ArticleRegistrationWindow::update_progress);
+
+    // Layout: basic data, contact group, page fee, ghost-writing fee, totals, document.
+    auto *basic = new QGroupBox(this);
+    auto *bg = new QGridLayout(basic);
+    auto pair = [](QWidget *a, QWidget *b) {
+        auto *w = new QWidget;
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        l->addWidget(a, 1);
+        l->addWidget(b);
+        return w;
+    };
+    bg->addWidget(new QLabel(QStringLiteral("文章编号")), 0, 0);
+    bg->addWidget(number, 0, 1);
+    bg->addWidget(new QLabel(QStringLiteral("作者名 *")), 0, 2);
+    bg->addWidget(pair(author, load_), 0, 3);
+    bg->addWidget(new QLabel(QStringLiteral("推荐人")), 0, 4);
+    bg->addWidget(pair(referrer, referrer_list), 0, 5);
+    bg->addWidget(new QLabel(QStringLiteral("文章标题*")), 1, 0);
+    bg->addWidget(title, 1, 1, 1, 3);
+    bg->addWidget(new QLabel(QStringLiteral("合作类型")), 1, 4);
+    bg->addWidget(cooperation, 1, 5);
+    bg->addWidget(new QLabel(QStringLiteral("所属省份")), 2, 0);
+    bg->addWidget(province, 2, 1);
+    bg->addWidget(new QLabel(QStringLiteral("所属市县")), 2, 2);
+    bg->addWidget(city, 2, 3);
+    bg->addWidget(new QLabel(QStringLiteral("总字符数")), 2, 4);
+    bg->addWidget(chars, 2, 5);
+    bg->addWidget(new QLabel(QStringLiteral("作者单位")), 3, 0);
+    bg->addWidget(organisation, 3, 1, 1, 3);
+    bg->addWidget(new QLabel(QStringLiteral("邮 编")), 3, 4);
+    bg->addWidget(postcode, 3, 5);
+
+    auto *contact_box = new QGroupBox(QStringLiteral("通联信息"), this);
+    auto *cg = new QGridLayout(contact_box);
+    cg->addWidget(new QLabel(QStringLiteral("作者通联")), 0, 0);
+    cg->addWidget(contact, 0, 1, 1, 3);
+    cg->addWidget(new QLabel(QStringLiteral("寄刊地址")), 1, 0);
+    cg->addWidget(mailing, 1, 1, 1, 3);
+    cg->addWidget(new QLabel(QStringLiteral("收刊人")), 2, 0);
+    cg->addWidget(recipient, 2, 1);
+    cg->addWidget(new QLabel(QStringLiteral("收刊电话")), 2, 2);
+    cg->addWidget(phone, 2, 3);
+
+    auto *page_box = new QGroupBox(QStringLiteral("版面费"), this);
+    auto *pg = new QGridLayout(page_box);
+    pg->addWidget(new QLabel(QStringLiteral("拟发刊物")), 0, 0);
+    pg->addWidget(pair(journal, journal_list), 0, 1, 1, 3);
+    pg->addWidget(new QLabel(QStringLiteral("计价单位")), 1, 0);
+    pg->addWidget(page_unit, 1, 1);
+    pg->addWidget(new QLabel(QStringLiteral("计价数量")), 1, 2);
+    pg->addWidget(page_qty, 1, 3);
+    pg->addWidget(new QLabel(QStringLiteral("版费单价")), 2, 0);
+    pg->addWidget(page_price, 2, 1);
+    pg->addWidget(new QLabel(QStringLiteral("版费合计")), 2, 2);
+    pg->addWidget(page_total, 2, 3);
+
+    auto *writing_box = new QGroupBox(QStringLiteral("代写费"), this);
+    auto *wg = new QGridLayout(writing_box);
+    wg->addWidget(new QLabel(QStringLiteral("代写计费类别")), 0, 0);
+    wg->addWidget(pair(category_text, category), 0, 1, 1, 3);
+    category->setFixedWidth(24);
+    wg->addWidget(new QLabel(QStringLiteral("计价单位")), 1, 0);
+    wg->addWidget(writing_unit, 1, 1);
+    wg->addWidget(new QLabel(QStringLiteral("计价数量")), 1, 2);
+    wg->addWidget(writing_qty, 1, 3);
+    wg->addWidget(new QLabel(QStringLiteral("代写单价")), 2, 0);
+    wg->addWidget(writing_price, 2, 1);
+    wg->addWidget(new QLabel(QStringLiteral("代写费合计")), 2, 2);
+    wg->addWidget(writing_total, 2, 3);
+
+    auto *totals = new QGroupBox(this);
+    auto *tg = new QGridLayout(totals);
+    tg->addWidget(new QLabel(QStringLiteral("其他应收费")), 0, 0);
+    tg->addWidget(other, 0, 1);
+    tg->addWidget(new QLabel(QStringLiteral("优惠金额")), 0, 2);
+    tg->addWidget(discount, 0, 3);
+    tg->addWidget(new QLabel(QStringLiteral("应收款合计（元）")), 0, 4);
+    tg->addWidget(receivable, 0, 5);
+    tg->addWidget(new QLabel(QStringLiteral("经费说明")), 1, 0);
+    tg->addWidget(money_note, 1, 1, 1, 5);
+    tg->addWidget(new QLabel(QStringLiteral("文章备注")), 2, 0);
+    tg->addWidget(note, 2, 1, 1, 5);
+
+    auto *doc_box = new QGroupBox(QStringLiteral("将文稿上传到服务器"), this);
+    auto *dg = new QGridLayout(doc_box);
+    dg->addWidget(new QLabel(QStringLiteral("文档名称")), 0, 0);
+    dg->addWidget(doc_name, 0, 1, 1, 3);
+    dg->addWidget(new QLabel(QStringLiteral("所上传文档在FTP服务器中将按以上文档名称命名")), 1, 1, 1, 3);
+    dg->addWidget(new QLabel(QStringLiteral("拟上传文稿")), 2, 0);
+    dg->addWidget(local_file, 2, 1);
+    dg->addWidget(choose_, 2, 2);
+    dg->addWidget(upload_, 2, 3);
+    dg->addWidget(progress_, 3, 1, 1, 3);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {add_, copy_, modify_button_, save_})
+        buttons->addWidget(b);
+
+    auto *fees = new QHBoxLayout;
+    fees->addWidget(page_box);
+    fees->addWidget(writing_box);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(basic);
+    layout->addWidget(contact_box);
+    layout->addLayout(fees);
+    layout->addWidget(totals);
+    layout->addWidget(doc_box);
+    layout->addLayout(buttons);
+
+    // What the lock disables: the field boxes but the pick lists and the category display.
+    for (const RegistrationField &f : registration_fields()) {
+        if (!lock_exempt(f.control))
+            lockable_ << fields_.value(f.control);
+    }
+    lockable_ << journal_list;
+
+    // Buttons.
+    connect(add_, &QPushButton::clicked, this, &ArticleRegistrationWindow::add_new);
+    connect(copy_, &QPushButton::clicked, this, &ArticleRegistrationWindow::copy_new);
+    connect(modify_button_, &QPushButton::clicked, this, &ArticleRegistrationWindow::modify);
+    connect(save_, &QPushButton::clicked, this, &ArticleRegistrationWindow::save);
+    connect(load_, &QPushButton::clicked, this, &ArticleRegistrationWindow::load_author);
+    connect(choose_, &QPushButton::clicked, this, &ArticleRegistrationWindow::choose_file);
+    connect(upload_, &QPushButton::clicked, this, &ArticleRegistrationWindow::upload);
+
+    // Document name follows the author, the title and the journal.
+    for (QLineEdit *e : {author, title, journal})
+        connect(e, &QLineEdit::textChanged, this, [this] { rebuild_document_name(); });
+
+    // Fee formulas: every trigger box of this form.
+    QStringList triggers;
+    for (const FeeFormula &f : fee_formulas()) {
+        if (f.forms & kRegistrationForm)
+            triggers += f.triggers;
+    }
+    triggers.removeDuplicates();
+    for (const QString &name : triggers) {
+        if (QLineEdit *e = edit(name))
+            connect(e, &QLineEdit::textChanged, this, [this, name] { money_changed(name); });
+    }
+
+    // Pick lists.
+    referrer_list->before_popup = [this, referrer_list] {
+        if (!guard())
+            return;
+        referrer_list->clear();
+        referrer_list->addItems(referrer_items(SharedDatabase::db()));
+    };
+    connect(referrer_list, &QComboBox::activated, this, [this, referrer_list](int index) {
+        set_text(QStringLiteral("编辑框_推荐人"), referrer_list->itemText(index));
+        referrer_data();
+    });
+    journal_list->before_popup = [this, journal_list] {
+        if (!guard())
+            return;
+        journal_list->clear();
+        for (const JournalItem &j : journal_items(SharedDatabase::db()))
+            journal_list->addItem(j.name, j.id);
+    };
+    connect(journal_list, &QComboBox::activated, this, [this, journal_list](int index) {
+        const QString name = journal_list->itemText(index);
+        set_text(QStringLiteral("编辑框_发表刊物"), name);
+        journal_chosen(name);
+    });
+    connect(category, &QComboBox::activated, this,
+            [this, category](int index) { category_chosen(category->itemText(index)); });
+    province->before_popup = [province] {
+        const QString shown = province->currentText();
+        province->clear();
+        province->addItems(diqu_provinces());
+        province->setCurrentIndex(province->findText(shown));
+        province->setEditText(shown);
+    };
+    city->before_popup = [this, city] {
+        const QString shown = city->currentText();
+        city->clear();
+        city->addItems(diqu_cities(combo(QStringLiteral("组合框_所属省份"))->currentText()));
+        city->setCurrentIndex(city->findText(shown));
+        city->setEditText(shown);
+    };
+
+    // Focus helpers.
+    for (QWidget *w : {static_cast<QWidget *>(journal), static_cast<QWidget *>(referrer),
+                       static_cast<QWidget *>(organisation), static_cast<QWidget *>(recipient),
+                       static_cast<QWidget *>(mailing)})
+        w->installEventFilter(this);
+
+    const bool picker = WindowOpeners::has(kAuthorPicker);
+    load_->setProperty("available", picker);
+    resize(900, 680);
+}
+
+QLineEdit *ArticleRegistrationWindow::edit(const QString &name) const
+{
+    return qobject_cast<QLineEdit *>(fields_.value(name));
+}
+
+QComboBox *ArticleRegistrationWindow::combo(const QString &name) const
+{
+    return qobject_cast<QComboBox *>(fields_.value(name));
+}
+
+QString ArticleRegistrationWindow::text_of(const QString &name) const
+{
+    if (QLineEdit *e = edit(name))
+        return e->text();
+    if (QComboBox *c = combo(name))
+        return c->currentText();
+    return {};
+}
+
+void ArticleRegistrationWindow::set_text(const QString &name, const QString &text)
+{
+    if (QLineEdit *e = edit(name)) {
+        e->setText(text);
+        return;
+    }
+    if (QComboBox *c = combo(name)) {
+        if (c->isEditable()) {
+            c->setEditText(text);
+        } else {
+            const int i = c->findText(text);
+            c->setCurrentIndex(i);
+        }
+    }
+}
+
+RegistrationEntry ArticleRegistrationWindow::entry() const
+{
+    RegistrationEntry e;
+    for (const RegistrationField &f : registration_fields())
+        e.values.insert(f.column, text_of(f.control));
+    // The manuscript keeps the category's code only.
+    e.values.insert(QStringLiteral("代写计费类别"), fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    e.extension = document_extension();
+    return e;
+}
+
+bool ArticleRegistrationWindow::guard()
+{
+    if (SharedDatabase::ensure_open())
+        return true;
+    // The connection guard: no connection, no form.
+    closing_ = true;
+    QTimer::singleShot(0, this, &QWidget::close);
+    return false;
+}
+
+void ArticleRegistrationWindow::set_locked(bool locked)
+{
+    for (QWidget *w : lockable_)
+        w->setEnabled(!locked);
+    load_->setEnabled(!locked && load_->property("available").toBool());
+    choose_->setEnabled(!locked);
+    upload_->setEnabled(!locked);
+    save_->setEnabled(!locked);
+    add_->setEnabled(locked);
+    copy_->setEnabled(locked);
+    modify_button_->setEnabled(true);
+    saved_ = locked;
+}
+
+void ArticleRegistrationWindow::propose_number()
+{
+    if (!guard())
+        return;
+    QString message;
+    const QString number = propose_article_number(SharedDatabase::db(), &message);
+    set_text(QStringLiteral("编辑框_文章编号"), number);
+    if (number.isEmpty() && !message.isEmpty())
+        Dialogs::warning(this, message);
+}
+
+void ArticleRegistrationWindow::rebuild_document_name()
+{
+    set_text(QStringLiteral("编辑框_文档名称"),
+             document_name(text_of(QStringLiteral("编辑框_文章编号")), text_of(QStringLiteral("编辑框_发表刊物")),
+                           text_of(QStringLiteral("编辑框_作者")), text_of(QStringLiteral("编辑框_文章标题"))));
+}
+
+void ArticleRegistrationWindow::money_changed(const QString &box)
+{
+    if (applying_formulas_)
+        return;
+    QHash<QString, QString> boxes;
+    for (const FeeFormula &f : fee_formulas()) {
+        if (!(f.forms & kRegistrationForm))
+            continue;
+        for (const QString &t : f.triggers)
+            boxes.insert(t, text_of(t));
+        boxes.insert(f.result, text_of(f.result));
+    }
+    const QStringList written = apply_fee_formulas(kRegistrationForm, box, boxes);
+    applying_formulas_ = true;
+    for (const QString &name : written)
+        set_text(name, boxes.value(name));
+    applying_formulas_ = false;
+}
+
+void ArticleRegistrationWindow::journal_chosen(const QString &journal)
+{
+    if (journal.isEmpty() || !guard())
+        return;
+    const double price = unit_page_price(SharedDatabase::db(), journal,
+                                         !text_of(QStringLiteral("编辑框_推荐人")).isEmpty());
+    set_text(QStringLiteral("编辑框_版费单价"), money_text(price));
+    rebuild_document_name();
+}
+
+void ArticleRegistrationWindow::referrer_data()
+{
+    const QString referrer = text_of(QStringLiteral("编辑框_推荐人"));
+    const QString mailing = text_of(QStringLiteral("编辑框_寄刊地址"));
+    if (referrer.isEmpty() || !mailing.isEmpty() || !guard())
+        return;
+    const ReferrerContact c = referrer_contact(SharedDatabase::db(), referrer, mailing,
+                                               text_of(QStringLiteral("编辑框_联系电话")));
+    if (!c.applies)
+        return;
+    set_text(QStringLiteral("编辑框_寄刊地址"), c.mailing_address);
+    set_text(QStringLiteral("编辑框_联系电话"), c.phone);
+}
+
+void ArticleRegistrationWindow::category_chosen(const QString &item)
+{
+    set_text(QStringLiteral("编辑框_代写计价类别"), item);
+    if (!guard())
+        return;
+    const FeeCategoryPrice p = fee_category_price(SharedDatabase::db(), item);
+    set_text(QStringLiteral("编辑框_代写单价"), money_text(p.unit_price));
+    set_text(QStringLiteral("组合框_代写计价单位"), p.unit);
+}
+
+void ArticleRegistrationWindow::add_new()
+{
+    modify_ = false;
+    set_locked(false);
+    static const QStringList cleared = {
+        QStringLiteral("编辑框_作者"), QStringLiteral("编辑框_推荐人"), QStringLiteral("编辑框_文章标题"),
+        QStringLiteral("组合框_所属省份"), QStringLiteral("组合框_所属市县"), QStringLiteral("编辑框_作者单位"),
+        QStringLiteral("编辑框_作者通联"), QStringLiteral("编辑框_邮编"), QStringLiteral("编辑框_寄刊地址"),
+        QStringLiteral("编辑框_收刊人"), QStringLiteral("编辑框_联系电话"), QStringLiteral("组合框_合作类型"),
+        QStringLiteral("编辑框_总字符数"), QStringLiteral("编辑框_发表刊物"), QStringLiteral("组合框_版费计价单位"),
+        QStringLiteral("编辑框_版费计价数量"), QStringLiteral("编辑框_版费单价"), QStringLiteral("编辑框_版费合计"),
+        QStringLiteral("编辑框_代写单价"), QStringLiteral("编辑框_代写费合计"), QStringLiteral("编辑框_代写计价数量"),
+        QStringLiteral("编辑框_其他应收费"), QStringLiteral("编辑框_应收款合计"), QStringLiteral("编辑框_优惠金额"),
+        QStringLiteral("编辑框_文章备注"), QStringLiteral("编辑框_文档名称"), QStringLiteral("编辑框_经费说明"),
+        QStringLiteral("编辑框_拟传文稿")};
+    // The boxes are emptied, not recomputed.
+    applying_formulas_ = true;
+    for (const QString &name : cleared)
+        set_text(name, QString());
+    applying_formulas_ = false;
+    propose_number();
+    // Clearing the author and title rebuilt the name; the new form starts without one.
+    set_text(QStringLiteral("编辑框_文档名称"), QString());
+}
+
+void ArticleRegistrationWindow::copy_new()
+{
+    modify_ = false;
+    set_locked(false);
+    set_text(QStringLiteral("编辑框_文章编号"), copied_article_number(text_of(QStringLiteral("编辑框_文章编号"))));
+    rebuild_document_name();
+}
+
+void ArticleRegistrationWindow::modify()
+{
+    modify_ = true;
+    if (!guard())
+        return;
+    set_locked(false);
+}
+
+void ArticleRegistrationWindow::save()
+{
+    const RegistrationEntry e = entry();
+    const QString shown = text_of(QStringLiteral("编辑框_文章编号"));
+    const QString missing = check_registration(shown, e);
+    if (!missing.isEmpty()) {
+        Dialogs::information(this, missing);
+        return;
+    }
+    if (!guard())
+        return;
+    if (saved_) {
+        Dialogs::information(this, T::kAlreadySaved);
+        refresh_list();
+        return;
+    }
+    const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
+                                                 app_state().commission_rule);
+    if (!r.ok) {
+        // Nothing was stored: the form stays open for another try.
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    set_text(QStringLiteral("编辑框_文章编号"), r.number);
+    set_locked(true);
+    refresh_list();
+}
+
+void ArticleRegistrationWindow::refresh_list()
+{
+    if (list_)
+        list_->refresh_list_page();
+}
+
+void ArticleRegistrationWindow::load_author()
+{
+    const QString name = text_of(QStringLiteral("编辑框_作者"));
+    if (name.isEmpty()) {
+        Dialogs::information(this, T::kAuthorFirst);
+        return;
+    }
+    if (!guard())
+        return;
+    bool ok = false;
+    const int n = count_authors_named(SharedDatabase::db(), name, &ok);
+    if (!ok)
+        return;
+    if (n > 0) {
+        WindowOpeners::open(kAuthorPicker, this, {{QStringLiteral("姓名"), name}});
+        return;
+    }
+    if (!WindowOpeners::has(kAuthorEditor))
+        return;
+    if (!Dialogs::ok_cancel(this, T::kAddAuthor))
+        return;
+    app_state().author_prefill_name = name;
+    app_state().author_prefill_pending = true;
+    WindowOpeners::open(kAuthorEditor, this, {{QStringLiteral("模式"), QStringLiteral("新稿登记")}});
+}
+
+void ArticleRegistrationWindow::fill_author(const QVariantMap &author)
+{
+    const AuthorFill f = manudesk::author_fill(author, text_of(QStringLiteral("编辑框_寄刊地址")));
+    set_text(QStringLiteral("编辑框_作者单位"), f.organisation);
+    set_text(QStringLiteral("编辑框_邮编"), f.postcode);
+    set_text(QStringLiteral("编辑框_作者通联"), f.contact);
+    if (f.sets_mailing) {
+        set_text(QStringLiteral("编辑框_寄刊地址"), f.mailing_address);
+        set_text(QStringLiteral("编辑框_联系电话"), f.phone);
+    }
+}
+
+void ArticleRegistrationWindow::choose_file()
+{
+    const QString path = Dialogs::open_file(this, QStringLiteral("选择"));
+    if (!path.isEmpty())
+        set_text(QStringLiteral("编辑框_拟传文稿"), path);
+}
+
+void ArticleRegistrationWindow::upload()
+{
+    const QString path = text_of(QStringLiteral("编辑框_拟传文稿"));
+    if (path.isEmpty()) {
+        Dialogs::information(this, T::kChooseFile);
+        return;
+    }
+    if (!reconnect_ftp()) {
+        Dialogs::warning(this, T::kFtpConnectFailed);
+        return;
+    }
+    const QString extension = file_extension_of(path);
+    const QString remote = text_of(QStringLiteral("编辑框_文档名称")) + QLatin1Char('.') + extension;
+    QString message;
+    if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
+        Dialogs::warning(this, message.isEmpty() ? T::kUploadFailed : message);
+        return;
+    }
+    progress_->setValue(0);
+    progress_timer_->start();
+    const FtpWaitResult w = wait_for_upload(1000);
+    progress_timer_->stop();
+    if (w.completed()) {
+        // Only a document that reached the store names the extension saved with the manuscript.
+        set_document_extension(extension);
+        progress_->setValue(100);
+        Dialogs::information(this, T::kUploadDone);
+    } else {
+        Dialogs::warning(this, w.message.isEmpty() ? T::kUploadFailed
+                                                   : T::kUploadFailed + QLatin1Char('\n') + w.message);
+    }
+}
+
+void ArticleRegistrationWindow::update_progress()
+{
+    const FtpStore &store = FtpStore::instance();
+    if (store.followed() != FtpTransfer::Kind::Upload)
+        return;
+    const int percent = store.progress_percent();
+    if (percent >= 0)
+        progress_->setValue(percent);
+}
+
+bool ArticleRegistrationWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QString name = watched->objectName();
+    if (event->type() == QEvent::FocusOut) {
+        if (name == QStringLiteral("编辑框_发表刊物")) {
+            journal_chosen(text_of(name));
+        } else if (name == QStringLiteral("编辑框_推荐人")) {
+            referrer_data();
+        } else if (name == QStringLiteral("编辑框_作者单位")) {
+            if (text_of(QStringLiteral("编辑框_寄刊地址")).isEmpty())
+                set_text(QStringLiteral("编辑框_寄刊地址"), text_of(name));
+        }
+    } else if (event->type() == QEvent::FocusIn && name == QStringLiteral("编辑框_收刊人")) {
+        if (text_of(name).isEmpty())
+            set_text(name, default_recipient(text_of(QStringLiteral("编辑框_推荐人")),
+                                             text_of(QStringLiteral("编辑框_作者"))));
+    } else if (event->type() == QEvent::MouseButtonPress && name == QStringLiteral("编辑框_寄刊地址")) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            QToolTip::showText(mouse->globalPosition().toPoint(), T::kMailingTip, edit(name));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ArticleRegistrationWindow::closeEvent(QCloseEvent *event)
+{
+    if (closing_ || saved_ || Dialogs::ok_cancel(this, T::kCloseQuestion)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+} // namespace manudesk

@@ -1,0 +1,211 @@
+#include "status_change.h"
+
+#include "core/money.h"
+#include "core/schema.h"
+#include "overview.h"
+
+#include <QLocale>
+
+namespace manudesk {
+
+namespace status_change_texts {
+QString status_confirm_text(const QString &status)
+{
+    return QStringLiteral("确定要将当前稿件改变为【") + status + QStringLiteral("】么？");
+}
+} // namespace status_change_texts
+
+namespace {
+const QString kArticles = QStringLiteral("文章信息表");
+const QString kIdentity = QStringLiteral("文章ID");
+const QString kKey = QStringLiteral("文章编号");
+const QString kHiddenMark = QStringLiteral("***");
+} // namespace
+
+const QStringList &offered_statuses()
+{
+    // 在审稿件 and 审结稿件 only come from the review dialogs.
+    static const QStringList statuses = {
+        QStringLiteral("新稿件"),     QStringLiteral("待写稿件"),   QStringLiteral("在写稿件"),
+        QStringLiteral("写就稿件"),   QStringLiteral("待审稿件"),   QStringLiteral("待出刊稿件"),
+        QStringLiteral("待寄刊稿件"), QStringLiteral("已寄刊稿件"), QStringLiteral("已转让稿件"),
+        QStringLiteral("已撤退稿件"), QStringLiteral("已完结稿件")};
+    return statuses;
+}
+
+CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number,
+                                    const QString &status)
+{
+    CommandResult r;
+    if (!offered_statuses().contains(status)) {
+        r.message = status_change_texts::kUnknownStatus;
+        return r;
+    }
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"), {status, article_number})) {
+        r.message = status_change_texts::kStatusFailed + QLatin1Char('\n') + q.error_text();
+        return r;
+    }
+    r.changed = q.rows_affected();
+    if (r.changed < 1) {
+        // Deleted by another client since the list was read.
+        r.message = status_change_texts::kStatusFailed;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+QStringList batch_field_columns(const AppState &state)
+{
+    QStringList out;
+    const TableDef *table = schema_table(kArticles);
+    if (!table)
+        return out;
+    const QStringList hidden = state.hidden_columns();
+    for (const ColumnDef &c : table->columns) {
+        if (c.name == kIdentity || c.kind == ColumnKind::Identity || c.kind == ColumnKind::Picture
+            || hidden.contains(c.name))
+            continue;
+        out << c.name;
+    }
+    return out;
+}
+
+BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &column, const QString &text,
+                                    int count, const AppState &state)
+{
+    BatchFieldValue v;
+    // The column name goes into the statement: only a name the dialog offers.
+    if (!is_known_column(kArticles, column) || !batch_field_columns(state).contains(column)) {
+        v.message = status_change_texts::kUnknownColumn;
+        return v;
+    }
+    if (text.isEmpty()) {
+        v.message = status_change_texts::kValueEmpty;
+        return v;
+    }
+    if (column == kKey && count > 1) {
+        v.message = status_change_texts::kKeyForMany;
+        return v;
+    }
+    const ColumnDef *def = schema_table(kArticles)->column(column);
+    const QString trimmed = text.trimmed();
+    const QLocale c = QLocale::c();
+    bool ok = true;
+    switch (def->kind) {
+    case ColumnKind::Amount:
+    case ColumnKind::Number: {
+        const double d = c.toDouble(trimmed, &ok);
+        if (!ok) {
+            v.message = status_change_texts::kNotNumber;
+            return v;
+        }
+        v.value = d;
+        break;
+    }
+    case ColumnKind::Integer: {
+        const qlonglong n = c.toLongLong(trimmed, &ok);
+        if (!ok) {
+            v.message = status_change_texts::kNotInteger;
+            return v;
+        }
+        v.value = n;
+        break;
+    }
+    case ColumnKind::DateTime: {
+        const QDateTime dt = read_date(trimmed);
+        if (!dt.isValid()) {
+            v.message = status_change_texts::kNotDate;
+            return v;
+        }
+        v.value = dialect_of(db).bind_date(dt);
+        break;
+    }
+    default:
+        v.value = text;
+        break;
+    }
+    v.column = column;
+    v.ok = true;
+    return v;
+}
+
+bool is_money_due_column(const QString &column)
+{
+    static const QStringList due = {QStringLiteral("应收款合计"), QStringLiteral("应交版面费"),
+                                    QStringLiteral("应退款额"), QStringLiteral("应付员工提成"),
+                                    QStringLiteral("其他应付款")};
+    return due.contains(column);
+}
+
+CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbers, const BatchFieldValue &value)
+{
+    CommandResult r;
+    if (!value.ok || !is_known_column(kArticles, value.column) || value.column == kIdentity) {
+        r.message = status_change_texts::kUnknownColumn;
+        return r;
+    }
+    const QStringList unique = unique_numbers(numbers);
+    const bool settle = is_money_due_column(value.column);
+    const QString sql = QStringLiteral("UPDATE [文章信息表] SET ") + quote_identifier(value.column)
+                        + QStringLiteral(" = ? WHERE [文章编号] = ?");
+
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    Sql q(db);
+    for (const QString &number : unique) {
+        if (!ok)
+            break;
+        ok = q.exec(sql, {value.value, number});
+        if (!ok) {
+            error = q.error_text();
+            break;
+        }
+        r.changed += qMax(0, q.rows_affected());
+        // A changed amount due changes the statuses derived from it.
+        if (settle)
+            ok = settle_article_money(db, number, &error);
+    }
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    if (!ok) {
+        r.changed = 0;
+        r.message = error.isEmpty() ? status_change_texts::kBatchFailed
+                                    : status_change_texts::kBatchFailed + QLatin1Char('\n') + error;
+        return r;
+    }
+    r.ok = true;
+    r.message = status_change_texts::kBatchDone;
+    return r;
+}
+
+QString author_article_text(const QSqlDatabase &db, const QStringList &numbers, const AppState &state, bool *ok)
+{
+    const bool hide_author = state.is_column_hidden(QStringLiteral("作者姓名"));
+    const bool hide_title = state.is_column_hidden(QStringLiteral("文章标题"));
+    QStringList lines;
+    bool all_ok = true;
+    Sql q(db);
+    for (const QString &number : numbers) {
+        if (!q.exec(QStringLiteral("SELECT [作者姓名], [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {number})) {
+            all_ok = false;
+            break;
+        }
+        if (!q.next())
+            continue;
+        const QString author = hide_author ? kHiddenMark : q.value(0).toString();
+        const QString title = hide_title ? kHiddenMark : q.value(1).toString();
+        lines << author + QStringLiteral("：") + title;
+    }
+    if (ok)
+        *ok = all_ok;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace manudesk

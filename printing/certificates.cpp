@@ -1,0 +1,419 @@
+#include "printing/certificates.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/schema.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace manudesk {
+
+namespace {
+
+const QString kMain = QStringLiteral("证书模板主表");
+const QString kItems = QStringLiteral("主体内容表");
+
+const QStringList &main_value_columns()
+{
+    static const QStringList cols = {
+        QStringLiteral("RTF路径"), QStringLiteral("证书图片"), QStringLiteral("印章图片"), QStringLiteral("内容宽度"),
+        QStringLiteral("内容高度"), QStringLiteral("内容左起"), QStringLiteral("内容上起"), QStringLiteral("证书纸型"),
+        QStringLiteral("纸张方向"), QStringLiteral("打印宽度"), QStringLiteral("打印高度"), QStringLiteral("印章左起"),
+        QStringLiteral("印章上起"), QStringLiteral("印章直径")};
+    return cols;
+}
+
+QVariantList main_values(const CertificateTemplate &t)
+{
+    return {t.body_path,      t.picture,     t.seal,         t.content_width, t.content_height,
+            t.content_left,   t.content_top, t.paper,        t.orientation,   t.print_width,
+            t.print_height,   t.seal_left,   t.seal_top,     t.seal_diameter};
+}
+
+QStringList certificate_ddl()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "[编号] TEXT NOT NULL, [模板名称] TEXT, [RTF路径] TEXT, [证书图片] TEXT, [印章图片] TEXT, "
+                           "[内容宽度] INTEGER, [内容高度] INTEGER, [内容左起] INTEGER, [内容上起] INTEGER, "
+                           "[证书纸型] TEXT, [纸张方向] TEXT, [打印宽度] INTEGER, [打印高度] INTEGER, "
+                           "[印章左起] INTEGER, [印章上起] INTEGER, [印章直径] INTEGER)")
+                .arg(kMain),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [ux_证书模板编号] ON [%1] ([编号])").arg(kMain),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "[模板编号] TEXT NOT NULL, [项目名称] TEXT NOT NULL, [项目内容] TEXT, [数据字段] TEXT)")
+                .arg(kItems),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_主体内容模板] ON [%1] ([模板编号], [项目名称])").arg(kItems)};
+}
+
+QString stored_field(const QString &field)
+{
+    return field.isEmpty() ? certificate_texts::kNone : field;
+}
+
+bool insert_items(const QSqlDatabase &db, const QString &number, const QList<CertificateItem> &items,
+                  QString *error)
+{
+    for (const QString &name : certificate_item_names()) {
+        CertificateItem item{name, {}, {}};
+        for (const CertificateItem &i : items)
+            if (i.name == name)
+                item = i;
+        if (!exec_sql(db,
+                      QStringLiteral("INSERT INTO [%1] ([模板编号], [项目名称], [项目内容], [数据字段]) VALUES (?, ?, ?, ?)")
+                          .arg(kItems),
+                      {number, name, item.content, stored_field(item.field)}, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const QStringList &certificate_item_names()
+{
+    static const QStringList names = {
+        QStringLiteral("抬头内容"), QStringLiteral("抬头称谓"), QStringLiteral("落款名称"), QStringLiteral("落款时间"),
+        QStringLiteral("正文1"),    QStringLiteral("正文2"),    QStringLiteral("正文3"),    QStringLiteral("正文4"),
+        QStringLiteral("正文5"),    QStringLiteral("正文6"),    QStringLiteral("正文7"),    QStringLiteral("正文8"),
+        QStringLiteral("附加内容1"), QStringLiteral("附加内容2")};
+    return names;
+}
+
+const QStringList &certificate_data_fields()
+{
+    static const QStringList fields = {QStringLiteral("无"),     QStringLiteral("作者姓名"), QStringLiteral("作者单位"),
+                                       QStringLiteral("文章标题"), QStringLiteral("发表刊物"), QStringLiteral("安排刊期")};
+    return fields;
+}
+
+const QList<PaperSize> &certificate_paper_sizes()
+{
+    static const QList<PaperSize> sizes = {
+        {QStringLiteral("A5 210*148 mm"), 210, 148},      {QStringLiteral("16开 250*180 mm"), 250, 180},
+        {QStringLiteral("16开长 225*180 mm"), 225, 180},  {QStringLiteral("大16开 308*215 mm"), 308, 215},
+        {QStringLiteral("20开 220*152 mm"), 220, 152},    {QStringLiteral("大20开 238*170 mm"), 238, 170},
+        {QStringLiteral("B5 257*182 mm"), 257, 182},      {QStringLiteral("A4 297*210 mm"), 297, 210},
+        {QStringLiteral("10开 289*210 mm"), 289, 210},    {QStringLiteral("8开 345*240 mm"), 345, 240},
+        {QStringLiteral("32开 180*130 mm"), 180, 130},    {QStringLiteral("长32开 190*120 mm"), 190, 120},
+        {QStringLiteral("小方形 205*195 mm"), 205, 195},  {QStringLiteral("大方形 235*225 mm"), 235, 225},
+        {QStringLiteral("自定义"), 240, 170}};
+    return sizes;
+}
+
+std::optional<PaperSize> certificate_paper_size(const QString &text)
+{
+    for (const PaperSize &p : certificate_paper_sizes())
+        if (p.text == text)
+            return p;
+    return std::nullopt;
+}
+
+QString certificate_store_path()
+{
+    return local_data_path(QStringLiteral("mb.db"));
+}
+
+CertificateStore::CertificateStore(const QString &path) : store_(path, certificate_ddl()) {}
+
+QList<QPair<QString, QString>> CertificateStore::list() const
+{
+    QList<QPair<QString, QString>> out;
+    if (!is_open())
+        return out;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("SELECT [编号], [模板名称] FROM [%1] ORDER BY [ID]").arg(kMain)))
+        return out;
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+std::optional<CertificateTemplate> CertificateStore::load(const QString &number) const
+{
+    if (!is_open())
+        return std::nullopt;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [编号] = ? ORDER BY [ID]").arg(kMain), {number}) || !q.next())
+        return std::nullopt;
+    CertificateTemplate t;
+    t.number = q.value(QStringLiteral("编号")).toString();
+    t.name = q.value(QStringLiteral("模板名称")).toString();
+    t.body_path = q.value(QStringLiteral("RTF路径")).toString();
+    t.picture = q.value(QStringLiteral("证书图片")).toString();
+    t.seal = q.value(QStringLiteral("印章图片")).toString();
+    t.content_width = q.value(QStringLiteral("内容宽度")).toInt();
+    t.content_height = q.value(QStringLiteral("内容高度")).toInt();
+    t.content_left = q.value(QStringLiteral("内容左起")).toInt();
+    t.content_top = q.value(QStringLiteral("内容上起")).toInt();
+    t.paper = q.value(QStringLiteral("证书纸型")).toString();
+    t.orientation = q.value(QStringLiteral("纸张方向")).toString();
+    t.print_width = q.value(QStringLiteral("打印宽度")).toInt();
+    t.print_height = q.value(QStringLiteral("打印高度")).toInt();
+    t.seal_left = q.value(QStringLiteral("印章左起")).toInt();
+    t.seal_top = q.value(QStringLiteral("印章上起")).toInt();
+    t.seal_diameter = q.value(QStringLiteral("印章直径")).toInt();
+    return t;
+}
+
+QList<CertificateItem> CertificateStore::items(const QString &number) const
+{
+    QList<CertificateItem> out;
+    for (const QString &name : certificate_item_names()) {
+        CertificateItem item{name, {}, {}};
+        if (is_open()) {
+            Sql q(db());
+            if (q.exec(QStringLiteral("SELECT [项目内容], [数据字段] FROM [%1] WHERE [模板编号] = ? AND [项目名称] = ? "
+                                      "ORDER BY [ID]")
+                           .arg(kItems),
+                       {number, name}) &&
+                q.next()) {
+                item.content = q.value(0).toString();
+                item.field = q.value(1).toString();
+            }
+        }
+        out.append(item);
+    }
+    return out;
+}
+
+QString CertificateStore::next_number() const
+{
+    if (!is_open())
+        return {};
+    return next_key(db(), key_formats::certificate_template()).key;
+}
+
+CertificateResult CertificateStore::add(const CertificateTemplate &t, const QList<CertificateItem> &items)
+{
+    CertificateResult r;
+    if (!is_open())
+        return r;
+    if (t.name.isEmpty()) {
+        r.message = certificate_texts::kNameNeeded;
+        return r;
+    }
+    Transaction tx(db());
+    QStringList cols = {QStringLiteral("[编号]"), QStringLiteral("[模板名称]")};
+    QStringList marks = {QStringLiteral("?"), QStringLiteral("?")};
+    for (const QString &c : main_value_columns()) {
+        cols << quote_identifier(c);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                            .arg(kMain, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    auto insert = [&](const QString &number, QSqlError *err) {
+        Sql q(db());
+        QVariantList params = {number, t.name};
+        params << main_values(t);
+        const bool ok = q.exec(sql, params);
+        if (!ok && err)
+            *err = q.error();
+        return ok;
+    };
+    // The number the dialog showed, unless another window took it meanwhile.
+    QString number;
+    QSqlError first_error;
+    if (!t.number.isEmpty() && insert(t.number, &first_error)) {
+        number = t.number;
+    } else {
+        const KeyResult k = insert_with_new_key(db(), key_formats::certificate_template(), insert);
+        if (!k.ok) {
+            r.message = k.message;
+            return r;
+        }
+        number = k.key;
+    }
+    QString error;
+    if (!insert_items(db(), number, items, &error) || !tx.commit(&error)) {
+        r.message = error;
+        return r;
+    }
+    r.ok = true;
+    r.number = number;
+    return r;
+}
+
+CertificateResult CertificateStore::save(const QString &number, const CertificateTemplate &t,
+                                         const QList<CertificateItem> &items)
+{
+    CertificateResult r;
+    if (!is_open() || number.isEmpty() || !load(number)) {
+        r.message = certificate_texts::kNoTemplate;
+        return r;
+    }
+    Transaction tx(db());
+    QStringList sets;
+    for (const QString &c : main_value_columns())
+        sets << QStringLiteral("%1 = ?").arg(quote_identifier(c));
+    QVariantList params = main_values(t);
+    params << number;
+    QString error;
+    if (!exec_sql(db(), QStringLiteral("UPDATE [%1] SET %2 WHERE [编号] = ?").arg(kMain, sets.join(QStringLiteral(", "))),
+                  params, &error)) {
+        r.message = error;
+        return r;
+    }
+    for (const CertificateItem &item : items) {
+        Sql q(db());
+        if (!q.exec(QStringLiteral("SELECT [ID] FROM [%1] WHERE [模板编号] = ? AND [项目名称] = ? ORDER BY [ID]").arg(kItems),
+                    {number, item.name})) {
+            r.message = q.error_text();
+            return r;
+        }
+        bool ok = false;
+        if (q.next()) {
+            ok = exec_sql(db(), QStringLiteral("UPDATE [%1] SET [项目内容] = ?, [数据字段] = ? WHERE [ID] = ?").arg(kItems),
+                          {item.content, stored_field(item.field), q.value(0)}, &error);
+        } else {
+            ok = exec_sql(db(),
+                          QStringLiteral("INSERT INTO [%1] ([模板编号], [项目名称], [项目内容], [数据字段]) VALUES (?, ?, ?, ?)")
+                              .arg(kItems),
+                          {number, item.name, item.content, stored_field(item.field)}, &error);
+        }
+        if (!ok) {
+            r.message = error;
+            return r;
+        }
+    }
+    if (!tx.commit(&error)) {
+        r.message = error;
+        return r;
+    }
+    r.ok = true;
+    r.number = number;
+    r.message = certificate_texts::kSaved;
+    return r;
+}
+
+CertificateResult CertificateStore::remove(const QString &number)
+{
+    CertificateResult r;
+    if (!is_open())
+        return r;
+    Transaction tx(db());
+    QString error;
+    // The items go with their template, or a later template given the same
+    // number would read them back.
+    if (!exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [模板编号] = ?").arg(kItems), {number}, &error) ||
+        !exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [编号] = ?").arg(kMain), {number}, &error) ||
+        !tx.commit(&error)) {
+        r.message = error;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+CertificateResult CertificateStore::rename(const QString &number, const QString &old_name, const QString &new_name)
+{
+    CertificateResult r;
+    if (new_name.isEmpty()) {
+        r.message = certificate_texts::kNewNameEmpty;
+        return r;
+    }
+    if (new_name == old_name) {
+        r.message = certificate_texts::kNotChanged;
+        return r;
+    }
+    if (!is_open())
+        return r;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("UPDATE [%1] SET [模板名称] = ? WHERE [编号] = ?").arg(kMain), {new_name, number})) {
+        r.message = q.error_text();
+        return r;
+    }
+    if (q.rows_affected() < 1) {
+        r.message = certificate_texts::kNoTemplate;
+        return r;
+    }
+    r.ok = true;
+    r.message = certificate_texts::kRenamed;
+    return r;
+}
+
+QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &item, const QString &article_number)
+{
+    if (item.field.isEmpty() || item.field == certificate_texts::kNone)
+        return item.content;
+    // The field name comes from a local file: only real manuscript columns.
+    if (!is_known_column(QStringLiteral("文章信息表"), item.field))
+        return {};
+    if (app_state().is_column_hidden(item.field))
+        return QStringLiteral("***");
+    return query_scalar(db,
+                        QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(item.field)),
+                        {article_number})
+        .toString();
+}
+
+QString article_author(const QSqlDatabase &db, const QString &article_number)
+{
+    if (app_state().is_column_hidden(QStringLiteral("作者姓名")))
+        return QStringLiteral("***");
+    return query_scalar(db, QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})
+        .toString();
+}
+
+QString ensure_report_file(const QString &file_name)
+{
+    init_printing_resources();
+    const QString clean = clean_file_name(file_name);
+    const QString target = QDir(report_folder()).filePath(clean);
+    if (!QFileInfo::exists(target)) {
+        QFile::copy(QStringLiteral(":/printing/report/") + clean, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return target;
+}
+
+QString certificate_help_path()
+{
+    init_printing_resources();
+    const QString target = QDir(data_dir()).filePath(QStringLiteral("zshelp.txt"));
+    if (!QFileInfo::exists(target))
+        QFile::copy(QStringLiteral(":/printing/zshelp.txt"), target);
+    return target;
+}
+
+QString read_body_template(const QString &path)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    // A body is a page of text; anything larger is not one of ours.
+    return IniFile::decode_bytes(f.read(1024 * 1024));
+}
+
+bool build_certificate_report(Report &report, const CertificatePage &page, QString *error)
+{
+    if (!report.load(report_template_path(QStringLiteral("certificate.json")), error))
+        return false;
+    const CertificateTemplate &f = page.form;
+    if (!f.picture.isEmpty())
+        report.background_file = f.picture;
+    report.print_background = page.print_background;
+    const double paper_w = f.print_width, paper_h = f.print_height;
+    if (f.orientation == QStringLiteral("纵向"))
+        report.paper_mm = QSizeF(paper_h, paper_w);
+    else
+        report.paper_mm = QSizeF(paper_w, paper_h);
+    if (ReportControl *body = report.control(QStringLiteral("证书内容"))) {
+        body->rect_mm = QRectF(f.content_left, f.content_top, f.content_width, body->rect_mm.height());
+        body->text = page.body;
+    }
+    if (ReportControl *seal = report.control(QStringLiteral("印章"))) {
+        // A seal is round: its box is as high as it is wide.
+        seal->rect_mm = QRectF(f.seal_left, f.seal_top, f.seal_diameter, f.seal_diameter);
+        if (!f.seal.isEmpty())
+            seal->picture_file = f.seal;
+    }
+    for (const QString &name : certificate_item_names())
+        report.set_parameter(name, page.item_texts.value(name));
+    return true;
+}
+
+} // namespace manudesk

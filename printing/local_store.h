@@ -1,0 +1,45 @@
+#pragma once
+// The local SQLite files of the print windows (waybill and certificate
+// templates): one per workstation, in the per-user data folder.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+// Opens its own connection on a local file, creating the file and its
+// tables from `ddl` when they are missing. Closed when destroyed.
+class LocalStore {
+public:
+    LocalStore(const QString &path, const QStringList &ddl);
+    ~LocalStore();
+    LocalStore(const LocalStore &) = delete;
+    LocalStore &operator=(const LocalStore &) = delete;
+
+    bool is_open() const { return open_; }
+    QString error() const { return error_; }
+    QSqlDatabase db() const;
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+    QString name_;
+    bool open_ = false;
+    QString error_;
+};
+
+// data_dir()/data/<file>
+QString local_data_path(const QString &file_name);
+
+// Shortest decimal text of a number ("0" for zero, "2.5", "12").
+QString number_text(double value);
+// A box text as a number; text that is no number gives 0.
+double number_from_text(const QString &text);
+// A box text as a whole number; text that is no whole number gives 0.
+int whole_from_text(const QString &text);
+// The date as "2016年11月29日" (no leading zeros).
+QString chinese_date_text(const QDate &date);
+
+} // namespace manudesk

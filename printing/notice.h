@@ -1,0 +1,61 @@
+#pragma once
+// The acceptance notice of one manuscript: its fields from the manuscript
+// and the journal, the journal's seal written into our report folder, and
+// the notice page from our own template and body text.
+
+#include "printing/report.h"
+
+#include <QColor>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace manudesk {
+
+namespace notice_texts {
+inline const QString kTitle = QStringLiteral("生成用稿通知");
+inline const QString kNoBody = QStringLiteral("请选择用稿通知正文RTF格式模板！");
+inline const QString kNoBodyToEdit = QStringLiteral("请先选择RTF模板！");
+inline const QString kReportFailed = QStringLiteral("报表文件载入失败！");
+inline const QString kPublisherSuffix = QStringLiteral("杂志社");
+} // namespace notice_texts
+
+struct NoticeFields {
+    QString article_number;
+    QString author;
+    QString title;
+    QString issue;          // 安排刊期
+    QString sign_name;      // 发表刊物 + 杂志社
+    QString sign_date;      // 2016年11月29日
+    QString top_title;      // as sign_name
+    QString seal_path;      // the written seal, empty when the journal has none
+    QString seal_error;     // why a seal could not be written
+};
+
+// The file the journal's seal is written to: data_dir()/report/tmp.jpg.
+QString notice_seal_path();
+
+// Reads the manuscript and the first journal of its 发表刊物; writes the
+// seal bytes unchanged to notice_seal_path() when the journal has a seal.
+NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_number,
+                                const QDate &today = QDate::currentDate());
+
+struct NoticePage {
+    bool text_title = true;
+    QString title_text;
+    QString title_font;
+    int title_size = 30;
+    QColor title_color = Qt::black;
+    QString title_picture;
+    QString number, author, title, issue, sign_name, sign_date;
+    QString body;            // body template text with [#...#] marks
+    QString seal_path;
+    double seal_left_cm = 14.0;
+    double seal_top_cm = 14.0;
+};
+
+// Loads the shipped notice form into `report` and fills it. False (with the
+// form left as it was) when the form cannot be read.
+bool build_notice_report(Report &report, const NoticePage &page, QString *error = nullptr);
+
+} // namespace manudesk

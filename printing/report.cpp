@@ -1,0 +1,505 @@
+#include "printing/report.h"
+
+#include "core/dialogs.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <memory>
+
+// The shipped templates are resources of this static library.
+static void init_printing_qrc()
+{
+    Q_INIT_RESOURCE(printing);
+}
+
+namespace manudesk {
+
+void init_printing_resources()
+{
+    static const bool done = [] {
+        init_printing_qrc();
+        return true;
+    }();
+    (void)done;
+}
+
+
+namespace {
+
+QString kind_name(ReportControlKind k)
+{
+    switch (k) {
+    case ReportControlKind::Picture: return QStringLiteral("picture");
+    case ReportControlKind::Line: return QStringLiteral("line");
+    case ReportControlKind::Text: break;
+    }
+    return QStringLiteral("text");
+}
+
+ReportControlKind kind_from(const QString &s)
+{
+    if (s == QLatin1String("picture"))
+        return ReportControlKind::Picture;
+    if (s == QLatin1String("line"))
+        return ReportControlKind::Line;
+    return ReportControlKind::Text;
+}
+
+Qt::Alignment align_from(const QString &h, const QString &v)
+{
+    Qt::Alignment a = Qt::AlignLeft;
+    if (h == QLatin1String("center"))
+        a = Qt::AlignHCenter;
+    else if (h == QLatin1String("right"))
+        a = Qt::AlignRight;
+    if (v == QLatin1String("center"))
+        a |= Qt::AlignVCenter;
+    else if (v == QLatin1String("bottom"))
+        a |= Qt::AlignBottom;
+    else
+        a |= Qt::AlignTop;
+    return a;
+}
+
+QString halign_name(Qt::Alignment a)
+{
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    return QStringLiteral("left");
+}
+
+QString valign_name(Qt::Alignment a)
+{
+    if (a & Qt::AlignVCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignBottom)
+        return QStringLiteral("bottom");
+    return QStringLiteral("top");
+}
+
+// Pictures come from files the user picked; an unreadable one draws nothing.
+QImage read_picture(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    QImage image;
+    image.load(file);
+    return image;
+}
+
+} // namespace
+
+QString expand_placeholders(const QString &text, const QMap<QString, QString> &values)
+{
+    static const QRegularExpression mark(QStringLiteral("\\[#([^\\[\\]#]+)#\\]"));
+    QString out;
+    qsizetype last = 0;
+    auto it = mark.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        out += values.contains(name) ? values.value(name) : m.captured(0);
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
+
+bool Report::load(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return from_json(f.readAll(), error);
+}
+
+bool Report::save(const QString &path, QString *error) const
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(to_json()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool Report::from_json(const QByteArray &json, QString *error)
+{
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (doc.isNull() || !doc.isObject()) {
+        if (error)
+            *error = pe.errorString();
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("format")).toString() != QLatin1String("manudesk-report")) {
+        if (error)
+            *error = QStringLiteral("not a report template");
+        return false;
+    }
+    Report r;
+    const QJsonObject paper = root.value(QStringLiteral("paper")).toObject();
+    r.paper_mm = QSizeF(paper.value(QStringLiteral("width_mm")).toDouble(210.0),
+                        paper.value(QStringLiteral("height_mm")).toDouble(297.0));
+    const QJsonObject bg = root.value(QStringLiteral("background")).toObject();
+    r.background_file = bg.value(QStringLiteral("file")).toString();
+    r.print_background = bg.value(QStringLiteral("print")).toBool(false);
+    const QJsonObject params = root.value(QStringLiteral("parameters")).toObject();
+    for (auto it = params.begin(); it != params.end(); ++it)
+        r.parameters.insert(it.key(), it.value().toString());
+    for (const QJsonValue &v : root.value(QStringLiteral("controls")).toArray()) {
+        const QJsonObject o = v.toObject();
+        ReportControl c;
+        c.name = o.value(QStringLiteral("name")).toString();
+        c.kind = kind_from(o.value(QStringLiteral("kind")).toString());
+        c.rect_mm = QRectF(o.value(QStringLiteral("left_mm")).toDouble(), o.value(QStringLiteral("top_mm")).toDouble(),
+                           o.value(QStringLiteral("width_mm")).toDouble(), o.value(QStringLiteral("height_mm")).toDouble());
+        c.text = o.value(QStringLiteral("text")).toString();
+        c.picture_file = o.value(QStringLiteral("file")).toString();
+        const QJsonObject font = o.value(QStringLiteral("font")).toObject();
+        c.font_family = font.value(QStringLiteral("family")).toString();
+        c.font_size_pt = font.value(QStringLiteral("size_pt")).toDouble(10.0);
+        c.letter_spacing_pt = font.value(QStringLiteral("spacing_pt")).toDouble(0.0);
+        c.bold = font.value(QStringLiteral("bold")).toBool(false);
+        const QColor color(o.value(QStringLiteral("color")).toString(QStringLiteral("#000000")));
+        c.color = color.isValid() ? color : QColor(Qt::black);
+        c.visible = o.value(QStringLiteral("visible")).toBool(true);
+        c.align = align_from(o.value(QStringLiteral("align")).toString(), o.value(QStringLiteral("valign")).toString());
+        c.wrap = o.value(QStringLiteral("wrap")).toBool(false);
+        c.line_width_mm = o.value(QStringLiteral("line_width_mm")).toDouble(0.3);
+        if (!c.name.isEmpty() && r.control(c.name)) {
+            if (error)
+                *error = QStringLiteral("control %1 appears twice").arg(c.name);
+            return false;
+        }
+        r.controls.append(c);
+    }
+    *this = r;
+    return true;
+}
+
+QByteArray Report::to_json() const
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), QStringLiteral("manudesk-report"));
+    root.insert(QStringLiteral("version"), 1);
+    root.insert(QStringLiteral("paper"), QJsonObject{{QStringLiteral("width_mm"), paper_mm.width()},
+                                                     {QStringLiteral("height_mm"), paper_mm.height()}});
+    root.insert(QStringLiteral("background"), QJsonObject{{QStringLiteral("file"), background_file},
+                                                          {QStringLiteral("print"), print_background}});
+    QJsonObject params;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        params.insert(it.key(), it.value());
+    root.insert(QStringLiteral("parameters"), params);
+    QJsonArray list;
+    for (const ReportControl &c : controls) {
+        QJsonObject o;
+        o.insert(QStringLiteral("name"), c.name);
+        o.insert(QStringLiteral("kind"), kind_name(c.kind));
+        o.insert(QStringLiteral("left_mm"), c.rect_mm.left());
+        o.insert(QStringLiteral("top_mm"), c.rect_mm.top());
+        o.insert(QStringLiteral("width_mm"), c.rect_mm.width());
+        o.insert(QStringLiteral("height_mm"), c.rect_mm.height());
+        o.insert(QStringLiteral("text"), c.text);
+        o.insert(QStringLiteral("file"), c.picture_file);
+        o.insert(QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), c.font_family},
+                                                    {QStringLiteral("size_pt"), c.font_size_pt},
+                                                    {QStringLiteral("spacing_pt"), c.letter_spacing_pt},
+                                                    {QStringLiteral("bold"), c.bold}});
+        o.insert(QStringLiteral("color"), c.color.name(QColor::HexArgb));
+        o.insert(QStringLiteral("visible"), c.visible);
+        o.insert(QStringLiteral("align"), halign_name(c.align));
+        o.insert(QStringLiteral("valign"), valign_name(c.align));
+        o.insert(QStringLiteral("wrap"), c.wrap);
+        o.insert(QStringLiteral("line_width_mm"), c.line_width_mm);
+        list.append(o);
+    }
+    root.insert(QStringLiteral("controls"), list);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+ReportControl *Report::control(const QString &name)
+{
+    for (ReportControl &c : controls)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+const ReportControl *Report::control(const QString &name) const
+{
+    for (const ReportControl &c : controls)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+#define WITH_CONTROL(stmt)            \
+    ReportControl *c = control(name); \
+    if (!c)                           \
+        return false;                 \
+    stmt;                             \
+    return true
+
+bool Report::set_text(const QString &name, const QString &text) { WITH_CONTROL(c->text = text); }
+bool Report::set_rect(const QString &name, const QRectF &r) { WITH_CONTROL(c->rect_mm = r); }
+bool Report::set_left(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.moveLeft(mm)); }
+bool Report::set_top(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.moveTop(mm)); }
+bool Report::set_width(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.setWidth(mm)); }
+bool Report::set_height(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.setHeight(mm)); }
+bool Report::set_font(const QString &name, const QString &family, double size_pt)
+{
+    WITH_CONTROL((c->font_family = family, c->font_size_pt = size_pt));
+}
+bool Report::set_font_size(const QString &name, double size_pt) { WITH_CONTROL(c->font_size_pt = size_pt); }
+bool Report::set_letter_spacing(const QString &name, double pt) { WITH_CONTROL(c->letter_spacing_pt = pt); }
+bool Report::set_color(const QString &name, const QColor &color) { WITH_CONTROL(c->color = color); }
+bool Report::set_visible(const QString &name, bool visible) { WITH_CONTROL(c->visible = visible); }
+bool Report::set_picture(const QString &name, const QString &file) { WITH_CONTROL(c->picture_file = file); }
+
+#undef WITH_CONTROL
+
+QString Report::expanded_text(const ReportControl &c) const
+{
+    return expand_placeholders(c.text, parameters);
+}
+
+void Report::render(QPainter &painter, bool printing) const
+{
+    QPaintDevice *device = painter.device();
+    const double dpmm_x = (device ? device->logicalDpiX() : 96) / 25.4;
+    const double dpmm_y = (device ? device->logicalDpiY() : 96) / 25.4;
+    auto to_device = [&](const QRectF &mm) {
+        return QRectF(mm.left() * dpmm_x, mm.top() * dpmm_y, mm.width() * dpmm_x, mm.height() * dpmm_y);
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF page = to_device(QRectF(QPointF(0, 0), paper_mm));
+    if (!printing || print_background) {
+        const QImage bg = read_picture(background_file);
+        if (!bg.isNull())
+            painter.drawImage(page, bg);
+    }
+    for (const ReportControl &c : controls) {
+        if (!c.visible || c.rect_mm.width() < 0 || c.rect_mm.height() < 0)
+            continue;
+        const QRectF r = to_device(c.rect_mm);
+        switch (c.kind) {
+        case ReportControlKind::Line: {
+            QPen pen(c.color);
+            pen.setWidthF(std::max(1.0, c.line_width_mm * dpmm_x));
+            painter.setPen(pen);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        }
+        case ReportControlKind::Picture: {
+            const QImage image = read_picture(c.picture_file);
+            if (image.isNull() || r.isEmpty())
+                break;
+            QSizeF size = image.size();
+            size.scale(r.size(), Qt::KeepAspectRatio);
+            QRectF target(QPointF(0, 0), size);
+            target.moveCenter(r.center());
+            target.moveTop(r.top());
+            painter.drawImage(target, image);
+            break;
+        }
+        case ReportControlKind::Text: {
+            const QString text = expanded_text(c);
+            if (text.isEmpty() || c.font_size_pt <= 0 || r.isEmpty())
+                break;
+            QFont font;
+            if (!c.font_family.isEmpty())
+                font.setFamily(c.font_family);
+            font.setPointSizeF(c.font_size_pt);
+            font.setBold(c.bold);
+            if (c.letter_spacing_pt != 0.0)
+                font.setLetterSpacing(QFont::AbsoluteSpacing, c.letter_spacing_pt * dpmm_x * 25.4 / 72.0);
+            painter.setFont(font);
+            painter.setPen(c.color);
+            int flags = int(c.align);
+            if (c.wrap)
+                flags |= Qt::TextWordWrap;
+            painter.save();
+            painter.setClipRect(r);
+            painter.drawText(r, flags, text);
+            painter.restore();
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+QImage Report::render_image(double dpi, bool printing) const
+{
+    const double dpmm = dpi / 25.4;
+    const QSize size(std::max(1, int(paper_mm.width() * dpmm + 0.5)), std::max(1, int(paper_mm.height() * dpmm + 0.5)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(int(dpmm * 1000.0 + 0.5));
+    image.setDotsPerMeterY(int(dpmm * 1000.0 + 0.5));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    render(p, printing);
+    p.end();
+    return image;
+}
+
+QString report_folder()
+{
+    const QString dir = QDir(data_dir()).filePath(QStringLiteral("report"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString report_template_path(const QString &file_name)
+{
+    init_printing_resources();
+    const QString clean = clean_file_name(file_name);
+    const QString own = QDir(report_folder()).filePath(clean);
+    if (!clean.isEmpty() && QFileInfo::exists(own))
+        return own;
+    return QStringLiteral(":/printing/report/") + clean;
+}
+
+QPrinter &session_printer()
+{
+    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
+
+namespace {
+
+// The report's paper on the session printer; the printer itself stays as chosen.
+void apply_paper(QPrinter &printer, const Report &report)
+{
+    const QSizeF mm = report.paper_mm;
+    if (mm.width() <= 0 || mm.height() <= 0)
+        return;
+    const bool landscape = mm.width() > mm.height();
+    const QSizeF portrait = landscape ? mm.transposed() : mm;
+    const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    printer.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setFullPage(true);
+}
+
+} // namespace
+
+QList<PrintedReport> &printed_reports()
+{
+    static QList<PrintedReport> list;
+    return list;
+}
+
+bool print_report(QWidget *parent, const Report &report, bool with_dialog)
+{
+    if (Dialogs::test_mode()) {
+        printed_reports().append({report, with_dialog});
+        return true;
+    }
+    QPrinter &printer = session_printer();
+    apply_paper(printer, report);
+    if (with_dialog) {
+        QPrintDialog dialog(&printer, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    report.render(painter, true);
+    return painter.end();
+}
+
+void preview_report(QWidget *parent, const Report &report)
+{
+    if (Dialogs::test_mode())
+        return;
+    QPrinter &printer = session_printer();
+    apply_paper(printer, report);
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter *p) {
+        QPainter painter(p);
+        report.render(painter, true);
+    });
+    dialog.exec();
+}
+
+ReportView::ReportView(QWidget *parent) : QScrollArea(parent)
+{
+    page_ = new QLabel(this);
+    page_->setAlignment(Qt::AlignCenter);
+    setWidget(page_);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundRole(QPalette::Dark);
+    setToolTip(QStringLiteral("双击打开打印预览"));
+}
+
+void ReportView::set_report(const Report &report)
+{
+    report_ = report;
+    has_report_ = true;
+    redraw();
+}
+
+void ReportView::clear_report()
+{
+    has_report_ = false;
+    report_ = Report();
+    page_->clear();
+    page_->resize(0, 0);
+}
+
+void ReportView::redraw()
+{
+    if (!has_report_ || report_.paper_mm.width() <= 0)
+        return;
+    const int width = std::max(100, viewport()->width() - 16);
+    const double dpi = width / (report_.paper_mm.width() / 25.4);
+    const QImage image = report_.render_image(std::min(dpi, 300.0), false);
+    page_->setPixmap(QPixmap::fromImage(image));
+    page_->resize(image.size());
+}
+
+void ReportView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    redraw();
+}
+
+void ReportView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (has_report_)
+        preview_report(this, report_);
+    QScrollArea::mouseDoubleClickEvent(event);
+}
+
+} // namespace manudesk

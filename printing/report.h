@@ -1,0 +1,132 @@
+#pragma once
+// Our report layer: a small JSON template of named controls laid out in
+// millimetres, drawn onto any QPainter (the session printer, a preview, an
+// image in tests). Texts may carry parameters written as [#name#].
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QRectF>
+#include <QScrollArea>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class QLabel;
+
+namespace manudesk {
+
+enum class ReportControlKind { Text, Picture, Line };
+
+struct ReportControl {
+    QString name;
+    ReportControlKind kind = ReportControlKind::Text;
+    QRectF rect_mm;                    // left, top, width, height on the paper
+    QString text;                      // may hold [#parameter#] marks
+    QString picture_file;
+    QString font_family;               // empty: the application font
+    double font_size_pt = 10.0;
+    double letter_spacing_pt = 0.0;    // extra room after every character
+    bool bold = false;
+    QColor color = Qt::black;
+    bool visible = true;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool wrap = false;
+    double line_width_mm = 0.3;
+};
+
+class Report {
+public:
+    QSizeF paper_mm{210.0, 297.0};     // the page as it is drawn (width, height)
+    QString background_file;
+    bool print_background = false;     // else the background shows in previews only
+    QList<ReportControl> controls;
+    QMap<QString, QString> parameters;
+
+    // Template files (JSON). Loading replaces the whole report.
+    bool load(const QString &path, QString *error = nullptr);
+    bool save(const QString &path, QString *error = nullptr) const;
+    bool from_json(const QByteArray &json, QString *error = nullptr);
+    QByteArray to_json() const;
+
+    ReportControl *control(const QString &name);
+    const ReportControl *control(const QString &name) const;
+
+    // Setters of named controls; false when the template has no such control.
+    bool set_text(const QString &name, const QString &text);
+    bool set_rect(const QString &name, const QRectF &rect_mm);
+    bool set_left(const QString &name, double mm);
+    bool set_top(const QString &name, double mm);
+    bool set_width(const QString &name, double mm);
+    bool set_height(const QString &name, double mm);
+    bool set_font(const QString &name, const QString &family, double size_pt);
+    bool set_font_size(const QString &name, double size_pt);
+    bool set_letter_spacing(const QString &name, double spacing_pt);
+    bool set_color(const QString &name, const QColor &color);
+    bool set_visible(const QString &name, bool visible);
+    bool set_picture(const QString &name, const QString &file);
+    void set_parameter(const QString &name, const QString &value) { parameters.insert(name, value); }
+
+    // The control's text with its parameters filled in.
+    QString expanded_text(const ReportControl &c) const;
+
+    // Draws the page on the painter's device; `printing` leaves the
+    // background out unless it is meant to print.
+    void render(QPainter &painter, bool printing) const;
+    // The page as an image at the given resolution (previews and tests).
+    QImage render_image(double dpi = 96.0, bool printing = false) const;
+};
+
+// "[#name#]" marks replaced by the values; unknown marks stay as they are.
+QString expand_placeholders(const QString &text, const QMap<QString, QString> &values);
+
+// Makes the shipped templates of this library available (idempotent).
+void init_printing_resources();
+
+// A shipped template by file name: the user's copy in data_dir()/report
+// wins over the built-in one.
+QString report_template_path(const QString &file_name);
+// The folder for report files of our own making (created on demand).
+QString report_folder();
+
+// One printer for the whole session, so the chosen printer and paper persist.
+QPrinter &session_printer();
+// Prints one page; `with_dialog` asks for the printer first. False when the
+// user cancelled or printing failed.
+bool print_report(QWidget *parent, const Report &report, bool with_dialog);
+// The print preview window on the session printer.
+void preview_report(QWidget *parent, const Report &report);
+
+// Test hook: in Dialogs test mode nothing reaches a printer; every print is
+// recorded here instead.
+struct PrintedReport {
+    Report report;
+    bool with_dialog = false;
+};
+QList<PrintedReport> &printed_reports();
+
+// The preview pane placed on the print windows: shows the last built report
+// scaled to its width; a double click opens the print preview window.
+class ReportView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ReportView(QWidget *parent = nullptr);
+    void set_report(const Report &report);
+    void clear_report();
+    bool has_report() const { return has_report_; }
+    const Report &report() const { return report_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void redraw();
+    QLabel *page_ = nullptr;
+    Report report_;
+    bool has_report_ = false;
+};
+
+} // namespace manudesk

@@ -1,0 +1,300 @@
+#include "printing/waybills.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/settings.h"
+
+namespace manudesk {
+
+namespace {
+
+const QString kTable = QStringLiteral("快递单输出位置信息表");
+
+QStringList waybill_ddl()
+{
+    QStringList cols = {QStringLiteral("[编号] TEXT NOT NULL"), QStringLiteral("[快递单名称] TEXT NOT NULL"),
+                        QStringLiteral("[序号] INTEGER NOT NULL DEFAULT 0"), QStringLiteral("[快递单样图] TEXT")};
+    for (const QString &c : waybill_number_columns())
+        cols << QStringLiteral("%1 REAL NOT NULL DEFAULT 0").arg(quote_identifier(c));
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] (%2)").arg(kTable, cols.join(QStringLiteral(", "))),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [ux_快递单编号] ON [%1] ([编号])").arg(kTable),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [ux_快递单名称] ON [%1] ([快递单名称])").arg(kTable)};
+}
+
+WaybillTemplate read_row(Sql &q)
+{
+    WaybillTemplate t;
+    t.number = q.value(QStringLiteral("编号")).toString();
+    t.name = q.value(QStringLiteral("快递单名称")).toString();
+    t.order = q.value(QStringLiteral("序号")).toInt();
+    t.picture = q.value(QStringLiteral("快递单样图")).toString();
+    for (const QString &c : waybill_number_columns())
+        t.numbers.insert(c, q.value(c).toDouble());
+    return t;
+}
+
+QVariantList number_values(const QMap<QString, double> &numbers)
+{
+    QVariantList out;
+    for (const QString &c : waybill_number_columns())
+        out << numbers.value(c, 0.0);
+    return out;
+}
+
+QString number_assignments()
+{
+    QStringList parts;
+    for (const QString &c : waybill_number_columns())
+        parts << QStringLiteral("%1 = ?").arg(quote_identifier(c));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const QStringList &waybill_items()
+{
+    static const QStringList items = {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话"),
+                                      QStringLiteral("寄件人"), QStringLiteral("寄件地址"), QStringLiteral("寄件电话"),
+                                      QStringLiteral("内件品名"), QStringLiteral("内件数量")};
+    return items;
+}
+
+QStringList waybill_item_columns(const QString &item)
+{
+    QStringList suffixes = {QStringLiteral("左"), QStringLiteral("上"), QStringLiteral("宽"), QStringLiteral("高")};
+    if (item != QStringLiteral("内件数量"))
+        suffixes << QStringLiteral("字号") << QStringLiteral("字距");
+    QStringList out;
+    for (const QString &s : suffixes)
+        out << item + s;
+    return out;
+}
+
+const QStringList &waybill_number_columns()
+{
+    static const QStringList cols = [] {
+        QStringList out;
+        for (const QString &item : waybill_items())
+            out << waybill_item_columns(item);
+        return out;
+    }();
+    return cols;
+}
+
+QString waybill_store_path()
+{
+    return local_data_path(QStringLiteral("kddpz.db"));
+}
+
+WaybillStore::WaybillStore(const QString &path) : store_(path, waybill_ddl()) {}
+
+QList<QPair<QString, QString>> WaybillStore::list() const
+{
+    QList<QPair<QString, QString>> out;
+    if (!is_open())
+        return out;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("SELECT [编号], [快递单名称] FROM [%1] ORDER BY [序号], [编号]").arg(kTable)))
+        return out;
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+std::optional<WaybillTemplate> WaybillStore::load(const QString &number) const
+{
+    if (!is_open())
+        return std::nullopt;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [编号] = ?").arg(kTable), {number}) || !q.next())
+        return std::nullopt;
+    return read_row(q);
+}
+
+std::optional<WaybillTemplate> WaybillStore::load_by_name(const QString &name) const
+{
+    if (!is_open())
+        return std::nullopt;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [快递单名称] = ?").arg(kTable), {name}) || !q.next())
+        return std::nullopt;
+    return read_row(q);
+}
+
+QString WaybillStore::next_number() const
+{
+    if (!is_open())
+        return {};
+    return next_key(db(), key_formats::waybill_template()).key;
+}
+
+WaybillResult WaybillStore::save(const WaybillTemplate &t, bool adding, const QString &key,
+                                 const QString &current_name)
+{
+    WaybillResult r;
+    if (!is_open()) {
+        r.message = waybill_texts::kOpenFailed;
+        return r;
+    }
+    if (t.name.isEmpty()) {
+        r.message = waybill_texts::kNameEmpty;
+        return r;
+    }
+    if (adding || t.name != current_name) {
+        Sql q(db());
+        if (!q.exec(QStringLiteral("SELECT [编号] FROM [%1] WHERE [快递单名称] = ?").arg(kTable), {t.name})) {
+            r.message = q.error_text();
+            return r;
+        }
+        if (q.next() && (adding || q.value(0).toString() != key)) {
+            r.message = waybill_texts::kNameTaken;
+            return r;
+        }
+    }
+    if (adding) {
+        QStringList cols = {QStringLiteral("[编号]"), QStringLiteral("[快递单名称]"), QStringLiteral("[序号]"),
+                            QStringLiteral("[快递单样图]")};
+        for (const QString &c : waybill_number_columns())
+            cols << quote_identifier(c);
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                                .arg(kTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const KeyResult k = insert_with_new_key(db(), key_formats::waybill_template(),
+                                                [&](const QString &number, QSqlError *err) {
+                                                    Sql q(db());
+                                                    QVariantList params = {number, t.name, t.order, t.picture};
+                                                    params << number_values(t.numbers);
+                                                    const bool ok = q.exec(sql, params);
+                                                    if (!ok && err)
+                                                        *err = q.error();
+                                                    return ok;
+                                                });
+        r.ok = k.ok;
+        r.number = k.key;
+        r.message = k.message;
+        return r;
+    }
+    QVariantList params = {t.order, t.name, t.picture};
+    params << number_values(t.numbers) << key;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("UPDATE [%1] SET [序号] = ?, [快递单名称] = ?, [快递单样图] = ?, %2 WHERE [编号] = ?")
+                    .arg(kTable, number_assignments()),
+                params)) {
+        r.message = q.error_text();
+        return r;
+    }
+    if (q.rows_affected() < 1) {
+        r.message = waybill_texts::kOpenFailed;
+        return r;
+    }
+    r.ok = true;
+    r.number = key;
+    return r;
+}
+
+WaybillResult WaybillStore::save_layout(const QString &key, const QMap<QString, double> &numbers,
+                                        const QString &picture)
+{
+    WaybillResult r;
+    if (!is_open()) {
+        r.message = waybill_texts::kOpenFailed;
+        return r;
+    }
+    QVariantList params = {picture};
+    params << number_values(numbers) << key;
+    Sql q(db());
+    if (!q.exec(QStringLiteral("UPDATE [%1] SET [快递单样图] = ?, %2 WHERE [编号] = ?").arg(kTable, number_assignments()),
+                params)) {
+        r.message = q.error_text();
+        return r;
+    }
+    r.ok = q.rows_affected() > 0;
+    r.number = key;
+    return r;
+}
+
+WaybillResult WaybillStore::remove(const QString &key)
+{
+    WaybillResult r;
+    if (!is_open()) {
+        r.message = waybill_texts::kOpenFailed;
+        return r;
+    }
+    QString error;
+    r.ok = exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [编号] = ?").arg(kTable), {key}, &error);
+    r.message = error;
+    return r;
+}
+
+WaybillSender load_waybill_sender()
+{
+    IniFile ini(settings_path(kJkxxIni));
+    const QString s = waybill_texts::kSenderSection;
+    const QString missing = waybill_texts::kMissing;
+    return {ini.value(s, QStringLiteral("寄件人"), missing), ini.value(s, QStringLiteral("寄件电话"), missing),
+            ini.value(s, QStringLiteral("寄件地址"), missing)};
+}
+
+bool save_waybill_sender(const WaybillSender &sender, QString *error)
+{
+    IniFile ini(settings_path(kJkxxIni));
+    const QString s = waybill_texts::kSenderSection;
+    ini.set_value(s, QStringLiteral("寄件人"), sender.name);
+    ini.set_value(s, QStringLiteral("寄件电话"), sender.phone);
+    ini.set_value(s, QStringLiteral("寄件地址"), sender.address);
+    if (!ini.save()) {
+        if (error)
+            *error = QStringLiteral("无法写入 %1").arg(ini.path());
+        return false;
+    }
+    return true;
+}
+
+QString waybill_report_box(const QString &item)
+{
+    if (item == QStringLiteral("寄件地址"))
+        return QStringLiteral("寄件人地址");
+    if (item == QStringLiteral("寄件电话"))
+        return QStringLiteral("寄件人电话");
+    return item;
+}
+
+bool build_waybill_report(Report &report, const WaybillPage &page, QString *error)
+{
+    if (!report.load(report_template_path(QStringLiteral("kdd.json")), error))
+        return false;
+    report.background_file = page.background;
+    for (const QString &item : waybill_items()) {
+        const QString box = waybill_report_box(item);
+        auto n = [&](const QString &suffix) { return page.numbers.value(item + suffix, 0.0); };
+        report.set_text(box, page.texts.value(box));
+        // The template measures in centimetres; the report in millimetres.
+        report.set_rect(box, QRectF(n(QStringLiteral("左")) * 10.0, n(QStringLiteral("上")) * 10.0,
+                                    n(QStringLiteral("宽")) * 10.0, n(QStringLiteral("高")) * 10.0));
+        if (item != QStringLiteral("内件数量")) {
+            report.set_font_size(box, n(QStringLiteral("字号")));
+            report.set_letter_spacing(box, n(QStringLiteral("字距")));
+        }
+    }
+    return true;
+}
+
+QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QString &article_number)
+{
+    QMap<QString, QString> out;
+    const QStringList cols = {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("联系电话"),
+                              QStringLiteral("寄刊地址")};
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文章标题], [收刊人], [联系电话], [寄刊地址] FROM [文章信息表] WHERE [文章编号] = ?"),
+                {article_number}) ||
+        !q.next())
+        return out;
+    for (const QString &c : cols)
+        out.insert(c, app_state().is_column_hidden(c) ? QStringLiteral("***") : q.value(c).toString());
+    return out;
+}
+
+} // namespace manudesk

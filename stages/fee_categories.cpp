@@ -1,0 +1,92 @@
+#include "fee_categories.h"
+
+#include "core/db.h"
+#include "core/list_model.h"
+#include "core/money.h"
+
+namespace manudesk {
+
+using namespace fee_category_texts;
+
+KeyResult next_fee_category_code(const QSqlDatabase &db)
+{
+    return next_key(db, key_formats::fee_category());
+}
+
+QString check_fee_category(const FeeCategoryInput &in)
+{
+    if (in.name.isEmpty())
+        return kNameMissing;
+    if (in.target.isEmpty())
+        return kTargetMissing;
+    if (in.unit.isEmpty())
+        return kUnitMissing;
+    if (in.sort.trimmed().toInt() < 0)
+        return kNegativeSort;
+    return {};
+}
+
+FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new)
+{
+    FeeCategorySaveResult r;
+    r.message = check_fee_category(in);
+    if (!r.message.isEmpty())
+        return r;
+    const QVariantList values{in.name, in.target, money_from_text(in.unit_price), in.unit, in.note,
+                              in.sort.trimmed().toInt()};
+    if (is_new) {
+        const KeyResult k = insert_with_new_key(db, key_formats::fee_category(), [&](const QString &key, QSqlError *err) {
+            Sql q(db);
+            QVariantList p{key};
+            p += values;
+            const bool ok = q.exec(QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
+                                                  "[计价单位],[说明],[排序号]) VALUES (?,?,?,?,?,?,?)"),
+                                   p);
+            if (!ok && err)
+                *err = q.error();
+            return ok;
+        });
+        if (!k.ok) {
+            r.message = kSaveFailed;
+            return r;
+        }
+        r.ok = true;
+        r.code = k.key;
+        return r;
+    }
+    Sql q(db);
+    QVariantList p = values;
+    p << in.code;
+    if (!q.exec(QStringLiteral("UPDATE [代写计费类别表] SET [写费类名] = ?, [对象类别] = ?, [单价] = ?, [计价单位] = ?, "
+                               "[说明] = ?, [排序号] = ? WHERE [编号] = ?"),
+                p)
+        || q.rows_affected() < 1) {
+        r.message = kSaveFailed;
+        return r;
+    }
+    r.ok = true;
+    r.code = in.code;
+    return r;
+}
+
+bool delete_fee_category(const QSqlDatabase &db, const QString &code, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, error);
+}
+
+bool load_fee_categories(const QSqlDatabase &db, ListModel *model, QString *error)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [排序号]) AS [序号], [编号], [写费类名], [对象类别], "
+                               "[单价], [计价单位], [说明], [排序号] FROM [代写计费类别表] ORDER BY [排序号]"))) {
+        if (error)
+            *error = q.error_text();
+        model->clear_rows();
+        return false;
+    }
+    model->set_tick_column(false);
+    model->set_money_columns({});
+    return model->load(q.query());
+}
+
+} // namespace manudesk

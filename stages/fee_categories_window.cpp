@@ -1,0 +1,187 @@
+#include "fee_categories_window.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "fee_categories.h"
+#include "ghost_widgets.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace ghost_ui;
+using namespace fee_category_texts;
+
+FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(kFeeCategoriesTitle);
+    setObjectName(kFeeCategoriesTitle);
+    model_ = new ListModel(this);
+    model_->set_tick_column(false);
+    model_->set_money_columns({});
+    grid_ = named(new QTableView(this), QStringLiteral("高级表格1"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->setVisible(false);
+
+    panel_ = named(new QGroupBox(this), QStringLiteral("分组框_编辑面板"));
+    auto *pl = new QGridLayout(panel_);
+    auto add_box = [&](const QString &column, int row, int col) {
+        auto *e = named(new QLineEdit(panel_), QStringLiteral("编辑框_") + column);
+        pl->addWidget(new QLabel(column, panel_), row, col * 3);
+        pl->addWidget(e, row, col * 3 + 1);
+        return e;
+    };
+    code_ = add_box(QStringLiteral("编号"), 0, 0);
+    name_ = add_box(QStringLiteral("写费类名"), 0, 1);
+    target_ = add_box(QStringLiteral("对象类别"), 1, 0);
+    price_ = add_box(QStringLiteral("单价"), 1, 1);
+    unit_ = add_box(QStringLiteral("计价单位"), 2, 0);
+    sort_ = add_box(QStringLiteral("排序号"), 2, 1);
+    note_ = add_box(QStringLiteral("说明"), 3, 0);
+    code_->setReadOnly(true);
+    target_->setReadOnly(true);
+    unit_->setReadOnly(true);
+    price_->setValidator(new QDoubleValidator(0, 1e12, 6, price_));
+    sort_->setValidator(new QIntValidator(-1000000, 1000000, sort_));
+    auto *target_combo = named(new QComboBox(panel_), QStringLiteral("组合框_对象类别"));
+    target_combo->addItems({QStringLiteral("客户"), QStringLiteral("写手")});
+    target_combo->setCurrentIndex(-1);
+    connect(target_combo, &QComboBox::textActivated, target_, &QLineEdit::setText);
+    pl->addWidget(target_combo, 1, 2);
+    auto *unit_combo = named(new QComboBox(panel_), QStringLiteral("组合框_计价单位"));
+    unit_combo->addItems({QStringLiteral("千字符"), QStringLiteral("版"), QStringLiteral("篇")});
+    unit_combo->setCurrentIndex(-1);
+    connect(unit_combo, &QComboBox::textActivated, unit_, &QLineEdit::setText);
+    pl->addWidget(unit_combo, 2, 2);
+
+    new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));
+    modify_ = named(new QPushButton(QStringLiteral("修改"), this), QStringLiteral("按钮_修改"));
+    save_ = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    delete_ = named(new QPushButton(QStringLiteral("删除"), this), QStringLiteral("按钮_删除"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {new_, modify_, save_, delete_})
+        buttons->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(panel_);
+    layout->addLayout(buttons);
+    resize(820, 520);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &i) { show_row(i.row()); });
+    connect(new_, &QPushButton::clicked, this, &FeeCategoriesWindow::start_new);
+    connect(modify_, &QPushButton::clicked, this, &FeeCategoriesWindow::start_modify);
+    connect(save_, &QPushButton::clicked, this, &FeeCategoriesWindow::save);
+    connect(delete_, &QPushButton::clicked, this, &FeeCategoriesWindow::remove);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    opened_ = true;
+    set_editing(false);
+    reload();
+}
+
+void FeeCategoriesWindow::set_editing(bool on)
+{
+    editing_ = on;
+    panel_->setEnabled(on);
+    panel_->setStyleSheet(on ? QString() : QStringLiteral("QGroupBox#分组框_编辑面板 { background: rgb(96,96,96); }"));
+    new_->setEnabled(!on);
+    modify_->setEnabled(!on);
+    delete_->setEnabled(!on);
+    save_->setEnabled(on);
+}
+
+void FeeCategoriesWindow::reload()
+{
+    QString error;
+    if (!load_fee_categories(SharedDatabase::db(), model_, &error))
+        Dialogs::warning(this, error);
+    const QList<int> widths{40, 60, 140, 80, 80, 80, 180, 60};
+    for (int i = 0; i < widths.size() && i < model_->columnCount(); ++i)
+        grid_->setColumnWidth(i, widths.at(i));
+    if (model_->data_row_count() > 0) {
+        grid_->setCurrentIndex(model_->index(0, 0));
+        show_row(0);
+    }
+}
+
+void FeeCategoriesWindow::clear_boxes()
+{
+    for (QLineEdit *e : {code_, name_, target_, price_, unit_, note_})
+        e->clear();
+}
+
+void FeeCategoriesWindow::show_row(int row)
+{
+    clear_boxes();
+    if (!model_->is_data_row(row))
+        return;
+    QList<QLineEdit *> boxes{code_, name_, target_, price_, unit_, note_, sort_};
+    for (int i = 0; i < boxes.size(); ++i)
+        boxes.at(i)->setText(model_->text(row, i + 1));
+}
+
+void FeeCategoriesWindow::start_new()
+{
+    clear_boxes();
+    const KeyResult k = next_fee_category_code(SharedDatabase::db());
+    if (!k.ok)
+        Dialogs::warning(this, k.message);
+    code_->setText(k.key);
+    is_new_ = true;
+    set_editing(true);
+}
+
+void FeeCategoriesWindow::start_modify()
+{
+    if (code_->text().isEmpty()) {
+        Dialogs::information(this, kNothingToEdit);
+        return;
+    }
+    is_new_ = false;
+    set_editing(true);
+}
+
+void FeeCategoriesWindow::save()
+{
+    FeeCategoryInput in{code_->text(), name_->text(), target_->text(), price_->text(),
+                        unit_->text(), note_->text(), sort_->text()};
+    if (!SharedDatabase::ensure_open())
+        return;
+    const FeeCategorySaveResult r = save_fee_category(SharedDatabase::db(), in, is_new_);
+    if (!r.ok) {
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    set_editing(false);
+    reload();
+}
+
+void FeeCategoriesWindow::remove()
+{
+    if (!Dialogs::ok_cancel(this, kConfirmDelete))
+        return;
+    QString error;
+    if (!delete_fee_category(SharedDatabase::db(), code_->text(), &error)) {
+        Dialogs::warning(this, kDeleteFailed);
+        return;
+    }
+    reload();
+}
+
+} // namespace manudesk

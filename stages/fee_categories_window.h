@@ -1,0 +1,47 @@
+#pragma once
+// 代写费类别管理: the ghost-writing fee categories, a grid and an edit panel.
+
+#include <QDialog>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace manudesk {
+
+class ListModel;
+
+inline const QString kFeeCategoriesTitle = QStringLiteral("代写费类别管理");
+
+class FeeCategoriesWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FeeCategoriesWindow(QWidget *parent = nullptr);
+    bool opened() const { return opened_; }
+    bool editing() const { return editing_; }
+    ListModel *model() const { return model_; }
+    QTableView *grid() const { return grid_; }
+    void reload();
+
+private:
+    void show_row(int row);
+    void start_new();
+    void start_modify();
+    void save();
+    void remove();
+    void set_editing(bool on);
+    void clear_boxes();
+
+    bool opened_ = false;
+    bool editing_ = false;
+    bool is_new_ = false;
+    QGroupBox *panel_ = nullptr;
+    QLineEdit *code_ = nullptr, *name_ = nullptr, *target_ = nullptr, *price_ = nullptr, *unit_ = nullptr,
+              *note_ = nullptr, *sort_ = nullptr;
+    QPushButton *new_ = nullptr, *modify_ = nullptr, *save_ = nullptr, *delete_ = nullptr;
+    QTableView *grid_ = nullptr;
+    ListModel *model_ = nullptr;
+};
+
+} // namespace manudesk

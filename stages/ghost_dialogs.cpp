@@ -1,0 +1,334 @@
+#include "ghost_dialogs.h"
+
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/money.h"
+#include "ghost_widgets.h"
+#include "ghost_writing.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace ghost_ui;
+
+namespace {
+const QString kQuitAsk = QStringLiteral("要退出当前操作么？");
+const QString kQuitTitle = QStringLiteral("提示：");
+const QString kChoose = QStringLiteral("选择代写人");
+const QString kCloseChoice = QStringLiteral("关闭选择");
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWidget *parent)
+    : QDialog(parent)
+    , numbers_(article_numbers)
+    , batch_(batch)
+{
+    setWindowTitle(batch ? QStringLiteral("批量代写安排") : QStringLiteral("文章代写安排"));
+    setObjectName(windowTitle());
+    auto *form = new QFormLayout;
+    if (!batch) {
+        number_label_ = named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号"));
+        title_label_ = named(new QLabel(this), QStringLiteral("标签_文章标题"));
+        form->addRow(QStringLiteral("文章编号："), number_label_);
+        form->addRow(QStringLiteral("文章标题："), title_label_);
+    }
+    writer_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写稿人"));
+    writer_->setReadOnly(true);
+    choose_ = named(new QPushButton(kChoose, this), QStringLiteral("按钮_选择代写人"));
+    auto *writer_row = new QHBoxLayout;
+    writer_row->addWidget(writer_, 1);
+    writer_row->addWidget(choose_);
+    form->addRow(QStringLiteral("代写稿人："), writer_row);
+
+    choice_group_ = named(new QGroupBox(this), QStringLiteral("分组框_选择代写人"));
+    auto *cl = new QVBoxLayout(choice_group_);
+    writers_ = named(new QListWidget(choice_group_), QStringLiteral("选择列表框_选择代写人"));
+    auto *confirm = named(new QPushButton(QStringLiteral("确定选择"), choice_group_), QStringLiteral("按钮_确定选择"));
+    cl->addWidget(writers_);
+    cl->addWidget(confirm);
+    choice_group_->hide();
+    form->addRow(choice_group_);
+
+    form->addRow(QStringLiteral("送写时间："),
+                 date_box(this, batch ? QStringLiteral("编辑框_送写时间") : QStringLiteral("编辑框_代写开始时间"),
+                          batch ? QStringLiteral("日期框_送写时间") : QStringLiteral("日期框_代写开始时间"), &start_));
+    if (!batch) {
+        quantity_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计费数量"));
+        quantity_->setValidator(new QDoubleValidator(0, 1e12, 6, quantity_));
+        form->addRow(QStringLiteral("计费数量"), quantity_);
+    }
+    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
+    form->addRow(QStringLiteral("任务金额："), amount_);
+    description_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务说明"));
+    form->addRow(QStringLiteral("任务说明："), description_);
+
+    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *cancel_button = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮_取消"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save_button);
+    buttons->addWidget(cancel_button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(choose_, &QPushButton::clicked, this, &ArrangeDialog::toggle_writer_choice);
+    connect(confirm, &QPushButton::clicked, this, &ArrangeDialog::confirm_writer);
+    connect(save_button, &QPushButton::clicked, this, &ArrangeDialog::save);
+    connect(cancel_button, &QPushButton::clicked, this, &ArrangeDialog::cancel);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    if (!batch) {
+        connect(quantity_, &QLineEdit::textChanged, this, &ArrangeDialog::update_amount);
+        const ArrangementStart s = read_arrangement_start(db, numbers_.value(0));
+        rearrangement_ = !s.writer_entry.isEmpty();
+        title_ = s.title;
+        title_label_->setText(s.title);
+        writer_->setText(s.writer_entry);
+        // The price of the writer in the box: the stored one until another is confirmed.
+        unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
+        start_->setText(day_text(s.start.isValid() ? s.start : QDate::currentDate()));
+        quantity_->setText(money_text(s.quantity));
+    } else {
+        start_->setText(day_text(QDate::currentDate()));
+    }
+    opened_ = true;
+}
+
+void ArrangeDialog::toggle_writer_choice()
+{
+    if (choose_->text() == kChoose) {
+        choice_group_->show();
+        choose_->setText(kCloseChoice);
+        writers_->clear();
+        writers_->addItems(writer_entries(SharedDatabase::db()));
+        return;
+    }
+    if (writers_->currentItem())
+        writer_->setText(writers_->currentItem()->text());
+    choice_group_->hide();
+    choose_->setText(kChoose);
+}
+
+void ArrangeDialog::confirm_writer()
+{
+    if (writers_->currentItem())
+        writer_->setText(writers_->currentItem()->text());
+    choice_group_->hide();
+    choose_->setText(kChoose);
+    if (!batch_ && !writer_->text().isEmpty()) {
+        unit_price_ = writer_unit_price(SharedDatabase::db(), writer_number_of_entry(writer_->text()));
+        update_amount();
+    }
+}
+
+void ArrangeDialog::update_amount()
+{
+    if (quantity_)
+        amount_->setText(money_text(unit_price_ * money_from_text(quantity_->text())));
+}
+
+void ArrangeDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    QString refusal;
+    if (writer_->text().isEmpty())
+        refusal = batch_ ? QStringLiteral("代写人不能缺少！") : QStringLiteral("代写稿人不能缺少！");
+    else if (start_->text().trimmed().isEmpty())
+        refusal = QStringLiteral("送写时间不能为空！");
+    else if (amount_->text().trimmed().isEmpty())
+        refusal = QStringLiteral("任务金额必须填写！");
+    if (!refusal.isEmpty()) {
+        Dialogs::warning(this, refusal);
+        if (!batch_)
+            reject();
+        return;
+    }
+    Arrangement a;
+    a.writer_entry = writer_->text();
+    a.start = typed_date(start_);
+    a.description = description_->text();
+    a.amount = money_from_text(amount_->text());
+    const QSqlDatabase db = SharedDatabase::db();
+    if (batch_) {
+        const StageResult r = arrange_articles(db, numbers_, a);
+        Dialogs::information(this, r.message);
+        if (r.ok)
+            accept();
+        return;
+    }
+    const StageResult r = arrange_article(db, numbers_.value(0), title_label_->text(), a, rearrangement_);
+    if (!r.ok)
+        Dialogs::warning(this, r.message);
+    r.ok ? accept() : reject();
+}
+
+void ArrangeDialog::cancel()
+{
+    if (!batch_ || Dialogs::question(this, kQuitAsk, kQuitTitle))
+        reject();
+}
+
+// ---------------------------------------------------------------------------
+
+CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, QWidget *parent)
+    : QDialog(parent)
+    , numbers_(article_numbers)
+    , batch_(batch)
+{
+    setWindowTitle(batch ? QStringLiteral("批量代写完成登记") : QStringLiteral("文章代写完成登记"));
+    setObjectName(windowTitle());
+    auto *form = new QFormLayout;
+    QLineEdit *start = nullptr;
+    QLineEdit *title = nullptr;
+    QLineEdit *writer = nullptr;
+    QLabel *author = nullptr;
+    if (!batch) {
+        form->addRow(QStringLiteral("文章编号："), named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
+        author = named(new QLabel(this), QStringLiteral("标签_文章作者"));
+        form->addRow(QStringLiteral("文章作者："), author);
+        title = named(new QLineEdit(this), QStringLiteral("编辑框_文章标题"));
+        writer = named(new QLineEdit(this), QStringLiteral("编辑框_代写稿人"));
+        title->setReadOnly(true);
+        writer->setReadOnly(true);
+        form->addRow(QStringLiteral("文章标题："), title);
+        form->addRow(QStringLiteral("代写稿人："), writer);
+        form->addRow(QStringLiteral("代写开始时间："),
+                     date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start));
+        form->addRow(QStringLiteral("代写完成时间："),
+                     date_box(this, QStringLiteral("编辑框_代写完成时间"), QStringLiteral("日期框_代写完成时间"), &completed_));
+        form->addRow(QStringLiteral("交付作者时间："),
+                     date_box(this, QStringLiteral("编辑框_代写稿交作者时间"), QStringLiteral("日期框_代写稿交作者时间"),
+                              &handed_over_));
+        mark_written_ = named(new QCheckBox(QStringLiteral("标记为“写就稿件”"), this), QStringLiteral("选择框1"));
+        mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“完结稿件”"), this), QStringLiteral("选择框2"));
+        // The single dialog always moves the manuscript to 写就稿件.
+        mark_written_->setChecked(true);
+        mark_written_->setEnabled(false);
+        mark_finished_->setEnabled(false);
+    } else {
+        form->addRow(QStringLiteral("写就时间："),
+                     date_box(this, QStringLiteral("编辑框_写就时间"), QStringLiteral("日期框_写就时间"), &completed_));
+        form->addRow(QStringLiteral("交付作者时间："),
+                     date_box(this, QStringLiteral("编辑框_交作者时间"), QStringLiteral("日期框_交作者时间"), &handed_over_));
+        mark_written_ = named(new QCheckBox(QStringLiteral("标记为“代写完成稿件”"), this), QStringLiteral("选择框1"));
+        mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“已完结稿件”"), this), QStringLiteral("选择框2"));
+    }
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(mark_written_);
+    checks->addWidget(mark_finished_);
+    form->addRow(checks);
+
+    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *cancel_button = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮_取消"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save_button);
+    buttons->addWidget(cancel_button);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(save_button, &QPushButton::clicked, this, &CompleteDialog::save);
+    connect(cancel_button, &QPushButton::clicked, this, &CompleteDialog::cancel);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    const QDate today = QDate::currentDate();
+    if (!batch) {
+        const CompletionStart s = read_completion_start(SharedDatabase::db(), numbers_.value(0));
+        author->setText(s.author);
+        title->setText(s.title);
+        writer->setText(s.writer_entry);
+        start->setText(day_text(s.start));
+        completed_->setText(day_text(s.completed.isValid() ? s.completed : today));
+        handed_over_->setText(day_text(s.handed_over.isValid() ? s.handed_over : today));
+    } else {
+        completed_->setText(day_text(today));
+        handed_over_->setText(day_text(today));
+    }
+    opened_ = true;
+}
+
+void CompleteDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const QSqlDatabase db = SharedDatabase::db();
+    if (batch_) {
+        const StageResult r = complete_articles(db, numbers_, typed_date(completed_), typed_date(handed_over_),
+                                                mark_written_->isChecked(), mark_finished_->isChecked());
+        Dialogs::information(this, r.message);
+        if (r.ok)
+            accept();
+        return;
+    }
+    const StageResult r = complete_article(db, numbers_.value(0), typed_date(completed_), typed_date(handed_over_));
+    if (!r.ok)
+        Dialogs::warning(this, r.message);
+    r.ok ? accept() : reject();
+}
+
+void CompleteDialog::cancel()
+{
+    if (Dialogs::question(this, kQuitAsk, kQuitTitle))
+        reject();
+}
+
+// ---------------------------------------------------------------------------
+
+GhostInfoDialog::GhostInfoDialog(const QString &article_number, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("生成代写信息"));
+    setObjectName(windowTitle());
+    text_ = named(new QPlainTextEdit(this), QStringLiteral("编辑框1"));
+    auto *copy = named(new QPushButton(QStringLiteral("复制信息"), this), QStringLiteral("按钮1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(text_, 1);
+    layout->addWidget(copy, 0, Qt::AlignRight);
+    connect(copy, &QPushButton::clicked, this, &GhostInfoDialog::copy_text);
+    resize(420, 260);
+    if (!SharedDatabase::ensure_open())
+        return;
+    const GhostInfo info = ghost_writing_info(SharedDatabase::db(), article_number);
+    if (!info.ok)
+        Dialogs::warning(this, info.error);
+    text_->setPlainText(info.text);
+    opened_ = true;
+}
+
+void GhostInfoDialog::copy_text()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    // The text travels with CR LF line ends, as the writer's tools expect.
+    QString text = text_->toPlainText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (clipboard)
+        clipboard->setText(text);
+    if (clipboard && clipboard->text() == text)
+        Dialogs::information(this, QStringLiteral("复制核对内容成功！"));
+    else
+        Dialogs::warning(this, QStringLiteral("复制核对内容失败！"));
+}
+
+} // namespace manudesk

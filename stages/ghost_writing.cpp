@@ -1,0 +1,321 @@
+#include "ghost_writing.h"
+
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/money.h"
+
+namespace manudesk {
+
+using namespace ghost_texts;
+
+namespace {
+
+QVariant bind_day(const QSqlDatabase &db, const QDate &day)
+{
+    // Stored as the date of the date text, midnight.
+    return dialect_of(db).bind_date(day.isValid() ? day.startOfDay() : QDateTime());
+}
+
+// The task row of one manuscript for one arrangement, with a fresh key.
+KeyResult insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title,
+                      const Arrangement &a)
+{
+    const QString writer = writer_number_of_entry(a.writer_entry);
+    return insert_with_new_key(db, key_formats::writer_task(writer), [&](const QString &key, QSqlError *err) {
+        Sql q(db);
+        const bool ok = q.exec(
+            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[文章标题],[任务说明],"
+                           "[开始时间],[任务金额],[任务状态]) VALUES (?,?,?,?,?,?,?,?)"),
+            {key, article_number, writer, title, a.description, bind_day(db, a.start), a.amount, kWriting});
+        if (!ok && err)
+            *err = q.error();
+        return ok;
+    });
+}
+
+// The manuscript's ghost-writing columns; false when the row is missing.
+bool update_arranged_article(const QSqlDatabase &db, const QString &article_number, const Arrangement &a,
+                             QString *error)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [应交代写费] = ?, "
+                               "[应交款合计] = ? + COALESCE([应交版面费], 0), [处理情况] = ? WHERE [文章编号] = ?"),
+                {a.writer_entry, bind_day(db, a.start), a.amount, a.amount, kWriting, article_number})) {
+        *error = q.error_text();
+        return false;
+    }
+    if (q.rows_affected() < 1) {
+        *error = QStringLiteral("稿件%1不存在！").arg(article_number);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QDate stored_dialog_date(const QVariant &value)
+{
+    const QDateTime dt = read_date(value);
+    if (!dt.isValid() || !format_date_text(dt, true).startsWith(QLatin1Char('2')))
+        return {};
+    return dt.date();
+}
+
+QString next_task_number(const QSqlDatabase &db, const QString &writer_number, QString *error, const QDate &today)
+{
+    const KeyResult r = next_key(db, key_formats::writer_task(writer_number), today);
+    if (!r.ok && error)
+        *error = r.message;
+    return r.ok ? r.key : QString();
+}
+
+QString writer_number_of_entry(const QString &entry)
+{
+    return entry.section(QLatin1Char('|'), 0, 0).trimmed();
+}
+
+QStringList writer_entries(const QSqlDatabase &db, bool *ok, QString *error)
+{
+    QStringList out;
+    Sql q(db);
+    const bool done = q.exec(QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表] ORDER BY [写手编号]"));
+    if (ok)
+        *ok = done;
+    if (!done) {
+        if (error)
+            *error = q.error_text();
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    return out;
+}
+
+double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
+{
+    const QVariant v = query_scalar(
+        db,
+        QStringLiteral("SELECT c.[单价] FROM [写手信息表] w JOIN [代写计费类别表] c ON c.[编号] = w.[代写计费类别] "
+                       "WHERE w.[写手编号] = ?"),
+        {writer_number});
+    return v.isValid() ? v.toDouble() : 0.0;
+}
+
+ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &article_number)
+{
+    ArrangementStart s;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文章标题], [代写稿人], [代写开始时间], [代写计价数量] FROM [文章信息表] "
+                               "WHERE [文章编号] = ?"),
+                {article_number})
+        || !q.next())
+        return s;
+    s.found = true;
+    s.title = q.value(0).toString();
+    s.writer_entry = q.value(1).toString();
+    s.start = stored_dialog_date(q.value(2));
+    s.quantity = q.value(3).toDouble();
+    return s;
+}
+
+StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
+                            const Arrangement &a, bool rearrangement)
+{
+    StageResult r;
+    Transaction tx(db);
+    const KeyResult key = insert_task(db, article_number, title, a);
+    if (!key.ok) {
+        tx.rollback();
+        r.message = kTaskInsertFailed;
+        return r;
+    }
+    QString error;
+    bool ok = true;
+    if (rearrangement)
+        ok = exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = ? AND [任务编号] <> ?"),
+                      {article_number, key.key}, &error);
+    ok = ok && update_arranged_article(db, article_number, a, &error);
+    ok = ok && settle_article_money(db, article_number, &error);
+    if (!ok || !tx.commit(&error)) {
+        tx.rollback();
+        r.message = kArticleUpdateFailed;
+        return r;
+    }
+    r.ok = true;
+    r.keys << key.key;
+    return r;
+}
+
+StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a)
+{
+    StageResult r;
+    Transaction tx(db);
+    for (const QString &number : article_numbers) {
+        const QVariant title = query_scalar(
+            db, QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {number});
+        QString error;
+        const KeyResult key = insert_task(db, number, title.toString(), a);
+        if (!key.ok || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error)) {
+            tx.rollback();
+            r.message = kBatchArrangeFailed;
+            return r;
+        }
+        r.keys << key.key;
+    }
+    QString error;
+    if (!tx.commit(&error)) {
+        r.message = kBatchArrangeFailed;
+        r.keys.clear();
+        return r;
+    }
+    r.ok = true;
+    r.message = kBatchArranged;
+    return r;
+}
+
+CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number)
+{
+    CompletionStart s;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文章标题], [作者姓名], [代写稿人], [代写开始时间], [代写完成时间], "
+                               "[代写稿交作者时间] FROM [文章信息表] WHERE [文章编号] = ?"),
+                {article_number})
+        || !q.next())
+        return s;
+    s.found = true;
+    s.title = q.value(0).toString();
+    s.author = q.value(1).toString();
+    s.writer_entry = q.value(2).toString();
+    s.start = stored_dialog_date(q.value(3));
+    s.completed = stored_dialog_date(q.value(4));
+    s.handed_over = stored_dialog_date(q.value(5));
+    return s;
+}
+
+StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,
+                             const QDate &handed_over)
+{
+    StageResult r;
+    Transaction tx(db);
+    QString error;
+    if (!exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? WHERE [文章编号] = ?"),
+                  {bind_day(db, completed), kWritten, article_number}, &error)) {
+        tx.rollback();
+        r.message = kTaskCompleteFailed;
+        return r;
+    }
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ?, [处理情况] = ? "
+                               "WHERE [文章编号] = ?"),
+                {bind_day(db, completed), bind_day(db, handed_over), kWritten, article_number})
+        || q.rows_affected() < 1 || !tx.commit(&error)) {
+        tx.rollback();
+        r.message = kArticleCompleteFailed;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+StageResult complete_articles(const QSqlDatabase &db, const QStringList &article_numbers, const QDate &completed,
+                              const QDate &handed_over, bool mark_written, bool mark_finished)
+{
+    StageResult r;
+    QString status;
+    if (mark_written)
+        status = kWritten;
+    if (mark_finished)
+        status = kFinished;
+    Transaction tx(db);
+    for (const QString &number : article_numbers) {
+        Sql q(db);
+        bool ok = status.isEmpty()
+            ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ? "
+                                    "WHERE [文章编号] = ?"),
+                     {bind_day(db, completed), bind_day(db, handed_over), number})
+            : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ?, "
+                                    "[处理情况] = ? WHERE [文章编号] = ?"),
+                     {bind_day(db, completed), bind_day(db, handed_over), status, number});
+        ok = ok && exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? "
+                                               "WHERE [文章编号] = ?"),
+                            {bind_day(db, completed), kWritten, number});
+        if (!ok) {
+            tx.rollback();
+            r.message = kBatchCompleteFailed;
+            return r;
+        }
+    }
+    QString error;
+    if (!tx.commit(&error)) {
+        r.message = kBatchCompleteFailed;
+        return r;
+    }
+    r.ok = true;
+    r.message = kBatchCompleted;
+    return r;
+}
+
+int mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error)
+{
+    int changed = 0;
+    Transaction tx(db);
+    for (const QString &number : article_numbers) {
+        Sql q(db);
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? AND [合作类型] = ? "
+                                   "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
+                    {kFinished, number, QStringLiteral("代写"), QStringLiteral("已清账"), QStringLiteral("已清账")})) {
+            if (error)
+                *error = q.error_text();
+            tx.rollback();
+            return -1;
+        }
+        changed += qMax(0, q.rows_affected());
+    }
+    if (!tx.commit(error))
+        return -1;
+    return changed;
+}
+
+GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_number)
+{
+    GhostInfo info;
+    Sql a(db);
+    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})) {
+        info.error = a.error_text();
+        return info;
+    }
+    QString title, writer_entry;
+    if (a.next()) {
+        title = a.value(0).toString();
+        writer_entry = a.value(1).toString();
+    }
+    // The current writer's newest task; a manuscript arranged again in a batch
+    // keeps older tasks beside it.
+    const QString writer = writer_number_of_entry(writer_entry);
+    Sql t(db);
+    if (!t.exec(QStringLiteral("SELECT [任务金额], [开始时间], [任务说明] FROM [代写任务明细表] WHERE [文章编号] = ? "
+                               "ORDER BY CASE WHEN [写手编号] = ? THEN 0 ELSE 1 END, [任务编号] DESC"),
+                {article_number, writer})) {
+        info.error = t.error_text();
+        return info;
+    }
+    QString amount, start, description;
+    if (t.next()) {
+        amount = money_text(t.value(0).toDouble());
+        start = format_date_text(read_date(t.value(1)), true);
+        description = t.value(2).toString();
+    }
+    const QStringList lines{
+        QStringLiteral("任务编号：") + article_number,
+        QStringLiteral("文章标题：") + title,
+        QStringLiteral("代写要求：") + description,
+        QStringLiteral("送写时间：") + start,
+        QStringLiteral("任务总金额：") + amount,
+        QStringLiteral("代写人：") + writer_entry,
+    };
+    info.ok = true;
+    info.text = lines.join(QStringLiteral("\r\n"));
+    return info;
+}
+
+} // namespace manudesk

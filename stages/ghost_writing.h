@@ -1,0 +1,115 @@
+#pragma once
+// Ghost-writing stage logic: task numbers, arranging writers for
+// manuscripts (single and batch), registering the completed writing,
+// marking finished "代写" manuscripts and the info text for the writer.
+// No widgets; the dialogs call these and show the returned message.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+namespace ghost_texts {
+inline const QString kTaskInsertFailed = QStringLiteral("生成写手代写明细任务失败！");
+inline const QString kArticleUpdateFailed = QStringLiteral("更新文章代写信息和处理情况失败！");
+inline const QString kBatchArranged = QStringLiteral("已成功批量作出代写安排登记！");
+inline const QString kBatchArrangeFailed = QStringLiteral("批量代写安排登记失败，所有选中稿件均未改动！");
+inline const QString kTaskCompleteFailed = QStringLiteral("更新代写任务明细状态失败！");
+inline const QString kArticleCompleteFailed = QStringLiteral("更新文章代写信息失败！");
+inline const QString kBatchCompleted = QStringLiteral("已成功批量登记代写完成信息！");
+inline const QString kBatchCompleteFailed = QStringLiteral("批量登记代写完成信息失败，所有选中稿件均未改动！");
+inline const QString kFinishedDone =
+    QStringLiteral("执行完毕！【提醒】非【代写】类、收支未清账 稿件 均不会被标注为完结稿！");
+inline const QString kWriting = QStringLiteral("在写稿件");
+inline const QString kWritten = QStringLiteral("写就稿件");
+inline const QString kWaiting = QStringLiteral("待写稿件");
+inline const QString kFinished = QStringLiteral("已完结稿件");
+} // namespace ghost_texts
+
+// The next 任务编号 of a writer: writer number "-" year month and a
+// three-digit serial within that month (the client's clock decides the month).
+QString next_task_number(const QSqlDatabase &db, const QString &writer_number, QString *error = nullptr,
+                         const QDate &today = {});
+
+// "XS0001|张三" -> "XS0001": the text before the first "|".
+QString writer_number_of_entry(const QString &entry);
+// "写手编号|写手姓名" of every writer, by 写手编号.
+QStringList writer_entries(const QSqlDatabase &db, bool *ok = nullptr, QString *error = nullptr);
+// 单价 of the writer's fee category; 0 without a category (or an unknown one).
+double writer_unit_price(const QSqlDatabase &db, const QString &writer_number);
+
+// What the arrangement dialogs give every manuscript.
+struct Arrangement {
+    QString writer_entry;   // "写手编号|写手姓名", stored in 代写稿人
+    QDate start;            // 开始时间 / 代写开始时间
+    QString description;    // 任务说明
+    double amount = 0;      // 任务金额 = 应交代写费
+};
+
+struct StageResult {
+    bool ok = false;
+    QString message;        // shown when not empty
+    QStringList keys;       // new task numbers
+};
+
+// What the single arrangement dialog shows at opening.
+struct ArrangementStart {
+    bool found = false;
+    QString title;
+    QString writer_entry;   // stored 代写稿人; non-empty: a re-arrangement
+    QDate start;            // invalid when unset (a date text not beginning with "2")
+    double quantity = 0;    // 代写计价数量
+};
+ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &article_number);
+
+// Arranges one manuscript: a new task, on re-arrangement the manuscript's
+// other tasks removed, the manuscript's writer, start, fee due, total due and
+// status, and its money recomputed — one transaction.
+StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
+                            const Arrangement &a, bool rearrangement);
+// The same values for several manuscripts, each with a task of its own;
+// earlier tasks stay. One transaction: all or nothing.
+StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a);
+
+// What the single completion dialog shows.
+struct CompletionStart {
+    bool found = false;
+    QString title;
+    QString author;
+    QString writer_entry;
+    QDate start;            // invalid when unset
+    QDate completed;        // invalid when unset
+    QDate handed_over;      // invalid when unset
+};
+CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number);
+
+// Every task of the manuscript gets the completion date and "写就稿件"; the
+// manuscript its two dates and "写就稿件". One transaction.
+StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,
+                             const QDate &handed_over);
+
+// The batch completion: dates for each manuscript and its tasks; the status
+// "写就稿件" when mark_written, "已完结稿件" when mark_finished (wins), else
+// unchanged. One transaction.
+StageResult complete_articles(const QSqlDatabase &db, const QStringList &article_numbers, const QDate &completed,
+                              const QDate &handed_over, bool mark_written, bool mark_finished);
+
+// 标注为完结稿件: "代写" manuscripts whose two money statuses read "已清账"
+// become "已完结稿件"; others are skipped. Returns how many changed, -1 on failure.
+int mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers,
+                                 QString *error = nullptr);
+
+// The six-line text for the writer (lines joined by CR LF).
+struct GhostInfo {
+    bool ok = false;
+    QString text;
+    QString error;
+};
+GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_number);
+
+// A stored date as the dialogs take it: invalid unless its text starts with "2".
+QDate stored_dialog_date(const QVariant &value);
+
+} // namespace manudesk

@@ -1,0 +1,257 @@
+#include "mailing.h"
+
+#include "publication.h"
+#include "review_fields.h"
+
+#include "core/db.h"
+#include "core/list_model.h"
+
+namespace manudesk {
+
+namespace {
+
+QString failed(const QString &error)
+{
+    return error.isEmpty() ? review_texts::kSaveFailed : review_texts::kSaveFailed + QLatin1Char('\n') + error;
+}
+
+bool set_mailed(const QSqlDatabase &db, const QString &article_number, QString *error)
+{
+    return exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                    {mailing_texts::kMailed, article_number}, error);
+}
+
+// Inserts one mailing under a fresh number of its manuscript.
+bool insert_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count,
+                    QString *number, QString *error)
+{
+    const QVariant when = dialect_of(db).bind_date(parse_dialog_date(f.date_text));
+    const KeyResult k = insert_with_new_key(
+        db, key_formats::mailing(article_number), [&](const QString &key, QSqlError *err) {
+            Sql q(db);
+            const bool ok = q.exec(
+                QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间],[寄刊人],[邮递单位],"
+                               "[邮件编号],[寄刊数量],[附寄内容],[收件人],[收件地址],[收件电话],[备注]) "
+                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {key, article_number, when, f.sender, f.courier, f.waybill, count, f.enclosed, f.receiver,
+                 f.address, f.phone, f.remark});
+            if (!ok && err)
+                *err = q.error();
+            return ok;
+        });
+    if (!k.ok) {
+        *error = k.message;
+        return false;
+    }
+    if (number)
+        *number = k.key;
+    return true;
+}
+
+} // namespace
+
+KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number)
+{
+    return next_key(db, key_formats::mailing(article_number));
+}
+
+ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number)
+{
+    ArticleReceiver r;
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT [文章标题],[收刊人],[寄刊地址],[联系电话] FROM [文章信息表] WHERE [文章编号] = ?"),
+               {article_number})
+        && q.next()) {
+        r.found = true;
+        r.title = q.value(0).toString();
+        r.receiver = q.value(1).toString();
+        r.address = q.value(2).toString();
+        r.phone = q.value(3).toString();
+    }
+    return r;
+}
+
+bool load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model, QString *error)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [寄刊ID]) AS [序号],[寄刊编号],[寄刊时间],[寄刊人],"
+                               "[邮递单位],[邮件编号],[寄刊数量],[收件人] FROM [寄刊登记表] WHERE [文章编号] = ? "
+                               "ORDER BY [寄刊编号]"),
+                {article_number})) {
+        if (error)
+            *error = q.error_text();
+        model->clear_rows();
+        return false;
+    }
+    return model->load(q.query());
+}
+
+bool load_mailing(const QSqlDatabase &db, const QString &mail_number, MailingFields *out)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [寄刊编号],[寄刊时间],[寄刊人],[邮递单位],[邮件编号],[寄刊数量],[附寄内容],"
+                               "[收件人],[收件地址],[收件电话],[备注] FROM [寄刊登记表] WHERE [寄刊编号] = ?"),
+                {mail_number})
+        || !q.next())
+        return false;
+    out->number = q.value(0).toString();
+    out->date_text = dialog_date_text(q.value(1));
+    out->sender = q.value(2).toString();
+    out->courier = q.value(3).toString();
+    out->waybill = q.value(4).toString();
+    out->count_text = q.value(5).isNull() ? QString() : QString::number(q.value(5).toLongLong());
+    out->enclosed = q.value(6).toString();
+    out->receiver = q.value(7).toString();
+    out->address = q.value(8).toString();
+    out->phone = q.value(9).toString();
+    out->remark = q.value(10).toString();
+    return true;
+}
+
+QString check_mailing_fields(const MailingFields &f)
+{
+    if (f.receiver.isEmpty() || f.phone.isEmpty() || f.address.isEmpty())
+        return mailing_texts::kNeedReceiver;
+    if (f.count_text.isEmpty())
+        return mailing_texts::kNeedCount;
+    bool ok = false;
+    f.count_text.trimmed().toInt(&ok);
+    if (!ok)
+        return mailing_texts::kCountNotInteger;
+    return {};
+}
+
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
+                        QString *number)
+{
+    StageResult r;
+    r.message = check_mailing_fields(f);
+    if (!r.message.isEmpty())
+        return r;
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    ok = ok && insert_mailing(db, article_number, f, f.count_text.trimmed().toInt(), number, &error)
+        && set_mailed(db, article_number, &error);
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    r.ok = r.written = ok;
+    r.message = ok ? QString() : failed(error);
+    return r;
+}
+
+StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f)
+{
+    StageResult r;
+    r.message = check_mailing_fields(f);
+    if (!r.message.isEmpty())
+        return r;
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    if (ok) {
+        Sql q(db);
+        ok = q.exec(QStringLiteral("UPDATE [寄刊登记表] SET [寄刊时间] = ?, [寄刊人] = ?, [邮递单位] = ?, [邮件编号] = ?, "
+                                   "[寄刊数量] = ?, [附寄内容] = ?, [收件人] = ?, [收件地址] = ?, [收件电话] = ?, "
+                                   "[备注] = ? WHERE [寄刊编号] = ?"),
+                    {dialect_of(db).bind_date(parse_dialog_date(f.date_text)), f.sender, f.courier, f.waybill,
+                     f.count_text.trimmed().toInt(), f.enclosed, f.receiver, f.address, f.phone, f.remark,
+                     f.number});
+        if (!ok)
+            error = q.error_text();
+        else if (q.rows_affected() == 0) {
+            ok = false;
+            error = QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number);
+        }
+    }
+    ok = ok && set_mailed(db, article_number, &error);
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    r.ok = r.written = ok;
+    r.message = ok ? QString() : failed(error);
+    return r;
+}
+
+StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number)
+{
+    StageResult r;
+    Sql q(db);
+    r.ok = r.written = q.exec(QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {mail_number})
+        && q.rows_affected() > 0;
+    if (!r.ok)
+        r.message = mailing_texts::kDeleteFailed;
+    return r;
+}
+
+StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers, const MailingFields &f)
+{
+    StageResult r;
+    if (f.sender.isEmpty()) {
+        r.message = mailing_texts::kNeedSender;
+        return r;
+    }
+    if (f.receiver.isEmpty()) {
+        r.message = mailing_texts::kNeedBatchReceiver;
+        return r;
+    }
+    const int count = count_value(f.count_text);
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    for (const QString &article : article_numbers) {
+        if (!ok)
+            break;
+        ok = insert_mailing(db, article, f, count, nullptr, &error) && set_mailed(db, article, &error);
+        if (!ok)
+            error = article + QStringLiteral("：") + error;
+    }
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    r.ok = r.written = ok;
+    r.message = ok ? mailing_texts::kBatchSaved : failed(error);
+    return r;
+}
+
+WaybillReceiver recall_waybill(const QSqlDatabase &db, const QString &waybill)
+{
+    WaybillReceiver w;
+    Sql q(db);
+    if (q.exec(dialect_of(db).first_row(QStringLiteral("SELECT [收件人],[收件地址],[收件电话] FROM [寄刊登记表] "
+                                                       "WHERE [邮件编号] = ? ORDER BY [寄刊ID]")),
+               {waybill})
+        && q.next()) {
+        w.receiver = q.value(0).toString();
+        w.address = q.value(1).toString();
+        w.phone = q.value(2).toString();
+    }
+    return w;
+}
+
+QStringList mailing_addresses(const QSqlDatabase &db)
+{
+    return distinct_column_values(db, QStringLiteral("寄刊登记表"), QStringLiteral("收件地址"));
+}
+
+QStringList matching_addresses(const QStringList &addresses, const QString &typed)
+{
+    QStringList out;
+    for (const QString &a : addresses) {
+        if (a.contains(typed))
+            out << a;
+    }
+    return out;
+}
+
+} // namespace manudesk

@@ -1,0 +1,102 @@
+#pragma once
+// Sample-issue mailing logic: mail numbers, a manuscript's mailing history,
+// adding, changing and deleting mailings, the batch mailing, the waybill
+// recall and the address suggestions.
+
+#include "review.h"
+
+#include "core/keys.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+class ListModel;
+
+namespace mailing_texts {
+inline const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
+inline const QString kNothingToModify =
+    QStringLiteral("当前没有可修改的寄刊信息！如要登记寄刊信息，请先点新增！");
+inline const QString kModifyTwice = QStringLiteral("已点过修改了，不要重复点击，浪费时间，呵呵！");
+inline const QString kNeedReceiver = QStringLiteral("收件人、收件电话、收件地址等均不能为空！");
+inline const QString kNeedCount = QStringLiteral("样刊数量不能为空！");
+inline const QString kCountNotInteger = QStringLiteral("样刊数量必须是整数！");
+inline const QString kAskDelete = QStringLiteral("确定要删除当前选中的数据么？");
+inline const QString kSelectToDelete = QStringLiteral("请先选择要删除的寄刊信息！");
+inline const QString kDeleteFailed = QStringLiteral("删除失败！");
+inline const QString kNeedSender = QStringLiteral("请填寄刊人");
+inline const QString kNeedBatchReceiver = QStringLiteral("请填收件人");
+inline const QString kBatchSaved = QStringLiteral("批量寄刊信息保存完毕！");
+inline const QString kMailed = QStringLiteral("已寄刊稿件");
+} // namespace mailing_texts
+
+// The next mail number of a manuscript: its number + "YD" + two digits.
+KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number);
+
+// The boxes of one mailing.
+struct MailingFields {
+    QString number;          // 寄刊编号 (read-only in the dialog)
+    QString date_text;       // 寄刊时间 as dialog text
+    QString sender;          // 寄刊人
+    QString courier;         // 邮递单位
+    QString waybill;         // 邮件编号
+    QString count_text;      // 寄刊数量
+    QString enclosed;        // 附寄内容
+    QString receiver;        // 收件人
+    QString address;         // 收件地址
+    QString phone;           // 收件电话
+    QString remark;          // 备注
+};
+
+// Receiver data of a manuscript: 收刊人, 寄刊地址, 联系电话 and its title.
+struct ArticleReceiver {
+    bool found = false;
+    QString title;
+    QString receiver;
+    QString address;
+    QString phone;
+};
+ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number);
+
+// The history grid: 序号, 寄刊编号, 寄刊时间, 寄刊人, 邮递单位, 邮件编号,
+// 寄刊数量, 收件人, ordered by 寄刊编号.
+bool load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model,
+                          QString *error = nullptr);
+// One mailing by its number; false when there is none.
+bool load_mailing(const QSqlDatabase &db, const QString &mail_number, MailingFields *out);
+
+// Checks of the single dialog's save; empty when the fields pass.
+QString check_mailing_fields(const MailingFields &f);
+
+// Adds a mailing of the manuscript under a new mail number (taking the next
+// one when another client got there first) and sets the manuscript to
+// "已寄刊稿件", in one unit of work. *number tells the number used.
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
+                        QString *number = nullptr);
+// Changes a mailing (not its number nor its manuscript) and sets the
+// manuscript to "已寄刊稿件".
+StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f);
+// Deletes a mailing; the manuscript's status stays.
+StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number);
+
+// 批量寄刊: the same mailing for each manuscript, each with its own next
+// number; the count is the box's integer value (0 when empty or no number).
+StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers,
+                               const MailingFields &f);
+
+// The first mailing with a waybill number (any manuscript); all empty when none.
+struct WaybillReceiver {
+    QString receiver;
+    QString address;
+    QString phone;
+};
+WaybillReceiver recall_waybill(const QSqlDatabase &db, const QString &waybill);
+
+// Every distinct 收件地址 of 寄刊登记表, and the ones containing a typed text.
+QStringList mailing_addresses(const QSqlDatabase &db);
+QStringList matching_addresses(const QStringList &addresses, const QString &typed);
+
+} // namespace manudesk

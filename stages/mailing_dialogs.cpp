@@ -1,0 +1,431 @@
+#include "mailing_dialogs.h"
+
+#include "review_fields.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+QLineEdit *named_edit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QPushButton *named_button(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+std::function<QStringList()> mailing_values(const QString &column)
+{
+    return [column] { return distinct_column_values(SharedDatabase::db(), QStringLiteral("寄刊登记表"), column); };
+}
+
+// The boxes of a mailing in a form; `count_name` differs between the dialogs.
+void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QString &count_name,
+                 const QString &suggestion_name, const QStringList *addresses)
+{
+    b.date = new DateField(QStringLiteral("编辑框_寄刊时间"), QStringLiteral("日期框_寄刊时间"), parent);
+    form->addRow(QStringLiteral("寄刊时间："), b.date);
+    b.sender = new PickField(QStringLiteral("编辑框_寄刊人"), QStringLiteral("组合框_寄刊人"), parent);
+    b.sender->combo()->set_source(mailing_values(QStringLiteral("寄刊人")));
+    form->addRow(QStringLiteral("寄刊人："), b.sender);
+    b.courier = new PickField(QStringLiteral("编辑框_邮递单位"), QStringLiteral("组合框_邮递单位"), parent);
+    b.courier->combo()->set_source(mailing_values(QStringLiteral("邮递单位")));
+    form->addRow(QStringLiteral("邮递单位："), b.courier);
+    b.waybill = named_edit(QStringLiteral("编辑框_邮件编号"), parent);
+    form->addRow(QStringLiteral("邮件编号："), b.waybill);
+    b.count = named_edit(count_name, parent);
+    form->addRow(QStringLiteral("寄刊数量："), b.count);
+    b.enclosed = named_edit(QStringLiteral("编辑框_附寄内容"), parent);
+    form->addRow(QStringLiteral("附寄内容："), b.enclosed);
+    b.receiver = new PickField(QStringLiteral("编辑框_收件人"), QStringLiteral("组合框_收件人"), parent);
+    b.receiver->combo()->set_source(mailing_values(QStringLiteral("收件人")));
+    form->addRow(QStringLiteral("收件人："), b.receiver);
+
+    auto *address_row = new QWidget(parent);
+    auto *al = new QHBoxLayout(address_row);
+    al->setContentsMargins(0, 0, 0, 0);
+    b.address = named_edit(QStringLiteral("编辑框_收件地址"), address_row);
+    b.address_pick = new RefillCombo(QStringLiteral("组合框_收件地址"), address_row);
+    b.address_pick->set_buddy(b.address);
+    b.address_pick->set_source(mailing_values(QStringLiteral("收件地址")));
+    b.address_pick->setFixedWidth(24);
+    b.suggestions = new QComboBox(address_row);
+    b.suggestions->setObjectName(suggestion_name);
+    b.suggestions->setFixedWidth(24);
+    al->addWidget(b.address, 1);
+    al->addWidget(b.address_pick);
+    al->addWidget(b.suggestions);
+    form->addRow(QStringLiteral("收件地址："), address_row);
+    QLineEdit *address = b.address;
+    QComboBox *suggestions = b.suggestions;
+    QObject::connect(b.address, &QLineEdit::textEdited, suggestions, [address, suggestions, addresses] {
+        suggestions->clear();
+        const QStringList found = matching_addresses(*addresses, address->text());
+        suggestions->addItems(found);
+        if (!found.isEmpty() && suggestions->isVisible())
+            suggestions->showPopup();
+    });
+    QObject::connect(suggestions, &QComboBox::textActivated, address, &QLineEdit::setText);
+
+    b.phone = named_edit(QStringLiteral("编辑框_收件电话"), parent);
+    form->addRow(QStringLiteral("收件电话："), b.phone);
+    b.remark = named_edit(QStringLiteral("编辑框_备注"), parent);
+    form->addRow(QStringLiteral("备注："), b.remark);
+}
+
+MailingFields fields_of(const MailingBoxes &b)
+{
+    MailingFields f;
+    f.date_text = b.date->text();
+    f.sender = b.sender->edit()->text();
+    f.courier = b.courier->edit()->text();
+    f.waybill = b.waybill->text();
+    f.count_text = b.count->text();
+    f.enclosed = b.enclosed->text();
+    f.receiver = b.receiver->edit()->text();
+    f.address = b.address->text();
+    f.phone = b.phone->text();
+    f.remark = b.remark->text();
+    return f;
+}
+
+} // namespace
+
+// --- 寄刊登记 ------------------------------------------------------------------
+
+MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
+    : QDialog(parent)
+    , article_(article_number.isEmpty() ? app_state().current_article_number : article_number)
+{
+    setWindowTitle(mailing_dialog_titles::kSingle);
+    setObjectName(windowTitle());
+    ready_ = SharedDatabase::ensure_open() && !article_.isEmpty();
+    if (!ready_)
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    addresses_ = mailing_addresses(db);
+    receiver_ = load_article_receiver(db, article_);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *head = new QHBoxLayout;
+    head->addWidget(new QLabel(QStringLiteral("文章编号："), this));
+    head->addWidget(named_label(QStringLiteral("标签_文章编号"), article_, this));
+    head->addSpacing(20);
+    head->addWidget(new QLabel(QStringLiteral("文章标题："), this));
+    head->addWidget(named_label(QStringLiteral("标签_文章标题"), receiver_.title, this), 1);
+    layout->addLayout(head);
+    layout->addWidget(new QLabel(QStringLiteral("修改既有记录，在下表选中，点“修改”！添加新记录，点“新增”"), this));
+
+    auto *body = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("当前文章寄刊历史记录"), this));
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("高级表格1"));
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->hide();
+    model_ = new ListModel(this);
+    model_->set_tick_column(false);
+    model_->set_money_columns({});
+    grid_->setModel(model_);
+    left->addWidget(grid_, 1);
+    count_label_ = named_label(QStringLiteral("标签_记录数量"), QString(), this);
+    left->addWidget(count_label_);
+    body->addLayout(left, 3);
+
+    auto *right = new QVBoxLayout;
+    auto *form = new QFormLayout;
+    number_ = named_edit(QStringLiteral("编辑框_寄刊编号"), this);
+    number_->setReadOnly(true);
+    form->addRow(QStringLiteral("寄刊编号："), number_);
+    build_boxes(this, form, boxes_, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("组合框1"), &addresses_);
+    right->addLayout(form);
+    right->addWidget(new QLabel(QStringLiteral("温馨提示：请点“新增”后再填写相关信息！"), this));
+    auto *buttons = new QHBoxLayout;
+    new_ = named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    modify_ = named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    undo_ = named_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), this);
+    delete_ = named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    for (QPushButton *b : {new_, modify_, save_, undo_, delete_})
+        buttons->addWidget(b);
+    right->addLayout(buttons);
+    body->addLayout(right, 2);
+    layout->addLayout(body, 1);
+    resize(980, 520);
+
+    connect(new_, &QPushButton::clicked, this, &MailingDialog::add_new);
+    connect(modify_, &QPushButton::clicked, this, &MailingDialog::modify);
+    connect(save_, &QPushButton::clicked, this, &MailingDialog::save);
+    connect(undo_, &QPushButton::clicked, this, &MailingDialog::undo);
+    connect(delete_, &QPushButton::clicked, this, &MailingDialog::remove);
+    connect(boxes_.waybill, &QLineEdit::editingFinished, this, &MailingDialog::recall_waybill_receiver);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &index) {
+                if (editing_ || !model_->is_data_row(index.row()))
+                    return;
+                show_mailing(model_->key_at(index.row()));
+            });
+
+    set_editing(false);
+    load_history();
+}
+
+void MailingDialog::set_editing(bool on)
+{
+    editing_ = on;
+    for (QWidget *w : std::initializer_list<QWidget *>{boxes_.date, boxes_.sender, boxes_.courier, boxes_.waybill,
+                                                       boxes_.count, boxes_.enclosed, boxes_.receiver,
+                                                       boxes_.address, boxes_.address_pick, boxes_.suggestions,
+                                                       boxes_.phone, boxes_.remark})
+        w->setEnabled(on);
+    save_->setEnabled(on);
+    undo_->setEnabled(on);
+    new_->setEnabled(!on);
+    modify_->setEnabled(true);
+    delete_->setEnabled(true);
+}
+
+void MailingDialog::clear_boxes()
+{
+    number_->clear();
+    boxes_.date->set_text(QString());
+    for (QLineEdit *e : {boxes_.sender->edit(), boxes_.courier->edit(), boxes_.waybill, boxes_.count,
+                         boxes_.enclosed, boxes_.receiver->edit(), boxes_.address, boxes_.phone, boxes_.remark})
+        e->clear();
+}
+
+MailingFields MailingDialog::read_boxes() const
+{
+    MailingFields f = fields_of(boxes_);
+    f.number = number_->text();
+    return f;
+}
+
+void MailingDialog::add_new()
+{
+    new_flag_ = true;
+    clear_boxes();
+    set_editing(true);
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const KeyResult k = next_mail_number(SharedDatabase::db(), article_);
+    if (!k.ok) {
+        Dialogs::warning(this, k.message.isEmpty() ? mailing_texts::kNoDatabase
+                                                   : mailing_texts::kNoDatabase + QLatin1Char('\n') + k.message);
+        return;
+    }
+    number_->setText(k.key);
+    boxes_.date->set_text(today_text());
+    boxes_.sender->edit()->setText(app_state().current_user_name);
+    boxes_.receiver->edit()->setText(receiver_.receiver);
+    boxes_.address->setText(receiver_.address);
+    boxes_.phone->setText(receiver_.phone);
+    boxes_.count->setText(QStringLiteral("1"));
+}
+
+void MailingDialog::modify()
+{
+    if (number_->text().isEmpty()) {
+        Dialogs::information(this, mailing_texts::kNothingToModify);
+        return;
+    }
+    set_editing(true);
+    if (modify_flag_)
+        Dialogs::information(this, mailing_texts::kModifyTwice);
+    else
+        modify_flag_ = true;
+}
+
+void MailingDialog::save()
+{
+    if (!editing_)
+        return;
+    const MailingFields f = read_boxes();
+    const QString refusal = check_mailing_fields(f);
+    if (!refusal.isEmpty()) {
+        Dialogs::information(this, refusal);
+        return;
+    }
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const StageResult r = new_flag_ ? add_mailing(SharedDatabase::db(), article_, f)
+                                    : change_mailing(SharedDatabase::db(), article_, f);
+    if (!r.ok) {
+        // The entries stay so nothing typed is lost.
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    new_flag_ = modify_flag_ = false;
+    set_editing(false);
+    load_history();
+}
+
+void MailingDialog::undo()
+{
+    if (new_flag_) {
+        clear_boxes();
+        new_flag_ = false;
+        modify_flag_ = false;
+    } else if (modify_flag_) {
+        modify_flag_ = false;
+        show_mailing(current_);
+    }
+    set_editing(false);
+}
+
+void MailingDialog::remove()
+{
+    if (!Dialogs::ok_cancel(this, mailing_texts::kAskDelete))
+        return;
+    if (current_.isEmpty()) {
+        Dialogs::information(this, mailing_texts::kSelectToDelete);
+        return;
+    }
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const StageResult r = delete_mailing(SharedDatabase::db(), current_);
+    if (!r.ok) {
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    new_flag_ = modify_flag_ = false;
+    set_editing(false);
+    load_history();
+}
+
+void MailingDialog::load_history()
+{
+    QString error;
+    if (!load_mailing_history(SharedDatabase::db(), article_, model_, &error) && !error.isEmpty())
+        Dialogs::warning(this, error);
+    const int rows = model_->data_row_count();
+    count_label_->setText(QStringLiteral("共有") + QString::number(rows) + QStringLiteral("条记录"));
+    current_.clear();
+    if (rows > 0) {
+        const QSignalBlocker block(grid_->selectionModel());
+        grid_->setCurrentIndex(model_->index(0, 1));
+        show_mailing(model_->key_at(0));
+    } else {
+        clear_boxes();
+    }
+}
+
+void MailingDialog::show_mailing(const QString &mail_number)
+{
+    MailingFields f;
+    if (mail_number.isEmpty() || !load_mailing(SharedDatabase::db(), mail_number, &f)) {
+        current_.clear();
+        return;
+    }
+    current_ = mail_number;
+    number_->setText(f.number);
+    boxes_.date->set_text(f.date_text);
+    boxes_.sender->edit()->setText(f.sender);
+    boxes_.courier->edit()->setText(f.courier);
+    boxes_.waybill->setText(f.waybill);
+    boxes_.count->setText(f.count_text);
+    boxes_.enclosed->setText(f.enclosed);
+    boxes_.receiver->edit()->setText(f.receiver);
+    boxes_.address->setText(f.address);
+    boxes_.phone->setText(f.phone);
+    boxes_.remark->setText(f.remark);
+}
+
+void MailingDialog::recall_waybill_receiver()
+{
+    if (!editing_ || boxes_.waybill->text().isEmpty() || !boxes_.receiver->edit()->text().isEmpty()
+        || !boxes_.address->text().isEmpty())
+        return;
+    const WaybillReceiver w = recall_waybill(SharedDatabase::db(), boxes_.waybill->text());
+    boxes_.receiver->edit()->setText(w.receiver);
+    boxes_.address->setText(w.address);
+    boxes_.phone->setText(w.phone);
+}
+
+// --- 批量寄刊 ------------------------------------------------------------------
+
+BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidget *parent)
+    : QDialog(parent)
+    , numbers_(article_numbers.isEmpty() ? app_state().selected_article_numbers : article_numbers)
+{
+    setWindowTitle(mailing_dialog_titles::kBatch);
+    setObjectName(windowTitle());
+    ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty();
+    if (!ready_)
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    addresses_ = mailing_addresses(db);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    build_boxes(this, form, boxes_, QStringLiteral("编辑框_样刊数量"), QStringLiteral("组合框_自动显示地址"), &addresses_);
+    layout->addLayout(form);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *save = named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    row->addWidget(save);
+    layout->addLayout(row);
+    connect(save, &QPushButton::clicked, this, &BatchMailingDialog::save);
+    connect(boxes_.waybill, &QLineEdit::editingFinished, this, &BatchMailingDialog::recall_waybill_receiver);
+
+    boxes_.date->set_text(today_text());
+    boxes_.sender->edit()->setText(app_state().current_user_name);
+    const ArticleReceiver first = load_article_receiver(db, numbers_.first());
+    boxes_.receiver->edit()->setText(first.receiver);
+    boxes_.address->setText(first.address);
+    boxes_.phone->setText(first.phone);
+}
+
+void BatchMailingDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const StageResult r = save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_));
+    Dialogs::information(this, r.message);
+    if (r.ok)
+        accept();
+}
+
+void BatchMailingDialog::recall_waybill_receiver()
+{
+    if (boxes_.waybill->text().isEmpty() || !boxes_.receiver->edit()->text().isEmpty())
+        return;
+    const WaybillReceiver w = recall_waybill(SharedDatabase::db(), boxes_.waybill->text());
+    boxes_.receiver->edit()->setText(w.receiver);
+    boxes_.address->setText(w.address);
+    boxes_.phone->setText(w.phone);
+}
+
+} // namespace manudesk

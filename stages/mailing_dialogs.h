@@ -1,0 +1,99 @@
+#pragma once
+// 寄刊登记 (one manuscript's mailing history: add, change, delete) and
+// 批量寄刊 (one mailing for several manuscripts).
+
+#include "mailing.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace manudesk {
+
+class DateField;
+class ListModel;
+class PickField;
+class RefillCombo;
+
+namespace mailing_dialog_titles {
+inline const QString kSingle = QStringLiteral("寄刊登记");
+inline const QString kBatch = QStringLiteral("批量寄刊");
+} // namespace mailing_dialog_titles
+
+// The boxes both dialogs share.
+struct MailingBoxes {
+    DateField *date = nullptr;
+    PickField *sender = nullptr;
+    PickField *courier = nullptr;
+    QLineEdit *waybill = nullptr;
+    QLineEdit *count = nullptr;
+    QLineEdit *enclosed = nullptr;
+    PickField *receiver = nullptr;
+    QLineEdit *address = nullptr;
+    RefillCombo *address_pick = nullptr;
+    QComboBox *suggestions = nullptr;
+    QLineEdit *phone = nullptr;
+    QLineEdit *remark = nullptr;
+};
+
+class MailingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MailingDialog(const QString &article_number = {}, QWidget *parent = nullptr);
+    bool ready() const { return ready_; }
+    bool editing() const { return editing_; }
+    QString current_mailing() const { return current_; }
+    ListModel *history() const { return model_; }
+
+    void add_new();
+    void modify();
+    void save();
+    void undo();
+    void remove();
+    void load_history();
+    void show_mailing(const QString &mail_number);
+
+private:
+    void set_editing(bool on);
+    void clear_boxes();
+    MailingFields read_boxes() const;
+    void recall_waybill_receiver();
+
+    QString article_;
+    bool ready_ = false;
+    bool editing_ = false;
+    bool new_flag_ = false;
+    bool modify_flag_ = false;
+    QString current_;
+    ArticleReceiver receiver_;
+    QStringList addresses_;
+    QLineEdit *number_ = nullptr;
+    MailingBoxes boxes_;
+    QTableView *grid_ = nullptr;
+    ListModel *model_ = nullptr;
+    QLabel *count_label_ = nullptr;
+    QPushButton *new_ = nullptr, *modify_ = nullptr, *save_ = nullptr, *undo_ = nullptr, *delete_ = nullptr;
+};
+
+class BatchMailingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BatchMailingDialog(const QStringList &article_numbers = {}, QWidget *parent = nullptr);
+    bool ready() const { return ready_; }
+    void save();
+
+private:
+    void recall_waybill_receiver();
+
+    QStringList numbers_;
+    bool ready_ = false;
+    QStringList addresses_;
+    MailingBoxes boxes_;
+};
+
+} // namespace manudesk

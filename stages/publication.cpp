@@ -1,0 +1,119 @@
+#include "publication.h"
+
+#include "review_fields.h"
+
+#include "core/db.h"
+
+#include <QSet>
+
+namespace manudesk {
+
+namespace {
+
+const QString kToMail = QStringLiteral("待寄刊稿件");
+
+bool write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count,
+                       QString *error)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [出刊时间] = ?, [样刊数量] = ?, [处理情况] = ? "
+                               "WHERE [文章编号] = ?"),
+                {dialect_of(db).bind_date(parse_dialog_date(date_text)), count, kToMail, number})) {
+        *error = q.error_text();
+        return false;
+    }
+    if (q.rows_affected() == 0) {
+        *error = QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number);
+        return false;
+    }
+    return true;
+}
+
+StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,
+                const QString &done_text)
+{
+    StageResult r;
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    for (const QString &number : numbers) {
+        if (!ok)
+            break;
+        ok = write_publication(db, number, date_text, count, &error);
+    }
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    r.ok = r.written = ok;
+    r.message = ok ? done_text : review_texts::kSaveFailed + QLatin1Char('\n') + error;
+    return r;
+}
+
+} // namespace
+
+int count_value(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+StageResult save_publication(const QSqlDatabase &db, const QString &number, const QString &date_text,
+                             const QString &count_text)
+{
+    StageResult r;
+    if (count_text.isEmpty()) {
+        r.message = publication_texts::kNeedCount;
+        return r;
+    }
+    const int count = count_value(count_text);
+    if (count == 0) {
+        r.message = publication_texts::kZeroCount;
+        return r;
+    }
+    return run(db, {number}, date_text, count, publication_texts::kSaved);
+}
+
+StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text,
+                                   const QString &count_text)
+{
+    return run(db, numbers, date_text, count_value(count_text), publication_texts::kBatchSaved);
+}
+
+FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers)
+{
+    FinishResult r;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        r.error = user_error_text(db.lastError());
+    QSet<QString> done;
+    for (const QString &number : numbers) {
+        if (!ok)
+            break;
+        if (done.contains(number))
+            continue;   // a manuscript mailed twice is ticked on two rows
+        done.insert(number);
+        Sql q(db);
+        ok = q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                                   "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
+                    {QStringLiteral("已完结稿件"), number, QStringLiteral("已清账"), QStringLiteral("已清账")});
+        if (ok)
+            r.marked += qMax(0, q.rows_affected());
+        else
+            r.error = q.error_text();
+    }
+    if (ok)
+        ok = tx.commit(&r.error);
+    else
+        tx.rollback();
+    r.ok = ok;
+    if (!ok)
+        r.marked = 0;
+    return r;
+}
+
+} // namespace manudesk

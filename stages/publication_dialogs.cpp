@@ -1,0 +1,78 @@
+#include "publication_dialogs.h"
+
+#include "publication.h"
+#include "review_fields.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWidget *parent)
+    : QDialog(parent)
+    , batch_(batch)
+    , numbers_(numbers)
+{
+    const AppState &s = app_state();
+    if (numbers_.isEmpty())
+        numbers_ = batch ? s.selected_article_numbers : QStringList{s.current_article_number};
+    setWindowTitle(batch ? publication_dialog_titles::kBatch : publication_dialog_titles::kSingle);
+    setObjectName(windowTitle());
+    ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty() && !numbers_.first().isEmpty();
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    if (!ready_)
+        return;
+    if (!batch) {
+        // The row itself, so the labels always belong to the manuscript saved.
+        QString author = s.current_article_author;
+        QString title = s.current_article_title;
+        Sql q(SharedDatabase::db());
+        if (q.exec(QStringLiteral("SELECT [作者姓名],[文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {numbers_.first()})
+            && q.next()) {
+            author = q.value(0).toString();
+            title = q.value(1).toString();
+        }
+        form->addRow(QStringLiteral("文章编号："), named_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
+        form->addRow(QStringLiteral("文章作者："), named_label(QStringLiteral("标签_文章作者"), author, this));
+        form->addRow(QStringLiteral("文章标题："), named_label(QStringLiteral("标签_文章标题"), title, this));
+    }
+    date_ = new DateField(QStringLiteral("编辑框_出刊时间"), QStringLiteral("日期框_出刊时间"), this);
+    date_->set_text(today_text());
+    form->addRow(QStringLiteral("出刊时间："), date_);
+    count_ = new QLineEdit(QStringLiteral("1"), this);
+    count_->setObjectName(QStringLiteral("编辑框_样刊数量"));
+    form->addRow(QStringLiteral("样刊数量："), count_);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *save = new QPushButton(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("按钮_保存"));
+    row->addWidget(save);
+    layout->addLayout(row);
+    connect(save, &QPushButton::clicked, this, &PublicationDialog::save);
+}
+
+void PublicationDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    const StageResult r = batch_
+        ? save_publication_batch(SharedDatabase::db(), numbers_, date_->text(), count_->text())
+        : save_publication(SharedDatabase::db(), numbers_.first(), date_->text(), count_->text());
+    Dialogs::information(this, r.message);
+    if (r.written)
+        accept();
+}
+
+} // namespace manudesk

@@ -1,0 +1,34 @@
+#pragma once
+// 出刊登记 and 批量出刊登记: publication date and sample count.
+
+#include <QDialog>
+#include <QStringList>
+
+class QLineEdit;
+
+namespace manudesk {
+
+class DateField;
+
+namespace publication_dialog_titles {
+inline const QString kSingle = QStringLiteral("出刊登记");
+inline const QString kBatch = QStringLiteral("批量出刊登记");
+} // namespace publication_dialog_titles
+
+class PublicationDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Empty numbers: the hand-over values (current or selected manuscripts).
+    PublicationDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
+    bool ready() const { return ready_; }
+    void save();
+
+private:
+    bool batch_ = false;
+    bool ready_ = false;
+    QStringList numbers_;
+    DateField *date_ = nullptr;
+    QLineEdit *count_ = nullptr;
+};
+
+} // namespace manudesk

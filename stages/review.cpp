@@ -1,0 +1,324 @@
+#include "review.h"
+
+#include "review_fields.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/money.h"
+
+#include <QPair>
+#include <QVariant>
+
+namespace manudesk {
+
+namespace {
+
+using ColumnValues = QList<QPair<QString, QVariant>>;
+
+const QString kInReview = QStringLiteral("在审稿件");
+const QString kConcluded = QStringLiteral("审结稿件");
+const QString kWaiting = QStringLiteral("待审稿件");
+const QString kToPublish = QStringLiteral("待出刊稿件");
+
+QVariant date_value(const QSqlDatabase &db, const QString &text)
+{
+    return dialect_of(db).bind_date(parse_dialog_date(text));
+}
+
+// One UPDATE of a manuscript row; the column names are written in code.
+bool update_article(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, QString *error)
+{
+    QStringList parts;
+    QVariantList params;
+    for (const auto &cv : sets) {
+        parts << quote_identifier(cv.first) + QStringLiteral(" = ?");
+        params << cv.second;
+    }
+    params << number;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ?").arg(parts.join(QStringLiteral(", "))),
+                params)) {
+        if (error)
+            *error = q.error_text();
+        return false;
+    }
+    if (q.rows_affected() == 0) {
+        if (error)
+            *error = QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number);
+        return false;
+    }
+    return true;
+}
+
+// The stage columns plus the page-fee rule, then the recomputation when the
+// fee changed (or always, when asked). Runs inside the caller's transaction.
+bool write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
+                     double reference_fee, bool settle_always, QString *error)
+{
+    double fee = 0;
+    const bool changed = page_fee_changed(fee_text, reference_fee, &fee);
+    if (changed) {
+        bool ok = false;
+        const QVariant writing = query_scalar(
+            db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"), {number}, &ok, error);
+        if (!ok)
+            return false;
+        sets << qMakePair(QStringLiteral("应交版面费"), QVariant(fee))
+             << qMakePair(QStringLiteral("应交款合计"), QVariant(fee + writing.toDouble()));
+    }
+    if (!update_article(db, number, sets, error))
+        return false;
+    if (changed || settle_always)
+        return settle_article_money(db, number, error);
+    return true;
+}
+
+QString failed_text(const QString &error)
+{
+    return error.isEmpty() ? review_texts::kSaveFailed : review_texts::kSaveFailed + QLatin1Char('\n') + error;
+}
+
+StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets,
+                    const QString &fee_text, double reference_fee, const QString &done_text)
+{
+    StageResult r;
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    if (ok)
+        ok = write_stage_row(db, number, sets, fee_text, reference_fee, false, &error);
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    r.ok = ok;
+    r.written = ok;
+    r.message = ok ? done_text : failed_text(error);
+    return r;
+}
+
+StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
+                     const QString &fee_text, double reference_fee, const QString &done_text)
+{
+    StageResult r;
+    QString error;
+    Transaction tx(db);
+    bool ok = tx.started();
+    if (!ok)
+        error = user_error_text(db.lastError());
+    for (const QString &number : numbers) {
+        if (!ok)
+            break;
+        ok = write_stage_row(db, number, sets, fee_text, reference_fee, false, &error);
+        if (!ok)
+            error = number + QStringLiteral("：") + error;
+    }
+    if (ok)
+        ok = tx.commit(&error);
+    else
+        tx.rollback();
+    r.ok = ok;
+    r.written = ok;
+    r.message = ok ? done_text : failed_text(error);
+    return r;
+}
+
+StageResult refused(const QString &text)
+{
+    StageResult r;
+    r.message = text;
+    return r;
+}
+
+} // namespace
+
+ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
+{
+    ReviewArticle a;
+    a.number = number;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文章标题],[作者姓名],[推荐人],[发表刊物],[期刊联系人],[审稿人],[送审时间],"
+                               "[审稿结果],[审稿意见],[安排刊期],[安排页码],[应交版面费] "
+                               "FROM [文章信息表] WHERE [文章编号] = ?"),
+                {number})
+        || !q.next())
+        return a;
+    a.found = true;
+    a.title = q.value(0).toString();
+    a.author = q.value(1).toString();
+    a.referrer = q.value(2).toString();
+    a.journal = q.value(3).toString();
+    a.contact = q.value(4).toString();
+    a.reviewer = q.value(5).toString();
+    a.submitted = dialog_date_text(q.value(6));
+    a.result = q.value(7).toString();
+    a.opinion = q.value(8).toString();
+    a.issue = q.value(9).toString();
+    a.pages = q.value(10).toString();
+    a.page_fee = q.value(11).toDouble();
+    return a;
+}
+
+bool page_fee_changed(const QString &fee_text, double reference_fee, double *new_fee)
+{
+    const double fee = money_from_text(fee_text);
+    if (new_fee)
+        *new_fee = fee;
+    return !money_is_zero(fee - reference_fee);
+}
+
+// --- submission --------------------------------------------------------------
+
+StageResult save_submission(const QSqlDatabase &db, const QString &number, const SubmissionInput &in)
+{
+    // A date that cannot be read would be stored as no date at all.
+    if (in.date_text.trimmed().isEmpty() || !parse_dialog_date(in.date_text).isValid())
+        return refused(review_texts::kNeedDate);
+    if (in.reviewer.isEmpty())
+        return refused(review_texts::kNeedReviewer);
+    const ColumnValues sets = {
+        {QStringLiteral("发表刊物"), in.journal},
+        {QStringLiteral("期刊联系人"), in.contact},
+        {QStringLiteral("送审时间"), date_value(db, in.date_text)},
+        {QStringLiteral("审稿人"), in.reviewer},
+        {QStringLiteral("处理情况"), kInReview},
+    };
+    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved);
+}
+
+BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in)
+{
+    BatchLines out;
+    const ColumnValues sets = {
+        {QStringLiteral("期刊联系人"), in.contact},
+        {QStringLiteral("发表刊物"), in.journal},
+        {QStringLiteral("送审时间"), date_value(db, in.date_text)},
+        {QStringLiteral("审稿人"), in.reviewer},
+        {QStringLiteral("处理情况"), kInReview},
+    };
+    for (const QString &number : numbers) {
+        // Each manuscript on its own: a failed one leaves the others saved.
+        QString error;
+        Transaction tx(db);
+        bool ok = tx.started() && write_stage_row(db, number, sets, in.fee_text, in.reference_fee, true, &error);
+        if (ok)
+            ok = tx.commit(&error);
+        else
+            tx.rollback();
+        out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
+        ok ? ++out.saved : ++out.failed;
+    }
+    return out;
+}
+
+// --- conclusion --------------------------------------------------------------
+
+QString status_after_result(const QString &result)
+{
+    return result == review_texts::kResubmit ? kWaiting : kConcluded;
+}
+
+static ColumnValues conclusion_sets(const QSqlDatabase &db, const ConclusionInput &in)
+{
+    return {
+        {QStringLiteral("审结时间"), date_value(db, in.date_text)},
+        {QStringLiteral("审稿结果"), in.result},
+        {QStringLiteral("审稿意见"), in.opinion},
+        {QStringLiteral("处理情况"), status_after_result(in.result)},
+    };
+}
+
+StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const ConclusionInput &in)
+{
+    if (in.result.isEmpty())
+        return refused(review_texts::kNeedResult);
+    return one_row(db, number, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kSaved);
+}
+
+StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers, const ConclusionInput &in)
+{
+    if (in.result.isEmpty())
+        return refused(review_texts::kNeedResult);
+    return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee,
+                    review_texts::kBatchConcluded);
+}
+
+// --- scheduling --------------------------------------------------------------
+
+StageResult save_schedule(const QSqlDatabase &db, const QString &number, const ScheduleInput &in)
+{
+    if (in.issue.isEmpty())
+        return refused(review_texts::kNeedIssue);
+    ColumnValues sets;
+    if (in.journal != in.journal_at_open)
+        sets << qMakePair(QStringLiteral("发表刊物"), QVariant(in.journal));
+    if (in.contact != in.contact_at_open)
+        sets << qMakePair(QStringLiteral("期刊联系人"), QVariant(in.contact));
+    sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
+         << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages))
+         << qMakePair(QStringLiteral("处理情况"), QVariant(kToPublish));
+    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved);
+}
+
+StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbers, const ScheduleInput &in)
+{
+    if (in.issue.isEmpty())
+        return refused(review_texts::kNeedIssue);
+    const ColumnValues sets = {
+        {QStringLiteral("安排刊期"), in.issue},
+        {QStringLiteral("安排页码"), in.pages},
+        {QStringLiteral("处理情况"), kToPublish},
+    };
+    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled);
+}
+
+// --- check-info text ---------------------------------------------------------
+
+QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok)
+{
+    struct Line {
+        const char16_t *label;
+        const char16_t *column;
+        bool amount;
+    };
+    static const Line lines[] = {
+        {u"作者姓名：", u"作者姓名", false}, {u"作者单位：", u"作者单位", false},
+        {u"寄刊地址：", u"寄刊地址", false}, {u"邮政编码：", u"邮政编码", false},
+        {u"联系电话：", u"联系电话", false}, {u"收刊人：", u"收刊人", false},
+        {u"文章标题：", u"文章标题", false}, {u"发表刊物：", u"发表刊物", false},
+        {u"文章字符数：", u"总字符数", false}, {u"应缴版费：", u"版费合计", true},
+        {u"应缴代写费：", u"代写费合计", true}, {u"应缴款合计：", u"应收款合计", true},
+        {u"备注：", u"文章备注", false},
+    };
+    QStringList columns;
+    for (const Line &l : lines)
+        columns << quote_identifier(QString::fromUtf16(l.column));
+    Sql q(db);
+    const bool read = q.exec(QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(columns.join(QLatin1Char(','))),
+                             {number});
+    const bool found = read && q.next();
+    if (ok)
+        *ok = read;
+    QStringList out;
+    int i = 0;
+    for (const Line &l : lines) {
+        const QString column = QString::fromUtf16(l.column);
+        const QVariant v = found ? q.value(i) : QVariant();
+        ++i;
+        QString value;
+        if (app_state().is_column_hidden(column))
+            value = QStringLiteral("***");
+        else if (l.amount)
+            value = money_text(v.toDouble()) + QStringLiteral("元");
+        else if (column == QStringLiteral("总字符数"))
+            value = v.isNull() ? QString() : money_text(v.toDouble());
+        else
+            value = v.toString();
+        out << QString::fromUtf16(l.label) + value;
+    }
+    return out.join(QStringLiteral("\r\n"));
+}
+
+} // namespace manudesk

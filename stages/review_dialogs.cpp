@@ -1,0 +1,349 @@
+#include "review_dialogs.h"
+
+#include "review.h"
+#include "review_fields.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/money.h"
+#include "core/schema.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+
+QLineEdit *named_edit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QPushButton *save_button(QWidget *parent)
+{
+    auto *b = new QPushButton(QStringLiteral("保存"), parent);
+    b->setObjectName(QStringLiteral("按钮_保存"));
+    return b;
+}
+
+QWidget *with_unit(QWidget *box, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(box, 1);
+    l->addWidget(new QLabel(QStringLiteral("元"), w));
+    return w;
+}
+
+QStringList contact_values()
+{
+    return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("期刊联系人"));
+}
+
+} // namespace
+
+ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWidget *parent)
+    : QDialog(parent)
+    , batch_(batch)
+    , numbers_(numbers)
+{
+    if (numbers_.isEmpty()) {
+        const AppState &s = app_state();
+        numbers_ = batch ? s.selected_article_numbers : QStringList{s.current_article_number};
+    }
+    ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty() && !numbers_.first().isEmpty();
+}
+
+void ReviewStageDialog::add_article_labels(QFormLayout *form)
+{
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    form->addRow(QStringLiteral("文章编号："), named_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
+    form->addRow(QStringLiteral("作者姓名："),
+                 named_label(QStringLiteral("标签_作者姓名"),
+                             a.found ? a.author : app_state().current_article_author, this));
+    form->addRow(QStringLiteral("文章标题："), named_label(QStringLiteral("标签_文章标题"), a.title, this));
+    form->addRow(QStringLiteral("推荐人："), named_label(QStringLiteral("标签_推荐人"), a.referrer, this));
+}
+
+QLineEdit *ReviewStageDialog::make_fee_box()
+{
+    QLineEdit *fee = named_edit(QStringLiteral("编辑框_应交版面费"), this);
+    auto *v = new QDoubleValidator(fee);
+    v->setNotation(QDoubleValidator::StandardNotation);
+    fee->setValidator(v);
+    return fee;
+}
+
+// --- submission --------------------------------------------------------------
+
+SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidget *parent)
+    : ReviewStageDialog(batch, numbers, parent)
+{
+    setWindowTitle(batch ? review_dialog_titles::kBatchSubmission : review_dialog_titles::kSubmission);
+    setObjectName(windowTitle());
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    if (!ready_)
+        return;
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    reference_fee_ = a.page_fee;
+
+    if (!batch)
+        add_article_labels(form);
+    journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
+    journal_->setEditable(true);
+    journal_->set_source([] { return journal_names(SharedDatabase::db()); });
+    journal_->setEditText(a.journal);
+    form->addRow(batch ? QStringLiteral("拟发刊物：") : QStringLiteral("发表刊物："), journal_);
+
+    contact_ = new PickField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
+    contact_->combo()->set_source(contact_values);
+    form->addRow(QStringLiteral("期刊联系人："), contact_);
+
+    date_ = new DateField(QStringLiteral("编辑框_送审时间"), QStringLiteral("日期框_送审时间"), this);
+    form->addRow(QStringLiteral("送审时间："), date_);
+
+    if (batch) {
+        reviewer_ = named_edit(QStringLiteral("编辑框_审稿人"), this);
+        form->addRow(QStringLiteral("审稿人："), reviewer_);
+    } else {
+        reviewer_pick_ = new PickField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
+        reviewer_pick_->combo()->set_source([] {
+            return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("审稿人"));
+        });
+        reviewer_ = reviewer_pick_->edit();
+        form->addRow(QStringLiteral("审稿人："), reviewer_pick_);
+    }
+    fee_ = make_fee_box();
+    fee_->setText(money_text(reference_fee_));
+    form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
+
+    if (batch) {
+        date_->set_text(today_text());
+        result_ = new QPlainTextEdit(this);
+        result_->setObjectName(QStringLiteral("编辑框_结果"));
+        result_->setReadOnly(true);
+        layout->addWidget(result_);
+    } else {
+        contact_->edit()->setText(a.contact);
+        reviewer_->setText(a.reviewer);
+        date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
+        layout->addWidget(named_label(QStringLiteral("标签9"),
+                                      QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
+    }
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *save = save_button(this);
+    row->addWidget(save);
+    layout->addLayout(row);
+    connect(save, &QPushButton::clicked, this, &SubmissionDialog::save);
+}
+
+void SubmissionDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    SubmissionInput in;
+    in.journal = journal_->currentText();
+    in.contact = contact_->edit()->text();
+    in.date_text = date_->text();
+    in.reviewer = reviewer_->text();
+    in.fee_text = fee_->text();
+    in.reference_fee = reference_fee_;
+    if (batch_) {
+        // Stays open: the result box tells each manuscript's outcome.
+        const BatchLines lines = save_submission_batch(SharedDatabase::db(), numbers_, in);
+        result_buffer_ += lines.text;
+        result_->setPlainText(result_buffer_);
+        return;
+    }
+    const StageResult r = save_submission(SharedDatabase::db(), numbers_.first(), in);
+    Dialogs::information(this, r.message);
+    // A refusal closes the dialog as a save does; a failed write keeps the entries.
+    if (r.written)
+        accept();
+    else if (!r.message.startsWith(review_texts::kSaveFailed))
+        reject();
+}
+
+// --- conclusion --------------------------------------------------------------
+
+ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidget *parent)
+    : ReviewStageDialog(batch, numbers, parent)
+{
+    setWindowTitle(batch ? review_dialog_titles::kBatchConclusion : review_dialog_titles::kConclusion);
+    setObjectName(windowTitle());
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    if (!ready_)
+        return;
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    reference_fee_ = a.page_fee;
+    if (!batch)
+        add_article_labels(form);
+
+    submitted_ = named_edit(QStringLiteral("编辑框_送审时间"), this);
+    submitted_->setReadOnly(true);
+    submitted_->setText(a.submitted);
+    form->addRow(QStringLiteral("送审时间："), submitted_);
+    reviewer_ = named_edit(QStringLiteral("编辑框_审稿人"), this);
+    reviewer_->setReadOnly(true);
+    reviewer_->setText(a.reviewer);
+    form->addRow(QStringLiteral("审稿人："), reviewer_);
+    date_ = new DateField(QStringLiteral("编辑框_审结时间"), QStringLiteral("日期框_审结时间"), this);
+    date_->set_text(today_text());
+    form->addRow(QStringLiteral("审结时间："), date_);
+
+    auto *result_row = new QWidget(this);
+    auto *rl = new QHBoxLayout(result_row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    result_ = named_edit(QStringLiteral("编辑框_审稿结果"), result_row);
+    result_->setReadOnly(true);
+    result_->setText(a.result);
+    result_pick_ = new QComboBox(result_row);
+    result_pick_->setObjectName(QStringLiteral("组合框_审稿结果"));
+    result_pick_->addItems(values::review_results_dialog);
+    result_pick_->setCurrentIndex(0);
+    connect(result_pick_, &QComboBox::textActivated, result_, &QLineEdit::setText);
+    rl->addWidget(result_, 1);
+    rl->addWidget(result_pick_);
+    form->addRow(QStringLiteral("审稿结果："), result_row);
+
+    opinion_ = new QPlainTextEdit(this);
+    opinion_->setObjectName(QStringLiteral("编辑框_审稿意见"));
+    opinion_->setPlainText(a.opinion);
+    form->addRow(QStringLiteral("审稿意见："), opinion_);
+    fee_ = make_fee_box();
+    fee_->setText(money_text(reference_fee_));
+    form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
+
+    layout->addWidget(batch ? named_label(QStringLiteral("标签10"),
+                                          QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this)
+                            : new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *save = save_button(this);
+    row->addWidget(save);
+    layout->addLayout(row);
+    connect(save, &QPushButton::clicked, this, &ConclusionDialog::save);
+}
+
+void ConclusionDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    ConclusionInput in;
+    in.date_text = date_->text();
+    in.result = result_->text();
+    in.opinion = opinion_->toPlainText();
+    in.fee_text = fee_->text();
+    in.reference_fee = reference_fee_;
+    const StageResult r = batch_ ? save_conclusion_batch(SharedDatabase::db(), numbers_, in)
+                                 : save_conclusion(SharedDatabase::db(), numbers_.first(), in);
+    Dialogs::information(this, r.message);
+    // A refusal closes the dialog as a save does; a failed write keeps the entries.
+    if (r.written)
+        accept();
+    else if (!r.message.startsWith(review_texts::kSaveFailed))
+        reject();
+}
+
+// --- scheduling --------------------------------------------------------------
+
+ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *parent)
+    : ReviewStageDialog(batch, numbers, parent)
+{
+    setWindowTitle(batch ? review_dialog_titles::kBatchSchedule : review_dialog_titles::kSchedule);
+    setObjectName(windowTitle());
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+    if (!ready_)
+        return;
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    reference_fee_ = a.page_fee;
+    journal_at_open_ = a.journal;
+    contact_at_open_ = a.contact;
+    if (!batch)
+        add_article_labels(form);
+
+    journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
+    journal_->setEditable(true);
+    journal_->setEditText(a.journal);
+    contact_ = new PickField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
+    contact_->edit()->setText(a.contact);
+    if (batch) {
+        // The batch stores neither: shown for reference only.
+        journal_->setEnabled(false);
+        contact_->setEnabled(false);
+    } else {
+        journal_->set_source([] { return journal_names(SharedDatabase::db()); });
+        contact_->combo()->set_source(contact_values);
+    }
+    form->addRow(QStringLiteral("发表刊物："), journal_);
+    form->addRow(QStringLiteral("期刊联系人："), contact_);
+    issue_ = named_edit(QStringLiteral("编辑框_安排刊期"), this);
+    pages_ = named_edit(QStringLiteral("编辑框_安排页码"), this);
+    if (batch) {
+        issue_->setText(a.issue);
+        pages_->setText(a.pages);
+    }
+    form->addRow(QStringLiteral("安排刊期："), issue_);
+    form->addRow(QStringLiteral("安排页码："), pages_);
+    fee_ = make_fee_box();
+    fee_->setText(money_text(reference_fee_));
+    form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
+    if (batch)
+        layout->addWidget(named_label(QStringLiteral("标签10"),
+                                      QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *save = save_button(this);
+    row->addWidget(save);
+    layout->addLayout(row);
+    connect(save, &QPushButton::clicked, this, &ScheduleDialog::save);
+}
+
+void ScheduleDialog::save()
+{
+    if (!SharedDatabase::ensure_open()) {
+        reject();
+        return;
+    }
+    ScheduleInput in;
+    in.journal = journal_->currentText();
+    in.contact = contact_->edit()->text();
+    in.journal_at_open = journal_at_open_;
+    in.contact_at_open = contact_at_open_;
+    in.issue = issue_->text();
+    in.pages = pages_->text();
+    in.fee_text = fee_->text();
+    in.reference_fee = reference_fee_;
+    const StageResult r = batch_ ? save_schedule_batch(SharedDatabase::db(), numbers_, in)
+                                 : save_schedule(SharedDatabase::db(), numbers_.first(), in);
+    Dialogs::information(this, r.message);
+    if (r.written)
+        accept();
+    else if (!r.message.startsWith(review_texts::kSaveFailed))
+        reject();
+}
+
+} // namespace manudesk

@@ -1,0 +1,103 @@
+#pragma once
+// The review stage dialogs: submission (送审登记, 批量送审), conclusion
+// (审结登记, 批量审结登记) and issue and page scheduling (刊期排版登记,
+// 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace manudesk {
+
+class DateField;
+class PickField;
+class RefillCombo;
+
+namespace review_dialog_titles {
+inline const QString kSubmission = QStringLiteral("送审登记");
+inline const QString kBatchSubmission = QStringLiteral("批量送审");
+inline const QString kConclusion = QStringLiteral("审结登记");
+inline const QString kBatchConclusion = QStringLiteral("批量审结登记");
+inline const QString kSchedule = QStringLiteral("刊期排版登记");
+inline const QString kBatchSchedule = QStringLiteral("批量刊期排版登记");
+} // namespace review_dialog_titles
+
+// Base of the six: the manuscripts, the reference fee and the database check.
+class ReviewStageDialog : public QDialog {
+    Q_OBJECT
+public:
+    // One manuscript (single) or the list (batch); empty: the hand-over values.
+    ReviewStageDialog(bool batch, const QStringList &numbers, QWidget *parent);
+    bool batch() const { return batch_; }
+    const QStringList &numbers() const { return numbers_; }
+    // False when the connection guard failed: the dialog is not shown.
+    bool ready() const { return ready_; }
+    double reference_fee() const { return reference_fee_; }
+
+protected:
+    void add_article_labels(QFormLayout *form);
+    QLineEdit *make_fee_box();
+    bool batch_ = false;
+    bool ready_ = false;
+    QStringList numbers_;
+    double reference_fee_ = 0;
+};
+
+class SubmissionDialog : public ReviewStageDialog {
+    Q_OBJECT
+public:
+    SubmissionDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
+    void save();
+    QString result_text() const { return result_buffer_; }
+
+private:
+    RefillCombo *journal_ = nullptr;
+    PickField *contact_ = nullptr;
+    DateField *date_ = nullptr;
+    PickField *reviewer_pick_ = nullptr;
+    QLineEdit *reviewer_ = nullptr;
+    QLineEdit *fee_ = nullptr;
+    QPlainTextEdit *result_ = nullptr;
+    QString result_buffer_;
+};
+
+class ConclusionDialog : public ReviewStageDialog {
+    Q_OBJECT
+public:
+    ConclusionDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
+    void save();
+
+private:
+    QLineEdit *submitted_ = nullptr;
+    QLineEdit *reviewer_ = nullptr;
+    DateField *date_ = nullptr;
+    QLineEdit *result_ = nullptr;
+    QComboBox *result_pick_ = nullptr;
+    QPlainTextEdit *opinion_ = nullptr;
+    QLineEdit *fee_ = nullptr;
+};
+
+class ScheduleDialog : public ReviewStageDialog {
+    Q_OBJECT
+public:
+    ScheduleDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
+    void save();
+
+private:
+    RefillCombo *journal_ = nullptr;
+    PickField *contact_ = nullptr;
+    QLineEdit *issue_ = nullptr;
+    QLineEdit *pages_ = nullptr;
+    QLineEdit *fee_ = nullptr;
+    QString journal_at_open_;
+    QString contact_at_open_;
+};
+
+} // namespace manudesk

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the review, publication and mailing windows with the opener registry.
+
+namespace manudesk {
+void register_review_windows();
+}

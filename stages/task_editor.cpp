@@ -1,0 +1,228 @@
+#include "task_editor.h"
+
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/list_query.h"
+#include "core/money.h"
+
+namespace manudesk {
+
+namespace {
+
+QVariant bind_day(const QSqlDatabase &db, const QDate &day)
+{
+    return dialect_of(db).bind_date(day.isValid() ? day.startOfDay() : QDateTime());
+}
+
+bool update_task_article(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
+                         const TaskValues &v, QString *error)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [应交代写费] = ?, "
+                               "[应交款合计] = ? + COALESCE([应交版面费], 0), [处理情况] = ? WHERE [文章编号] = ?"),
+                {writer_number + QLatin1Char('|') + writer_name, bind_day(db, v.start), v.amount, v.amount,
+                 QStringLiteral("在写稿件"), v.article_number})) {
+        *error = q.error_text();
+        return false;
+    }
+    if (q.rows_affected() < 1) {
+        *error = QStringLiteral("稿件%1不存在！").arg(v.article_number);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool load_task(const QSqlDatabase &db, const QString &task_number, TaskValues *out)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文章编号], [文章标题], [任务说明], [开始时间], [任务金额] FROM [代写任务明细表] "
+                               "WHERE [任务编号] = ?"),
+                {task_number})
+        || !q.next())
+        return false;
+    out->article_number = q.value(0).toString();
+    out->title = q.value(1).toString();
+    out->description = q.value(2).toString();
+    out->start = read_date(q.value(3)).date();
+    out->amount = q.value(4).toDouble();
+    return true;
+}
+
+TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
+                        const TaskValues &v)
+{
+    TaskSaveResult r;
+    if (v.article_number.isEmpty()) {
+        r.message = task_texts::kArticleMissing;
+        return r;
+    }
+    Transaction tx(db);
+    QString error;
+    if (!update_task_article(db, writer_number, writer_name, v, &error)) {
+        tx.rollback();
+        r.message = task_texts::kSaveFailed + error;
+        return r;
+    }
+    const KeyResult k = insert_with_new_key(db, key_formats::writer_task(writer_number),
+                                            [&](const QString &key, QSqlError *err) {
+        Sql q(db);
+        const bool ok = q.exec(
+            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[文章编号],[文章标题],[任务说明],"
+                           "[开始时间],[任务金额],[任务状态]) VALUES (?,?,?,?,?,?,?,?)"),
+            {key, writer_number, v.article_number, v.title, v.description, bind_day(db, v.start), v.amount,
+             QStringLiteral("在写稿件")});
+        if (!ok && err)
+            *err = q.error();
+        return ok;
+    });
+    if (!k.ok || !settle_article_money(db, v.article_number, &error) || !tx.commit(&error)) {
+        tx.rollback();
+        r.message = task_texts::kSaveFailed + (k.ok ? error : k.message);
+        return r;
+    }
+    r.ok = true;
+    r.task_number = k.key;
+    r.settled = true;
+    return r;
+}
+
+TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, const QString &writer_number,
+                           const QString &writer_name, const TaskValues &loaded, const TaskValues &v)
+{
+    TaskSaveResult r;
+    r.task_number = task_number;
+    if (v.article_number.isEmpty()) {
+        r.message = task_texts::kArticleMissing;
+        return r;
+    }
+    Transaction tx(db);
+    QString error;
+    if (!update_task_article(db, writer_number, writer_name, v, &error)) {
+        tx.rollback();
+        r.message = task_texts::kSaveFailed + error;
+        return r;
+    }
+    QStringList sets;
+    QVariantList params;
+    if (v.article_number != loaded.article_number) {
+        sets << QStringLiteral("[文章编号] = ?");
+        params << v.article_number;
+    }
+    if (v.title != loaded.title) {
+        sets << QStringLiteral("[文章标题] = ?");
+        params << v.title;
+    }
+    if (v.description != loaded.description) {
+        sets << QStringLiteral("[任务说明] = ?");
+        params << v.description;
+    }
+    if (v.start != loaded.start) {
+        sets << QStringLiteral("[开始时间] = ?");
+        params << bind_day(db, v.start);
+    }
+    const bool amount_changed = !money_is_zero(v.amount - loaded.amount);
+    if (amount_changed) {
+        sets << QStringLiteral("[任务金额] = ?");
+        params << v.amount;
+    }
+    bool ok = true;
+    if (!sets.isEmpty()) {
+        params << task_number;
+        Sql q(db);
+        ok = q.exec(QStringLiteral("UPDATE [代写任务明细表] SET %1 WHERE [任务编号] = ?").arg(sets.join(QStringLiteral(", "))),
+                    params)
+            && q.rows_affected() > 0;
+        if (!ok)
+            error = q.error_text();
+    }
+    // A task moved to another manuscript changes the task sums of both.
+    const bool moved = v.article_number != loaded.article_number;
+    if (ok && (amount_changed || moved)) {
+        ok = settle_article_money(db, v.article_number, &error);
+        if (ok && moved && !loaded.article_number.isEmpty())
+            ok = settle_article_money(db, loaded.article_number, &error);
+        r.settled = ok;
+    }
+    if (!ok || !tx.commit(&error)) {
+        tx.rollback();
+        r.settled = false;
+        r.message = task_texts::kSaveFailed + error;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+const QStringList &picker_search_fields()
+{
+    static const QStringList f{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
+                               QStringLiteral("发表刊物"), QStringLiteral("推荐人"), QStringLiteral("收稿人"),
+                               QStringLiteral("合作类型"), QStringLiteral("作者单位"), QStringLiteral("寄刊地址"),
+                               QStringLiteral("收刊人"), QStringLiteral("联系电话")};
+    return f;
+}
+
+const QStringList &picker_sort_fields()
+{
+    static const QStringList f{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("推荐人"),
+                               QStringLiteral("文章标题"), QStringLiteral("所属省份"), QStringLiteral("所属市县"),
+                               QStringLiteral("作者单位"), QStringLiteral("登记时间"), QStringLiteral("合作类型"),
+                               QStringLiteral("代写稿人"), QStringLiteral("发表刊物")};
+    return f;
+}
+
+bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model, QString *error)
+{
+    const ListSource source = article_list_source();
+    QStringList columns{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
+                        QStringLiteral("登记时间"), QStringLiteral("文章备注")};
+    if (query.tab == 1)
+        columns << QStringLiteral("代写稿人") << QStringLiteral("代写开始时间");
+
+    ListFilter filter;
+    filter.status = {QStringLiteral("[文章信息表].[处理情况] = ?"),
+                     {query.tab == 1 ? QStringLiteral("在写稿件") : QStringLiteral("待写稿件")}};
+    filter.mode = SearchMode(query.mode);
+    if (query.mode == 1 || query.mode == 3) {
+        const QString field = picker_search_fields().contains(query.field) ? query.field : QStringLiteral("作者姓名");
+        filter.keywords << KeywordTerm{field, query.word};
+    }
+    filter.date_column = query.date_column;
+    filter.start = query.start;
+    filter.end = query.end;
+    const ConditionResult c = build_conditions(source, filter, dialect_of(db));
+    if (!c.ok) {
+        if (error)
+            *error = c.error;
+        return false;
+    }
+    QStringList select;
+    QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
+    for (const QString &name : columns) {
+        const ListColumn *col = source.column(name);
+        select << col->expr + QStringLiteral(" AS ") + quote_identifier(name);
+        fields << ListModel::Field{name, col->kind};
+    }
+    const QString sort = picker_sort_fields().contains(query.sort_field) ? query.sort_field : QStringLiteral("文章编号");
+    const QString sql =
+        QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY %1 %2, %3) AS [序号], %4 FROM [文章信息表] "
+                       "WHERE [文章信息表].[文章ID] > 0%5 ORDER BY [序号]")
+            .arg(source.column(sort)->expr, query.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                 source.identity_expr(), select.join(QStringLiteral(", ")),
+                 c.where.isEmpty() ? QString() : QStringLiteral(" AND (") + c.where.sql + QLatin1Char(')'));
+    Sql q(db);
+    if (!q.exec(sql, c.where.params)) {
+        if (error)
+            *error = q.error_text();
+        model->clear_rows();
+        return false;
+    }
+    model->set_tick_column(true);
+    model->set_money_columns({});
+    return model->load(q.query(), fields);
+}
+
+} // namespace manudesk

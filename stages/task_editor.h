@@ -1,0 +1,60 @@
+#pragma once
+// The task editor's save and the article picker's list.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+class ListModel;
+
+namespace task_texts {
+inline const QString kArticleMissing = QStringLiteral("请选择需代写的文章！");
+inline const QString kSaveFailed = QStringLiteral("代写任务保存失败！");
+} // namespace task_texts
+
+struct TaskValues {
+    QString article_number;
+    QString title;
+    QString description;
+    QDate start;
+    double amount = 0;
+};
+
+struct TaskSaveResult {
+    bool ok = false;
+    QString task_number;
+    QString message;
+    bool settled = false;     // the money was recomputed
+};
+
+bool load_task(const QSqlDatabase &db, const QString &task_number, TaskValues *out);
+
+// Add: the manuscript's ghost-writing columns, a new task of the writer, the
+// money recomputed; one transaction.
+TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
+                        const TaskValues &v);
+// Modify: the manuscript's ghost-writing columns, the changed task columns
+// only, and the money of the manuscripts concerned when the amount or the
+// manuscript changed; one transaction.
+TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, const QString &writer_number,
+                           const QString &writer_name, const TaskValues &loaded, const TaskValues &v);
+
+// The picker.
+struct PickerQuery {
+    int tab = 0;                    // 0 待写文稿, 1 在写文稿
+    int mode = 0;                   // 0 none, 1 keyword, 2 dates, 3 both
+    QString field;                  // search field
+    QString word;                   // as typed; matched literally
+    QString date_column = QStringLiteral("登记时间");
+    QDate start, end;               // both days included
+    QString sort_field = QStringLiteral("文章编号");
+    bool descending = false;
+};
+const QStringList &picker_search_fields();
+const QStringList &picker_sort_fields();
+bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model, QString *error = nullptr);
+
+} // namespace manudesk

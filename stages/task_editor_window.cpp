@@ -1,0 +1,247 @@
+#include "task_editor_window.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/money.h"
+#include "ghost_widgets.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace ghost_ui;
+
+TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name, const QString &task_number,
+                       QWidget *parent)
+    : QWidget(parent)
+    , writer_number_(writer_number)
+    , writer_name_(writer_name)
+    , task_number_(task_number)
+{
+    setWindowTitle(kTaskEditorTitle);
+    setObjectName(kTaskEditorTitle);
+    auto *form = new QFormLayout;
+    auto *number = named(new QLineEdit(writer_number, this), QStringLiteral("编辑框_写手编号"));
+    auto *name = named(new QLineEdit(writer_name, this), QStringLiteral("编辑框_写手姓名"));
+    number->setReadOnly(true);
+    name->setReadOnly(true);
+    form->addRow(QStringLiteral("写手编号："), number);
+    form->addRow(QStringLiteral("写手姓名："), name);
+    article_ = named(new QLineEdit(this), QStringLiteral("编辑框_文章编号"));
+    article_->setReadOnly(true);
+    auto *pick = named(new QPushButton(QStringLiteral("选择需代写的文稿"), this), QStringLiteral("按钮_选择需代写文章"));
+    auto *arow = new QHBoxLayout;
+    arow->addWidget(article_, 1);
+    arow->addWidget(pick);
+    form->addRow(QStringLiteral("文章编号："), arow);
+    title_ = named(new QLineEdit(this), QStringLiteral("编辑框_文章标题"));
+    form->addRow(QStringLiteral("文章标题："), title_);
+    description_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务说明"));
+    form->addRow(QStringLiteral("任务说明："), description_);
+    form->addRow(QStringLiteral("开始时间："),
+                 date_box(this, QStringLiteral("编辑框_开始时间"), QStringLiteral("日期框_开始时间"), &start_));
+    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
+    form->addRow(QStringLiteral("任务金额："), amount_);
+    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(save_button, 0, Qt::AlignRight);
+    connect(pick, &QPushButton::clicked, this, &TaskEditor::pick_article);
+    connect(save_button, &QPushButton::clicked, this, &TaskEditor::save);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    start_->setText(day_text(QDate::currentDate()));
+    if (modify_mode()) {
+        if (!load_task(SharedDatabase::db(), task_number_, &loaded_)) {
+            Dialogs::warning(this, QStringLiteral("对不起，当前没有数据可以修改！"));
+            return;
+        }
+        article_->setText(loaded_.article_number);
+        title_->setText(loaded_.title);
+        description_->setText(loaded_.description);
+        start_->setText(day_text(loaded_.start));
+        amount_->setText(money_text(loaded_.amount));
+    }
+    opened_ = true;
+}
+
+void TaskEditor::set_article(const QString &number, const QString &title)
+{
+    article_->setText(number);
+    title_->setText(title);
+}
+
+void TaskEditor::pick_article()
+{
+    ArticlePicker picker(this);
+    if (!picker.opened())
+        return;
+    if (picker.exec() == QDialog::Accepted)
+        set_article(picker.picked_number(), picker.picked_title());
+}
+
+void TaskEditor::save()
+{
+    if (article_->text().isEmpty()) {
+        Dialogs::information(this, task_texts::kArticleMissing);
+        return;
+    }
+    if (!SharedDatabase::ensure_open())
+        return;
+    TaskValues v;
+    v.article_number = article_->text();
+    v.title = title_->text();
+    v.description = description_->text();
+    v.start = typed_date(start_);
+    v.amount = money_from_text(amount_->text());
+    const QSqlDatabase db = SharedDatabase::db();
+    const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
+                                           : add_task(db, writer_number_, writer_name_, v);
+    if (!r.ok) {
+        // A failed save keeps the editor open with what was typed.
+        Dialogs::warning(this, r.message);
+        return;
+    }
+    emit saved();
+    close();
+}
+
+// ---------------------------------------------------------------------------
+
+ArticlePicker::ArticlePicker(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(kArticlePickerTitle);
+    setObjectName(kArticlePickerTitle);
+    auto *search_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
+    auto *sl = new QHBoxLayout(search_box);
+    field_ = named(new QComboBox(search_box), QStringLiteral("组合框_查询字段"));
+    field_->addItems(picker_search_fields());
+    field_->setCurrentText(QStringLiteral("作者姓名"));
+    word_ = named(new QLineEdit(search_box), QStringLiteral("编辑框_关键词"));
+    auto *by_word = named(new QPushButton(QStringLiteral("关键词查询"), search_box), QStringLiteral("按钮_关键词查询"));
+    sort_field_ = named(new QComboBox(search_box), QStringLiteral("组合框_排序字段"));
+    sort_field_->addItems(picker_sort_fields());
+    sort_dir_ = named(new QComboBox(search_box), QStringLiteral("组合框_排序方式"));
+    sort_dir_->addItems({QStringLiteral("正序"), QStringLiteral("倒序")});
+    auto *refresh = named(new QPushButton(QStringLiteral("刷新"), search_box), QStringLiteral("按钮_刷新"));
+    for (QWidget *w : std::initializer_list<QWidget *>{field_, word_, by_word, sort_field_, sort_dir_, refresh})
+        sl->addWidget(w);
+
+    auto *period = named(new QGroupBox(this), QStringLiteral("分组框2"));
+    auto *pl = new QHBoxLayout(period);
+    date_type_ = named(new QComboBox(period), QStringLiteral("组合框_日期类型"));
+    date_type_->addItem(QStringLiteral("登记时间"));
+    pl->addWidget(date_type_);
+    pl->addWidget(date_box(period, QStringLiteral("编辑框_起始日期"), QStringLiteral("日期框_起始日期"), &start_));
+    pl->addWidget(new QLabel(QStringLiteral("至"), period));
+    pl->addWidget(date_box(period, QStringLiteral("编辑框_终止日期"), QStringLiteral("日期框_终止日期"), &end_));
+    auto *by_period = named(new QPushButton(QStringLiteral("时段查询"), period), QStringLiteral("按钮_时段查询"));
+    auto *by_both = named(new QPushButton(QStringLiteral("时段和关键词组合查询"), period),
+                          QStringLiteral("按钮_时段和关键词组合查询"));
+    pl->addWidget(by_period);
+    pl->addWidget(by_both);
+
+    auto *data = named(new QGroupBox(this), QStringLiteral("分组框3"));
+    auto *dl = new QVBoxLayout(data);
+    tabs_ = named(new QTabBar(data), QStringLiteral("高级选择夹_拟代写"));
+    tabs_->addTab(QStringLiteral("待写文稿"));
+    tabs_->addTab(QStringLiteral("在写文稿"));
+    tabs_->setExpanding(false);
+    model_ = new ListModel(this);
+    grid_ = named(new QTableView(data), QStringLiteral("高级表格_拟代写"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    auto *ok = named(new QPushButton(QStringLiteral("确定当前文稿由当前写手代写"), data), QStringLiteral("按钮_确定代写"));
+    dl->addWidget(tabs_);
+    dl->addWidget(grid_, 1);
+    dl->addWidget(ok, 0, Qt::AlignRight);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(search_box);
+    layout->addWidget(period);
+    layout->addWidget(data, 1);
+    resize(900, 560);
+
+    connect(by_word, &QPushButton::clicked, this, [this] { search(1); });
+    connect(by_period, &QPushButton::clicked, this, [this] { search(2); });
+    connect(by_both, &QPushButton::clicked, this, [this] { search(3); });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        query_.mode = 0;
+        query_.descending = sort_dir_->currentIndex() == 1;
+        list_step();
+    });
+    connect(tabs_, &QTabBar::currentChanged, this, [this] { list_step(); });
+    connect(ok, &QPushButton::clicked, this, &ArticlePicker::pick);
+    connect(grid_, &QTableView::doubleClicked, this, &ArticlePicker::pick);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    opened_ = true;
+    list_step();
+}
+
+void ArticlePicker::list_step()
+{
+    query_.tab = tabs_->currentIndex();
+    query_.sort_field = sort_field_->currentText();
+    query_.date_column = date_type_->currentText();
+    QString error;
+    if (!load_picker_rows(SharedDatabase::db(), query_, model_, &error))
+        Dialogs::warning(this, error);
+    if (model_->columnCount() > 0)
+        grid_->horizontalHeader()->setDefaultSectionSize(qMax(60, grid_->viewport()->width() / model_->columnCount()));
+}
+
+void ArticlePicker::search(int mode)
+{
+    query_.descending = sort_dir_->currentIndex() == 1;
+    const bool needs_word = mode == 1 || mode == 3;
+    const bool needs_dates = mode == 2 || mode == 3;
+    if (needs_word && word_->text().isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请输入要查询的关键词！"));
+        return;
+    }
+    const QDate start = typed_date(start_);
+    const QDate end = typed_date(end_);
+    if (needs_dates && (!start.isValid() || !end.isValid())) {
+        Dialogs::information(this, QStringLiteral("请选择好起始日期、截止日期！"));
+        return;
+    }
+    query_.mode = mode;
+    query_.field = field_->currentText();
+    query_.word = word_->text();
+    query_.start = start;
+    query_.end = end;
+    list_step();
+}
+
+void ArticlePicker::pick()
+{
+    const int row = grid_->currentIndex().row();
+    if (!model_->has_current_article(row)) {
+        Dialogs::information(this, QStringLiteral("当前没有数据被选择，不能执行此操作！"));
+        return;
+    }
+    picked_number_ = model_->key_at(row);
+    picked_title_ = model_->text(row, model_->column_of(QStringLiteral("文章标题")));
+    app_state().current_article_number = picked_number_;
+    app_state().current_article_title = picked_title_;
+    accept();
+}
+
+} // namespace manudesk

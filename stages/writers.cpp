@@ -1,0 +1,232 @@
+#include "writers.h"
+
+#include "core/db.h"
+#include "core/list_model.h"
+#include "core/money.h"
+
+namespace manudesk {
+
+const QStringList &writer_columns()
+{
+    static const QStringList c{
+        QStringLiteral("写手编号"), QStringLiteral("写手姓名"), QStringLiteral("联系QQ"), QStringLiteral("联系手机"),
+        QStringLiteral("联系邮箱"), QStringLiteral("微信号"), QStringLiteral("现居住地"), QStringLiteral("当前学历"),
+        QStringLiteral("当前学位"), QStringLiteral("毕业专业"), QStringLiteral("写作范围"), QStringLiteral("收款账号"),
+        QStringLiteral("代写计费类别")};
+    return c;
+}
+
+const QStringList &writer_search_fields()
+{
+    static const QStringList f{QStringLiteral("写手编号"), QStringLiteral("写手姓名"), QStringLiteral("联系QQ"),
+                               QStringLiteral("联系手机"), QStringLiteral("联系邮箱"), QStringLiteral("现居住地"),
+                               QStringLiteral("写作范围")};
+    return f;
+}
+
+const QStringList &task_detail_fields()
+{
+    static const QStringList f{QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("任务说明"),
+                               QStringLiteral("结款状态")};
+    return f;
+}
+
+KeyResult next_writer_number(const QSqlDatabase &db)
+{
+    return next_key(db, key_formats::writer());
+}
+
+QStringList writer_roster(const QSqlDatabase &db, const QString &field, const QString &word, bool *ok,
+                          QString *error)
+{
+    QString sql = QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表]");
+    QVariantList params;
+    if (!field.isEmpty() && writer_search_fields().contains(field)) {
+        // The roster search takes the word as typed.
+        sql += QStringLiteral(" WHERE %1 LIKE ?").arg(quote_identifier(field));
+        params << QStringLiteral("%") + word + QStringLiteral("%");
+    }
+    sql += QStringLiteral(" ORDER BY [写手编号]");
+    Sql q(db);
+    QStringList out;
+    const bool done = q.exec(sql, params);
+    if (ok)
+        *ok = done;
+    if (!done && error)
+        *error = q.error_text();
+    while (done && q.next())
+        out << q.value(0).toString() + QStringLiteral("||") + q.value(1).toString();
+    return out;
+}
+
+QString roster_number(const QString &entry)
+{
+    return entry.section(QStringLiteral("||"), 0, 0);
+}
+
+QString roster_name(const QString &entry)
+{
+    const int at = entry.indexOf(QStringLiteral("||"));
+    return at < 0 ? QString() : entry.mid(at + 2);
+}
+
+bool load_writer(const QSqlDatabase &db, const QString &number, WriterRecord *out)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT w.*, c.[写费类名] AS [类名] FROM [写手信息表] w LEFT JOIN [代写计费类别表] c "
+                               "ON c.[编号] = w.[代写计费类别] WHERE w.[写手编号] = ?"),
+                {number})
+        || !q.next())
+        return false;
+    auto v = [&q](const char *c) { return q.value(QString::fromUtf8(c)).toString(); };
+    WriterRecord r;
+    r.number = v("写手编号");
+    r.name = v("写手姓名");
+    r.qq = v("联系QQ");
+    r.phone = v("联系手机");
+    r.mail = v("联系邮箱");
+    r.wechat = v("微信号");
+    r.residence = v("现居住地");
+    r.education = v("当前学历");
+    r.degree = v("当前学位");
+    r.major = v("毕业专业");
+    r.scope = v("写作范围");
+    r.account = v("收款账号");
+    r.fee_category = v("代写计费类别");
+    if (!r.fee_category.isEmpty())
+        r.fee_category_text = r.fee_category + QLatin1Char('*') + v("类名");
+    *out = r;
+    return true;
+}
+
+QStringList writer_fee_category_items(const QSqlDatabase &db)
+{
+    QStringList out;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [编号], [写费类名] FROM [代写计费类别表] WHERE [对象类别] = ? ORDER BY [排序号]"),
+                {QStringLiteral("写手")}))
+        return out;
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('*') + q.value(1).toString();
+    return out;
+}
+
+WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add)
+{
+    WriterSaveResult r;
+    if (rec.name.trimmed().isEmpty()) {
+        r.message = writer_texts::kNameMissing;
+        return r;
+    }
+    const QString category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
+    const QVariantList values{rec.name, rec.qq, rec.phone, rec.mail, rec.wechat, rec.residence, rec.education,
+                              rec.degree, rec.major, rec.scope, rec.account, category};
+    if (add) {
+        const KeyResult k = insert_with_new_key(db, key_formats::writer(), [&](const QString &key, QSqlError *err) {
+            Sql q(db);
+            QVariantList p{key};
+            p += values;
+            const bool ok = q.exec(
+                QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[联系QQ],[联系手机],[联系邮箱],[微信号],"
+                               "[现居住地],[当前学历],[当前学位],[毕业专业],[写作范围],[收款账号],[代写计费类别]) "
+                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                p);
+            if (!ok && err)
+                *err = q.error();
+            return ok;
+        });
+        if (!k.ok) {
+            r.message = writer_texts::kSaveFailed;
+            return r;
+        }
+        r.ok = true;
+        r.number = k.key;
+        return r;
+    }
+    Sql q(db);
+    QVariantList p = values;
+    p << rec.number;
+    if (!q.exec(QStringLiteral("UPDATE [写手信息表] SET [写手姓名] = ?, [联系QQ] = ?, [联系手机] = ?, [联系邮箱] = ?, "
+                               "[微信号] = ?, [现居住地] = ?, [当前学历] = ?, [当前学位] = ?, [毕业专业] = ?, "
+                               "[写作范围] = ?, [收款账号] = ?, [代写计费类别] = ? WHERE [写手编号] = ?"),
+                p)
+        || q.rows_affected() < 1) {
+        r.message = writer_texts::kSaveFailed;
+        return r;
+    }
+    r.ok = true;
+    r.number = rec.number;
+    return r;
+}
+
+bool delete_writer(const QSqlDatabase &db, const QString &number, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, error);
+}
+
+bool load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
+                       const QString &detail_word, ListModel *model, QString *error)
+{
+    const bool written = tab == 1;
+    QString columns = QStringLiteral("[任务编号], [文章编号], [文章标题], [任务说明], [开始时间], ");
+    if (written)
+        columns += QStringLiteral("[完成时间], ");
+    columns += QStringLiteral("[任务金额], [任务状态], [结款状态]");
+    QString sql = QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [任务编号]) AS [序号], %1 FROM [代写任务明细表] "
+                                 "WHERE [写手编号] = ? AND [任务状态] = ?")
+                      .arg(columns);
+    QVariantList params{writer_number, written ? QStringLiteral("写就稿件") : QStringLiteral("在写稿件")};
+    if (!detail_field.isEmpty() && task_detail_fields().contains(detail_field)) {
+        // The task search takes the word as typed.
+        sql += QStringLiteral(" AND %1 LIKE ?").arg(quote_identifier(detail_field));
+        params << QStringLiteral("%") + detail_word + QStringLiteral("%");
+    }
+    sql += QStringLiteral(" ORDER BY [序号]");
+    Sql q(db);
+    if (!q.exec(sql, params)) {
+        if (error)
+            *error = q.error_text();
+        model->clear_rows();
+        return false;
+    }
+    model->set_tick_column(true);
+    model->set_money_columns({QStringLiteral("任务金额")});
+    model->load(q.query());
+    model->compute_totals_from_rows();
+    return true;
+}
+
+bool delete_task(const QSqlDatabase &db, const QString &task_number, QString *error)
+{
+    Transaction tx(db);
+    const QString article =
+        query_scalar(db, QStringLiteral("SELECT [文章编号] FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number})
+            .toString();
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, error)) {
+        tx.rollback();
+        return false;
+    }
+    if (!article.isEmpty() && !settle_article_money(db, article, error)) {
+        tx.rollback();
+        return false;
+    }
+    return tx.commit(error);
+}
+
+bool settle_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error)
+{
+    Transaction tx(db);
+    QStringList seen;
+    for (const QString &n : article_numbers) {
+        if (seen.contains(n))
+            continue;
+        seen << n;
+        if (!settle_article_money(db, n, error)) {
+            tx.rollback();
+            return false;
+        }
+    }
+    return tx.commit(error);
+}
+
+} // namespace manudesk

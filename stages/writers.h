@@ -1,0 +1,73 @@
+#pragma once
+// Writers (写手信息表) and their tasks as the writer window uses them:
+// the roster and its search, a writer's record, the writer editor's save,
+// the task grid per tab and the task commands.
+
+#include "core/keys.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace manudesk {
+
+class ListModel;
+
+namespace writer_texts {
+inline const QString kNameMissing = QStringLiteral("请填写写手姓名！");
+inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
+inline const QString kDeleteFailed = QStringLiteral("数据删除失败！");
+} // namespace writer_texts
+
+// The writer's columns in the editor's order (写手编号 first).
+const QStringList &writer_columns();
+// Roster search fields.
+const QStringList &writer_search_fields();
+
+struct WriterRecord {
+    QString number;                 // 写手编号
+    QString name;                   // 写手姓名
+    QString qq, phone, mail, wechat, residence, education, degree, major, scope, account;
+    QString fee_category;           // 代写计费类别 (the 编号)
+    QString fee_category_text;      // 编号*写费类名, empty without a category
+};
+
+// Next 写手编号 proposal: "XS" + four digits one above the greatest.
+KeyResult next_writer_number(const QSqlDatabase &db);
+
+// Roster entries "写手编号||写手姓名"; with a field and a word, the writers whose
+// field contains the word (typed as it is, bound). An unknown field lists all.
+QStringList writer_roster(const QSqlDatabase &db, const QString &field = {}, const QString &word = {},
+                          bool *ok = nullptr, QString *error = nullptr);
+// "XS0001||张三" -> number, name.
+QString roster_number(const QString &entry);
+QString roster_name(const QString &entry);
+
+bool load_writer(const QSqlDatabase &db, const QString &number, WriterRecord *out);
+
+// "编号*写费类名" of the categories of 对象类别 "写手", by 排序号.
+QStringList writer_fee_category_items(const QSqlDatabase &db);
+
+struct WriterSaveResult {
+    bool ok = false;
+    QString number;                 // the key the writer was saved under
+    QString message;
+};
+// Add: a new key (the proposal if still free); modify: the row of rec.number.
+// fee_category_item is the box text "编号*写费类名" (or the bare 编号).
+WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add);
+bool delete_writer(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+
+// The task grid of a writer: tab 0 "在写稿件", 1 "写就稿件"; with detail_field
+// set, the rows whose field contains detail_word. Totals over 任务金额.
+bool load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab,
+                       const QString &detail_field, const QString &detail_word, ListModel *model,
+                       QString *error = nullptr);
+const QStringList &task_detail_fields();
+
+// Deletes a task and recomputes its manuscript (one transaction).
+bool delete_task(const QSqlDatabase &db, const QString &task_number, QString *error = nullptr);
+// Recomputes the manuscripts, each once, in one transaction.
+bool settle_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error = nullptr);
+
+} // namespace manudesk

@@ -1,0 +1,547 @@
+#include "writers_window.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "ghost_widgets.h"
+#include "task_editor_window.h"
+#include "writers.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+using namespace ghost_ui;
+
+namespace {
+// The roster entry selected last; survives the window.
+int g_writer_list_index = 0;
+
+const QString kNoRight = QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name);
+}
+} // namespace
+
+WritersWindow::WritersWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(kWritersTitle);
+    setObjectName(kWritersTitle);
+
+    // Search bar.
+    auto *search = named(new QGroupBox(this), QStringLiteral("分组框1"));
+    auto *sl = new QHBoxLayout(search);
+    field_ = named(new QComboBox(search), QStringLiteral("组合框_查询字段"));
+    field_->addItems(writer_search_fields());
+    field_->setCurrentText(QStringLiteral("写手姓名"));
+    word_ = named(new QLineEdit(search), QStringLiteral("编辑框_关键词"));
+    auto *find = button(search, QStringLiteral("按钮_查询"), QStringLiteral("查询"));
+    auto *refresh = button(search, QStringLiteral("按钮_刷新"), QStringLiteral("刷新"));
+    show_tasks_ = named(new QCheckBox(QStringLiteral("载入代写稿记录"), search), QStringLiteral("选择框_显示代写记录"));
+    sl->addWidget(field_);
+    sl->addWidget(word_, 1);
+    sl->addWidget(find);
+    sl->addWidget(refresh);
+    sl->addWidget(show_tasks_);
+
+    // Roster.
+    auto *left = new QWidget(this);
+    auto *ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    roster_ = named(new QListWidget(left), QStringLiteral("列表框_写手列表"));
+    auto *add_writer = button(left, QStringLiteral("按钮_添加写手"), QStringLiteral("添加写手"));
+    auto *edit_writer = button(left, QStringLiteral("按钮_修改写手"), QStringLiteral("修改写手"));
+    auto *del_writer = button(left, QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"));
+    ll->addWidget(roster_, 1);
+    auto *rb = new QHBoxLayout;
+    rb->addWidget(add_writer);
+    rb->addWidget(edit_writer);
+    rb->addWidget(del_writer);
+    ll->addLayout(rb);
+    left->setMaximumWidth(260);
+
+    // Details.
+    auto *detail = named(new QGroupBox(QStringLiteral("写手信息"), this), QStringLiteral("分组框2"));
+    auto *dl = new QGridLayout(detail);
+    const QStringList cols = writer_columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        auto *e = named(new QLineEdit(detail), QStringLiteral("编辑框_") + cols.at(i));
+        e->setReadOnly(true);
+        details_ << e;
+        dl->addWidget(new QLabel(cols.at(i), detail), i / 4, (i % 4) * 2);
+        dl->addWidget(e, i / 4, (i % 4) * 2 + 1);
+    }
+
+    // Tasks.
+    auto *task_bar = new QHBoxLayout;
+    detail_field_ = named(new QComboBox(this), QStringLiteral("组合框_明细查询字段"));
+    detail_field_->addItems(task_detail_fields());
+    detail_field_->setCurrentText(QStringLiteral("结款状态"));
+    detail_word_ = named(new QLineEdit(this), QStringLiteral("编辑框_明细关键词"));
+    auto *detail_find = button(this, QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"));
+    tick_all_ = button(this, QStringLiteral("按钮_全选"), QStringLiteral("全选"));
+    auto *add = button(this, QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"));
+    auto *modify = button(this, QStringLiteral("按钮_修改任务"), QStringLiteral("修改任务"));
+    auto *del = button(this, QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"));
+    auto *done = button(this, QStringLiteral("按钮_任务完成登记"), QStringLiteral("任务完成登记"));
+    auto *settle = button(this, QStringLiteral("按钮_稿件费用清算"), QStringLiteral("稿件费用清算"));
+    auto *pay = button(this, QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"));
+    for (QWidget *wdg : std::initializer_list<QWidget *>{detail_field_, detail_word_, detail_find, tick_all_, add,
+                                                         modify, del, done, settle, pay})
+        task_bar->addWidget(wdg);
+    done->setEnabled(WindowOpeners::has(QStringLiteral("文章代写完成登记")));
+    pay->setEnabled(WindowOpeners::has(QStringLiteral("财务登记")));
+
+    tabs_ = named(new QTabBar(this), QStringLiteral("高级选择夹1"));
+    tabs_->addTab(QStringLiteral("在写稿件"));
+    tabs_->addTab(QStringLiteral("写就稿件"));
+    tabs_->setExpanding(false);
+    model_ = new ListModel(this);
+    model_->set_money_columns({QStringLiteral("任务金额")});
+    grid_ = named(new QTableView(this), QStringLiteral("高级表格1"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->setVisible(false);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(detail);
+    right->addLayout(task_bar);
+    right->addWidget(tabs_);
+    right->addWidget(grid_, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(left);
+    body->addLayout(right, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(search);
+    layout->addLayout(body, 1);
+    resize(1100, 680);
+
+    connect(find, &QPushButton::clicked, this, &WritersWindow::search_roster);
+    connect(refresh, &QPushButton::clicked, this, &WritersWindow::refresh_roster);
+    connect(roster_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            show_writer_record();
+    });
+    connect(tabs_, &QTabBar::currentChanged, this, [this] { load_writer_tasks(); });
+    connect(detail_find, &QPushButton::clicked, this, &WritersWindow::detail_search);
+    connect(tick_all_, &QPushButton::clicked, this, &WritersWindow::toggle_all);
+    connect(add, &QPushButton::clicked, this, &WritersWindow::add_task);
+    connect(modify, &QPushButton::clicked, this, &WritersWindow::modify_task);
+    connect(del, &QPushButton::clicked, this, &WritersWindow::delete_task_row);
+    connect(done, &QPushButton::clicked, this, &WritersWindow::complete_task);
+    connect(settle, &QPushButton::clicked, this, &WritersWindow::settle_tasks);
+    connect(pay, &QPushButton::clicked, this, &WritersWindow::pay_fees);
+    connect(add_writer, &QPushButton::clicked, this, [this] { open_writer_editor(false); });
+    connect(edit_writer, &QPushButton::clicked, this, [this] { open_writer_editor(true); });
+    connect(del_writer, &QPushButton::clicked, this, &WritersWindow::delete_writer_row);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &WritersWindow::task_row_changed);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    opened_ = true;
+    reload_writer_list();
+}
+
+void WritersWindow::reload_writer_list()
+{
+    fill_writer_list(writer_roster(SharedDatabase::db()));
+}
+
+void WritersWindow::fill_writer_list(const QStringList &entries)
+{
+    const int keep = g_writer_list_index;
+    roster_->blockSignals(true);
+    roster_->clear();
+    roster_->addItems(entries);
+    roster_->blockSignals(false);
+    if (entries.isEmpty())
+        return;
+    // An index beyond a shorter list shows the last writer.
+    roster_->setCurrentRow(qBound(0, keep, int(entries.size()) - 1));
+}
+
+void WritersWindow::show_writer_record()
+{
+    QListWidgetItem *item = roster_->currentItem();
+    if (!item)
+        return;
+    g_writer_list_index = roster_->currentRow();
+    writer_number_ = roster_number(item->text());
+    writer_name_ = roster_name(item->text());
+    WriterRecord r;
+    load_writer(SharedDatabase::db(), writer_number_, &r);
+    const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
+                             r.education, r.degree, r.major, r.scope, r.account, r.fee_category_text};
+    for (int i = 0; i < details_.size(); ++i)
+        details_.at(i)->setText(values.value(i));
+    load_writer_tasks();
+}
+
+void WritersWindow::load_writer_tasks()
+{
+    if (!show_tasks_->isChecked())
+        return;
+    if (detail_word_->text().isEmpty())
+        detail_search_ = false;
+    QString error;
+    if (!manudesk::load_writer_tasks(SharedDatabase::db(), writer_number_, tabs_->currentIndex(),
+                                     detail_search_ ? detail_field_->currentText() : QString(),
+                                     detail_word_->text(), model_, &error)) {
+        Dialogs::warning(this, error);
+        return;
+    }
+    grid_->setColumnWidth(0, 30);
+    grid_->setColumnWidth(1, 60);
+    grid_->setColumnWidth(2, 120);
+    grid_->setColumnWidth(3, 120);
+    grid_->setColumnWidth(4, 150);
+    task_number_.clear();
+    task_article_.clear();
+}
+
+void WritersWindow::task_row_changed()
+{
+    const int row = grid_->currentIndex().row();
+    if (model_->is_data_row(row)) {
+        task_number_ = model_->text(row, 2);
+        task_article_ = model_->text(row, 3);
+    } else {
+        // The totals row reads as such.
+        task_number_ = model_->is_totals_row(row) ? model_->text(row, 2) : QString();
+        task_article_ = model_->is_totals_row(row) ? QStringLiteral("合计") : QString();
+    }
+}
+
+void WritersWindow::search_roster()
+{
+    fill_writer_list(writer_roster(SharedDatabase::db(), field_->currentText(), word_->text()));
+}
+
+void WritersWindow::refresh_roster()
+{
+    detail_search_ = false;
+    reload_writer_list();
+}
+
+void WritersWindow::detail_search()
+{
+    detail_search_ = true;
+    load_writer_tasks();
+}
+
+void WritersWindow::toggle_all()
+{
+    if (tick_all_->text() == QStringLiteral("全选")) {
+        model_->tick_all();
+        tick_all_->setText(QStringLiteral("全消"));
+    } else {
+        model_->untick_all();
+        tick_all_->setText(QStringLiteral("全选"));
+    }
+}
+
+void WritersWindow::add_task()
+{
+    if (roster_->currentRow() < 0) {
+        Dialogs::information(this, QStringLiteral("添加任务前需要先选中写手！"));
+        return;
+    }
+    if (writer_number_.isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请选择要安排的写手！"));
+        return;
+    }
+    auto *editor = new TaskEditor(writer_number_, writer_name_, QString());
+    if (!editor->opened()) {
+        delete editor;
+        return;
+    }
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &TaskEditor::saved, this, [this] {
+        reload_writer_list();
+        load_writer_tasks();
+    });
+    show_window(editor);
+    load_writer_tasks();
+}
+
+void WritersWindow::modify_task()
+{
+    if (task_article_.isEmpty() || task_article_ == QStringLiteral("合计") || task_number_.isEmpty()) {
+        Dialogs::information(this, QStringLiteral("对不起，当前没有数据可以修改！"));
+        return;
+    }
+    if (writer_number_.isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请选择要安排的写手！"));
+        return;
+    }
+    auto *editor = new TaskEditor(writer_number_, writer_name_, task_number_);
+    if (!editor->opened()) {
+        delete editor;
+        return;
+    }
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &TaskEditor::saved, this, [this] {
+        reload_writer_list();
+        load_writer_tasks();
+    });
+    show_window(editor);
+    load_writer_tasks();
+}
+
+void WritersWindow::delete_task_row()
+{
+    if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的数据么？")))
+        return;
+    if (!task_number_.startsWith(QStringLiteral("XS")))
+        return;   // no task row is current
+    QString error;
+    if (!delete_task(SharedDatabase::db(), task_number_, &error))
+        Dialogs::warning(this, writer_texts::kDeleteFailed + error);
+    load_writer_tasks();
+}
+
+void WritersWindow::complete_task()
+{
+    if (!task_number_.startsWith(QStringLiteral("XS"))) {
+        Dialogs::information(this, QStringLiteral("当前可能没有选中可操作的数据！"));
+        return;
+    }
+    app_state().current_article_number = task_article_;
+    WindowOpeners::open(QStringLiteral("文章代写完成登记"), this, {{QStringLiteral("文章编号"), task_article_}});
+    load_writer_tasks();
+}
+
+QStringList WritersWindow::ticked_task_articles() const
+{
+    QStringList out;
+    for (int row : model_->ticked_rows())
+        out << model_->text(row, 3);
+    return out;
+}
+
+void WritersWindow::settle_tasks()
+{
+    const QStringList articles = ticked_task_articles();
+    if (articles.isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请在表单左侧选中要操作的数据！"));
+    } else {
+        QString error;
+        if (!settle_articles(SharedDatabase::db(), articles, &error))
+            Dialogs::warning(this, money_texts::kSettleFailed + error);
+    }
+    load_writer_tasks();
+}
+
+void WritersWindow::pay_fees()
+{
+    // Each manuscript once, even when two of its tasks are ticked.
+    const MoneyButtonResult r = money_button_action(SharedDatabase::db(), MoneyKind::WritingFee, ticked_task_articles());
+    if (r.outcome != ButtonOutcome::OpenRegistration) {
+        Dialogs::information(this, r.message);
+        return;
+    }
+    WindowOpeners::open(QStringLiteral("财务登记"), this);
+    load_writer_tasks();
+}
+
+void WritersWindow::open_writer_editor(bool modify)
+{
+    if (modify && writer_number_.isEmpty()) {
+        Dialogs::information(this, QStringLiteral("请选择要修改的写手！"));
+        return;
+    }
+    auto *editor = new WriterEditor(modify, writer_number_);
+    if (!editor->opened()) {
+        delete editor;
+        return;
+    }
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &WriterEditor::changed, this, &WritersWindow::reload_writer_list);
+    show_window(editor);
+}
+
+void WritersWindow::delete_writer_row()
+{
+    if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的数据么？")))
+        return;
+    if (writer_number_.isEmpty())
+        return;
+    QString error;
+    if (!delete_writer(SharedDatabase::db(), writer_number_, &error))
+        Dialogs::warning(this, writer_texts::kDeleteFailed + error);
+    writer_number_.clear();
+    writer_name_.clear();
+    reload_writer_list();
+}
+
+// ---------------------------------------------------------------------------
+
+WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
+    : QWidget(parent)
+    , modify_(modify)
+{
+    setWindowTitle(kWriterEditorTitle);
+    setObjectName(kWriterEditorTitle);
+    auto *form = new QFormLayout;
+    const QStringList cols = writer_columns();
+    for (const QString &c : cols.mid(0, cols.size() - 1)) {
+        auto *e = named(new QLineEdit(this), QStringLiteral("编辑框_") + c);
+        boxes_.insert(c, e);
+        if (c == QStringLiteral("当前学历") || c == QStringLiteral("当前学位")) {
+            auto *combo = named(new QComboBox(this), QStringLiteral("组合框_") + c);
+            combo->addItems(c == QStringLiteral("当前学历")
+                                ? QStringList{QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"),
+                                              QStringLiteral("高中")}
+                                : QStringList{QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"),
+                                              QStringLiteral("无")});
+            combo->setCurrentIndex(-1);
+            connect(combo, &QComboBox::textActivated, e, &QLineEdit::setText);
+            auto *row = new QHBoxLayout;
+            row->addWidget(e, 1);
+            row->addWidget(combo);
+            form->addRow(c, row);
+        } else {
+            form->addRow(c, e);
+        }
+    }
+    box(QStringLiteral("写手编号"))->setReadOnly(true);
+    category_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计价类别"));
+    auto *category_combo = named(new QComboBox(this), QStringLiteral("组合框_代写计价类别"));
+    connect(category_combo, &QComboBox::textActivated, category_, &QLineEdit::setText);
+    auto *crow = new QHBoxLayout;
+    crow->addWidget(category_, 1);
+    crow->addWidget(category_combo);
+    form->addRow(QStringLiteral("代写计费类别"), crow);
+
+    new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));
+    modify_button_ = named(new QPushButton(QStringLiteral("修改"), this), QStringLiteral("按钮_修改"));
+    save_ = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(new_);
+    buttons->addWidget(modify_button_);
+    buttons->addWidget(save_);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(new_, &QPushButton::clicked, this, &WriterEditor::start_new);
+    connect(modify_button_, &QPushButton::clicked, this, &WriterEditor::start_modify);
+    connect(save_, &QPushButton::clicked, this, &WriterEditor::save);
+
+    if (!SharedDatabase::ensure_open())
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    category_combo->addItems(writer_fee_category_items(db));
+    category_combo->setCurrentIndex(-1);
+    opened_ = true;
+    if (modify) {
+        new_->hide();
+        WriterRecord r;
+        if (load_writer(db, number, &r)) {
+            const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
+                                     r.education, r.degree, r.major, r.scope, r.account};
+            for (int i = 0; i < values.size(); ++i)
+                box(cols.at(i))->setText(values.at(i));
+            category_->setText(r.fee_category_text);
+        }
+        set_editing(true);
+        modify_button_->setEnabled(false);
+    } else {
+        modify_button_->hide();
+        start_new();
+    }
+}
+
+QLineEdit *WriterEditor::box(const QString &column) const
+{
+    return boxes_.value(column);
+}
+
+void WriterEditor::set_editing(bool on)
+{
+    for (QLineEdit *e : boxes_)
+        e->setEnabled(on);
+    category_->setEnabled(on);
+    save_->setEnabled(on);
+    new_->setEnabled(!on);
+    modify_button_->setEnabled(!on);
+}
+
+void WriterEditor::start_new()
+{
+    modify_ = false;
+    for (QLineEdit *e : boxes_)
+        e->clear();
+    category_->clear();
+    set_editing(true);
+    const KeyResult k = next_writer_number(SharedDatabase::db());
+    if (!k.ok)
+        Dialogs::warning(this, k.message);
+    box(QStringLiteral("写手编号"))->setText(k.key);
+}
+
+void WriterEditor::start_modify()
+{
+    modify_ = true;
+    set_editing(true);
+}
+
+void WriterEditor::save()
+{
+    WriterRecord r;
+    auto t = [this](const char *c) { return box(QString::fromUtf8(c))->text(); };
+    r.number = t("写手编号");
+    r.name = t("写手姓名");
+    r.qq = t("联系QQ");
+    r.phone = t("联系手机");
+    r.mail = t("联系邮箱");
+    r.wechat = t("微信号");
+    r.residence = t("现居住地");
+    r.education = t("当前学历");
+    r.degree = t("当前学位");
+    r.major = t("毕业专业");
+    r.scope = t("写作范围");
+    r.account = t("收款账号");
+    r.fee_category = category_->text();
+    if (!SharedDatabase::ensure_open())
+        return;
+    const WriterSaveResult res = save_writer(SharedDatabase::db(), r, !modify_);
+    if (!res.ok) {
+        Dialogs::warning(this, res.message);
+        return;
+    }
+    box(QStringLiteral("写手编号"))->setText(res.number);
+    // Saved: a later 修改 edits this writer.
+    modify_ = true;
+    set_editing(false);
+    if (modify_button_->isHidden())
+        modify_button_->show();
+    emit changed();
+}
+
+void WriterEditor::closeEvent(QCloseEvent *event)
+{
+    emit changed();
+    QWidget::closeEvent(event);
+}
+
+} // namespace manudesk

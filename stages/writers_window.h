@@ -1,0 +1,100 @@
+#pragma once
+// 写手管理: the writer roster with the selected writer's data and tasks, and
+// the writer editor 添加修改写手.
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabBar;
+class QTableView;
+
+namespace manudesk {
+
+class ListModel;
+
+inline const QString kWritersTitle = QStringLiteral("写手管理");
+inline const QString kWriterEditorTitle = QStringLiteral("添加修改写手");
+
+class WritersWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit WritersWindow(QWidget *parent = nullptr);
+    bool opened() const { return opened_; }
+
+    QString current_writer_number() const { return writer_number_; }
+    QString current_task_number() const { return task_number_; }
+    ListModel *task_model() const { return model_; }
+
+    void reload_writer_list();
+    void load_writer_tasks();
+
+private:
+    void fill_writer_list(const QStringList &entries);
+    void show_writer_record();
+    void task_row_changed();
+    void search_roster();
+    void refresh_roster();
+    void detail_search();
+    void toggle_all();
+    void add_task();
+    void modify_task();
+    void delete_task_row();
+    void complete_task();
+    void settle_tasks();
+    void pay_fees();
+    void open_writer_editor(bool modify);
+    void delete_writer_row();
+    QStringList ticked_task_articles() const;
+
+    bool opened_ = false;
+    bool detail_search_ = false;
+    QString writer_number_, writer_name_;
+    QString task_number_, task_article_;
+    QComboBox *field_ = nullptr;
+    QLineEdit *word_ = nullptr;
+    QCheckBox *show_tasks_ = nullptr;
+    QListWidget *roster_ = nullptr;
+    QList<QLineEdit *> details_;
+    QTabBar *tabs_ = nullptr;
+    QComboBox *detail_field_ = nullptr;
+    QLineEdit *detail_word_ = nullptr;
+    QPushButton *tick_all_ = nullptr;
+    QTableView *grid_ = nullptr;
+    ListModel *model_ = nullptr;
+};
+
+class WriterEditor : public QWidget {
+    Q_OBJECT
+public:
+    // modify: loads the writer `number`; add: proposes a new number.
+    WriterEditor(bool modify, const QString &number, QWidget *parent = nullptr);
+    bool opened() const { return opened_; }
+    bool modify_mode() const { return modify_; }
+    void start_new();
+    void start_modify();
+    void save();
+
+signals:
+    void changed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void set_editing(bool on);
+    QLineEdit *box(const QString &column) const;
+
+    bool opened_ = false;
+    bool modify_ = false;
+    QHash<QString, QLineEdit *> boxes_;
+    QLineEdit *category_ = nullptr;
+    QPushButton *new_ = nullptr;
+    QPushButton *modify_button_ = nullptr;
+    QPushButton *save_ = nullptr;
+};
+
+} // namespace manudesk

@@ -1,0 +1,207 @@
+#pragma once
+// A real FTP server for the tests: pyftpdlib on 127.0.0.1 with a free port,
+// started by the test and ended with it, plus small file helpers.
+
+#include "manuscripts/ftp_connection.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace ftp_fixture {
+
+using manudesk::FtpAccount;
+using manudesk::FtpEntry;
+
+inline const QString kUser = QStringLiteral("editor");
+inline const QString kPassword = QStringLiteral("Pw#9-secret");
+
+// The server. Modes: "utf8" (MLSD, names in UTF-8, a folder "hostile" whose
+// listing carries names with path steps), "gbk" (names in GBK, no MLSD, as
+// older servers), "throttle" (data at 64 KiB/s), "silent" (accepts, never answers).
+inline const char kServerScript[] = R"PY(
+import logging, os, sys, threading
+from pyftpdlib import handlers as H
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.servers import FTPServer
+
+root, mode, user, password = sys.argv[1:5]
+
+# Ends with the test: its end closes our standard input.
+def watch_parent():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch_parent, daemon=True).start()
+
+if mode == 'silent':
+    # Takes connections and never answers.
+    import socket
+    listener = socket.socket()
+    listener.bind(('127.0.0.1', 0))
+    listener.listen(8)
+    print(listener.getsockname()[1], flush=True)
+    held = []
+    while True:
+        held.append(listener.accept()[0])
+logging.basicConfig(level=logging.CRITICAL)
+auth = DummyAuthorizer()
+auth.add_user(user, password, root, perm='elradfmwMT')
+
+HOSTILE = ['../../evil.txt']
+
+class FS(AbstractedFS):
+    def _hostile(self, basedir):
+        return mode == 'utf8' and basedir.rstrip('/').endswith('/hostile')
+    def format_list(self, basedir, listing, ignore_err=True):
+        for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
+            yield self._out(line)
+        if self._hostile(basedir):
+            for name in HOSTILE:
+                yield ('-rw-r--r--   1 owner    group           5 Jan 01  2024 %s\r\n' % name).encode()
+    def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
+        for line in AbstractedFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
+            yield self._out(line)
+        if self._hostile(basedir):
+            for name in HOSTILE:
+                yield ('modify=20240101000000;size=5;type=file; %s\r\n' % name).encode()
+    def _out(self, line):
+        return line.decode('utf8').encode('gbk', 'replace') if mode == 'gbk' else line
+
+class Handler(H.FTPHandler):
+    abstracted_fs = FS
+    authorizer = auth
+    auth_failed_timeout = 0
+    banner = 'manudesk test server'
+
+if mode == 'gbk':
+    cmds = dict(H.proto_cmds)
+    del cmds['MLSD']
+    del cmds['MLST']
+    Handler.proto_cmds = cmds
+    Handler.decode = lambda self, b: b.decode('gbk', self.unicode_errors)
+    Handler.push = lambda self, s: super(H.FTPHandler, self).push(s.encode('gbk', 'replace'))
+
+if mode == 'throttle':
+    class Slow(H.ThrottledDTPHandler):
+        read_limit = 64 * 1024
+        write_limit = 64 * 1024
+    Handler.dtp_handler = Slow
+
+server = FTPServer(('127.0.0.1', 0), Handler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)PY";
+
+inline QString python_with_pyftpdlib()
+{
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+        if (p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}
+
+class FtpServer {
+public:
+    ~FtpServer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &python, const QString &script, const QString &folder, const QString &mode)
+    {
+        root = folder;
+        QDir().mkpath(root);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(python, {script, root, mode, kUser, kPassword});
+        return process.waitForStarted(10000);
+    }
+
+    // The server prints its port once it listens.
+    bool wait_ready()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!process.canReadLine() && timer.elapsed() < 20000) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            process.waitForReadyRead(200);
+        }
+        if (!process.canReadLine()) {
+            qWarning() << "ftp server did not start:" << process.readAllStandardError();
+            return false;
+        }
+        port = process.readLine().trimmed().toInt();
+        return port > 0;
+    }
+
+    FtpAccount account(int name_conversion = 1) const
+    {
+        FtpAccount a;
+        a.host = QStringLiteral("127.0.0.1");
+        a.port = port;
+        a.user = kUser;
+        a.password = kPassword;
+        a.name_conversion = name_conversion;
+        return a;
+    }
+
+    QString disk(const QString &relative) const { return QDir(root).filePath(relative); }
+
+    QProcess process;
+    QString root;
+    int port = 0;
+};
+
+inline QByteArray random_bytes(qsizetype size)
+{
+    QList<quint32> words((size + 3) / 4);
+    QRandomGenerator::global()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.constData()), size);
+}
+
+inline bool write_file(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+inline QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline const FtpEntry *find_entry(const QList<FtpEntry> &entries, const QString &name)
+{
+    for (const FtpEntry &e : entries) {
+        if (e.name == name)
+            return &e;
+    }
+    return nullptr;
+}
+
+inline QStringList files_under(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+
+} // namespace ftp_fixture

@@ -1,0 +1,388 @@
+// The record editor: its save (only changed columns, one transaction with
+// the money recomputation, side effects), its rights and locking, driven
+// through the window offscreen against a real SQLite file.
+
+#include "manuscripts/article_editor.h"
+#include "manuscripts/article_editor_window.h"
+#include "manuscripts/article_windows_register.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/openers.h"
+#include "core/schema.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+const QString kArticle = QStringLiteral("WG2024030007");
+
+QSqlDatabase db()
+{
+    return SharedDatabase::db();
+}
+
+void exec_or_fail(const QString &sql, const QVariantList &params = {})
+{
+    QString error;
+    if (!exec_sql(db(), sql, params, &error))
+        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
+}
+
+QVariant column(const QString &name, const QString &article = kArticle)
+{
+    return query_scalar(db(), QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(name)),
+                        {article});
+}
+
+void sign_in(const QString &number, const QString &name, bool overview = false, bool selling = false)
+{
+    AppState &s = app_state();
+    s.reset();
+    s.signed_in = true;
+    s.current_user_number = number;
+    s.current_user_name = name;
+    s.user_rights.总览文稿 = overview;
+    s.user_rights.查看出手价 = selling;
+    s.current_article_number = kArticle;
+}
+
+void add_task(const QString &number, double amount)
+{
+    exec_or_fail(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"),
+                 {number, kArticle, amount});
+}
+
+QLineEdit *box(QWidget &w, const QString &name)
+{
+    auto *b = w.findChild<QLineEdit *>(name);
+    if (!b)
+        qFatal("no box %s", qPrintable(name));
+    return b;
+}
+} // namespace
+
+class TestArticleEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Dialogs::set_test_mode(true);
+        QVERIFY(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("editor.db"));
+        QString error;
+        QVERIFY2(create_embedded_database(path, QStringLiteral("pw"), &error), qPrintable(error));
+        ConnectionParams p;
+        p.sqlite_path = path;
+        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    }
+
+    void init()
+    {
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        Dialogs::clear_shown();
+        exec_or_fail(QStringLiteral("DROP TRIGGER IF EXISTS [refuse_note]"));
+        exec_or_fail(QStringLiteral("DELETE FROM [文章信息表]"));
+        exec_or_fail(QStringLiteral("DELETE FROM [代写任务明细表]"));
+        // A manuscript whose stored name follows the rule, so an untouched
+        // window has nothing to save.
+        exec_or_fail(QStringLiteral(
+                         "INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[文档名称],[后缀名],[收稿人],"
+                         "[合作类型],[处理情况],[登记时间],[送审时间],[版费计价数量],[版费单价],[版费合计],"
+                         "[应收款合计],[应交代写费],[应交款合计],[文章备注]) "
+                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                     {kArticle, QStringLiteral("张三"), QStringLiteral("论文"),
+                      kArticle + QStringLiteral("-张三-论文"), QStringLiteral("doc"), QStringLiteral("YG0001-李四"),
+                      QStringLiteral("代写代发"), QStringLiteral("待写稿件"), QStringLiteral("2024-03-05 10:20:00"),
+                      QStringLiteral("2024-04-01 00:00:00"), 2, 100, 200, 200, 0, 0, QStringLiteral("旧备注")});
+        app_state().current_article_number = kArticle;
+    }
+
+    void cleanupTestCase()
+    {
+        app_state().reset();
+        SharedDatabase::close();
+    }
+
+    void untouched_save_writes_nothing()
+    {
+        ArticleEditorWindow w;
+        QVERIFY(w.loaded());
+        QVERIFY(w.is_locked());
+        // Saving while locked refuses.
+        w.press_save();
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("当前状态不允许保存！")));
+        w.press_modify();
+        QVERIFY(!w.is_locked());
+        w.press_save();
+        QVERIFY(w.last_save().ok);
+        QCOMPARE(w.last_save().written, QStringList());
+        QVERIFY(!w.last_save().settled);
+        QVERIFY(w.is_locked());
+    }
+
+    void only_changed_columns()
+    {
+        ArticleEditorWindow w;
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("新备注"));
+        w.press_save();
+        QCOMPARE(w.last_save().written, QStringList{QStringLiteral("文章备注")});
+        QVERIFY(!w.last_save().settled);
+        QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("新备注"));
+    }
+
+    void formulas_and_recomputation()
+    {
+        add_task(QStringLiteral("XS0001-202403001"), 120);
+        ArticleEditorWindow w;
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_版费计价数量"))->setText(QStringLiteral("2.5"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_版费合计"))->text(), QStringLiteral("250"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_应收款合计"))->text(), QStringLiteral("250"));
+        // The editor drops the fraction of the writing quantity.
+        box(w, QStringLiteral("编辑框_代写单价"))->setText(QStringLiteral("100"));
+        box(w, QStringLiteral("编辑框_代写计价数量"))->setText(QStringLiteral("2.5"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_代写费合计"))->text(), QStringLiteral("200"));
+        w.press_save();
+        QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+        QCOMPARE(w.last_save().written,
+                 (QStringList{QStringLiteral("版费计价数量"), QStringLiteral("代写计价数量"), QStringLiteral("代写单价"),
+                              QStringLiteral("版费合计"), QStringLiteral("代写费合计"), QStringLiteral("应收款合计")}));
+        QVERIFY(w.last_save().settled);
+        QCOMPARE(column(QStringLiteral("应收款合计")).toDouble(), 450.0);
+        // The recomputation ran: the due writing fee follows the task.
+        QCOMPARE(column(QStringLiteral("应交代写费")).toDouble(), 120.0);
+        QCOMPARE(column(QStringLiteral("应交款合计")).toDouble(), 120.0);
+    }
+
+    void status_move_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("代发 moves on") << QString() << "待审稿件";
+        QTest::newRow("picked status wins") << "在审稿件" << "在审稿件";
+    }
+
+    void status_move()
+    {
+        QFETCH(QString, picked);
+        ArticleEditorWindow w;
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_合作类型"))->setText(QStringLiteral("代发"));
+        if (!picked.isEmpty())
+            box(w, QStringLiteral("编辑框_稿件处理情况"))->setText(picked);
+        w.press_save();
+        QVERIFY(w.last_save().ok);
+        QTEST(column(QStringLiteral("处理情况")).toString(), "status");
+    }
+
+    void writing_fee_rewrites_tasks_data()
+    {
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<double>("due");
+        QTest::newRow("one task") << 1 << 300.0;
+        QTest::newRow("two tasks") << 2 << 600.0;
+        QTest::newRow("no task") << 0 << 0.0;
+    }
+
+    void writing_fee_rewrites_tasks()
+    {
+        QFETCH(int, tasks);
+        for (int i = 1; i <= tasks; ++i)
+            add_task(QStringLiteral("XS0001-20240300%1").arg(i), 50);
+        ArticleEditorWindow w;
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_应交代写费"))->setText(QStringLiteral("300"));
+        w.press_save();
+        QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+        QVERIFY(w.last_save().settled);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [任务金额] = 300")).toInt(),
+                 tasks);
+        QTEST(column(QStringLiteral("应交代写费")).toDouble(), "due");
+    }
+
+    void without_selling_right_payables_untouched()
+    {
+        add_task(QStringLiteral("XS0001-202403001"), 50);
+        sign_in(QStringLiteral("YG0001"), QStringLiteral("李四"));
+        ArticleEditorWindow w;
+        w.press_modify();
+        QCOMPARE(box(w, QStringLiteral("编辑框_应交代写费"))->text(), QStringLiteral("****"));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章利润"))->text(), QStringLiteral("****"));
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("员工备注"));
+        box(w, QStringLiteral("编辑框_版费单价"))->setText(QStringLiteral("120"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_应交款合计"))->text(), QStringLiteral("****"));
+        w.press_save();
+        QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+        for (const QString &c : w.last_save().written)
+            QVERIFY2(!QStringList({QStringLiteral("应交代写费"), QStringLiteral("应交款合计"), QStringLiteral("文章利润")})
+                          .contains(c),
+                     qPrintable(c));
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [任务金额] FROM [代写任务明细表]")).toDouble(), 50.0);
+    }
+
+    void failed_write_leaves_nothing_half_written()
+    {
+        exec_or_fail(QStringLiteral("CREATE TRIGGER [refuse_note] BEFORE UPDATE OF [文章备注] ON [文章信息表] "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ArticleEditorWindow w;
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_作者名"))->setText(QStringLiteral("王五"));
+        box(w, QStringLiteral("编辑框_版费单价"))->setText(QStringLiteral("300"));
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("写不进去"));
+        w.press_save();
+        QVERIFY(!w.last_save().ok);
+        QVERIFY(w.last_save().message.contains(QStringLiteral("文章备注")));
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY(!w.is_locked());
+        QCOMPARE(column(QStringLiteral("作者姓名")).toString(), QStringLiteral("张三"));
+        QCOMPARE(column(QStringLiteral("版费单价")).toDouble(), 100.0);
+        QCOMPARE(column(QStringLiteral("应收款合计")).toDouble(), 200.0);
+    }
+
+    void dates()
+    {
+        ArticleEditorWindow w;
+        QCOMPARE(box(w, QStringLiteral("编辑框_登记时间"))->text(), QStringLiteral("2024-3-5"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_出刊时间"))->text(), QString());
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_送审时间"))->clear();
+        box(w, QStringLiteral("编辑框_出刊时间"))->setText(QStringLiteral("2024-6-9"));
+        w.press_save();
+        QCOMPARE(w.last_save().written, (QStringList{QStringLiteral("送审时间"), QStringLiteral("出刊时间")}));
+        // An emptied date is unset (NULL); an untouched one keeps its time.
+        QVERIFY(column(QStringLiteral("送审时间")).isNull());
+        QCOMPARE(read_date(column(QStringLiteral("出刊时间"))).date(), QDate(2024, 6, 9));
+        QCOMPARE(read_date(column(QStringLiteral("登记时间"))).time(), QTime(10, 20));
+
+        // Text that is no date is refused, nothing written.
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_登记时间"))->setText(QStringLiteral("明天"));
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("x"));
+        w.press_save();
+        QVERIFY(!w.last_save().ok);
+        QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("旧备注"));
+    }
+
+    void document_name_rule()
+    {
+        ArticleEditorWindow w;
+        w.press_modify();
+        QLineEdit *name = box(w, QStringLiteral("编辑框_文档名称"));
+        box(w, QStringLiteral("编辑框_发表刊物"))->setText(QStringLiteral("某期刊"));
+        QCOMPARE(name->text(), kArticle + QStringLiteral("-某期刊-张三-论文"));
+        box(w, QStringLiteral("编辑框_发表刊物"))->clear();
+        box(w, QStringLiteral("编辑框_文章标题"))->setText(QStringLiteral("新题"));
+        QCOMPARE(name->text(), kArticle + QStringLiteral("-张三-新题"));
+        w.press_save();
+        QVERIFY(w.last_save().rename_document);
+        QCOMPARE(w.last_save().rename_from, QStringLiteral("/") + kArticle + QStringLiteral("-张三-论文.doc"));
+        QCOMPARE(w.last_save().rename_to, kArticle + QStringLiteral("-张三-新题.doc"));
+        // A name that would leave the store's root is stored but not renamed to.
+        w.press_modify();
+        name->setText(QStringLiteral("../x"));
+        w.press_save();
+        QVERIFY(w.last_save().ok);
+        QVERIFY(!w.last_save().rename_document);
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("overview");
+        QTest::addColumn<bool>("selling");
+        QTest::addColumn<bool>("receiver_enabled");
+        QTest::addColumn<bool>("payables_editable");
+        QTest::addColumn<int>("status_items");
+        QTest::newRow("administrator") << "admin" << "admin" << false << false << true << true << 13;
+        QTest::newRow("name admin only") << "YG0009" << "admin" << false << false << false << false << 12;
+        QTest::newRow("overview right") << "YG0002" << "王五" << true << false << true << false << 13;
+        QTest::newRow("selling-price right") << "YG0002" << "王五" << false << true << false << true << 12;
+        QTest::newRow("plain staff") << "YG0001" << "李四" << false << false << false << false << 12;
+    }
+
+    void rights()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, name);
+        QFETCH(bool, overview);
+        QFETCH(bool, selling);
+        sign_in(number, name, overview, selling);
+        ArticleEditorWindow w;
+        // Locked: nothing editable, 修改 available.
+        QVERIFY(!box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
+        QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("按钮_修改"))->isEnabled());
+        w.press_modify();
+        QVERIFY(box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
+        QTEST(box(w, QStringLiteral("编辑框_收稿人"))->isEnabled(), "receiver_enabled");
+        QTEST(w.findChild<QComboBox *>(QStringLiteral("组合框_收稿人"))->isEnabled(), "receiver_enabled");
+        QFETCH(bool, payables_editable);
+        for (const char *b : {"编辑框_应交代写费", "编辑框_应交版面费", "编辑框_应退款额", "编辑框_其他应付款"})
+            QCOMPARE(box(w, QString::fromUtf8(b))->isReadOnly(), !payables_editable);
+        QVERIFY(box(w, QStringLiteral("编辑框_应交款合计"))->isReadOnly());
+        QCOMPARE(box(w, QStringLiteral("编辑框_支出合计"))->text() == QStringLiteral("****"), !payables_editable);
+        QTEST(int(w.findChild<QComboBox *>(QStringLiteral("组合框_处理情况"))->count()), "status_items");
+
+        // The save refuses what the window would not offer.
+        const EditorRights rights = editor_rights();
+        QHash<QString, QString> boxes = editor_box_texts(w.loaded_record(), kArticle, rights);
+        boxes.insert(QStringLiteral("编辑框_稿件处理情况"), QStringLiteral("已撤退稿件"));
+        const EditorSaveResult r = save_editor_changes(db(), kArticle, w.loaded_record(), boxes, {}, rights);
+        QVERIFY2(r.ok == (overview || number == QStringLiteral("admin")), qPrintable(r.message));
+    }
+
+    void quantity_filter_and_close()
+    {
+        ArticleEditorWindow w;
+        w.show();
+        w.press_modify();
+        QLineEdit *quantity = box(w, QStringLiteral("编辑框_版费计价数量"));
+        quantity->clear();
+        quantity->setFocus();
+        QTest::keyClicks(quantity, QStringLiteral("1a/-2"));
+        QCOMPARE(quantity->text(), QStringLiteral("1/2"));
+        QCOMPARE(Dialogs::shown_texts(),
+                 (QStringList{QStringLiteral("此编辑框只能输入数字！"), QStringLiteral("此编辑框只能输入数字！")}));
+        w.grab().save(QStringLiteral("/tmp/article_editor.png"));
+
+        // Unlocked: closing asks; Cancel keeps the window.
+        Dialogs::queue_answer(false);
+        w.close();
+        QVERIFY(w.isVisible());
+        Dialogs::queue_answer(true);
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+
+    void registered_opener()
+    {
+        register_article_windows();
+        QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息修改")));
+        QVERIFY(WindowOpeners::has(QStringLiteral("文章转让登记")));
+        QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
+        // The number is captured at opening.
+        ArticleEditorWindow w(nullptr, kArticle);
+        app_state().current_article_number = QStringLiteral("WG2024039999");
+        QCOMPARE(w.article_number(), kArticle);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章编号"))->text(), kArticle);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(TestArticleEditor)
+#include "test_article_editor.moc"

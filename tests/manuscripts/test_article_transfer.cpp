@@ -1,0 +1,231 @@
+// Transfers of a manuscript: key sequence, status, change and delete, and
+// the window driven offscreen, against a real SQLite file.
+
+#include "manuscripts/article_transfer.h"
+#include "manuscripts/article_transfer_window.h"
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/schema.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+const QString kArticle = QStringLiteral("WG2024030007");
+
+QSqlDatabase db()
+{
+    return SharedDatabase::db();
+}
+
+void exec_or_fail(const QString &sql, const QVariantList &params = {})
+{
+    QString error;
+    if (!exec_sql(db(), sql, params, &error))
+        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
+}
+
+QString status()
+{
+    return query_scalar(db(), QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {kArticle})
+        .toString();
+}
+
+TransferRecord transfer(const QString &receiver, double amount = 100)
+{
+    TransferRecord r;
+    r.article = kArticle;
+    r.transferor = QStringLiteral("李四");
+    r.receiver = receiver;
+    r.time = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    r.amount = amount;
+    return r;
+}
+} // namespace
+
+class TestArticleTransfer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Dialogs::set_test_mode(true);
+        QVERIFY(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("transfer.db"));
+        QString error;
+        QVERIFY2(create_embedded_database(path, QStringLiteral("pw"), &error), qPrintable(error));
+        ConnectionParams p;
+        p.sqlite_path = path;
+        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    }
+
+    void init()
+    {
+        app_state().reset();
+        app_state().signed_in = true;
+        app_state().current_user_number = QStringLiteral("YG0001");
+        app_state().current_user_name = QStringLiteral("李四");
+        app_state().current_article_number = kArticle;
+        app_state().current_article_title = QStringLiteral("论文");
+        Dialogs::clear_shown();
+        exec_or_fail(QStringLiteral("DROP TRIGGER IF EXISTS [refuse_status]"));
+        exec_or_fail(QStringLiteral("DELETE FROM [文章信息表]"));
+        exec_or_fail(QStringLiteral("DELETE FROM [文章转让信息表]"));
+        exec_or_fail(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题],[处理情况]) VALUES (?,?,?)"),
+                     {kArticle, QStringLiteral("论文"), QStringLiteral("待出刊稿件")});
+    }
+
+    void cleanupTestCase()
+    {
+        app_state().reset();
+        SharedDatabase::close();
+    }
+
+    void key_sequence_and_status()
+    {
+        QCOMPARE(propose_transfer_number(db(), kArticle).key, kArticle + QStringLiteral("ZR01"));
+        TransferSaveResult first = store_transfer(db(), transfer(QStringLiteral("甲")));
+        QVERIFY2(first.ok, qPrintable(first.message));
+        QCOMPARE(first.number, kArticle + QStringLiteral("ZR01"));
+        QCOMPARE(status(), kTransferredStatus);
+        const TransferSaveResult second = store_transfer(db(), transfer(QStringLiteral("乙")));
+        QCOMPARE(second.number, kArticle + QStringLiteral("ZR02"));
+
+        // Deleting the last one proposes its number again; the status stays.
+        QVERIFY(delete_transfer(db(), second.number));
+        QCOMPARE(propose_transfer_number(db(), kArticle).key, kArticle + QStringLiteral("ZR02"));
+        QVERIFY(delete_transfer(db(), first.number));
+        QCOMPARE(transfer_count(db(), kArticle), 0);
+        QCOMPARE(status(), kTransferredStatus);
+
+        // Sequences are per manuscript.
+        QCOMPARE(propose_transfer_number(db(), QStringLiteral("WG2024030008")).key,
+                 QStringLiteral("WG2024030008ZR01"));
+    }
+
+    void change_and_failures()
+    {
+        const TransferSaveResult added = store_transfer(db(), transfer(QStringLiteral("甲"), 100));
+        exec_or_fail(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待出刊稿件'"));
+        TransferRecord changed = transfer(QStringLiteral("丙"), 250.5);
+        const TransferSaveResult r = store_transfer(db(), changed, added.number);
+        QVERIFY(r.ok);
+        TransferRecord read;
+        bool found = false;
+        QVERIFY(read_transfer(db(), added.number, &read, &found));
+        QVERIFY(found);
+        QCOMPARE(read.receiver, QStringLiteral("丙"));
+        QCOMPARE(read.amount, 250.5);
+        QCOMPARE(status(), kTransferredStatus);
+        QCOMPARE(transfer_count(db(), kArticle), 1);
+
+        // A change of a transfer that is not stored fails and sets no status.
+        exec_or_fail(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待出刊稿件'"));
+        QVERIFY(!store_transfer(db(), changed, kArticle + QStringLiteral("ZR09")).ok);
+        QCOMPARE(status(), QStringLiteral("待出刊稿件"));
+
+        // A failed status write leaves no transfer behind.
+        exec_or_fail(QStringLiteral("CREATE TRIGGER [refuse_status] BEFORE UPDATE OF [处理情况] ON [文章信息表] "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const TransferSaveResult failed = store_transfer(db(), transfer(QStringLiteral("丁")));
+        QVERIFY(!failed.ok);
+        QVERIFY(!failed.message.isEmpty());
+        QCOMPARE(transfer_count(db(), kArticle), 1);
+    }
+
+    void dates_and_pick_lists()
+    {
+        QCOMPARE(transfer_date_text(QDateTime(QDate(2024, 3, 5), QTime(9, 0))), QStringLiteral("2024年3月5日"));
+        QCOMPARE(parse_transfer_date(QStringLiteral("2024年3月5日")).date(), QDate(2024, 3, 5));
+        QCOMPARE(parse_transfer_date(QStringLiteral("2024-12-25")).date(), QDate(2024, 12, 25));
+        QVERIFY(!parse_transfer_date(QStringLiteral("昨天")).isValid());
+
+        store_transfer(db(), transfer(QStringLiteral("甲")));
+        store_transfer(db(), transfer(QStringLiteral("甲")));
+        TransferRecord other = transfer(QStringLiteral("乙"));
+        other.article = QStringLiteral("WG2024030008");
+        other.transferor = QStringLiteral("王五");
+        store_transfer(db(), other);
+        QCOMPARE(distinct_transferors(db()), (QStringList{QStringLiteral("李四"), QStringLiteral("王五")}));
+        QCOMPARE(distinct_receivers(db()), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    }
+
+    void window_flow()
+    {
+        ArticleTransferWindow w;
+        QVERIFY(w.loaded());
+        auto box = [&w](const char *name) { return w.findChild<QLineEdit *>(QString::fromUtf8(name)); };
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章编号"))->text(), kArticle);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章标题"))->text(), QStringLiteral("论文"));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_记录数量"))->text(), QStringLiteral("共有0条记录"));
+        QCOMPARE(w.history_model()->data_row_count(), 0);
+        QVERIFY(!box("编辑框_接收人")->isEnabled());
+
+        // Saving in the viewing state.
+        w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
+        box("编辑框_接收人")->setText(QStringLiteral("甲"));
+        w.store_transfer();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有数据需保存或数据已保存过！"));
+        box("编辑框_接收人")->clear();
+
+        w.start_new_transfer();
+        QCOMPARE(box("编辑框_转让编号")->text(), kArticle + QStringLiteral("ZR01"));
+        QCOMPARE(box("编辑框_转让人")->text(), QStringLiteral("李四"));
+        QVERIFY(box("编辑框_转让时间")->text().contains(QStringLiteral("年")));
+        w.start_new_transfer();
+        QCOMPARE(Dialogs::shown_texts().last(),
+                 QStringLiteral("你已执行过新增，不必重复点击！赶紧填写需要填的信息吧，要不就撤销咯！"));
+        QCOMPARE(box("编辑框_转让编号")->text(), kArticle + QStringLiteral("ZR01"));
+        w.store_transfer();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("接收人不能为空！"));
+        box("编辑框_接收人")->setText(QStringLiteral("甲"));
+        box("编辑框_转让金额")->setText(QStringLiteral("abc"));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮_保存")), Qt::LeftButton);
+        QVERIFY(!w.adding());
+        QCOMPARE(status(), kTransferredStatus);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_记录数量"))->text(), QStringLiteral("共有1条记录"));
+        QCOMPARE(box("编辑框_转让金额")->text(), QStringLiteral("0"));
+        QVERIFY(!box("编辑框_接收人")->isEnabled());
+
+        w.press_modify();
+        w.press_modify();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("已点过修改了，不要重复点击，浪费时间，呵呵！"));
+        box("编辑框_结款状态")->setText(QStringLiteral("已结清"));
+        w.store_transfer();
+        QCOMPARE(transfer_count(db(), kArticle), 1);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [结款状态] FROM [文章转让信息表]")).toString(),
+                 QStringLiteral("已结清"));
+        w.grab().save(QStringLiteral("/tmp/article_transfer.png"));
+
+        // Delete the selected transfer; the totals row deletes nothing.
+        auto *grid = w.findChild<QTableView *>(QStringLiteral("高级表格1"));
+        grid->setCurrentIndex(w.history_model()->index(1, 0));
+        w.delete_transfer();
+        QCOMPARE(transfer_count(db(), kArticle), 1);
+        grid->setCurrentIndex(w.history_model()->index(0, 0));
+        Dialogs::queue_answer(false);
+        w.delete_transfer();
+        QCOMPARE(transfer_count(db(), kArticle), 1);
+        Dialogs::queue_answer(true);
+        w.delete_transfer();
+        QCOMPARE(transfer_count(db(), kArticle), 0);
+        QCOMPARE(box("编辑框_转让编号")->text(), QString());
+        QCOMPARE(status(), kTransferredStatus);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(TestArticleTransfer)
+#include "test_article_transfer.moc"

@@ -1,0 +1,548 @@
+// The FTP document store: settings in main.ini, the transfer tasks and their
+// waits, the browser's folder on a real server, name texts, and opening a
+// manuscript's document into file/.
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "manuscripts/ftp_store.h"
+#include "ftp_server_fixture.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace manudesk;
+using namespace ftp_fixture;
+
+namespace {
+
+void use_server(const FtpServer &server, int name_conversion = 1)
+{
+    FtpSettings &s = app_state().ftp_settings;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port;
+    s.user = kUser;
+    s.password = kPassword;
+    s.name_conversion = name_conversion;
+}
+
+int index_of(const FtpFolderView &view, const QString &name)
+{
+    for (int i = 0; i < view.entries().size(); ++i) {
+        if (view.entries().at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+// Stops the running download once some bytes have arrived.
+void stop_download_when_moving(QObject *context)
+{
+    auto *timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        FtpTransfer &task = FtpStore::instance().download_task();
+        if (task.is_running() && task.bytes_done() > 0) {
+            task.stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+bool add_document(const QString &number, const QString &name, const QString &extension)
+{
+    QString error;
+    const bool ok = exec_sql(SharedDatabase::db(),
+                             QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文档名称],[后缀名]) VALUES (?,?,?)"),
+                             {number, name, extension}, &error);
+    if (!ok)
+        qWarning() << error;
+    return ok;
+}
+
+} // namespace
+
+class TestFtpStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void settings_round_trip();
+    void file_extension_of_data();
+    void file_extension_of();
+    void size_text_data();
+    void size_text();
+    void folder_text();
+
+    void folder_view_navigates_renames_and_deletes();
+    void refused_rename_is_reported();
+    void gbk_names_round_trip();
+    void hostile_names();
+    void upload_goes_straight_into_the_folder();
+    void waits_end_on_failure();
+    void wait_ends_when_stopped();
+
+    void open_document_downloads_into_file_folder();
+    void open_document_without_document();
+    void open_document_existing_copy();
+    void open_document_failures();
+
+private:
+    QTemporaryDir work_;
+    FtpServer utf8_;
+    FtpServer gbk_;
+    FtpServer slow_;
+};
+
+void TestFtpStore::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(work_.isValid());
+    Dialogs::set_test_mode(true);
+
+    const QString python = python_with_pyftpdlib();
+    if (python.isEmpty())
+        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
+    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
+    QVERIFY(write_file(script, kServerScript));
+    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
+    QVERIFY(gbk_.start(python, script, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")));
+    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
+    QVERIFY(utf8_.wait_ready());
+    QVERIFY(gbk_.wait_ready());
+    QVERIFY(slow_.wait_ready());
+
+    // Test-mode folders outlive a run: start with an empty file/.
+    QVERIFY(QDir(downloads_dir()).removeRecursively());
+
+    // The manuscripts for open_article_document.
+    const QString db_path = work_.filePath(QStringLiteral("store.db"));
+    QString error;
+    QVERIFY2(create_embedded_database(db_path, QStringLiteral("pw-for-tests"), &error), qPrintable(error));
+    ConnectionParams p;
+    p.kind = DatabaseKind::Sqlite;
+    p.sqlite_path = db_path;
+    QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+}
+
+void TestFtpStore::init()
+{
+    Dialogs::clear_shown();
+    Dialogs::opened_paths().clear();
+    use_server(utf8_);
+}
+
+void TestFtpStore::settings_round_trip()
+{
+    FtpSettingsInput in;
+    in.host = QStringLiteral("ftp.example.cn");
+    in.port_text = QStringLiteral("2121");
+    in.user = QStringLiteral("稿件员");
+    in.password = QStringLiteral("Secret=;#1");
+    in.name_conversion = 1;
+    AppState state;
+    QString error;
+    QVERIFY2(save_ftp_settings(in, state, &error), qPrintable(error));
+    QCOMPARE(state.ftp_settings.host, in.host);
+    QCOMPARE(state.ftp_settings.port, 2121);
+
+    // Start-up reads back what the window wrote.
+    const FtpSettings read = read_ftp_settings();
+    QCOMPARE(read.host, in.host);
+    QCOMPARE(read.port, 2121);
+    QCOMPARE(read.user, in.user);
+    QCOMPARE(read.password, in.password);
+    QCOMPARE(read.name_conversion, 1);
+    QCOMPARE(read_ftp_name_conversion(), 1);
+
+    // Enciphered on disk, owner-only, the flag plain.
+    const QString path = settings_path(kMainIni);
+    const QByteArray raw = read_file(path);
+    QVERIFY(!raw.contains("Secret"));
+    QVERIFY(!raw.contains("ftp.example.cn"));
+    QVERIFY(!raw.contains(in.user.toUtf8()));
+    QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("1"));
+    QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+
+    // Other sections of main.ini stay; "无需转换" writes "0"; empty boxes store empty values.
+    QVERIFY(ini_write(path, QStringLiteral("skin"), QStringLiteral("value"), QStringLiteral("3")));
+    in = FtpSettingsInput();
+    in.port_text = QStringLiteral("21");
+    QVERIFY(save_ftp_settings(in, state));
+    QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
+    QCOMPARE(ini_read(path, QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("3"));
+    QCOMPARE(read_ftp_settings().host, QString());
+    QCOMPARE(read_ftp_settings().password, QString());
+    QCOMPARE(read_ftp_name_conversion(), 0);
+
+    // A file that cannot be written is reported, not shown as saved.
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));   // a folder where the file should be
+    QVERIFY(!save_ftp_settings(in, state, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir().rmdir(path));
+}
+
+void TestFtpStore::file_extension_of_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("plain") << "a.doc" << "doc";
+    QTest::newRow("several dots") << "a.b.doc" << "doc";
+    QTest::newRow("windows path") << "C:\\稿件\\a.b.DOCX" << "DOCX";
+    QTest::newRow("unix path") << "/home/u/稿件.pdf" << "pdf";
+    QTest::newRow("no extension") << "readme" << "";
+    QTest::newRow("dot only in folder") << "C:\\dir.v2\\readme" << "";
+    QTest::newRow("dot only in unix folder") << "/tmp/dir.v2/readme" << "";
+    QTest::newRow("trailing dot") << "a." << "";
+}
+
+void TestFtpStore::file_extension_of()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, extension);
+    QCOMPARE(manudesk::file_extension_of(path), extension);
+}
+
+void TestFtpStore::size_text_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("folder") << qint64(-1) << "-1 B";
+    QTest::newRow("empty") << qint64(0) << "0 B";
+    QTest::newRow("999") << qint64(999) << "999 B";
+    QTest::newRow("1000") << qint64(1000) << "0 KB";
+    QTest::newRow("1023") << qint64(1023) << "0 KB";
+    QTest::newRow("1536") << qint64(1536) << "1 KB";
+    QTest::newRow("999 KB") << qint64(999 * 1024 + 1023) << "999 KB";
+    QTest::newRow("1000 KB") << qint64(1000 * 1024) << "0.98 Mb";
+    QTest::newRow("1 MB") << qint64(1048576) << "1 Mb";
+    QTest::newRow("1500 MB") << qint64(1500) * 1048576 << "1500 Mb";
+}
+
+void TestFtpStore::size_text()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    QCOMPARE(ftp_size_text(size), text);
+}
+
+void TestFtpStore::folder_text()
+{
+    QCOMPARE(ftp_folder_text(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(ftp_folder_text(QStringLiteral("/2024")), QStringLiteral("/2024/"));
+    QCOMPARE(ftp_folder_text(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));
+}
+
+void TestFtpStore::folder_view_navigates_renames_and_deletes()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("view/2024/稿件 #1.doc")), "one"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("view/2024/tree/a.txt")), "a"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("view/2024/tree/sub/b.txt")), "b"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("view/keep.doc")), "keep"));
+
+    FtpFolderView view;
+    FtpResult r = view.connect();
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(view.at_root());
+    QCOMPARE(view.folder_text(), QStringLiteral("/"));
+    int i = index_of(view, QStringLiteral("view"));
+    QVERIFY(i >= 0);
+    QVERIFY(view.entries().at(i).is_folder);
+    QVERIFY(view.info_text(i).endsWith(QStringLiteral("文件大小：-1 B")));
+
+    QVERIFY(view.open_folder(i).ok);
+    QVERIFY(!view.at_root());
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("2024"))).ok);
+    QCOMPARE(view.folder_text(), QStringLiteral("/view/2024/"));
+    QCOMPARE(view.entries().size(), 2);
+    // A file does not open as a folder.
+    QVERIFY(!view.open_folder(index_of(view, QStringLiteral("稿件 #1.doc"))).ok);
+    QCOMPARE(view.folder_text(), QStringLiteral("/view/2024/"));
+
+    // Renamed in place, in the same folder.
+    i = index_of(view, QStringLiteral("稿件 #1.doc"));
+    r = view.rename(i, QStringLiteral("终稿 %20.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(view.entries().at(i).name, QStringLiteral("终稿 %20.doc"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("view/2024/终稿 %20.doc"))), QByteArray("one"));
+    // A new name may not be a path.
+    QVERIFY(!view.rename(i, QStringLiteral("../moved.doc")).ok);
+    QVERIFY(!view.rename(i, QString()).ok);
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("view/2024/终稿 %20.doc"))));
+
+    QVERIFY(view.remove_file(i).ok);
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("view/2024/终稿 %20.doc"))));
+    QVERIFY(view.reload().ok);
+    QCOMPARE(view.entries().size(), 1);
+
+    r = view.remove_folder(index_of(view, QStringLiteral("tree")));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("view/2024/tree"))));
+    QVERIFY(view.reload().ok);
+    QVERIFY(view.entries().isEmpty());
+
+    // Up: /view/2024/ -> /view/ -> /.
+    QVERIFY(view.go_up().ok);
+    QCOMPARE(view.folder_text(), QStringLiteral("/view/"));
+    QVERIFY(index_of(view, QStringLiteral("keep.doc")) >= 0);
+    QVERIFY(view.go_up().ok);
+    QVERIFY(view.at_root());
+    QVERIFY(index_of(view, QStringLiteral("view")) >= 0);
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("view/keep.doc"))));
+}
+
+void TestFtpStore::refused_rename_is_reported()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("gone.doc")), "x"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    const int i = index_of(view, QStringLiteral("gone.doc"));
+    QVERIFY(i >= 0);
+    // Someone else removed it meanwhile: the server answers 550.
+    QVERIFY(QFile::remove(utf8_.disk(QStringLiteral("gone.doc"))));
+    const FtpResult r = view.rename(i, QStringLiteral("renamed.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.reply.startsWith(QStringLiteral("550")), qPrintable(r.reply));
+    QCOMPARE(view.entries().at(i).name, QStringLiteral("gone.doc"));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("renamed.doc"))));
+    // Deleting it fails the same way.
+    QVERIFY(!view.remove_file(i).ok);
+}
+
+void TestFtpStore::gbk_names_round_trip()
+{
+    // Flag 0: the server spells names in GBK; listed names go back in GBK.
+    use_server(gbk_, 0);
+    QVERIFY(write_file(gbk_.disk(QStringLiteral("稿件库/第3期（修改）.doc")), "gbk content"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("稿件库"))).ok);
+    QCOMPARE(view.folder_text(), QStringLiteral("/稿件库/"));
+    int i = index_of(view, QStringLiteral("第3期（修改）.doc"));
+    QVERIFY(i >= 0);
+
+    QVERIFY(start_download_task(view.entry_path(i), work_.filePath(QStringLiteral("gbk-dl"))));
+    FtpWaitResult w = wait_for_download(1000, view.entries().at(i).size);
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QCOMPARE(read_file(FtpStore::instance().downloaded_file_path()), QByteArray("gbk content"));
+    QCOMPARE(FtpStore::instance().download_state_text(), QStringLiteral("下载完成"));
+
+    FtpResult r = view.rename(i, QStringLiteral("终稿.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(QFileInfo::exists(gbk_.disk(QStringLiteral("稿件库/终稿.doc"))));
+    QVERIFY(view.remove_file(i).ok);
+    QVERIFY(!QFileInfo::exists(gbk_.disk(QStringLiteral("稿件库/终稿.doc"))));
+    QVERIFY(view.go_up().ok);
+    QVERIFY(view.remove_folder(index_of(view, QStringLiteral("稿件库"))).ok);
+    QVERIFY(!QFileInfo::exists(gbk_.disk(QStringLiteral("稿件库"))));
+}
+
+void TestFtpStore::hostile_names()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("hostile/plain.txt")), "plain"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("evil.txt")), "root file"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("hostile"))).ok);
+    const int i = index_of(view, QStringLiteral("../../evil.txt"));
+    QVERIFY(i >= 0);
+    // A listed name with path steps is never sent back as a path.
+    QVERIFY(view.entry_path(i).isEmpty());
+    QVERIFY(!view.remove_file(i).ok);
+    QVERIFY(!view.rename(i, QStringLiteral("x.txt")).ok);
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("evil.txt"))));
+
+    // As a local name it stays in the download folder.
+    const QString base = work_.filePath(QStringLiteral("hostile-store"));
+    const QString folder = QDir(base).filePath(QStringLiteral("in/here"));
+    QVERIFY(start_download_task(QStringLiteral("/hostile/plain.txt"), folder, QStringLiteral("../../evil.txt")));
+    const FtpWaitResult w = wait_for_download();
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QVERIFY(path_is_inside(folder, FtpStore::instance().downloaded_file_path()));
+    QCOMPARE(files_under(base).size(), 1);
+    QVERIFY(files_under(base).first().startsWith(QStringLiteral("in/here/")));
+}
+
+void TestFtpStore::upload_goes_straight_into_the_folder()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("same.doc")), "root copy"));
+    QVERIFY(QDir().mkpath(utf8_.disk(QStringLiteral("sub"))));
+    const QString local = work_.filePath(QStringLiteral("up/same.doc"));
+    const QByteArray data = random_bytes(200 * 1024);
+    QVERIFY(write_file(local, data));
+
+    FtpStore &store = FtpStore::instance();
+    QSignalSpy handed(&store, &FtpStore::transfer_handed_over);
+    QString message;
+    QVERIFY2(upload_document(local, {}, QStringLiteral("/sub"), &message), qPrintable(message));
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(store.upload_state_text(), QString());
+    FtpWaitResult w = wait_for_upload();
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QCOMPARE(store.upload_state_text(), QStringLiteral("上传完成"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("sub/same.doc"))), data);
+    // The root file of the same name is untouched.
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("same.doc"))), QByteArray("root copy"));
+
+    // The root, under a remote name (as the registration does), replacing.
+    QVERIFY(upload_document(local, QStringLiteral("same.doc")));
+    QVERIFY(wait_for_upload().completed());
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("same.doc"))), data);
+    QVERIFY(store.progress_percent() == 100);
+
+    // A remote name that is a path is refused.
+    QVERIFY(!upload_document(local, QStringLiteral("../x.doc"), QStringLiteral("/sub"), &message));
+    QVERIFY(!message.isEmpty());
+}
+
+void TestFtpStore::waits_end_on_failure()
+{
+    app_state().ftp_settings.password = QStringLiteral("wrong password");
+    QVERIFY(!reconnect_ftp());
+    QVERIFY(!reconnect_ftp_result().message.isEmpty());
+
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("f.doc")), "f"));
+    QVERIFY(start_download_task(QStringLiteral("/f.doc"), work_.filePath(QStringLiteral("fail"))));
+    FtpWaitResult w = wait_for_download(500);
+    QVERIFY(!w.completed());
+    QVERIFY(!w.stopped());
+    QCOMPARE(w.state, FtpTransfer::State::Failed);
+    QVERIFY(!w.message.isEmpty());
+    QVERIFY(FtpStore::instance().download_state_text() != QStringLiteral("下载完成"));
+    QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("fail/f.doc"))));
+
+    const QString local = work_.filePath(QStringLiteral("fail-up.doc"));
+    QVERIFY(write_file(local, "u"));
+    QVERIFY(upload_document(local));
+    w = wait_for_upload();
+    QCOMPARE(w.state, FtpTransfer::State::Failed);
+    QCOMPARE(FtpStore::instance().upload_state_text(), QStringLiteral("上传开始"));
+
+    // A remote file that is not there fails as well.
+    use_server(utf8_);
+    QVERIFY(reconnect_ftp());
+    QVERIFY(start_download_task(QStringLiteral("/not there.doc"), work_.filePath(QStringLiteral("fail"))));
+    w = wait_for_download();
+    QCOMPARE(w.state, FtpTransfer::State::Failed);
+}
+
+void TestFtpStore::wait_ends_when_stopped()
+{
+    use_server(slow_);
+    QVERIFY(write_file(slow_.disk(QStringLiteral("big.bin")), random_bytes(2 * 1024 * 1024)));
+    QVERIFY(start_download_task(QStringLiteral("/big.bin"), work_.filePath(QStringLiteral("stop"))));
+    // One download at a time.
+    QString message;
+    QVERIFY(!start_download_task(QStringLiteral("/big.bin"), work_.filePath(QStringLiteral("stop2")), {}, &message));
+    QVERIFY(!message.isEmpty());
+    stop_download_when_moving(this);
+    const FtpWaitResult w = wait_for_download(500);
+    QVERIFY(w.stopped());
+    QVERIFY(!w.completed());
+    QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("stop/big.bin"))));
+}
+
+void TestFtpStore::open_document_downloads_into_file_folder()
+{
+    const QByteArray data = random_bytes(100 * 1024);
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("WG2024030001稿件.docx")), data));
+    QVERIFY(add_document(QStringLiteral("WG2024030001"), QStringLiteral("WG2024030001稿件"), QStringLiteral("docx")));
+    app_state().current_article_number = QStringLiteral("WG2024030001");
+
+    QCOMPARE(open_article_document(), OpenDocumentEnd::Opened);
+    const QString expected = QDir(downloads_dir()).filePath(QStringLiteral("WG2024030001稿件.docx"));
+    QCOMPARE(Dialogs::opened_paths(), QStringList{expected});
+    QCOMPARE(read_file(expected), data);
+    QVERIFY(Dialogs::shown_texts().isEmpty());
+
+    // A hostile document name is cleaned and stays in file/.
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("evil.doc")), "evil"));
+    QVERIFY(add_document(QStringLiteral("WG2024030009"), QStringLiteral("../../evil"), QStringLiteral("doc")));
+    Dialogs::opened_paths().clear();
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030009")), OpenDocumentEnd::Opened);
+    QCOMPARE(Dialogs::opened_paths().size(), 1);
+    QVERIFY(path_is_inside(downloads_dir(), Dialogs::opened_paths().first()));
+    QCOMPARE(read_file(Dialogs::opened_paths().first()), QByteArray("evil"));
+
+    // Stopped by the user: nothing opened.
+    use_server(slow_);
+    QVERIFY(write_file(slow_.disk(QStringLiteral("slow.bin")), random_bytes(2 * 1024 * 1024)));
+    QVERIFY(add_document(QStringLiteral("WG2024030010"), QStringLiteral("slow"), QStringLiteral("bin")));
+    Dialogs::opened_paths().clear();
+    stop_download_when_moving(this);
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030010")), OpenDocumentEnd::Stopped);
+    QVERIFY(Dialogs::opened_paths().isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(downloads_dir()).filePath(QStringLiteral("slow.bin"))));
+}
+
+void TestFtpStore::open_document_without_document()
+{
+    QVERIFY(add_document(QStringLiteral("WG2024030002"), QStringLiteral("无文档"), QString()));
+    // A server that would fail shows that no connect was tried.
+    app_state().ftp_settings.port = 1;
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030002")), OpenDocumentEnd::NoDocument);
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("当前记录没有上传过文档！")});
+    Dialogs::clear_shown();
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("no such number")), OpenDocumentEnd::NoDocument);
+    QVERIFY(Dialogs::opened_paths().isEmpty());
+}
+
+void TestFtpStore::open_document_existing_copy()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("copy.doc")), "server copy"));
+    QVERIFY(add_document(QStringLiteral("WG2024030003"), QStringLiteral("copy"), QStringLiteral("doc")));
+    const QString local = QDir(downloads_dir()).filePath(QStringLiteral("copy.doc"));
+    QVERIFY(write_file(local, "local copy"));
+
+    // Cancel: the local copy opens, the server is not asked.
+    app_state().ftp_settings.port = 1;
+    Dialogs::queue_answer(false);
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030003")), OpenDocumentEnd::Opened);
+    QCOMPARE(Dialogs::shown_texts(),
+             QStringList{QStringLiteral("当前要下载的文件已经存在于指定目录，是否要重新下载？")});
+    QCOMPARE(Dialogs::opened_paths(), QStringList{local});
+    QCOMPARE(read_file(local), QByteArray("local copy"));
+
+    // OK: a fresh copy.
+    use_server(utf8_);
+    Dialogs::opened_paths().clear();
+    Dialogs::queue_answer(true);
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030003")), OpenDocumentEnd::Opened);
+    QCOMPARE(Dialogs::opened_paths(), QStringList{local});
+    QCOMPARE(read_file(local), QByteArray("server copy"));
+}
+
+void TestFtpStore::open_document_failures()
+{
+    QVERIFY(add_document(QStringLiteral("WG2024030004"), QStringLiteral("missing"), QStringLiteral("doc")));
+    const QString local = QDir(downloads_dir()).filePath(QStringLiteral("missing.doc"));
+
+    app_state().ftp_settings.password = QStringLiteral("wrong");
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030004")), OpenDocumentEnd::ConnectFailed);
+    QCOMPARE(Dialogs::shown_texts(),
+             QStringList{QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！")});
+
+    // Not on the server: reported, nothing opened, an earlier copy kept.
+    use_server(utf8_);
+    QVERIFY(write_file(local, "earlier"));
+    Dialogs::clear_shown();
+    Dialogs::queue_answer(true);
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030004")), OpenDocumentEnd::DownloadFailed);
+    QCOMPARE(Dialogs::shown_texts().size(), 2);
+    QVERIFY(Dialogs::shown_texts().at(1).startsWith(QStringLiteral("文稿下载失败：")));
+    QVERIFY(Dialogs::opened_paths().isEmpty());
+    QCOMPARE(read_file(local), QByteArray("earlier"));
+}
+
+QTEST_GUILESS_MAIN(TestFtpStore)
+#include "test_ftp_store.moc"

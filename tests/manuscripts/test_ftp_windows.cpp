@@ -1,0 +1,414 @@
+// The FTP windows offscreen, driven by objectName against a real server:
+// FTP账号设置, 上传文档浏览管理 with its 上传文件 dialog, and the transfer window.
+
+#include "core/app_state.h"
+#include "core/dialogs.h"
+#include "core/openers.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "manuscripts/ftp_browser_window.h"
+#include "manuscripts/ftp_settings_window.h"
+#include "manuscripts/ftp_store.h"
+#include "manuscripts/ftp_transfer_window.h"
+#include "manuscripts/manuscripts_windows.h"
+#include "ftp_server_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace manudesk;
+using namespace ftp_fixture;
+
+namespace {
+
+void use_server(const FtpServer &server)
+{
+    FtpSettings &s = app_state().ftp_settings;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port;
+    s.user = kUser;
+    s.password = kPassword;
+    s.name_conversion = 1;
+}
+
+template <typename T>
+T *child(QWidget *window, const QString &name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qWarning() << "no child" << name;
+    return w;
+}
+
+void click(QWidget *window, const QString &button)
+{
+    QPushButton *b = child<QPushButton>(window, button);
+    QVERIFY(b);
+    QVERIFY(b->isEnabled());
+    b->click();
+}
+
+int row_of(QListWidget *list, const QString &text)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text() == text)
+            return i;
+    }
+    return -1;
+}
+
+void select(QListWidget *list, const QString &text)
+{
+    const int row = row_of(list, text);
+    QVERIFY2(row >= 0, qPrintable(text));
+    list->setCurrentRow(row);
+    list->item(row)->setSelected(true);
+}
+
+void trigger(FtpBrowserWindow *w, const QString &action)
+{
+    auto *a = w->context_menu()->findChild<QAction *>(action);
+    QVERIFY2(a, qPrintable(action));
+    a->trigger();
+}
+
+FtpBrowserWindow *browser()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *b = qobject_cast<FtpBrowserWindow *>(w))
+            return b;
+    }
+    return nullptr;
+}
+
+void save_picture(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
+    if (!folder.isEmpty())
+        w->grab().save(QDir(folder).filePath(name));
+}
+
+} // namespace
+
+class TestFtpWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void settings_window();
+    void openers_and_rights();
+    void browser_navigates_and_edits();
+    void browser_downloads_and_uploads();
+    void transfer_window_log_and_stop();
+
+private:
+    QTemporaryDir work_;
+    FtpServer utf8_;
+    FtpServer slow_;
+};
+
+void TestFtpWindows::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(work_.isValid());
+    Dialogs::set_test_mode(true);
+    const QString python = python_with_pyftpdlib();
+    if (python.isEmpty())
+        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
+    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
+    QVERIFY(write_file(script, kServerScript));
+    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
+    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
+    QVERIFY(utf8_.wait_ready());
+    QVERIFY(slow_.wait_ready());
+    register_manuscripts_windows();
+}
+
+void TestFtpWindows::init()
+{
+    Dialogs::clear_shown();
+    use_server(utf8_);
+    AppState &s = app_state();
+    s.signed_in = true;
+    s.current_user_number = QStringLiteral("admin");
+    s.current_user_name = QStringLiteral("admin");
+}
+
+void TestFtpWindows::settings_window()
+{
+    const QString ini = settings_path(kMainIni);
+    QVERIFY(ini_write(ini, QStringLiteral("FTP"), QStringLiteral("shift"), QStringLiteral("1")));
+    FtpSettingsWindow w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("FTP账号设置"));
+    QVERIFY(child<QRadioButton>(&w, QStringLiteral("单选框1"))->isChecked());
+    QVERIFY(!child<QRadioButton>(&w, QStringLiteral("单选框0"))->isChecked());
+    // The stored account is not shown.
+    QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_主机IP"))->text(), QString());
+    QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_端口号"))->text(), QStringLiteral("21"));
+    QLineEdit *password = child<QLineEdit>(&w, QStringLiteral("编辑框_FTP密码"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    child<QLineEdit>(&w, QStringLiteral("编辑框_主机IP"))->setText(QStringLiteral("127.0.0.1"));
+    child<QLineEdit>(&w, QStringLiteral("编辑框_端口号"))->setText(QString::number(utf8_.port));
+    child<QLineEdit>(&w, QStringLiteral("编辑框_FTP用户名"))->setText(kUser);
+    password->setText(QStringLiteral("wrong"));
+    click(&w, QStringLiteral("按钮_检测"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("FTP服务器连接失败！")});
+    password->setText(kPassword);
+    Dialogs::clear_shown();
+    click(&w, QStringLiteral("按钮_检测"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("当前FTP配置能正常连接！")});
+    save_picture(&w, QStringLiteral("ftp_settings.png"));
+
+    child<QRadioButton>(&w, QStringLiteral("单选框0"))->click();
+    Dialogs::clear_shown();
+    click(&w, QStringLiteral("按钮_保存设置"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("FTP配置保存完毕！")});
+    QCOMPARE(ini_read(ini, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
+    const FtpSettings read = read_ftp_settings();
+    QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(read.port, utf8_.port);
+    QCOMPARE(read.user, kUser);
+    QCOMPARE(read.password, kPassword);
+    QCOMPARE(app_state().ftp_settings.name_conversion, 0);
+}
+
+void TestFtpWindows::openers_and_rights()
+{
+    QVERIFY(WindowOpeners::has(QStringLiteral("FTP账号设置")));
+    QVERIFY(WindowOpeners::has(QStringLiteral("上传文档浏览管理")));
+
+    // Staff are refused, by number: a staff member named "admin" too.
+    app_state().current_user_number = QStringLiteral("YG0001");
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    QVERIFY(!browser());
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+
+    app_state().current_user_number = QStringLiteral("admin");
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    FtpBrowserWindow *w = browser();
+    QVERIFY(w);
+    // A second door shows the same window.
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    int browsers = 0;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        browsers += qobject_cast<FtpBrowserWindow *>(t) ? 1 : 0;
+    QCOMPARE(browsers, 1);
+    w->close();
+    QTRY_VERIFY(!browser());
+}
+
+void TestFtpWindows::browser_navigates_and_edits()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("nav/doc 1.doc")), "one"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("nav/old.doc")), "old"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("nav/tree/a/b.txt")), "b"));
+
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    FtpBrowserWindow *w = browser();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("上传文档浏览管理"));
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+    QPushButton *up = child<QPushButton>(w, QStringLiteral("按钮_回上级目录"));
+    QCOMPARE(list->count(), 0);
+
+    click(w, QStringLiteral("按钮_连接FTP"));
+    QVERIFY(Dialogs::shown_texts().isEmpty());
+    QVERIFY(row_of(list, QStringLiteral("nav")) >= 0);
+    QVERIFY(!up->isVisibleTo(w));
+
+    // Into the folder by double click; files do not open.
+    select(list, QStringLiteral("nav"));
+    QVERIFY(child<QLabel>(w, QStringLiteral("透明标签1"))->text().startsWith(QStringLiteral("修改时间：")));
+    emit list->itemDoubleClicked(list->currentItem());
+    QCOMPARE(w->view().folder_text(), QStringLiteral("/nav/"));
+    QCOMPARE(list->count(), 3);
+    QVERIFY(up->isVisibleTo(w));
+    select(list, QStringLiteral("doc 1.doc"));
+    QVERIFY(child<QLabel>(w, QStringLiteral("透明标签1"))->text().endsWith(QStringLiteral("文件大小：3 B")));
+    emit list->itemDoubleClicked(list->currentItem());
+    QCOMPARE(w->view().folder_text(), QStringLiteral("/nav/"));
+
+    // Delete a file after the confirmation; a cancelled one stays.
+    select(list, QStringLiteral("doc 1.doc"));
+    Dialogs::queue_answer(false);
+    trigger(w, QStringLiteral("删除选中文件"));
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("nav/doc 1.doc"))));
+    select(list, QStringLiteral("doc 1.doc"));
+    Dialogs::queue_answer(true);
+    trigger(w, QStringLiteral("删除选中文件"));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("nav/doc 1.doc"))));
+    QCOMPARE(row_of(list, QStringLiteral("doc 1.doc")), -1);
+
+    // A folder with everything in it.
+    Dialogs::clear_shown();
+    select(list, QStringLiteral("tree"));
+    Dialogs::queue_answer(true);
+    trigger(w, QStringLiteral("删除选中目录"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("确定要删除当前选中的文件目录及其中的全部文件么？")});
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("nav/tree"))));
+
+    // Nothing selected.
+    list->clearSelection();
+    Dialogs::clear_shown();
+    trigger(w, QStringLiteral("删除选中文件"));
+    trigger(w, QStringLiteral("删除选中目录"));
+    QCOMPARE(Dialogs::shown_texts(), (QStringList{QStringLiteral("请选择要删除的文件！"),
+                                                  QStringLiteral("请选择要删除的文件夹（文件目录）！")}));
+
+    // Rename in place; a refused rename is reported and the old name comes back.
+    select(list, QStringLiteral("old.doc"));
+    list->currentItem()->setText(QStringLiteral("新名.doc"));
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("nav/新名.doc"))));
+    QCOMPARE(w->view().entries().at(list->currentRow()).name, QStringLiteral("新名.doc"));
+    QVERIFY(QFile::remove(utf8_.disk(QStringLiteral("nav/新名.doc"))));
+    Dialogs::clear_shown();
+    list->currentItem()->setText(QStringLiteral("again.doc"));
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：")));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("新名.doc"));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("nav/again.doc"))));
+    save_picture(w, QStringLiteral("ftp_browser.png"));
+
+    click(w, QStringLiteral("按钮_回上级目录"));
+    QVERIFY(w->view().at_root());
+    QVERIFY(!up->isVisibleTo(w));
+    QVERIFY(row_of(list, QStringLiteral("nav")) >= 0);
+
+    // A failed connect keeps the list.
+    const int before = list->count();
+    app_state().ftp_settings.password = QStringLiteral("wrong");
+    Dialogs::clear_shown();
+    click(w, QStringLiteral("按钮_连接FTP"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("连接失败")});
+    QCOMPARE(list->count(), before);
+    w->close();
+    QTRY_VERIFY(!browser());
+}
+
+void TestFtpWindows::browser_downloads_and_uploads()
+{
+    const QByteArray data = random_bytes(300 * 1024);
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("box/稿件.doc")), data));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("上传.doc")), "root file"));
+
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    FtpBrowserWindow *w = browser();
+    QVERIFY(w);
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+    click(w, QStringLiteral("按钮_连接FTP"));
+    select(list, QStringLiteral("box"));
+    trigger(w, QStringLiteral("打开文件夹"));
+    QCOMPARE(w->view().folder_text(), QStringLiteral("/box/"));
+
+    // Nothing selected; then a cancelled folder choice downloads nothing.
+    list->clearSelection();
+    click(w, QStringLiteral("按钮_下载文档"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("请选择要下载的文件！")});
+    select(list, QStringLiteral("稿件.doc"));
+    Dialogs::clear_shown();
+    Dialogs::queue_path(QString());
+    click(w, QStringLiteral("按钮_下载文档"));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("选择保存路径")});
+    QVERIFY(!FtpTransferWindow::current());
+
+    const QString folder = work_.filePath(QStringLiteral("chosen"));
+    QVERIFY(QDir().mkpath(folder));
+    Dialogs::clear_shown();
+    Dialogs::queue_path(folder);
+    click(w, QStringLiteral("按钮_下载文档"));
+    QCOMPARE(Dialogs::shown_texts(),
+             (QStringList{QStringLiteral("选择保存路径"), QStringLiteral("文件下载完成！")}));
+    QCOMPARE(read_file(QDir(folder).filePath(QStringLiteral("稿件.doc"))), data);
+    // The transfer window closes on completion.
+    QTRY_VERIFY(!FtpTransferWindow::current() || !FtpTransferWindow::current()->isVisible());
+
+    // Upload from the 上传文件 dialog, straight into /box/.
+    const QString local = work_.filePath(QStringLiteral("local/上传.doc"));
+    QVERIFY(write_file(local, "new upload"));
+    Dialogs::clear_shown();
+    bool driven = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<FtpUploadWindow *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("上传文件"));
+        QCOMPARE(dialog->target_folder(), QStringLiteral("/box"));
+        click(dialog, QStringLiteral("按钮_执行上传"));   // empty box first
+        child<QLineEdit>(dialog, QStringLiteral("编辑框_拟上传文件"))->setText(local);
+        save_picture(dialog, QStringLiteral("ftp_upload.png"));
+        click(dialog, QStringLiteral("按钮_执行上传"));
+        click(dialog, QStringLiteral("按钮_关闭窗口"));
+        driven = true;
+    });
+    click(w, QStringLiteral("按钮_上传文档"));
+    QVERIFY(driven);
+    QCOMPARE(Dialogs::shown_texts(),
+             (QStringList{QStringLiteral("请选择要上传的文件"), QStringLiteral("上传完成！")}));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("box/上传.doc"))), QByteArray("new upload"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("上传.doc"))), QByteArray("root file"));
+    // The browser lists it after the dialog closed.
+    QVERIFY(row_of(list, QStringLiteral("上传.doc")) >= 0);
+    w->close();
+    QTRY_VERIFY(!browser());
+}
+
+void TestFtpWindows::transfer_window_log_and_stop()
+{
+    // A failed download: the window stays with its log, the password in none of it.
+    app_state().ftp_settings.password = QStringLiteral("Wrong#Secret-9");
+    QVERIFY(start_download_task(QStringLiteral("/a.doc"), work_.filePath(QStringLiteral("tw"))));
+    QPointer<FtpTransferWindow> window = FtpTransferWindow::current();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(child<QLabel>(window, QStringLiteral("标签1"))->text(), QStringLiteral("数据传输中，请耐心等待......"));
+    const FtpWaitResult failed = wait_for_download();
+    QCOMPARE(failed.state, FtpTransfer::State::Failed);
+    QVERIFY(window && window->isVisible());
+    const QString log = child<QPlainTextEdit>(window, QStringLiteral("编辑框_日志框"))->toPlainText();
+    QVERIFY(log.contains(QStringLiteral("> PASS ****")));
+    QVERIFY(!log.contains(QStringLiteral("Wrong#Secret-9")));
+    QVERIFY(log.contains(failed.message));
+    click(window, QStringLiteral("按钮_关闭"));
+    QTRY_VERIFY(!window);
+
+    // 按钮_关闭 stops a running download and ends the wait.
+    use_server(slow_);
+    QVERIFY(write_file(slow_.disk(QStringLiteral("big.bin")), random_bytes(2 * 1024 * 1024)));
+    QVERIFY(start_download_task(QStringLiteral("/big.bin"), work_.filePath(QStringLiteral("tw"))));
+    window = FtpTransferWindow::current();
+    QVERIFY(window);
+    bool clicked = false;
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [&, timer] {
+        if (FtpStore::instance().download_task().bytes_done() > 0 && window) {
+            timer->stop();
+            // The bar follows within a few ticks.
+            QTRY_VERIFY_WITH_TIMEOUT(child<QProgressBar>(window, QStringLiteral("进度条1"))->value() > 0, 10000);
+            save_picture(window, QStringLiteral("ftp_transfer.png"));
+            click(window, QStringLiteral("按钮_关闭"));
+            clicked = true;
+        }
+    });
+    timer->start(20);
+    const FtpWaitResult w = wait_for_download(1000);
+    delete timer;
+    QVERIFY(clicked);
+    QVERIFY(w.stopped());
+    QTRY_VERIFY(!window);
+    QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("tw/big.bin"))));
+}
+
+QTEST_MAIN(TestFtpWindows)
+#include "test_ftp_windows.moc"

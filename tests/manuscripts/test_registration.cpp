@@ -1,0 +1,550 @@
+// Registration of new manuscripts: numbers, the save on a real SQLite file
+// (insert and modify, a number taken meanwhile, statuses, receiver, fee
+// totals, commission, one transaction), the author look-up and the province
+// lists; then the form driven offscreen by objectName, with an upload to a
+// real FTP server.
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/list_window.h"
+#include "core/list_model.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "core/pricing.h"
+#include "core/settings.h"
+#include "manuscripts/ftp_store.h"
+#include "manuscripts/new_articles_window.h"
+#include "manuscripts/registration.h"
+#include "manuscripts/registration_window.h"
+#include "tests/core/test_list_fixture.h"
+#include "ftp_server_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+
+QSqlDatabase db()
+{
+    return SharedDatabase::db();
+}
+
+QString prefix(const QDate &day = QDate::currentDate())
+{
+    return key_formats::article().stem(day);
+}
+
+QString earlier_prefix()
+{
+    return prefix(QDate::currentDate().addMonths(-1));
+}
+
+bool insert_number(const QString &number)
+{
+    return exec_sql(db(), QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[处理情况]) VALUES (?,?)"),
+                    {number, QStringLiteral("新稿件")});
+}
+
+QVariant column(const QString &number, const QString &name)
+{
+    return query_scalar(db(), QStringLiteral("SELECT ") + quote_identifier(name)
+                                  + QStringLiteral(" FROM [文章信息表] WHERE [文章编号] = ?"),
+                        {number});
+}
+
+int article_count()
+{
+    return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt();
+}
+
+// A filled-in form: fees as the form's formulas leave them.
+RegistrationEntry sample_entry()
+{
+    RegistrationEntry e;
+    e.values = {
+        {QStringLiteral("作者姓名"), QStringLiteral("张作者")},
+        {QStringLiteral("推荐人"), QString()},
+        {QStringLiteral("文章标题"), QStringLiteral("论稻作")},
+        {QStringLiteral("合作类型"), QStringLiteral("代写代发")},
+        {QStringLiteral("所属省份"), QStringLiteral("北京")},
+        {QStringLiteral("发表刊物"), QStringLiteral("农业学刊")},
+        {QStringLiteral("版费计价单位"), QStringLiteral("版")},
+        {QStringLiteral("代写计费类别"), QStringLiteral("DXF0001")},
+        {QStringLiteral("文章备注"), QStringLiteral("It's \"quoted\"; DROP TABLE x")},
+    };
+    QHash<QString, QString> boxes = {
+        {QStringLiteral("编辑框_版费计价数量"), QStringLiteral("3")},
+        {QStringLiteral("编辑框_代写计价数量"), QStringLiteral("2")},
+        {QStringLiteral("编辑框_其他应收费"), QStringLiteral("50")},
+        {QStringLiteral("编辑框_优惠金额"), QStringLiteral("100")},
+    };
+    boxes.insert(QStringLiteral("编辑框_版费单价"), QStringLiteral("200"));
+    apply_fee_formulas(kRegistrationForm, QStringLiteral("编辑框_版费单价"), boxes);
+    boxes.insert(QStringLiteral("编辑框_代写单价"), QStringLiteral("250"));
+    apply_fee_formulas(kRegistrationForm, QStringLiteral("编辑框_代写单价"), boxes);
+    for (const RegistrationField &f : registration_fields()) {
+        if (boxes.contains(f.control))
+            e.values.insert(f.column, boxes.value(f.control));
+    }
+    e.extension = QStringLiteral("docx");
+    return e;
+}
+
+CommissionRule rule(const QString &method, double percent = 0)
+{
+    CommissionRule r;
+    r.提成方式 = method;
+    r.提成百分比 = percent;
+    return r;
+}
+
+} // namespace
+
+class TestRegistration : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(list_fixture::open_database(dir_));
+        Dialogs::set_test_mode(true);
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称],[本级对作者价],"
+                                              "[本级对代理价]) VALUES (?,?,?,?)"),
+                         {QStringLiteral("QK0001"), QStringLiteral("农业学刊"), 300.0, 200.0}));
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
+                                              "[计价单位],[排序号]) VALUES (?,?,?,?,?,?)"),
+                         {QStringLiteral("DXF0001"), QStringLiteral("普通稿"), QStringLiteral("客户"), 250.0,
+                          QStringLiteral("千字符"), 1}));
+    }
+    void init()
+    {
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [文章信息表]")));
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [作者信息表]")));
+        list_fixture::sign_in_admin();
+        Dialogs::clear_shown();
+    }
+
+    void proposes_numbers_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("proposal");
+        QTest::newRow("empty table") << QStringList{} << prefix() + QStringLiteral("0001");
+        QTest::newRow("earlier month") << QStringList{earlier_prefix() + QStringLiteral("0042")}
+                                       << prefix() + QStringLiteral("0001");
+        QTest::newRow("0009 -> 0010") << QStringList{prefix() + QStringLiteral("0009"), prefix() + QStringLiteral("0002")}
+                                      << prefix() + QStringLiteral("0010");
+        // The greatest by number, not by text.
+        QTest::newRow("numeric order") << QStringList{prefix() + QStringLiteral("0100"), prefix() + QStringLiteral("0099")}
+                                       << prefix() + QStringLiteral("0101");
+    }
+    void proposes_numbers()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, proposal);
+        for (const QString &n : existing)
+            QVERIFY(insert_number(n));
+        QCOMPARE(propose_article_number(db()), proposal);
+    }
+
+    void copies_numbers_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("current month") << prefix() + QStringLiteral("0010") << prefix() + QStringLiteral("0011");
+        QTest::newRow("earlier month") << earlier_prefix() + QStringLiteral("0010") << prefix() + QStringLiteral("0001");
+        QTest::newRow("empty") << QString() << prefix() + QStringLiteral("0001");
+    }
+    void copies_numbers()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, copy);
+        QCOMPARE(copied_article_number(shown), copy);
+    }
+
+    void document_names()
+    {
+        QCOMPARE(document_name(QStringLiteral("WG2024030001"), QString(), QStringLiteral("张三"), QStringLiteral("题")),
+                 QStringLiteral("WG2024030001-张三-题"));
+        QCOMPARE(document_name(QStringLiteral("WG2024030001"), QStringLiteral("刊"), QStringLiteral("张三"),
+                               QStringLiteral("题")),
+                 QStringLiteral("WG2024030001-刊-张三-题"));
+    }
+
+    void refuses_missing_fields_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cooperation");
+        QTest::addColumn<QString>("message");
+        const QString n = prefix() + QStringLiteral("0001");
+        QTest::newRow("no number") << QString() << "a" << "t" << "代写" << registration_texts::kRequired;
+        QTest::newRow("no author") << n << "" << "t" << "代写" << registration_texts::kRequired;
+        QTest::newRow("no title") << n << "a" << "" << "" << registration_texts::kRequired;
+        QTest::newRow("no cooperation") << n << "a" << "t" << "" << registration_texts::kChooseCooperation;
+    }
+    void refuses_missing_fields()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, author);
+        QFETCH(QString, title);
+        QFETCH(QString, cooperation);
+        QFETCH(QString, message);
+        RegistrationEntry e = sample_entry();
+        e.values[QStringLiteral("作者姓名")] = author;
+        e.values[QStringLiteral("文章标题")] = title;
+        e.values[QStringLiteral("合作类型")] = cooperation;
+        const RegistrationSave r = save_registration(db(), e, false, number, QStringLiteral("admin-admin"), {});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, message);
+        QCOMPARE(article_count(), 0);
+    }
+
+    void saves_new_manuscripts_data()
+    {
+        QTest::addColumn<QString>("user_number");
+        QTest::addColumn<QString>("user_name");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<bool>("proposal_taken");
+        QTest::addColumn<double>("commission");   // -1: none written
+        QTest::newRow("admin, no rule") << "admin" << "admin" << "" << 0.0 << false << -1.0;
+        QTest::newRow("staff, number taken") << "YG0003" << "李四" << "" << 0.0 << true << -1.0;
+        // 版费合计 600 - 3 x 200.
+        QTest::newRow("margin") << "admin" << "admin" << "差价提成" << 0.0 << false << 0.0;
+        QTest::newRow("percentage") << "YG0003" << "李四" << "比例提成" << 10.0 << true << 105.0;
+    }
+    void saves_new_manuscripts()
+    {
+        QFETCH(QString, user_number);
+        QFETCH(QString, user_name);
+        QFETCH(QString, method);
+        QFETCH(double, percent);
+        QFETCH(bool, proposal_taken);
+        QFETCH(double, commission);
+
+        QVERIFY(insert_number(prefix() + QStringLiteral("0004")));
+        const QString proposal = propose_article_number(db());
+        QCOMPARE(proposal, prefix() + QStringLiteral("0005"));
+        if (proposal_taken)
+            QVERIFY(insert_number(proposal));   // another client was quicker
+        const QString receiver = user_number + QLatin1Char('-') + user_name;
+        const RegistrationEntry e = sample_entry();
+        const RegistrationSave r = save_registration(db(), e, false, proposal, receiver, rule(method, percent));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, proposal_taken ? prefix() + QStringLiteral("0006") : proposal);
+
+        QCOMPARE(column(r.number, QStringLiteral("处理情况")).toString(), QStringLiteral("新稿件"));
+        QCOMPARE(column(r.number, QStringLiteral("收稿人")).toString(), receiver);
+        QCOMPARE(read_date(column(r.number, QStringLiteral("登记时间"))).date(), QDate::currentDate());
+        QCOMPARE(column(r.number, QStringLiteral("版费合计")).toDouble(), 600.0);
+        QCOMPARE(column(r.number, QStringLiteral("代写费合计")).toDouble(), 500.0);
+        QCOMPARE(column(r.number, QStringLiteral("应收款合计")).toDouble(), 1050.0);
+        QCOMPARE(column(r.number, QStringLiteral("代写计费类别")).toString(), QStringLiteral("DXF0001"));
+        QCOMPARE(column(r.number, QStringLiteral("后缀名")).toString(), QStringLiteral("docx"));
+        QCOMPARE(column(r.number, QStringLiteral("文章备注")).toString(), e.value(QStringLiteral("文章备注")));
+        // Empty number boxes are stored as 0.
+        QCOMPARE(column(r.number, QStringLiteral("总字符数")).toDouble(), 0.0);
+        QVERIFY(!column(r.number, QStringLiteral("总字符数")).isNull());
+
+        if (commission < 0) {
+            QVERIFY(!r.commission_applied);
+            QCOMPARE(column(r.number, QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
+            QCOMPARE(column(r.number, QStringLiteral("财务支出状态")).toString(), QStringLiteral("待交款"));
+        } else {
+            QVERIFY(r.commission_applied);
+            QCOMPARE(column(r.number, QStringLiteral("应付员工提成")).toDouble(), commission);
+            // The recomputation ran: the payable total includes the commission.
+            QCOMPARE(column(r.number, QStringLiteral("应交款合计")).toDouble(), commission);
+        }
+    }
+
+    void margin_commission_uses_the_agent_price()
+    {
+        RegistrationEntry e = sample_entry();
+        e.values[QStringLiteral("版费计价数量")] = QStringLiteral("2");
+        e.values[QStringLiteral("版费合计")] = QStringLiteral("600");
+        const RegistrationSave r = save_registration(db(), e, false, propose_article_number(db()),
+                                                     QStringLiteral("admin-admin"), rule(QStringLiteral("差价提成")));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.commission, 200.0);
+        QCOMPARE(column(r.number, QStringLiteral("应付员工提成")).toDouble(), 200.0);
+    }
+
+    void modifies_the_saved_row()
+    {
+        const RegistrationSave first = save_registration(db(), sample_entry(), false, propose_article_number(db()),
+                                                         QStringLiteral("YG0003-李四"), {});
+        QVERIFY(first.ok);
+        // Moved on meanwhile: a correction must not put it back.
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                         {QStringLiteral("待审稿件"), first.number}));
+        RegistrationEntry e = sample_entry();
+        e.values[QStringLiteral("文章标题")] = QStringLiteral("论稻作（修订）");
+        e.values[QStringLiteral("优惠金额")] = QStringLiteral("0");
+        e.values[QStringLiteral("应收款合计")] = QStringLiteral("1150");
+        e.extension = QStringLiteral("pdf");
+        const RegistrationSave r = save_registration(db(), e, true, first.number, QStringLiteral("admin-admin"),
+                                                     rule(QStringLiteral("比例提成"), 10));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, first.number);
+        QCOMPARE(article_count(), 1);
+        QCOMPARE(column(r.number, QStringLiteral("文章标题")).toString(), QStringLiteral("论稻作（修订）"));
+        QCOMPARE(column(r.number, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
+        QCOMPARE(column(r.number, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        QCOMPARE(column(r.number, QStringLiteral("收稿人")).toString(), QStringLiteral("YG0003-李四"));
+        QCOMPARE(column(r.number, QStringLiteral("应付员工提成")).toDouble(), 115.0);
+
+        // A row deleted meanwhile is reported, not shown as saved.
+        const RegistrationSave gone = save_registration(db(), e, true, prefix() + QStringLiteral("0999"),
+                                                        QStringLiteral("admin-admin"), {});
+        QVERIFY(!gone.ok);
+        QCOMPARE(gone.message, registration_texts::kArticleGone);
+    }
+
+    void a_failed_recomputation_stores_nothing()
+    {
+        // A database without the finance details: the commission's recomputation fails.
+        const QString path = dir_.filePath(QStringLiteral("broken.db"));
+        QVERIFY(create_embedded_database(path, QStringLiteral("pw"), nullptr));
+        {
+            QSqlDatabase broken = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("broken"));
+            broken.setDatabaseName(path);
+            QVERIFY(broken.open());
+            QVERIFY(exec_sql(broken, QStringLiteral("DROP TABLE [文稿财务明细表]")));
+            const RegistrationSave r = save_registration(broken, sample_entry(), false, prefix() + QStringLiteral("0001"),
+                                                         QStringLiteral("admin-admin"),
+                                                         rule(QStringLiteral("比例提成"), 10));
+            QVERIFY(!r.ok);
+            QVERIFY(r.message.startsWith(registration_texts::kSaveFailed));
+            QCOMPARE(query_scalar(broken, QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt(), 0);
+            broken.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("broken"));
+    }
+
+    void author_look_up()
+    {
+        for (const QString &n : {QStringLiteral("ZZ202400001"), QStringLiteral("ZZ202400002")})
+            QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名]) VALUES (?,?)"),
+                             {n, QStringLiteral("王五")}));
+        QCOMPARE(count_authors_named(db(), QStringLiteral("王五")), 2);
+        QCOMPARE(count_authors_named(db(), QStringLiteral("王")), 0);
+
+        const QVariantMap author = {{QStringLiteral("工作单位"), QStringLiteral("农大")},
+                                    {QStringLiteral("邮政编码"), QStringLiteral("100000")},
+                                    {QStringLiteral("通联地址"), QStringLiteral("北京海淀")},
+                                    {QStringLiteral("手机1"), QStringLiteral("139")}};
+        const AuthorFill empty = author_fill(author, QString());
+        QCOMPARE(empty.organisation, QStringLiteral("农大"));
+        QCOMPARE(empty.contact, QStringLiteral("北京海淀  邮编：100000 手机号：139"));
+        QVERIFY(empty.sets_mailing);
+        QCOMPARE(empty.mailing_address, QStringLiteral("北京海淀"));
+        QCOMPARE(empty.phone, QStringLiteral("139"));
+        QVERIFY(!author_fill(author, QStringLiteral("已有地址")).sets_mailing);
+
+        QCOMPARE(default_recipient(QStringLiteral("荐"), QStringLiteral("作")), QStringLiteral("荐"));
+        QCOMPARE(default_recipient(QString(), QStringLiteral("作")), QStringLiteral("作"));
+    }
+
+    void provinces_and_cities()
+    {
+        const QString ini = dir_.filePath(QStringLiteral("diqu.ini"));
+        QVERIFY(ini_write(ini, QStringLiteral("省名信息"), QStringLiteral("省名"), QStringLiteral("北京|河北")));
+        QVERIFY(ini_write(ini, QStringLiteral("市级信息"), QStringLiteral("河北"), QStringLiteral("石家庄|保定")));
+        QCOMPARE(diqu_provinces(ini), (QStringList{QStringLiteral("北京"), QStringLiteral("河北")}));
+        QCOMPARE(diqu_cities(QStringLiteral("河北"), ini), (QStringList{QStringLiteral("石家庄"), QStringLiteral("保定")}));
+        QVERIFY(diqu_cities(QStringLiteral("山西"), ini).isEmpty());
+        QVERIFY(diqu_provinces(dir_.filePath(QStringLiteral("missing.ini"))).isEmpty());
+    }
+
+    // --- the form ---------------------------------------------------------------
+
+    void form_computes_saves_and_locks()
+    {
+        list_fixture::sign_in_staff(QStringLiteral("YG0003"), QStringLiteral("李四"));
+        ListWindow *list = create_new_articles_window();
+        list->start();
+        ArticleRegistrationWindow w(list);
+        auto box = [&w](const char *name) { return w.findChild<QLineEdit *>(QString::fromUtf8(name)); };
+        const QString proposal = box("编辑框_文章编号")->text();
+        QCOMPARE(proposal, prefix() + QStringLiteral("0001"));
+        QVERIFY(box("编辑框_文章编号")->isReadOnly());
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_合作类型"))->currentText(), QStringLiteral("代写代发"));
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"))->count(), 1);
+
+        box("编辑框_作者")->setText(QStringLiteral("张作者"));
+        box("编辑框_文章标题")->setText(QStringLiteral("论稻作"));
+        QCOMPARE(box("编辑框_文档名称")->text(), proposal + QStringLiteral("-张作者-论稻作"));
+        // Fees follow each other through the formulas.
+        box("编辑框_版费计价数量")->setText(QStringLiteral("3"));
+        box("编辑框_版费单价")->setText(QStringLiteral("200"));
+        box("编辑框_代写计价数量")->setText(QStringLiteral("2"));
+        box("编辑框_代写单价")->setText(QStringLiteral("250"));
+        box("编辑框_其他应收费")->setText(QStringLiteral("50"));
+        box("编辑框_优惠金额")->setText(QStringLiteral("100"));
+        QCOMPARE(box("编辑框_版费合计")->text(), QStringLiteral("600"));
+        QCOMPARE(box("编辑框_应收款合计")->text(), QStringLiteral("1050"));
+        box("编辑框_版费单价")->clear();
+        QCOMPARE(box("编辑框_版费合计")->text(), QStringLiteral("0"));
+        QCOMPARE(box("编辑框_应收款合计")->text(), QStringLiteral("450"));
+        // A category sets the ghost-writing price and unit.
+        QComboBox *category = w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+        emit category->activated(0);
+        QCOMPARE(box("编辑框_代写计价类别")->text(), QStringLiteral("DXF0001*普通稿"));
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价单位"))->currentText(), QStringLiteral("千字符"));
+
+        // Another client takes the proposal before the save.
+        QVERIFY(insert_number(proposal));
+        w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        const QString stored = prefix() + QStringLiteral("0002");
+        QCOMPARE(box("编辑框_文章编号")->text(), stored);
+        QVERIFY(w.saved());
+        QCOMPARE(column(stored, QStringLiteral("收稿人")).toString(), QStringLiteral("YG0003-李四"));
+        QCOMPARE(column(stored, QStringLiteral("代写计费类别")).toString(), QStringLiteral("DXF0001"));
+        QVERIFY(!box("编辑框_作者")->isEnabled());
+        QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("按钮_新增"))->isEnabled());
+        // The list shows the new manuscript without a refresh of its own.
+        QVERIFY(list->model()->ticked_keys().isEmpty());
+        bool listed = false;
+        for (int row = 0; row < list->model()->data_row_count(); ++row)
+            listed = listed || list->model()->key_at(row) == stored;
+        QVERIFY(listed);
+
+        // Saving again writes nothing.
+        w.save();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kAlreadySaved});
+        QCOMPARE(article_count(), 2);
+
+        // 修改 updates the same row.
+        w.findChild<QPushButton *>(QStringLiteral("按钮_修改"))->click();
+        QVERIFY(box("编辑框_作者")->isEnabled());
+        box("编辑框_文章标题")->setText(QStringLiteral("论稻作二"));
+        w.save();
+        QCOMPARE(column(stored, QStringLiteral("文章标题")).toString(), QStringLiteral("论稻作二"));
+        QCOMPARE(article_count(), 2);
+
+        // 复制新增 keeps the entries and renames the document after the next number.
+        w.findChild<QPushButton *>(QStringLiteral("按钮_复制新增"))->click();
+        QCOMPARE(box("编辑框_文章编号")->text(), prefix() + QStringLiteral("0003"));
+        QCOMPARE(box("编辑框_文档名称")->text(), prefix() + QStringLiteral("0003-张作者-论稻作二"));
+        QCOMPARE(box("编辑框_作者")->text(), QStringLiteral("张作者"));
+        QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_新增"))->isEnabled());
+        w.save();
+        QCOMPARE(article_count(), 3);
+        QCOMPARE(column(prefix() + QStringLiteral("0003"), QStringLiteral("应收款合计")).toDouble(), 450.0);
+
+        // 新增 empties the cooperation type: the save asks for it.
+        Dialogs::clear_shown();
+        w.findChild<QPushButton *>(QStringLiteral("按钮_新增"))->click();
+        QCOMPARE(box("编辑框_作者")->text(), QString());
+        QCOMPARE(box("编辑框_应收款合计")->text(), QString());
+        box("编辑框_作者")->setText(QStringLiteral("甲"));
+        box("编辑框_文章标题")->setText(QStringLiteral("乙"));
+        w.save();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kChooseCooperation});
+        QVERIFY(!w.saved());
+
+        // Closing unsaved asks; Cancel keeps it open.
+        w.show();
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(false);
+        QVERIFY(!w.close());
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kCloseQuestion});
+        QVERIFY(w.grab().save(QDir::temp().filePath(QStringLiteral("manudesk_registration.png"))));
+        Dialogs::queue_answer(true);
+        QVERIFY(w.close());
+        delete list;
+    }
+
+    void author_buttons_follow_the_registry()
+    {
+        WindowOpeners::remove(QStringLiteral("选择作者对话窗"));
+        {
+            ArticleRegistrationWindow w;
+            QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_载入作者"))->isEnabled());
+        }
+        QVariantMap picked;
+        WindowOpeners::add(QStringLiteral("选择作者对话窗"), [&picked](QWidget *parent, const QVariantMap &args) {
+            picked = args;
+            QMetaObject::invokeMethod(parent, "fill_author",
+                                      Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("工作单位"), QStringLiteral("农大")},
+                                                                      {QStringLiteral("通联地址"), QStringLiteral("海淀")}})));
+        });
+        ArticleRegistrationWindow w;
+        QPushButton *load = w.findChild<QPushButton *>(QStringLiteral("按钮_载入作者"));
+        QVERIFY(load->isEnabled());
+        load->click();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kAuthorFirst});
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名]) VALUES (?,?)"),
+                         {QStringLiteral("ZZ202400001"), QStringLiteral("王五")}));
+        w.findChild<QLineEdit *>(QStringLiteral("编辑框_作者"))->setText(QStringLiteral("王五"));
+        load->click();
+        QCOMPARE(picked.value(QStringLiteral("姓名")).toString(), QStringLiteral("王五"));
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_作者单位"))->text(), QStringLiteral("农大"));
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_寄刊地址"))->text(), QStringLiteral("海淀"));
+        WindowOpeners::remove(QStringLiteral("选择作者对话窗"));
+    }
+
+    void uploads_the_document()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        const QString script = dir_.filePath(QStringLiteral("ftp_server.py"));
+        QVERIFY(ftp_fixture::write_file(script, ftp_fixture::kServerScript));
+        ftp_fixture::FtpServer server;
+        QVERIFY(server.start(python, script, dir_.filePath(QStringLiteral("ftproot")), QStringLiteral("utf8")));
+        QVERIFY(server.wait_ready());
+        app_state().ftp_settings = {QStringLiteral("127.0.0.1"), server.port, ftp_fixture::kUser,
+                                    ftp_fixture::kPassword, 1};   // a UTF-8 server
+        const QString local = dir_.filePath(QStringLiteral("稿件.v2.doc"));
+        const QByteArray data = ftp_fixture::random_bytes(70000);
+        QVERIFY(ftp_fixture::write_file(local, data));
+
+        ArticleRegistrationWindow w;
+        w.findChild<QLineEdit *>(QStringLiteral("编辑框_作者"))->setText(QStringLiteral("张作者"));
+        w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章标题"))->setText(QStringLiteral("论稻作"));
+        const QString name = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文档名称"))->text();
+        w.upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kChooseFile});
+        Dialogs::clear_shown();
+        Dialogs::queue_path(local);
+        w.findChild<QPushButton *>(QStringLiteral("按钮_选择"))->click();
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->text(), local);
+        Dialogs::clear_shown();
+        w.findChild<QPushButton *>(QStringLiteral("按钮_上传文稿"))->click();
+        QVERIFY2(Dialogs::shown_texts() == QStringList{registration_texts::kUploadDone},
+                 qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{name + QStringLiteral(".doc")});
+        QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
+        QCOMPARE(ArticleRegistrationWindow::document_extension(), QStringLiteral("doc"));
+        w.save();
+        const QString number = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
+        QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
+        QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), name);
+
+        // A server that is gone: the connect message, nothing else.
+        Dialogs::clear_shown();
+        app_state().ftp_settings.port = 1;
+        w.modify();
+        w.upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kFtpConnectFailed});
+        w.save();
+    }
+};
+
+QTEST_MAIN(TestRegistration)
+#include "test_registration.moc"

@@ -1,0 +1,135 @@
+// Ghost-writing fee categories: key proposals, checks, save, delete, the
+// list order, and the window driven offscreen by objectName.
+
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "stages/fee_categories.h"
+#include "stages/fee_categories_window.h"
+#include "test_ghost_fixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace manudesk;
+using namespace ghost_fixture;
+
+class TestFeeCategories : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(open_database(dir_));
+    }
+    void init()
+    {
+        QVERIFY(clear_tables());
+        sign_in_admin();
+        Dialogs::clear_shown();
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("name") << "" << "写手" << "篇" << "1" << fee_category_texts::kNameMissing;
+        QTest::newRow("target") << "类" << "" << "篇" << "1" << fee_category_texts::kTargetMissing;
+        QTest::newRow("unit") << "类" << "写手" << "" << "1" << fee_category_texts::kUnitMissing;
+        QTest::newRow("sort") << "类" << "写手" << "篇" << "-1" << fee_category_texts::kNegativeSort;
+        QTest::newRow("ok, empty sort") << "类" << "写手" << "篇" << "" << QString();
+    }
+    void checks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QFETCH(QString, unit);
+        QFETCH(QString, sort);
+        QFETCH(QString, message);
+        FeeCategoryInput in{{}, name, target, {}, unit, {}, sort};
+        QCOMPARE(check_fee_category(in), message);
+        const FeeCategorySaveResult r = save_fee_category(db(), in, true);
+        QCOMPARE(r.ok, message.isEmpty());
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写计费类别表]")).toInt(), r.ok ? 1 : 0);
+    }
+
+    void keys_save_update_delete()
+    {
+        QCOMPARE(next_fee_category_code(db()).key, QStringLiteral("DXF0001"));
+        FeeCategoryInput in{{}, QStringLiteral("普通"), QStringLiteral("写手"), QString(), QStringLiteral("篇"),
+                            QStringLiteral("说明"), QString()};
+        FeeCategorySaveResult r = save_fee_category(db(), in, true);
+        QVERIFY(r.ok);
+        QCOMPARE(r.code, QStringLiteral("DXF0001"));
+        // Empty price and sort number store 0.
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [单价] FROM [代写计费类别表]")).toDouble(), 0.0);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [排序号] FROM [代写计费类别表]")).toInt(), 0);
+        QCOMPARE(next_fee_category_code(db()).key, QStringLiteral("DXF0002"));
+
+        in.code = r.code;
+        in.unit_price = QStringLiteral("0.1");
+        in.sort = QStringLiteral("5");
+        QVERIFY(save_fee_category(db(), in, false).ok);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [单价] FROM [代写计费类别表]")).toDouble(), 0.1);
+        in.code = QStringLiteral("DXF0099");
+        QCOMPARE(save_fee_category(db(), in, false).message, fee_category_texts::kSaveFailed);
+
+        QVERIFY(add_category(QStringLiteral("DXF0002"), QStringLiteral("客户价"), QStringLiteral("客户"), 80, 1));
+        ListModel model;
+        QVERIFY(load_fee_categories(db(), &model));
+        QCOMPARE(model.data_row_count(), 2);
+        QCOMPARE(model.key_at(0), QStringLiteral("DXF0002"));   // by 排序号
+        QVERIFY(!model.has_totals_row());
+
+        QVERIFY(delete_fee_category(db(), QStringLiteral("DXF0001")));
+        QVERIFY(delete_fee_category(db(), QString()));   // nothing chosen: nothing deleted
+        QVERIFY(load_fee_categories(db(), &model));
+        QCOMPARE(model.data_row_count(), 1);
+    }
+
+    void window_browse_and_edit()
+    {
+        FeeCategoriesWindow w;
+        QVERIFY(w.opened());
+        QCOMPARE(w.windowTitle(), QStringLiteral("代写费类别管理"));
+        QCOMPARE(w.model()->data_row_count(), 0);
+        QVERIFY(!child<QGroupBox>(&w, QStringLiteral("分组框_编辑面板"))->isEnabled());
+        child<QPushButton>(&w, QStringLiteral("按钮_修改"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), fee_category_texts::kNothingToEdit);
+
+        child<QPushButton>(&w, QStringLiteral("按钮_新增"))->click();
+        QVERIFY(w.editing());
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_编号"))->text(), QStringLiteral("DXF0001"));
+        child<QPushButton>(&w, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), fee_category_texts::kNameMissing);
+        QVERIFY(w.editing());
+        child<QLineEdit>(&w, QStringLiteral("编辑框_写费类名"))->setText(QStringLiteral("普通"));
+        child<QComboBox>(&w, QStringLiteral("组合框_对象类别"))->setCurrentIndex(1);
+        emit child<QComboBox>(&w, QStringLiteral("组合框_对象类别"))->textActivated(QStringLiteral("写手"));
+        emit child<QComboBox>(&w, QStringLiteral("组合框_计价单位"))->textActivated(QStringLiteral("篇"));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_单价"))->setText(QStringLiteral("50"));
+        child<QPushButton>(&w, QStringLiteral("按钮_保存"))->click();
+        QVERIFY(!w.editing());
+        QCOMPARE(w.model()->data_row_count(), 1);
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_对象类别"))->text(), QStringLiteral("写手"));
+        w.grab().save(QStringLiteral("/tmp/ghost_fee_categories.png"));
+
+        Dialogs::queue_answer(false);
+        child<QPushButton>(&w, QStringLiteral("按钮_删除"))->click();
+        QCOMPARE(w.model()->data_row_count(), 1);
+        Dialogs::queue_answer(true);
+        child<QPushButton>(&w, QStringLiteral("按钮_删除"))->click();
+        QCOMPARE(w.model()->data_row_count(), 0);
+    }
+};
+
+QTEST_MAIN(TestFeeCategories)
+#include "test_fee_categories.moc"

@@ -1,0 +1,428 @@
+// Ghost-writing stage: task numbers, arrangement (single, batch,
+// re-arrangement), completion, marking finished, the info text, the list's
+// tabs, and the arrangement dialog and list driven offscreen by objectName.
+
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "stages/ghost_dialogs.h"
+#include "stages/ghost_windows_register.h"
+#include "stages/ghost_writing.h"
+#include "stages/ghost_writing_window.h"
+#include "test_ghost_fixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+
+using namespace manudesk;
+using namespace ghost_fixture;
+
+namespace {
+
+Arrangement arrangement(const QString &writer, double amount, const QString &description = QStringLiteral("要求"))
+{
+    Arrangement a;
+    a.writer_entry = writer;
+    a.start = QDate(2024, 3, 5);
+    a.description = description;
+    a.amount = amount;
+    return a;
+}
+
+} // namespace
+
+class TestGhostWriting : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(open_database(dir_));
+        register_ghost_windows();
+    }
+    void init()
+    {
+        QVERIFY(clear_tables());
+        sign_in_admin();
+        Dialogs::clear_shown();
+    }
+
+    void task_numbers_run_per_writer_and_month()
+    {
+        const QString stem = month_stem(QStringLiteral("XS0001"));
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")), stem + QStringLiteral("001"));
+        // An earlier month and another writer do not count.
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号]) VALUES (?,?),(?,?)"),
+                         {QStringLiteral("XS0001-202001009"), QStringLiteral("XS0001"),
+                          month_stem(QStringLiteral("XS0002")) + QStringLiteral("007"), QStringLiteral("XS0002")}));
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")), stem + QStringLiteral("001"));
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号]) VALUES (?,?)"),
+                         {stem + QStringLiteral("001"), QStringLiteral("XS0001")}));
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")), stem + QStringLiteral("002"));
+        // The month of the clock, not of the typed start date.
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001"), nullptr, QDate(2020, 1, 20)),
+                 QStringLiteral("XS0001-202001010"));
+    }
+
+    void single_arrangement_writes_task_article_and_money()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.page_fee = 30;
+        QVERIFY(add_article(a));
+        const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150), false);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QString task = month_stem(QStringLiteral("XS0001")) + QStringLiteral("001");
+        QCOMPARE(r.keys, QStringList{task});
+        QCOMPARE(tasks_of(a.number), QStringList{task});
+        QCOMPARE(task_value(task, QStringLiteral("任务状态")).toString(), QStringLiteral("在写稿件"));
+        QCOMPARE(task_value(task, QStringLiteral("写手编号")).toString(), QStringLiteral("XS0001"));
+        QCOMPARE(task_value(task, QStringLiteral("任务金额")).toDouble(), 150.0);
+        QCOMPARE(task_value(task, QStringLiteral("任务说明")).toString(), QStringLiteral("要求"));
+        QCOMPARE(read_date(task_value(task, QStringLiteral("开始时间"))).date(), QDate(2024, 3, 5));
+        QVERIFY(task_value(task, QStringLiteral("完成时间")).isNull());
+        QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|张三"));
+        QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 150.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 180.0);
+        // The recomputation ran: nothing paid yet.
+        QCOMPARE(article_value(a.number, QStringLiteral("财务支出状态")).toString(), QStringLiteral("待交款"));
+        QCOMPARE(task_value(task, QStringLiteral("结款状态")).toString(), QStringLiteral("未支付"));
+    }
+
+    void rearrangement_single_keeps_one_task_batch_keeps_all()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100), false).ok);
+        QVERIFY(arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), 120)).ok);
+        QCOMPARE(tasks_of(a.number).size(), 2);
+        // The two tasks sum up in the recomputation.
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 220.0);
+
+        const ArrangementStart s = read_arrangement_start(db(), a.number);
+        QVERIFY(!s.writer_entry.isEmpty());
+        const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90), true);
+        QVERIFY(r.ok);
+        QCOMPARE(tasks_of(a.number), r.keys);
+        QCOMPARE(r.keys.first(), month_stem(QStringLiteral("XS0001")) + QStringLiteral("002"));
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 90.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|张三"));
+    }
+
+    void failed_arrangement_changes_nothing()
+    {
+        // No such manuscript: the task insert is undone with the failed update.
+        const StageResult r = arrange_article(db(), QStringLiteral("WG2099010001"), QStringLiteral("无"),
+                                              arrangement(QStringLiteral("XS0001|张三"), 10), false);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, ghost_texts::kArticleUpdateFailed);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表]")).toInt(), 0);
+
+        // A batch with one bad number is refused as a whole.
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        const StageResult b = arrange_articles(db(), {a.number, QStringLiteral("WG2099010001")},
+                                               arrangement(QStringLiteral("XS0001|张三"), 10));
+        QVERIFY(!b.ok);
+        QCOMPARE(b.message, ghost_texts::kBatchArrangeFailed);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表]")).toInt(), 0);
+        QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), QStringLiteral("待写稿件"));
+    }
+
+    void batch_arrangement_numbers_tasks_in_order()
+    {
+        for (int i = 1; i <= 3; ++i) {
+            Article a;
+            a.number = QStringLiteral("WG202403000%1").arg(i);
+            a.title = QStringLiteral("标题%1").arg(i);
+            a.page_fee = i;
+            QVERIFY(add_article(a));
+        }
+        const StageResult r = arrange_articles(
+            db(), {QStringLiteral("WG2024030003"), QStringLiteral("WG2024030001")},
+            arrangement(QStringLiteral("XS0003|王五"), 50));
+        QVERIFY(r.ok);
+        QCOMPARE(r.message, ghost_texts::kBatchArranged);
+        const QString stem = month_stem(QStringLiteral("XS0003"));
+        QCOMPARE(tasks_of(QStringLiteral("WG2024030003")), QStringList{stem + QStringLiteral("001")});
+        QCOMPARE(tasks_of(QStringLiteral("WG2024030001")), QStringList{stem + QStringLiteral("002")});
+        QCOMPARE(task_value(stem + QStringLiteral("001"), QStringLiteral("文章标题")).toString(), QStringLiteral("标题3"));
+        QCOMPARE(article_value(QStringLiteral("WG2024030003"), QStringLiteral("应交款合计")).toDouble(), 53.0);
+        QCOMPARE(article_value(QStringLiteral("WG2024030002"), QStringLiteral("处理情况")).toString(),
+                 QStringLiteral("待写稿件"));
+    }
+
+    void completion_single_and_batch_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("single") << false << false << false << QStringLiteral("写就稿件");
+        QTest::newRow("batch none ticked") << true << false << false << QStringLiteral("在写稿件");
+        QTest::newRow("batch written") << true << true << false << QStringLiteral("写就稿件");
+        QTest::newRow("batch both") << true << true << true << QStringLiteral("已完结稿件");
+        QTest::newRow("batch finished") << true << false << true << QStringLiteral("已完结稿件");
+    }
+    void completion_single_and_batch()
+    {
+        QFETCH(bool, batch);
+        QFETCH(bool, written);
+        QFETCH(bool, finished);
+        QFETCH(QString, status);
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 10), false).ok);
+        QVERIFY(arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), 10)).ok);
+        const QDate done(2024, 4, 1), handed(2024, 4, 3);
+        const StageResult r = batch ? complete_articles(db(), {a.number}, done, handed, written, finished)
+                                    : complete_article(db(), a.number, done, handed);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.message, batch ? ghost_texts::kBatchCompleted : QString());
+        QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), status);
+        QCOMPARE(read_date(article_value(a.number, QStringLiteral("代写完成时间"))).date(), done);
+        QCOMPARE(read_date(article_value(a.number, QStringLiteral("代写稿交作者时间"))).date(), handed);
+        for (const QString &t : tasks_of(a.number)) {
+            QCOMPARE(task_value(t, QStringLiteral("任务状态")).toString(), QStringLiteral("写就稿件"));
+            QCOMPARE(read_date(task_value(t, QStringLiteral("完成时间"))).date(), done);
+        }
+        QCOMPARE(tasks_of(a.number).size(), 2);
+    }
+
+    void completion_start_shows_unset_dates_as_unset()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ? WHERE [文章编号] = ?"),
+                         {QStringLiteral("1899-12-30 00:00:00"), a.number}));
+        const CompletionStart s = read_completion_start(db(), a.number);
+        QVERIFY(s.found);
+        QVERIFY(!s.start.isValid());
+        QVERIFY(!s.completed.isValid());
+        QVERIFY(!s.handed_over.isValid());
+        QVERIFY(!complete_article(db(), QStringLiteral("WG2099010001"), QDate(2024, 1, 1), QDate(2024, 1, 1)).ok);
+
+        CompleteDialog d({a.number}, false);
+        QVERIFY(d.opened());
+        const QString today = format_date_text(QDateTime::currentDateTime(), true);
+        QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写开始时间"))->text(), QString());
+        QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写完成时间"))->text(), today);
+        QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写稿交作者时间"))->text(), today);
+        QCOMPARE(child<QLabel>(&d, QStringLiteral("标签_文章作者"))->text(), a.author);
+        child<QLineEdit>(&d, QStringLiteral("编辑框_代写完成时间"))->setText(QStringLiteral("2024-5-6"));
+        child<QPushButton>(&d, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(read_date(article_value(a.number, QStringLiteral("代写完成时间"))).date(), QDate(2024, 5, 6));
+        QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
+    }
+
+    void mark_finished_takes_settled_ghost_articles_only()
+    {
+        Article done;
+        done.number = QStringLiteral("WG2024030001");
+        done.status = QStringLiteral("写就稿件");
+        Article unpaid = done;
+        unpaid.number = QStringLiteral("WG2024030002");
+        unpaid.expense = QStringLiteral("未清账");
+        Article other = done;
+        other.number = QStringLiteral("WG2024030003");
+        other.cooperation = QStringLiteral("代写代发");
+        for (const Article &a : {done, unpaid, other})
+            QVERIFY(add_article(a));
+        QCOMPARE(mark_finished_ghost_articles(db(), {done.number, unpaid.number, other.number}), 1);
+        QCOMPARE(article_value(done.number, QStringLiteral("处理情况")).toString(), QStringLiteral("已完结稿件"));
+        QCOMPARE(article_value(unpaid.number, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
+        QCOMPARE(article_value(other.number, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
+    }
+
+    void info_text_has_six_lines()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.title = QStringLiteral("论文");
+        QVERIFY(add_article(a));
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150.5), false).ok);
+        const GhostInfo info = ghost_writing_info(db(), a.number);
+        QVERIFY(info.ok);
+        QCOMPARE(info.text, QStringLiteral("任务编号：WG2024030001\r\n文章标题：论文\r\n代写要求：要求\r\n"
+                                           "送写时间：2024-3-5\r\n任务总金额：150.5\r\n代写人：XS0001|张三"));
+        // Without a task the lines stay, empty.
+        Article b;
+        b.number = QStringLiteral("WG2024030002");
+        QVERIFY(add_article(b));
+        QVERIFY(ghost_writing_info(db(), b.number).text.startsWith(QStringLiteral("任务编号：WG2024030002\r\n")));
+
+        GhostInfoDialog d(a.number);
+        QVERIFY(d.opened());
+        QVERIFY(child<QPlainTextEdit>(&d, QStringLiteral("编辑框1"))->toPlainText().contains(QStringLiteral("论文")));
+        child<QPushButton>(&d, QStringLiteral("按钮1"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("复制核对内容成功！"));
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("任务编号：WG2024030001\r\n")));
+    }
+
+    void list_tabs_follow_status_and_cooperation()
+    {
+        const QList<QPair<QString, QString>> rows{
+            {QStringLiteral("待写稿件"), QStringLiteral("代写")},
+            {QStringLiteral("在写稿件"), QStringLiteral("代写代发")},
+            {QStringLiteral("写就稿件"), QStringLiteral("代写")},
+            {QStringLiteral("写就稿件"), QStringLiteral("代写代发")},
+            {QStringLiteral("新稿件"), QStringLiteral("代写")},
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            Article a;
+            a.number = QStringLiteral("WG202403000%1").arg(i + 1);
+            a.status = rows.at(i).first;
+            a.cooperation = rows.at(i).second;
+            QVERIFY(add_article(a));
+        }
+        std::unique_ptr<ListWindow> w(create_ghost_writing_window());
+        QCOMPARE(w->windowTitle(), QStringLiteral("代写管理"));
+        QCOMPARE(w->tab_bar()->objectName(), QStringLiteral("高级选择夹_代写管理"));
+        QVERIFY(child<QLabel>(w.get(), QStringLiteral("标签6")));
+        const QList<qint64> expected{1, 1, 1};
+        for (int tab = 0; tab < 3; ++tab) {
+            w->tab_bar()->setCurrentIndex(tab);
+            QCOMPARE(w->row_count(), expected.at(tab));
+        }
+        QCOMPARE(w->model()->key_at(0), QStringLiteral("WG2024030003"));
+        w->resize(1200, 640);
+        w->grab().save(QStringLiteral("/tmp/ghost_list.png"));
+    }
+
+    void list_commands_ask_and_refuse()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.status = QStringLiteral("在写稿件");
+        QVERIFY(add_article(a));
+        QStringList opened;
+        WindowOpeners::add(QStringLiteral("文章代写安排"),
+                           [&](QWidget *, const QVariantMap &args) { opened << args.value(QStringLiteral("文章编号")).toString(); });
+        int bookings = 0;
+        WindowOpeners::add(QStringLiteral("财务登记"), [&](QWidget *, const QVariantMap &) { ++bookings; });
+        std::unique_ptr<ListWindow> w(create_ghost_writing_window());
+        w->tab_bar()->setCurrentIndex(1);
+        w->grid()->setCurrentIndex(w->model()->index(0, 2));
+
+        // Arranging again: Cancel opens nothing, OK opens the single dialog.
+        Dialogs::queue_answer(false);
+        w->button(QStringLiteral("按钮_代写安排"))->click();
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前文章已安排写手代写过了，需要重新安排么？"));
+        Dialogs::queue_answer(true);
+        w->button(QStringLiteral("按钮_代写安排"))->click();
+        QCOMPARE(opened, QStringList{a.number});
+
+        // The fee payment is refused on 待写稿件, even for the administrator.
+        w->tab_bar()->setCurrentIndex(0);
+        Dialogs::clear_shown();
+        w->button(QStringLiteral("按钮_代写费支出登记"))->click();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("代写中 或 已写就 的稿件 才能进行代写费支出登记！")});
+        // On 在写稿件 a ticked manuscript with its fee outstanding opens the booking.
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [应交代写费] = 10, [实交代写费] = 0")));
+        w->tab_bar()->setCurrentIndex(1);
+        w->model()->set_ticked(0, true);
+        w->button(QStringLiteral("按钮_代写费支出登记"))->click();
+        QCOMPARE(bookings, 1);
+        QCOMPARE(app_state().money_registration_kind, 2);
+        QCOMPARE(app_state().selected_article_numbers, QStringList{a.number});
+        // Paid to within the tolerance: nothing to book.
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [实交代写费] = 9.99999995")));
+        w->button(QStringLiteral("按钮_代写费支出登记"))->click();
+        QCOMPARE(bookings, 1);
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有文稿被选择，或者所选文稿相应费用为清费状态！"));
+        WindowOpeners::remove(QStringLiteral("财务登记"));
+
+        // The menu offers its tab-bound items by tab.
+        QVERIFY(w->menu_action(QStringLiteral("标注为完结稿件")));
+        register_ghost_windows();
+    }
+
+    void arrangement_dialog_prices_the_writer()
+    {
+        QVERIFY(add_category(QStringLiteral("DXF0001"), QStringLiteral("普通"), QStringLiteral("写手"), 50, 1));
+        QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三"), QStringLiteral("DXF0001")));
+        QVERIFY(add_writer(QStringLiteral("XS0002"), QStringLiteral("李四")));
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.quantity = 3;
+        a.page_fee = 20;
+        QVERIFY(add_article(a));
+
+        ArrangeDialog d({a.number}, false);
+        QVERIFY(d.opened());
+        auto *amount = child<QLineEdit>(&d, QStringLiteral("编辑框_任务金额"));
+        QCOMPARE(amount->text(), QStringLiteral("0"));   // no writer confirmed yet
+        QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写开始时间"))->text(),
+                 format_date_text(QDateTime::currentDateTime(), true));
+        auto *choose = child<QPushButton>(&d, QStringLiteral("按钮_选择代写人"));
+        choose->click();
+        QCOMPARE(choose->text(), QStringLiteral("关闭选择"));
+        auto *list = child<QListWidget>(&d, QStringLiteral("选择列表框_选择代写人"));
+        QCOMPARE(list->count(), 2);
+        list->setCurrentRow(0);
+        child<QPushButton>(&d, QStringLiteral("按钮_确定选择"))->click();
+        QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写稿人"))->text(), QStringLiteral("XS0001|张三"));
+        QCOMPARE(amount->text(), QStringLiteral("150"));
+        child<QLineEdit>(&d, QStringLiteral("编辑框_代写计费数量"))->setText(QStringLiteral("4"));
+        QCOMPARE(amount->text(), QStringLiteral("200"));
+        // A writer without a category prices at 0.
+        choose->click();
+        list->setCurrentRow(1);
+        child<QPushButton>(&d, QStringLiteral("按钮_确定选择"))->click();
+        QCOMPARE(amount->text(), QStringLiteral("0"));
+        amount->setText(QStringLiteral("180"));
+        child<QPushButton>(&d, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0002|李四"));
+        QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 200.0);
+        QCOMPARE(tasks_of(a.number).size(), 1);
+
+        // A refused save leaves everything as it was.
+        ArrangeDialog again({a.number}, false);
+        child<QLineEdit>(&again, QStringLiteral("编辑框_任务金额"))->clear();
+        child<QPushButton>(&again, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("任务金额必须填写！"));
+        QCOMPARE(tasks_of(a.number).size(), 1);
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 180.0);
+    }
+
+    void batch_dialog_checks_and_stays_open()
+    {
+        ArrangeDialog d({QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}, true);
+        QVERIFY(d.opened());
+        QVERIFY(child<QLineEdit>(&d, QStringLiteral("编辑框_送写时间")));
+        QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写计费数量")));
+        child<QPushButton>(&d, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("代写人不能缺少！"));
+        QCOMPARE(d.result(), 0);
+        Dialogs::queue_answer(false);
+        child<QPushButton>(&d, QStringLiteral("按钮_取消"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("要退出当前操作么？"));
+        d.show();
+        QVERIFY(d.isVisible());
+        d.grab().save(QStringLiteral("/tmp/ghost_batch_arrange.png"));
+    }
+};
+
+QTEST_MAIN(TestGhostWriting)
+#include "test_ghost_writing.moc"

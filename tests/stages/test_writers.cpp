@@ -1,0 +1,331 @@
+// Writers and their tasks: key proposals, the writer save, the roster, the
+// task grid, task add and modify with the recomputation, the article picker,
+// and the writer window and editors driven offscreen by objectName.
+
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/openers.h"
+#include "stages/ghost_windows_register.h"
+#include "stages/ghost_writing.h"
+#include "stages/task_editor.h"
+#include "stages/task_editor_window.h"
+#include "stages/writers.h"
+#include "stages/writers_window.h"
+#include "test_ghost_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+
+using namespace manudesk;
+using namespace ghost_fixture;
+
+namespace {
+
+TaskValues task_values(const QString &article, double amount, const QString &description = QStringLiteral("说明"))
+{
+    TaskValues v;
+    v.article_number = article;
+    v.title = QStringLiteral("标题");
+    v.description = description;
+    v.start = QDate(2024, 3, 5);
+    v.amount = amount;
+    return v;
+}
+
+} // namespace
+
+class TestWriters : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(open_database(dir_));
+        register_ghost_windows();
+    }
+    void init()
+    {
+        QVERIFY(clear_tables());
+        sign_in_admin();
+        Dialogs::clear_shown();
+    }
+
+    void writer_numbers_and_save()
+    {
+        QCOMPARE(next_writer_number(db()).key, QStringLiteral("XS0001"));
+        QVERIFY(add_writer(QStringLiteral("XS0012"), QStringLiteral("甲")));
+        QVERIFY(add_writer(QStringLiteral("XS0009"), QStringLiteral("乙")));
+        QCOMPARE(next_writer_number(db()).key, QStringLiteral("XS0013"));
+
+        WriterRecord r;
+        r.name = QStringLiteral("丙");
+        r.phone = QStringLiteral("139");
+        r.account = QStringLiteral("6222");
+        r.fee_category = QStringLiteral("DXF0002*高级");
+        WriterSaveResult s = save_writer(db(), r, true);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(s.number, QStringLiteral("XS0013"));
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [代写计费类别] FROM [写手信息表] WHERE [写手编号] = ?"),
+                              {s.number}).toString(),
+                 QStringLiteral("DXF0002"));
+
+        // Modify changes only the writer in the record and keeps account and category.
+        WriterRecord loaded;
+        QVERIFY(load_writer(db(), s.number, &loaded));
+        loaded.phone = QStringLiteral("138");
+        loaded.fee_category = loaded.fee_category_text.isEmpty() ? loaded.fee_category : loaded.fee_category_text;
+        QVERIFY(save_writer(db(), loaded, false).ok);
+        QVERIFY(load_writer(db(), s.number, &loaded));
+        QCOMPARE(loaded.phone, QStringLiteral("138"));
+        QCOMPARE(loaded.account, QStringLiteral("6222"));
+        QCOMPARE(loaded.fee_category, QStringLiteral("DXF0002"));
+        WriterRecord other;
+        QVERIFY(load_writer(db(), QStringLiteral("XS0012"), &other));
+        QCOMPARE(other.phone, QString());
+
+        // Refusals.
+        WriterRecord empty;
+        QCOMPARE(save_writer(db(), empty, true).message, writer_texts::kNameMissing);
+        WriterRecord ghost;
+        ghost.number = QStringLiteral("XS9999");
+        ghost.name = QStringLiteral("无");
+        QCOMPARE(save_writer(db(), ghost, false).message, writer_texts::kSaveFailed);
+    }
+
+    void roster_search_takes_the_word()
+    {
+        QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三")));
+        QVERIFY(add_writer(QStringLiteral("XS0002"), QStringLiteral("张四")));
+        QVERIFY(add_writer(QStringLiteral("XS0003"), QStringLiteral("李五")));
+        QCOMPARE(writer_roster(db()).size(), 3);
+        const QStringList found = writer_roster(db(), QStringLiteral("写手姓名"), QStringLiteral("张"));
+        QCOMPARE(found, (QStringList{QStringLiteral("XS0001||张三"), QStringLiteral("XS0002||张四")}));
+        QCOMPARE(roster_number(found.first()), QStringLiteral("XS0001"));
+        QCOMPARE(roster_name(found.first()), QStringLiteral("张三"));
+        // A field outside the list lists everyone rather than reaching the SQL.
+        QCOMPARE(writer_roster(db(), QStringLiteral("写手姓名] OR 1=1 --"), QStringLiteral("x")).size(), 3);
+    }
+
+    void add_and_modify_task()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.page_fee = 40;
+        Article b = a;
+        b.number = QStringLiteral("WG2024030002");
+        QVERIFY(add_article(a));
+        QVERIFY(add_article(b));
+
+        const TaskSaveResult added = add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 500));
+        QVERIFY2(added.ok, qPrintable(added.message));
+        QCOMPARE(added.task_number, month_stem(QStringLiteral("XS0001")) + QStringLiteral("001"));
+        QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|张三"));
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 500.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 540.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
+        QCOMPARE(task_value(added.task_number, QStringLiteral("任务状态")).toString(), QStringLiteral("在写稿件"));
+        QCOMPARE(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(b.number, 1)).task_number,
+                 month_stem(QStringLiteral("XS0001")) + QStringLiteral("002"));
+
+        TaskValues loaded;
+        QVERIFY(load_task(db(), added.task_number, &loaded));
+        // Only the description: written alone, no recomputation.
+        TaskValues v = loaded;
+        v.description = QStringLiteral("新说明");
+        TaskSaveResult m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
+        QVERIFY(m.ok);
+        QVERIFY(!m.settled);
+        QCOMPARE(task_value(added.task_number, QStringLiteral("任务说明")).toString(), QStringLiteral("新说明"));
+
+        // The amount: 600, recomputed.
+        QVERIFY(load_task(db(), added.task_number, &loaded));
+        v = loaded;
+        v.amount = 600;
+        m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
+        QVERIFY(m.settled);
+        QCOMPARE(task_value(added.task_number, QStringLiteral("任务金额")).toDouble(), 600.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 640.0);
+
+        // Moving the task to B: B is being written, both manuscripts recomputed.
+        QVERIFY(load_task(db(), added.task_number, &loaded));
+        v = loaded;
+        v.article_number = b.number;
+        m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
+        QVERIFY(m.ok);
+        QCOMPARE(task_value(added.task_number, QStringLiteral("文章编号")).toString(), b.number);
+        QCOMPARE(article_value(b.number, QStringLiteral("应交代写费")).toDouble(), 601.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 0.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|张三"));
+
+        // No manuscript: refused, nothing written.
+        QCOMPARE(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values({}, 1)).message,
+                 task_texts::kArticleMissing);
+        QVERIFY(!add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(QStringLiteral("WG2099"), 1)).ok);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表]")).toInt(), 2);
+    }
+
+    void task_grid_and_delete()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        QVERIFY(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 100)).ok);
+        const TaskSaveResult second = add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 50, QStringLiteral("别的")));
+        QVERIFY(second.ok);
+        ListModel model;
+        QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 0, {}, {}, &model));
+        QCOMPARE(model.data_row_count(), 2);
+        QCOMPARE(model.header_texts().mid(0, 4), (QStringList{QStringLiteral("选择"), QStringLiteral("序号"),
+                                                              QStringLiteral("任务编号"), QStringLiteral("文章编号")}));
+        QVERIFY(model.has_totals_row());
+        QCOMPARE(model.totals().value(QStringLiteral("任务金额")), 150.0);
+        QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 0, QStringLiteral("任务说明"), QStringLiteral("别"), &model));
+        QCOMPARE(model.data_row_count(), 1);
+        QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 1, {}, {}, &model));
+        QCOMPARE(model.data_row_count(), 0);
+        QVERIFY(model.header_texts().contains(QStringLiteral("完成时间")));
+
+        QVERIFY(delete_task(db(), second.task_number));
+        QCOMPARE(tasks_of(a.number).size(), 1);
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 100.0);
+        QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
+    }
+
+    void picker_lists_by_tab_and_search()
+    {
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.author = QStringLiteral("王_一");
+        a.registered = QStringLiteral("2024-03-01 10:00:00");
+        Article b = a;
+        b.number = QStringLiteral("WG2024030002");
+        b.author = QStringLiteral("王二");
+        b.registered = QStringLiteral("2024-03-31 23:00:00");
+        Article c = a;
+        c.number = QStringLiteral("WG2024030003");
+        c.registered = QStringLiteral("2024-04-01 00:00:00");
+        Article d = a;
+        d.number = QStringLiteral("WG2024030004");
+        d.status = QStringLiteral("在写稿件");
+        d.writer = QStringLiteral("XS0001|张三");
+        for (const Article &x : {a, b, c, d})
+            QVERIFY(add_article(x));
+        ListModel model;
+        PickerQuery q;
+        QVERIFY(load_picker_rows(db(), q, &model));
+        QCOMPARE(model.data_row_count(), 3);
+        q.descending = true;
+        QVERIFY(load_picker_rows(db(), q, &model));
+        QCOMPARE(model.key_at(0), c.number);
+        q.tab = 1;
+        QVERIFY(load_picker_rows(db(), q, &model));
+        QCOMPARE(model.data_row_count(), 1);
+        QVERIFY(model.header_texts().contains(QStringLiteral("代写稿人")));
+        q = PickerQuery{};
+        q.mode = 2;
+        q.start = QDate(2024, 3, 1);
+        q.end = QDate(2024, 3, 31);
+        QVERIFY(load_picker_rows(db(), q, &model));
+        QCOMPARE(model.data_row_count(), 2);
+        // The keyword matches literally ("_" is no wildcard).
+        q.mode = 3;
+        q.field = QStringLiteral("作者姓名");
+        q.word = QStringLiteral("王_");
+        QVERIFY(load_picker_rows(db(), q, &model));
+        QCOMPARE(model.data_row_count(), 1);
+        QCOMPARE(model.key_at(0), a.number);
+    }
+
+    void writer_window_and_editors()
+    {
+        QVERIFY(add_category(QStringLiteral("DXF0001"), QStringLiteral("普通"), QStringLiteral("写手"), 50, 1));
+        QVERIFY(add_category(QStringLiteral("DXF0002"), QStringLiteral("客户价"), QStringLiteral("客户"), 80, 2));
+        QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三"), QStringLiteral("DXF0001")));
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        QVERIFY(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 100)).ok);
+
+        WritersWindow w;
+        QVERIFY(w.opened());
+        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_写手列表"))->count(), 1);
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_代写计费类别"))->text(), QStringLiteral("DXF0001*普通"));
+        // Unticked: tasks are not loaded.
+        QCOMPARE(w.task_model()->data_row_count(), 0);
+        child<QCheckBox>(&w, QStringLiteral("选择框_显示代写记录"))->setChecked(true);
+        w.load_writer_tasks();
+        QCOMPARE(w.task_model()->data_row_count(), 1);
+
+        // 修改任务 on the totals row is refused.
+        auto *grid = child<QTableView>(&w, QStringLiteral("高级表格1"));
+        grid->setCurrentIndex(w.task_model()->index(1, 2));
+        child<QPushButton>(&w, QStringLiteral("按钮_修改任务"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("对不起，当前没有数据可以修改！"));
+        child<QPushButton>(&w, QStringLiteral("按钮_任务完成登记"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前可能没有选中可操作的数据！"));
+        child<QPushButton>(&w, QStringLiteral("按钮_稿件费用清算"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("请在表单左侧选中要操作的数据！"));
+
+        // Two ticked tasks of one manuscript book its fee once.
+        QVERIFY(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 20)).ok);
+        w.load_writer_tasks();
+        QCOMPARE(w.task_model()->data_row_count(), 2);
+        w.task_model()->tick_all();
+        int bookings = 0;
+        WindowOpeners::add(QStringLiteral("财务登记"), [&](QWidget *, const QVariantMap &) { ++bookings; });
+        {
+            WritersWindow paying;
+            child<QCheckBox>(&paying, QStringLiteral("选择框_显示代写记录"))->setChecked(true);
+            paying.load_writer_tasks();
+            paying.task_model()->tick_all();
+            child<QPushButton>(&paying, QStringLiteral("按钮_写费支出登记"))->click();
+        }
+        WindowOpeners::remove(QStringLiteral("财务登记"));
+        QCOMPARE(bookings, 1);
+        QCOMPARE(app_state().selected_article_numbers, QStringList{a.number});
+        QCOMPARE(app_state().money_registration_kind, 2);
+        QVERIFY(!app_state().money_registration_income);
+        child<QPushButton>(&w, QStringLiteral("按钮_稿件费用清算"))->click();
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 120.0);
+        w.resize(1100, 680);
+        w.grab().save(QStringLiteral("/tmp/ghost_writers.png"));
+
+        // The writer editor: add proposes the next number and offers writer categories only.
+        WriterEditor e(false, {});
+        QVERIFY(e.opened());
+        QCOMPARE(child<QLineEdit>(&e, QStringLiteral("编辑框_写手编号"))->text(), QStringLiteral("XS0002"));
+        QCOMPARE(child<QComboBox>(&e, QStringLiteral("组合框_代写计价类别"))->count(), 1);
+        child<QPushButton>(&e, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), writer_texts::kNameMissing);
+        child<QLineEdit>(&e, QStringLiteral("编辑框_写手姓名"))->setText(QStringLiteral("李四"));
+        child<QPushButton>(&e, QStringLiteral("按钮_保存"))->click();
+        QVERIFY(!child<QPushButton>(&e, QStringLiteral("按钮_保存"))->isEnabled());
+        QCOMPARE(writer_roster(db()).size(), 2);
+
+        // The task editor in modify mode, then a refused save without a manuscript.
+        TaskEditor t(QStringLiteral("XS0001"), QStringLiteral("张三"), tasks_of(a.number).first());
+        QVERIFY(t.opened());
+        QCOMPARE(child<QLineEdit>(&t, QStringLiteral("编辑框_文章编号"))->text(), a.number);
+        QCOMPARE(child<QLineEdit>(&t, QStringLiteral("编辑框_任务金额"))->text(), QStringLiteral("100"));
+        TaskEditor fresh(QStringLiteral("XS0001"), QStringLiteral("张三"), {});
+        child<QPushButton>(&fresh, QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), task_texts::kArticleMissing);
+
+        ArticlePicker p;
+        QVERIFY(p.opened());
+        child<QPushButton>(&p, QStringLiteral("按钮_确定代写"))->click();
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有数据被选择，不能执行此操作！"));
+    }
+};
+
+QTEST_MAIN(TestWriters)
+#include "test_writers.moc"
