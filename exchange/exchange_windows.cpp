@@ -1,0 +1,52 @@
+#include "exchange_windows.h"
+
+#include "custom_export_window.h"
+#include "sheet_import_window.h"
+#include "statistics_window.h"
+
+#include "core/db.h"
+#include "core/openers.h"
+
+namespace manudesk {
+
+namespace {
+
+// Modal windows close at once, without a message, when the connection is gone.
+template <typename Make>
+WindowOpener modal(Make make)
+{
+    return [make](QWidget *parent, const QVariantMap &) {
+        if (!SharedDatabase::ensure_open())
+            return;
+        auto *w = make(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->exec();
+    };
+}
+
+} // namespace
+
+void register_exchange_windows()
+{
+    for (ImportTarget t : {ImportTarget::Articles, ImportTarget::Journals, ImportTarget::Authors}) {
+        WindowOpeners::add(import_spec(t).window_title,
+                           modal([t](QWidget *parent) { return new SheetImportWindow(t, parent); }));
+    }
+    for (ExportTarget t : {ExportTarget::Articles, ExportTarget::Journals}) {
+        WindowOpeners::add(custom_export_spec(t).window_title,
+                           modal([t](QWidget *parent) { return new CustomExportWindow(t, parent); }));
+    }
+    WindowOpeners::add(statistics_texts(StatisticsKind::Daily).window_title, modal([](QWidget *parent) {
+                           return new StatisticsWindow(StatisticsKind::Daily, parent);
+                       }));
+    WindowOpeners::add(statistics_texts(StatisticsKind::Profit).window_title,
+                       [](QWidget *parent, const QVariantMap &) {
+                           if (!SharedDatabase::ensure_open())
+                               return;
+                           auto *w = new StatisticsWindow(StatisticsKind::Profit, parent);
+                           w->setAttribute(Qt::WA_DeleteOnClose);
+                           show_window(w);
+                       });
+}
+
+} // namespace manudesk

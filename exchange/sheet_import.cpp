@@ -1,0 +1,438 @@
+#include "sheet_import.h"
+
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/schema.h"
+
+#include <QLocale>
+#include <QMap>
+
+#include <cmath>
+#include <limits>
+
+namespace manudesk {
+
+namespace {
+
+const QString kSequenceFull = QStringLiteral("%1的编号已达到最大序号，不能再生成新编号！");
+const QString kKeyReadFailed = QStringLiteral("读取已有编号失败：%1");
+const QString kNotNumber = QStringLiteral("“%1”列的值“%2”不是数字");
+const QString kNotInteger = QStringLiteral("“%1”列的值“%2”不是整数");
+const QString kNotDate = QStringLiteral("“%1”列的值“%2”不是日期");
+const QString kNotBoolean = QStringLiteral("“%1”列的值“%2”不是是/否值");
+const QString kSaveFailed = QStringLiteral("保存失败：%1");
+const QString kKeyTaken = QStringLiteral("编号“%1”已存在");
+const QString kImported = QStringLiteral("成功导入%1条记录。");
+const QString kFailedRows = QStringLiteral("以下%1行未导入：");
+const QString kRowLine = QStringLiteral("第%1行：%2");
+const QString kMoreRows = QStringLiteral("……另有%1行");
+
+QList<ImportSpec> build_specs()
+{
+    QList<ImportSpec> specs;
+    specs << ImportSpec{ImportTarget::Articles, QStringLiteral("从EXCEL表格导入文章信息"), QStringLiteral("文章信息表"),
+                        QStringLiteral("文章编号"), QStringLiteral("文章编号"), QStringLiteral("WG"), true, true, 4,
+                        import_texts::kNoExcel};
+    specs << ImportSpec{ImportTarget::Journals, QStringLiteral("从EXCEL表格导入期刊信息"),
+                        QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("期刊编号"),
+                        QStringLiteral("QK"), false, false, 4, import_texts::kNoExcel};
+    specs << ImportSpec{ImportTarget::Authors, QStringLiteral("从EXCEL表格导入作者信息"), QStringLiteral("作者信息表"),
+                        QStringLiteral("编号"), QStringLiteral("编号"), QStringLiteral("ZZ"), true, false, 5,
+                        import_texts::kNoExcelAuthors};
+    return specs;
+}
+
+// The stem before the sequence for today: prefix, year, month.
+QString key_stem(const ImportSpec &spec, const QDate &today)
+{
+    QString stem = spec.key_prefix;
+    if (spec.key_year)
+        stem += QString::number(today.year()).rightJustified(4, QLatin1Char('0'));
+    if (spec.key_month)
+        stem += month_text(today);
+    return stem;
+}
+
+int date_digits(const ImportSpec &spec)
+{
+    return (spec.key_year ? 4 : 0) + (spec.key_month ? 2 : 0);
+}
+
+bool all_digits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// The sequence of the greatest key of the table (0 when there is none).
+// Keys are compared by their numeric part, so "QK10" never beats "QK0100".
+bool greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec, qint64 *sequence, QString *error)
+{
+    *sequence = 0;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ?")
+                    .arg(quote_identifier(spec.key_column), quote_identifier(spec.table)),
+                {spec.key_prefix + QStringLiteral("%")})) {
+        *error = q.error_text();
+        return false;
+    }
+    const int digits = date_digits(spec) + spec.key_width;
+    QString best;
+    while (q.next()) {
+        const QString key = q.value(0).toString().trimmed();
+        if (!key.startsWith(spec.key_prefix))
+            continue;
+        const QStringView rest = QStringView(key).mid(spec.key_prefix.size());
+        if (rest.size() != digits || !all_digits(rest))
+            continue;
+        if (best.isEmpty() || rest.toString() > best)
+            best = rest.toString();
+    }
+    if (!best.isEmpty())
+        *sequence = best.right(spec.key_width).toLongLong();
+    return true;
+}
+
+qint64 sequence_limit(int width)
+{
+    qint64 n = 1;
+    for (int i = 0; i < width; ++i)
+        n *= 10;
+    return n - 1;
+}
+
+bool key_from_sequence(const ImportSpec &spec, qint64 last, const QDate &today, QString *key, QString *error)
+{
+    if (last + 1 > sequence_limit(spec.key_width)) {
+        *error = kSequenceFull.arg(spec.table);
+        return false;
+    }
+    *key = next_padded_number(key_stem(spec, today), spec.key_width, last);
+    return true;
+}
+
+QDateTime parse_date_text(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    static const QStringList formats = {
+        QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"), QStringLiteral("yyyy-M-d"),
+        QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy/M/d H:m"), QStringLiteral("yyyy/M/d"),
+        QStringLiteral("yyyy.M.d"), QStringLiteral("yyyy年M月d日")};
+    for (const QString &f : formats) {
+        const QDateTime dt = QDateTime::fromString(text, f);
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+} // namespace
+
+const ImportSpec &import_spec(ImportTarget target)
+{
+    static const QList<ImportSpec> specs = build_specs();
+    return specs.at(int(target));
+}
+
+QList<SourceField> sheet_source_fields(const SheetData &sheet, int header_row, const QString &excluded)
+{
+    QList<SourceField> fields;
+    if (header_row < 1)
+        return fields;
+    for (int c = 1; c <= sheet.column_count(); ++c) {
+        const QString text = sheet.text(header_row, c);
+        if (text == excluded)
+            continue;
+        fields << SourceField{text, c};
+    }
+    return fields;
+}
+
+QStringList receiving_columns(ImportTarget target)
+{
+    QStringList names;
+    const TableDef *t = schema_table(import_spec(target).table);
+    if (!t)
+        return names;
+    for (int i = 1; i < t->columns.size(); ++i) {
+        const ColumnDef &c = t->columns.at(i);
+        if (c.kind == ColumnKind::Picture || c.kind == ColumnKind::Identity)
+            continue;
+        names << c.name;
+    }
+    return names;
+}
+
+ImportKey next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today)
+{
+    ImportKey result;
+    const ImportSpec &spec = import_spec(target);
+    qint64 last = 0;
+    QString error;
+    if (!greatest_sequence(db, spec, &last, &error)) {
+        result.message = kKeyReadFailed.arg(error);
+        return result;
+    }
+    result.ok = key_from_sequence(spec, last, today.isValid() ? today : QDate::currentDate(), &result.key,
+                                  &result.message);
+    return result;
+}
+
+bool convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlDatabase &db, QVariant *value,
+                             QString *reason)
+{
+    *value = QVariant();
+    const QString text = cell.as_text();
+    const bool empty = cell.is_empty() || (cell.kind == SheetCell::Kind::Text && text.trimmed().isEmpty());
+    switch (kind) {
+    case ColumnKind::Text:
+        *value = text;
+        return true;
+    case ColumnKind::Amount:
+    case ColumnKind::Number: {
+        if (empty)
+            return true;
+        if (cell.kind == SheetCell::Kind::Number) {
+            *value = cell.number;
+            return true;
+        }
+        bool ok = false;
+        const double d = QLocale::c().toDouble(text.trimmed(), &ok);
+        if (!ok || !std::isfinite(d) || cell.kind != SheetCell::Kind::Text) {
+            *reason = kNotNumber.arg(QString(), text);
+            return false;
+        }
+        *value = d;
+        return true;
+    }
+    case ColumnKind::Integer:
+    case ColumnKind::Identity: {
+        if (empty)
+            return true;
+        double d = 0;
+        bool ok = false;
+        if (cell.kind == SheetCell::Kind::Number) {
+            d = cell.number;
+            ok = true;
+        } else if (cell.kind == SheetCell::Kind::Text) {
+            d = QLocale::c().toDouble(text.trimmed(), &ok);
+        }
+        if (!ok || !std::isfinite(d) || std::fabs(d - std::round(d)) > 1e-9
+            || std::fabs(d) > double(std::numeric_limits<int>::max())) {
+            *reason = kNotInteger.arg(QString(), text);
+            return false;
+        }
+        *value = qlonglong(std::llround(d));
+        return true;
+    }
+    case ColumnKind::DateTime: {
+        if (empty)
+            return true;
+        QDateTime dt;
+        if (cell.kind == SheetCell::Kind::Date)
+            dt = cell.date;
+        else if (cell.kind == SheetCell::Kind::Number)
+            dt = sheet_serial_to_datetime(cell.number);
+        else if (cell.kind == SheetCell::Kind::Text)
+            dt = parse_date_text(text);
+        if (!dt.isValid()) {
+            *reason = kNotDate.arg(QString(), text);
+            return false;
+        }
+        *value = dialect_of(db).bind_date(dt);
+        return true;
+    }
+    case ColumnKind::Boolean: {
+        if (empty)
+            return true;
+        if (cell.kind == SheetCell::Kind::Boolean || cell.kind == SheetCell::Kind::Number) {
+            *value = cell.number != 0.0;
+            return true;
+        }
+        const QString t = text.trimmed().toLower();
+        if (t == u"是" || t == u"true" || t == u"1" || t == u"yes") {
+            *value = true;
+            return true;
+        }
+        if (t == u"否" || t == u"false" || t == u"0" || t == u"no") {
+            *value = false;
+            return true;
+        }
+        *reason = kNotBoolean.arg(QString(), text);
+        return false;
+    }
+    case ColumnKind::Picture:
+        break;
+    }
+    *reason = kNotNumber.arg(QString(), text);
+    return false;
+}
+
+QString ImportResult::summary() const
+{
+    QString text = ok ? kImported.arg(imported) : message;
+    if (!failures.isEmpty()) {
+        text += QLatin1Char('\n') + kFailedRows.arg(failures.size());
+        const int shown = std::min<int>(20, int(failures.size()));
+        for (int i = 0; i < shown; ++i)
+            text += QLatin1Char('\n') + kRowLine.arg(failures.at(i).sheet_row).arg(failures.at(i).reason);
+        if (failures.size() > shown)
+            text += QLatin1Char('\n') + kMoreRows.arg(failures.size() - shown);
+    }
+    return text;
+}
+
+ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const SheetData &sheet, int header_row,
+                          const QList<ImportPair> &pairs, const QDate &today_in, const ImportProgress &progress)
+{
+    ImportResult result;
+    const ImportSpec &spec = import_spec(target);
+    const TableDef *table = schema_table(spec.table);
+    const QDate today = today_in.isValid() ? today_in : QDate::currentDate();
+    if (!table) {
+        result.message = kSaveFailed.arg(spec.table);
+        return result;
+    }
+    // Each pair's sheet column: the last one with that header (later columns
+    // overwrote earlier ones). Receiving columns outside the whitelist are dropped.
+    struct Mapping {
+        int sheet_column;
+        QString column;
+        ColumnKind kind;
+    };
+    const QStringList allowed = receiving_columns(target);
+    QList<Mapping> mappings;
+    for (const ImportPair &p : pairs) {
+        if (!allowed.contains(p.column) || !is_known_column(spec.table, p.column))
+            continue;
+        int found = 0;
+        if (header_row >= 1) {
+            for (int c = 1; c <= sheet.column_count(); ++c) {
+                if (sheet.text(header_row, c) == p.source && p.source != spec.excluded_header)
+                    found = c;
+            }
+        }
+        if (found == 0)
+            continue;
+        mappings << Mapping{found, p.column, table->column(p.column)->kind};
+    }
+
+    const int first = std::max(1, header_row + 1);
+    const int last = sheet.row_count();
+    const int total = std::max(0, last - first + 1);
+
+    Transaction tx(db);
+    qint64 sequence = 0;
+    QString error;
+    if (!greatest_sequence(db, spec, &sequence, &error)) {
+        result.message = kKeyReadFailed.arg(error);
+        return result;
+    }
+    for (int r = first; r <= last; ++r) {
+        // A blank sheet row is no record.
+        if (sheet.row_is_empty(r)) {
+            if (progress)
+                progress(r - first + 1, total);
+            continue;
+        }
+        // Later pairs to the same column win, as a later update would.
+        QStringList columns;
+        QVariantList values;
+        QString reason;
+        bool row_ok = true;
+        for (const Mapping &m : mappings) {
+            QVariant v;
+            if (!convert_cell_for_column(sheet.cell(r, m.sheet_column), m.kind, db, &v, &reason)) {
+                reason = reason.replace(QStringLiteral("“”列"), QStringLiteral("“%1”列").arg(m.column));
+                row_ok = false;
+                break;
+            }
+            const qsizetype at = columns.indexOf(m.column);
+            if (at >= 0) {
+                values[at] = v;
+            } else {
+                columns << m.column;
+                values << v;
+            }
+        }
+        if (!row_ok) {
+            result.failures << ImportRowFailure{r, reason};
+            if (progress)
+                progress(r - first + 1, total);
+            continue;
+        }
+        // A key cell of the sheet names the record; an empty one leaves the generated key.
+        QString given_key;
+        const qsizetype key_at = columns.indexOf(spec.key_column);
+        if (key_at >= 0) {
+            given_key = values.at(key_at).toString().trimmed();
+            columns.removeAt(key_at);
+            values.removeAt(key_at);
+        }
+        QStringList names = {quote_identifier(spec.key_column)};
+        QStringList marks = {QStringLiteral("?")};
+        for (const QString &c : columns) {
+            names << quote_identifier(c);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quote_identifier(spec.table), names.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(',')));
+        bool inserted = false;
+        const qsizetype failures_before = result.failures.size();
+        for (int attempt = 0; attempt < 25 && !inserted; ++attempt) {
+            QString key = given_key;
+            if (key.isEmpty() && !key_from_sequence(spec, sequence, today, &key, &error)) {
+                result.message = error;
+                return result;   // rolls back
+            }
+            Sql q(db);
+            if (q.exec(sql, QVariantList{key} + values)) {
+                inserted = true;
+                result.keys << key;
+                ++result.imported;
+                if (given_key.isEmpty())
+                    ++sequence;
+                break;
+            }
+            if (is_connection_lost(q.error())) {
+                SharedDatabase::note_error(q.error());
+                result.message = kSaveFailed.arg(q.error_text());
+                return result;
+            }
+            if (dialect_of(db).is_unique_violation(q.error())) {
+                if (!given_key.isEmpty()) {
+                    result.failures << ImportRowFailure{r, kKeyTaken.arg(given_key)};
+                    break;
+                }
+                // Another client took the number: continue after the greatest one.
+                if (!greatest_sequence(db, spec, &sequence, &error)) {
+                    result.message = kKeyReadFailed.arg(error);
+                    return result;
+                }
+                continue;
+            }
+            result.failures << ImportRowFailure{r, kSaveFailed.arg(q.error_text())};
+            break;
+        }
+        if (!inserted && result.failures.size() == failures_before)
+            result.failures << ImportRowFailure{r, kSaveFailed.arg(spec.key_column)};
+        if (progress)
+            progress(r - first + 1, total);
+    }
+    if (!tx.commit(&error)) {
+        result.message = kSaveFailed.arg(error);
+        result.imported = 0;
+        result.keys.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace manudesk

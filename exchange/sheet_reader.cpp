@@ -1,0 +1,726 @@
+#include "sheet_reader.h"
+
+#include "core/keys.h"
+#include "core/money.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <minizip/unzip.h>
+
+#include <cmath>
+
+namespace manudesk {
+
+namespace {
+
+const QString kNotWorkbook = QStringLiteral("不是有效的EXCEL文档：%1");
+const QString kCannotOpen = QStringLiteral("EXCEL文档打开失败：%1");
+const QString kTooLarge = QStringLiteral("EXCEL文档内容过大，已拒绝读取：%1");
+const QString kBadXml = QStringLiteral("EXCEL文档内容格式错误（%1 第%2行）：%3");
+const QString kNoSheet = QStringLiteral("EXCEL文档中没有名为“%1”的工作表");
+const QString kTooManyCells = QStringLiteral("EXCEL工作表的单元格过多，已拒绝读取");
+
+const SheetCell kEmptyCell;
+
+} // namespace
+
+QString SheetCell::as_text() const
+{
+    switch (kind) {
+    case Kind::Empty:
+        return {};
+    case Kind::Text:
+    case Kind::Error:
+        return text;
+    case Kind::Number:
+        return money_text(number);
+    case Kind::Boolean:
+        return number != 0.0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Date:
+        if (!date.isValid())
+            return money_text(number);
+        return format_date_text(date, date.time() == QTime(0, 0));
+    }
+    return {};
+}
+
+const SheetCell &SheetData::cell(int row, int column) const
+{
+    const auto it = cells_.constFind(index(row, column));
+    return it == cells_.constEnd() ? kEmptyCell : it.value();
+}
+
+void SheetData::set(int row, int column, const SheetCell &cell)
+{
+    if (row < 1 || column < 1 || column >= 65536)
+        return;
+    const bool had = cells_.contains(index(row, column));
+    if (cell.is_empty()) {
+        if (had) {
+            cells_.remove(index(row, column));
+            if (--row_cells_[row] <= 0)
+                row_cells_.remove(row);
+        }
+        return;
+    }
+    cells_.insert(index(row, column), cell);
+    if (!had)
+        ++row_cells_[row];
+    rows_ = std::max(rows_, row);
+    columns_ = std::max(columns_, column);
+}
+
+QDateTime sheet_serial_to_datetime(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0)
+        return {};
+    double day = std::floor(serial);
+    qint64 seconds = qint64(std::llround((serial - day) * 86400.0));
+    if (seconds >= 86400) {
+        day += 1;
+        seconds -= 86400;
+    }
+    QDate base;
+    if (date1904)
+        base = QDate(1904, 1, 1);
+    else if (day < 61)
+        base = QDate(1899, 12, 31);   // before the phantom 29 Feb 1900
+    else
+        base = QDate(1899, 12, 30);
+    const QDate d = base.addDays(qint64(day));
+    return QDateTime(d, QTime(0, 0).addSecs(int(seconds)));
+}
+
+int sheet_column_number(const QString &letters)
+{
+    if (letters.isEmpty() || letters.size() > 3)
+        return 0;
+    int n = 0;
+    for (QChar ch : letters) {
+        const char16_t c = ch.toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            return 0;
+        n = n * 26 + (c - u'A' + 1);
+    }
+    return n;
+}
+
+bool parse_cell_reference(const QString &ref, int *row, int *column)
+{
+    int i = 0;
+    while (i < ref.size() && ref.at(i).isLetter())
+        ++i;
+    if (i == 0 || i == ref.size())
+        return false;
+    const int c = sheet_column_number(ref.left(i));
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (!ok || c <= 0 || r <= 0)
+        return false;
+    *row = r;
+    *column = c;
+    return true;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- .xlsx
+
+class ZipArchive {
+public:
+    ZipArchive(const QString &path, const SheetLimits &limits)
+        : limits_(limits)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        zip_ = unzOpen64(name.constData());
+    }
+    ~ZipArchive()
+    {
+        if (zip_)
+            unzClose(zip_);
+    }
+    bool is_open() const { return zip_ != nullptr; }
+
+    bool has(const QString &part) const
+    {
+        return zip_ && unzLocateFile(zip_, part.toUtf8().constData(), 2) == UNZ_OK;
+    }
+
+    // Unpacks one part; refuses parts (and archives) larger than the limits,
+    // whatever sizes the archive claims.
+    bool read(const QString &part, QByteArray *out, QString *error)
+    {
+        out->clear();
+        if (!zip_ || unzLocateFile(zip_, part.toUtf8().constData(), 2) != UNZ_OK) {
+            *error = kNotWorkbook.arg(part);
+            return false;
+        }
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            *error = kNotWorkbook.arg(part);
+            return false;
+        }
+        if (qint64(info.uncompressed_size) > limits_.max_part_bytes
+            || total_ + qint64(info.uncompressed_size) > limits_.max_total_bytes) {
+            *error = kTooLarge.arg(part);
+            return false;
+        }
+        if (unzOpenCurrentFile(zip_) != UNZ_OK) {
+            *error = kNotWorkbook.arg(part);
+            return false;
+        }
+        char buffer[64 * 1024];
+        bool ok = true;
+        for (;;) {
+            const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
+            if (n < 0) {
+                *error = kNotWorkbook.arg(part);
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            total_ += n;
+            if (out->size() + n > limits_.max_part_bytes || total_ > limits_.max_total_bytes) {
+                *error = kTooLarge.arg(part);
+                ok = false;
+                break;
+            }
+            out->append(buffer, n);
+        }
+        const int closed = unzCloseCurrentFile(zip_);
+        if (ok && closed != UNZ_OK) {
+            *error = kNotWorkbook.arg(part);
+            ok = false;
+        }
+        if (!ok)
+            out->clear();
+        return ok;
+    }
+
+private:
+    unzFile zip_ = nullptr;
+    SheetLimits limits_;
+    qint64 total_ = 0;
+};
+
+QString xml_error(const QString &part, const QXmlStreamReader &xml)
+{
+    return kBadXml.arg(part).arg(xml.lineNumber()).arg(xml.errorString());
+}
+
+QString attribute(const QXmlStreamReader &xml, QStringView local_name)
+{
+    for (const QXmlStreamAttribute &a : xml.attributes()) {
+        if (a.name() == local_name)
+            return a.value().toString();
+    }
+    return {};
+}
+
+// Relationship id -> part name, for the workbook's own relations.
+struct Relations {
+    QHash<QString, QString> by_id;
+    QString shared_strings;
+    QString styles;
+};
+
+QString resolve_target(const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(QStringLiteral("xl/") + target);
+}
+
+bool parse_relations(const QByteArray &bytes, Relations *rels, QString *error);
+
+// Walks every element; `on_start` sees each start element.
+template <typename F>
+bool walk(const QByteArray &bytes, const QString &part, QString *error, F on_start)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && !on_start(xml))
+            break;
+    }
+    if (xml.hasError()) {
+        *error = xml_error(part, xml);
+        return false;
+    }
+    return true;
+}
+
+bool parse_relations(const QByteArray &bytes, Relations *rels, QString *error)
+{
+    return walk(bytes, QStringLiteral("xl/_rels/workbook.xml.rels"), error, [&](QXmlStreamReader &xml) {
+        if (xml.name() == u"Relationship") {
+            const QString id = attribute(xml, u"Id");
+            const QString target = resolve_target(attribute(xml, u"Target"));
+            const QString type = attribute(xml, u"Type");
+            if (!id.isEmpty())
+                rels->by_id.insert(id, target);
+            if (type.endsWith(QStringLiteral("/sharedStrings")))
+                rels->shared_strings = target;
+            else if (type.endsWith(QStringLiteral("/styles")))
+                rels->styles = target;
+        }
+        return true;
+    });
+}
+
+struct WorkbookInfo {
+    QStringList names;
+    QStringList rel_ids;
+    bool date1904 = false;
+};
+
+bool parse_workbook(const QByteArray &bytes, WorkbookInfo *info, QString *error)
+{
+    return walk(bytes, QStringLiteral("xl/workbook.xml"), error, [&](QXmlStreamReader &xml) {
+        if (xml.name() == u"workbookPr") {
+            const QString v = attribute(xml, u"date1904");
+            info->date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+        } else if (xml.name() == u"sheet") {
+            info->names << attribute(xml, u"name");
+            info->rel_ids << attribute(xml, u"id");
+        }
+        return true;
+    });
+}
+
+// Text of an <si> or <is> element: its <t> runs, phonetic runs left out.
+QString read_rich_text(QXmlStreamReader &xml)
+{
+    QString text;
+    const QString end = xml.name().toString();
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+bool parse_shared_strings(const QByteArray &bytes, const QString &part, QStringList *strings,
+                          QString *error)
+{
+    return walk(bytes, part, error, [&](QXmlStreamReader &xml) {
+        if (xml.name() == u"si")
+            strings->append(read_rich_text(xml));
+        return true;
+    });
+}
+
+bool is_builtin_date_format(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
+        || (id >= 50 && id <= 58);
+}
+
+// A number format shows a date when it has date or time parts outside
+// quoted texts, escapes and bracketed colour or condition sections.
+bool is_date_format_code(const QString &code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            if (c == u'"')
+                quoted = false;
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            ++bracket;
+        } else if (c == u']') {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0) {
+            const QChar l = c.toLower();
+            if (l == u'y' || l == u'm' || l == u'd' || l == u'h' || l == u's')
+                return true;
+        }
+    }
+    return false;
+}
+
+// Style index -> shows a date.
+bool parse_styles(const QByteArray &bytes, const QString &part, QList<bool> *date_styles,
+                  QString *error)
+{
+    QHash<int, QString> custom;
+    QList<int> xf_formats;
+    bool in_cell_xfs = false;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"numFmt")
+                custom.insert(attribute(xml, u"numFmtId").toInt(), attribute(xml, u"formatCode"));
+            else if (xml.name() == u"cellXfs")
+                in_cell_xfs = true;
+            else if (in_cell_xfs && xml.name() == u"xf")
+                xf_formats << attribute(xml, u"numFmtId").toInt();
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            in_cell_xfs = false;
+        }
+    }
+    if (xml.hasError()) {
+        *error = xml_error(part, xml);
+        return false;
+    }
+    for (int id : xf_formats) {
+        const auto it = custom.constFind(id);
+        date_styles->append(it != custom.constEnd() ? is_date_format_code(it.value())
+                                                    : is_builtin_date_format(id));
+    }
+    return true;
+}
+
+bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList &shared,
+                 const QList<bool> &date_styles, bool date1904, const SheetLimits &limits,
+                 SheetData *data, QString *error)
+{
+    QXmlStreamReader xml(bytes);
+    int row = 0;
+    int column = 0;
+    qint64 cells = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"row") {
+            const QString r = attribute(xml, u"r");
+            bool ok = false;
+            const int n = r.toInt(&ok);
+            row = ok && n > 0 ? n : row + 1;
+            column = 0;
+            if (row > limits.max_rows) {
+                *error = kTooManyCells;
+                return false;
+            }
+            continue;
+        }
+        if (xml.name() != u"c")
+            continue;
+        if (row == 0)
+            row = 1;
+        const QString ref = attribute(xml, u"r");
+        int ref_row = 0;
+        int ref_column = 0;
+        if (!ref.isEmpty() && parse_cell_reference(ref, &ref_row, &ref_column)) {
+            row = ref_row;
+            column = ref_column;
+        } else {
+            ++column;
+        }
+        if (row > limits.max_rows || column > limits.max_columns || ++cells > limits.max_cells) {
+            *error = kTooManyCells;
+            return false;
+        }
+        const QString type = attribute(xml, u"t");
+        const QString style_text = attribute(xml, u"s");
+        const int style = style_text.isEmpty() ? -1 : style_text.toInt();
+        QString value;
+        bool has_value = false;
+        QString inline_text;
+        bool has_inline = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == u"v") {
+                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    has_value = true;
+                } else if (xml.name() == u"is") {
+                    inline_text = read_rich_text(xml);
+                    has_inline = true;
+                } else {
+                    xml.skipCurrentElement();
+                }
+            } else if (xml.isEndElement() && xml.name() == u"c") {
+                break;
+            }
+        }
+        if (xml.hasError())
+            break;
+        SheetCell cell;
+        if (type == u"s") {
+            bool ok = false;
+            const int i = value.trimmed().toInt(&ok);
+            if (has_value) {
+                if (!ok || i < 0 || i >= shared.size()) {
+                    *error = kBadXml.arg(part).arg(xml.lineNumber()).arg(QStringLiteral("shared string index"));
+                    return false;
+                }
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = shared.at(i);
+            }
+        } else if (type == u"inlineStr") {
+            if (has_inline) {
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = inline_text;
+            }
+        } else if (type == u"str") {
+            if (has_value) {
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = value;
+            }
+        } else if (type == u"b") {
+            if (has_value) {
+                cell.kind = SheetCell::Kind::Boolean;
+                cell.number = value.trimmed() == u"1" ? 1.0 : 0.0;
+            }
+        } else if (type == u"e") {
+            if (has_value) {
+                cell.kind = SheetCell::Kind::Error;
+                cell.text = value;
+            }
+        } else if (type == u"d") {
+            if (has_value) {
+                const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+                if (dt.isValid()) {
+                    cell.kind = SheetCell::Kind::Date;
+                    cell.date = dt;
+                } else {
+                    cell.kind = SheetCell::Kind::Text;
+                    cell.text = value;
+                }
+            }
+        } else if (has_value && !value.trimmed().isEmpty()) {
+            bool ok = false;
+            const double d = value.trimmed().toDouble(&ok);
+            if (!ok) {
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = value;
+            } else if (style >= 0 && style < date_styles.size() && date_styles.at(style)) {
+                cell.kind = SheetCell::Kind::Date;
+                cell.number = d;
+                cell.date = sheet_serial_to_datetime(d, date1904);
+                if (!cell.date.isValid())
+                    cell.kind = SheetCell::Kind::Number;
+            } else {
+                cell.kind = SheetCell::Kind::Number;
+                cell.number = d;
+            }
+        }
+        data->set(row, column, cell);
+    }
+    if (xml.hasError()) {
+        *error = xml_error(part, xml);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, const SheetLimits &limits)
+{
+    SheetReadResult result;
+    if (!QFileInfo(path).isFile()) {
+        result.error = kCannotOpen.arg(path);
+        return result;
+    }
+    ZipArchive zip(path, limits);
+    if (!zip.is_open()) {
+        result.error = kNotWorkbook.arg(path);
+        return result;
+    }
+    QByteArray bytes;
+    QString error;
+    WorkbookInfo workbook;
+    if (!zip.read(QStringLiteral("xl/workbook.xml"), &bytes, &error)
+        || !parse_workbook(bytes, &workbook, &error)) {
+        result.error = error;
+        return result;
+    }
+    Relations rels;
+    if (zip.has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+        if (!zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &error)
+            || !parse_relations(bytes, &rels, &error)) {
+            result.error = error;
+            return result;
+        }
+    }
+    result.sheet_names = workbook.names;
+    int index = 0;
+    if (!sheet_name.isEmpty()) {
+        index = int(workbook.names.indexOf(sheet_name));
+        if (index < 0) {
+            result.error = kNoSheet.arg(sheet_name);
+            return result;
+        }
+    }
+    QString sheet_part;
+    if (index < workbook.rel_ids.size())
+        sheet_part = rels.by_id.value(workbook.rel_ids.at(index));
+    if (sheet_part.isEmpty())
+        sheet_part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(index + 1);
+    result.sheet_name = index < workbook.names.size() ? workbook.names.at(index) : QString();
+
+    QStringList shared;
+    const QString strings_part = rels.shared_strings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml")
+                                                               : rels.shared_strings;
+    if (zip.has(strings_part)) {
+        if (!zip.read(strings_part, &bytes, &error)
+            || !parse_shared_strings(bytes, strings_part, &shared, &error)) {
+            result.error = error;
+            return result;
+        }
+    }
+    QList<bool> date_styles;
+    const QString styles_part = rels.styles.isEmpty() ? QStringLiteral("xl/styles.xml") : rels.styles;
+    if (zip.has(styles_part)) {
+        if (!zip.read(styles_part, &bytes, &error)
+            || !parse_styles(bytes, styles_part, &date_styles, &error)) {
+            result.error = error;
+            return result;
+        }
+    }
+    if (!zip.read(sheet_part, &bytes, &error)
+        || !parse_sheet(bytes, sheet_part, shared, date_styles, workbook.date1904, limits, &result.data,
+                        &error)) {
+        result.error = error;
+        result.data = SheetData();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+// ---------------------------------------------------------------- .xls
+
+SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, const SheetLimits &limits)
+{
+    SheetReadResult result;
+    if (!QFileInfo(path).isFile()) {
+        result.error = kCannotOpen.arg(path);
+        return result;
+    }
+    const void *handle = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        result.error = kNotWorkbook.arg(path);
+        return result;
+    }
+    struct Closer {
+        const void *h;
+        ~Closer() { freexl_close(h); }
+    } closer{handle};
+
+    unsigned int sheets = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
+        result.error = kNotWorkbook.arg(path);
+        return result;
+    }
+    for (unsigned int i = 0; i < sheets && i < 65535; ++i) {
+        const char *n = nullptr;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &n) == FREEXL_OK && n)
+            result.sheet_names << QString::fromUtf8(n);
+        else
+            result.sheet_names << QString();
+    }
+    int index = 0;
+    if (!sheet_name.isEmpty()) {
+        index = int(result.sheet_names.indexOf(sheet_name));
+        if (index < 0) {
+            result.error = kNoSheet.arg(sheet_name);
+            return result;
+        }
+    }
+    if (sheets == 0 || freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
+        result.error = kNotWorkbook.arg(path);
+        return result;
+    }
+    result.sheet_name = result.sheet_names.value(index);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+        result.error = kNotWorkbook.arg(path);
+        return result;
+    }
+    if (rows > unsigned(limits.max_rows) || columns > limits.max_columns) {
+        result.error = kTooManyCells;
+        return result;
+    }
+    qint64 cells = 0;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue v{};
+            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                continue;
+            SheetCell cell;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                cell.kind = SheetCell::Kind::Number;
+                cell.number = v.value.int_value;
+                break;
+            case FREEXL_CELL_DOUBLE:
+                cell.kind = SheetCell::Kind::Number;
+                cell.number = v.value.double_value;
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = QString::fromUtf8(v.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME: {
+                const QString t = QString::fromUtf8(v.value.text_value);
+                cell.date = QDateTime::fromString(t, v.type == FREEXL_CELL_DATE ? QStringLiteral("yyyy-MM-dd")
+                                                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                cell.kind = cell.date.isValid() ? SheetCell::Kind::Date : SheetCell::Kind::Text;
+                cell.text = t;
+                break;
+            }
+            case FREEXL_CELL_TIME:
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = QString::fromUtf8(v.value.text_value);
+                break;
+            default:
+                break;
+            }
+            if (cell.is_empty())
+                continue;
+            if (++cells > limits.max_cells) {
+                result.error = kTooManyCells;
+                result.data = SheetData();
+                return result;
+            }
+            result.data.set(int(r) + 1, int(c) + 1, cell);
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+SheetReadResult read_sheet(const QString &path, const QString &sheet_name, const SheetLimits &limits)
+{
+    if (QFileInfo(path).suffix().compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0)
+        return read_xls_sheet(path, sheet_name, limits);
+    return read_xlsx_sheet(path, sheet_name, limits);
+}
+
+} // namespace manudesk

@@ -1,0 +1,86 @@
+#pragma once
+// Reads one worksheet of an .xlsx (zip + XML) or .xls (BIFF) workbook into
+// memory. Cells keep their kind: text, number, boolean or date. Hostile
+// files are refused with a clear reason instead of being read without end.
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace manudesk {
+
+struct SheetCell {
+    enum class Kind { Empty, Text, Number, Boolean, Date, Error };
+    Kind kind = Kind::Empty;
+    QString text;          // Text and Error cells
+    double number = 0.0;   // Number and Boolean (0/1) cells; Date cells: the serial number
+    QDateTime date;        // Date cells
+
+    bool is_empty() const { return kind == Kind::Empty; }
+    // The cell as the user sees it: numbers in shortest form ("12", "1.5"),
+    // dates as "2024-3-5" (with the time when it has one), TRUE / FALSE.
+    QString as_text() const;
+};
+
+// One worksheet; rows and columns count from 1 like the sheet's own numbers.
+class SheetData {
+public:
+    // The last row and column that hold a value (0 when the sheet is empty).
+    int row_count() const { return rows_; }
+    int column_count() const { return columns_; }
+    const SheetCell &cell(int row, int column) const;
+    QString text(int row, int column) const { return cell(row, column).as_text(); }
+
+    // True when no cell of the row holds a value.
+    bool row_is_empty(int row) const { return !row_cells_.contains(row); }
+
+    void set(int row, int column, const SheetCell &cell);
+    qsizetype cell_count() const { return cells_.size(); }
+
+private:
+    static qint64 index(int row, int column) { return qint64(row) * 65536 + column; }
+    QHash<qint64, SheetCell> cells_;
+    QHash<int, int> row_cells_;   // row -> number of cells with a value
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// Limits for reading untrusted workbooks.
+struct SheetLimits {
+    qint64 max_part_bytes = 256LL * 1024 * 1024;    // one unpacked part (sheet, strings, styles)
+    qint64 max_total_bytes = 512LL * 1024 * 1024;   // all parts read together
+    qint64 max_cells = 5'000'000;
+    int max_rows = 1'048'576;
+    int max_columns = 16'384;
+};
+
+struct SheetReadResult {
+    bool ok = false;
+    QString error;          // why the workbook could not be read
+    QStringList sheet_names;
+    QString sheet_name;     // the sheet that was read
+    SheetData data;
+};
+
+// Reads a sheet of the workbook at path; the kind follows the extension
+// (.xls is BIFF, everything else is tried as .xlsx). An empty sheet name
+// reads the first sheet.
+SheetReadResult read_sheet(const QString &path, const QString &sheet_name = {},
+                           const SheetLimits &limits = {});
+SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name = {},
+                                const SheetLimits &limits = {});
+SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name = {},
+                               const SheetLimits &limits = {});
+
+// A date serial number of the 1900 date system (with its phantom 29 Feb
+// 1900) or of the 1904 system, as a date-time; invalid when out of range.
+QDateTime sheet_serial_to_datetime(double serial, bool date1904 = false);
+
+// "A" -> 1, "AB" -> 28; 0 when the text is no column.
+int sheet_column_number(const QString &letters);
+// Cell reference "B12" -> row 12, column 2; false when malformed.
+bool parse_cell_reference(const QString &ref, int *row, int *column);
+
+} // namespace manudesk

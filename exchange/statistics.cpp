@@ -1,0 +1,197 @@
+#include "statistics.h"
+
+#include "core/db.h"
+#include "core/keys.h"
+#include "core/money.h"
+#include "core/schema.h"
+
+#include <cmath>
+
+namespace manudesk {
+
+namespace {
+const QString kQueryFailed = QStringLiteral("统计查询失败：%1");
+const QString kFinished = QStringLiteral("已完结稿件");
+} // namespace
+
+const QList<StatisticsDimension> &statistics_dimensions()
+{
+    static const QList<StatisticsDimension> dims = {
+        {QStringLiteral("按推荐人统计"), QStringLiteral("推荐人"), QStringLiteral("推荐人"),
+         QStringLiteral("推荐人荐稿利润情况统计"), QStringLiteral("推荐人荐稿情况统计"), false},
+        {QStringLiteral("按收稿人统计"), QStringLiteral("收稿人"), QStringLiteral("收稿人"),
+         QStringLiteral("收稿人收稿利润情况统计"), QStringLiteral("收稿人收稿情况统计"), false},
+        {QStringLiteral("按发表刊物统计"), QStringLiteral("发表刊物"), QStringLiteral("发表刊物"),
+         QStringLiteral("发表刊物刊文利润情况统计"), QStringLiteral("发表刊物刊文情况统计"), false},
+        {QStringLiteral("按年月统计"), {}, QStringLiteral("年月"), QStringLiteral("各年月文章利润情况统计"),
+         QStringLiteral("各年月文章情况统计"), true},
+        {QStringLiteral("按年度统计"), {}, QStringLiteral("年度"), QStringLiteral("年度文章利润情况统计"),
+         QStringLiteral("年度文章情况统计"), true},
+        {QStringLiteral("按合作类型统计"), QStringLiteral("合作类型"), QStringLiteral("合作类型"),
+         QStringLiteral("合作类型文章利润情况统计"), QStringLiteral("合作类型文章情况统计"), false},
+        {QStringLiteral("按省市统计"), {}, QStringLiteral("省市"), QStringLiteral("各省市文章利润情况统计"),
+         QStringLiteral("各省市文章情况统计"), false},
+        {QStringLiteral("按作者名统计"), QStringLiteral("作者姓名"), QStringLiteral("作者姓名"),
+         QStringLiteral("作者文章利润情况统计"), QStringLiteral("作者文章情况统计"), false},
+    };
+    return dims;
+}
+
+const QStringList &statistics_query_fields()
+{
+    static const QStringList fields = {
+        QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("作者通联"), QStringLiteral("发表刊物"),
+        QStringLiteral("文章标题"), QStringLiteral("推荐人"), QStringLiteral("收稿人"), QStringLiteral("合作类型"),
+        QStringLiteral("寄刊地址"), QStringLiteral("作者单位"), QStringLiteral("联系电话"), QStringLiteral("期刊联系人"),
+        QStringLiteral("寄刊地址"), QStringLiteral("安排刊期"), QStringLiteral("代写稿人"), QStringLiteral("审稿人"),
+        QStringLiteral("审稿意见"), QStringLiteral("文章备注"), QStringLiteral("财务收入状态"),
+        QStringLiteral("财务支出状态")};
+    return fields;
+}
+
+const QList<QColor> &chart_palette()
+{
+    static const QList<QColor> palette = {
+        QColor(128, 0, 0), QColor(128, 128, 0), QColor(128, 128, 128), QColor(255, 0, 0), QColor(128, 160, 128),
+        QColor(255, 255, 0), QColor(192, 96, 0), QColor(0, 0, 255), QColor(0, 255, 0), QColor(128, 128, 255),
+        QColor(128, 224, 0), QColor(216, 216, 0), QColor(0, 0, 128), QColor(128, 0, 128), QColor(88, 48, 224),
+        QColor(144, 0, 255), QColor(255, 168, 255), QColor(255, 128, 192), QColor(0, 224, 128), QColor(0, 96, 192),
+        QColor(192, 192, 192), QColor(0, 128, 128), QColor(96, 96, 96), QColor(0, 255, 255), QColor(236, 236, 236),
+        QColor(255, 255, 255), QColor(255, 0, 255), QColor(0, 128, 0), QColor(255, 128, 0)};
+    return palette;
+}
+
+const StatisticsTexts &statistics_texts(StatisticsKind kind)
+{
+    static const StatisticsTexts profit = {
+        QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录"), QStringLiteral("文章数量"),
+        QStringLiteral("利润合计"), QStringLiteral("文章利润"), QStringLiteral("文章数量"), QStringLiteral("净利润值"),
+        QStringLiteral("篇，利润合计为：")};
+    static const StatisticsTexts daily = {
+        QStringLiteral("日常征稿统计(默认显示收稿人当日情况)"), QStringLiteral("文章数"), QStringLiteral("总金额"),
+        QStringLiteral("实收款合计"), QStringLiteral("文章数"), QStringLiteral("总金额"),
+        QStringLiteral("篇，总金额为：")};
+    return kind == StatisticsKind::Profit ? profit : daily;
+}
+
+namespace {
+
+// The group expression of a dimension in the connection's dialect.
+QString group_expression(const QSqlDatabase &db, const StatisticsDimension &dim)
+{
+    if (!dim.column.isEmpty())
+        return quote_identifier(dim.column);
+    if (dim.header == u"年月")
+        return QStringLiteral("SUBSTRING([文章编号],3,6)");
+    if (dim.header == u"年度")
+        return QStringLiteral("SUBSTRING([文章编号],3,4)");
+    const QString concat = dialect_of(db).kind() == DatabaseKind::Sqlite ? QStringLiteral(" || ")
+                                                                         : QStringLiteral(" + ");
+    return QStringLiteral("COALESCE([所属省份],'')") + concat + QStringLiteral("COALESCE([所属市县],'')");
+}
+
+} // namespace
+
+StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsRequest &request)
+{
+    StatisticsQuery q;
+    const QList<StatisticsDimension> &dims = statistics_dimensions();
+    const StatisticsDimension &dim = dims.at(std::clamp(request.dimension, 0, int(dims.size()) - 1));
+    const StatisticsTexts &texts = statistics_texts(request.kind);
+    const QString group = group_expression(db, dim);
+    const QString sum = QStringLiteral("SUM(%1)").arg(quote_identifier(texts.amount_column));
+
+    QStringList conditions;
+    if (request.kind == StatisticsKind::Profit) {
+        conditions << QStringLiteral("[处理情况] = ?");
+        q.params << kFinished;
+    }
+    const bool period = request.mode == StatisticsMode::Period || request.mode == StatisticsMode::PeriodAndKeyword;
+    const bool keyword = request.mode == StatisticsMode::Keyword || request.mode == StatisticsMode::PeriodAndKeyword;
+    if (period) {
+        conditions << QStringLiteral("[登记时间] >= ? AND [登记时间] <= ?");
+        q.params << dialect_of(db).bind_date(QDateTime(request.start, QTime(0, 0, 0)))
+                 << dialect_of(db).bind_date(QDateTime(request.end, QTime(23, 59, 59)));
+    }
+    if (keyword) {
+        // The searched column is one of the combo's items, never free text.
+        const QString field = statistics_query_fields().contains(request.field)
+                && is_known_column(QStringLiteral("文章信息表"), request.field)
+            ? request.field
+            : QStringLiteral("作者姓名");
+        conditions << quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped;
+        q.params << like_contains_pattern(request.keyword);
+    }
+    q.sql = QStringLiteral("SELECT %1 AS %2, COUNT([文章编号]) AS %3, COALESCE(%4,0) AS %5 FROM [文章信息表]")
+                .arg(group, quote_identifier(dim.header), quote_identifier(texts.count_header), sum,
+                     quote_identifier(texts.amount_header));
+    if (!conditions.isEmpty())
+        q.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    q.sql += QStringLiteral(" GROUP BY ") + group;
+    if (dim.ordered_by_group)
+        q.sql += QStringLiteral(" ORDER BY %1 ASC").arg(group);
+    else
+        q.sql += QStringLiteral(" ORDER BY %1 DESC, %2 ASC").arg(sum, group);
+    return q;
+}
+
+StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest &request)
+{
+    StatisticsResult result;
+    const QList<StatisticsDimension> &dims = statistics_dimensions();
+    const StatisticsDimension &dim = dims.at(std::clamp(request.dimension, 0, int(dims.size()) - 1));
+    const StatisticsTexts &texts = statistics_texts(request.kind);
+    result.headers = {dim.header, texts.count_header, texts.amount_header};
+    result.chart_title = request.kind == StatisticsKind::Profit ? dim.profit_title : dim.daily_title;
+    const StatisticsQuery query = build_statistics_query(db, request);
+    Sql q(db);
+    if (!q.exec(query.sql, query.params)) {
+        SharedDatabase::note_error(q.error());
+        result.message = kQueryFailed.arg(q.error_text());
+        return result;
+    }
+    while (q.next()) {
+        StatisticsRow row;
+        row.label = q.value(0).toString();
+        row.count = q.value(1).toLongLong();
+        row.amount = q.value(2).toDouble();
+        result.total_count += row.count;
+        result.total_amount += row.amount;
+        result.rows << row;
+    }
+    result.ok = true;
+    return result;
+}
+
+namespace {
+// The next round number at or above |v|: one significant digit rounded up.
+double round_up(double v)
+{
+    if (v <= 0)
+        return 0;
+    const double step = std::pow(10.0, std::floor(std::log10(v)));
+    return std::ceil(v / step - 1e-9) * step;
+}
+} // namespace
+
+AxisRange statistics_axis_range(const QList<StatisticsRow> &rows)
+{
+    double hi = 0;
+    double lo = 0;
+    for (const StatisticsRow &r : rows) {
+        hi = std::max({hi, r.amount, double(r.count)});
+        lo = std::min(lo, r.amount);
+    }
+    AxisRange range;
+    range.max = std::max(1.0, round_up(hi));
+    range.min = lo < 0 ? -round_up(-lo) : 0.0;
+    return range;
+}
+
+QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row)
+{
+    return row.label + QStringLiteral(":文章共") + QString::number(row.count) + statistics_texts(kind).pie_caption_end
+        + money_text(row.amount);
+}
+
+} // namespace manudesk

@@ -1,0 +1,94 @@
+#pragma once
+// Manuscripts counted in groups: the profit statistics of finished
+// manuscripts and the daily intake statistics, with the figures the grid and
+// the bar, pie and curve charts show.
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace manudesk {
+
+enum class StatisticsKind { Profit, Daily };
+
+// 0 no condition, 1 keyword, 2 period, 3 period and keyword.
+enum class StatisticsMode { None = 0, Keyword = 1, Period = 2, PeriodAndKeyword = 3 };
+
+struct StatisticsDimension {
+    QString item;           // text of the dimension combo
+    QString column;         // grouped column; empty for the computed groups
+    QString header;         // the first result column's name
+    QString profit_title;
+    QString daily_title;
+    bool ordered_by_group = false;   // year-month and year: oldest first
+};
+// The 8 dimensions in combo order.
+const QList<StatisticsDimension> &statistics_dimensions();
+// The 20 items of the keyword field combo (one of them twice).
+const QStringList &statistics_query_fields();
+// The 29 chart colours.
+const QList<QColor> &chart_palette();
+
+// What differs between the two windows.
+struct StatisticsTexts {
+    QString window_title;
+    QString count_header;     // "文章数量" / "文章数"
+    QString amount_header;    // "利润合计" / "总金额"
+    QString amount_column;    // summed column
+    QString count_series;     // bar and curve series names
+    QString amount_series;
+    QString pie_caption_end;  // "篇，利润合计为：" / "篇，总金额为："
+};
+const StatisticsTexts &statistics_texts(StatisticsKind kind);
+
+struct StatisticsRequest {
+    StatisticsKind kind = StatisticsKind::Profit;
+    int dimension = 0;
+    StatisticsMode mode = StatisticsMode::None;
+    QString field = QStringLiteral("作者姓名");   // column searched by the keyword
+    QString keyword;                              // as typed; matched literally
+    QDate start;
+    QDate end;
+};
+
+struct StatisticsRow {
+    QString label;
+    qint64 count = 0;
+    double amount = 0.0;
+};
+
+struct StatisticsResult {
+    bool ok = false;
+    QString message;
+    QStringList headers;      // group, count, amount
+    QList<StatisticsRow> rows;
+    qint64 total_count = 0;
+    double total_amount = 0.0;
+    QString chart_title;
+};
+
+// The statement and its parameters (for the tests and the window alike).
+struct StatisticsQuery {
+    QString sql;
+    QVariantList params;
+};
+StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsRequest &request);
+StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest &request);
+
+// Value-axis range of the bar and curve charts: a round number at or above
+// the largest value shown (counts and amounts), and at or below the
+// smallest when an amount is negative.
+struct AxisRange {
+    double min = 0.0;
+    double max = 1.0;
+};
+AxisRange statistics_axis_range(const QList<StatisticsRow> &rows);
+
+// The pie slice caption: group ":文章共" count + the window's ending + amount.
+QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row);
+
+} // namespace manudesk

@@ -1,0 +1,412 @@
+#include "statistics_window.h"
+
+#include "core/db.h"
+#include "core/money.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace manudesk {
+
+namespace {
+const QString kPrintMenu = QStringLiteral("打印菜单");
+const QString kPrintChart = QStringLiteral("打印当前图表");
+const QString kTotals = QStringLiteral("合计");
+
+QPushButton *make_button(const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QChartView *make_chart(const QString &name)
+{
+    auto *v = new QChartView(new QChart);
+    v->setObjectName(name);
+    v->setRenderHint(QPainter::Antialiasing);
+    v->setMinimumSize(360, 260);
+    return v;
+}
+
+void clear_chart(QChart *chart)
+{
+    chart->removeAllSeries();
+    for (QAbstractAxis *a : chart->axes()) {
+        chart->removeAxis(a);
+        delete a;
+    }
+}
+
+} // namespace
+
+QPrinter &StatisticsWindow::session_printer()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
+    : QDialog(parent)
+    , kind_(kind)
+    , texts_(statistics_texts(kind))
+{
+    setWindowTitle(texts_.window_title);
+    setObjectName(texts_.window_title);
+    const bool profit = kind == StatisticsKind::Profit;
+
+    // Conditions.
+    dimension_ = new QComboBox;
+    dimension_->setObjectName(QStringLiteral("组合框_统计角度"));
+    for (const StatisticsDimension &d : statistics_dimensions())
+        dimension_->addItem(d.item);
+    dimension_->setCurrentIndex(profit ? 0 : 1);
+    start_ = new QDateEdit;
+    start_->setObjectName(QStringLiteral("日期框_起始时间"));
+    end_ = new QDateEdit;
+    end_->setObjectName(QStringLiteral("日期框_结束时间"));
+    for (QDateEdit *d : {start_, end_}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    }
+    const QDate today = QDate::currentDate();
+    start_->setDate(profit ? today.addYears(-1) : today);
+    end_->setDate(today);
+    field_ = new QComboBox;
+    field_->setObjectName(QStringLiteral("组合框_查询字段"));
+    field_->addItems(statistics_query_fields());
+    field_->setCurrentIndex(1);   // 作者姓名
+    keyword_box_ = new QLineEdit;
+    keyword_box_->setObjectName(QStringLiteral("编辑框_关键词"));
+    auto *by_keyword = make_button(QStringLiteral("按钮_查询"), QStringLiteral("关键词查询"));
+    auto *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"));
+    auto *by_both = make_button(QStringLiteral("按钮_时段与关键词组合查询"), QStringLiteral("时段与关键词组合查询"));
+    auto *clear = make_button(QStringLiteral("按钮_清除查询"), QStringLiteral("清除查询状态"));
+
+    auto *conditions = new QGroupBox;
+    conditions->setObjectName(QStringLiteral("分组框1"));
+    auto *cg = new QGridLayout(conditions);
+    cg->addWidget(new QLabel(QStringLiteral("选择统计角度")), 0, 0);
+    cg->addWidget(dimension_, 0, 1);
+    auto *period = new QGroupBox(QStringLiteral("时间范围统计"));
+    period->setObjectName(QStringLiteral("分组框6"));
+    auto *pg = new QHBoxLayout(period);
+    pg->addWidget(new QLabel(QStringLiteral("起始时间：")));
+    pg->addWidget(start_);
+    pg->addWidget(new QLabel(QStringLiteral("截止时间：")));
+    pg->addWidget(end_);
+    pg->addWidget(by_period);
+    cg->addWidget(period, 0, 2, 2, 1);
+    cg->addWidget(new QLabel(QStringLiteral("条件统计查询字段")), 1, 0);
+    cg->addWidget(field_, 1, 1);
+    auto *kw = new QHBoxLayout;
+    kw->addWidget(new QLabel(QStringLiteral("关键词")));
+    kw->addWidget(keyword_box_, 1);
+    kw->addWidget(by_keyword);
+    kw->addWidget(by_both);
+    kw->addWidget(clear);
+    cg->addLayout(kw, 2, 0, 1, 3);
+
+    // Results: grid and charts.
+    model_ = new QStandardItemModel(this);
+    grid_ = new QTableView;
+    grid_->setObjectName(QStringLiteral("高级表格1"));
+    grid_->setModel(model_);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setStretchLastSection(false);
+    auto *grid_box = new QGroupBox;
+    grid_box->setObjectName(QStringLiteral("分组框3"));
+    auto *gl = new QVBoxLayout(grid_box);
+    gl->addWidget(grid_);
+    grid_box->setMinimumWidth(300);
+
+    bar_ = make_chart(QStringLiteral("柱状图控件1"));
+    pie_ = make_chart(QStringLiteral("饼形图控件1"));
+    curve_ = make_chart(QStringLiteral("曲线图控件1"));
+    pie_->hide();
+    curve_->hide();
+    for (QChartView *v : {bar_, pie_, curve_})
+        v->viewport()->installEventFilter(this);
+
+    auto *charts_box = new QGroupBox;
+    charts_box->setObjectName(QStringLiteral("分组框4"));
+    auto *chl = new QVBoxLayout(charts_box);
+    auto *choice_box = new QGroupBox;
+    choice_box->setObjectName(profit ? QStringLiteral("分组框4_选项") : QStringLiteral("分组框5"));
+    auto *choice = new QHBoxLayout(choice_box);
+    const QStringList names = profit ? QStringList{QStringLiteral("选择框_柱状图"), QStringLiteral("选择框_饼状图"),
+                                                   QStringLiteral("选择框_显示曲线图")}
+                                     : QStringList{QStringLiteral("单选框_显示柱状图"), QStringLiteral("单选框_显示饼状图"),
+                                                   QStringLiteral("单选框_显示曲线图")};
+    const QStringList captions = {QStringLiteral("显示柱状图"), QStringLiteral("显示饼状图"), QStringLiteral("显示曲线图")};
+    for (int i = 0; i < 3; ++i) {
+        QAbstractButton *b = profit ? static_cast<QAbstractButton *>(new QCheckBox(captions.at(i)))
+                                    : static_cast<QAbstractButton *>(new QRadioButton(captions.at(i)));
+        b->setObjectName(names.at(i));
+        b->setChecked(i == 0);
+        choice->addWidget(b);
+        chart_choices_ << b;
+        connect(b, &QAbstractButton::clicked, this, [this, i, profit](bool checked) {
+            QChartView *v = chart_view(i + 1);
+            if (profit) {
+                v->setVisible(checked);
+                if (checked)
+                    run();
+                return;
+            }
+            for (int c = 1; c <= 3; ++c)
+                chart_view(c)->setVisible(c == i + 1);
+            run();
+        });
+    }
+    choice->addStretch();
+    chl->addWidget(choice_box);
+    auto *stack = new QVBoxLayout;
+    stack->addWidget(bar_);
+    stack->addWidget(pie_);
+    stack->addWidget(curve_);
+    chl->addLayout(stack, 1);
+
+    auto *results = new QGroupBox;
+    results->setObjectName(QStringLiteral("分组框2"));
+    auto *rl = new QHBoxLayout(results);
+    rl->addWidget(grid_box, 2);
+    rl->addWidget(charts_box, 5);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(conditions);
+    layout->addWidget(results, 1);
+    resize(1100, 680);
+
+    connect(dimension_, &QComboBox::activated, this, [this] { run(); });
+    connect(by_keyword, &QPushButton::clicked, this, [this] { set_mode(StatisticsMode::Keyword, true); });
+    connect(by_period, &QPushButton::clicked, this, [this] { set_mode(StatisticsMode::Period, false); });
+    connect(by_both, &QPushButton::clicked, this, [this] { set_mode(StatisticsMode::PeriodAndKeyword, true); });
+    connect(clear, &QPushButton::clicked, this, [this] { set_mode(StatisticsMode::None, false); });
+
+    mode_ = profit ? StatisticsMode::None : StatisticsMode::Period;
+    run();
+}
+
+QChartView *StatisticsWindow::chart_view(int chart) const
+{
+    return chart == 2 ? pie_ : chart == 3 ? curve_ : bar_;
+}
+
+void StatisticsWindow::set_mode(StatisticsMode mode, bool take_keyword)
+{
+    if (take_keyword)
+        keyword_ = keyword_box_->text();
+    mode_ = mode;
+    run();
+}
+
+void StatisticsWindow::run()
+{
+    StatisticsRequest request;
+    request.kind = kind_;
+    request.dimension = dimension_->currentIndex();
+    request.mode = mode_;
+    request.field = field_->currentText();
+    request.keyword = keyword_;
+    request.start = start_->date();
+    request.end = end_->date();
+    if (!SharedDatabase::ensure_open()) {
+        result_ = StatisticsResult();
+        return;
+    }
+    result_ = run_statistics(SharedDatabase::db(), request);
+    fill_grid();
+    if (bar_->isVisibleTo(this))
+        draw_bar_chart();
+    if (pie_->isVisibleTo(this))
+        draw_pie_chart();
+    if (curve_->isVisibleTo(this))
+        draw_curve_chart();
+}
+
+void StatisticsWindow::fill_grid()
+{
+    model_->clear();
+    model_->setHorizontalHeaderLabels(result_.headers);
+    auto number_item = [](const QString &text) {
+        auto *item = new QStandardItem(text);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return item;
+    };
+    for (const StatisticsRow &r : result_.rows)
+        model_->appendRow({new QStandardItem(r.label), number_item(QString::number(r.count)),
+                           number_item(money_text(r.amount))});
+    if (!result_.rows.isEmpty())
+        model_->appendRow({new QStandardItem(kTotals), number_item(QString::number(result_.total_count)),
+                           number_item(money_text(result_.total_amount))});
+    grid_->resizeColumnsToContents();
+}
+
+QColor StatisticsWindow::random_colour()
+{
+    const QList<QColor> &palette = chart_palette();
+    return palette.at(int(random_.bounded(quint32(palette.size()))));
+}
+
+void StatisticsWindow::draw_bar_chart()
+{
+    QChart *chart = bar_->chart();
+    clear_chart(chart);
+    chart->setTitle(result_.chart_title + QStringLiteral("柱状图"));
+    auto *count_set = new QBarSet(texts_.count_series);
+    auto *amount_set = new QBarSet(texts_.amount_series);
+    count_set->setColor(random_colour());
+    amount_set->setColor(random_colour());
+    QStringList labels;
+    for (const StatisticsRow &r : result_.rows) {
+        labels << r.label;
+        *count_set << double(r.count);
+        *amount_set << r.amount;
+    }
+    auto *series = new QBarSeries;
+    series->append(count_set);
+    series->append(amount_set);
+    chart->addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(labels);
+    auto *y = new QValueAxis;
+    const AxisRange range = statistics_axis_range(result_.rows);
+    y->setRange(range.min, range.max);
+    y->setTitleText(QStringLiteral("元"));
+    y->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+void StatisticsWindow::draw_curve_chart()
+{
+    QChart *chart = curve_->chart();
+    clear_chart(chart);
+    chart->setTitle(result_.chart_title + QStringLiteral("曲线图"));
+    auto *count_line = new QLineSeries;
+    count_line->setName(texts_.count_series);
+    count_line->setColor(random_colour());
+    auto *amount_line = new QLineSeries;
+    amount_line->setName(texts_.amount_series);
+    amount_line->setColor(random_colour());
+    QStringList labels;
+    for (int i = 0; i < result_.rows.size(); ++i) {
+        const StatisticsRow &r = result_.rows.at(i);
+        labels << r.label;
+        count_line->append(i, double(r.count));
+        amount_line->append(i, r.amount);
+    }
+    chart->addSeries(count_line);
+    chart->addSeries(amount_line);
+    auto *x = new QBarCategoryAxis;
+    x->append(labels);
+    x->setTitleText(QStringLiteral("月份"));
+    auto *y = new QValueAxis;
+    const AxisRange range = statistics_axis_range(result_.rows);
+    y->setRange(range.min, range.max);
+    y->setTitleText(QStringLiteral("元"));
+    y->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QLineSeries *s : {count_line, amount_line}) {
+        s->setPointsVisible(true);   // a single group still shows
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+}
+
+void StatisticsWindow::draw_pie_chart()
+{
+    QChart *chart = pie_->chart();
+    clear_chart(chart);
+    chart->setTitle(result_.chart_title + QStringLiteral("饼状图"));
+    auto *series = new QPieSeries;
+    for (const StatisticsRow &r : result_.rows) {
+        // A slice cannot show a negative share; its caption keeps the figure.
+        QPieSlice *slice = series->append(pie_slice_caption(kind_, r), std::max(0.0, r.amount));
+        slice->setColor(random_colour());
+        slice->setLabelVisible(true);
+    }
+    chart->addSeries(series);
+    chart->legend()->setAlignment(Qt::AlignRight);
+}
+
+bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            for (int c = 1; c <= 3; ++c) {
+                if (watched == chart_view(c)->viewport()) {
+                    chart_to_print_ = c;
+                    QMenu menu(kPrintMenu, this);
+                    menu.setObjectName(kPrintMenu);
+                    QAction *print = menu.addAction(kPrintChart);
+                    if (menu.exec(mouse->globalPosition().toPoint()) == print)
+                        print_current_chart();
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool StatisticsWindow::print_chart(int chart, QPrinter *printer)
+{
+    QChartView *view = chart_view(chart);
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    const QRect page = painter.viewport();
+    QSize size = view->size();
+    if (size.width() < 100 || size.height() < 100)
+        size = QSize(800, 600);
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(view->rect());
+    view->render(&painter);
+    return painter.end();
+}
+
+void StatisticsWindow::print_current_chart()
+{
+    const int chart = chart_to_print_;
+    QPrintPreviewDialog preview(&session_printer(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, chart](QPrinter *printer) { print_chart(chart, printer); });
+    preview.exec();
+}
+
+} // namespace manudesk

@@ -1,0 +1,69 @@
+#pragma once
+// The profit statistics (non-modal) and the daily intake statistics
+// (modal): a grid with a totals row and bar, pie and curve charts.
+
+#include "statistics.h"
+
+#include <QDialog>
+#include <QRandomGenerator>
+
+class QAbstractButton;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPrinter;
+class QStandardItemModel;
+class QTableView;
+
+namespace manudesk {
+
+class StatisticsWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit StatisticsWindow(StatisticsKind kind, QWidget *parent = nullptr);
+
+    // Runs the current mode with the keyword of the last keyword button.
+    void run();
+    const StatisticsResult &result() const { return result_; }
+    // Renders a chart (1 bar, 2 pie, 3 curve) onto a printer.
+    bool print_chart(int chart, QPrinter *printer);
+    void print_current_chart();
+
+    // The printer kept for the session, so paper settings persist.
+    static QPrinter &session_printer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void set_mode(StatisticsMode mode, bool take_keyword);
+    void fill_grid();
+    void draw_bar_chart();
+    void draw_pie_chart();
+    void draw_curve_chart();
+    QColor random_colour();
+    QChartView *chart_view(int chart) const;
+
+    StatisticsKind kind_;
+    const StatisticsTexts &texts_;
+    StatisticsMode mode_ = StatisticsMode::None;
+    QString keyword_;
+    StatisticsResult result_;
+    int chart_to_print_ = 1;
+    QRandomGenerator random_{29};
+
+    QComboBox *dimension_ = nullptr;
+    QDateEdit *start_ = nullptr;
+    QDateEdit *end_ = nullptr;
+    QComboBox *field_ = nullptr;
+    QLineEdit *keyword_box_ = nullptr;
+    QTableView *grid_ = nullptr;
+    QStandardItemModel *model_ = nullptr;
+    QChartView *bar_ = nullptr;
+    QChartView *pie_ = nullptr;
+    QChartView *curve_ = nullptr;
+    QList<QAbstractButton *> chart_choices_;
+};
+
+} // namespace manudesk

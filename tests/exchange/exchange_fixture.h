@@ -1,0 +1,144 @@
+#pragma once
+// A real SQLite database opened as the shared connection, and real .xlsx
+// workbooks written with libxlsxwriter, for the exchange tests.
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/schema.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QtTest>
+
+#include <xlsxwriter.h>
+
+namespace exchange_fixture {
+
+inline QSqlDatabase db()
+{
+    return manudesk::SharedDatabase::db();
+}
+
+inline bool open_database(QTemporaryDir &dir)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString path = dir.filePath(QStringLiteral("exchange.db"));
+    QString error;
+    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
+        qWarning() << error;
+        return false;
+    }
+    manudesk::ConnectionParams p;
+    p.kind = manudesk::DatabaseKind::Sqlite;
+    p.sqlite_path = path;
+    if (!manudesk::SharedDatabase::open(p, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
+
+inline void sign_in(const QString &number, const QString &name, bool sees_all = true)
+{
+    manudesk::AppState &s = manudesk::app_state();
+    s.reset();
+    s.signed_in = true;
+    s.current_user_number = number;
+    s.current_user_name = name;
+    s.user_rights.总览文稿 = sees_all;
+}
+
+inline bool exec(const QString &sql, const QVariantList &params = {})
+{
+    QString error;
+    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
+    if (!ok)
+        qWarning() << error << sql;
+    return ok;
+}
+
+inline QVariant scalar(const QString &sql, const QVariantList &params = {})
+{
+    return manudesk::query_scalar(db(), sql, params);
+}
+
+inline bool clear()
+{
+    for (const char *t : {"文章信息表", "合作期刊信息表", "作者信息表"}) {
+        if (!exec(QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t))))
+            return false;
+    }
+    return true;
+}
+
+inline bool add_row(const QString &table, const QVariantMap &columns)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        names << manudesk::quote_identifier(it.key());
+        marks << QStringLiteral("?");
+        params << it.value();
+    }
+    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(manudesk::quote_identifier(table), names.join(QLatin1Char(',')),
+                         marks.join(QLatin1Char(','))),
+                params);
+}
+
+// A workbook cell by cell: QString -> string cell, double/int -> number,
+// bool -> boolean, QDateTime -> date cell (serial number with a date format).
+using Cells = QList<QVariantList>;   // rows of values from A1; invalid QVariant = empty
+
+inline bool write_workbook(const QString &path, const Cells &rows, bool inline_strings = false,
+                           const QString &sheet_name = {}, const Cells &second_sheet = {})
+{
+    lxw_workbook_options options{};
+    options.constant_memory = inline_strings ? LXW_TRUE : LXW_FALSE;   // inline strings vs shared strings
+    const QByteArray tmp = QDir::tempPath().toUtf8();
+    options.tmpdir = const_cast<char *>(tmp.constData());
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!wb)
+        return false;
+    lxw_format *date_format = workbook_add_format(wb);
+    format_set_num_format(date_format, "yyyy-mm-dd hh:mm");
+    auto fill = [&](lxw_worksheet *ws, const Cells &cells) {
+        for (int r = 0; r < cells.size(); ++r) {
+            for (int c = 0; c < cells.at(r).size(); ++c) {
+                const QVariant v = cells.at(r).at(c);
+                if (!v.isValid())
+                    continue;
+                switch (v.metaType().id()) {
+                case QMetaType::Double:
+                case QMetaType::Int:
+                    worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
+                    break;
+                case QMetaType::Bool:
+                    worksheet_write_boolean(ws, r, c, v.toBool(), nullptr);
+                    break;
+                case QMetaType::QDateTime: {
+                    const QDateTime dt = v.toDateTime();
+                    lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                                   dt.time().minute(), double(dt.time().second())};
+                    worksheet_write_datetime(ws, r, c, &d, date_format);
+                    break;
+                }
+                default:
+                    worksheet_write_string(ws, r, c, v.toString().toUtf8().constData(), nullptr);
+                }
+            }
+        }
+    };
+    const QByteArray name = sheet_name.toUtf8();
+    fill(workbook_add_worksheet(wb, sheet_name.isEmpty() ? nullptr : name.constData()), rows);
+    if (!second_sheet.isEmpty())
+        fill(workbook_add_worksheet(wb, "第二页"), second_sheet);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+} // namespace exchange_fixture

@@ -1,0 +1,303 @@
+// Imports of manuscripts, journals and authors from real workbooks into a
+// real SQLite file: mapping, keys, bad rows and the one transaction.
+
+#include "exchange/sheet_import.h"
+#include "exchange_fixture.h"
+
+#include "core/keys.h"
+
+using namespace manudesk;
+using namespace exchange_fixture;
+
+Q_DECLARE_METATYPE(manudesk::ImportTarget)
+
+namespace {
+
+SheetData sheet_of(const Cells &rows)
+{
+    SheetData d;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QVariant v = rows.at(r).at(c);
+            SheetCell cell;
+            if (!v.isValid())
+                continue;
+            if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int) {
+                cell.kind = SheetCell::Kind::Number;
+                cell.number = v.toDouble();
+            } else {
+                cell.kind = SheetCell::Kind::Text;
+                cell.text = v.toString();
+            }
+            d.set(r + 1, c + 1, cell);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+class TestSheetImport : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(open_database(dir_));
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+    }
+    void init() { QVERIFY(clear()); }
+
+    void source_and_receiving_fields()
+    {
+        const SheetData d = sheet_of({{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QVariant(),
+                                       QStringLiteral("文章标题")}});
+        const QList<SourceField> f = sheet_source_fields(d, 1, import_spec(ImportTarget::Articles).excluded_header);
+        QCOMPARE(f.size(), 3);
+        QCOMPARE(f.at(0).text, QStringLiteral("作者姓名"));
+        QCOMPARE(f.at(0).column, 2);
+        QCOMPARE(f.at(1).text, QString());   // an empty header gives an empty item
+        QCOMPARE(f.at(2).column, 4);
+
+        const QStringList articles = receiving_columns(ImportTarget::Articles);
+        QVERIFY(!articles.contains(QStringLiteral("文章ID")));
+        QCOMPARE(articles.first(), QStringLiteral("文章编号"));
+        const QStringList journals = receiving_columns(ImportTarget::Journals);
+        QVERIFY(journals.contains(QStringLiteral("期刊编号")));
+        QVERIFY(!journals.contains(QStringLiteral("期刊图片")));
+        const QStringList authors = receiving_columns(ImportTarget::Authors);
+        QVERIFY(!authors.contains(QStringLiteral("编号")));
+        QVERIFY(!authors.contains(QStringLiteral("照片")));
+        QCOMPARE(authors.first(), QStringLiteral("姓名"));
+    }
+
+    // The key continues the greatest sequence under today's date parts.
+    void keys_data()
+    {
+        QTest::addColumn<ImportTarget>("target");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("expected");
+        const QDate march(2024, 3, 15);
+        QTest::newRow("empty manuscripts") << ImportTarget::Articles << QStringList() << march
+                                           << QStringLiteral("WG2024030001");
+        QTest::newRow("manuscripts: no restart in a new month")
+            << ImportTarget::Articles << QStringList{QStringLiteral("WG2024010057"), QStringLiteral("WG2023129999")}
+            << march << QStringLiteral("WG2024030058");
+        QTest::newRow("manuscripts: odd keys ignored")
+            << ImportTarget::Articles << QStringList{QStringLiteral("WG2024010005"), QStringLiteral("WGX"),
+                                                     QStringLiteral("WG20240100099")}
+            << march << QStringLiteral("WG2024030006");
+        QTest::newRow("empty journals") << ImportTarget::Journals << QStringList() << march << QStringLiteral("QK0001");
+        QTest::newRow("journals by number, not text")
+            << ImportTarget::Journals << QStringList{QStringLiteral("QK0099"), QStringLiteral("QK0100")} << march
+            << QStringLiteral("QK0101");
+        QTest::newRow("empty authors") << ImportTarget::Authors << QStringList() << march
+                                       << QStringLiteral("ZZ202400001");
+        QTest::newRow("authors: no restart in a new year")
+            << ImportTarget::Authors << QStringList{QStringLiteral("ZZ202300012")} << march
+            << QStringLiteral("ZZ202400013");
+    }
+    void keys()
+    {
+        QFETCH(ImportTarget, target);
+        QFETCH(QStringList, existing);
+        QFETCH(QDate, today);
+        QFETCH(QString, expected);
+        const ImportSpec &spec = import_spec(target);
+        for (const QString &k : existing)
+            QVERIFY(add_row(spec.table, {{spec.key_column, k}}));
+        const ImportKey key = next_import_key(db(), target, today);
+        QVERIFY2(key.ok, qPrintable(key.message));
+        QCOMPARE(key.key, expected);
+    }
+
+    void full_sequence_is_refused()
+    {
+        QVERIFY(add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK9999")}}));
+        QVERIFY(!next_import_key(db(), ImportTarget::Journals).ok);
+        const SheetData d = sheet_of({{QStringLiteral("期刊名称")}, {QStringLiteral("甲刊")}});
+        const ImportResult r = import_sheet(db(), ImportTarget::Journals, d, 1,
+                                            {{QStringLiteral("期刊名称"), QStringLiteral("期刊名称")}});
+        QVERIFY(!r.ok);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 1);
+    }
+
+    // Mapping, ignored and duplicate headers, bad values and key-only rows.
+    void imports_manuscripts()
+    {
+        const QDate today(2024, 3, 15);
+        QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024010057")}}));
+        const SheetData d = sheet_of({
+            {QStringLiteral("说明行")},
+            {QStringLiteral("作者"), QStringLiteral("金额"), QStringLiteral("未知列"), QStringLiteral("登记"),
+             QStringLiteral("作者"), QStringLiteral("文章编号")},
+            {QStringLiteral("甲"), 100.5, QStringLiteral("x"), QStringLiteral("2024-3-5"), QStringLiteral("甲2"),
+             QStringLiteral("WG1")},
+            {QStringLiteral("乙"), QStringLiteral("abc"), QVariant(), QVariant(), QStringLiteral("乙2")},
+            {QStringLiteral("丙"), QStringLiteral(" 7 "), QVariant(), 45356.0, QVariant()},
+            {},
+            {QVariant(), QVariant(), QStringLiteral("只有未知列")},
+        });
+        const QList<ImportPair> pairs = {
+            {QStringLiteral("作者"), QStringLiteral("作者姓名")},
+            {QStringLiteral("金额"), QStringLiteral("版费合计")},
+            {QStringLiteral("登记"), QStringLiteral("登记时间")},
+            {QStringLiteral("不存在"), QStringLiteral("文章标题")},      // header not in the sheet: nothing written
+            {QStringLiteral("未知列"), QStringLiteral("[文章标题]; DROP")}, // not a receiving column: dropped
+        };
+        int last_done = 0;
+        const ImportResult r = import_sheet(db(), ImportTarget::Articles, d, 2, pairs, today,
+                                            [&](int done, int total) {
+                                                QCOMPARE(total, 5);
+                                                last_done = done;
+                                            });
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(last_done, 5);
+        QCOMPARE(r.imported, 3);   // the blank row 6 is no record
+        QCOMPARE(r.failures.size(), 1);
+        QCOMPARE(r.failures.first().sheet_row, 4);
+        QVERIFY2(r.failures.first().reason.contains(QStringLiteral("版费合计")), qPrintable(r.failures.first().reason));
+        QVERIFY(r.failures.first().reason.contains(QStringLiteral("abc")));
+        QVERIFY(r.summary().contains(QStringLiteral("第4行")));
+        QCOMPARE(r.keys, (QStringList{QStringLiteral("WG2024030058"), QStringLiteral("WG2024030059"),
+                                      QStringLiteral("WG2024030060")}));
+
+        Sql q(db());
+        QVERIFY(q.exec(QStringLiteral("SELECT [文章编号],[作者姓名],[版费合计],[登记时间],[文章标题],[处理情况] "
+                                      "FROM [文章信息表] WHERE [文章编号] LIKE ? ORDER BY [文章编号]"),
+                       {QStringLiteral("WG202403%")}));
+        // Two "作者" columns: the later one wins.
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("WG2024030058"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("甲2"));
+        QCOMPARE(q.value(2).toDouble(), 100.5);
+        QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QVERIFY(q.value(4).isNull());
+        QVERIFY(q.value(5).isNull());   // only mapped columns are written
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), QString());
+        QCOMPARE(q.value(2).toDouble(), 7.0);
+        QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));   // a serial number
+        QVERIFY(q.next());   // a row with only an unmapped value still becomes a record with its key
+        QVERIFY(q.value(2).isNull());
+        QVERIFY(!q.next());
+    }
+
+    void header_row_at_or_after_the_last_row()
+    {
+        const SheetData d = sheet_of({{QStringLiteral("姓名")}, {QStringLiteral("甲")}});
+        ImportResult r = import_sheet(db(), ImportTarget::Authors, d, 2, {});
+        QVERIFY(r.ok);
+        QCOMPARE(r.imported, 0);
+        r = import_sheet(db(), ImportTarget::Authors, d, 5, {});
+        QVERIFY(r.ok);
+        QCOMPARE(r.imported, 0);
+        // No pairs at all: one key-only record per data row.
+        r = import_sheet(db(), ImportTarget::Authors, d, 1, {});
+        QCOMPARE(r.imported, 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [作者信息表] WHERE [姓名] IS NULL")).toInt(), 1);
+    }
+
+    // Rows above the header are not data; a sheet whose first rows are empty
+    // is read to its last row.
+    void leading_empty_rows()
+    {
+        const SheetData d = sheet_of({{}, {}, {QStringLiteral("姓名"), QStringLiteral("出生日期")},
+                                      {QStringLiteral("甲"), QStringLiteral("1980/2/3")},
+                                      {QStringLiteral("乙"), QStringLiteral("不详")},
+                                      {QStringLiteral("丙"), QVariant()}});
+        const ImportResult r = import_sheet(db(), ImportTarget::Authors, d, 3,
+                                            {{QStringLiteral("姓名"), QStringLiteral("姓名")},
+                                             {QStringLiteral("出生日期"), QStringLiteral("出生日期")}},
+                                            QDate(2024, 3, 1));
+        QVERIFY(r.ok);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.failures.size(), 1);
+        QCOMPARE(r.failures.first().sheet_row, 5);
+        QVERIFY(r.failures.first().reason.contains(QStringLiteral("出生日期")));
+        QCOMPARE(read_date(scalar(QStringLiteral("SELECT [出生日期] FROM [作者信息表] WHERE [姓名] = ?"),
+                                  {QStringLiteral("甲")})),
+                 QDateTime(QDate(1980, 2, 3), QTime(0, 0)));
+        QVERIFY(scalar(QStringLiteral("SELECT [操作员] FROM [作者信息表] WHERE [姓名] = ?"), {QStringLiteral("丙")})
+                    .isNull());
+        QCOMPARE(r.keys, (QStringList{QStringLiteral("ZZ202400001"), QStringLiteral("ZZ202400002")}));
+    }
+
+    // A key given by the sheet names the record; a taken one fails that row
+    // only; an empty one leaves the generated key.
+    void keys_from_the_sheet()
+    {
+        QVERIFY(add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0003")}}));
+        const SheetData d = sheet_of({{QStringLiteral("刊号"), QStringLiteral("期刊名称"), QStringLiteral("是否开具发票"),
+                                       QStringLiteral("单期页数")},
+                                      {QStringLiteral("QK0500"), QStringLiteral("甲刊"), QStringLiteral("是"), 120},
+                                      {QStringLiteral("QK0003"), QStringLiteral("乙刊"), QStringLiteral("否"), 80},
+                                      {QVariant(), QStringLiteral("丙刊"), QStringLiteral("也许"), 1},
+                                      {QVariant(), QStringLiteral("丁刊"), QVariant(), 12.5},
+                                      {QVariant(), QStringLiteral("戊刊"), 0, 3}});
+        const ImportResult r = import_sheet(db(), ImportTarget::Journals, d, 1,
+                                            {{QStringLiteral("刊号"), QStringLiteral("期刊编号")},
+                                             {QStringLiteral("期刊名称"), QStringLiteral("期刊名称")},
+                                             {QStringLiteral("是否开具发票"), QStringLiteral("是否开具发票")},
+                                             {QStringLiteral("单期页数"), QStringLiteral("单期页数")}});
+        QVERIFY(r.ok);
+        QCOMPARE(r.keys, (QStringList{QStringLiteral("QK0500"), QStringLiteral("QK0004")}));
+        QCOMPARE(r.failures.size(), 3);
+        QCOMPARE(r.failures.at(0).sheet_row, 3);
+        QVERIFY(r.failures.at(0).reason.contains(QStringLiteral("QK0003")));
+        QCOMPARE(r.failures.at(1).sheet_row, 4);   // "也许" is no yes/no value
+        QCOMPARE(r.failures.at(2).sheet_row, 5);   // 12.5 pages
+        QCOMPARE(scalar(QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0500'")).toString(),
+                 QStringLiteral("甲刊"));
+        QCOMPARE(scalar(QStringLiteral("SELECT [是否开具发票] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0004'")).toInt(),
+                 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 3);
+    }
+
+    // A row the database refuses is reported; the others are kept.
+    void refused_row_is_reported()
+    {
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER [refuse_bad] BEFORE INSERT ON [作者信息表] "
+                                    "WHEN NEW.[姓名] = '坏' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        const SheetData d = sheet_of({{QStringLiteral("姓名")}, {QStringLiteral("好")}, {QStringLiteral("坏")},
+                                      {QStringLiteral("好2")}});
+        const ImportResult r = import_sheet(db(), ImportTarget::Authors, d, 1,
+                                            {{QStringLiteral("姓名"), QStringLiteral("姓名")}});
+        QVERIFY(exec(QStringLiteral("DROP TRIGGER [refuse_bad]")));
+        QVERIFY(r.ok);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.failures.size(), 1);
+        QCOMPARE(r.failures.first().sheet_row, 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [作者信息表]")).toInt(), 2);
+    }
+
+    // A workbook on disk, through the reader, into the table.
+    void from_a_workbook_file()
+    {
+        const QString file = dir_.filePath(QStringLiteral("authors.xlsx"));
+        QVERIFY(write_workbook(file, {{QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("手机1")},
+                                      {QStringLiteral("X1"), QStringLiteral("甲"), 13800000000.0},
+                                      {QStringLiteral("X2"), QStringLiteral("乙"), QStringLiteral("0571-1")}}));
+        const SheetReadResult sheet = read_sheet(file);
+        QVERIFY(sheet.ok);
+        const QList<SourceField> fields = sheet_source_fields(sheet.data, 1, QStringLiteral("编号"));
+        QCOMPARE(fields.size(), 2);
+        const ImportResult r = import_sheet(db(), ImportTarget::Authors, sheet.data, 1,
+                                            {{QStringLiteral("姓名"), QStringLiteral("姓名")},
+                                             {QStringLiteral("手机1"), QStringLiteral("手机1")},
+                                             {QStringLiteral("编号"), QStringLiteral("备注")}});
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT [手机1] FROM [作者信息表] WHERE [姓名] = ?"), {QStringLiteral("甲")})
+                     .toString(),
+                 QStringLiteral("13800000000"));
+        // The excluded header is never a source, even when named in a pair.
+        QVERIFY(scalar(QStringLiteral("SELECT [备注] FROM [作者信息表] WHERE [姓名] = ?"), {QStringLiteral("甲")})
+                    .isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetImport)
+#include "test_sheet_import.moc"

@@ -1,0 +1,292 @@
+// Reading real .xlsx workbooks (written by libxlsxwriter and by openpyxl)
+// and refusing broken or oversized ones.
+
+#include "exchange/sheet_reader.h"
+#include "exchange_fixture.h"
+
+#include <QProcess>
+
+using namespace manudesk;
+using namespace exchange_fixture;
+
+class TestSheetReader : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // A zip made by python's zipfile from name -> content.
+    bool make_zip(const QString &file, const QMap<QString, QByteArray> &parts)
+    {
+        QString script = QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n");
+        int i = 0;
+        for (auto it = parts.begin(); it != parts.end(); ++it, ++i) {
+            const QString part_file = path(QStringLiteral("part%1").arg(i));
+            QFile f(part_file);
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            f.write(it.value());
+            f.close();
+            script += QStringLiteral("z.write(%1, %2)\n").arg(QStringLiteral("'") + part_file + QStringLiteral("'"),
+                                                             QStringLiteral("'") + it.key() + QStringLiteral("'"));
+        }
+        script += QStringLiteral("z.close()\n");
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void cell_references_data()
+    {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("A1") << "A1" << 1 << 1;
+        QTest::newRow("z9") << "z9" << 9 << 26;
+        QTest::newRow("AA10") << "AA10" << 10 << 27;
+        QTest::newRow("BH3") << "BH3" << 3 << 60;
+        QTest::newRow("XFD1048576") << "XFD1048576" << 1048576 << 16384;
+        QTest::newRow("no row") << "AB" << 0 << 0;
+        QTest::newRow("no column") << "12" << 0 << 0;
+        QTest::newRow("row zero") << "A0" << 0 << 0;
+    }
+    void cell_references()
+    {
+        QFETCH(QString, ref);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        int r = 0;
+        int c = 0;
+        const bool ok = parse_cell_reference(ref, &r, &c);
+        QCOMPARE(ok, row > 0);
+        if (ok) {
+            QCOMPARE(r, row);
+            QCOMPARE(c, column);
+        }
+    }
+
+    void serial_dates_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("1900-01-01") << 1.0 << false << QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        QTest::newRow("before phantom leap day") << 59.0 << false << QDateTime(QDate(1900, 2, 28), QTime(0, 0));
+        QTest::newRow("after phantom leap day") << 61.0 << false << QDateTime(QDate(1900, 3, 1), QTime(0, 0));
+        QTest::newRow("2024-03-05 12:00") << 45356.5 << false << QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+        QTest::newRow("rounds to the second") << 45356.99999999 << false << QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+        QTest::newRow("1904 system") << 0.0 << true << QDateTime(QDate(1904, 1, 1), QTime(0, 0));
+        QTest::newRow("negative") << -1.0 << false << QDateTime();
+    }
+    void serial_dates()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, date1904);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(sheet_serial_to_datetime(serial, date1904), expected);
+    }
+
+    // Shared strings (default writer) and inline strings (constant-memory writer)
+    // read back alike: texts, numbers, dates, booleans and empty cells.
+    void reads_cells_data()
+    {
+        QTest::addColumn<bool>("inline_strings");
+        QTest::newRow("shared strings") << false;
+        QTest::newRow("inline strings") << true;
+    }
+    void reads_cells()
+    {
+        QFETCH(bool, inline_strings);
+        const QString file = path(inline_strings ? QStringLiteral("inline.xlsx") : QStringLiteral("shared.xlsx"));
+        const Cells rows = {
+            {QStringLiteral("作者姓名"), QStringLiteral("版费合计"), QStringLiteral("登记时间"), QVariant(),
+             QStringLiteral("是否"), QStringLiteral("编号")},
+            {QStringLiteral("张三"), 1200.5, QDateTime(QDate(2024, 3, 5), QTime(9, 30)), QVariant(), true,
+             QStringLiteral("0012")},
+            {QStringLiteral("=1+1"), 0.1, QDateTime(QDate(2024, 12, 31), QTime(0, 0)), QStringLiteral("x"), false,
+             QVariant()},
+            {},
+            {QStringLiteral("张三")},
+        };
+        QVERIFY(write_workbook(file, rows, inline_strings));
+        const SheetReadResult r = read_sheet(file);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.data.row_count(), 5);
+        QCOMPARE(r.data.column_count(), 6);
+        QCOMPARE(r.data.text(1, 1), QStringLiteral("作者姓名"));
+        QCOMPARE(r.data.cell(2, 1).kind, SheetCell::Kind::Text);
+        QCOMPARE(r.data.text(5, 1), QStringLiteral("张三"));
+        QCOMPARE(r.data.cell(2, 2).kind, SheetCell::Kind::Number);
+        QCOMPARE(r.data.cell(2, 2).number, 1200.5);
+        QCOMPARE(r.data.text(3, 2), QStringLiteral("0.1"));
+        QCOMPARE(r.data.cell(2, 3).kind, SheetCell::Kind::Date);
+        QCOMPARE(r.data.cell(2, 3).date, QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        QCOMPARE(r.data.text(3, 3), QStringLiteral("2024-12-31"));
+        QVERIFY(r.data.cell(2, 4).is_empty());
+        QCOMPARE(r.data.text(2, 4), QString());
+        QCOMPARE(r.data.cell(2, 5).kind, SheetCell::Kind::Boolean);
+        QCOMPARE(r.data.text(2, 5), QStringLiteral("TRUE"));
+        QCOMPARE(r.data.text(3, 5), QStringLiteral("FALSE"));
+        QCOMPARE(r.data.text(3, 1), QStringLiteral("=1+1"));   // text, never a formula
+        QCOMPARE(r.data.text(2, 6), QStringLiteral("0012"));
+        QVERIFY(r.data.cell(4, 1).is_empty());
+    }
+
+    void chosen_sheet()
+    {
+        const QString file = path(QStringLiteral("two.xlsx"));
+        QVERIFY(write_workbook(file, {{QStringLiteral("一")}}, false, QStringLiteral("首页"),
+                               {{QStringLiteral("二"), 2}}));
+        SheetReadResult r = read_sheet(file);
+        QVERIFY(r.ok);
+        QCOMPARE(r.sheet_names, (QStringList{QStringLiteral("首页"), QStringLiteral("第二页")}));
+        QCOMPARE(r.sheet_name, QStringLiteral("首页"));
+        QCOMPARE(r.data.text(1, 1), QStringLiteral("一"));
+        r = read_sheet(file, QStringLiteral("第二页"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.data.text(1, 1), QStringLiteral("二"));
+        QCOMPARE(r.data.text(1, 2), QStringLiteral("2"));
+        r = read_sheet(file, QStringLiteral("没有"));
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QStringLiteral("没有")));
+    }
+
+    void openpyxl_workbook()
+    {
+        const QString file = path(QStringLiteral("openpyxl.xlsx"));
+        const QString script = QStringLiteral(
+            "import sys, datetime\n"
+            "from openpyxl import Workbook\n"
+            "wb = Workbook()\n"
+            "ws = wb.active\n"
+            "ws.title = '导入'\n"
+            "ws['B3'] = '姓名'\n"
+            "ws['C3'] = '金额'\n"
+            "ws['D3'] = '日期'\n"
+            "ws['B4'] = '李四'\n"
+            "ws['C4'] = 42\n"
+            "ws['D4'] = datetime.datetime(2023, 1, 31, 8, 15)\n"
+            "ws['B6'] = '王五'\n"
+            "ws['C6'] = -3.25\n"
+            "wb.save(sys.argv[1])\n");
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        QVERIFY(p.waitForFinished(60000));
+        if (p.exitCode() != 0)
+            QSKIP("python3-openpyxl is not available");
+        const SheetReadResult r = read_sheet(file);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.sheet_name, QStringLiteral("导入"));
+        QCOMPARE(r.data.row_count(), 6);
+        QCOMPARE(r.data.column_count(), 4);
+        QCOMPARE(r.data.text(3, 2), QStringLiteral("姓名"));
+        QCOMPARE(r.data.text(4, 3), QStringLiteral("42"));
+        QCOMPARE(r.data.cell(4, 4).date, QDateTime(QDate(2023, 1, 31), QTime(8, 15)));
+        QCOMPARE(r.data.text(6, 3), QStringLiteral("-3.25"));
+        QVERIFY(r.data.cell(5, 2).is_empty());
+    }
+
+    // Hostile or broken files give a clear reason, never a crash or an endless read.
+    void refuses_bad_files()
+    {
+        // Not a zip at all.
+        const QString junk = path(QStringLiteral("junk.xlsx"));
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no workbook");
+        f.close();
+        SheetReadResult r = read_sheet(junk);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QStringLiteral("不是有效的EXCEL文档")));
+
+        // A missing file.
+        r = read_sheet(path(QStringLiteral("missing.xlsx")));
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+
+        // Malformed sheet XML.
+        const QByteArray workbook =
+            "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheets>"
+            "<sheet name='S' sheetId='1'/></sheets></workbook>";
+        const QString broken = path(QStringLiteral("broken.xlsx"));
+        QVERIFY(make_zip(broken, {{QStringLiteral("xl/workbook.xml"), workbook},
+                                  {QStringLiteral("xl/worksheets/sheet1.xml"),
+                                   "<worksheet><sheetData><row r='1'><c r='A1'><v>1</v></row></sheetData>"}}));
+        r = read_sheet(broken);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("格式错误")), qPrintable(r.error));
+
+        // A shared-string index out of range.
+        const QString bad_index = path(QStringLiteral("badindex.xlsx"));
+        QVERIFY(make_zip(bad_index, {{QStringLiteral("xl/workbook.xml"), workbook},
+                                     {QStringLiteral("xl/worksheets/sheet1.xml"),
+                                      "<worksheet><sheetData><row r='1'><c r='A1' t='s'><v>7</v></c></row>"
+                                      "</sheetData></worksheet>"}}));
+        r = read_sheet(bad_index);
+        QVERIFY(!r.ok);
+
+        // A part that unpacks beyond the limit (a zip bomb in small).
+        QByteArray big = "<worksheet><sheetData>";
+        for (int i = 1; i <= 2000; ++i)
+            big += "<row r='" + QByteArray::number(i) + "'><c r='A" + QByteArray::number(i) + "'><v>1</v></c></row>";
+        big += "</sheetData></worksheet>";
+        const QString bomb = path(QStringLiteral("bomb.xlsx"));
+        QVERIFY(make_zip(bomb, {{QStringLiteral("xl/workbook.xml"), workbook},
+                                {QStringLiteral("xl/worksheets/sheet1.xml"), big}}));
+        QVERIFY(read_sheet(bomb).ok);
+        SheetLimits small;
+        small.max_part_bytes = 4096;
+        r = read_sheet(bomb, {}, small);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QStringLiteral("过大")));
+        // A central directory that understates the size never yields more
+        // than it claims: the part reads as broken.
+        {
+            QFile z(bomb);
+            QVERIFY(z.open(QIODevice::ReadWrite));
+            QByteArray bytes = z.readAll();
+            const QByteArray name = "xl/worksheets/sheet1.xml";
+            const qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4) , 0);
+            qsizetype entry = at;
+            while (entry >= 0 && bytes.mid(entry + 46, name.size()) != name)
+                entry = bytes.indexOf(QByteArray("PK\x01\x02", 4), entry + 4);
+            QVERIFY(entry >= 0);
+            bytes[entry + 24] = char(100);
+            bytes[entry + 25] = 0;
+            bytes[entry + 26] = 0;
+            bytes[entry + 27] = 0;
+            const QString lying = path(QStringLiteral("lying.xlsx"));
+            QFile out(lying);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            out.close();
+            r = read_sheet(lying);
+            QVERIFY(!r.ok);
+            QVERIFY(!r.error.isEmpty());
+        }
+        SheetLimits few_cells;
+        few_cells.max_cells = 100;
+        r = read_sheet(bomb, {}, few_cells);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QStringLiteral("过多")));
+    }
+
+    void xls_files()
+    {
+        // No tool here writes BIFF files; a broken one must still fail cleanly.
+        const QString file = path(QStringLiteral("junk.xls"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        const SheetReadResult r = read_sheet(file);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QStringLiteral("不是有效的EXCEL文档")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetReader)
+#include "test_sheet_reader.moc"

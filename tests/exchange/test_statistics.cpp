@@ -1,0 +1,214 @@
+// Profit and daily statistics against a fixture of manuscripts.
+
+#include "exchange/statistics.h"
+#include "exchange_fixture.h"
+
+using namespace manudesk;
+using namespace exchange_fixture;
+
+namespace {
+
+const QString kFinished = QStringLiteral("已完结稿件");
+
+bool article(const QString &number, const QString &status, const QString &referrer, const QString &receiver,
+             double profit, double received, const QDateTime &registered, const QString &author = QStringLiteral("作者"))
+{
+    return add_row(QStringLiteral("文章信息表"),
+                   {{QStringLiteral("文章编号"), number},
+                    {QStringLiteral("处理情况"), status},
+                    {QStringLiteral("推荐人"), referrer},
+                    {QStringLiteral("收稿人"), receiver},
+                    {QStringLiteral("文章利润"), profit},
+                    {QStringLiteral("实收款合计"), received},
+                    {QStringLiteral("作者姓名"), author},
+                    {QStringLiteral("所属省份"), QStringLiteral("浙江")},
+                    {QStringLiteral("所属市县"), QStringLiteral("杭州")},
+                    {QStringLiteral("登记时间"), registered.toString(QString::fromLatin1(kStoredDateFormat))}});
+}
+
+int dimension(const QString &item)
+{
+    for (int i = 0; i < statistics_dimensions().size(); ++i) {
+        if (statistics_dimensions().at(i).item == item)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestStatistics : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    const QDate day_{2024, 3, 5};
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(open_database(dir_));
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        QVERIFY(clear());
+        const QDateTime morning(day_, QTime(0, 0, 0));
+        const QDateTime evening(day_, QTime(23, 59, 59));
+        const QDateTime next_day(day_.addDays(1), QTime(0, 0, 0));
+        const QString a = QStringLiteral("YG0001-甲"), b = QStringLiteral("YG0002-乙");
+        QVERIFY(article(QStringLiteral("WG2024030001"), kFinished, QStringLiteral("王"), a, 100, 500, morning));
+        QVERIFY(article(QStringLiteral("WG2024030002"), kFinished, QStringLiteral("王"), b, 50.5, 300, evening,
+                        QStringLiteral("50%先生")));
+        QVERIFY(article(QStringLiteral("WG2024020003"), kFinished, QStringLiteral("李"), a, 400, 0, next_day,
+                        QStringLiteral("500先生")));
+        QVERIFY(article(QStringLiteral("WG2023120004"), QStringLiteral("新稿件"), QStringLiteral("李"), b, 9999, 800,
+                        morning));
+        QVERIFY(article(QStringLiteral("WG2024030005"), kFinished, QStringLiteral("赵"), a, -30, 0,
+                        QDateTime(QDate(2023, 1, 1), QTime(8, 0))));
+    }
+
+    // Only finished manuscripts count; groups by the summed profit, largest first.
+    void profit_by_referrer()
+    {
+        StatisticsRequest r;
+        r.kind = StatisticsKind::Profit;
+        r.dimension = dimension(QStringLiteral("按推荐人统计"));
+        const StatisticsResult s = run_statistics(db(), r);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(s.headers, (QStringList{QStringLiteral("推荐人"), QStringLiteral("文章数量"), QStringLiteral("利润合计")}));
+        QCOMPARE(s.chart_title, QStringLiteral("推荐人荐稿利润情况统计"));
+        QCOMPARE(s.rows.size(), 3);
+        QCOMPARE(s.rows.at(0).label, QStringLiteral("李"));
+        QCOMPARE(s.rows.at(0).count, 1);
+        QCOMPARE(s.rows.at(0).amount, 400.0);
+        QCOMPARE(s.rows.at(1).label, QStringLiteral("王"));
+        QCOMPARE(s.rows.at(1).count, 2);
+        QCOMPARE(s.rows.at(1).amount, 150.5);
+        QCOMPARE(s.rows.at(2).amount, -30.0);
+        QCOMPARE(s.total_count, 4);
+        QCOMPARE(s.total_amount, 520.5);
+    }
+
+    // One day, per receiver: the period covers the whole day, the next
+    // midnight is outside; all statuses count.
+    void daily_per_receiver()
+    {
+        StatisticsRequest r;
+        r.kind = StatisticsKind::Daily;
+        r.dimension = dimension(QStringLiteral("按收稿人统计"));
+        r.mode = StatisticsMode::Period;
+        r.start = day_;
+        r.end = day_;
+        const StatisticsResult s = run_statistics(db(), r);
+        QVERIFY(s.ok);
+        QCOMPARE(s.headers.at(2), QStringLiteral("总金额"));
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.rows.at(0).label, QStringLiteral("YG0002-乙"));
+        QCOMPARE(s.rows.at(0).count, 2);
+        QCOMPARE(s.rows.at(0).amount, 1100.0);
+        QCOMPARE(s.rows.at(1).label, QStringLiteral("YG0001-甲"));
+        QCOMPARE(s.rows.at(1).amount, 500.0);
+        // A day without manuscripts: no groups.
+        r.start = r.end = QDate(2020, 1, 1);
+        QVERIFY(run_statistics(db(), r).rows.isEmpty());
+    }
+
+    // Year-month groups come from the number, oldest first.
+    void by_year_month_and_province()
+    {
+        StatisticsRequest r;
+        r.kind = StatisticsKind::Profit;
+        r.dimension = dimension(QStringLiteral("按年月统计"));
+        StatisticsResult s = run_statistics(db(), r);
+        QCOMPARE(s.headers.first(), QStringLiteral("年月"));
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.rows.at(0).label, QStringLiteral("202402"));   // registered in March, numbered February
+        QCOMPARE(s.rows.at(1).label, QStringLiteral("202403"));
+        QCOMPARE(s.rows.at(1).count, 3);
+        r.dimension = dimension(QStringLiteral("按年度统计"));
+        s = run_statistics(db(), r);
+        QCOMPARE(s.rows.size(), 1);
+        QCOMPARE(s.rows.first().label, QStringLiteral("2024"));
+        r.dimension = dimension(QStringLiteral("按省市统计"));
+        s = run_statistics(db(), r);
+        QCOMPARE(s.rows.size(), 1);
+        QCOMPARE(s.rows.first().label, QStringLiteral("浙江杭州"));
+    }
+
+    // The keyword matches literally; the field comes from the combo's list only.
+    void keyword_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("count");
+        QTest::newRow("per cent is literal") << "作者姓名" << "50%" << 1;
+        QTest::newRow("plain") << "作者姓名" << "先生" << 2;
+        QTest::newRow("underscore is literal") << "作者姓名" << "_" << 0;
+        QTest::newRow("empty keyword matches all") << "作者姓名" << "" << 4;
+        QTest::newRow("unknown field falls back") << "[处理情况]) OR (1=1" << "50%" << 1;
+    }
+    void keyword()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, keyword);
+        QFETCH(int, count);
+        StatisticsRequest r;
+        r.kind = StatisticsKind::Profit;
+        r.mode = StatisticsMode::Keyword;
+        r.field = field;
+        r.keyword = keyword;
+        QCOMPARE(run_statistics(db(), r).total_count, count);
+    }
+
+    void period_and_keyword()
+    {
+        StatisticsRequest r;
+        r.kind = StatisticsKind::Daily;
+        r.dimension = dimension(QStringLiteral("按作者名统计"));
+        r.mode = StatisticsMode::PeriodAndKeyword;
+        r.field = QStringLiteral("作者姓名");
+        r.keyword = QStringLiteral("先生");
+        r.start = day_;
+        r.end = day_.addDays(1);
+        const StatisticsResult s = run_statistics(db(), r);
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.chart_title, QStringLiteral("作者文章情况统计"));
+        QCOMPARE(s.total_amount, 300.0);
+    }
+
+    void axis_range_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("none") << QList<double>{} << 0.0 << 1.0;
+        QTest::newRow("34") << QList<double>{34} << 0.0 << 40.0;
+        QTest::newRow("340 and 360") << QList<double>{340, 360} << 0.0 << 400.0;
+        QTest::newRow("exact") << QList<double>{500} << 0.0 << 500.0;
+        QTest::newRow("negative") << QList<double>{-30, 150.5} << -30.0 << 200.0;
+    }
+    void axis_range()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QList<StatisticsRow> rows;
+        for (double a : amounts)
+            rows << StatisticsRow{QStringLiteral("x"), 1, a};
+        const AxisRange range = statistics_axis_range(rows);
+        QCOMPARE(range.min, min);
+        QCOMPARE(range.max, max);
+        for (const StatisticsRow &row : rows)
+            QVERIFY(row.amount <= range.max && row.amount >= range.min);
+    }
+
+    void pie_caption()
+    {
+        QCOMPARE(pie_slice_caption(StatisticsKind::Profit, {QStringLiteral("王"), 2, 150.5}),
+                 QStringLiteral("王:文章共2篇，利润合计为：150.5"));
+        QCOMPARE(pie_slice_caption(StatisticsKind::Daily, {QStringLiteral("王"), 2, 800}),
+                 QStringLiteral("王:文章共2篇，总金额为：800"));
+        QCOMPARE(chart_palette().size(), 29);
+        QCOMPARE(statistics_query_fields().size(), 20);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatistics)
+#include "test_statistics.moc"
