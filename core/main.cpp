@@ -9,24 +9,7 @@
 #include "core/main_window.h"
 #include "core/startup.h"
 
-#ifdef MANUDESK_HAS_MANUSCRIPTS
-#include "manuscripts/manuscripts_windows.h"
-#endif
-#ifdef MANUDESK_HAS_STAGES
-#include "stages/stages_windows.h"
-#endif
-#ifdef MANUDESK_HAS_FINANCE
-#include "finance/finance_windows.h"
-#endif
-#ifdef MANUDESK_HAS_PARTNERS
-#include "partners/partners_windows.h"
-#endif
-#ifdef MANUDESK_HAS_PRINTING
-#include "printing/printing_windows.h"
-#endif
-#ifdef MANUDESK_HAS_EXCHANGE
-#include "exchange/exchange_windows.h"
-#endif
+#include "core/subsystem_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -35,34 +18,6 @@
 #include <QScreen>
 
 #include <memory>
-
-namespace {
-
-// Each subsystem library registers its windows here; until a window is
-// registered, its menu item and picture button stay greyed out.
-void register_subsystem_windows()
-{
-#ifdef MANUDESK_HAS_MANUSCRIPTS
-    manudesk::register_manuscripts_windows();
-#endif
-#ifdef MANUDESK_HAS_STAGES
-    manudesk::register_stages_windows();
-#endif
-#ifdef MANUDESK_HAS_FINANCE
-    manudesk::register_finance_windows();
-#endif
-#ifdef MANUDESK_HAS_PARTNERS
-    manudesk::register_partners_windows();
-#endif
-#ifdef MANUDESK_HAS_PRINTING
-    manudesk::register_printing_windows();
-#endif
-#ifdef MANUDESK_HAS_EXCHANGE
-    manudesk::register_exchange_windows();
-#endif
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 #include "openers.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 namespace manudesk {
@@ -10,6 +11,11 @@ QHash<QString, WindowOpener> &registry()
 {
     static QHash<QString, WindowOpener> map;
     return map;
+}
+QSet<QString> &asked()
+{
+    static QSet<QString> set;
+    return set;
 }
 WindowHost &host()
 {
@@ -25,11 +31,13 @@ void WindowOpeners::add(const QString &id, WindowOpener opener)
 
 bool WindowOpeners::has(const QString &id)
 {
+    asked().insert(id);
     return registry().contains(id);
 }
 
 bool WindowOpeners::open(const QString &id, QWidget *parent, const QVariantMap &args)
 {
+    asked().insert(id);
     auto it = registry().constFind(id);
     if (it == registry().constEnd() || !*it)
         return false;
@@ -40,6 +48,20 @@ bool WindowOpeners::open(const QString &id, QWidget *parent, const QVariantMap &
 void WindowOpeners::remove(const QString &id)
 {
     registry().remove(id);
+}
+
+QStringList WindowOpeners::ids()
+{
+    QStringList out = registry().keys();
+    out.sort();
+    return out;
+}
+
+QStringList WindowOpeners::asked_for()
+{
+    QStringList out(asked().begin(), asked().end());
+    out.sort();
+    return out;
 }
 
 void set_window_host(WindowHost h)

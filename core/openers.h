@@ -3,6 +3,7 @@
 // lists can open a window of another subsystem without including it.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -24,6 +25,10 @@ public:
     // False when no subsystem registered the window.
     static bool open(const QString &id, QWidget *parent, const QVariantMap &args = {});
     static void remove(const QString &id);
+    // Every registered id, sorted.
+    static QStringList ids();
+    // Every id some window asked for (has or open), registered or not.
+    static QStringList asked_for();
 };
 
 // Where non-modal windows live: the main window installs a host that puts
