@@ -6,7 +6,10 @@ BUILD="${MANUDESK_BUILD_DIR:-$ROOT/build}"
 
 bash "$ROOT/scripts/install-deps.sh"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Tests build unoptimised and without debug information: on a two-core
+# machine that roughly halves the build, and the tests run fast anyway.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+  -DCMAKE_C_FLAGS_DEBUG=-O0
 cmake --build "$BUILD" --parallel "$(nproc)"
 
 cd "$BUILD"
