@@ -75,6 +75,10 @@ void show_window(QWidget *window)
         host()(window);
         return;
     }
+    // A window given a parent stays a window of its own, never a child
+    // painted into its parent.
+    if (!window->isWindow())
+        window->setWindowFlag(Qt::Window, true);
     window->show();
     window->raise();
     window->activateWindow();

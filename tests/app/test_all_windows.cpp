@@ -86,8 +86,22 @@ void sign_in(bool admin)
     s.current_journal_number = QStringLiteral("QK0001");
 }
 
+// With MANUDESK_SHOTS=<folder>, every window is saved as a picture first.
+void save_shots(QWidget *keep, const QString &id)
+{
+    const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
+    if (folder.isEmpty())
+        return;
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != keep && w->isVisible())
+            w->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, id).arg(n++));
+}
+
 void close_top_levels(QWidget *keep)
 {
+    // A window that asks before closing gets "yes" now.
+    Dialogs::set_test_mode(true);
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != keep && w->isVisible())
             w->close();
@@ -148,6 +162,8 @@ private slots:
                                      {QStringLiteral("文章编号列表"),
                                       QStringList{QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}}}));
         QCoreApplication::processEvents();
+        if (admin)
+            save_shots(&parent, id);
         close_top_levels(&parent);
         Dialogs::set_test_mode(true);
     }
