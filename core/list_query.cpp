@@ -241,7 +241,8 @@ QString from_where(const ListSource &source, const SqlPart &where)
 } // namespace
 
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
-                        const QString &order_column, bool descending, int page_size, int page)
+                        const QString &order_column, bool descending, int page_size, int page,
+                        DatabaseKind kind)
 {
     if (page_size <= 0)
         page_size = kDefaultPageSize;
@@ -271,10 +272,27 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
             cols << c->expr + QStringLiteral(" AS ") + quote_identifier(c->name);
     }
 
+    const qint64 first = qint64(page_size) * (qint64(page) - 1);
+    const qint64 last = first + page_size;
+    const QString order_list = order_terms.join(QStringLiteral(", "));
+
+    // The derived table keeps only the rows up to the page's last one, in the
+    // numbering's own order, so the engine can stop reading there.
     BuiltSql b;
+    QString inner = QStringLiteral("SELECT ");
+    if (kind == DatabaseKind::SqlServer) {
+        inner += QStringLiteral("TOP (?) ");
+        b.params << last;
+    }
+    inner += QStringLiteral("ROW_NUMBER() OVER (ORDER BY ") + order_list + QStringLiteral(") AS [序号], ")
+        + keys.join(QStringLiteral(", ")) + from_where(source, where) + QStringLiteral(" ORDER BY ") + order_list;
+    b.params << where.params;
+    if (kind == DatabaseKind::Sqlite) {
+        inner += QStringLiteral(" LIMIT ?");
+        b.params << last;
+    }
     b.sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM (SELECT ROW_NUMBER() OVER (ORDER BY ") + order_terms.join(QStringLiteral(", "))
-        + QStringLiteral(") AS [序号], ") + keys.join(QStringLiteral(", ")) + from_where(source, where)
+        + QStringLiteral(" FROM (") + inner
         + QStringLiteral(") AS [分页] INNER JOIN ") + quote_identifier(source.table) + QStringLiteral(" ON ")
         + source.identity_expr() + QStringLiteral(" = [分页].[k0]");
     if (!source.joins.isEmpty())
@@ -286,9 +304,7 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
         b.sql += QStringLiteral(" AND (%1 = %2 OR %1 IS NULL AND %2 IS NULL)").arg(t, k);
     }
     b.sql += QStringLiteral(" ORDER BY [分页].[序号]");
-    b.params = where.params;
-    const qint64 first = qint64(page_size) * (qint64(page) - 1);
-    b.params << first << first + page_size;
+    b.params << first << last;
     return b;
 }
 
@@ -372,7 +388,8 @@ bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QSt
         if (const ListColumn *c = source.column(name))
             fields << ListModel::Field{c->name, c->kind};
     }
-    const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page);
+    const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page,
+                                      dialect_of(db).kind());
     QSqlQuery q(db);
     if (!run(q, db, b, error)) {
         model->clear_rows();

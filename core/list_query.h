@@ -120,9 +120,12 @@ struct BuiltSql {
 
 // The page query: ROW_NUMBER() OVER (ORDER BY <col> <dir>, <identity>...) named 序号
 // in a derived table, the outer query keeping rows (page-1)*size+1 .. page*size.
-// `order_column` must be a known column (else the key is used).
+// `order_column` must be a known column (else the key is used). The numbering
+// stops after the page's last row (LIMIT / TOP in the derived table), so the
+// early pages of a long list do not number every row.
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
-                        const QString &order_column, bool descending, int page_size, int page);
+                        const QString &order_column, bool descending, int page_size, int page,
+                        DatabaseKind kind = DatabaseKind::Sqlite);
 // COUNT(*) and one SUM per total column, over the same FROM, joins and WHERE.
 BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where,
                              const QStringList &total_columns);

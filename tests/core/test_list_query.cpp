@@ -145,6 +145,19 @@ private slots:
         const BuiltSql b = build_page_sql(src, {QStringLiteral("文章编号")}, {}, QStringLiteral("x]; DROP"), false, 20, 1);
         QVERIFY(!b.sql.contains(QStringLiteral("DROP")));
         QVERIFY(b.sql.contains(QStringLiteral("ORDER BY [文章信息表].[文章编号] ASC")));
+
+        // The numbering stops at the page's last row: LIMIT on SQLite, TOP on
+        // SQL Server, with the parameters in statement order.
+        SqlPart where;
+        where.sql = QStringLiteral("[处理情况] = ?");
+        where.params = {QStringLiteral("新稿件")};
+        const BuiltSql lite = build_page_sql(src, {}, where, {}, false, 20, 3, DatabaseKind::Sqlite);
+        QVERIFY(lite.sql.contains(QStringLiteral(" LIMIT ?)")));
+        QCOMPARE(lite.params, (QVariantList{QStringLiteral("新稿件"), qint64(60), qint64(40), qint64(60)}));
+        const BuiltSql server = build_page_sql(src, {}, where, {}, false, 20, 3, DatabaseKind::SqlServer);
+        QVERIFY(server.sql.contains(QStringLiteral("(SELECT TOP (?) ROW_NUMBER()")));
+        QVERIFY(!server.sql.contains(QStringLiteral("LIMIT")));
+        QCOMPARE(server.params, (QVariantList{qint64(60), QStringLiteral("新稿件"), qint64(40), qint64(60)}));
     }
 
     void keyword_matches_literally_data()
