@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
+#include "tests/common/shared_test_db.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -25,21 +26,7 @@ inline QSqlDatabase db()
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString path = dir.filePath(QStringLiteral("exchange.db"));
-    QString error;
-    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    manudesk::ConnectionParams p;
-    p.kind = manudesk::DatabaseKind::Sqlite;
-    p.sqlite_path = path;
-    if (!manudesk::SharedDatabase::open(p, &error)) {
-        qWarning() << error;
-        return false;
-    }
-    return true;
+    return shared_test_db::open(dir, QStringLiteral("exchange.db"));
 }
 
 inline void sign_in(const QString &number, const QString &name, bool sees_all = true)
@@ -54,11 +41,7 @@ inline void sign_in(const QString &number, const QString &name, bool sees_all = 
 
 inline bool exec(const QString &sql, const QVariantList &params = {})
 {
-    QString error;
-    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
-    if (!ok)
-        qWarning() << error << sql;
-    return ok;
+    return shared_test_db::exec(sql, params);
 }
 
 inline QVariant scalar(const QString &sql, const QVariantList &params = {})

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/schema.h"
+#include "tests/common/shared_test_db.h"
 
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -20,30 +21,12 @@ inline QSqlDatabase db()
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString path = dir.filePath(QStringLiteral("finance.db"));
-    QString error;
-    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    manudesk::ConnectionParams p;
-    p.kind = manudesk::DatabaseKind::Sqlite;
-    p.sqlite_path = path;
-    if (!manudesk::SharedDatabase::open(p, &error)) {
-        qWarning() << error;
-        return false;
-    }
-    return true;
+    return shared_test_db::open(dir, QStringLiteral("finance.db"));
 }
 
 inline bool exec(const QString &sql, const QVariantList &params = {})
 {
-    QString error;
-    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
-    if (!ok)
-        qWarning() << error << sql;
-    return ok;
+    return shared_test_db::exec(sql, params);
 }
 
 inline bool clear()
