@@ -141,7 +141,7 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
         r.message = kArticleUpdateFailed;
         return r;
     }
-    r.ok = true;
+    r.ok = r.written = true;
     r.keys << key.key;
     return r;
 }
@@ -168,7 +168,7 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
         r.keys.clear();
         return r;
     }
-    r.ok = true;
+    r.ok = r.written = true;
     r.message = kBatchArranged;
     return r;
 }
@@ -213,7 +213,7 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
         r.message = kArticleCompleteFailed;
         return r;
     }
-    r.ok = true;
+    r.ok = r.written = true;
     return r;
 }
 
@@ -250,7 +250,7 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
         r.message = kBatchCompleteFailed;
         return r;
     }
-    r.ok = true;
+    r.ok = r.written = true;
     r.message = kBatchCompleted;
     return r;
 }

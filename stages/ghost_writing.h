@@ -5,6 +5,8 @@
 // No widgets; the dialogs call these and show the returned message.
 
 #include <QDate>
+#include "stages/stage_result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -48,11 +50,6 @@ struct Arrangement {
     double amount = 0;      // 任务金额 = 应交代写费
 };
 
-struct StageResult {
-    bool ok = false;
-    QString message;        // shown when not empty
-    QStringList keys;       // new task numbers
-};
 
 // What the single arrangement dialog shows at opening.
 struct ArrangementStart {

@@ -3,6 +3,8 @@
 // conclusion and the issue and page scheduling, singly and in batches. Plain
 // functions over the database; the dialogs only read boxes and show texts.
 
+#include "stages/stage_result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -47,11 +49,6 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
 // changed when it differs by more than the money tolerance.
 bool page_fee_changed(const QString &fee_text, double reference_fee, double *new_fee = nullptr);
 
-struct StageResult {
-    bool ok = false;
-    bool written = false;    // false for a refusal
-    QString message;
-};
 
 // --- submission --------------------------------------------------------------
 
