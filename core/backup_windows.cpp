@@ -196,12 +196,15 @@ void run_system_initialisation(QWidget *parent)
         Dialogs::critical(parent, error);
         return;
     }
+    // Modal, and only painting while the tables are emptied: no other window
+    // (not even the one that owns this progress) can be closed under the loop.
     InitialisationProgressWindow progress(initialisation_tables().size(), parent);
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const InitialisationResult r = initialise_tables(SharedDatabase::db(), [&progress](int done, int) {
         progress.set_position(done);
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     if (r.ok)
         Dialogs::information(parent, r.message);
