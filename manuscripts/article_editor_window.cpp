@@ -447,6 +447,13 @@ void ArticleEditorWindow::press_save()
         return;
     }
     adopt_saved_values(&record_, last_save_);
+    // A status moved by the save shows, so the next save does not move it back.
+    if (last_save_.written_values.contains(QStringLiteral("处理情况"))) {
+        loading_ = true;
+        boxes_.value(QStringLiteral("编辑框_稿件处理情况"))
+            ->setText(last_save_.written_values.value(QStringLiteral("处理情况")).toString());
+        loading_ = false;
+    }
     if (last_save_.rename_document) {
         // The column follows the store: a name the store did not take is not written.
         QPointer<ArticleEditorWindow> self(this);
