@@ -557,7 +557,7 @@ void ArticleEditorWindow::press_upload()
     const bool reachable = test_ftp_settings(input).ok;
     if (!self)
         return;
-    if (!reachable) {
+    if (!reachable || close_pending_) {
         if (end_wait())
             Dialogs::warning(this, kFtpFailed);
         return;

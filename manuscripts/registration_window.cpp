@@ -652,7 +652,8 @@ void ArticleRegistrationWindow::upload()
     const bool connected = reconnect_ftp();
     if (!self)
         return;
-    if (!connected) {
+    // A close asked for during the connect: nothing is sent any more.
+    if (!connected || close_pending_) {
         if (!wait_ended())
             Dialogs::warning(this, T::kFtpConnectFailed);
         return;

@@ -5,6 +5,7 @@
 #include "manuscripts/article_editor.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_windows_register.h"
+#include "manuscripts/ftp_store.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -268,12 +269,19 @@ private slots:
         w.press_modify();
         box(w, QStringLiteral("编辑框_拟传文稿"))->setText(local);
         bool hidden_while_waiting = false;
-        QTimer::singleShot(600, &w, [&w, &hidden_while_waiting] {
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, &w, [&w, &poll, &hidden_while_waiting] {
+            const FtpTransfer &task = FtpStore::instance().upload_task();
+            if (!task.is_running() || task.bytes_done() == 0)
+                return;
+            poll.stop();
             QVERIFY(w.transferring());
             QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
             QTest::keyClick(&w, Qt::Key_Escape);
             hidden_while_waiting = !w.isVisible() && w.transferring();
         });
+        poll.start();
         w.press_upload();
         QVERIFY(hidden_while_waiting);
         QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？")});

@@ -685,7 +685,18 @@ private slots:
 
         bool save_blocked = false;
         bool hidden_alive = false;
-        QTimer::singleShot(700, w.data(), [&] {
+        // Acts once the document is on its way (or, with a server that never
+        // answers, a while into the connect).
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, w.data(), [&] {
+            const FtpTransfer &task = FtpStore::instance().upload_task();
+            const bool moving = task.is_running() && task.bytes_done() > 0;
+            if (!(mode == QLatin1String("silent") ? since.elapsed() > 500 : moving))
+                return;
+            poll.stop();
             // The wait runs: nothing may be saved before the extension is known.
             save_blocked = w->transferring() && !button(w, "按钮_保存")->isEnabled()
                            && !button(w, "按钮_上传文稿")->isEnabled();
@@ -697,6 +708,7 @@ private slots:
                 server.process.kill();
             }
         });
+        poll.start();
         Dialogs::clear_shown();
         button(w, "按钮_上传文稿")->click();   // returns when the wait has ended
         QVERIFY(save_blocked);
