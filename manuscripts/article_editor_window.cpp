@@ -36,6 +36,7 @@ const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服�
 const QString kUploadDone = QStringLiteral("上传完成！");
 const QString kUploadFailed = QStringLiteral("上传失败！");
 const QString kRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
+const QString kNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
 const QString kNumberLabel = QStringLiteral("文章编号：");
 const QString kProfitLabel = QStringLiteral("净利润(元)：");
 const QString kStatusLabel = QStringLiteral("稿件处理情况：");
@@ -462,20 +463,22 @@ void ArticleEditorWindow::press_save()
         const QString problem = rename_on_store(saved);
         if (!self)
             return;
+        QString message;
         QString error;
-        if (problem.isEmpty() && store_document_name(SharedDatabase::db(), article_number_, saved.document_name, &error)) {
+        if (!problem.isEmpty()) {
+            boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
+            message = kRenameFailed.arg(saved.stored_document_name, problem);
+        } else if (store_document_name(SharedDatabase::db(), article_number_, saved.document_name, &error)) {
             last_save_.written << QStringLiteral("文档名称");
             record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
         } else {
-            boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
-            if (!end_wait())
-                return;
-            Dialogs::warning(this, kRenameFailed.arg(saved.stored_document_name, problem.isEmpty() ? error : problem));
-            lock_editor();
-            return;
+            // The store holds the new name; the next save tries the column again.
+            message = kNameNotStored.arg(saved.document_name, error);
         }
         if (!end_wait())
             return;
+        if (!message.isEmpty())
+            Dialogs::warning(this, message);
     }
     lock_editor();
 }
