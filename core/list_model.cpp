@@ -185,7 +185,7 @@ void ListModel::compute_totals_from_rows()
 
 bool ListModel::has_totals_row() const
 {
-    return !money_columns_.isEmpty() && !rows_.isEmpty();
+    return !money_columns_.isEmpty() && (totals_when_empty_ || !rows_.isEmpty());
 }
 
 int ListModel::column_of(const QString &field_name) const

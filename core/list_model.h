@@ -33,6 +33,8 @@ public:
     // Names that get a total (default: the 23 money columns); empty: no totals row.
     void set_money_columns(const QStringList &names) { money_columns_ = names; }
     const QStringList &money_columns() const { return money_columns_; }
+    // A grid of all its rows may show its totals row even without rows ("合计" 0).
+    void set_totals_when_empty(bool on) { totals_when_empty_ = on; }
     // Text columns stored enciphered under the data key, shown deciphered.
     void set_deciphered_columns(const QStringList &names) { deciphered_ = names; }
 
@@ -97,6 +99,7 @@ private:
     QVariant normalise(const QVariant &value, ColumnKind kind, const QString &name) const;
 
     bool tick_column_ = true;
+    bool totals_when_empty_ = false;
     QStringList money_columns_;
     QStringList deciphered_;
     QList<Field> fields_;

@@ -43,6 +43,42 @@ QStringList split_items(const QString &value)
 {
     return value.isEmpty() ? QStringList() : value.split(QLatin1Char('|'));
 }
+
+// A new 文档名称 whose document sits on the store under the stored name:
+// fills the rename into *result and answers true (the column waits for the
+// store). False when only the column changes; *error on a failed read.
+bool document_waits_for_store(const QSqlDatabase &db, const QString &article_number, const QString &new_name,
+                              const QString &uploaded_name, EditorSaveResult *result, QString *error)
+{
+    error->clear();
+    // The name stored now, not the one loaded at opening: an earlier save of
+    // this window or another client may have renamed the document since.
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号] = ?"),
+                {article_number})) {
+        *error = q.error_text();
+        return false;
+    }
+    if (!q.next())
+        return false;
+    const QString stored = q.value(0).toString();
+    const QString ext = q.value(1).toString();
+    const QString to = new_name + QLatin1Char('.') + ext;
+    // No document recorded, or names with a path in them (they would move
+    // the file elsewhere): only the column changes. A file uploaded from the
+    // window under the new name already is the document; renaming the old
+    // one onto it would replace it.
+    const bool plain = !stored.isEmpty() && !new_name.isEmpty() && clean_file_name(stored) == stored
+                       && clean_file_name(new_name) == new_name;
+    if (ext.isEmpty() || !plain || to == uploaded_name)
+        return false;
+    result->rename_document = true;
+    result->rename_from = QLatin1Char('/') + stored + QLatin1Char('.') + ext;
+    result->rename_to = to;
+    result->document_name = new_name;
+    result->stored_document_name = stored;
+    return true;
+}
 } // namespace
 
 EditorRights editor_rights(const AppState &state)
@@ -240,7 +276,8 @@ bool editor_quantity_char_allowed(QChar c)
 
 EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
                                      const EditorRecord &loaded, const QHash<QString, QString> &boxes,
-                                     const QString &upload_extension, const EditorRights &rights)
+                                     const QString &upload_extension, const EditorRights &rights,
+                                     const QString &uploaded_name)
 {
     EditorSaveResult result;
     if (!loaded.found) {
@@ -318,11 +355,22 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         }
         if (!differs)
             continue;
+        if (r.column == QStringLiteral("文档名称")) {
+            if (document_waits_for_store(db, article_number, box, uploaded_name, &result, &error))
+                continue;
+            if (!error.isEmpty()) {
+                result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
+                return result;
+            }
+        }
         if (!write(r.column, value, &error)) {
             result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
             return result;
         }
         result.written << r.column;
+        result.written_values.insert(r.column, value);
+        if (r.kind == K::Category)
+            result.category_text = box;
         amount_changed = amount_changed || r.counts;
 
         if (r.column == QStringLiteral("合作类型") && box == QStringLiteral("代发")
@@ -331,24 +379,13 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
                 result.message = QStringLiteral("保存【处理情况】失败：%1").arg(error);
                 return result;
             }
+            result.written_values.insert(QStringLiteral("处理情况"), QStringLiteral("待审稿件"));
         } else if (r.column == QStringLiteral("应交代写费")) {
             if (!exec_sql(db,
                           QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
                           {value, article_number}, &error)) {
                 result.message = QStringLiteral("保存代写任务金额失败：%1").arg(error);
                 return result;
-            }
-        } else if (r.column == QStringLiteral("文档名称")) {
-            const QString old_name = loaded_text(r.column);
-            const QString ext = loaded_text(QStringLiteral("后缀名"));
-            // Only plain names are renamed on the store; a name with a path in
-            // it would move the file elsewhere.
-            const bool plain = !old_name.isEmpty() && !box.isEmpty() && clean_file_name(old_name) == old_name
-                               && clean_file_name(box) == box;
-            if (plain) {
-                result.rename_document = true;
-                result.rename_from = QLatin1Char('/') + old_name + QLatin1Char('.') + ext;
-                result.rename_to = box + QLatin1Char('.') + ext;
             }
         }
     }
@@ -363,12 +400,28 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     if (!tx.commit(&error)) {
         result.message = error;
         result.written.clear();
+        result.written_values.clear();
         result.settled = false;
         result.rename_document = false;
         return result;
     }
     result.ok = true;
     return result;
+}
+
+void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result)
+{
+    for (auto it = result.written_values.constBegin(); it != result.written_values.constEnd(); ++it)
+        record->values.insert(it.key(), it.value());
+    if (result.written_values.contains(QStringLiteral("代写计费类别")))
+        record->category_text = result.category_text;
+}
+
+bool store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name,
+                         QString *error)
+{
+    return exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [文档名称] = ? WHERE [文章编号] = ?"),
+                    {name, article_number}, error);
 }
 
 } // namespace manudesk
