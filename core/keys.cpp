@@ -182,8 +182,10 @@ KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
     // (joining the caller's), so other clients wait instead of taking the
     // same number; the UNIQUE index and the retry below remain the last guard.
     Transaction tx(db);
-    if (!tx.started())
-        return failed(user_error_text(db.lastError()));
+    if (!tx.started()) {
+        const QString why = user_error_text(db.lastError());
+        return failed(why.isEmpty() ? QStringLiteral("数据库正忙，无法开始保存，请稍后再试！") : why);
+    }
     KeyResult r = next_key(db, format, day);
     if (!r.ok)
         return r;

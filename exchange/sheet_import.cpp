@@ -15,6 +15,7 @@ namespace manudesk {
 namespace {
 
 const QString kNothingSaved = QStringLiteral("导入失败，没有保存任何数据。原因：%1");
+const QString kDatabaseBusy = QStringLiteral("数据库正被其他用户写入，请稍后再试。");
 const QString kKeyReadFailed = QStringLiteral("读取已有编号失败：%1");
 const QString kNotNumber = QStringLiteral("“%1”列的值“%2”不是数字");
 const QString kNotInteger = QStringLiteral("“%1”列的值“%2”不是整数");
@@ -338,8 +339,10 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     // the numbers after it; other clients wait for the commit.
     Transaction tx(db);
     QString error;
-    if (!tx.started())
-        return fail(user_error_text(db.lastError()));
+    if (!tx.started()) {
+        const QString why = user_error_text(db.lastError());
+        return fail(why.isEmpty() ? kDatabaseBusy : why);
+    }
     qint64 sequence = 0;
     if (!greatest_sequence(db, spec, &sequence, &error))
         return fail(kKeyReadFailed.arg(error));

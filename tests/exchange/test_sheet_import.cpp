@@ -188,6 +188,7 @@ private slots:
             QVERIFY(!r.ok);
             QCOMPARE(r.imported, 0);
             QVERIFY2(r.summary().contains(QStringLiteral("没有保存任何数据")), qPrintable(r.summary()));
+            QVERIFY2(!r.summary().endsWith(QStringLiteral("原因：")), qPrintable(r.summary()));
             QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
             other.close();
             QSqlDatabase::database(QStringLiteral("import_short")).close();
