@@ -46,9 +46,10 @@ struct SaveResult {
 SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding,
                         const QString &number = {});
 
-// Deletes the journals with their quotations, all in one transaction.
+// Deletes the journals with their quotations, payment accounts, indexing
+// platforms and staff own prices, all in one transaction.
 bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error = nullptr);
-// Empties the journal table.
+// Empties the journal table and the tables keyed by journal numbers.
 bool clear_journals(const QSqlDatabase &db, QString *error = nullptr);
 
 // --- browser ---

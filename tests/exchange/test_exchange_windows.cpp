@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 using namespace manudesk;
 using namespace exchange_fixture;
@@ -126,7 +127,11 @@ private slots:
         click(&w, QStringLiteral("按钮_导出字段选择"));
         select(&w, QStringLiteral("列表框_可接收字段"), QStringLiteral("版费合计"));
         click(&w, QStringLiteral("按钮_接收字段选择"));
+        // A close asked for while the rows are imported is refused; the import ends.
+        bool closed = true;
+        QTimer::singleShot(0, &w, [&] { closed = w.close(); });
         click(&w, QStringLiteral("按钮_执行导入"));
+        QVERIFY(!closed);
         QCOMPARE(w.last_result().imported, 1);
         QCOMPARE(w.last_result().failures.size(), 1);
         QVERIFY(Dialogs::shown_texts().last().contains(QStringLiteral("第3行")));

@@ -173,14 +173,14 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
     QCOMPARE(w.journals_model()->data_row_count(), 1);
     QCOMPARE(w.journals_model()->text(0, 2), QStringLiteral("甲刊"));
 
-    // Delete: Cancel keeps it, OK removes it; its quotation stays.
+    // Delete: Cancel keeps it, OK removes it with its quotation.
     Dialogs::queue_answer(false);
     click(w, "按钮_删除联系人");
     QCOMPARE(count_rows(QStringLiteral("期刊联系人信息表")), 2);
     Dialogs::queue_answer(true);
     click(w, "按钮_删除联系人");
     QCOMPARE(count_rows(QStringLiteral("期刊联系人信息表")), 1);
-    QCOMPARE(count_rows(QStringLiteral("期刊联系人报价表")), 1);
+    QCOMPARE(count_rows(QStringLiteral("期刊联系人报价表")), 0);
     QCOMPARE(list->count(), 1);
     QVERIFY(w.grab().save(QDir::temp().filePath(QStringLiteral("manudesk_contacts.png"))));
 }
