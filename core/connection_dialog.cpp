@@ -67,7 +67,7 @@ void ConnectingNotice::show_now()
         move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
-    // The attempt that follows blocks the event loop: paint before it.
+    // Painted before the attempt starts, so it never shows up empty.
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
@@ -335,12 +335,19 @@ void ConnectionDialog::on_connect()
         params.password = password_->text();
     }
 
-    ConnectingNotice notice(this);
-    if (!Dialogs::test_mode())
-        notice.show_now();
+    // The notice stays painted while a server attempt runs in the background;
+    // the dialog takes no input meanwhile and cannot be closed (closing_).
+    QPointer<ConnectionDialog> self(this);
+    QPointer<ConnectingNotice> notice = new ConnectingNotice(this);
+    notice->show_now();
+    setEnabled(false);
+    const Connector connect = connector;
     SharedDatabase::close();
-    const bool ok = connect_with_retry(&params, connector);
-    notice.hide();
+    const bool ok = attempt_connection(&params, connect, true);
+    if (!self)
+        return;
+    setEnabled(true);
+    delete notice.data();
     if (!ok) {
         Dialogs::warning(this, kConnectFailed);
         return;

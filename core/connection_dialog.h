@@ -18,8 +18,7 @@ class QPushButton;
 
 namespace manudesk {
 
-// Untitled notice shown while a connection is attempted; painted at once,
-// since the attempt blocks the GUI thread.
+// Untitled notice shown while a connection is attempted.
 class ConnectingNotice : public QWidget {
     Q_OBJECT
 public:
