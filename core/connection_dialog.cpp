@@ -53,7 +53,7 @@ ConnectingNotice::ConnectingNotice(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(36, 24, 36, 24);
     layout->addWidget(label);
-    setStyleSheet(QStringLiteral("ConnectingNotice{background:#fdfdf6;border:1px solid #8a9bb0;}"
+    setStyleSheet(QStringLiteral("manudesk--ConnectingNotice{background:#fdfdf6;border:1px solid #8a9bb0;}"
                                  "QLabel{font-size:15px;}"));
     setAttribute(Qt::WA_StyledBackground);
 }
@@ -267,6 +267,8 @@ void ConnectionDialog::on_kind_changed()
 
 void ConnectionDialog::on_help()
 {
+    if (attempting_)
+        return;
     if (!help_shown_) {
         if (!help_)
             help_ = new ConnectionHelpWindow(this);
@@ -304,6 +306,8 @@ bool ConnectionDialog::connect_embedded(ConnectionParams *params)
 
 void ConnectionDialog::on_connect()
 {
+    if (attempting_)
+        return;
     if (help_shown_) {
         Dialogs::warning(this, kCloseHelpFirst);
         return;
@@ -336,17 +340,19 @@ void ConnectionDialog::on_connect()
     }
 
     // The notice stays painted while a server attempt runs in the background;
-    // the dialog takes no input meanwhile and cannot be closed (closing_).
+    // being modal it keeps input from the dialog, which cannot be closed
+    // (closing_) and ignores its buttons meanwhile.
     QPointer<ConnectionDialog> self(this);
     QPointer<ConnectingNotice> notice = new ConnectingNotice(this);
+    notice->setWindowModality(Qt::ApplicationModal);
     notice->show_now();
-    setEnabled(false);
+    attempting_ = true;
     const Connector connect = connector;
     SharedDatabase::close();
     const bool ok = attempt_connection(&params, connect, true);
     if (!self)
         return;
-    setEnabled(true);
+    attempting_ = false;
     delete notice.data();
     if (!ok) {
         Dialogs::warning(this, kConnectFailed);
@@ -379,6 +385,8 @@ void ConnectionDialog::offer_administrator()
 
 void ConnectionDialog::on_cancel()
 {
+    if (attempting_)
+        return;
     if (Dialogs::ok_cancel(this, kCancelQuestion))
         finish(ConnectionDialogEnd::Exit);
 }

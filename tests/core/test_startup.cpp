@@ -516,12 +516,14 @@ private slots:
             ++ticks;
             if (attempts == 0)
                 return;
-            if (auto *n = d.findChild<ConnectingNotice *>(); n && n->isVisible())
+            auto *n = d.findChild<ConnectingNotice *>();
+            if (n && n->isVisible())
                 notice_seen = true;
-            // Clicks and closes meanwhile do nothing.
+            // The notice is modal; clicks and closes meanwhile do nothing.
             child<QPushButton>(d, "按钮_连接")->click();
             child<QPushButton>(d, "按钮_取消")->click();
-            if (d.isEnabled() || d.close())
+            child<QPushButton>(d, "按钮_帮助")->click();
+            if (!n || QApplication::activeModalWidget() != n || d.close())
                 dialog_took_input = true;
         });
         timer.start();
@@ -539,6 +541,7 @@ private slots:
         QVERIFY(notice_seen);
         QVERIFY(!dialog_took_input);
         QVERIFY(d.findChild<ConnectingNotice *>() == nullptr);
+        QCOMPARE(child<QPushButton>(d, "按钮_帮助")->text(), QStringLiteral("显示帮助"));
         QVERIFY(Dialogs::shown_texts().isEmpty());
         QCOMPARE(d.end(), ConnectionDialogEnd::Connected);
         QCOMPARE(read_stored_connection().server, QString("srv\\SQLEXPRESS,1433"));
