@@ -230,15 +230,15 @@ QString sqlserver_connection_string(const ConnectionParams &p)
 
 namespace {
 
-// The SQLite connection `name` (re)made for the driver QSQLITE.
-QSqlDatabase sqlite_connection(const QString &name)
+// The connection `name`, made anew when it was made for another driver.
+QSqlDatabase connection_for_driver(const QString &name, const QString &driver)
 {
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    if (db.driverName() != QLatin1String("QSQLITE")) {
+                                                   : QSqlDatabase::addDatabase(driver, name);
+    if (db.driverName() != driver) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db = QSqlDatabase::addDatabase(driver, name);
     }
     return db;
 }
@@ -253,7 +253,7 @@ QString sqlite_uri(const QString &path, const QString &query)
 // `create`: a missing file becomes a new database; otherwise opening fails.
 bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QString *error)
 {
-    QSqlDatabase db = sqlite_connection(name);
+    QSqlDatabase db = connection_for_driver(name, QStringLiteral("QSQLITE"));
     db.close();
     if (p.sqlite_path.isEmpty()) {
         if (error)
@@ -297,13 +297,7 @@ bool open_connection(const QString &name, const ConnectionParams &p, QString *er
     if (p.kind == DatabaseKind::Sqlite)
         return open_sqlite(name, p, true, error);
 
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-    if (db.driverName() != QLatin1String("QODBC")) {
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-    }
+    QSqlDatabase db = connection_for_driver(name, QStringLiteral("QODBC"));
     if (!db.isValid()) {
         if (error)
             *error = QStringLiteral("没有可用的 ODBC 数据库驱动。");
