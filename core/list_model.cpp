@@ -366,7 +366,10 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
         if (f < 0 || f >= fields_.size())
             return {};
         const QColor c = status_colour(fields_.at(f).name, text(row, column));
-        return c.isValid() ? QVariant(c) : QVariant();
+        if (c.isValid())
+            return c;
+        const auto b = backgrounds_.constFind(fields_.at(f).name);
+        return b != backgrounds_.cend() ? QVariant(*b) : QVariant();
     }
     case Qt::TextAlignmentRole: {
         const int f = field_of_column(column);

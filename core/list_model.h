@@ -37,6 +37,8 @@ public:
     void set_totals_when_empty(bool on) { totals_when_empty_ = on; }
     // Text columns stored enciphered under the data key, shown deciphered.
     void set_deciphered_columns(const QStringList &names) { deciphered_ = names; }
+    // A background for every data cell of the named column.
+    void set_column_background(const QString &name, const QColor &colour) { backgrounds_.insert(name, colour); }
 
     // Replaces the rows with every record of an executed query; `fields`
     // describe its columns in order (a missing entry is read as text).
@@ -102,6 +104,7 @@ private:
     bool totals_when_empty_ = false;
     QStringList money_columns_;
     QStringList deciphered_;
+    QHash<QString, QColor> backgrounds_;
     QList<Field> fields_;
     QVector<QVector<QVariant>> rows_;
     QVector<bool> ticks_;

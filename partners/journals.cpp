@@ -249,8 +249,16 @@ SqlPart journal_level_condition(const QString &level)
 
 SqlPart journal_price_condition(const QString &item, double low, double high, const QString &user_number)
 {
-    if (item == QStringLiteral("本级对作者价") || item == QStringLiteral("本级对代理价")) {
-        const QString col = qualified(item);
+    // The administrator keeps no own prices: for him the "编辑…" items read
+    // the journal's own prices, as his price panel does.
+    const bool admin = user_number == QStringLiteral("admin");
+    QString journal_column = item;
+    if (admin && item == QStringLiteral("编辑对作者价"))
+        journal_column = QStringLiteral("本级对作者价");
+    else if (admin && item == QStringLiteral("编辑对代理价"))
+        journal_column = QStringLiteral("本级对代理价");
+    if (journal_column == QStringLiteral("本级对作者价") || journal_column == QStringLiteral("本级对代理价")) {
+        const QString col = qualified(journal_column);
         return {col + QStringLiteral(" >= ? AND ") + col + QStringLiteral(" <= ?"), {low, high}};
     }
     QString own;

@@ -72,7 +72,8 @@ PriceRange check_price_range(const QString &low, const QString &high);
 SqlPart journal_category_condition(const QString &category);
 SqlPart journal_level_condition(const QString &level);
 // The price items "本级…" are journal columns; "编辑…" filter on the
-// signed-in user's own prices for the journal.
+// signed-in user's own prices for the journal (for the administrator, who has
+// none, on the journal's own prices).
 SqlPart journal_price_condition(const QString &item, double low, double high, const QString &user_number);
 
 QStringList journal_levels(const QSqlDatabase &db);

@@ -222,6 +222,11 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));
     QCOMPARE(w.model()->data_row_count(), 1);
+    // 计价标准 and 合作价格 stand out in pink; the other columns do not.
+    const QColor pink(255, 168, 255);
+    QCOMPARE(w.model()->index(0, 4).data(Qt::BackgroundRole).value<QColor>(), pink);
+    QCOMPARE(w.model()->index(0, 5).data(Qt::BackgroundRole).value<QColor>(), pink);
+    QVERIFY(!w.model()->index(0, 3).data(Qt::BackgroundRole).isValid());
 
     // Selecting the row makes it current; modify and delete work on it.
     w.grid()->setCurrentIndex(w.model()->index(0, 1));

@@ -87,6 +87,7 @@ private slots:
     void contact_number_reused_without_quotations();
     void browser_filters_data();
     void browser_filters();
+    void admin_edit_price_items_read_journal_prices();
     void price_range_checks_data();
     void price_range_checks();
     void price_panel_and_contact_names();
@@ -342,6 +343,18 @@ void TestPartnersLogic::browser_filters()
     QStringList got = matching_numbers(parts);
     got.removeAll(QStringLiteral("QK0005"));
     QCOMPARE(got, expected);
+}
+
+void TestPartnersLogic::admin_edit_price_items_read_journal_prices()
+{
+    save_journal(db(), journal(QStringLiteral("甲刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
+    save_journal(db(), journal(QStringLiteral("乙刊"), QStringLiteral("教育"), QStringLiteral("省级"), 10, 8), true);
+    sign_in(QStringLiteral("admin"));
+    const QString admin = app_state().current_user_number;
+    QCOMPARE(matching_numbers({journal_price_condition(QStringLiteral("编辑对代理价"), 0, 5, admin)}),
+             QStringList{QStringLiteral("QK0001")});
+    QCOMPARE(matching_numbers({journal_price_condition(QStringLiteral("编辑对作者价"), 6, 20, admin)}),
+             QStringList{QStringLiteral("QK0002")});
 }
 
 void TestPartnersLogic::price_range_checks_data()

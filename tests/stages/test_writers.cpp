@@ -280,6 +280,17 @@ private slots:
         child<QCheckBox>(&w, QStringLiteral("选择框_显示代写记录"))->setChecked(true);
         w.load_writer_tasks();
         QCOMPARE(w.task_model()->data_row_count(), 1);
+        {
+            // The columns after 文章标题 share what is left beyond 290 pixels.
+            auto *tasks = child<QTableView>(&w, QStringLiteral("高级表格1"));
+            w.resize(1200, 700);
+            const int columns = w.task_model()->columnCount();
+            QVERIFY(columns > 5);
+            const int share = qMax(60, (tasks->width() - 290) / (columns - 3));
+            QCOMPARE(tasks->columnWidth(columns - 1), share);
+            QCOMPARE(tasks->columnWidth(3), 120);
+            QCOMPARE(tasks->columnWidth(4), 150);
+        }
 
         // 修改任务 on the totals row is refused.
         auto *grid = child<QTableView>(&w, QStringLiteral("高级表格1"));
