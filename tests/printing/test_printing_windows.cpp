@@ -233,6 +233,7 @@ private slots:
     void certificate_template_commands()
     {
         QFile::remove(certificate_store_path());
+        CertificateStore{};   // a file without templates, made before the window
         certificate_window_state().remembered_position = 0;
         CertificateWindow w({kA1});
         QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"))->count(), 0);
@@ -264,7 +265,7 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(), QStringList{notice_texts::kNoBody});
         QVERIFY(!child<ReportView>(&w, QStringLiteral("打印显示器1"))->has_report());
 
-        child<QLineEdit>(&w, QStringLiteral("编辑框_调用模板"))->setText(ensure_report_file(QStringLiteral("ygtz_body.txt")));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
         child<QLineEdit>(&w, QStringLiteral("编辑框_作者姓名"))->setText(QStringLiteral("张三丰"));
         child<QLineEdit>(&w, QStringLiteral("编辑框_印章左"))->setText(QStringLiteral("12.5"));
         child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(view->has_report());
         grab(&w, QStringLiteral("notice_preview"));
         const Report &r = view->report();
-        QVERIFY(r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("尊敬的张三丰作者")));
+        QVERIFY(r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("尊敬的张三丰先生/女士")));
         QCOMPARE(r.control(QStringLiteral("图章"))->rect_mm.left(), 125.0);
         child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
         QCOMPARE(printed_reports().size(), 1);
