@@ -23,7 +23,10 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <memory>
 
@@ -164,6 +167,19 @@ void draw_rich_text(QPainter &painter, const ReportControl &c, const QRectF &dev
     doc.setDefaultFont(control_font(c));
     doc.setHtml(c.text);
     fill_placeholders(doc, parameters);
+    // Lengths are stored in 96-dpi pixels. The layout scales paragraph
+    // spacing and tabs to its device itself, but not indents.
+    const double k = kLayoutDpi / 96.0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat f = block.blockFormat();
+        f.setLeftMargin(f.leftMargin() * k);
+        f.setRightMargin(f.rightMargin() * k);
+        f.setTextIndent(f.textIndent() * k);
+        QTextCursor(block).setBlockFormat(f);
+    }
+    QTextOption option = doc.defaultTextOption();
+    option.setTabStopDistance(48.0);   // every half inch, as word processors do
+    doc.setDefaultTextOption(option);
     const double to_layout = kLayoutDpi / 25.4;
     doc.setTextWidth(c.rect_mm.width() * to_layout);
     painter.save();

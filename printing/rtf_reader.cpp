@@ -88,6 +88,8 @@ struct CharState {
 struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
     int left = 0, right = 0, first = 0, before = 0, after = 0;   // twips
+    int line = 0;              // \slN: 240ths of a line with \slmult1
+    bool line_multiple = false;
 };
 
 struct GroupState {
@@ -320,6 +322,8 @@ private:
         else if (w == "fi") para.first = p;
         else if (w == "sb") para.before = p;
         else if (w == "sa") para.after = p;
+        else if (w == "sl") para.line = p;
+        else if (w == "slmult") para.line_multiple = on;
         else if (w == "par" || w == "sect" || w == "page" || w == "row") paragraph();
         else if (w == "line") text_unicode(QChar::LineSeparator);
         else if (w == "tab" || w == "cell") text_unicode(u'\t');
@@ -444,6 +448,8 @@ private:
         f.setTextIndent(twips_to_px(p.first));
         f.setTopMargin(twips_to_px(p.before));
         f.setBottomMargin(twips_to_px(p.after));
+        if (p.line_multiple && p.line > 0)
+            f.setLineHeight(p.line * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         cursor_.setBlockFormat(f);
         // An empty paragraph keeps the height of its font.
         cursor_.setBlockCharFormat(char_format());

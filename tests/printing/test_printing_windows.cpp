@@ -50,7 +50,7 @@ void grab(QWidget *w, const QString &name)
 }
 
 // A text expected on a printed page: its top left corner in millimetres
-// (the horizontal centre instead when `centred`).
+// (the horizontal centre instead when `centred`; any height when y < 0).
 struct Spot {
     QString text;
     QPointF mm;
@@ -373,7 +373,7 @@ private slots:
             const auto box = pdf_probe::find(page, spot.text);
             QVERIFY2(box, qPrintable(QStringLiteral("no \"%1\" on the page").arg(spot.text)));
             const QPointF at = spot.centred ? QPointF(box->center().x(), box->top()) : box->topLeft();
-            QVERIFY2(qAbs(at.x() - spot.mm.x()) < 2.0 && qAbs(at.y() - spot.mm.y()) < 2.5,
+            QVERIFY2(qAbs(at.x() - spot.mm.x()) < 2.0 && (spot.mm.y() < 0 || qAbs(at.y() - spot.mm.y()) < 2.5),
                      qPrintable(QStringLiteral("\"%1\" at %2, %3 mm, expected %4, %5")
                                     .arg(spot.text)
                                     .arg(at.x())
@@ -602,7 +602,9 @@ private:
                 print_report(nullptr, child<ReportView>(&w, QStringLiteral("打印显示器1"))->report(), false);
             }
             out.paper_mm = QSizeF(210, 297);
-            out.spots = {{QStringLiteral("教育研究杂志社"), {105, 25}, true}, {QStringLiteral("尊敬的张三"), {25, 55}}};
+            out.spots = {{QStringLiteral("教育研究杂志社"), {105, 25}, true}, {QStringLiteral("尊敬的张三"), {25, 55}},
+                         // The body's first-line indent of 560 twips.
+                         {QStringLiteral("您好！"), {25 + 560 / 1440.0 * 25.4, -1}}};
         }
         if (qEnvironmentVariableIsSet("PRINTING_GRAB"))
             QFile::copy(out.file, QStringLiteral("/tmp/%1").arg(QFileInfo(out.file).fileName()));

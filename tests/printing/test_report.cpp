@@ -69,6 +69,18 @@ Report sample_report()
 // change, tables and destinations without text, a field, a picture, \uN
 // with two fallback bytes); wordpad_unicode.rtf as WordPad saves it
 // (\ansicpg1252, \uN with one fallback "?", \uc0).
+Report one_control_page(const QSizeF &paper, const QString &name, ReportControlKind kind, const QRectF &rect)
+{
+    Report r;
+    r.paper_mm = paper;
+    ReportControl c;
+    c.name = name;
+    c.kind = kind;
+    c.rect_mm = rect;
+    r.controls.append(c);
+    return r;
+}
+
 QByteArray sample(const QString &file)
 {
     QFile f(QFINDTESTDATA(QStringLiteral("data/") + file));
@@ -218,15 +230,9 @@ private slots:
         black.fill(Qt::black);
         const QString file = dir.filePath(QStringLiteral("seal.png"));
         QVERIFY(black.save(file));
-        Report r;
-        r.paper_mm = QSizeF(100, 100);
-        ReportControl pic;
-        pic.name = QStringLiteral("印章");
-        pic.kind = ReportControlKind::Picture;
-        pic.rect_mm = QRectF(60, 60, 20, 20);
-        pic.picture_file = file;
-        r.controls.append(pic);
-        const Ink ink = count_ink(r.render_image(96), pic.rect_mm, 96);
+        Report r = one_control_page({100, 100}, QStringLiteral("印章"), ReportControlKind::Picture, {60, 60, 20, 20});
+        r.set_picture(QStringLiteral("印章"), file);
+        const Ink ink = count_ink(r.render_image(96), r.controls.first().rect_mm, 96);
         QVERIFY(ink.inside > 100);
         QCOMPARE(ink.outside, 0);
 
@@ -320,6 +326,7 @@ private slots:
         QCOMPARE(format_at(pad, QStringLiteral("Title")).foreground().color(), QColor(0, 0, 255));
         QCOMPARE(format_at(pad, QStringLiteral("尊敬")).fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
         QCOMPARE(format_at(pad, QStringLiteral("Tab")).fontPointSize(), 11.0);
+        QCOMPARE(pad.begin().blockFormat().lineHeight(), 115.0);   // \sl276\slmult1
 
         // The filled value takes the format where its mark began.
         fill_placeholders(word, {{QStringLiteral("文章标题"), QStringLiteral("论印刷术")}});
@@ -349,13 +356,8 @@ private slots:
 
         // On the page: the rich-text box inks inside its rectangle only, with
         // its marks filled.
-        Report r;
-        r.paper_mm = QSizeF(150, 100);
-        ReportControl body;
-        body.name = QStringLiteral("正文");
-        body.kind = ReportControlKind::RichText;
-        body.rect_mm = QRectF(20, 30, 100, 40);
-        r.controls.append(body);
+        Report r = one_control_page({150, 100}, QStringLiteral("正文"), ReportControlKind::RichText, {20, 30, 100, 40});
+        const ReportControl body = r.controls.first();
         QVERIFY(r.set_rich_text_file(QStringLiteral("正文"), rtf));
         QVERIFY(!r.set_rich_text_file(QStringLiteral("无此框"), rtf));
         r.parameters.insert(QStringLiteral("作者姓名"), QStringLiteral("张三"));
@@ -381,14 +383,9 @@ private slots:
     {
         QFETCH(double, dpi);
         // 12 characters, 3 pt after each: 11 gaps of 3 pt more ink width.
-        Report r;
-        r.paper_mm = QSizeF(120, 20);
-        ReportControl c;
-        c.name = QStringLiteral("电话");
-        c.rect_mm = QRectF(5, 5, 110, 10);
-        c.text = QStringLiteral("010-88886666");
-        c.font_size_pt = 10;
-        r.controls.append(c);
+        Report r = one_control_page({120, 20}, QStringLiteral("电话"), ReportControlKind::Text, {5, 5, 110, 10});
+        r.set_text(QStringLiteral("电话"), QStringLiteral("010-88886666"));
+        r.set_font_size(QStringLiteral("电话"), 10);
         auto ink_width_mm = [&](const Report &report) {
             const QImage image = report.render_image(dpi);
             int left = image.width(), right = -1;
