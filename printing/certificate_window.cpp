@@ -641,13 +641,20 @@ void CertificateWindow::toggle_all()
 
 void CertificateWindow::add_template()
 {
-    CertificateAddDialog dialog(store_->next_number(), this);
-    dialog.exec();
-    if (!dialog.confirmed())
+    bool confirmed = false;
+    QString number, name;
+    // The window may be closed while the dialog waits.
+    if (!exec_guarded<CertificateAddDialog>(new CertificateAddDialog(store_->next_number(), this), this,
+                                            [&](CertificateAddDialog &d) {
+                                                confirmed = d.confirmed();
+                                                number = d.number();
+                                                name = d.name();
+                                            }) ||
+        !confirmed)
         return;
     CertificateTemplate t = form_values();
-    t.number = dialog.number();
-    t.name = dialog.name();
+    t.number = number;
+    t.name = name;
     const CertificateResult r = store_->add(t, item_values());
     if (!r.ok) {
         Dialogs::warning(this, r.message);
@@ -679,9 +686,8 @@ void CertificateWindow::delete_template()
 
 void CertificateWindow::rename_template()
 {
-    CertificateRenameDialog dialog(*store_, certificate_window_state().current_template, this);
-    dialog.exec();
-    fill_template_list();
+    if (exec_guarded(new CertificateRenameDialog(*store_, certificate_window_state().current_template, this), this))
+        fill_template_list();
 }
 
 void CertificateWindow::apply_paper_size(const QString &text)

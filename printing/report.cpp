@@ -537,9 +537,9 @@ bool choose_printer(QWidget *parent, const Report &report)
     if (Dialogs::test_mode())
         return true;
     // On the heap: the parent may go away while the dialog waits.
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    delete dialog.data();
+    bool accepted = false;
+    exec_guarded<QPrintDialog>(new QPrintDialog(&printer, parent), parent,
+                               [&](QPrintDialog &d) { accepted = d.result() == QDialog::Accepted; });
     return accepted;
 }
 
@@ -593,15 +593,14 @@ void preview_report(QWidget *parent, const Report &report)
     QPrinter &printer = session_printer();
     apply_report_paper(printer, report);
     // On the heap: the parent may go away while the preview waits.
-    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, parent);
+    auto *dialog = new QPrintPreviewDialog(&printer, parent);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [report](QPrinter *p) {
         // Also when the preview prints through its own printer dialog.
         apply_report_paper(*p, report);
         QPainter painter(p);
         report.render(painter, true);
     });
-    dialog->exec();
-    delete dialog.data();
+    exec_guarded(dialog, parent);
 }
 
 ReportView::ReportView(QWidget *parent) : QScrollArea(parent)

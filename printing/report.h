@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRectF>
 #include <QScrollArea>
 #include <QSizeF>
@@ -97,6 +98,22 @@ void init_printing_resources();
 QString report_template_path(const QString &file_name);
 // The folder for report files of our own making (created on demand).
 QString report_folder();
+
+// Runs a modal dialog made on the heap, lets `read` take its results, and
+// deletes it. False when the dialog or `owner` went away while it waited
+// (the owner's window was closed and deleted meanwhile).
+template <typename D>
+bool exec_guarded(D *dialog, QObject *owner, const std::function<void(D &)> &read = {})
+{
+    QPointer<D> d(dialog);
+    QPointer<QObject> o(owner);
+    d->exec();
+    if (d && read)
+        read(*d);
+    const bool alive = d && (o || !owner);
+    delete d.data();
+    return alive;
+}
 
 // One printer for the whole session, so the chosen printer persists.
 QPrinter &session_printer();

@@ -215,6 +215,22 @@ private slots:
         QCOMPARE(WaybillStore().list().size(), 0);
     }
 
+    void waybill_manager_closed_while_its_editor_waits()
+    {
+        QFile::remove(waybill_store_path());
+        QPointer<WaybillManagerWindow> manager = new WaybillManagerWindow;
+        manager->show();
+        bool editor_was_open = false;
+        // The owner goes away (the main window closing) while the editor is modal.
+        QTimer::singleShot(50, qApp, [&] {
+            editor_was_open = qobject_cast<WaybillEditorDialog *>(QApplication::activeModalWidget()) != nullptr;
+            delete manager.data();
+        });
+        child<QPushButton>(manager, QStringLiteral("按钮_添加快递单"))->click();
+        QVERIFY(editor_was_open);
+        QVERIFY(manager.isNull());
+    }
+
     void certificate_window_lists_and_prints_in_batch()
     {
         QFile::remove(certificate_store_path());
