@@ -23,7 +23,8 @@ namespace {
 // Lengths in RTF are twips; the document measures in 96-dpi pixels.
 double twips_to_px(int twips)
 {
-    return twips / 1440.0 * 96.0;
+    // Nothing on a page is wider than 22 inches.
+    return std::clamp(twips, -31680, 31680) / 1440.0 * 96.0;
 }
 
 int code_page_of_charset(int charset)
@@ -310,7 +311,7 @@ private:
         else if (w == "strike") ch.strike = on;
         else if (w == "ulnone") ch.underline = false;
         else if (w.startsWith("ul") && w != "ulc") ch.underline = on;   // every kind of underline
-        else if (w == "fs") ch.half_points = p > 0 ? p : 24;
+        else if (w == "fs") ch.half_points = p > 0 ? std::min(p, 3276) : 24;   // Word stops at 1638 pt
         else if (w == "f") ch.font = p;
         else if (w == "cf") ch.color = p;
         else if (w == "ql") para.align = Qt::AlignLeft;

@@ -335,6 +335,28 @@ private slots:
         QVERIFY(!f.fontItalic());
     }
 
+    void broken_rtf_reads_what_it_can_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unclosed") << QByteArray("{\\rtf1 abc") << "abc";
+        QTest::newRow("too many closing") << QByteArray("{\\rtf1 a}}}b}") << "a";
+        QTest::newRow("cut escape") << QByteArray("{\\rtf1 a\\'4") << "a4";
+        QTest::newRow("bad escape") << QByteArray("{\\rtf1 a\\'zzb}") << "ab";
+        QTest::newRow("binary past the end") << QByteArray("{\\rtf1 a\\bin999999 xyz}") << "a";
+        QTest::newRow("huge numbers") << QByteArray("{\\rtf1 \\fs99999999999999\\u-99999999999 a\\uc99999999999 b}") << "b";
+        QTest::newRow("deep groups") << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "x" + QByteArray(5000, '}') + "}" << "x";
+        QTest::newRow("lone backslash") << QByteArray("{\\rtf1 a\\") << "a";
+    }
+    void broken_rtf_reads_what_it_can()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        QTextDocument doc;
+        QVERIFY(read_rtf(rtf, doc));
+        QVERIFY2(doc.toPlainText().contains(text), qPrintable(doc.toPlainText()));
+    }
+
     void body_files_rtf_or_text()
     {
         QTemporaryDir dir;
