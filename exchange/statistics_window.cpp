@@ -369,17 +369,15 @@ bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
             for (int c = 1; c <= 3; ++c) {
                 if (watched == chart_view(c)->viewport()) {
                     chart_to_print_ = c;
-                    const QPoint at = mouse->globalPosition().toPoint();
-                    // The menu waits in its own loop; the window may be closed meanwhile.
-                    QPointer<StatisticsWindow> self(this);
-                    QPointer<QMenu> menu = new QMenu(kPrintMenu, this);
+                    // A popup, not a nested loop: the window may close while
+                    // the menu is open. The print runs after the menu is gone.
+                    auto *menu = new QMenu(kPrintMenu, this);
                     menu->setObjectName(kPrintMenu);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
                     QAction *print = menu->addAction(kPrintChart);
-                    QAction *chosen = menu->exec(at);
-                    const bool wanted = menu && chosen == print;
-                    delete menu.data();
-                    if (self && wanted)
-                        print_current_chart();
+                    connect(print, &QAction::triggered, this, &StatisticsWindow::print_current_chart,
+                            Qt::QueuedConnection);
+                    menu->popup(mouse->globalPosition().toPoint());
                     return true;
                 }
             }

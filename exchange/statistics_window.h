@@ -29,6 +29,8 @@ public:
     // scaled to fit the page.
     bool print_chart(int chart, QPrinter *printer);
     void print_current_chart();
+    // The chart last right-clicked (1 bar, 2 pie, 3 curve).
+    int chart_to_print() const { return chart_to_print_; }
 
     // The printer kept for the session, so paper settings persist.
     static QPrinter &session_printer();

@@ -23,6 +23,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPushButton>
@@ -311,6 +313,32 @@ private slots:
         QTimer::singleShot(300, [w] { delete w; });
         w->print_current_chart();
         QVERIFY(guard.isNull());
+    }
+
+    // Right-clicking the pie chart offers "打印当前图表", which previews the pie.
+    void print_menu_on_right_click()
+    {
+        StatisticsWindow w(StatisticsKind::Profit);
+        w.show();
+        click(&w, QStringLiteral("选择框_饼状图"));
+        QChartView *pie = child<QChartView>(&w, QStringLiteral("饼形图控件1"));
+        QTest::mouseRelease(pie->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        QMenu *menu = w.findChild<QMenu *>(QStringLiteral("打印菜单"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(w.chart_to_print(), 2);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("打印当前图表"));
+        bool previewed = false;
+        QTimer::singleShot(300, [&previewed] {
+            for (QWidget *t : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<QPrintPreviewDialog *>(t); d && d->isVisible()) {
+                    previewed = true;
+                    d->reject();
+                }
+            }
+        });
+        menu->actions().first()->trigger();
+        QTRY_VERIFY(previewed);
     }
 
     // A full import from a legacy .xls workbook.
