@@ -240,71 +240,93 @@ QString from_where(const ListSource &source, const SqlPart &where)
 
 } // namespace
 
-BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
-                        const QString &order_column, bool descending, int page_size, int page,
-                        DatabaseKind kind)
+PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count)
 {
+    PageWindow w;
     if (page_size <= 0)
         page_size = kDefaultPageSize;
+    w.first = page_size * qMax<qint64>(0, page - 1);
+    w.skip = w.first;
+    w.take = page_size;
+    if (known_count < 0 || w.first >= known_count)
+        return w;
+    // Past the middle, the page is nearer the end: read it backwards from
+    // there, so the last page costs what the first does.
+    const qint64 take = qMin(page_size, known_count - w.first);
+    const qint64 after = known_count - w.first - take;
+    if (after < w.first) {
+        w.reversed = true;
+        w.skip = after;
+        w.take = take;
+    }
+    return w;
+}
+
+BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
+                        const QString &order_column, bool descending, int page_size, int page,
+                        DatabaseKind kind, qint64 known_count)
+{
+    const PageWindow w = page_window(page_size, page, known_count);
     const ListColumn *order = source.column(order_column);
     if (!order)
         order = source.column(source.key_column);
-    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
 
-    QStringList order_terms;
+    // Sort value, identity, then the joined tables' identities: a total order,
+    // so pages never repeat or drop rows on equal sort values.
+    QStringList order_exprs;
     if (order)
-        order_terms << order->expr + dir;
-    // The identity breaks ties, so equal sort values keep one order across pages.
-    order_terms << source.identity_expr() + dir;
-    for (const QString &t : source.tie_breakers)
-        order_terms << t + dir;
+        order_exprs << order->expr;
+    order_exprs << source.identity_expr();
+    order_exprs += source.tie_breakers;
+    auto order_by = [&](bool desc) {
+        const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        QStringList terms;
+        for (const QString &e : order_exprs)
+            terms << e + dir;
+        return terms.join(QStringLiteral(", "));
+    };
 
-    // The numbering runs over the identities only; the shown columns are read
-    // for the rows of the page alone, through the identity (and the joined
-    // tables' identities), so a page costs the same whatever the columns.
+    // The page's identities only, read through the sort order's index; the
+    // shown columns are joined back for the rows of the page alone.
     QStringList keys{source.identity_expr() + QStringLiteral(" AS [k0]")};
     for (int i = 0; i < source.tie_breakers.size(); ++i)
         keys << source.tie_breakers.at(i) + QStringLiteral(" AS [k%1]").arg(i + 1);
 
-    QStringList cols{QStringLiteral("[分页].[序号]")};
+    BuiltSql b;
+    // 序号 counts on from the rows before the page.
+    QStringList cols{QStringLiteral("? + ROW_NUMBER() OVER (ORDER BY ") + order_by(descending)
+                     + QStringLiteral(") AS [序号]")};
+    b.params << w.first;
     for (const QString &name : visible) {
         if (const ListColumn *c = source.column(name))
             cols << c->expr + QStringLiteral(" AS ") + quote_identifier(c->name);
     }
 
-    const qint64 first = qint64(page_size) * (qint64(page) - 1);
-    const qint64 last = first + page_size;
-    const QString order_list = order_terms.join(QStringLiteral(", "));
-
-    // The derived table keeps only the rows up to the page's last one, in the
-    // numbering's own order, so the engine can stop reading there.
-    BuiltSql b;
-    QString inner = QStringLiteral("SELECT ");
-    if (kind == DatabaseKind::SqlServer) {
-        inner += QStringLiteral("TOP (?) ");
-        b.params << last;
-    }
-    inner += QStringLiteral("ROW_NUMBER() OVER (ORDER BY ") + order_list + QStringLiteral(") AS [序号], ")
-        + keys.join(QStringLiteral(", ")) + from_where(source, where) + QStringLiteral(" ORDER BY ") + order_list;
+    QString inner = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + from_where(source, where)
+        + QStringLiteral(" ORDER BY ") + order_by(descending != w.reversed);
     b.params << where.params;
-    if (kind == DatabaseKind::Sqlite) {
-        inner += QStringLiteral(" LIMIT ?");
-        b.params << last;
+    if (kind == DatabaseKind::SqlServer) {
+        inner += QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY");
+        b.params << w.skip << w.take;
+    } else {
+        inner += QStringLiteral(" LIMIT ? OFFSET ?");
+        b.params << w.take << w.skip;
     }
-    b.sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM (") + inner
+
+    b.sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + inner
         + QStringLiteral(") AS [分页] INNER JOIN ") + quote_identifier(source.table) + QStringLiteral(" ON ")
         + source.identity_expr() + QStringLiteral(" = [分页].[k0]");
     if (!source.joins.isEmpty())
         b.sql += QLatin1Char(' ') + source.joins;
-    b.sql += QStringLiteral(" WHERE [分页].[序号] > ? AND [分页].[序号] <= ?");
+    QStringList same_row;
     for (int i = 0; i < source.tie_breakers.size(); ++i) {
         const QString k = QStringLiteral("[分页].[k%1]").arg(i + 1);
         const QString &t = source.tie_breakers.at(i);
-        b.sql += QStringLiteral(" AND (%1 = %2 OR %1 IS NULL AND %2 IS NULL)").arg(t, k);
+        same_row << QStringLiteral("(%1 = %2 OR %1 IS NULL AND %2 IS NULL)").arg(t, k);
     }
-    b.sql += QStringLiteral(" ORDER BY [分页].[序号]");
-    b.params << first << last;
+    if (!same_row.isEmpty())
+        b.sql += QStringLiteral(" WHERE ") + same_row.join(QStringLiteral(" AND "));
+    b.sql += QStringLiteral(" ORDER BY [序号]");
     return b;
 }
 
@@ -381,7 +403,7 @@ ListCount count_list(const QSqlDatabase &db, const ListSource &source, const Sql
 
 bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
                      const SqlPart &where, const QString &order_column, bool descending,
-                     int page_size, int page, ListModel *model, QString *error)
+                     int page_size, int page, ListModel *model, QString *error, qint64 known_count)
 {
     QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
     for (const QString &name : visible) {
@@ -389,7 +411,7 @@ bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QSt
             fields << ListModel::Field{c->name, c->kind};
     }
     const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page,
-                                      dialect_of(db).kind());
+                                      dialect_of(db).kind(), known_count);
     QSqlQuery q(db);
     if (!run(q, db, b, error)) {
         model->clear_rows();

@@ -118,14 +118,27 @@ struct BuiltSql {
     QVariantList params;
 };
 
-// The page query: ROW_NUMBER() OVER (ORDER BY <col> <dir>, <identity>...) named 序号
-// in a derived table, the outer query keeping rows (page-1)*size+1 .. page*size.
-// `order_column` must be a known column (else the key is used). The numbering
-// stops after the page's last row (LIMIT / TOP in the derived table), so the
-// early pages of a long list do not number every row.
+// Where a page lies among the rows in the list's order: `first` rows come
+// before it. With the row count known, a page past the middle is read
+// backwards from the end (`reversed`): `skip` rows, then `take` rows.
+struct PageWindow {
+    qint64 first = 0;
+    qint64 skip = 0;
+    qint64 take = 0;
+    bool reversed = false;
+};
+PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count = -1);
+
+// The page query: the page's identities (and the joined tables' identities)
+// read in the order <col> <dir>, <identity> <dir>, ... with LIMIT/OFFSET
+// (OFFSET ... FETCH on SQL Server 2012 and later), joined back for the shown
+// columns; 序号 is the page's offset plus the row's place on the page.
+// `order_column` must be a known column (else the key is used). With
+// `known_count` (the row count of the same conditions) a page past the middle
+// is read from the end; the rows and 序号 are the same either way.
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
                         const QString &order_column, bool descending, int page_size, int page,
-                        DatabaseKind kind = DatabaseKind::Sqlite);
+                        DatabaseKind kind = DatabaseKind::Sqlite, qint64 known_count = -1);
 // COUNT(*) and one SUM per total column, over the same FROM, joins and WHERE.
 BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where,
                              const QStringList &total_columns);
@@ -146,8 +159,10 @@ ListCount count_list(const QSqlDatabase &db, const ListSource &source, const Sql
                      const QStringList &total_columns, int page_size);
 
 // Runs the page query and loads it into the model (tick column as the model is set).
+// `known_count`: the count_list result for the same conditions, or -1.
 bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
                      const SqlPart &where, const QString &order_column, bool descending,
-                     int page_size, int page, ListModel *model, QString *error = nullptr);
+                     int page_size, int page, ListModel *model, QString *error = nullptr,
+                     qint64 known_count = -1);
 
 } // namespace manudesk

@@ -502,8 +502,9 @@ void ListWindow::load_page()
 {
     read_sort_settings();
     QString error;
+    // The count of the query step lets a page near the end be read from the end.
     if (!run_paged_query(SharedDatabase::db(), current_source_, visible_, where_, order_column_, descending_,
-                         page_size_, page_, model_, &error)) {
+                         page_size_, page_, model_, &error, count_)) {
         last_error_ = error;
     }
     model_->set_totals(totals_);

@@ -268,11 +268,14 @@ const QList<IndexDef> &schema_indexes()
         // money recomputation: a manuscript's details and tasks
         {QStringLiteral("文稿财务明细表"), {QStringLiteral("文章编号")}},
         {QStringLiteral("代写任务明细表"), {QStringLiteral("文章编号"), QStringLiteral("任务编号")}},
-        // list filters and sorts
-        {QStringLiteral("文章信息表"), {QStringLiteral("处理情况")}},
+        // list filters and sorts: a page is read through the sort order's
+        // index; a status tab's lists through the status, then the sort
+        // column, then the identity that breaks ties
+        {QStringLiteral("文章信息表"), {QStringLiteral("处理情况"), QStringLiteral("文章编号"), QStringLiteral("文章ID")}},
+        {QStringLiteral("文章信息表"), {QStringLiteral("处理情况"), QStringLiteral("登记时间"), QStringLiteral("文章ID")}},
         {QStringLiteral("文章信息表"), {QStringLiteral("收稿人")}},
-        {QStringLiteral("文章信息表"), {QStringLiteral("登记时间")}},
-        {QStringLiteral("寄刊登记表"), {QStringLiteral("文章编号")}},
+        {QStringLiteral("文章信息表"), {QStringLiteral("登记时间"), QStringLiteral("文章ID")}},
+        {QStringLiteral("寄刊登记表"), {QStringLiteral("文章编号"), QStringLiteral("寄刊ID")}},
         {QStringLiteral("财务总账收支表"), {QStringLiteral("发生时间")}},
         {QStringLiteral("合作期刊信息表"), {QStringLiteral("期刊类别")}},
         {QStringLiteral("合作期刊信息表"), {QStringLiteral("期刊级别")}},

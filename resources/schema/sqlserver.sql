@@ -465,16 +465,19 @@ GO
 CREATE INDEX [IX_代写任务明细表_文章编号_任务编号] ON [代写任务明细表] ([文章编号], [任务编号]);
 GO
 
-CREATE INDEX [IX_文章信息表_处理情况] ON [文章信息表] ([处理情况]);
+CREATE INDEX [IX_文章信息表_处理情况_文章编号_文章ID] ON [文章信息表] ([处理情况], [文章编号], [文章ID]);
+GO
+
+CREATE INDEX [IX_文章信息表_处理情况_登记时间_文章ID] ON [文章信息表] ([处理情况], [登记时间], [文章ID]);
 GO
 
 CREATE INDEX [IX_文章信息表_收稿人] ON [文章信息表] ([收稿人]);
 GO
 
-CREATE INDEX [IX_文章信息表_登记时间] ON [文章信息表] ([登记时间]);
+CREATE INDEX [IX_文章信息表_登记时间_文章ID] ON [文章信息表] ([登记时间], [文章ID]);
 GO
 
-CREATE INDEX [IX_寄刊登记表_文章编号] ON [寄刊登记表] ([文章编号]);
+CREATE INDEX [IX_寄刊登记表_文章编号_寄刊ID] ON [寄刊登记表] ([文章编号], [寄刊ID]);
 GO
 
 CREATE INDEX [IX_财务总账收支表_发生时间] ON [财务总账收支表] ([发生时间]);

@@ -5,6 +5,7 @@
 #include "core/list_model.h"
 #include "core/list_query.h"
 #include "core/list_settings.h"
+#include "core/db.h"
 #include "core/settings.h"
 #include "test_list_fixture.h"
 
@@ -146,18 +147,20 @@ private slots:
         QVERIFY(!b.sql.contains(QStringLiteral("DROP")));
         QVERIFY(b.sql.contains(QStringLiteral("ORDER BY [文章信息表].[文章编号] ASC")));
 
-        // The numbering stops at the page's last row: LIMIT on SQLite, TOP on
-        // SQL Server, with the parameters in statement order.
+        // The page's identities are read with LIMIT/OFFSET on SQLite and
+        // OFFSET ... FETCH on SQL Server, the parameters in statement order:
+        // the offset that 序号 counts on from, the conditions, the page's rows.
         SqlPart where;
         where.sql = QStringLiteral("[处理情况] = ?");
         where.params = {QStringLiteral("新稿件")};
         const BuiltSql lite = build_page_sql(src, {}, where, {}, false, 20, 3, DatabaseKind::Sqlite);
-        QVERIFY(lite.sql.contains(QStringLiteral(" LIMIT ?)")));
-        QCOMPARE(lite.params, (QVariantList{QStringLiteral("新稿件"), qint64(60), qint64(40), qint64(60)}));
+        QVERIFY(lite.sql.contains(QStringLiteral(" LIMIT ? OFFSET ?)")));
+        QVERIFY(!lite.sql.contains(QStringLiteral("FETCH")));
+        QCOMPARE(lite.params, (QVariantList{qint64(40), QStringLiteral("新稿件"), qint64(20), qint64(40)}));
         const BuiltSql server = build_page_sql(src, {}, where, {}, false, 20, 3, DatabaseKind::SqlServer);
-        QVERIFY(server.sql.contains(QStringLiteral("(SELECT TOP (?) ROW_NUMBER()")));
+        QVERIFY(server.sql.contains(QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY)")));
         QVERIFY(!server.sql.contains(QStringLiteral("LIMIT")));
-        QCOMPARE(server.params, (QVariantList{qint64(60), QStringLiteral("新稿件"), qint64(40), qint64(60)}));
+        QCOMPARE(server.params, (QVariantList{qint64(40), QStringLiteral("新稿件"), qint64(40), qint64(20)}));
     }
 
     void keyword_matches_literally_data()
@@ -344,6 +347,173 @@ private slots:
             }
             QCOMPARE(seen.size(), 47);
             QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 47);
+        }
+    }
+
+    // Every page of a list, read forward or from the end, holds the rows of
+    // the plain query in the same order with the same 序号: sort values tie,
+    // some are NULL, identities do not follow the keys, and a manuscript with
+    // two mailings is two rows of the joined list.
+    void pages_match_the_plain_query_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("desc");
+        QTest::addColumn<bool>("tab");
+        QTest::addColumn<bool>("joined");
+        for (bool joined : {false, true}) {
+            QStringList orders = {QStringLiteral("登记时间"), QStringLiteral("处理情况"), QStringLiteral("文章编号"),
+                                  QStringLiteral("作者姓名")};
+            if (joined)
+                orders << QStringLiteral("寄刊时间");
+            for (const QString &order : orders) {
+                for (bool desc : {false, true}) {
+                    for (bool tab : {false, true}) {
+                        const QString name = QStringLiteral("%1 %2%3%4").arg(order, desc ? "desc" : "asc",
+                                                                             tab ? " tab" : "", joined ? " joined" : "");
+                        QTest::newRow(qPrintable(name)) << order << desc << tab << joined;
+                    }
+                }
+            }
+        }
+    }
+    void pages_match_the_plain_query()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, desc);
+        QFETCH(bool, tab);
+        QFETCH(bool, joined);
+        const QSqlDatabase db = SharedDatabase::db();
+        // Keys inserted out of order, so the identity does not follow the key.
+        for (int n = 0; n < 23; ++n) {
+            const int i = (n * 7) % 23 + 1;
+            Article a;
+            a.number = number_of(i);
+            a.status = i % 3 == 0 ? QStringLiteral("已寄刊稿件") : QStringLiteral("新稿件");
+            a.author = i % 2 ? QStringLiteral("张伟") : QStringLiteral("李娜");
+            a.registered = QStringLiteral("2024-03-1%1 08:00:00").arg((i * 5) % 4);
+            QVERIFY(add_article(a));
+            if (i % 4 == 1)
+                QVERIFY(add_mailing(number_of(i) + QStringLiteral("YD02"), number_of(i), QStringLiteral("2024-04-01 10:00:00")));
+            if (i % 4 == 1 || i % 4 == 2)
+                QVERIFY(add_mailing(number_of(i) + QStringLiteral("YD01"), number_of(i),
+                                    QStringLiteral("2024-0%1-01 10:00:00").arg(i % 2 + 3)));
+        }
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [登记时间] = NULL WHERE [登记时间] LIKE '%13 %'")));
+
+        const ListSource src = article_list_source(joined);
+        ListFilter f;
+        if (tab)
+            f.status = status_is(QStringLiteral("新稿件"));
+        const ConditionResult c = build_conditions(src, f, dialect_of(db));
+        QVERIFY(c.ok);
+
+        // The plain query: every matching row in the list's order.
+        const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        QString plain = QStringLiteral("SELECT [文章信息表].[文章编号], %1 FROM [文章信息表] %2 WHERE %3 ORDER BY %4%5, "
+                                       "[文章信息表].[文章ID]%5")
+                            .arg(joined ? QStringLiteral("[寄刊登记表].[寄刊编号]") : QStringLiteral("NULL"), src.joins,
+                                 c.where.isEmpty() ? QStringLiteral("1 = 1") : c.where.sql, src.column(order)->expr, dir);
+        if (joined)
+            plain += QStringLiteral(", [寄刊登记表].[寄刊ID]") + dir;
+        QStringList expected;
+        Sql q(db);
+        QVERIFY(q.exec(plain, c.where.params));
+        while (q.next())
+            expected << QStringLiteral("%1 %2/%3").arg(expected.size() + 1).arg(q.value(0).toString(), q.value(1).toString());
+        QCOMPARE(expected.size(), joined ? (tab ? 20 : 29) : (tab ? 16 : 23));
+
+        const QStringList visible = {QStringLiteral("文章编号"), joined ? QStringLiteral("寄刊编号") : QStringLiteral("文章标题")};
+        for (int size : {1, 4, 7, 100}) {
+            const int pages = page_count_for(expected.size(), size);
+            for (qint64 known : {qint64(-1), qint64(expected.size())}) {
+                for (int page = 1; page <= pages + 1; ++page) {
+                    ListModel model;
+                    QVERIFY(run_paged_query(db, src, visible, c.where, order, desc, size, page, &model, nullptr, known));
+                    QStringList got;
+                    const int mailing = model.column_of(QStringLiteral("寄刊编号"));
+                    for (int r = 0; r < model.data_row_count(); ++r)
+                        got << QStringLiteral("%1 %2/%3").arg(model.raw_value(r, 1).toLongLong())
+                                   .arg(model.key_at(r), mailing < 0 ? QString() : model.text(r, mailing));
+                    QCOMPARE(got, expected.mid((page - 1) * size, size));
+                }
+            }
+        }
+    }
+
+    void page_window_reads_the_back_half_from_the_end_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("skip");
+        QTest::addColumn<qint64>("take");
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("count unknown") << 20 << 3 << qint64(-1) << qint64(40) << qint64(40) << qint64(20) << false;
+        QTest::newRow("first page") << 20 << 1 << qint64(41) << qint64(0) << qint64(0) << qint64(20) << false;
+        QTest::newRow("last partial") << 20 << 3 << qint64(41) << qint64(40) << qint64(0) << qint64(1) << true;
+        QTest::newRow("middle of three") << 20 << 2 << qint64(41) << qint64(20) << qint64(1) << qint64(20) << true;
+        QTest::newRow("exact middle") << 20 << 2 << qint64(60) << qint64(20) << qint64(20) << qint64(20) << false;
+        QTest::newRow("last full") << 20 << 5000 << qint64(100000) << qint64(99980) << qint64(0) << qint64(20) << true;
+        QTest::newRow("past the end") << 20 << 4 << qint64(41) << qint64(60) << qint64(60) << qint64(20) << false;
+        QTest::newRow("page 0") << 20 << 0 << qint64(0) << qint64(0) << qint64(0) << qint64(20) << false;
+    }
+    void page_window_reads_the_back_half_from_the_end()
+    {
+        QFETCH(int, size);
+        QFETCH(int, page);
+        QFETCH(qint64, count);
+        const PageWindow w = page_window(size, page, count);
+        QTEST(w.first, "first");
+        QTEST(w.skip, "skip");
+        QTEST(w.take, "take");
+        QTEST(w.reversed, "reversed");
+    }
+
+    // SQL Server 2012 and later: an ORDER BY inside a derived table needs
+    // OFFSET ... FETCH (or TOP), FETCH needs at least one row, every derived
+    // table an alias, and T-SQL knows no LIMIT.
+    void sql_server_page_text()
+    {
+        const ListSource joined = article_list_source(true);
+        SqlPart where;
+        where.sql = QStringLiteral("[文章信息表].[作者姓名] LIKE ? ESCAPE '\\' AND [文章信息表].[处理情况] = ?");
+        where.params = {QStringLiteral("%张%"), QStringLiteral("已寄刊稿件")};
+        for (qint64 known : {qint64(-1), qint64(95)}) {
+            for (int page : {1, 3, 5}) {
+                const BuiltSql b = build_page_sql(joined, {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")}, where,
+                                                  QStringLiteral("寄刊时间"), true, 20, page, DatabaseKind::SqlServer,
+                                                  known);
+                const QString &sql = b.sql;
+                QVERIFY(!sql.contains(QStringLiteral("LIMIT")));
+                QVERIFY(!sql.contains(QStringLiteral("NULLS ")));
+                QCOMPARE(sql.count(QLatin1Char('?')), b.params.size());
+                // Parentheses balance; each derived table is ordered only
+                // with OFFSET ... FETCH and is named.
+                int depth = 0;
+                QList<int> opened;
+                for (int i = 0; i < sql.size(); ++i) {
+                    if (sql.at(i) == QLatin1Char('(')) {
+                        ++depth;
+                        opened << i;
+                    } else if (sql.at(i) == QLatin1Char(')')) {
+                        QVERIFY(--depth >= 0);
+                        const int from = opened.takeLast();
+                        const QString body = sql.mid(from + 1, i - from - 1);
+                        if (body.startsWith(QStringLiteral("SELECT "))) {
+                            QVERIFY2(sql.mid(i + 1).startsWith(QStringLiteral(" AS [")), qPrintable(sql));
+                            if (body.contains(QStringLiteral(" ORDER BY ")))
+                                QVERIFY(body.endsWith(QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY")));
+                        }
+                    }
+                }
+                QCOMPARE(depth, 0);
+                QVERIFY(b.params.last().toLongLong() >= 1);
+                QCOMPARE(b.params.first().toLongLong(), qint64(20) * (page - 1));
+                // The window function orders the shown rows, never filters them.
+                QVERIFY(!sql.mid(sql.lastIndexOf(QStringLiteral(" WHERE "))).contains(QStringLiteral("ROW_NUMBER")));
+                QVERIFY(sql.endsWith(QStringLiteral(" ORDER BY [序号]")));
+            }
         }
     }
 
