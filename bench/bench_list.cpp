@@ -1,6 +1,11 @@
-// Times the list component's page step on a seeded SQLite database against
-// the same SQL run directly, and shows that memory follows the page, not N.
-// Usage: bench_list [manuscripts]   (default 100000). Prints "name: value".
+// Times the list window's steps on a seeded SQLite database made from the
+// schema registry (the indexes it ships, no others) against the simplest
+// correct query for the same page: the identities read in the sort order
+// with LIMIT/OFFSET, joined back for the page's columns. It runs at each
+// manuscript count given (default 100000 and 1000000), for the first, middle
+// and last pages, sorted by indexed and unindexed columns, with and without
+// a keyword and a status tab, and prints "name: value" lines.
+// Usage: bench_list [manuscripts...]
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -28,9 +33,9 @@ using namespace manudesk;
 
 namespace {
 
-void print(const char *name, double value, const char *unit = "")
+void print(const QByteArray &name, double value)
 {
-    std::printf("%s: %.2f%s\n", name, value, unit);
+    std::printf("%s: %.2f\n", name.constData(), value);
     std::fflush(stdout);
 }
 
@@ -46,12 +51,16 @@ long rss_kb()
     return 0;
 }
 
-// Median of a few runs, in milliseconds.
+// Median of a few runs after one warm-up run, in milliseconds; slow steps
+// get fewer runs.
 template <typename F>
-double time_ms(F &&f, int runs = 7)
+double time_ms(F &&f)
 {
+    QElapsedTimer warm;
+    warm.start();
+    f();
+    const int runs = warm.nsecsElapsed() > 200'000'000 ? 3 : 7;
     QList<double> t;
-    f();   // warm the page cache
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -100,55 +109,92 @@ bool seed(const QSqlDatabase &db, int n)
     return tx.commit();
 }
 
-// The indexes the lists' filters, sorts and joins need.
-const QStringList kIndexes = {
-    "CREATE INDEX IF NOT EXISTS [IX_文章信息表_处理情况] ON [文章信息表] ([处理情况])",
-    "CREATE INDEX IF NOT EXISTS [IX_文章信息表_收稿人] ON [文章信息表] ([收稿人])",
-    "CREATE INDEX IF NOT EXISTS [IX_文章信息表_登记时间] ON [文章信息表] ([登记时间])",
-    "CREATE INDEX IF NOT EXISTS [IX_寄刊登记表_文章编号] ON [寄刊登记表] ([文章编号])",
+
+struct Filter {
+    const char *name;
+    int tab;                      // 0: all manuscripts, 1: the 待审稿件 tab
+    QString word;                 // keyword on 作者姓名, empty: none
 };
 
-} // namespace
+struct Sort {
+    const char *name;
+    QString column;
+    bool indexed;
+};
 
-int main(int argc, char **argv)
+// The simplest correct query for a page, written out here rather than taken
+// from the list code: the identities in the sort order with LIMIT/OFFSET,
+// joined back for the shown columns, every value read.
+double floor_ms(const QSqlDatabase &db, const QStringList &visible, const QString &sort, const Filter &f,
+                qint64 offset, int size)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    QStringList cols;
+    for (const QString &c : visible)
+        cols << QStringLiteral("[t].[%1]").arg(c);
+    QStringList conds;
+    QVariantList params;
+    if (f.tab == 1) {
+        conds << QStringLiteral("[处理情况] = ?");
+        params << QStringLiteral("待审稿件");
+    }
+    if (!f.word.isEmpty()) {
+        conds << QStringLiteral("[作者姓名] LIKE ? ESCAPE '\\'");
+        params << QStringLiteral("%") + f.word + QStringLiteral("%");
+    }
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM (SELECT [文章ID] FROM [文章信息表] %2 ORDER BY [%3], [文章ID] LIMIT ? OFFSET ?) AS [p] "
+                       "INNER JOIN [文章信息表] AS [t] ON [t].[文章ID] = [p].[文章ID] ORDER BY [t].[%3], [t].[文章ID]")
+            .arg(cols.join(QStringLiteral(", ")),
+                 conds.isEmpty() ? QString() : QStringLiteral("WHERE ") + conds.join(QStringLiteral(" AND ")), sort);
+    params << size << offset;
+    return time_ms([&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        if (!q.exec())
+            std::fprintf(stderr, "floor failed: %s\n", qPrintable(q.lastError().text()));
+        while (q.next()) {
+            for (int k = 0; k < q.record().count(); ++k)
+                q.value(k);
+        }
+    });
+}
 
+struct Worst {
+    double indexed_ratio = 0;
+    double indexed_ms = 0;
+    double unindexed_ratio = 0;
+    double query_step_ms = 0;
+};
+
+bool run_at(int n, Worst &worst)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.db");
     QString error;
     if (!create_embedded_database(path, "bench-password", &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+        return false;
     }
     ConnectionParams p;
     p.sqlite_path = path;
     if (!SharedDatabase::open(p, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+        return false;
     }
     const QSqlDatabase db = SharedDatabase::db();
     QElapsedTimer seeding;
     seeding.start();
     if (!seed(db, n)) {
         std::fprintf(stderr, "seeding failed\n");
-        return 1;
+        return false;
     }
-    for (const QString &s : kIndexes)
-        exec_sql(db, s);
-    exec_sql(db, "ANALYZE");
-    print("manuscripts", n);
-    print("seed_s", seeding.elapsed() / 1000.0);
+    const QByteArray at = "n" + QByteArray::number(n) + "_";
+    print(at + "manuscripts", n);
+    print(at + "seed_s", seeding.elapsed() / 1000.0);
     const long rss_before = rss_kb();
-
-    AppState &state = app_state();
-    state.signed_in = true;
-    state.current_user_number = "admin";
-    state.current_user_name = "admin";
 
     ListWindowConfig c;
     c.tag = "性能测试";
@@ -161,61 +207,91 @@ int main(int argc, char **argv)
     c.tabs = {all, review};
     c.default_columns = {"作者姓名", "文章标题", "处理情况", "收稿人", "登记时间", "版费合计", "应收款合计",
                          "财务收入状态"};
+    c.sort_fields = {"文章编号", "登记时间", "作者姓名"};
     c.date_types = {"登记时间"};
-    ListWindow w(c);
-    w.start();
-    auto *keyword_field = w.findChild<QComboBox *>("组合框_查询字段");
-    auto *keyword = w.findChild<QLineEdit *>("编辑框_关键词");
+    c.column_settings = false;
+    {
+        ListWindow w(c);
+        w.start();
+        auto *keyword_field = w.findChild<QComboBox *>("组合框_查询字段");
+        auto *keyword = w.findChild<QLineEdit *>("编辑框_关键词");
+        auto *sort_field = w.findChild<QComboBox *>("组合框_排序字段");
 
-    struct Case {
-        const char *name;
-        int tab;
-        QString word;
-    };
-    const QList<Case> cases = {{"all", 0, {}}, {"keyword", 0, "张伟"}, {"status_tab", 1, {}}};
-    double worst_ratio = 0;
-    double worst_ms = 0;
-    for (const Case &cs : cases) {
-        w.tab_bar()->setCurrentIndex(cs.tab);
-        if (cs.word.isEmpty()) {
-            w.search_reset();
-        } else {
-            keyword_field->setCurrentText("作者姓名");
-            keyword->setText(cs.word);
-            w.search_keyword();
-        }
-        const int pages = w.page_count();
-        const QByteArray prefix = QByteArray(cs.name) + "_";
-        print((prefix + "rows").constData(), double(w.row_count()));
-        print((prefix + "query_step_ms").constData(), time_ms([&] { w.build_list_query(); }, 5));
-        for (auto [label, page] : {std::pair{"first", 1}, std::pair{"middle", std::max(1, pages / 2)},
-                                   std::pair{"last", std::max(1, pages)}}) {
-            const double step = time_ms([&] { w.go_to_page(page); });
-            // The floor: the same page SQL, run and read directly.
-            const BuiltSql sql = build_page_sql(article_list_source(), w.visible_columns(), w.conditions(), "文章编号",
-                                                false, w.page_size(), page);
-            const double floor = time_ms([&] {
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                q.prepare(sql.sql);
-                for (int i = 0; i < sql.params.size(); ++i)
-                    q.bindValue(i, sql.params.at(i));
-                q.exec();
-                while (q.next()) {
-                    for (int k = 0; k < q.record().count(); ++k)
-                        q.value(k);
+        const QList<Sort> sorts = {{"number", "文章编号", true}, {"date", "登记时间", true}, {"author", "作者姓名", false}};
+        const QList<Filter> filters = {{"all", 0, {}}, {"keyword", 0, "张伟"}, {"tab", 1, {}}, {"keyword_tab", 1, "张伟"}};
+        for (const Sort &so : sorts) {
+            sort_field->setCurrentText(so.column);
+            for (const Filter &f : filters) {
+                w.tab_bar()->setCurrentIndex(f.tab);
+                auto query_step = [&] {
+                    if (f.word.isEmpty()) {
+                        w.search_reset();
+                    } else {
+                        keyword_field->setCurrentText("作者姓名");
+                        keyword->setText(f.word);
+                        w.search_keyword();
+                    }
+                };
+                const QByteArray prefix = at + so.name + "_" + f.name + "_";
+                const double step = time_ms(query_step);
+                print(prefix + "rows", double(w.row_count()));
+                print(prefix + "query_step_ms", step);
+                worst.query_step_ms = std::max(worst.query_step_ms, step);
+                const int pages = w.page_count();
+                for (auto [label, page] : {std::pair{"first", 1}, std::pair{"middle", std::max(1, (pages + 1) / 2)},
+                                           std::pair{"last", std::max(1, pages)}}) {
+                    const double ms = time_ms([&] { w.go_to_page(page); });
+                    const double fl = floor_ms(db, w.visible_columns(), so.column, f,
+                                               qint64(w.page_size()) * (page - 1), w.page_size());
+                    // Floors under 0.5 ms count as 0.5 ms.
+                    const double ratio = ms / std::max(fl, 0.5);
+                    print(prefix + label + "_page_ms", ms);
+                    print(prefix + label + "_floor_ms", fl);
+                    print(prefix + label + "_ratio", ratio);
+                    if (so.indexed) {
+                        worst.indexed_ratio = std::max(worst.indexed_ratio, ratio);
+                        worst.indexed_ms = std::max(worst.indexed_ms, ms);
+                    } else {
+                        worst.unindexed_ratio = std::max(worst.unindexed_ratio, ratio);
+                    }
                 }
-            });
-            print((prefix + label + "_page_ms").constData(), step);
-            print((prefix + label + "_floor_ms").constData(), floor);
-            print((prefix + label + "_ratio").constData(), floor > 0 ? step / floor : 0);
-            worst_ratio = std::max(worst_ratio, floor > 0 ? step / floor : 0);
-            worst_ms = std::max(worst_ms, step);
+            }
         }
+        print(at + "grid_rows", w.model()->rowCount());
     }
-    print("grid_rows", w.model()->rowCount());
-    print("rss_growth_kb", double(rss_kb() - rss_before));
-    print("worst_page_ms", worst_ms);
-    print("worst_ratio", worst_ratio);
+    print(at + "rss_growth_kb", double(rss_kb() - rss_before));
+    SharedDatabase::close();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts << std::max(1, atoi(argv[i]));
+    if (counts.isEmpty())
+        counts = {100000, 1000000};
+
+    AppState &state = app_state();
+    state.signed_in = true;
+    state.current_user_number = "admin";
+    state.current_user_name = "admin";
+
+    for (int n : counts) {
+        Worst worst;
+        if (!run_at(n, worst))
+            return 1;
+        const QByteArray at = "n" + QByteArray::number(n) + "_";
+        print(at + "worst_indexed_page_ms", worst.indexed_ms);
+        print(at + "worst_indexed_ratio", worst.indexed_ratio);
+        print(at + "worst_unindexed_ratio", worst.unindexed_ratio);
+        print(at + "worst_query_step_ms", worst.query_step_ms);
+    }
     return 0;
 }

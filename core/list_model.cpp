@@ -118,14 +118,17 @@ QVariant ListModel::normalise(const QVariant &value, ColumnKind kind, const QStr
     return text;
 }
 
-bool ListModel::load(QSqlQuery &query, const QList<Field> &given)
+bool ListModel::load(QSqlQuery &query, const QList<Field> &given, qint64 numbered_from)
 {
     beginResetModel();
     const QSqlRecord rec = query.record();
+    const int lead = numbered_from >= 0 ? 1 : 0;
     fields_.clear();
+    if (lead)
+        fields_ << given.value(0, Field{QStringLiteral("序号"), ColumnKind::Integer});
     for (int i = 0; i < rec.count(); ++i) {
-        if (i < given.size()) {
-            fields_ << given.at(i);
+        if (i + lead < given.size()) {
+            fields_ << given.at(i + lead);
         } else {
             fields_ << Field{rec.fieldName(i), result_column_kind(rec.fieldName(i), rec.field(i).metaType())};
         }
@@ -136,8 +139,10 @@ bool ListModel::load(QSqlQuery &query, const QList<Field> &given)
     const int n = int(fields_.size());
     while (query.next()) {
         QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = normalise(query.value(i), fields_.at(i).kind, fields_.at(i).name);
+        if (lead)
+            row[0] = qlonglong(numbered_from + rows_.size() + 1);
+        for (int i = lead; i < n; ++i)
+            row[i] = normalise(query.value(i - lead), fields_.at(i).kind, fields_.at(i).name);
         rows_ << row;
     }
     ticks_.fill(false, rows_.size());

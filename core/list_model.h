@@ -42,7 +42,9 @@ public:
 
     // Replaces the rows with every record of an executed query; `fields`
     // describe its columns in order (a missing entry is read as text).
-    bool load(QSqlQuery &query, const QList<Field> &fields);
+    // With `numbered_from` >= 0, fields[0] is not read: it numbers the rows
+    // on from that value (a page's 序号 counts on from the rows before it).
+    bool load(QSqlQuery &query, const QList<Field> &fields, qint64 numbered_from = -1);
     // Same, the kinds guessed from the values (for grids over ad-hoc queries).
     bool load(QSqlQuery &query);
     void clear_rows();

@@ -232,9 +232,10 @@ QString from_where(const ListSource &source, const SqlPart &where)
     QString sql = QStringLiteral(" FROM ") + quote_identifier(source.table);
     if (!source.joins.isEmpty())
         sql += QLatin1Char(' ') + source.joins;
-    sql += QStringLiteral(" WHERE ") + source.identity_expr() + QStringLiteral(" > 0");
+    // Identities start at 1, so no "identity > 0" guard: on SQLite it turns
+    // the offset's plain walk over the index into a test of every entry.
     if (!where.isEmpty())
-        sql += QStringLiteral(" AND ") + where.sql;
+        sql += QStringLiteral(" WHERE ") + where.sql;
     return sql;
 }
 
@@ -293,14 +294,13 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
         keys << source.tie_breakers.at(i) + QStringLiteral(" AS [k%1]").arg(i + 1);
 
     BuiltSql b;
-    // 序号 counts on from the rows before the page.
-    QStringList cols{QStringLiteral("? + ROW_NUMBER() OVER (ORDER BY ") + order_by(descending)
-                     + QStringLiteral(") AS [序号]")};
-    b.params << w.first;
+    QStringList cols;
     for (const QString &name : visible) {
         if (const ListColumn *c = source.column(name))
             cols << c->expr + QStringLiteral(" AS ") + quote_identifier(c->name);
     }
+    if (cols.isEmpty())
+        cols << source.identity_expr();
 
     QString inner = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + from_where(source, where)
         + QStringLiteral(" ORDER BY ") + order_by(descending != w.reversed);
@@ -326,7 +326,7 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
     }
     if (!same_row.isEmpty())
         b.sql += QStringLiteral(" WHERE ") + same_row.join(QStringLiteral(" AND "));
-    b.sql += QStringLiteral(" ORDER BY [序号]");
+    b.sql += QStringLiteral(" ORDER BY ") + order_by(descending);
     return b;
 }
 
@@ -417,7 +417,8 @@ bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QSt
         model->clear_rows();
         return false;
     }
-    return model->load(q, fields);
+    // 序号: the rows before the page, then the row's place on it.
+    return model->load(q, fields, page_window(page_size, page, known_count).first);
 }
 
 } // namespace manudesk

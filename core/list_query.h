@@ -132,10 +132,9 @@ PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count = -1);
 // The page query: the page's identities (and the joined tables' identities)
 // read in the order <col> <dir>, <identity> <dir>, ... with LIMIT/OFFSET
 // (OFFSET ... FETCH on SQL Server 2012 and later), joined back for the shown
-// columns; 序号 is the page's offset plus the row's place on the page.
-// `order_column` must be a known column (else the key is used). With
-// `known_count` (the row count of the same conditions) a page past the middle
-// is read from the end; the rows and 序号 are the same either way.
+// columns, in the list's order. `order_column` must be a known column (else
+// the key is used). With `known_count` (the row count of the same conditions)
+// a page past the middle is read from the end; the rows are the same.
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
                         const QString &order_column, bool descending, int page_size, int page,
                         DatabaseKind kind = DatabaseKind::Sqlite, qint64 known_count = -1);
@@ -158,7 +157,8 @@ struct ListCount {
 ListCount count_list(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                      const QStringList &total_columns, int page_size);
 
-// Runs the page query and loads it into the model (tick column as the model is set).
+// Runs the page query and loads it into the model (tick column as the model is
+// set), 序号 first: page_window(...).first plus the row's place on the page.
 // `known_count`: the count_list result for the same conditions, or -1.
 bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
                      const SqlPart &where, const QString &order_column, bool descending,

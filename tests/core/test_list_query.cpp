@@ -148,19 +148,18 @@ private slots:
         QVERIFY(b.sql.contains(QStringLiteral("ORDER BY [文章信息表].[文章编号] ASC")));
 
         // The page's identities are read with LIMIT/OFFSET on SQLite and
-        // OFFSET ... FETCH on SQL Server, the parameters in statement order:
-        // the offset that 序号 counts on from, the conditions, the page's rows.
+        // OFFSET ... FETCH on SQL Server, the parameters in statement order.
         SqlPart where;
         where.sql = QStringLiteral("[处理情况] = ?");
         where.params = {QStringLiteral("新稿件")};
         const BuiltSql lite = build_page_sql(src, {}, where, {}, false, 20, 3, DatabaseKind::Sqlite);
         QVERIFY(lite.sql.contains(QStringLiteral(" LIMIT ? OFFSET ?)")));
         QVERIFY(!lite.sql.contains(QStringLiteral("FETCH")));
-        QCOMPARE(lite.params, (QVariantList{qint64(40), QStringLiteral("新稿件"), qint64(20), qint64(40)}));
+        QCOMPARE(lite.params, (QVariantList{QStringLiteral("新稿件"), qint64(20), qint64(40)}));
         const BuiltSql server = build_page_sql(src, {}, where, {}, false, 20, 3, DatabaseKind::SqlServer);
         QVERIFY(server.sql.contains(QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY)")));
         QVERIFY(!server.sql.contains(QStringLiteral("LIMIT")));
-        QCOMPARE(server.params, (QVariantList{qint64(40), QStringLiteral("新稿件"), qint64(40), qint64(20)}));
+        QCOMPARE(server.params, (QVariantList{QStringLiteral("新稿件"), qint64(40), qint64(20)}));
     }
 
     void keyword_matches_literally_data()
@@ -509,10 +508,8 @@ private slots:
                 }
                 QCOMPARE(depth, 0);
                 QVERIFY(b.params.last().toLongLong() >= 1);
-                QCOMPARE(b.params.first().toLongLong(), qint64(20) * (page - 1));
-                // The window function orders the shown rows, never filters them.
-                QVERIFY(!sql.mid(sql.lastIndexOf(QStringLiteral(" WHERE "))).contains(QStringLiteral("ROW_NUMBER")));
-                QVERIFY(sql.endsWith(QStringLiteral(" ORDER BY [序号]")));
+                QVERIFY(sql.endsWith(QStringLiteral(" ORDER BY [寄刊登记表].[寄刊时间] DESC, [文章信息表].[文章ID] DESC, "
+                                                    "[寄刊登记表].[寄刊ID] DESC")));
             }
         }
     }
