@@ -166,6 +166,28 @@ QDateTime read_date(const QVariant &value)
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return {};
+    // The stored form by hand: the format parser costs tens of microseconds a
+    // call, and a list page reads a date per row.
+    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
+        && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':') && text.at(16) == QLatin1Char(':')) {
+        auto num = [&text](int pos, int len) {
+            int v = 0;
+            for (int i = pos; i < pos + len; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                v = v * 10 + (c - u'0');
+            }
+            return v;
+        };
+        const int y = num(0, 4), mo = num(5, 2), da = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+        if (y >= 0 && mo >= 0 && da >= 0 && h >= 0 && mi >= 0 && se >= 0) {
+            const QDate d(y, mo, da);
+            const QTime t(h, mi, se);
+            if (d.isValid() && t.isValid())
+                return QDateTime(d, t);
+        }
+    }
     QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(kStoredDateFormat));
     if (dt.isValid())
         return dt;

@@ -251,11 +251,14 @@ PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count)
     w.take = page_size;
     if (known_count < 0 || w.first >= known_count)
         return w;
-    // Past the middle, the page is nearer the end: read it backwards from
-    // there, so the last page costs what the first does.
+    // A page in the last quarter is read backwards from the end, so the last
+    // page costs what the first does. Only there: where every row is looked
+    // up (a keyword), SQLite steps to the next row cheaply but seeks the
+    // previous one, and a backward walk costs up to about three times as
+    // much per row.
     const qint64 take = qMin(page_size, known_count - w.first);
     const qint64 after = known_count - w.first - take;
-    if (after < w.first) {
+    if (after * 3 < w.first) {
         w.reversed = true;
         w.skip = after;
         w.take = take;

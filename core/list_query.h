@@ -119,7 +119,7 @@ struct BuiltSql {
 };
 
 // Where a page lies among the rows in the list's order: `first` rows come
-// before it. With the row count known, a page past the middle is read
+// before it. With the row count known, a page in the last quarter is read
 // backwards from the end (`reversed`): `skip` rows, then `take` rows.
 struct PageWindow {
     qint64 first = 0;
@@ -134,7 +134,7 @@ PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count = -1);
 // (OFFSET ... FETCH on SQL Server 2012 and later), joined back for the shown
 // columns, in the list's order. `order_column` must be a known column (else
 // the key is used). With `known_count` (the row count of the same conditions)
-// a page past the middle is read from the end; the rows are the same.
+// a page in the last quarter is read from the end; the rows are the same.
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
                         const QString &order_column, bool descending, int page_size, int page,
                         DatabaseKind kind = DatabaseKind::Sqlite, qint64 known_count = -1);

@@ -439,7 +439,7 @@ private slots:
         }
     }
 
-    void page_window_reads_the_back_half_from_the_end_data()
+    void page_window_reads_the_last_quarter_from_the_end_data()
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("page");
@@ -453,11 +453,13 @@ private slots:
         QTest::newRow("last partial") << 20 << 3 << qint64(41) << qint64(40) << qint64(0) << qint64(1) << true;
         QTest::newRow("middle of three") << 20 << 2 << qint64(41) << qint64(20) << qint64(1) << qint64(20) << true;
         QTest::newRow("exact middle") << 20 << 2 << qint64(60) << qint64(20) << qint64(20) << qint64(20) << false;
+        QTest::newRow("fourth of five") << 20 << 4 << qint64(100) << qint64(60) << qint64(60) << qint64(20) << false;
+        QTest::newRow("fourth of five, short") << 20 << 4 << qint64(99) << qint64(60) << qint64(19) << qint64(20) << true;
         QTest::newRow("last full") << 20 << 5000 << qint64(100000) << qint64(99980) << qint64(0) << qint64(20) << true;
         QTest::newRow("past the end") << 20 << 4 << qint64(41) << qint64(60) << qint64(60) << qint64(20) << false;
         QTest::newRow("page 0") << 20 << 0 << qint64(0) << qint64(0) << qint64(0) << qint64(20) << false;
     }
-    void page_window_reads_the_back_half_from_the_end()
+    void page_window_reads_the_last_quarter_from_the_end()
     {
         QFETCH(int, size);
         QFETCH(int, page);
@@ -621,6 +623,10 @@ private slots:
         QCOMPARE(model.text(0, c), QStringLiteral("2024-3-5 9:7:0"));
         QCOMPARE(model.text(1, c), QString());
         QCOMPARE(model.text(2, c), QStringLiteral("2025-1-1"));
+        // The stored form is read by hand; what is no date stays no date.
+        QCOMPARE(read_date(QStringLiteral("2024-12-31 23:59:58")), QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)));
+        for (const QString &bad : {QStringLiteral("2024-02-30 10:00:00"), QStringLiteral("-024-03-05 10:00:00")})
+            QVERIFY2(!read_date(bad).isValid(), qPrintable(bad));
     }
 
     void tick_helpers_and_collect()
