@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace manudesk;
 
@@ -51,24 +53,36 @@ long rss_kb()
     return 0;
 }
 
-// Median of a few runs after one warm-up run, in milliseconds; slow steps
-// get fewer runs.
-template <typename F>
-double time_ms(F &&f)
+// Medians of a few runs of two steps after one warm-up run each, in
+// milliseconds. The runs alternate, so both see the same load of a shared
+// machine; slow steps get fewer runs.
+template <typename F, typename G>
+std::pair<double, double> time_pair_ms(F &&f, G &&g)
 {
     QElapsedTimer warm;
     warm.start();
     f();
-    const int runs = warm.nsecsElapsed() > 200'000'000 ? 3 : 7;
-    QList<double> t;
+    g();
+    const int runs = warm.nsecsElapsed() > 400'000'000 ? 3 : 7;
+    QList<double> a, b;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         f();
-        t << timer.nsecsElapsed() / 1e6;
+        a << timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        g();
+        b << timer.nsecsElapsed() / 1e6;
     }
-    std::sort(t.begin(), t.end());
-    return t.at(t.size() / 2);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a.at(a.size() / 2), b.at(b.size() / 2)};
+}
+
+template <typename F>
+double time_ms(F &&f)
+{
+    return time_pair_ms(f, [] {}).first;
 }
 
 bool seed(const QSqlDatabase &db, int n)
@@ -125,8 +139,8 @@ struct Sort {
 // The simplest correct query for a page, written out here rather than taken
 // from the list code: the identities in the sort order with LIMIT/OFFSET,
 // joined back for the shown columns, every value read.
-double floor_ms(const QSqlDatabase &db, const QStringList &visible, const QString &sort, const Filter &f,
-                qint64 offset, int size)
+std::function<void()> floor_query(const QSqlDatabase &db, const QStringList &visible, const QString &sort,
+                                  const Filter &f, qint64 offset, int size)
 {
     QStringList cols;
     for (const QString &c : visible)
@@ -147,7 +161,7 @@ double floor_ms(const QSqlDatabase &db, const QStringList &visible, const QStrin
             .arg(cols.join(QStringLiteral(", ")),
                  conds.isEmpty() ? QString() : QStringLiteral("WHERE ") + conds.join(QStringLiteral(" AND ")), sort);
     params << size << offset;
-    return time_ms([&] {
+    return [db, sql, params] {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.prepare(sql);
@@ -159,7 +173,7 @@ double floor_ms(const QSqlDatabase &db, const QStringList &visible, const QStrin
             for (int k = 0; k < q.record().count(); ++k)
                 q.value(k);
         }
-    });
+    };
 }
 
 struct Worst {
@@ -240,9 +254,10 @@ bool run_at(int n, Worst &worst)
                 const int pages = w.page_count();
                 for (auto [label, page] : {std::pair{"first", 1}, std::pair{"middle", std::max(1, (pages + 1) / 2)},
                                            std::pair{"last", std::max(1, pages)}}) {
-                    const double ms = time_ms([&] { w.go_to_page(page); });
-                    const double fl = floor_ms(db, w.visible_columns(), so.column, f,
-                                               qint64(w.page_size()) * (page - 1), w.page_size());
+                    const auto [ms, fl] = time_pair_ms(
+                        [&] { w.go_to_page(page); },
+                        floor_query(db, w.visible_columns(), so.column, f, qint64(w.page_size()) * (page - 1),
+                                    w.page_size()));
                     // Floors under 0.5 ms count as 0.5 ms.
                     const double ratio = ms / std::max(fl, 0.5);
                     print(prefix + label + "_page_ms", ms);
