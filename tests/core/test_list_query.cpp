@@ -5,10 +5,13 @@
 #include "core/list_model.h"
 #include "core/list_query.h"
 #include "core/list_settings.h"
+#include "core/list_window.h"
 #include "core/db.h"
 #include "core/settings.h"
 #include "test_list_fixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSet>
 #include <QtTest>
 
@@ -53,6 +56,63 @@ Result list_all(const ListSource &source, const ListFilter &filter, const QStrin
 SqlPart status_is(const QString &status)
 {
     return {QStringLiteral("[文章信息表].[处理情况] = ?"), {status}};
+}
+
+// 23 manuscripts whose keys do not follow their identities, with tied and
+// NULL registration dates, two authors and two statuses; some are mailed
+// once, some twice.
+bool add_tied_articles()
+{
+    for (int n = 0; n < 23; ++n) {
+        const int i = (n * 7) % 23 + 1;
+        Article a;
+        a.number = number_of(i);
+        a.status = i % 3 == 0 ? QStringLiteral("已寄刊稿件") : QStringLiteral("新稿件");
+        a.author = i % 2 ? QStringLiteral("张伟") : QStringLiteral("李娜");
+        a.registered = QStringLiteral("2024-03-1%1 08:00:00").arg((i * 5) % 4);
+        if (!add_article(a))
+            return false;
+        if (i % 4 == 1
+            && !add_mailing(number_of(i) + QStringLiteral("YD02"), number_of(i), QStringLiteral("2024-04-01 10:00:00")))
+            return false;
+        if ((i % 4 == 1 || i % 4 == 2)
+            && !add_mailing(number_of(i) + QStringLiteral("YD01"), number_of(i),
+                            QStringLiteral("2024-0%1-01 10:00:00").arg(i % 2 + 3)))
+            return false;
+    }
+    return exec_sql(SharedDatabase::db(),
+                    QStringLiteral("UPDATE [文章信息表] SET [登记时间] = NULL WHERE [登记时间] LIKE '%13 %'"));
+}
+
+// The plain query: every matching row in the list's order, as "序号 key/mailing".
+QStringList plain_rows(const ListSource &src, const SqlPart &where, const QString &order, bool desc)
+{
+    const bool joined = !src.tie_breakers.isEmpty();
+    const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    QString plain = QStringLiteral("SELECT [文章信息表].[文章编号], %1 FROM [文章信息表] %2 WHERE %3 ORDER BY %4%5, "
+                                   "[文章信息表].[文章ID]%5")
+                        .arg(joined ? QStringLiteral("[寄刊登记表].[寄刊编号]") : QStringLiteral("NULL"), src.joins,
+                             where.isEmpty() ? QStringLiteral("1 = 1") : where.sql, src.column(order)->expr, dir);
+    if (joined)
+        plain += QStringLiteral(", [寄刊登记表].[寄刊ID]") + dir;
+    QStringList rows;
+    Sql q(SharedDatabase::db());
+    if (!q.exec(plain, where.params))
+        return {QStringLiteral("failed: ") + q.error_text()};
+    while (q.next())
+        rows << QStringLiteral("%1 %2/%3").arg(rows.size() + 1).arg(q.value(0).toString(), q.value(1).toString());
+    return rows;
+}
+
+// The rows a model shows, in the same form.
+QStringList shown_rows(const ListModel &model)
+{
+    QStringList got;
+    const int mailing = model.column_of(QStringLiteral("寄刊编号"));
+    for (int r = 0; r < model.data_row_count(); ++r)
+        got << QStringLiteral("%1 %2/%3").arg(model.raw_value(r, 1).toLongLong())
+                   .arg(model.key_at(r), mailing < 0 ? QString() : model.text(r, mailing));
+    return got;
 }
 
 } // namespace
@@ -382,22 +442,7 @@ private slots:
         QFETCH(bool, tab);
         QFETCH(bool, joined);
         const QSqlDatabase db = SharedDatabase::db();
-        // Keys inserted out of order, so the identity does not follow the key.
-        for (int n = 0; n < 23; ++n) {
-            const int i = (n * 7) % 23 + 1;
-            Article a;
-            a.number = number_of(i);
-            a.status = i % 3 == 0 ? QStringLiteral("已寄刊稿件") : QStringLiteral("新稿件");
-            a.author = i % 2 ? QStringLiteral("张伟") : QStringLiteral("李娜");
-            a.registered = QStringLiteral("2024-03-1%1 08:00:00").arg((i * 5) % 4);
-            QVERIFY(add_article(a));
-            if (i % 4 == 1)
-                QVERIFY(add_mailing(number_of(i) + QStringLiteral("YD02"), number_of(i), QStringLiteral("2024-04-01 10:00:00")));
-            if (i % 4 == 1 || i % 4 == 2)
-                QVERIFY(add_mailing(number_of(i) + QStringLiteral("YD01"), number_of(i),
-                                    QStringLiteral("2024-0%1-01 10:00:00").arg(i % 2 + 3)));
-        }
-        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [登记时间] = NULL WHERE [登记时间] LIKE '%13 %'")));
+        QVERIFY(add_tied_articles());
 
         const ListSource src = article_list_source(joined);
         ListFilter f;
@@ -406,19 +451,7 @@ private slots:
         const ConditionResult c = build_conditions(src, f, dialect_of(db));
         QVERIFY(c.ok);
 
-        // The plain query: every matching row in the list's order.
-        const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-        QString plain = QStringLiteral("SELECT [文章信息表].[文章编号], %1 FROM [文章信息表] %2 WHERE %3 ORDER BY %4%5, "
-                                       "[文章信息表].[文章ID]%5")
-                            .arg(joined ? QStringLiteral("[寄刊登记表].[寄刊编号]") : QStringLiteral("NULL"), src.joins,
-                                 c.where.isEmpty() ? QStringLiteral("1 = 1") : c.where.sql, src.column(order)->expr, dir);
-        if (joined)
-            plain += QStringLiteral(", [寄刊登记表].[寄刊ID]") + dir;
-        QStringList expected;
-        Sql q(db);
-        QVERIFY(q.exec(plain, c.where.params));
-        while (q.next())
-            expected << QStringLiteral("%1 %2/%3").arg(expected.size() + 1).arg(q.value(0).toString(), q.value(1).toString());
+        const QStringList expected = plain_rows(src, c.where, order, desc);
         QCOMPARE(expected.size(), joined ? (tab ? 20 : 29) : (tab ? 16 : 23));
 
         const QStringList visible = {QStringLiteral("文章编号"), joined ? QStringLiteral("寄刊编号") : QStringLiteral("文章标题")};
@@ -428,15 +461,63 @@ private slots:
                 for (int page = 1; page <= pages + 1; ++page) {
                     ListModel model;
                     QVERIFY(run_paged_query(db, src, visible, c.where, order, desc, size, page, &model, nullptr, known));
-                    QStringList got;
-                    const int mailing = model.column_of(QStringLiteral("寄刊编号"));
-                    for (int r = 0; r < model.data_row_count(); ++r)
-                        got << QStringLiteral("%1 %2/%3").arg(model.raw_value(r, 1).toLongLong())
-                                   .arg(model.key_at(r), mailing < 0 ? QString() : model.text(r, mailing));
+                    const QStringList got = shown_rows(model);
                     QCOMPARE(got, expected.mid((page - 1) * size, size));
                 }
             }
         }
+    }
+
+    // The list window steps through a joined tab sorted by a tied column:
+    // forward, back, to the last page and into the last quarter, every page
+    // as the plain query has it.
+    void list_window_pages_match_the_plain_query()
+    {
+        QVERIFY(add_tied_articles());
+        ListWindowConfig c;
+        c.tag = QStringLiteral("分页测试");
+        c.source = article_list_source();
+        ListTabConfig fresh;
+        fresh.title = QStringLiteral("新稿件");
+        fresh.condition = status_is(fresh.title);
+        const ListSource joined = article_list_source(true);
+        fresh.joins = joined.joins;
+        fresh.tie_breakers = joined.tie_breakers;
+        fresh.extra_columns = table_list_columns(QStringLiteral("寄刊登记表"), mailing_columns());
+        c.tabs = {fresh};
+        c.default_columns = {QStringLiteral("寄刊编号"), QStringLiteral("处理情况")};
+        c.sort_fields = {QStringLiteral("文章编号"), QStringLiteral("作者姓名")};
+        c.column_settings = false;
+        ListWindow w(c);
+        w.start();
+        w.findChild<QComboBox *>(QStringLiteral("组合框_排序字段"))->setCurrentText(QStringLiteral("作者姓名"));
+        w.findChild<QComboBox *>(QStringLiteral("组合框_排序方式"))->setCurrentIndex(1);
+        w.findChild<QLineEdit *>(QStringLiteral("编辑框_每页记录数"))->setText(QStringLiteral("3"));
+        w.build_list_query();
+
+        ListSource src = article_list_source();
+        src.joins = joined.joins;
+        src.tie_breakers = joined.tie_breakers;
+        src.columns += fresh.extra_columns;
+        const QStringList expected = plain_rows(src, status_is(QStringLiteral("新稿件")), QStringLiteral("作者姓名"), true);
+        QCOMPARE(expected.size(), 20);
+        QCOMPARE(w.page_count(), 7);
+        auto page_is_right = [&] {
+            return shown_rows(*w.model()) == expected.mid((w.page() - 1) * 3, 3);
+        };
+        QVERIFY(page_is_right());
+        for (int p = 2; p <= 7; ++p) {
+            w.next_page();
+            QCOMPARE(w.page(), p);
+            QVERIFY2(page_is_right(), qPrintable(QString::number(p)));
+        }
+        w.previous_page();
+        QVERIFY(page_is_right());
+        w.first_page();
+        w.last_page();
+        QCOMPARE(shown_rows(*w.model()), expected.mid(18));
+        w.go_to_page(6);
+        QVERIFY(page_is_right());
     }
 
     void page_window_reads_the_last_quarter_from_the_end_data()
