@@ -63,7 +63,8 @@ std::pair<double, double> time_pair_ms(F &&f, G &&g)
     warm.start();
     f();
     g();
-    const int runs = warm.nsecsElapsed() > 400'000'000 ? 3 : 7;
+    const qint64 warm_ns = warm.nsecsElapsed();
+    const int runs = warm_ns > 400'000'000 ? 3 : warm_ns > 100'000'000 ? 7 : 15;
     QList<double> a, b;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
