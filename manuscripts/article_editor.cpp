@@ -6,6 +6,7 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "manuscripts/ftp_names.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -339,16 +340,14 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
                 return result;
             }
         } else if (r.column == QStringLiteral("文档名称")) {
-            const QString old_name = loaded_text(r.column);
             const QString ext = loaded_text(QStringLiteral("后缀名"));
-            // Only plain names are renamed on the store; a name with a path in
-            // it would move the file elsewhere.
-            const bool plain = !old_name.isEmpty() && !box.isEmpty() && clean_file_name(old_name) == old_name
-                               && clean_file_name(box) == box;
-            if (plain) {
+            // Both names as the upload gives them, cleaned to one name in the store's root.
+            const QString from = ftp_document_file_name(loaded_text(r.column), ext);
+            const QString to = ftp_document_file_name(box, ext);
+            if (!ext.isEmpty() && !from.isEmpty() && !to.isEmpty() && from != to) {
                 result.rename_document = true;
-                result.rename_from = QLatin1Char('/') + old_name + QLatin1Char('.') + ext;
-                result.rename_to = box + QLatin1Char('.') + ext;
+                result.rename_from = QLatin1Char('/') + from;
+                result.rename_to = to;
             }
         }
     }

@@ -42,6 +42,8 @@ private slots:
     void stop_ends_transfer();
     void hostile_name_stays_in_download_folder();
     void password_never_logged();
+    void exp_throttled();
+    void exp_idle();
 
 private:
     QTemporaryDir work_;
@@ -509,6 +511,37 @@ void TestFtpClient::password_never_logged()
     QVERIFY(pass_lines >= 3);
     QVERIFY(lines.contains(QStringLiteral("> PASS ****")));
     QVERIFY(lines.contains(QStringLiteral("> USER ") + kUser));
+}
+
+void TestFtpClient::exp_throttled()
+{
+    const QString python = python_with_pyftpdlib();
+    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
+    FtpServer srv;
+    QVERIFY(srv.start(python, script, work_.filePath(QStringLiteral("srv-exp")), QStringLiteral("utf8,rate=32768")));
+    QVERIFY(srv.wait_ready());
+    const QByteArray data = random_bytes(192 * 1024);
+    QVERIFY(write_file(work_.filePath(QStringLiteral("exp.bin")), data));
+    FtpConnection ftp(srv.account());
+    ftp.set_log([](const QString &l) { qDebug() << QTime::currentTime().toString("ss.zzz") << l; });
+    QVERIFY(ftp.connect().ok);
+    QElapsedTimer t; t.start();
+    FtpResult r = ftp.upload(work_.filePath(QStringLiteral("exp.bin")), QStringLiteral("/exp.bin"));
+    qDebug() << t.elapsed() << r.ok << r.message;
+}
+
+void TestFtpClient::exp_idle()
+{
+    FtpConnection ftp(utf8_.account());
+    ftp.set_log([](const QString &l) { qDebug() << QTime::currentTime().toString("ss.zzz") << l; });
+    QVERIFY(ftp.connect().ok);
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries).ok);
+    QThread::sleep(6);
+    FtpResult r = ftp.change_folder(QStringLiteral("/"));
+    qDebug() << r.ok << r.message;
+    r = ftp.list(&entries);
+    qDebug() << r.ok << r.message;
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

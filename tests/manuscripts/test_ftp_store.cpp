@@ -173,16 +173,22 @@ void TestFtpStore::settings_round_trip()
                                           | QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
 
-    // Other sections of main.ini stay; "无需转换" writes "0"; empty boxes store empty values.
+    // Other sections of main.ini stay. The window shows no stored values, so
+    // empty boxes with "无需转换" change the encoding alone: the account stays.
     QVERIFY(ini_write(path, QStringLiteral("skin"), QStringLiteral("value"), QStringLiteral("3")));
     in = FtpSettingsInput();
     in.port_text = QStringLiteral("21");
     QVERIFY(save_ftp_settings(in, state));
     QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
     QCOMPARE(ini_read(path, QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("3"));
-    QCOMPARE(read_ftp_settings().host, QString());
-    QCOMPARE(read_ftp_settings().password, QString());
+    QCOMPARE(read_ftp_settings().host, QStringLiteral("ftp.example.cn"));
+    QCOMPARE(read_ftp_settings().port, 2121);
+    QCOMPARE(read_ftp_settings().user, QStringLiteral("稿件员"));
+    QCOMPARE(read_ftp_settings().password, QStringLiteral("Secret=;#1"));
     QCOMPARE(read_ftp_name_conversion(), 0);
+    QCOMPARE(state.ftp_settings.host, QStringLiteral("ftp.example.cn"));
+    QCOMPARE(state.ftp_settings.password, QStringLiteral("Secret=;#1"));
+    QCOMPARE(state.ftp_settings.name_conversion, 0);
 
     // A file that cannot be written is reported, not shown as saved.
     QFile::remove(path);
