@@ -725,9 +725,15 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
     }
     if (r.ok) {
         r = quote({"RNFR " + temp, "RNTO " + raw});
-        // Some servers refuse to rename onto an existing file.
-        if (!r.ok && !r.stopped && quote({"DELE " + raw}).ok)
+        // Some servers do not rename onto an existing file: the old one is
+        // moved aside first and back again should the new one not follow.
+        const QByteArray aside = raw.left(raw.lastIndexOf('/') + 1) + ".replaced-"
+                               + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+        if (!r.ok && !r.stopped && quote({"RNFR " + raw, "RNTO " + aside}).ok) {
             r = quote({"RNFR " + temp, "RNTO " + raw});
+            if (!(r.ok ? quote({"DELE " + aside}, true) : quote({"RNFR " + aside, "RNTO " + raw}, true)).ok)
+                emit_log(QStringLiteral("* 未能清理服务器上替换下来的文件"));
+        }
     }
     if (!r.ok) {
         const bool stopped = r.stopped;

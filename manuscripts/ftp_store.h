@@ -137,8 +137,9 @@ FtpResult reconnect_ftp_result();
 // folder). Returns at once; false with *message when nothing started.
 bool start_download_task(const QString &remote_path, const QString &local_folder,
                          const QString &local_name = {}, QString *message = nullptr);
-// Uploads a local file into `remote_folder` under `remote_name` (the local
-// file name when empty), replacing a file of that name there. Returns at once.
+// Uploads a local file into `remote_folder` (below the login folder) under
+// `remote_name` (the local file name when empty), replacing a file of that
+// name there once the whole file has arrived. Returns at once.
 bool upload_document(const QString &local_path, const QString &remote_name = {},
                      const QString &remote_folder = QStringLiteral("/"), QString *message = nullptr);
 // The waits: a download checks every 500 ms (a document being opened) or

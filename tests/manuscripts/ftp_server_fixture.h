@@ -30,7 +30,8 @@ inline const QString kPassword = QStringLiteral("Pw#9-secret");
 // 64 KiB/s), "silent" (accepts, never answers); options "rate=<bytes/s>"
 // (throttled data), "home=<folder>" (the login folder, below the server's
 // "/", as a server without chroot), "idle=<s>" (drops an idle control
-// connection, as servers with an idle time-out do).
+// connection, as servers with an idle time-out do), "keep" (RNTO onto an
+// existing name fails, as on Windows servers).
 inline const char kServerScript[] = R"PY(
 import logging, os, sys, threading
 from pyftpdlib import handlers as H
@@ -40,7 +41,7 @@ from pyftpdlib.servers import FTPServer
 
 root, spec, user, password = sys.argv[1:5]
 mode, *options = spec.split(',')
-options = dict(o.split('=', 1) for o in options)
+options = dict((o.split('=', 1) + [''])[:2] for o in options)
 
 # Ends with the test: its end closes our standard input.
 def watch_parent():
@@ -97,6 +98,15 @@ class Handler(H.FTPHandler):
 
 if 'idle' in options:
     Handler.timeout = int(options['idle'])
+
+if 'keep' in options:
+    def rnto_keeping(self, path):
+        if self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond('550 Cannot create a file when that file already exists.')
+            return
+        return H.FTPHandler.ftp_RNTO(self, path)
+    Handler.ftp_RNTO = rnto_keeping
 
 if mode == 'gbk':
     cmds = dict(H.proto_cmds)

@@ -111,6 +111,9 @@ private slots:
     void browser_navigates_and_edits();
     void browser_downloads_and_uploads();
     void transfer_window_log_and_stop();
+    void browser_refuses_a_taken_name();
+    void browser_closed_during_a_download();
+    void transfer_window_outlives_its_opener();
 
 private:
     QTemporaryDir work_;
@@ -408,6 +411,94 @@ void TestFtpWindows::transfer_window_log_and_stop()
     QVERIFY(w.stopped());
     QTRY_VERIFY(!window);
     QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("tw/big.bin"))));
+}
+
+void TestFtpWindows::browser_refuses_a_taken_name()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("names/WG2024030001.doc")), "first"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("names/WG2024030002.doc")), "second"));
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    FtpBrowserWindow *w = browser();
+    QVERIFY(w);
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+    click(w, QStringLiteral("按钮_连接FTP"));
+    select(list, QStringLiteral("names"));
+    trigger(w, QStringLiteral("打开文件夹"));
+
+    select(list, QStringLiteral("WG2024030001.doc"));
+    Dialogs::clear_shown();
+    list->currentItem()->setText(QStringLiteral("WG2024030002.doc"));
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：")));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("WG2024030001.doc"));
+    QCOMPARE(list->findItems(QStringLiteral("WG2024030002.doc"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("names/WG2024030001.doc"))), QByteArray("first"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("names/WG2024030002.doc"))), QByteArray("second"));
+    w->close();
+    QTRY_VERIFY(!browser());
+}
+
+void TestFtpWindows::browser_closed_during_a_download()
+{
+    use_server(slow_);
+    QVERIFY(write_file(slow_.disk(QStringLiteral("closing/big.bin")), random_bytes(2 * 1024 * 1024)));
+    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+    QPointer<FtpBrowserWindow> w = browser();
+    QVERIFY(w);
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+    click(w, QStringLiteral("按钮_连接FTP"));
+    select(list, QStringLiteral("closing"));
+    trigger(w, QStringLiteral("打开文件夹"));
+    select(list, QStringLiteral("big.bin"));
+
+    // The user closes the browser while it waits for the download.
+    const QString folder = work_.filePath(QStringLiteral("closing"));
+    Dialogs::clear_shown();
+    Dialogs::queue_path(folder);
+    bool closed = false;
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [&, timer] {
+        if (FtpStore::instance().download_task().bytes_done() > 0 && w) {
+            timer->stop();
+            w->close();
+            closed = true;
+        }
+    });
+    timer->start(20);
+    click(w, QStringLiteral("按钮_下载文档"));
+    delete timer;
+    QVERIFY(closed);
+    // The download was stopped, nothing was written, nothing more was said,
+    // and the window closed once its wait had ended.
+    QCOMPARE(FtpStore::instance().download_task().state(), FtpTransfer::State::Stopped);
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("big.bin"))));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("选择保存路径")});
+    QTRY_VERIFY(!w);
+    if (FtpTransferWindow::current())
+        FtpTransferWindow::current()->close();
+    QTRY_VERIFY(!FtpTransferWindow::current());
+}
+
+void TestFtpWindows::transfer_window_outlives_its_opener()
+{
+    // The window that starts a transfer may close before the user read the log.
+    auto *opener = new QWidget;
+    opener->show();
+    QApplication::setActiveWindow(opener);
+    app_state().ftp_settings.password = QStringLiteral("wrong");
+    QVERIFY(start_download_task(QStringLiteral("/a.doc"), work_.filePath(QStringLiteral("opener"))));
+    QPointer<FtpTransferWindow> window = FtpTransferWindow::current();
+    QVERIFY(window);
+    QVERIFY(window->isWindow());
+    const FtpWaitResult failed = wait_for_download();
+    QCOMPARE(failed.state, FtpTransfer::State::Failed);
+    delete opener;
+    QCoreApplication::processEvents();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(child<QPlainTextEdit>(window, QStringLiteral("编辑框_日志框"))->toPlainText().contains(failed.message));
+    click(window, QStringLiteral("按钮_关闭"));
+    QTRY_VERIFY(!window);
 }
 
 QTEST_MAIN(TestFtpWindows)
