@@ -31,6 +31,14 @@ long seconds_from_ms(int ms)
     return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000);
 }
 
+// A name of our own beside `raw_path`: in the same folder, so a rename
+// stays within it; plain ASCII, so it needs no spelling in the server's encoding.
+QByteArray sibling_name(const QByteArray &raw_path, const char *kind)
+{
+    return raw_path.left(raw_path.lastIndexOf('/') + 1) + '.' + kind + '-'
+         + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+}
+
 bool is_unknown_command_reply(int code)
 {
     return code == 500 || code == 501 || code == 502 || code == 504;
@@ -705,10 +713,7 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
     if (!file.open(QIODevice::ReadOnly))
         return FtpResult::failure(QStringLiteral("无法读取本地文件：%1").arg(file.errorString()));
 
-    // Beside the target, so the final rename stays within one folder; plain
-    // ASCII, so it needs no spelling in the server's encoding.
-    const QByteArray temp = raw.left(raw.lastIndexOf('/') + 1) + ".upload-"
-                          + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+    const QByteArray temp = sibling_name(raw, "upload");
     Call call;
     call.url = ftp_url(account_.host, account_.port, temp, false);
     call.transfer = true;
@@ -727,8 +732,7 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
         r = quote({"RNFR " + temp, "RNTO " + raw});
         // Some servers do not rename onto an existing file: the old one is
         // moved aside first and back again should the new one not follow.
-        const QByteArray aside = raw.left(raw.lastIndexOf('/') + 1) + ".replaced-"
-                               + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+        const QByteArray aside = sibling_name(raw, "replaced");
         if (!r.ok && !r.stopped && quote({"RNFR " + raw, "RNTO " + aside}).ok) {
             r = quote({"RNFR " + temp, "RNTO " + raw});
             if (!(r.ok ? quote({"DELE " + aside}, true) : quote({"RNFR " + aside, "RNTO " + raw}, true)).ok)
