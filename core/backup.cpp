@@ -1,13 +1,17 @@
 #include "backup.h"
 
+#include "app_state.h"
+#include "login.h"
 #include "schema.h"
 #include "settings.h"
+#include "startup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -379,6 +383,37 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
 
 // --- on the shared connection -------------------------------------------------------
 
+namespace {
+
+// The folder of this run's last successful backup.
+QString g_last_backup_folder;
+
+// The restored tables hold another administrator hash, data key and
+// configuration: read them as the login and the start-up did.
+void reload_signed_in_state_after_restore()
+{
+    if (!SharedDatabase::is_open())
+        return;
+    AppState &state = app_state();
+    reload_signed_in_state(SharedDatabase::db(), state);
+    state.commission_rule = read_commission_rule(SharedDatabase::db());
+}
+
+} // namespace
+
+QString default_backup_folder()
+{
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        desktop = QDir::homePath();
+    return QDir::toNativeSeparators(desktop);
+}
+
+QString restore_start_folder()
+{
+    return g_last_backup_folder.isEmpty() ? default_backup_folder() : g_last_backup_folder;
+}
+
 bool backup_on_server()
 {
     return SharedDatabase::params().kind == DatabaseKind::SqlServer;
@@ -410,6 +445,8 @@ BackupResult backup_database(const QString &folder, const QDateTime &now)
     r.messages << (r.ok ? kBackupDone : kBackupFailed);
     if (!r.ok && !error.isEmpty())
         r.messages << error;
+    if (r.ok)
+        g_last_backup_folder = folder.trimmed();
     return r;
 }
 
@@ -422,17 +459,21 @@ BackupResult restore_database(const QString &file)
         return r;
     }
     const ConnectionParams &p = SharedDatabase::params();
+    BackupResult r;
     if (p.kind == DatabaseKind::SqlServer) {
         SharedRestoreSession session;
-        return run_sqlserver_restore(session, p.database, file.trimmed());
+        r = run_sqlserver_restore(session, p.database, file.trimmed());
+    } else {
+        QString error;
+        if (!SharedDatabase::ensure_open(&error)) {
+            r.messages << kRestoreFailed << error;
+            return r;
+        }
+        r = sqlite_restore_from(SharedDatabase::db(), file);
     }
-    QString error;
-    if (!SharedDatabase::ensure_open(&error)) {
-        BackupResult r;
-        r.messages << kRestoreFailed << error;
-        return r;
-    }
-    return sqlite_restore_from(SharedDatabase::db(), file);
+    if (r.ok)
+        reload_signed_in_state_after_restore();
+    return r;
 }
 
 // --- initialisation -------------------------------------------------------------------

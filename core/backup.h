@@ -106,8 +106,17 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file);
 // Backup into a folder (server-side for SQL Server); the file name is made
 // from the catalog (or the embedded file's name) and the time.
 BackupResult backup_database(const QString &folder, const QDateTime &now = QDateTime::currentDateTime());
-// Restore from a file (server-side for SQL Server).
+// Restore from a file (server-side for SQL Server). After a restore the
+// signed-in state is read again from the restored data (account, data key,
+// system texts, commission rule), as the login and the start-up read it.
 BackupResult restore_database(const QString &file);
+
+// The folder a backup goes to when none was chosen: the desktop (the home
+// folder when there is none).
+QString default_backup_folder();
+// Where the restore's file dialog starts: the folder of this run's last
+// backup, else the default backup folder.
+QString restore_start_folder();
 // True when backups go through SQL Server (paths on the server's machine).
 bool backup_on_server();
 

@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "db.h"
 #include "dialogs.h"
+#include "main_window.h"
 #include "openers.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace manudesk {
@@ -64,10 +64,7 @@ BackupWindow::BackupWindow(QWidget *parent) : QDialog(parent)
         folder_->setPlaceholderText(kServerPathHint);
     } else {
         folder_->setReadOnly(true);
-        QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (desktop.isEmpty())
-            desktop = QDir::homePath();
-        folder_->setText(QDir::toNativeSeparators(desktop));
+        folder_->setText(default_backup_folder());
     }
 
     auto *grid = new QGridLayout;
@@ -142,8 +139,9 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
 
 void RestoreWindow::choose_file()
 {
+    // Start where 备份数据 writes, not in the working directory.
     const QString file = Dialogs::open_file(this, QStringLiteral("请选择备份文件"),
-                                            QStringLiteral("SQL备份文件 (*.bak)"));
+                                            QStringLiteral("SQL备份文件 (*.bak)"), restore_start_folder());
     if (!file.isEmpty())
         file_->setText(QDir::toNativeSeparators(file));
 }
@@ -159,6 +157,8 @@ void RestoreWindow::run_restore()
         r = restore_database(file);
     }
     busy_->hide();
+    if (r.ok)
+        update_main_caption();  // the restored configuration may name another title
     show_result(this, r);
 }
 
@@ -196,12 +196,15 @@ void run_system_initialisation(QWidget *parent)
         Dialogs::critical(parent, error);
         return;
     }
+    // Modal, and only painting while the tables are emptied: no other window
+    // (not even the one that owns this progress) can be closed under the loop.
     InitialisationProgressWindow progress(initialisation_tables().size(), parent);
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const InitialisationResult r = initialise_tables(SharedDatabase::db(), [&progress](int done, int) {
         progress.set_position(done);
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     if (r.ok)
         Dialogs::information(parent, r.message);

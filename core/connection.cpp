@@ -1,10 +1,13 @@
 #include "connection.h"
 
-#include "schema.h"
 #include "secrets.h"
 #include "settings.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
 
 namespace manudesk {
 
@@ -57,31 +60,19 @@ bool write_stored_connection(const ConnectionParams &p)
 
 bool connect_database(const ConnectionParams &params, QString *error)
 {
-    if (params.kind == DatabaseKind::Sqlite) {
-        // Opening a missing file would leave an empty database behind.
-        if (params.sqlite_path.isEmpty() || !QFileInfo(params.sqlite_path).isFile()) {
-            SharedDatabase::close();
-            if (error)
-                *error = QStringLiteral("数据库文件不存在。");
-            return false;
-        }
-    }
-    if (!SharedDatabase::open(params, error))
-        return false;
-    if (params.kind == DatabaseKind::Sqlite && !looks_like_manudesk_database(SharedDatabase::db())) {
-        SharedDatabase::close();
-        if (error)
-            *error = QStringLiteral("该文件不是本系统的数据库。");
-        return false;
-    }
-    return true;
+    // The shared connection checks an embedded file before it opens it.
+    return SharedDatabase::open(params, error);
 }
 
 QString toggle_sqlexpress(const QString &server)
 {
-    if (!server.contains(QLatin1String("SQLEXPRESS"), Qt::CaseSensitive))
-        return server + kSqlExpressSuffix;
-    return server.left(server.size() - kSqlExpressSuffix.size());
+    // "host,port": the instance belongs to the host, never to the port.
+    const int comma = server.lastIndexOf(QLatin1Char(','));
+    const QString host = comma > 0 ? server.left(comma) : server;
+    const QString port = comma > 0 ? server.mid(comma) : QString();
+    if (!host.contains(QLatin1String("SQLEXPRESS"), Qt::CaseSensitive))
+        return host + kSqlExpressSuffix + port;
+    return host.left(host.size() - kSqlExpressSuffix.size()) + port;
 }
 
 bool connect_with_retry(ConnectionParams *params, const Connector &connect)
@@ -92,6 +83,32 @@ bool connect_with_retry(ConnectionParams *params, const Connector &connect)
         return false;
     params->server = toggle_sqlexpress(params->server);
     return connect(*params);
+}
+
+bool attempt_connection(ConnectionParams *params, const Connector &connect, bool retry)
+{
+    auto run = [params, &connect, retry] {
+        return retry ? connect_with_retry(params, connect) : connect(*params);
+    };
+    if (params->kind != DatabaseKind::SqlServer)
+        return run();
+
+    // The worker makes the shared connection afresh; one of this thread's
+    // would not be its to reopen.
+    SharedDatabase::release();
+    QThread *const caller = QThread::currentThread();
+    bool ok = false;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ok = run();
+        hand_over_connection(SharedDatabase::kName, caller);
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    // The loop also ends when the program quits; the worker still uses our locals.
+    worker->wait();
+    return ok;
 }
 
 bool reconnect_database()

@@ -31,13 +31,13 @@ ConnectionParams read_stored_connection();
 bool write_stored_connection(const ConnectionParams &params);
 
 // Opens the shared connection; true when it is open. Shows nothing.
-// An embedded file must exist and hold our tables: a missing or foreign
-// file is not turned into an empty database here.
+// An embedded file must exist and hold our tables; it is checked before
+// anything is written to it, and a missing or foreign file is left as it is.
 bool connect_database(const ConnectionParams &params, QString *error = nullptr);
 
 // The address tried after a failed attempt: "\SQLEXPRESS" appended when the
-// text does not contain "SQLEXPRESS" (case-sensitive), else its last 11
-// characters removed.
+// host does not contain "SQLEXPRESS" (case-sensitive), else its last 11
+// characters removed. In "host,port" only the host part changes.
 QString toggle_sqlexpress(const QString &server);
 
 using Connector = std::function<bool(const ConnectionParams &)>;
@@ -45,6 +45,14 @@ using Connector = std::function<bool(const ConnectionParams &)>;
 // One attempt, and for SQL Server a second one with the toggled address.
 // `params` receives the values that connected (or those of the last try).
 bool connect_with_retry(ConnectionParams *params, const Connector &connect);
+
+// The attempt of the start-up and the connection dialog: `connect`, and with
+// `retry` connect_with_retry. A SQL Server login can last its whole time-out,
+// twice with the retry, so it runs on a worker thread while this thread keeps
+// processing events; the shared connection it opened belongs to this thread
+// when the call returns. Meanwhile the caller's windows must leave the shared
+// connection alone (the dialog is disabled). An embedded file opens at once.
+bool attempt_connection(ConnectionParams *params, const Connector &connect, bool retry);
 
 // The reconnect command: closes and reopens the shared connection with the
 // values it was opened with.

@@ -53,7 +53,7 @@ ConnectingNotice::ConnectingNotice(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(36, 24, 36, 24);
     layout->addWidget(label);
-    setStyleSheet(QStringLiteral("ConnectingNotice{background:#fdfdf6;border:1px solid #8a9bb0;}"
+    setStyleSheet(QStringLiteral("manudesk--ConnectingNotice{background:#fdfdf6;border:1px solid #8a9bb0;}"
                                  "QLabel{font-size:15px;}"));
     setAttribute(Qt::WA_StyledBackground);
 }
@@ -67,7 +67,7 @@ void ConnectingNotice::show_now()
         move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
-    // The attempt that follows blocks the event loop: paint before it.
+    // Painted before the attempt starts, so it never shows up empty.
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
@@ -267,6 +267,8 @@ void ConnectionDialog::on_kind_changed()
 
 void ConnectionDialog::on_help()
 {
+    if (attempting_)
+        return;
     if (!help_shown_) {
         if (!help_)
             help_ = new ConnectionHelpWindow(this);
@@ -304,6 +306,8 @@ bool ConnectionDialog::connect_embedded(ConnectionParams *params)
 
 void ConnectionDialog::on_connect()
 {
+    if (attempting_)
+        return;
     if (help_shown_) {
         Dialogs::warning(this, kCloseHelpFirst);
         return;
@@ -335,12 +339,21 @@ void ConnectionDialog::on_connect()
         params.password = password_->text();
     }
 
-    ConnectingNotice notice(this);
-    if (!Dialogs::test_mode())
-        notice.show_now();
+    // The notice stays painted while a server attempt runs in the background;
+    // being modal it keeps input from the dialog, which cannot be closed
+    // (closing_) and ignores its buttons meanwhile.
+    QPointer<ConnectionDialog> self(this);
+    QPointer<ConnectingNotice> notice = new ConnectingNotice(this);
+    notice->setWindowModality(Qt::ApplicationModal);
+    notice->show_now();
+    attempting_ = true;
+    const Connector connect = connector;
     SharedDatabase::close();
-    const bool ok = connect_with_retry(&params, connector);
-    notice.hide();
+    const bool ok = attempt_connection(&params, connect, true);
+    if (!self)
+        return;
+    attempting_ = false;
+    delete notice.data();
     if (!ok) {
         Dialogs::warning(this, kConnectFailed);
         return;
@@ -372,6 +385,8 @@ void ConnectionDialog::offer_administrator()
 
 void ConnectionDialog::on_cancel()
 {
+    if (attempting_)
+        return;
     if (Dialogs::ok_cancel(this, kCancelQuestion))
         finish(ConnectionDialogEnd::Exit);
 }

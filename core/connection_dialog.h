@@ -18,8 +18,7 @@ class QPushButton;
 
 namespace manudesk {
 
-// Untitled notice shown while a connection is attempted; painted at once,
-// since the attempt blocks the GUI thread.
+// Untitled notice shown while a connection is attempted.
 class ConnectingNotice : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +92,7 @@ private:
     QPointer<ConnectionHelpWindow> help_;
     bool help_shown_ = false;
     bool closing_ = false;
+    bool attempting_ = false;   // a connection attempt runs
     ConnectionDialogEnd end_ = ConnectionDialogEnd::Closed;
     // The box keeps one text per kind, so switching back restores it.
     QString sqlite_text_;

@@ -1,11 +1,18 @@
 #include "db.h"
 
+#include "schema.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDriver>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+#include <QtEndian>
 
 namespace manudesk {
 
@@ -221,49 +228,76 @@ QString sqlserver_connection_string(const ConnectionParams &p)
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
+namespace {
+
+// The connection `name`, made anew when it was made for another driver.
+QSqlDatabase connection_for_driver(const QString &name, const QString &driver)
+{
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(driver, name);
+    if (db.driverName() != driver) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        db = QSqlDatabase::addDatabase(driver, name);
+    }
+    return db;
+}
+
+// A file URI for SQLite with query parameters ("mode=rw", "immutable=1").
+QString sqlite_uri(const QString &path, const QString &query)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + QLatin1Char('?') + query;
+}
+
+// `create`: a missing file becomes a new database; otherwise opening fails.
+bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QString *error)
+{
+    QSqlDatabase db = connection_for_driver(name, QStringLiteral("QSQLITE"));
+    db.close();
+    if (p.sqlite_path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有指定数据库文件。");
+        return false;
+    }
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p.busy_timeout_ms);
+    if (create) {
+        QDir().mkpath(QFileInfo(p.sqlite_path).absolutePath());
+        db.setDatabaseName(p.sqlite_path);
+    } else {
+        // mode=rw: a file removed since it was checked is not made anew.
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+        db.setDatabaseName(sqlite_uri(p.sqlite_path, QStringLiteral("mode=rw")));
+    }
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        if (error)
+            *error = QStringLiteral("无法打开数据库文件：") + db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    // WAL lets several clients on one machine read while one writes.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(p.busy_timeout_ms));
+    return true;
+}
+
+const QString kNoSuchFile = QStringLiteral("数据库文件不存在。");
+const QString kNotOurs = QStringLiteral("该文件不是本系统的数据库。");
+
+} // namespace
+
 bool open_connection(const QString &name, const ConnectionParams &p, QString *error)
 {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase old = QSqlDatabase::database(name, false);
         old.close();
     }
-    QSqlDatabase db;
-    if (p.kind == DatabaseKind::Sqlite) {
-        db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        if (db.driverName() != QLatin1String("QSQLITE")) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        }
-        if (p.sqlite_path.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("没有指定数据库文件。");
-            return false;
-        }
-        QDir().mkpath(QFileInfo(p.sqlite_path).absolutePath());
-        db.setDatabaseName(p.sqlite_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p.busy_timeout_ms));
-        if (!db.open()) {
-            if (error)
-                *error = QStringLiteral("无法打开数据库文件：") + db.lastError().text();
-            return false;
-        }
-        QSqlQuery q(db);
-        // WAL lets several clients on one machine read while one writes.
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(p.busy_timeout_ms));
-        return true;
-    }
+    if (p.kind == DatabaseKind::Sqlite)
+        return open_sqlite(name, p, true, error);
 
-    db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                      : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-    if (db.driverName() != QLatin1String("QODBC")) {
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-    }
+    QSqlDatabase db = connection_for_driver(name, QStringLiteral("QODBC"));
     if (!db.isValid()) {
         if (error)
             *error = QStringLiteral("没有可用的 ODBC 数据库驱动。");
@@ -280,13 +314,78 @@ bool open_connection(const QString &name, const ConnectionParams &p, QString *er
     return true;
 }
 
+bool check_embedded_database(const QString &path, QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return refuse(kNoSuchFile);
+    // The header first: SQLite would take an empty file for a new database
+    // and write one into it.
+    QByteArray header;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("数据库文件无法读取。"));
+        header = f.read(100);
+    }
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (header.size() < 100 || !header.startsWith(magic))
+        return refuse(kNotOurs);
+    const quint32 app_id = qFromBigEndian<quint32>(header.constData() + 68);
+    // Files made by our own setup carry our id; files from the setup script none.
+    if (app_id != 0 && app_id != quint32(kSqliteApplicationId))
+        return refuse(kNotOurs);
+
+    // Read-only; immutable when no other client has a -wal open beside it,
+    // so that not even a -shm file is made for the look.
+    const bool in_use = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const QString name =
+        QStringLiteral("manudesk_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ours = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(sqlite_uri(path, in_use ? QStringLiteral("mode=ro")
+                                                   : QStringLiteral("immutable=1")));
+        ours = db.open() && looks_like_manudesk_database(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ours ? true : refuse(kNotOurs);
+}
+
+bool hand_over_connection(const QString &name, QThread *target)
+{
+    if (!target || !QSqlDatabase::contains(name))
+        return false;
+    QSqlDriver *driver = QSqlDatabase::database(name, false).driver();
+    if (!driver || driver->thread() != QThread::currentThread())
+        return false;
+    driver->moveToThread(target);
+    return driver->thread() == target;
+}
+
 ConnectionParams SharedDatabase::params_;
 bool SharedDatabase::marked_closed_ = false;
 
 bool SharedDatabase::open(const ConnectionParams &params, QString *error)
 {
     params_ = params;
-    const bool ok = open_connection(kName, params, error);
+    bool ok;
+    if (params.kind == DatabaseKind::Sqlite) {
+        // Checked before anything writes to it (WAL, pragmas).
+        ok = check_embedded_database(params.sqlite_path, error);
+        if (ok)
+            ok = open_sqlite(kName, params, false, error);
+        else if (QSqlDatabase::contains(kName))
+            QSqlDatabase::database(kName, false).close();
+    } else {
+        ok = open_connection(kName, params, error);
+    }
     marked_closed_ = !ok;
     return ok;
 }
@@ -296,6 +395,13 @@ void SharedDatabase::close()
     if (QSqlDatabase::contains(kName))
         QSqlDatabase::database(kName, false).close();
     marked_closed_ = true;
+}
+
+void SharedDatabase::release()
+{
+    close();
+    if (QSqlDatabase::contains(kName))
+        QSqlDatabase::removeDatabase(kName);
 }
 
 QSqlDatabase SharedDatabase::db()
@@ -322,6 +428,8 @@ bool SharedDatabase::ensure_open(QString *error)
             *error = QStringLiteral("数据库尚未连接。");
         return false;
     }
+    // open() checks an embedded file first: one that went missing is not
+    // made anew as an empty database, and the connection stays lost.
     return open(params_, error);
 }
 

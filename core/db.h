@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QThread;
+
 namespace manudesk {
 
 enum class DatabaseKind { Sqlite, SqlServer };
@@ -65,20 +67,37 @@ QString odbc_quote(const QString &value);
 QString sqlserver_connection_string(const ConnectionParams &params);
 
 // Opens (or reopens) a named connection. Returns false with a user text in *error.
+// A missing SQLite file is created (scratch and new databases).
 bool open_connection(const QString &connection_name, const ConnectionParams &params,
                      QString *error = nullptr);
+
+// Checks, reading only, that a file is an embedded database of ours: it
+// exists, carries the SQLite header and no other program's id, and holds
+// every table of the schema. Nothing in or beside the file is written.
+bool check_embedded_database(const QString &path, QString *error = nullptr);
+
+// Gives a connection that the calling thread opened to `target`. Qt ties a
+// connection to the thread of its driver; a login done on a worker thread is
+// used by the GUI thread afterwards. False when there is nothing to give.
+bool hand_over_connection(const QString &connection_name, QThread *target);
 
 // The process-wide shared connection (named "shared").
 class SharedDatabase {
 public:
     static inline const QString kName = QStringLiteral("shared");
 
+    // An embedded file is opened only when check_embedded_database accepts
+    // it, and never created: a missing or foreign file leaves it closed.
     static bool open(const ConnectionParams &params, QString *error = nullptr);
     static void close();
+    // Closes and unregisters the connection, so that another thread can
+    // make it afresh (see hand_over_connection).
+    static void release();
     static QSqlDatabase db();
     static const ConnectionParams &params();
     static bool is_open();
-    // The connection guard: reopens a closed (or dropped) connection.
+    // The connection guard: reopens a closed (or dropped) connection with
+    // the checks of a first connection; otherwise it stays closed (lost).
     static bool ensure_open(QString *error = nullptr);
     // Records a failed statement; a connection error marks the connection closed.
     static void note_error(const QSqlError &error);

@@ -32,14 +32,6 @@ bool all_digits(QStringView s)
     return true;
 }
 
-qint64 max_qint64_for_width(int width)
-{
-    qint64 m = 1;
-    for (int i = 0; i < width && i < 18; ++i)
-        m *= 10;
-    return m - 1;
-}
-
 } // namespace
 
 QString KeyFormat::stem(const QDate &today) const
@@ -103,15 +95,25 @@ qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QStri
 {
     // Every key of the scope starts with the stem; the tail must be a number.
     // Compare numerically: in text order "YD100" sorts before "YD99".
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ? ESCAPE '\\'")
-                      .arg(quote_identifier(f.column), quote_identifier(f.table));
-    QVariantList params{escape_like_wildcards(stem) + QLatin1Char('%')};
     if (dialect_of(db).kind() == DatabaseKind::Sqlite) {
-        // SQLite's LIKE ignores case and cannot use the key's index; a range
-        // on the binary collation can (":" follows "9").
-        sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(quote_identifier(f.column));
-        params << stem << stem + QLatin1Char(':');
+        // The range on the binary collation uses the key's index (":" follows
+        // "9" and every key in it starts with the stem); SQLite takes the
+        // maximum itself, so a month of 10,000 keys costs no round trips.
+        const int from = int(stem.size()) + 1;
+        Sql q(db);
+        if (!q.exec(QStringLiteral("SELECT MAX(CAST(SUBSTR(%1, ?) AS INTEGER)) FROM %2 WHERE %1 >= ? AND %1 < ? "
+                                   "AND LENGTH(%1) BETWEEN ? AND ? AND SUBSTR(%1, ?) NOT GLOB '*[^0-9]*'")
+                        .arg(quote_identifier(f.column), quote_identifier(f.table)),
+                    {from, stem, stem + QLatin1Char(':'), from, from + 17, from})) {
+            if (error)
+                *error = q.error_text();
+            return -1;
+        }
+        return q.next() ? std::max<qint64>(0, q.value(0).toLongLong()) : 0;
     }
+    QString sql = QStringLiteral("SELECT %1 FROM %2%3 WHERE %1 LIKE ? ESCAPE '\\'")
+                      .arg(quote_identifier(f.column), quote_identifier(f.table), key_read_lock_hint(db));
+    const QVariantList params{escape_like_wildcards(stem) + QLatin1Char('%')};
     Sql q(db);
     if (!q.exec(sql, params)) {
         if (error)
@@ -122,7 +124,7 @@ qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QStri
     while (q.next()) {
         const QString key = q.value(0).toString();
         if (!key.startsWith(stem))
-            continue;   // LIKE may ignore case on SQLite
+            continue;
         const QStringView tail = QStringView(key).mid(stem.size());
         if (!all_digits(tail) || tail.size() > 18)
             continue;
@@ -133,15 +135,18 @@ qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QStri
 
 KeyResult key_from(const KeyFormat &f, const QString &stem, qint64 n)
 {
+    // Past its width the sequence simply takes one more digit; the greatest
+    // key is found by number, so the longer key is seen as the newest.
     KeyResult r;
-    if (n + 1 > max_qint64_for_width(f.width)) {
-        r.message = QStringLiteral("编号“%1”的流水号已用完（最多 %2 位），无法再生成新编号！")
-                        .arg(stem + QString(f.width, QLatin1Char('#')))
-                        .arg(f.width);
-        return r;
-    }
     r.ok = true;
     r.key = next_padded_number(stem, f.width, n);
+    return r;
+}
+
+KeyResult failed(const QString &message)
+{
+    KeyResult r;
+    r.message = message;
     return r;
 }
 
@@ -161,40 +166,49 @@ KeyResult next_key(const QSqlDatabase &db, const KeyFormat &format, const QDate 
     return key_from(format, stem, n);
 }
 
+QString key_read_lock_hint(const QSqlDatabase &db)
+{
+    // SQLite serialises writers with BEGIN IMMEDIATE instead.
+    return dialect_of(db).kind() == DatabaseKind::SqlServer ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)")
+                                                            : QString();
+}
+
 KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
                               const KeyedInsert &insert, int attempts, const QDate &today)
 {
     const QDate day = today.isValid() ? today : QDate::currentDate();
     const QString stem = format.stem(day);
+    // Reading the greatest key and inserting happen in one write transaction
+    // (joining the caller's), so other clients wait instead of taking the
+    // same number; the UNIQUE index and the retry below remain the last guard.
+    Transaction tx(db);
+    if (!tx.started()) {
+        const QString why = user_error_text(db.lastError());
+        return failed(why.isEmpty() ? QStringLiteral("数据库正忙，无法开始保存，请稍后再试！") : why);
+    }
     KeyResult r = next_key(db, format, day);
     if (!r.ok)
         return r;
     qint64 tried = r.key.mid(stem.size()).toLongLong();
     for (int i = 0; i < attempts; ++i) {
         QSqlError err;
-        if (insert(r.key, &err))
+        if (insert(r.key, &err)) {
+            QString error;
+            if (!tx.commit(&error))
+                return failed(error);
             return r;
-        if (!dialect_of(db).is_unique_violation(err)) {
-            KeyResult fail;
-            fail.message = user_error_text(err);
-            return fail;
         }
+        if (!dialect_of(db).is_unique_violation(err))
+            return failed(user_error_text(err));
         // Someone else took the number: go past both it and the newest key.
         QString error;
         const qint64 seen = greatest_sequence(db, format, stem, &error);
-        if (seen < 0) {
-            KeyResult fail;
-            fail.message = error;
-            return fail;
-        }
+        if (seen < 0)
+            return failed(error);
         r = key_from(format, stem, std::max(seen, tried));
-        if (!r.ok)
-            return r;
         tried = r.key.mid(stem.size()).toLongLong();
     }
-    KeyResult fail;
-    fail.message = QStringLiteral("多次尝试后仍无法生成不重复的编号，请稍后再试！");
-    return fail;
+    return failed(QStringLiteral("多次尝试后仍无法生成不重复的编号，请稍后再试！"));
 }
 
 QString month_text(const QDate &date)

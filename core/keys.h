@@ -63,17 +63,24 @@ struct KeyResult {
 
 // The next key of a format: one above the greatest existing sequence of its
 // scope, compared by number (keys whose tail is not a number are ignored);
-// a dated scope starts again at 1. A sequence that would outgrow its width
-// is refused. `today` defaults to the current date.
+// a dated scope starts again at 1. A sequence that outgrows its width takes
+// one more digit (WG2026129999 -> WG20261210000). `today` defaults to the
+// current date.
 KeyResult next_key(const QSqlDatabase &db, const KeyFormat &format, const QDate &today = {});
 
-// Generates a key and runs `insert` with it; when the insert hits the UNIQUE
-// index (another client took the number), takes the next number and retries.
-// `insert` returns false on failure and fills the error.
+// Generates a key and runs `insert` with it, both inside one write
+// transaction (joining the caller's one), so concurrent clients queue for
+// the number instead of colliding. When the insert still hits the UNIQUE
+// index, takes the next number and retries. `insert` returns false on
+// failure and fills the error; a failure dooms the caller's transaction.
 using KeyedInsert = std::function<bool(const QString &key, QSqlError *error)>;
 KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
                               const KeyedInsert &insert, int attempts = 25,
                               const QDate &today = {});
+
+// Table hint that makes a key read inside a transaction hold its range
+// until commit: " WITH (UPDLOCK, HOLDLOCK)" on SQL Server, empty on SQLite.
+QString key_read_lock_hint(const QSqlDatabase &db);
 
 // "2024-3-5" or "2024-3-5 9:7:0": no leading zeros.
 QString format_date_text(const QDateTime &value, bool date_only);

@@ -185,7 +185,7 @@ void ListModel::compute_totals_from_rows()
 
 bool ListModel::has_totals_row() const
 {
-    return !money_columns_.isEmpty() && !rows_.isEmpty();
+    return !money_columns_.isEmpty() && (totals_when_empty_ || !rows_.isEmpty());
 }
 
 int ListModel::column_of(const QString &field_name) const
@@ -366,7 +366,10 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
         if (f < 0 || f >= fields_.size())
             return {};
         const QColor c = status_colour(fields_.at(f).name, text(row, column));
-        return c.isValid() ? QVariant(c) : QVariant();
+        if (c.isValid())
+            return c;
+        const auto b = backgrounds_.constFind(fields_.at(f).name);
+        return b != backgrounds_.cend() ? QVariant(*b) : QVariant();
     }
     case Qt::TextAlignmentRole: {
         const int f = field_of_column(column);

@@ -33,8 +33,12 @@ public:
     // Names that get a total (default: the 23 money columns); empty: no totals row.
     void set_money_columns(const QStringList &names) { money_columns_ = names; }
     const QStringList &money_columns() const { return money_columns_; }
+    // A grid of all its rows may show its totals row even without rows ("合计" 0).
+    void set_totals_when_empty(bool on) { totals_when_empty_ = on; }
     // Text columns stored enciphered under the data key, shown deciphered.
     void set_deciphered_columns(const QStringList &names) { deciphered_ = names; }
+    // A background for every data cell of the named column.
+    void set_column_background(const QString &name, const QColor &colour) { backgrounds_.insert(name, colour); }
 
     // Replaces the rows with every record of an executed query; `fields`
     // describe its columns in order (a missing entry is read as text).
@@ -97,8 +101,10 @@ private:
     QVariant normalise(const QVariant &value, ColumnKind kind, const QString &name) const;
 
     bool tick_column_ = true;
+    bool totals_when_empty_ = false;
     QStringList money_columns_;
     QStringList deciphered_;
+    QHash<QString, QColor> backgrounds_;
     QList<Field> fields_;
     QVector<QVector<QVariant>> rows_;
     QVector<bool> ticks_;

@@ -210,7 +210,7 @@ QWidget *ListWindow::build_search_panel()
     };
 
     // First condition.
-    first_group_ = new QGroupBox(search_group_);
+    first_group_ = new QGroupBox(config_.keyword_group_title, search_group_);
     auto *g1 = new QHBoxLayout(first_group_);
     field1_ = named(new QComboBox(first_group_), QStringLiteral("组合框_查询字段"));
     fill(field1_, config_.search_fields, config_.initial_search_field);
@@ -804,12 +804,14 @@ void ListWindow::save_tab_height()
 void ListWindow::grid_double_clicked()
 {
     capture_current_row();
+    // A list without a detail window handles its double click itself.
+    if (config_.detail_window.isEmpty())
+        return;
     if (!grid_has_current_article()) {
         message(config_.messages.no_current);
         return;
     }
-    if (!config_.detail_window.isEmpty())
-        WindowOpeners::open(config_.detail_window, this,
+    WindowOpeners::open(config_.detail_window, this,
                             {{QStringLiteral("文章编号"), app_state().current_article_number}});
 }
 

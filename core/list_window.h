@@ -71,6 +71,7 @@ struct ListWindowConfig {
                                    QStringLiteral("处理情况")};
     QStringList search_fields;      // empty: the 25 search fields
     QString initial_search_field;   // empty: the first
+    QString keyword_group_title;    // caption of the first keyword group; empty: none
     QStringList sort_fields;        // empty: the search fields
     QString initial_sort_field;     // empty: the first
     bool initial_descending = false;

@@ -14,6 +14,57 @@ const QString kNoUser = QStringLiteral("请输入用户名称！");
 const QString kNoPassword = QStringLiteral("请输入用户密码！");
 } // namespace
 
+namespace {
+
+// What the login reads of an account.
+struct Account {
+    QString stored_password;
+    QString name;
+    QString hidden_columns;
+    UserRights rights;
+};
+
+// The account of a user number; false when there is none (a failed query
+// reads as none).
+bool read_account(const QSqlDatabase &db, const QString &user_number, Account *account)
+{
+    const Dialect &dialect = dialect_of(db);
+    Sql q(db);
+    if (user_number == kAdminNumber) {
+        if (!q.exec(dialect.first_row(QStringLiteral("SELECT [管理员密码] FROM [管理员表]"))) || !q.next())
+            return false;
+        account->stored_password = q.value(0).toString();
+        account->name = kAdminNumber;
+        account->hidden_columns.clear();
+        account->rights = UserRights();
+        return true;
+    }
+    QString columns = QStringLiteral("[密码],[姓名],[对其屏蔽的文稿信息项]");
+    for (const QString &right : UserRights::column_names())
+        columns += QStringLiteral(",[%1]").arg(right);
+    const QString select = QStringLiteral("SELECT %1 FROM [员工信息表] WHERE [编号] = ?").arg(columns);
+    if (!q.exec(dialect.first_row(select), {user_number}) || !q.next())
+        return false;
+    account->stored_password = q.value(0).toString();
+    account->name = q.value(1).toString();
+    account->hidden_columns = q.value(2).toString();
+    account->rights = UserRights();
+    const QStringList &rights = UserRights::column_names();
+    for (int i = 0; i < rights.size(); ++i)
+        account->rights.set(rights[i], q.value(3 + i).toBool());
+    return true;
+}
+
+void apply_account(const Account &account, AppState &state)
+{
+    state.current_user_name = account.name;
+    state.hidden_article_columns = account.hidden_columns;
+    state.user_rights = account.rights;
+    state.stored_password_cipher = account.stored_password;
+}
+
+} // namespace
+
 LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password,
                      AppState &state)
 {
@@ -22,42 +73,16 @@ LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const Q
     if (password.isEmpty())
         return {false, kNoPassword};
 
-    const Dialect &dialect = dialect_of(db);
+    Account account;
+    const bool found = read_account(db, user_number, &account);
+    if (!found && user_number != kAdminNumber)
+        return {false, kUnknownUser};
+    if (!found || !verify_password(account.stored_password, password))
+        return {false, kWrongPassword};
+
     AppState next = state;
-    if (user_number == kAdminNumber) {
-        Sql q(db);
-        const bool found =
-            q.exec(dialect.first_row(QStringLiteral("SELECT [管理员密码] FROM [管理员表]"))) && q.next();
-        const QString stored = found ? q.value(0).toString() : QString();
-        if (!found || !verify_password(stored, password))
-            return {false, kWrongPassword};
-        next.current_user_number = kAdminNumber;
-        next.current_user_name = kAdminNumber;
-        next.user_rights = UserRights();
-        next.hidden_article_columns.clear();
-        next.stored_password_cipher = stored;
-    } else {
-        Sql q(db);
-        QString columns = QStringLiteral("[密码],[姓名],[对其屏蔽的文稿信息项]");
-        for (const QString &right : UserRights::column_names())
-            columns += QStringLiteral(",[%1]").arg(right);
-        const QString select =
-            QStringLiteral("SELECT %1 FROM [员工信息表] WHERE [编号] = ?").arg(columns);
-        // A failed query reads as no such user.
-        if (!q.exec(dialect.first_row(select), {user_number}) || !q.next())
-            return {false, kUnknownUser};
-        const QString stored = q.value(0).toString();
-        if (!verify_password(stored, password))
-            return {false, kWrongPassword};
-        next.current_user_number = user_number;
-        next.current_user_name = q.value(1).toString();
-        next.hidden_article_columns = q.value(2).toString();
-        next.user_rights = UserRights();
-        const QStringList &rights = UserRights::column_names();
-        for (int i = 0; i < rights.size(); ++i)
-            next.user_rights.set(rights[i], q.value(3 + i).toBool());
-        next.stored_password_cipher = stored;
-    }
+    next.current_user_number = user_number;
+    apply_account(account, next);
     // The name may be empty; the flag, not the name, says someone signed in.
     next.signed_in = true;
     next.login_time = QDateTime::currentDateTime();
@@ -65,6 +90,21 @@ LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const Q
     state = next;
     remember_login_user(user_number);
     return {true, {}};
+}
+
+bool reload_signed_in_state(const QSqlDatabase &db, AppState &state)
+{
+    if (!state.signed_in)
+        return false;
+    Account account;
+    const bool found = read_account(db, state.current_user_number, &account);
+    if (found)
+        apply_account(account, state);
+    else
+        state.stored_password_cipher.clear();
+    state.data_key = load_data_key(db);
+    load_system_texts(db, state);
+    return found;
 }
 
 void load_system_texts(const QSqlDatabase &db, AppState &state)

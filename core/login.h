@@ -25,6 +25,13 @@ struct LoginOutcome {
 LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password,
                      AppState &state);
 
+// After the data was replaced (a restore): reads again what the login read
+// for the signed-in account (stored hash, name, rights, hidden columns), the
+// data key and the system texts; the user number and login time stay. False
+// when the account is gone; its stored hash is then cleared, so a password
+// change fails as the next login would.
+bool reload_signed_in_state(const QSqlDatabase &db, AppState &state);
+
 // system_title and using_organisation from the first configuration row,
 // with the built-in texts when empty.
 void load_system_texts(const QSqlDatabase &db, AppState &state);

@@ -15,10 +15,12 @@ StartupResult run_startup(const StartupHooks &hooks, AppState &state)
     Next next = Next::ConnectionDialog;
 
     if (stored_connection_exists()) {
-        const ConnectionParams stored = read_stored_connection();
+        ConnectionParams stored = read_stored_connection();
         if (hooks.show_notice)
             hooks.show_notice();
-        const bool ok = hooks.connect ? hooks.connect(stored) : connect_database(stored);
+        const Connector connect =
+            hooks.connect ? Connector(hooks.connect) : [](const ConnectionParams &p) { return connect_database(p); };
+        const bool ok = attempt_connection(&stored, connect, false);
         if (hooks.hide_notice)
             hooks.hide_notice();
         next = ok ? Next::Login : Next::ConnectionDialog;

@@ -14,7 +14,8 @@ namespace manudesk {
 
 namespace {
 
-const QString kSequenceFull = QStringLiteral("%1的编号已达到最大序号，不能再生成新编号！");
+const QString kNothingSaved = QStringLiteral("导入失败，没有保存任何数据。原因：%1");
+const QString kDatabaseBusy = QStringLiteral("数据库正被其他用户写入，请稍后再试。");
 const QString kKeyReadFailed = QStringLiteral("读取已有编号失败：%1");
 const QString kNotNumber = QStringLiteral("“%1”列的值“%2”不是数字");
 const QString kNotInteger = QStringLiteral("“%1”列的值“%2”不是整数");
@@ -69,51 +70,52 @@ bool all_digits(QStringView text)
     return true;
 }
 
-// The sequence of the greatest key of the table (0 when there is none).
-// Keys are compared by their numeric part, so "QK10" never beats "QK0100".
+// The sequence of the greatest key of the table (0 when there is none): the
+// greatest date part first, then the greatest sequence as a number, so
+// "QK10" never beats "QK0100" and a grown "WG20240110000" beats
+// "WG2024019999". A tail longer than the width must not start with "0"
+// (only a sequence that outgrew its width is longer). Inside a transaction
+// the read holds the key range until commit.
 bool greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec, qint64 *sequence, QString *error)
 {
     *sequence = 0;
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ?")
-                    .arg(quote_identifier(spec.key_column), quote_identifier(spec.table)),
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2%3 WHERE %1 LIKE ?")
+                    .arg(quote_identifier(spec.key_column), quote_identifier(spec.table), key_read_lock_hint(db)),
                 {spec.key_prefix + QStringLiteral("%")})) {
         *error = q.error_text();
         return false;
     }
-    const int digits = date_digits(spec) + spec.key_width;
-    QString best;
+    const int date_len = date_digits(spec);
+    QString best_date;
+    qint64 best = -1;
     while (q.next()) {
         const QString key = q.value(0).toString().trimmed();
         if (!key.startsWith(spec.key_prefix))
             continue;
         const QStringView rest = QStringView(key).mid(spec.key_prefix.size());
-        if (rest.size() != digits || !all_digits(rest))
+        const QStringView tail = rest.mid(date_len);
+        if (rest.size() < date_len + spec.key_width || tail.size() > 18 || !all_digits(rest))
             continue;
-        if (best.isEmpty() || rest.toString() > best)
-            best = rest.toString();
+        if (tail.size() > spec.key_width && tail.front() == u'0')
+            continue;
+        const QString date = rest.left(date_len).toString();
+        const qint64 n = tail.toLongLong();
+        if (best < 0 || date > best_date || (date == best_date && n > best)) {
+            best_date = date;
+            best = n;
+        }
     }
-    if (!best.isEmpty())
-        *sequence = best.right(spec.key_width).toLongLong();
+    if (best > 0)
+        *sequence = best;
     return true;
 }
 
-qint64 sequence_limit(int width)
+// The key after `last` under today's date parts; past its width the
+// sequence takes one more digit.
+QString key_from_sequence(const ImportSpec &spec, qint64 last, const QDate &today)
 {
-    qint64 n = 1;
-    for (int i = 0; i < width; ++i)
-        n *= 10;
-    return n - 1;
-}
-
-bool key_from_sequence(const ImportSpec &spec, qint64 last, const QDate &today, QString *key, QString *error)
-{
-    if (last + 1 > sequence_limit(spec.key_width)) {
-        *error = kSequenceFull.arg(spec.table);
-        return false;
-    }
-    *key = next_padded_number(key_stem(spec, today), spec.key_width, last);
-    return true;
+    return next_padded_number(key_stem(spec, today), spec.key_width, last);
 }
 
 QDateTime parse_date_text(const QString &raw)
@@ -178,8 +180,8 @@ ImportKey next_import_key(const QSqlDatabase &db, ImportTarget target, const QDa
         result.message = kKeyReadFailed.arg(error);
         return result;
     }
-    result.ok = key_from_sequence(spec, last, today.isValid() ? today : QDate::currentDate(), &result.key,
-                                  &result.message);
+    result.ok = true;
+    result.key = key_from_sequence(spec, last, today.isValid() ? today : QDate::currentDate());
     return result;
 }
 
@@ -294,10 +296,17 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     const ImportSpec &spec = import_spec(target);
     const TableDef *table = schema_table(spec.table);
     const QDate today = today_in.isValid() ? today_in : QDate::currentDate();
-    if (!table) {
-        result.message = kSaveFailed.arg(spec.table);
+    // The import is one unit: when it fails, nothing of it is kept, and the
+    // user is told so.
+    auto fail = [&result](const QString &why) {
+        result.ok = false;
+        result.imported = 0;
+        result.keys.clear();
+        result.message = kNothingSaved.arg(why);
         return result;
-    }
+    };
+    if (!table)
+        return fail(kSaveFailed.arg(spec.table));
     // Each pair's sheet column: the last one with that header (later columns
     // overwrote earlier ones). Receiving columns outside the whitelist are dropped.
     struct Mapping {
@@ -326,13 +335,17 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     const int last = sheet.row_count();
     const int total = std::max(0, last - first + 1);
 
+    // One write transaction: the greatest key is read once and the rows take
+    // the numbers after it; other clients wait for the commit.
     Transaction tx(db);
-    qint64 sequence = 0;
     QString error;
-    if (!greatest_sequence(db, spec, &sequence, &error)) {
-        result.message = kKeyReadFailed.arg(error);
-        return result;
+    if (!tx.started()) {
+        const QString why = user_error_text(db.lastError());
+        return fail(why.isEmpty() ? kDatabaseBusy : why);
     }
+    qint64 sequence = 0;
+    if (!greatest_sequence(db, spec, &sequence, &error))
+        return fail(kKeyReadFailed.arg(error));
     for (int r = first; r <= last; ++r) {
         // A blank sheet row is no record.
         if (sheet.row_is_empty(r)) {
@@ -386,24 +399,22 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
         bool inserted = false;
         const qsizetype failures_before = result.failures.size();
         for (int attempt = 0; attempt < 25 && !inserted; ++attempt) {
-            QString key = given_key;
-            if (key.isEmpty() && !key_from_sequence(spec, sequence, today, &key, &error)) {
-                result.message = error;
-                return result;   // rolls back
-            }
+            const QString key = given_key.isEmpty() ? key_from_sequence(spec, sequence, today) : given_key;
             Sql q(db);
             if (q.exec(sql, QVariantList{key} + values)) {
                 inserted = true;
                 result.keys << key;
                 ++result.imported;
+                // A key from the sheet may now be the greatest one.
                 if (given_key.isEmpty())
                     ++sequence;
+                else if (!greatest_sequence(db, spec, &sequence, &error))
+                    return fail(kKeyReadFailed.arg(error));
                 break;
             }
             if (is_connection_lost(q.error())) {
                 SharedDatabase::note_error(q.error());
-                result.message = kSaveFailed.arg(q.error_text());
-                return result;
+                return fail(kSaveFailed.arg(q.error_text()));
             }
             if (dialect_of(db).is_unique_violation(q.error())) {
                 if (!given_key.isEmpty()) {
@@ -411,10 +422,8 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                     break;
                 }
                 // Another client took the number: continue after the greatest one.
-                if (!greatest_sequence(db, spec, &sequence, &error)) {
-                    result.message = kKeyReadFailed.arg(error);
-                    return result;
-                }
+                if (!greatest_sequence(db, spec, &sequence, &error))
+                    return fail(kKeyReadFailed.arg(error));
                 continue;
             }
             result.failures << ImportRowFailure{r, kSaveFailed.arg(q.error_text())};
@@ -425,12 +434,8 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
         if (progress)
             progress(r - first + 1, total);
     }
-    if (!tx.commit(&error)) {
-        result.message = kSaveFailed.arg(error);
-        result.imported = 0;
-        result.keys.clear();
-        return result;
-    }
+    if (!tx.commit(&error))
+        return fail(error);
     result.ok = true;
     return result;
 }

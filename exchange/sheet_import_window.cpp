@@ -296,9 +296,9 @@ void SheetImportWindow::run_sheet_import()
                                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                 });
     set_running(false);
-    rows_bar_->setValue(rows_bar_->maximum());
-    pairs_bar_->setValue(pairs_bar_->maximum());
-    columns_bar_->setValue(columns_bar_->maximum());
+    // Full bars only when the rows were kept; a failed import saved nothing.
+    for (QProgressBar *b : {rows_bar_, pairs_bar_, columns_bar_})
+        b->setValue(last_result_.ok ? b->maximum() : 0);
     if (last_result_.ok && last_result_.failures.isEmpty())
         Dialogs::information(this, last_result_.summary());
     else

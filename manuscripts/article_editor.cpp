@@ -44,6 +44,42 @@ QStringList split_items(const QString &value)
 {
     return value.isEmpty() ? QStringList() : value.split(QLatin1Char('|'));
 }
+
+// A new 文档名称 whose document sits on the store under the stored name:
+// fills the rename into *result and answers true (the column waits for the
+// store). False when only the column changes; *error on a failed read.
+bool document_waits_for_store(const QSqlDatabase &db, const QString &article_number, const QString &new_name,
+                              const QString &uploaded_name, EditorSaveResult *result, QString *error)
+{
+    error->clear();
+    // The name stored now, not the one loaded at opening: an earlier save of
+    // this window or another client may have renamed the document since.
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号] = ?"),
+                {article_number})) {
+        *error = q.error_text();
+        return false;
+    }
+    if (!q.next())
+        return false;
+    const QString stored = q.value(0).toString();
+    const QString ext = q.value(1).toString();
+    // Both names as the upload gives them: cleaned, so they stay in the
+    // store's root.
+    const QString from = ftp_document_file_name(stored, ext);
+    const QString to = ftp_document_file_name(new_name, ext);
+    // No document recorded, or the same file name: only the column changes.
+    // A file uploaded from the window under the new name already is the
+    // document; renaming the old one onto it would replace it.
+    if (ext.isEmpty() || stored.isEmpty() || from.isEmpty() || to.isEmpty() || from == to || to == uploaded_name)
+        return false;
+    result->rename_document = true;
+    result->rename_from = QLatin1Char('/') + from;
+    result->rename_to = to;
+    result->document_name = new_name;
+    result->stored_document_name = stored;
+    return true;
+}
 } // namespace
 
 EditorRights editor_rights(const AppState &state)
@@ -241,7 +277,8 @@ bool editor_quantity_char_allowed(QChar c)
 
 EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
                                      const EditorRecord &loaded, const QHash<QString, QString> &boxes,
-                                     const QString &upload_extension, const EditorRights &rights)
+                                     const QString &upload_extension, const EditorRights &rights,
+                                     const QString &uploaded_name)
 {
     EditorSaveResult result;
     if (!loaded.found) {
@@ -319,11 +356,22 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         }
         if (!differs)
             continue;
+        if (r.column == QStringLiteral("文档名称")) {
+            if (document_waits_for_store(db, article_number, box, uploaded_name, &result, &error))
+                continue;
+            if (!error.isEmpty()) {
+                result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
+                return result;
+            }
+        }
         if (!write(r.column, value, &error)) {
             result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
             return result;
         }
         result.written << r.column;
+        result.written_values.insert(r.column, value);
+        if (r.kind == K::Category)
+            result.category_text = box;
         amount_changed = amount_changed || r.counts;
 
         if (r.column == QStringLiteral("合作类型") && box == QStringLiteral("代发")
@@ -332,22 +380,13 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
                 result.message = QStringLiteral("保存【处理情况】失败：%1").arg(error);
                 return result;
             }
+            result.written_values.insert(QStringLiteral("处理情况"), QStringLiteral("待审稿件"));
         } else if (r.column == QStringLiteral("应交代写费")) {
             if (!exec_sql(db,
                           QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
                           {value, article_number}, &error)) {
                 result.message = QStringLiteral("保存代写任务金额失败：%1").arg(error);
                 return result;
-            }
-        } else if (r.column == QStringLiteral("文档名称")) {
-            const QString ext = loaded_text(QStringLiteral("后缀名"));
-            // Both names as the upload gives them, cleaned to one name in the store's root.
-            const QString from = ftp_document_file_name(loaded_text(r.column), ext);
-            const QString to = ftp_document_file_name(box, ext);
-            if (!ext.isEmpty() && !from.isEmpty() && !to.isEmpty() && from != to) {
-                result.rename_document = true;
-                result.rename_from = QLatin1Char('/') + from;
-                result.rename_to = to;
             }
         }
     }
@@ -362,12 +401,28 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     if (!tx.commit(&error)) {
         result.message = error;
         result.written.clear();
+        result.written_values.clear();
         result.settled = false;
         result.rename_document = false;
         return result;
     }
     result.ok = true;
     return result;
+}
+
+void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result)
+{
+    for (auto it = result.written_values.constBegin(); it != result.written_values.constEnd(); ++it)
+        record->values.insert(it.key(), it.value());
+    if (result.written_values.contains(QStringLiteral("代写计费类别")))
+        record->category_text = result.category_text;
+}
+
+bool store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name,
+                         QString *error)
+{
+    return exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [文档名称] = ? WHERE [文章编号] = ?"),
+                    {name, article_number}, error);
 }
 
 } // namespace manudesk

@@ -76,20 +76,34 @@ struct EditorSaveResult {
     bool ok = false;
     QString message;            // why the save failed
     QStringList written;        // columns written, in order
+    QHash<QString, QVariant> written_values;   // by column, as written (a moved status included)
+    QString category_text;      // the category box text when 代写计费类别 was written
     bool settled = false;       // the money was recomputed
-    // The document on the store takes the new name after the commit.
+    // A new 文档名称 whose document must first take the new name on the
+    // store; the column is written by store_document_name() once it has.
     bool rename_document = false;
-    QString rename_from;        // "/" + loaded name + "." + loaded extension
-    QString rename_to;          // new name + "." + loaded extension
+    QString rename_from;        // "/" + stored name + "." + stored extension
+    QString rename_to;          // new name + "." + stored extension
+    QString document_name;      // the new 文档名称
+    QString stored_document_name;   // the one stored now, kept when the rename fails
 };
 
-// Writes every column whose box differs from the loaded record, with the
-// status move and the task amounts, then recomputes the money when an amount
-// changed, all in one transaction: on any failure nothing is written.
-// `boxes` maps objectName -> text; `upload_extension` is the extension of a
-// file uploaded from the window ("" when none).
+// Writes every column whose box differs from `loaded` (the comparison base),
+// with the status move and the task amounts, then recomputes the money when
+// an amount changed, all in one transaction: on any failure nothing is
+// written. `boxes` maps objectName -> text; `upload_extension` is the
+// extension of a file uploaded from the window ("" when none) and
+// `uploaded_name` the name it got on the store.
 EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
                                      const EditorRecord &loaded, const QHash<QString, QString> &boxes,
-                                     const QString &upload_extension, const EditorRights &rights);
+                                     const QString &upload_extension, const EditorRights &rights,
+                                     const QString &uploaded_name = {});
+
+// After a successful save the written values are the base of the next one.
+void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result);
+
+// Writes 文档名称 once the store holds the document under that name.
+bool store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name,
+                         QString *error = nullptr);
 
 } // namespace manudesk

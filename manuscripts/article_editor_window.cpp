@@ -35,6 +35,8 @@ const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
 const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
 const QString kUploadDone = QStringLiteral("上传完成！");
 const QString kUploadFailed = QStringLiteral("上传失败！");
+const QString kRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
+const QString kNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
 const QString kNumberLabel = QStringLiteral("文章编号：");
 const QString kProfitLabel = QStringLiteral("净利润(元)：");
 const QString kStatusLabel = QStringLiteral("稿件处理情况：");
@@ -208,6 +210,7 @@ void ArticleEditorWindow::build()
     place(base, QStringLiteral("拟传文稿"), file_box, choose);
     auto *upload = new QPushButton(QStringLiteral("上传"), this);
     upload->setObjectName(QStringLiteral("按钮_上传"));
+    upload_ = upload;
     lockable_ << upload;
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("进度条"));
@@ -438,28 +441,101 @@ void ArticleEditorWindow::press_save()
         return;
     }
     last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
-                                     upload_extension_, rights_);
+                                     upload_extension_, rights_, uploaded_name_);
     if (!last_save_.ok) {
         // Nothing was written; the window stays open for another try.
         Dialogs::warning(this, last_save_.message);
         return;
     }
-    if (last_save_.rename_document)
-        rename_on_store(last_save_);
+    adopt_saved_values(&record_, last_save_);
+    // A status moved by the save shows, so the next save does not move it back.
+    if (last_save_.written_values.contains(QStringLiteral("处理情况"))) {
+        loading_ = true;
+        boxes_.value(QStringLiteral("编辑框_稿件处理情况"))
+            ->setText(last_save_.written_values.value(QStringLiteral("处理情况")).toString());
+        loading_ = false;
+    }
+    if (last_save_.rename_document) {
+        // The column follows the store: a name the store did not take is not written.
+        QPointer<ArticleEditorWindow> self(this);
+        const EditorSaveResult saved = last_save_;
+        begin_wait();
+        const QString problem = rename_on_store(saved);
+        if (!self)
+            return;
+        QString message;
+        QString error;
+        if (!problem.isEmpty()) {
+            boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
+            message = kRenameFailed.arg(saved.stored_document_name, problem);
+        } else if (store_document_name(SharedDatabase::db(), article_number_, saved.document_name, &error)) {
+            last_save_.written << QStringLiteral("文档名称");
+            record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
+        } else {
+            // The store holds the new name; the next save tries the column again.
+            message = kNameNotStored.arg(saved.document_name, error);
+        }
+        if (!end_wait())
+            return;
+        if (!message.isEmpty())
+            Dialogs::warning(this, message);
+    }
     lock_editor();
 }
 
-void ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
+QString ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
 {
-    // The column is written whatever the store answers: there may be no
-    // document under the old name.
     if (app_state().ftp_settings.host.isEmpty())
-        return;
+        return kFtpFailed;
     const FtpResult connected = reconnect_ftp_result();
     if (!connected.ok)
-        return;
-    FtpStore::instance().run_command(
-        [&result](FtpConnection &c) { return c.rename(result.rename_from, result.rename_to); });
+        return kFtpFailed + QLatin1Char('\n') + connected.message;
+    // Copies: the command runs in a worker thread and may outlive this window.
+    const QString from = result.rename_from;
+    const QString to = result.rename_to;
+    const FtpResult renamed = FtpStore::instance().run_command([from, to](FtpConnection &c) {
+        FtpResult r = c.rename(from, to);
+        if (r.ok)
+            return r;
+        // No document under the stored name: there is nothing to rename and
+        // only the column changes.
+        QList<FtpEntry> entries;
+        if (c.list(&entries, QStringLiteral("/")).ok) {
+            bool present = false;
+            for (const FtpEntry &e : std::as_const(entries))
+                present = present || e.name == from.mid(1);
+            if (!present)
+                return FtpResult::success();
+        }
+        return r;
+    });
+    if (renamed.ok)
+        return {};
+    return renamed.reply.isEmpty() ? renamed.message : renamed.message + QLatin1Char('\n') + renamed.reply;
+}
+
+void ArticleEditorWindow::begin_wait()
+{
+    // Nothing is saved or uploaded again while the store works for this window.
+    ++waiting_;
+    save_->setEnabled(false);
+    upload_->setEnabled(false);
+    modify_->setEnabled(false);
+}
+
+bool ArticleEditorWindow::end_wait()
+{
+    if (--waiting_ > 0)
+        return true;
+    save_->setEnabled(!locked_);
+    upload_->setEnabled(!locked_);
+    modify_->setEnabled(true);
+    if (!close_pending_)
+        return true;
+    close_pending_ = false;
+    locked_ = true;
+    QDialog::reject();
+    return false;
 }
 
 void ArticleEditorWindow::press_choose()
@@ -476,38 +552,63 @@ void ArticleEditorWindow::press_upload()
         Dialogs::information(this, kChooseFile);
         return;
     }
+    // The waits run the events: check `this` after each of them.
+    QPointer<ArticleEditorWindow> self(this);
+    begin_wait();
     const FtpSettings &s = app_state().ftp_settings;
     FtpSettingsInput input{s.host, QString::number(s.port), s.user, s.password, s.name_conversion};
-    if (!test_ftp_settings(input).ok) {
-        Dialogs::warning(this, kFtpFailed);
+    const bool reachable = test_ftp_settings(input).ok;
+    if (!self)
+        return;
+    if (!reachable || close_pending_) {
+        if (end_wait())
+            Dialogs::warning(this, kFtpFailed);
         return;
     }
     const QString extension = ftp_document_extension(path);
     const QString remote = ftp_document_file_name(boxes_.value(QStringLiteral("编辑框_文档名称"))->text(), extension);
     QString message;
     if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
-        Dialogs::warning(this, kUploadFailed + message);
+        if (end_wait())
+            Dialogs::warning(this, kUploadFailed + message);
         return;
     }
+    progress_->setFormat(QStringLiteral("%p%"));
     progress_->setValue(0);
     progress_timer_->start();
     const FtpWaitResult waited = wait_for_upload(1000);
-    progress_timer_->stop();
-    if (!waited.completed()) {
-        Dialogs::warning(this, kUploadFailed + waited.message);
+    if (!self)
         return;
+    progress_timer_->stop();
+    if (waited.completed()) {
+        // Only a file that reached the store changes the stored extension.
+        upload_extension_ = extension;
+        uploaded_name_ = remote;
+        progress_->setValue(100);
+    } else {
+        progress_->setValue(0);
+        progress_->setFormat(kUploadFailed);
     }
-    // Only a file that reached the store changes the stored extension.
-    upload_extension_ = extension;
-    progress_->setValue(100);
-    Dialogs::information(this, kUploadDone);
+    if (!end_wait())
+        return;
+    if (waited.completed())
+        Dialogs::information(this, kUploadDone);
+    else
+        Dialogs::warning(this, kUploadFailed + waited.message);
 }
 
 void ArticleEditorWindow::reject()
 {
     // The close button and Escape both end here.
-    if (!locked_ && !Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle))
+    if (close_pending_ || (!locked_ && !Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle)))
         return;
+    if (waiting_ > 0) {
+        // The store still works for this window: it goes out of sight now and
+        // closes once the wait has ended.
+        close_pending_ = true;
+        hide();
+        return;
+    }
     QDialog::reject();
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,8 @@ public:
     const EditorRecord &loaded_record() const { return record_; }
     // The outcome of the last save (for the opener's refresh and for tests).
     const EditorSaveResult &last_save() const { return last_save_; }
+    // True while a transfer or a rename on the FTP store is waited for.
+    bool transferring() const { return waiting_ > 0; }
 
     void lock_editor();
     void unlock_editor();
@@ -68,13 +71,20 @@ private:
     bool load_editor_record();
     void box_changed(const QString &name);
     QHash<QString, QString> box_texts() const;
-    void rename_on_store(const EditorSaveResult &result);
+    // Renames the document on the store; empty when done, else why not.
+    QString rename_on_store(const EditorSaveResult &result);
+    void begin_wait();
+    // False when a close was asked for during the wait: the window closes now.
+    bool end_wait();
 
     QString article_number_;
     EditorRights rights_;
     EditorRecord record_;
     EditorSaveResult last_save_;
     QString upload_extension_;
+    QString uploaded_name_;     // the name the upload got on the store
+    int waiting_ = 0;
+    bool close_pending_ = false;
     bool loaded_ = false;
     bool locked_ = true;
     bool loading_ = false;
@@ -90,6 +100,7 @@ private:
     QTimer *progress_timer_ = nullptr;
     QPushButton *modify_ = nullptr;
     QPushButton *save_ = nullptr;
+    QPushButton *upload_ = nullptr;
 };
 
 } // namespace manudesk

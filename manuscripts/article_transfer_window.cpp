@@ -84,6 +84,7 @@ void ArticleTransferWindow::build()
     model_ = new ListModel(this);
     model_->set_tick_column(false);
     model_->set_money_columns({QStringLiteral("转让金额")});
+    model_->set_totals_when_empty(true);
     grid_ = new QTableView(history);
     grid_->setObjectName(QStringLiteral("高级表格1"));
     grid_->setModel(model_);

@@ -149,40 +149,70 @@ OverviewResult for_each_number(const QSqlDatabase &db, const QString &statement,
 }
 } // namespace
 
-OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers)
+namespace {
+// Rows keyed by a manuscript's number. Tasks, mailings and transfers go with
+// the manuscript; finance details stay in their ledger entries but lose the
+// number, so a later manuscript given the same number inherits no money.
+const char16_t *const kArticleDependants[] = {u"代写任务明细表", u"寄刊登记表", u"文章转让信息表"};
+const QString kDetachDetails = QStringLiteral("UPDATE [文稿财务明细表] SET [文章编号] = NULL");
+
+bool remove_article_rows(Sql &q, const QString &where, const QVariantList &params, int *removed)
 {
-    return for_each_number(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"),
-                           unique_numbers(numbers), overview_texts::kDeleteFailed);
+    for (const char16_t *t : kArticleDependants) {
+        if (!q.exec(QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(t)) + where, params))
+            return false;
+    }
+    if (!q.exec(kDetachDetails + where, params) || !q.exec(QStringLiteral("DELETE FROM [文章信息表]") + where, params))
+        return false;
+    *removed += qMax(0, q.rows_affected());
+    return true;
 }
 
-OverviewResult empty_article_table(const QSqlDatabase &db)
+OverviewResult remove_articles(const QSqlDatabase &db, const QStringList &numbers, bool all, const QString &failure)
 {
     OverviewResult r;
     QString error;
     Transaction tx(db);
-    Sql q(db);
     bool ok = tx.started();
     if (!ok)
         error = user_error_text(db.lastError());
-    if (ok) {
-        ok = q.exec(QStringLiteral("DELETE FROM [文章信息表]"));
-        if (ok)
-            r.changed = qMax(0, q.rows_affected());
-        else
-            error = q.error_text();
+    Sql q(db);
+    const QString where = QStringLiteral(" WHERE [文章编号] = ?");
+    if (ok && all) {
+        ok = remove_article_rows(q, QString(), {}, &r.changed);
+    } else {
+        for (const QString &number : numbers) {
+            if (!ok)
+                break;
+            ok = remove_article_rows(q, where, {number}, &r.changed);
+        }
     }
+    if (!ok && error.isEmpty())
+        error = q.error_text();
     if (ok)
         ok = tx.commit(&error);
     else
         tx.rollback();
     if (!ok) {
         r.changed = 0;
-        r.message = error.isEmpty() ? overview_texts::kEmptyFailed
-                                    : overview_texts::kEmptyFailed + QLatin1Char('\n') + error;
+        r.message = error.isEmpty() ? failure : failure + QLatin1Char('\n') + error;
         return r;
     }
     r.ok = true;
-    r.message = overview_texts::kEmptyDone;
+    return r;
+}
+} // namespace
+
+OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers)
+{
+    return remove_articles(db, unique_numbers(numbers), false, overview_texts::kDeleteFailed);
+}
+
+OverviewResult empty_article_table(const QSqlDatabase &db)
+{
+    OverviewResult r = remove_articles(db, {}, true, overview_texts::kEmptyFailed);
+    if (r.ok)
+        r.message = overview_texts::kEmptyDone;
     return r;
 }
 

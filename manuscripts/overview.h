@@ -70,10 +70,11 @@ struct OverviewResult {
     int changed = 0;          // rows deleted or marked
 };
 
-// Deletes the manuscripts' 文章信息表 rows in one transaction; rows of other
-// tables that refer to them stay (the confirmation says so).
+// Deletes the manuscripts in one transaction with their tasks, mailings and
+// transfers; their finance details stay in the ledger without the number
+// (the confirmation says the finance data loses its link).
 OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers);
-// Deletes every 文章信息表 row, whatever tab is shown.
+// Deletes every 文章信息表 row, whatever tab is shown, with the same dependants.
 OverviewResult empty_article_table(const QSqlDatabase &db);
 // Sets 处理情况 "已完结稿件" on the ticked manuscripts whose income and
 // expense statuses both read "已清账"; the others stay as they are.

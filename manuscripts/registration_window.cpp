@@ -32,13 +32,6 @@ const QString kAuthorPicker = QStringLiteral("选择作者对话窗");
 const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
 const QStringList kUnits = {QStringLiteral("版"), QStringLiteral("千字符"), QStringLiteral("篇")};
 
-// Shared by every registration form of the run.
-QString &extension_store()
-{
-    static QString extension;
-    return extension;
-}
-
 // Boxes the lock leaves alone: the two pick lists and the category display.
 bool lock_exempt(const QString &name)
 {
@@ -77,16 +70,6 @@ ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *
 }
 
 ArticleRegistrationWindow::~ArticleRegistrationWindow() = default;
-
-QString ArticleRegistrationWindow::document_extension()
-{
-    return extension_store();
-}
-
-void ArticleRegistrationWindow::set_document_extension(const QString &extension)
-{
-    extension_store() = extension;
-}
 
 void ArticleRegistrationWindow::build_ui()
 {
@@ -410,7 +393,7 @@ RegistrationEntry ArticleRegistrationWindow::entry() const
         e.values.insert(f.column, text_of(f.control));
     // The manuscript keeps the category's code only.
     e.values.insert(QStringLiteral("代写计费类别"), fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
-    e.extension = document_extension();
+    e.extension = extension_;
     return e;
 }
 
@@ -429,13 +412,22 @@ void ArticleRegistrationWindow::set_locked(bool locked)
     for (QWidget *w : lockable_)
         w->setEnabled(!locked);
     load_->setEnabled(!locked && load_->property("available").toBool());
-    choose_->setEnabled(!locked);
-    upload_->setEnabled(!locked);
-    save_->setEnabled(!locked);
     add_->setEnabled(locked);
     copy_->setEnabled(locked);
-    modify_button_->setEnabled(true);
     saved_ = locked;
+    update_buttons();
+}
+
+void ArticleRegistrationWindow::update_buttons()
+{
+    // While an upload runs nothing may be saved: its extension is not known yet.
+    const bool entry = !saved_ && waiting_ == 0;
+    choose_->setEnabled(entry);
+    upload_->setEnabled(entry);
+    save_->setEnabled(entry);
+    // 修改 corrects the row this form saved; a number never saved has none.
+    modify_button_->setEnabled(waiting_ == 0 && !saved_number_.isEmpty()
+                               && saved_number_ == text_of(QStringLiteral("编辑框_文章编号")));
 }
 
 void ArticleRegistrationWindow::propose_number()
@@ -512,6 +504,7 @@ void ArticleRegistrationWindow::category_chosen(const QString &item)
 void ArticleRegistrationWindow::add_new()
 {
     modify_ = false;
+    extension_.clear();
     set_locked(false);
     static const QStringList cleared = {
         QStringLiteral("编辑框_作者"), QStringLiteral("编辑框_推荐人"), QStringLiteral("编辑框_文章标题"),
@@ -532,18 +525,24 @@ void ArticleRegistrationWindow::add_new()
     propose_number();
     // Clearing the author and title rebuilt the name; the new form starts without one.
     set_text(QStringLiteral("编辑框_文档名称"), QString());
+    update_buttons();
 }
 
 void ArticleRegistrationWindow::copy_new()
 {
     modify_ = false;
+    // The uploaded document belongs to the copied manuscript, under its name.
+    extension_.clear();
     set_locked(false);
     set_text(QStringLiteral("编辑框_文章编号"), copied_article_number(text_of(QStringLiteral("编辑框_文章编号"))));
     rebuild_document_name();
+    update_buttons();
 }
 
 void ArticleRegistrationWindow::modify()
 {
+    if (!modify_button_->isEnabled())
+        return;
     modify_ = true;
     if (!guard())
         return;
@@ -574,6 +573,7 @@ void ArticleRegistrationWindow::save()
         return;
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
+    saved_number_ = r.number;
     set_locked(true);
     refresh_list();
 }
@@ -636,30 +636,64 @@ void ArticleRegistrationWindow::upload()
         Dialogs::information(this, T::kChooseFile);
         return;
     }
-    if (!reconnect_ftp()) {
-        Dialogs::warning(this, T::kFtpConnectFailed);
+    // The waits below run the events: the window may be closed or even
+    // destroyed meanwhile, so `this` is checked after each of them.
+    QPointer<ArticleRegistrationWindow> self(this);
+    ++waiting_;
+    update_buttons();
+    progress_->setFormat(QStringLiteral("%p%"));
+    progress_->setValue(0);
+    auto wait_ended = [this] {
+        --waiting_;
+        update_buttons();
+        return finish_pending_close();
+    };
+
+    const bool connected = reconnect_ftp();
+    if (!self)
+        return;
+    // A close asked for during the connect: nothing is sent any more.
+    if (!connected || close_pending_) {
+        if (!wait_ended())
+            Dialogs::warning(this, T::kFtpConnectFailed);
         return;
     }
     const QString extension = ftp_document_extension(path);
     const QString remote = ftp_document_file_name(text_of(QStringLiteral("编辑框_文档名称")), extension);
     QString message;
     if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
-        Dialogs::warning(this, message.isEmpty() ? T::kUploadFailed : message);
+        if (!wait_ended())
+            Dialogs::warning(this, message.isEmpty() ? T::kUploadFailed : message);
         return;
     }
-    progress_->setValue(0);
     progress_timer_->start();
     const FtpWaitResult w = wait_for_upload(1000);
+    if (!self)
+        return;
     progress_timer_->stop();
+    if (wait_ended())
+        return;
     if (w.completed()) {
         // Only a document that reached the store names the extension saved with the manuscript.
-        set_document_extension(extension);
+        extension_ = extension;
         progress_->setValue(100);
         Dialogs::information(this, T::kUploadDone);
     } else {
+        progress_->setValue(0);
+        progress_->setFormat(T::kUploadFailed);
         Dialogs::warning(this, w.message.isEmpty() ? T::kUploadFailed
                                                    : T::kUploadFailed + QLatin1Char('\n') + w.message);
     }
+}
+
+bool ArticleRegistrationWindow::finish_pending_close()
+{
+    if (!close_pending_ || waiting_ > 0)
+        return false;
+    close_pending_ = false;
+    closing_ = true;
+    close();
+    return true;
 }
 
 void ArticleRegistrationWindow::update_progress()
@@ -698,11 +732,19 @@ bool ArticleRegistrationWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ArticleRegistrationWindow::closeEvent(QCloseEvent *event)
 {
-    if (closing_ || saved_ || Dialogs::ok_cancel(this, T::kCloseQuestion)) {
-        event->accept();
+    if (!closing_ && !saved_ && !Dialogs::ok_cancel(this, T::kCloseQuestion)) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    if (waiting_ > 0) {
+        // The upload still waits inside this window: it goes out of sight now
+        // and closes once the transfer has ended.
+        close_pending_ = true;
+        event->ignore();
+        hide();
+        return;
+    }
+    event->accept();
 }
 
 } // namespace manudesk

@@ -39,11 +39,13 @@ public:
 
     bool saved() const { return saved_; }
     bool modifying() const { return modify_; }
+    // True while an upload or its connection is waited for.
+    bool transferring() const { return waiting_ > 0; }
     // The box texts as a registration entry.
     RegistrationEntry entry() const;
-    // The extension of the document last uploaded from any registration form.
-    static QString document_extension();
-    static void set_document_extension(const QString &extension);
+    // The extension of the document uploaded for this form's manuscript
+    // ("" when none was uploaded for it).
+    QString document_extension() const { return extension_; }
 
 public slots:
     void add_new();          // 新增
@@ -75,7 +77,10 @@ private:
     void category_chosen(const QString &item);
     void refresh_list();
     void update_progress();
+    void update_buttons();
     bool guard();
+    // Ends a close that was asked for while a transfer was waited for.
+    bool finish_pending_close();
 
     QPointer<ListWindow> list_;
     QHash<QString, QWidget *> fields_;   // objectName -> box or combo
@@ -84,6 +89,10 @@ private:
     QPushButton *load_ = nullptr, *choose_ = nullptr, *upload_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QTimer *progress_timer_ = nullptr;
+    QString extension_;      // 后缀名 of this form's upload
+    QString saved_number_;   // the row this form saved last: what 修改 corrects
+    int waiting_ = 0;        // nested waits for the FTP store running
+    bool close_pending_ = false;
     bool saved_ = false;
     bool modify_ = false;
     bool applying_formulas_ = false;

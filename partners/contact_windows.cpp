@@ -384,6 +384,8 @@ QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
 
 void QuotationWindow::reload()
 {
+    for (const QString &c : {QStringLiteral("计价标准"), QStringLiteral("合作价格")})
+        model_->set_column_background(c, QColor(255, 168, 255));
     load_quotation_grid(SharedDatabase::db(), journal_, model_);
     // Nothing is current until the user picks a row.
     grid_->setCurrentIndex({});

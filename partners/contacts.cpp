@@ -129,7 +129,15 @@ RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool 
 
 bool delete_contact(const QSqlDatabase &db, const QString &number, QString *error)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, error);
+    // The contact's quotations go with it: a later contact given the same
+    // number must not show them.
+    Transaction tx(db);
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, error)
+        || !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, error)) {
+        tx.rollback();
+        return false;
+    }
+    return tx.commit(error);
 }
 
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model)

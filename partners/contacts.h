@@ -45,6 +45,7 @@ QList<DirectoryEntry> list_contacts(const QSqlDatabase &db, const DirectorySearc
 QVariantMap load_contact(const QSqlDatabase &db, const QString &number);
 // Adding takes a new number (the proposal, or the next free one on a clash).
 RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number);
+// Deletes the contact with its quotations, in one transaction.
 bool delete_contact(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model);
 

@@ -165,9 +165,9 @@ void DirectoryWindow::refill()
         auto *item = new QListWidgetItem(e.text, list_);
         item->setData(Qt::UserRole, e.key);
     }
-    // A position beyond the list selects nothing, also at later refills.
+    // A position beyond the list selects nothing; the position itself is
+    // kept, so the list selects it again once it has that many entries.
     list_->setCurrentRow(position < list_->count() ? position : -1);
-    remembered_positions()[config_.title] = list_->currentRow();
     show_current();
 }
 

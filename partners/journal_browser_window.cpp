@@ -47,6 +47,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     c.default_columns = journal_default_columns();
     c.search_fields = journal_search_fields();
     c.initial_search_field = QStringLiteral("期刊名称");
+    c.keyword_group_title = QStringLiteral("关键词查询");
     c.sort_fields = journal_sort_fields();
     c.initial_sort_field = QStringLiteral("期刊编号");
     c.sort_change_requeries = true;
@@ -149,16 +150,27 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     // Side panels first: the list's first query fills them.
     left_ = named(new QGroupBox(QStringLiteral("期刊类别"), this), QStringLiteral("分组框_期刊类别"));
     auto *ll = new QVBoxLayout(left_);
+    left_fold_ = make_named_button(QStringLiteral("按钮_左缩进"), QStringLiteral("<<"), left_);
+    ll->addWidget(left_fold_, 0, Qt::AlignRight);
     categories_ = named(new QListWidget(left_), QStringLiteral("列表框1"));
     categories_->addItem(kAllCategories);
     categories_->addItems(journal_categories(db));
     categories_->setCurrentRow(0);
     ll->addWidget(categories_);
     left_->setMaximumWidth(160);
+    connect(left_fold_, &QPushButton::clicked, this, &JournalBrowserWindow::toggle_left_panel);
 
     right_ = named(new QGroupBox(QStringLiteral("期刊报价信息"), this), QStringLiteral("分组框_期刊详情"));
     right_->setFixedWidth(320);
     auto *rl = new QVBoxLayout(right_);
+    right_fold_ = make_named_button(QStringLiteral("按钮_右缩进"), QStringLiteral(">>"), right_);
+    rl->addWidget(right_fold_, 0, Qt::AlignLeft);
+    right_body_ = new QWidget(right_);
+    auto *body = new QVBoxLayout(right_body_);
+    body->setContentsMargins(0, 0, 0, 0);
+    rl->addWidget(right_body_, 1);
+    rl = body;
+    connect(right_fold_, &QPushButton::clicked, this, &JournalBrowserWindow::toggle_right_panel);
     auto *prices = new QGridLayout;
     author_price_ = add_labelled_edit(prices, 0, 0, QStringLiteral("本级对作者价"), QStringLiteral("编辑框_对作者价格"), right_);
     agent_price_ = add_labelled_edit(prices, 1, 0, QStringLiteral("本级对下级代理价"), QStringLiteral("编辑框_对下级代理价格"), right_);
@@ -167,15 +179,15 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     for (QLineEdit *e : {author_price_, agent_price_, platforms_, note_})
         e->setReadOnly(true);
     rl->addLayout(prices);
-    quote_tabs_ = named(new QTabBar(right_), QStringLiteral("高级选择夹2"));
+    quote_tabs_ = named(new QTabBar(right_body_), QStringLiteral("高级选择夹2"));
     quote_tabs_->addTab(QStringLiteral("上级期刊联系人报价"));
     quote_tabs_->addTab(QStringLiteral("本机构员工对外报价"));
     quote_model_ = new ListModel(this);
-    quote_grid_ = named(new QTableView(right_), QStringLiteral("高级表格2"));
+    quote_grid_ = named(new QTableView(right_body_), QStringLiteral("高级表格2"));
     quote_grid_->setModel(quote_model_);
     quote_grid_->verticalHeader()->setVisible(false);
     quote_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    masked_ = named(new QLabel(QStringLiteral("你无权查看此信息"), right_), QStringLiteral("透明标签_屏蔽提示"));
+    masked_ = named(new QLabel(QStringLiteral("你无权查看此信息"), right_body_), QStringLiteral("透明标签_屏蔽提示"));
     masked_->setAlignment(Qt::AlignCenter);
     rl->addWidget(quote_tabs_);
     rl->addWidget(quote_grid_, 1);
@@ -251,6 +263,23 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     });
     resize(1280, 720);
     list_->start();
+}
+
+// A folded panel shows only its fold button.
+void JournalBrowserWindow::toggle_left_panel()
+{
+    const bool fold = categories_->isVisible();
+    categories_->setVisible(!fold);
+    left_fold_->setText(fold ? QStringLiteral(">>") : QStringLiteral("<<"));
+    left_->setMaximumWidth(fold ? left_fold_->sizeHint().width() + 16 : 160);
+}
+
+void JournalBrowserWindow::toggle_right_panel()
+{
+    const bool fold = right_body_->isVisible();
+    right_body_->setVisible(!fold);
+    right_fold_->setText(fold ? QStringLiteral("<<") : QStringLiteral(">>"));
+    right_->setFixedWidth(fold ? right_fold_->sizeHint().width() + 16 : 320);
 }
 
 bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)

@@ -11,6 +11,7 @@ class QListWidget;
 class QTabBar;
 class QTableView;
 class QLabel;
+class QPushButton;
 
 namespace manudesk {
 
@@ -30,6 +31,8 @@ public:
     void clear_all();
     void show_price_panel();
     void load_quotation_tab(int tab);
+    void toggle_left_panel();
+    void toggle_right_panel();
 
 private:
     bool read_price_range(bool quiet, double *low, double *high);
@@ -51,6 +54,9 @@ private:
     QLabel *masked_ = nullptr;
     QGroupBox *left_ = nullptr;
     QGroupBox *right_ = nullptr;
+    QWidget *right_body_ = nullptr;
+    QPushButton *left_fold_ = nullptr;
+    QPushButton *right_fold_ = nullptr;
     bool price_active_ = false;
     double low_value_ = 0;
     double high_value_ = 0;

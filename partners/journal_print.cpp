@@ -48,6 +48,12 @@ double journal_print_width(const QString &column)
     return 2.2;
 }
 
+BuiltSql journal_print_sql(const QStringList &columns, const SqlPart &where, DatabaseKind kind)
+{
+    // The statement of the connected engine: SQLite's LIMIT is no T-SQL.
+    return build_page_sql(journal_list_source(), columns, where, QStringLiteral("期刊编号"), false, kAllRows, 1, kind);
+}
+
 PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where,
                                  QString *error)
 {
@@ -63,7 +69,7 @@ PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &colu
     t.headers += shown;
     for (const QString &h : std::as_const(t.headers))
         t.widths_cm << journal_print_width(h);
-    const BuiltSql b = build_page_sql(source, shown, where, QStringLiteral("期刊编号"), false, kAllRows, 1);
+    const BuiltSql b = journal_print_sql(shown, where, dialect_of(db).kind());
     Sql q(db);
     if (!q.exec(b.sql, b.params)) {
         if (error)

@@ -27,6 +27,8 @@ double journal_print_width(const QString &column);
 
 // Every journal that meets `where`, with the given journal columns (known
 // columns only), ordered by 期刊编号.
+// The statement that reads every journal of the print, in the given engine's dialect.
+BuiltSql journal_print_sql(const QStringList &columns, const SqlPart &where, DatabaseKind kind);
 PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where,
                                  QString *error = nullptr);
 

@@ -79,16 +79,14 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
                            qMakePair(QStringLiteral("期刊级别"), LookupKind::Level),
                            qMakePair(QStringLiteral("发行周期"), LookupKind::Cycle)}) {
         auto *combo = named(new QComboBox(box), QStringLiteral("组合框_") + lk.first);
-        const LookupKind kind = lk.second;
         QLineEdit *target = boxes_.value(lk.first);
-        combo->addItem(QString());
-        for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), kind))
-            combo->addItem(item.value);
+        lookup_combos_ << qMakePair(combo, lk.second);
         connect(combo, &QComboBox::textActivated, target, &QLineEdit::setText);
         grid->addWidget(new QLabel(lk.first, box), row, 0);
         grid->addWidget(combo, row++, 1);
         data_widgets_ << combo;
     }
+    refill_lookup_combos();
     invoice_ = named(new QCheckBox(QStringLiteral("是否开具发票"), box), QStringLiteral("选择框_是否开具发票"));
     certificate_ = named(new QCheckBox(QStringLiteral("是否配发证书"), box), QStringLiteral("选择框_是否配发证书"));
     grid->addWidget(invoice_, row, 0);
@@ -129,8 +127,11 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
     connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
     connect(lookups, &QPushButton::clicked, this, [this] {
-        if (check_command(this, cmd::期刊信息维护))
-            WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
+        if (!check_command(this, cmd::期刊信息维护))
+            return;
+        WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
+        // Entries added there are offered at once.
+        refill_lookup_combos();
     });
     for (QPushButton *b : {save_b, edit_b, new_b, lookups})
         cl->addWidget(b);
@@ -145,6 +146,19 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
         load_journal(SharedDatabase::db(), number_, &r);
         fill(r);
         start_edit();
+    }
+}
+
+void JournalEditorWindow::refill_lookup_combos()
+{
+    for (const auto &p : lookup_combos_) {
+        QComboBox *combo = p.first;
+        const QString shown = combo->currentText();
+        combo->clear();
+        combo->addItem(QString());
+        for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), p.second))
+            combo->addItem(item.value);
+        combo->setCurrentIndex(qMax(0, combo->findText(shown)));
     }
 }
 

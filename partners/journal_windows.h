@@ -2,12 +2,14 @@
 // The journal editor, the detail card, the look-up lists and the indexing platforms.
 
 #include "form_widgets.h"
+#include "journal_lookups.h"
 #include "journals.h"
 
 #include <QDialog>
 #include <QHash>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QTableView;
@@ -30,6 +32,7 @@ protected:
 
 private:
     void set_locked(bool locked);
+    void refill_lookup_combos();
     JournalRecord read_form() const;
     void fill(const JournalRecord &r);
 
@@ -41,6 +44,7 @@ private:
     PictureBox *picture_ = nullptr;
     PictureBox *seal_ = nullptr;
     QList<QWidget *> data_widgets_;
+    QList<QPair<QComboBox *, LookupKind>> lookup_combos_;
 };
 
 // 期刊详情: read-only card of one journal.

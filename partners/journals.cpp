@@ -111,12 +111,37 @@ SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, boo
     return r;
 }
 
+namespace {
+
+// Rows keyed by a journal's number: a later journal that gets the number
+// again must not inherit them (a payment to a dead journal's account).
+struct JournalDependant {
+    const char16_t *table;
+    const char16_t *column;
+};
+constexpr JournalDependant kJournalDependants[] = {
+    {u"期刊联系人报价表", u"期刊编号"},
+    {u"期刊收款账户表", u"期刊编号"},
+    {u"合作期刊收录平台表", u"期刊编号"},
+    {u"期刊员工自定价信息表", u"定价期刊"},
+};
+
+} // namespace
+
 bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error)
 {
     Transaction tx(db);
     for (const QString &n : numbers) {
-        if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {n}, error)
-            || !exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n}, error)) {
+        for (const JournalDependant &d : kJournalDependants) {
+            if (!exec_sql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                  .arg(quote_identifier(QString::fromUtf16(d.table)),
+                                       quote_identifier(QString::fromUtf16(d.column))),
+                          {n}, error)) {
+                tx.rollback();
+                return false;
+            }
+        }
+        if (!exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n}, error)) {
             tx.rollback();
             return false;
         }
@@ -126,7 +151,20 @@ bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString
 
 bool clear_journals(const QSqlDatabase &db, QString *error)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表]"), {}, error);
+    // The journals' quotations, accounts, platforms and own prices go with them.
+    Transaction tx(db);
+    for (const JournalDependant &d : kJournalDependants) {
+        if (!exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(d.table)), {},
+                      error)) {
+            tx.rollback();
+            return false;
+        }
+    }
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表]"), {}, error)) {
+        tx.rollback();
+        return false;
+    }
+    return tx.commit(error);
 }
 
 ListSource journal_list_source()
@@ -211,8 +249,16 @@ SqlPart journal_level_condition(const QString &level)
 
 SqlPart journal_price_condition(const QString &item, double low, double high, const QString &user_number)
 {
-    if (item == QStringLiteral("本级对作者价") || item == QStringLiteral("本级对代理价")) {
-        const QString col = qualified(item);
+    // The administrator keeps no own prices: for him the "编辑…" items read
+    // the journal's own prices, as his price panel does.
+    const bool admin = user_number == QStringLiteral("admin");
+    QString journal_column = item;
+    if (admin && item == QStringLiteral("编辑对作者价"))
+        journal_column = QStringLiteral("本级对作者价");
+    else if (admin && item == QStringLiteral("编辑对代理价"))
+        journal_column = QStringLiteral("本级对代理价");
+    if (journal_column == QStringLiteral("本级对作者价") || journal_column == QStringLiteral("本级对代理价")) {
+        const QString col = qualified(journal_column);
         return {col + QStringLiteral(" >= ? AND ") + col + QStringLiteral(" <= ?"), {low, high}};
     }
     QString own;

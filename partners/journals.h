@@ -46,9 +46,10 @@ struct SaveResult {
 SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding,
                         const QString &number = {});
 
-// Deletes the journals with their quotations, all in one transaction.
+// Deletes the journals with their quotations, payment accounts, indexing
+// platforms and staff own prices, all in one transaction.
 bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error = nullptr);
-// Empties the journal table.
+// Empties the journal table and the tables keyed by journal numbers.
 bool clear_journals(const QSqlDatabase &db, QString *error = nullptr);
 
 // --- browser ---
@@ -71,7 +72,8 @@ PriceRange check_price_range(const QString &low, const QString &high);
 SqlPart journal_category_condition(const QString &category);
 SqlPart journal_level_condition(const QString &level);
 // The price items "本级…" are journal columns; "编辑…" filter on the
-// signed-in user's own prices for the journal.
+// signed-in user's own prices for the journal (for the administrator, who has
+// none, on the journal's own prices).
 SqlPart journal_price_condition(const QString &item, double low, double high, const QString &user_number);
 
 QStringList journal_levels(const QSqlDatabase &db);

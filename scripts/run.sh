@@ -7,7 +7,7 @@ BUILD="${MANUDESK_BUILD_DIR:-$ROOT/build}"
 
 bash "$ROOT/scripts/install-deps.sh"
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMANUDESK_SANITIZE=OFF -DMANUDESK_ODR_CHECK=OFF
 cmake --build "$BUILD" --parallel "$(nproc)" --target manudesk
 
 exec "$BUILD/manudesk" "$@"

@@ -71,7 +71,27 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
 
 bool delete_fee_category(const QSqlDatabase &db, const QString &code, QString *error)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, error);
+    if (code.isEmpty())
+        return true;   // nothing chosen: nothing to delete
+    // Writers and manuscripts name their category by its number: while one
+    // does, the category stays, so a later category never takes its place.
+    Transaction tx(db);
+    bool ok = false;
+    const int users = query_scalar(db,
+                                   QStringLiteral("SELECT (SELECT COUNT(*) FROM [写手信息表] WHERE [代写计费类别] = ?) "
+                                                  "+ (SELECT COUNT(*) FROM [文章信息表] WHERE [代写计费类别] = ?)"),
+                                   {code, code}, &ok, error)
+                          .toInt();
+    if (!ok)
+        return false;
+    if (users > 0) {
+        if (error)
+            *error = fee_category_texts::kInUse;
+        return false;
+    }
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, error))
+        return false;
+    return tx.commit(error);
 }
 
 bool load_fee_categories(const QSqlDatabase &db, ListModel *model, QString *error)

@@ -18,6 +18,7 @@ inline const QString kUnitMissing = QStringLiteral("请选择计价单位！");
 inline const QString kNegativeSort = QStringLiteral("排序号不能小于0！");
 inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
 inline const QString kDeleteFailed = QStringLiteral("数据删除失败！");
+inline const QString kInUse = QStringLiteral("该计费类别正被写手或稿件使用，不能删除！");
 inline const QString kNothingToEdit = QStringLiteral("当前没有信息可编辑！");
 inline const QString kConfirmDelete = QStringLiteral("确定要删除当前所选择的数据么？");
 } // namespace fee_category_texts
@@ -44,6 +45,7 @@ struct FeeCategorySaveResult {
 };
 // Insert (a fresh key, the proposal when still free) or update by 编号.
 FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new);
+// Refused (kInUse) while a writer or manuscript names the category.
 bool delete_fee_category(const QSqlDatabase &db, const QString &code, QString *error = nullptr);
 
 // 序号, 编号, 写费类名, 对象类别, 单价, 计价单位, 说明, 排序号 by 排序号.

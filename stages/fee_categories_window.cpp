@@ -178,7 +178,7 @@ void FeeCategoriesWindow::remove()
         return;
     QString error;
     if (!delete_fee_category(SharedDatabase::db(), code_->text(), &error)) {
-        Dialogs::warning(this, kDeleteFailed);
+        Dialogs::warning(this, error == kInUse ? kInUse : kDeleteFailed);
         return;
     }
     reload();

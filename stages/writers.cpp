@@ -161,7 +161,23 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
 
 bool delete_writer(const QSqlDatabase &db, const QString &number, QString *error)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, error);
+    // Tasks carry the writer's number and fees booked on manuscripts: a writer
+    // with tasks stays, so a later writer never inherits them.
+    Transaction tx(db);
+    bool ok = false;
+    const int tasks = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [写手编号] = ?"),
+                                   {number}, &ok, error)
+                          .toInt();
+    if (!ok)
+        return false;
+    if (tasks > 0) {
+        if (error)
+            *error = writer_texts::kHasTasks;
+        return false;
+    }
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, error))
+        return false;
+    return tx.commit(error);
 }
 
 bool load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,

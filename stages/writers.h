@@ -17,6 +17,7 @@ namespace writer_texts {
 inline const QString kNameMissing = QStringLiteral("请填写写手姓名！");
 inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
 inline const QString kDeleteFailed = QStringLiteral("数据删除失败！");
+inline const QString kHasTasks = QStringLiteral("该写手名下还有代写任务，不能删除！");
 } // namespace writer_texts
 
 // The writer's columns in the editor's order (写手编号 first).
@@ -56,6 +57,7 @@ struct WriterSaveResult {
 // Add: a new key (the proposal if still free); modify: the row of rec.number.
 // fee_category_item is the box text "编号*写费类名" (or the bare 编号).
 WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add);
+// Refused (kHasTasks) while the writer has tasks.
 bool delete_writer(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
 
 // The task grid of a writer: tab 0 "在写稿件", 1 "写就稿件"; with detail_field

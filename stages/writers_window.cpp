@@ -209,13 +209,34 @@ void WritersWindow::load_writer_tasks()
         Dialogs::warning(this, error);
         return;
     }
+    apply_task_column_widths();
+    task_number_.clear();
+    task_article_.clear();
+}
+
+// 文章标题 150; the columns after it share what the grid has left beyond
+// 290 pixels; then 选择, 序号, 任务编号 and 文章编号 get their fixed widths.
+void WritersWindow::apply_task_column_widths()
+{
+    const int columns = model_->columnCount();
+    const int others = columns - 3;
+    if (others > 0) {
+        const int share = qMax(60, (grid_->width() - 290) / others);
+        for (int c = 5; c < columns; ++c)
+            grid_->setColumnWidth(c, share);
+    }
     grid_->setColumnWidth(0, 30);
     grid_->setColumnWidth(1, 60);
     grid_->setColumnWidth(2, 120);
     grid_->setColumnWidth(3, 120);
     grid_->setColumnWidth(4, 150);
-    task_number_.clear();
-    task_article_.clear();
+}
+
+void WritersWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (model_ && model_->columnCount() > 0)
+        apply_task_column_widths();
 }
 
 void WritersWindow::task_row_changed()

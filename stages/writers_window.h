@@ -32,9 +32,13 @@ public:
     void reload_writer_list();
     void load_writer_tasks();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void fill_writer_list(const QStringList &entries);
     void show_writer_record();
+    void apply_task_column_widths();
     void task_row_changed();
     void search_roster();
     void refresh_roster();

@@ -1,21 +1,25 @@
 // Backup, restore and initialisation: SQLite round trips on real files, the
 // SQL Server statements and restore sequence, the initialisation's tables.
 
+#include "core/admin.h"
 #include "core/app_state.h"
 #include "core/backup.h"
 #include "core/backup_windows.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/login.h"
 #include "core/openers.h"
 #include "core/core_windows.h"
 #include "core/schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace manudesk;
@@ -112,6 +116,9 @@ private slots:
         QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
         Dialogs::set_test_mode(true);
         register_core_windows();
+        // Before any backup of this run the restore looks where a backup would go.
+        QVERIFY(!default_backup_folder().isEmpty());
+        QCOMPARE(restore_start_folder(), default_backup_folder());
     }
 
     void init()
@@ -343,6 +350,7 @@ private slots:
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         bw.grab().save(QStringLiteral("/tmp/manudesk_backup_window.png"));
+        QCOMPARE(QDir::fromNativeSeparators(restore_start_folder()), folder);
 
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [作者信息表]")));
         Dialogs::clear_shown();
@@ -357,6 +365,79 @@ private slots:
         QVERIFY(!rw.findChild<QWidget *>(QStringLiteral("透明标签1"))->isVisible());
         rw.grab().save(QStringLiteral("/tmp/manudesk_restore_window.png"));
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [作者信息表]")));
+    }
+
+    // The real file dialog of 数据恢复 opens in the folder of the backups.
+    void restore_file_dialog_starts_in_the_backup_folder()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("dialog_backups"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(backup_database(folder).ok);
+        RestoreWindow rw;
+        rw.show();
+        Dialogs::set_test_mode(false);
+        QString opened_in;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *fd = qobject_cast<QFileDialog *>(w); fd && fd->isVisible()) {
+                    opened_in = fd->directory().absolutePath();
+                    fd->reject();
+                }
+            }
+        });
+        poll.start();
+        rw.findChild<QPushButton *>(QStringLiteral("按钮_选择"))->click();
+        poll.stop();
+        Dialogs::set_test_mode(true);
+        QCOMPARE(opened_in, QDir(folder).absolutePath());
+        QVERIFY(rw.findChild<QLineEdit *>(QStringLiteral("编辑框_备份文件"))->text().isEmpty());
+    }
+
+    // The restored tables carry another administrator hash, data key and
+    // title; what the login loaded follows them, so a password change checks
+    // against the restored password.
+    void restore_then_password_change()
+    {
+        AppState &state = app_state();
+        state.reset();
+        QVERIFY(sign_in(SharedDatabase::db(), kAdminNumber, QStringLiteral("pw"), state).ok);
+        const QString live_key = state.data_key;
+        QVERIFY(!live_key.isEmpty());
+
+        const QString other = dir_.filePath(QStringLiteral("other/other.bak"));
+        QVERIFY(create_embedded_database(other, QStringLiteral("恢复前的密码")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(other);
+            QVERIFY(db.open());
+            QVERIFY(exec_sql(db, QStringLiteral("UPDATE [系统配置表] SET [系统标题] = '恢复后的标题'")));
+            QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [员工文稿提成规则表] ([提成方式],[基数来源],[提成百分比]) "
+                                                "VALUES ('比例提成','文稿总价',7.5)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+        RestoreWindow rw;
+        Dialogs::queue_path(other);
+        rw.findChild<QPushButton *>(QStringLiteral("按钮_选择"))->click();
+        rw.findChild<QPushButton *>(QStringLiteral("按钮_执行恢复"))->click();
+        QCOMPARE(messages(), QStringList{backup_texts::kRestoreDone});
+
+        QCOMPARE(state.data_key, load_data_key(SharedDatabase::db()));
+        QVERIFY(state.data_key != live_key);
+        QCOMPARE(state.system_title, QStringLiteral("恢复后的标题"));
+        QCOMPARE(state.commission_rule.提成百分比, 7.5);
+        QVERIFY(state.is_admin());
+        QVERIFY(!old_password_matches(QStringLiteral("pw")));
+        QVERIFY(old_password_matches(QStringLiteral("恢复前的密码")));
+        const AdminResult changed = change_password(SharedDatabase::db(), true, QStringLiteral("新密码"),
+                                                    QStringLiteral("新密码"));
+        QVERIFY2(changed.ok, qPrintable(changed.message));
+        AppState fresh;
+        QVERIFY(sign_in(SharedDatabase::db(), kAdminNumber, QStringLiteral("新密码"), fresh).ok);
+        QVERIFY(!sign_in(SharedDatabase::db(), kAdminNumber, QStringLiteral("恢复前的密码"), fresh).ok);
     }
 
     // --- initialisation ---

@@ -1,9 +1,12 @@
 // The database layer: transactions, dialects, connection strings, the guard.
 
+#include "core/connection.h"
 #include "core/db.h"
+#include "core/schema.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace manudesk;
@@ -159,6 +162,7 @@ private slots:
     {
         ConnectionParams p;
         p.sqlite_path = dir_.filePath("shared.sqlite");
+        QVERIFY(create_embedded_database(p.sqlite_path, "pw"));
         QVERIFY(SharedDatabase::open(p));
         QVERIFY(SharedDatabase::is_open());
         SharedDatabase::note_error(QSqlError("gone", "gone", QSqlError::ConnectionError));
@@ -168,6 +172,83 @@ private slots:
         SharedDatabase::note_error(QSqlError("x", "x", QSqlError::StatementError));
         QVERIFY(SharedDatabase::is_open());
         SharedDatabase::close();
+    }
+
+    // The file went away (a failed reconnect, or an error counted as a lost
+    // connection): the guard must not make an empty database in its place.
+    void guard_after_a_missing_file_stays_lost_data()
+    {
+        QTest::addColumn<bool>("reconnect_first");
+        QTest::addColumn<bool>("folder_gone");
+        QTest::newRow("after a failed reconnect") << true << false;
+        QTest::newRow("after a lost-connection error") << false << false;
+        QTest::newRow("folder gone too") << false << true;
+    }
+
+    void guard_after_a_missing_file_stays_lost()
+    {
+        QFETCH(bool, reconnect_first);
+        QFETCH(bool, folder_gone);
+        const QString folder = dir_.filePath(QString("lost-%1").arg(QTest::currentDataTag()));
+        ConnectionParams p;
+        p.sqlite_path = folder + "/manudesk.db";
+        QVERIFY(create_embedded_database(p.sqlite_path, "pw"));
+        QVERIFY(connect_database(p));
+        SharedDatabase::close();  // the file is released before it goes
+        if (folder_gone)
+            QVERIFY(QDir(folder).removeRecursively());
+        else
+            QVERIFY(QFile::remove(p.sqlite_path));
+        if (reconnect_first)
+            QVERIFY(!reconnect_database());
+        else
+            SharedDatabase::note_error(QSqlError("gone", "gone", QSqlError::ConnectionError));
+
+        for (int window = 0; window < 2; ++window) {
+            QString error;
+            QVERIFY(!SharedDatabase::ensure_open(&error));
+            QCOMPARE(error, QStringLiteral("数据库文件不存在。"));
+        }
+        QVERIFY(!SharedDatabase::is_open());
+        QVERIFY(SharedDatabase::marked_closed());
+        QVERIFY(!QFile::exists(p.sqlite_path));
+        QCOMPARE(QFileInfo::exists(folder), !folder_gone);
+        if (!folder_gone)
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        // Put back, the same guard connects again.
+        QVERIFY(create_embedded_database(p.sqlite_path, "pw"));
+        QVERIFY(SharedDatabase::ensure_open());
+        QVERIFY(SharedDatabase::is_open());
+        SharedDatabase::close();
+    }
+
+    // A login made on a worker thread is used by this thread afterwards.
+    void connection_opened_on_a_worker_is_handed_over()
+    {
+        ConnectionParams p;
+        p.sqlite_path = dir_.filePath("handed.sqlite");
+        QThread *const gui = QThread::currentThread();
+        bool opened = false, handed = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            opened = open_connection("handed", p);
+            handed = hand_over_connection("handed", gui);
+        }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QVERIFY(opened);
+        QVERIFY(handed);
+        {
+            QSqlDatabase db = QSqlDatabase::database("handed", false);
+            QVERIFY(db.isValid());
+            QVERIFY(db.isOpen());
+            QVERIFY(exec_sql(db, "CREATE TABLE [h] ([x])"));
+            QVERIFY(exec_sql(db, "INSERT INTO [h] VALUES (1)"));
+            QCOMPARE(query_scalar(db, "SELECT COUNT(*) FROM [h]").toInt(), 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("handed");
+        QVERIFY(!hand_over_connection("handed", gui));
     }
 };
 

@@ -5,6 +5,8 @@
 #include "core/schema.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -145,19 +147,45 @@ private slots:
         QCOMPARE(r.key, expected);
     }
 
-    // A full sequence is refused; in text order "YD99" is the greatest and
-    // the old way would hand out "YD100" again and again.
-    void overflow_refused()
+    // A sequence past its width takes one more digit, and the key after that
+    // one continues from it (in text order "…9999" would still sort last).
+    void past_width_data()
     {
-        const KeyFormat f = key_formats::mailing("WG2024030001");
-        insert_key(f, "WG2024030001YD99");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("grown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("article") << "article" << "" << "WG2024039999" << "WG20240310000" << "WG20240310001";
+        QTest::newRow("mailing") << "mailing" << "WG2024030001" << "WG2024030001YD99" << "WG2024030001YD100"
+                                 << "WG2024030001YD101";
+        QTest::newRow("journal") << "journal" << "" << "QK9999" << "QK10000" << "QK10001";
+    }
+    void past_width()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, scope);
+        QFETCH(QString, last);
+        QFETCH(QString, grown);
+        QFETCH(QString, after);
+        const KeyFormat f = format_by_name(format, scope);
+        insert_key(f, last);
         KeyResult r = next_key(db_, f, kMarch2024);
-        QVERIFY(!r.ok);
-        QVERIFY(r.message.contains("无法再生成新编号"));
-
-        insert_key(f, "WG2024030001YD100");   // a key past the width, from old data
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.key, grown);
+        r = insert_with_new_key(db_, f, [&](const QString &key, QSqlError *err) {
+            Sql q(db_);
+            const bool ok = q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                                       .arg(quote_identifier(f.table), quote_identifier(f.column)),
+                                   {key});
+            if (!ok)
+                *err = q.error();
+            return ok;
+        }, 25, kMarch2024);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.key, grown);
         r = next_key(db_, f, kMarch2024);
-        QVERIFY(!r.ok);
+        QCOMPARE(r.key, after);
     }
 
     void insert_retries_on_conflict()
@@ -238,6 +266,54 @@ private slots:
         QCOMPARE(failures.load(), 0);
         QCOMPARE(query_scalar(db_, "SELECT COUNT(*) FROM [文章信息表]").toInt(), 80);
         QCOMPARE(query_scalar(db_, "SELECT COUNT(DISTINCT [文章编号]) FROM [文章信息表]").toInt(), 80);
+    }
+
+    // Several client processes take manuscript and ledger numbers on one file
+    // at the same time: every insert succeeds, no key twice, no gaps.
+    void processes_at_once()
+    {
+        const int per_client = 200;
+        const int clients = 4;
+        const QString gate = dir_.filePath("go");
+        QList<QProcess *> procs;
+        for (const char *kind : {"article", "ledger"}) {
+            for (int i = 0; i < clients; ++i) {
+                auto *p = new QProcess(this);
+                p->setProcessChannelMode(QProcess::MergedChannels);
+                p->start(QStringLiteral(KEY_CLIENT_PATH),
+                         {db_path_, QString::fromLatin1(kind), QString::number(per_client), gate});
+                QVERIFY2(p->waitForStarted(10000), qPrintable(p->errorString()));
+                procs << p;
+            }
+        }
+        QFile go(gate);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            const QString out = QString::fromUtf8(p->readAll());
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(out));
+            QVERIFY2(out.contains("failures: 0"), qPrintable(out));
+            delete p;
+        }
+        const struct {
+            const char *table;
+            const char *column;
+            int width;
+        } kinds[] = {{"文章信息表", "文章编号", 4}, {"财务总账收支表", "总账编号", 5}};
+        for (const auto &k : kinds) {
+            Sql q(db_);
+            QVERIFY(q.exec(QStringLiteral("SELECT [%1] FROM [%2] ORDER BY [%1]")
+                               .arg(QString::fromUtf8(k.column), QString::fromUtf8(k.table))));
+            QStringList keys;
+            while (q.next())
+                keys << q.value(0).toString();
+            QCOMPARE(keys.size(), clients * per_client);
+            // One month's sequence, 1 to N, each number once (the list is sorted).
+            const QString stem = keys.first().left(8);
+            for (int i = 0; i < keys.size(); ++i)
+                QCOMPARE(keys.at(i), next_padded_number(stem, k.width, i));
+        }
     }
 
     void date_texts()

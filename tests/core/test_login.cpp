@@ -192,6 +192,34 @@ private slots:
         QVERIFY(verify_password(s.stored_password_cipher, staff.password));
     }
 
+    // After a restore the account is read again from the data; a gone
+    // account keeps no stored hash that a password change could check.
+    void reload_reads_the_account_again()
+    {
+        AppState s;
+        QVERIFY(sign_in(db(), "YG0003", "not-admin", s).ok);
+        const QDateTime login_time = s.login_time;
+        QVERIFY(exec_sql(db(), "UPDATE [员工信息表] SET [姓名]='改名', [密码]=?, [代写管理]=1, "
+                               "[对其屏蔽的文稿信息项]='[文章利润]' WHERE [编号]='YG0003'",
+                         {hash_password("restored")}));
+        QVERIFY(reload_signed_in_state(db(), s));
+        QCOMPARE(s.current_user_number, QStringLiteral("YG0003"));
+        QCOMPARE(s.current_user_name, QStringLiteral("改名"));
+        QVERIFY(s.user_rights.get("代写管理"));
+        QCOMPARE(s.hidden_article_columns, QStringLiteral("[文章利润]"));
+        QVERIFY(verify_password(s.stored_password_cipher, "restored"));
+        QCOMPARE(s.data_key, data_key_);
+        QCOMPARE(s.login_time, login_time);
+
+        QVERIFY(exec_sql(db(), "DELETE FROM [员工信息表] WHERE [编号]='YG0003'"));
+        QVERIFY(!reload_signed_in_state(db(), s));
+        QVERIFY(s.stored_password_cipher.isEmpty());
+        const Staff &staff = kStaff[2];
+        QString columns = "[编号],[姓名],[密码],[对其屏蔽的文稿信息项]";
+        QVERIFY(exec_sql(db(), QString("INSERT INTO [员工信息表] (%1) VALUES (?,?,?,?)").arg(columns),
+                         {staff.number, staff.name, hash_password(staff.password), staff.hidden}));
+    }
+
     void next_start_offers_the_last_user()
     {
         {

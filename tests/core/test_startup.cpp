@@ -13,6 +13,9 @@
 #include "core/startup.h"
 
 #include <QComboBox>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -21,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace manudesk;
 
@@ -305,6 +310,9 @@ private slots:
         QTest::newRow("removed") << "db\\SQLEXPRESS" << "db";
         QTest::newRow("lower case is not the suffix") << "db\\sqlexpress" << "db\\sqlexpress\\SQLEXPRESS";
         QTest::newRow("empty") << "" << "\\SQLEXPRESS";
+        QTest::newRow("host,port appended") << "10.0.0.5,1499" << "10.0.0.5\\SQLEXPRESS,1499";
+        QTest::newRow("host,port removed") << "db\\SQLEXPRESS,1499" << "db,1499";
+        QTest::newRow("host, port keeps its space") << "db, 1499" << "db\\SQLEXPRESS, 1499";
     }
 
     void sqlexpress_toggle()
@@ -325,6 +333,8 @@ private slots:
                                       << "srv\\SQLEXPRESS";
         QTest::newRow("suffix removed") << "srv\\SQLEXPRESS" << "srv" << true << "srv\\SQLEXPRESS|srv" << "srv";
         QTest::newRow("first try works") << "srv" << "srv" << true << "srv" << "srv";
+        QTest::newRow("port stays a port") << "srv,1433" << "srv\\SQLEXPRESS,1433" << true
+                                           << "srv,1433|srv\\SQLEXPRESS,1433" << "srv\\SQLEXPRESS,1433";
         QTest::newRow("lower-case suffix gets another")
             << "srv\\sqlexpress" << "srv" << false << "srv\\sqlexpress|srv\\sqlexpress\\SQLEXPRESS"
             << "srv\\sqlexpress\\SQLEXPRESS";
@@ -405,6 +415,170 @@ private slots:
             child<QPushButton>(d, "按钮_帮助")->click();
             QCOMPARE(child<QPushButton>(d, "按钮_帮助")->text(), QStringLiteral("显示帮助"));
         }
+    }
+
+    // Files the dialog refuses are only read: no WAL switch, no -wal/-shm
+    // beside them, no header written into an empty file.
+    void dialog_leaves_a_refused_file_unchanged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("other program's database") << "foreign";
+        QTest::newRow("other program's database in WAL mode") << "foreign-wal";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("our tables under another program's id") << "other-id";
+    }
+
+    void dialog_leaves_a_refused_file_unchanged()
+    {
+        QFETCH(QString, kind);
+        const QString folder = dir_.filePath("refused-" + kind);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/data.db";
+        if (kind == "empty" || kind == "text") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "text")
+                f.write("not a database at all, but longer than a header would be ...........................\n");
+        } else if (kind == "other-id") {
+            QVERIFY(QFile::copy(good_db_, path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-id");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(exec_sql(db, "PRAGMA application_id = 1234"));
+            db.close();
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kind);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            if (kind == "foreign-wal")
+                QCOMPARE(query_scalar(db, "PRAGMA journal_mode=WAL").toString(), QString("wal"));
+            QVERIFY(exec_sql(db, "CREATE TABLE notes (x TEXT)"));
+            QVERIFY(exec_sql(db, "INSERT INTO notes VALUES ('kept')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kind);
+        QSqlDatabase::removeDatabase("other-id");
+        auto bytes = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+        };
+        const QByteArray before = bytes();
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files, QStringList{"data.db"});
+
+        ConnectionDialog d;
+        child<QLineEdit>(d, "编辑框_服务器地址")->setText(QDir::toNativeSeparators(path));
+        child<QPushButton>(d, "按钮_连接")->click();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{"数据库连接失败，请检查相关设置是否正确。"});
+        QCOMPARE(d.end(), ConnectionDialogEnd::Closed);
+        QVERIFY(!SharedDatabase::is_open());
+        QVERIFY(!stored_connection_exists());
+        QCOMPARE(bytes(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        // The guard is refused the same way.
+        QVERIFY(!SharedDatabase::ensure_open());
+        QCOMPARE(bytes(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
+    // A server attempt and its retry run on a worker thread: the GUI thread
+    // keeps processing events, the notice shows, the dialog takes no input.
+    void dialog_server_attempt_keeps_the_gui_responsive()
+    {
+        ConnectionDialog d;
+        d.show();
+        QThread *const gui = QThread::currentThread();
+        std::atomic<int> ticks{0};
+        std::atomic<int> attempts{0};
+        std::atomic<int> ticks_during_attempts{0};
+        std::atomic<bool> on_gui_thread{false};
+        QStringList tried;
+        QMutex tried_mutex;
+        d.connector = [&](const ConnectionParams &p) {
+            ++attempts;
+            if (QThread::currentThread() == gui)
+                on_gui_thread = true;
+            {
+                QMutexLocker lock(&tried_mutex);
+                tried << p.server;
+            }
+            const int before = ticks;
+            QThread::msleep(400);  // a server that takes its time to answer
+            ticks_during_attempts += ticks - before;
+            return p.server == "srv\\SQLEXPRESS,1433";
+        };
+        bool notice_seen = false, dialog_took_input = false;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (attempts == 0)
+                return;
+            auto *n = d.findChild<ConnectingNotice *>();
+            if (n && n->isVisible())
+                notice_seen = true;
+            // The notice is modal; clicks and closes meanwhile do nothing.
+            child<QPushButton>(d, "按钮_连接")->click();
+            child<QPushButton>(d, "按钮_取消")->click();
+            child<QPushButton>(d, "按钮_帮助")->click();
+            if (!n || QApplication::activeModalWidget() != n || d.close())
+                dialog_took_input = true;
+        });
+        timer.start();
+        child<QComboBox>(d, "组合框_数据库类型")->setCurrentIndex(1);
+        child<QLineEdit>(d, "编辑框_服务器地址")->setText("srv,1433");
+        child<QLineEdit>(d, "编辑框_数据库用户名")->setText("sa");
+        child<QLineEdit>(d, "编辑框_数据库密码")->setText("pw");
+        child<QPushButton>(d, "按钮_连接")->click();
+        timer.stop();
+
+        QVERIFY(!on_gui_thread);
+        QCOMPARE(int(attempts), 2);
+        QCOMPARE(tried.join('|'), QString("srv,1433|srv\\SQLEXPRESS,1433"));
+        QVERIFY2(ticks_during_attempts > 0, "the GUI thread stood still during the attempt");
+        QVERIFY(notice_seen);
+        QVERIFY(!dialog_took_input);
+        QVERIFY(d.findChild<ConnectingNotice *>() == nullptr);
+        QCOMPARE(child<QPushButton>(d, "按钮_帮助")->text(), QStringLiteral("显示帮助"));
+        QVERIFY(Dialogs::shown_texts().isEmpty());
+        QCOMPARE(d.end(), ConnectionDialogEnd::Connected);
+        QCOMPARE(read_stored_connection().server, QString("srv\\SQLEXPRESS,1433"));
+    }
+
+    void startup_server_attempt_runs_in_the_background()
+    {
+        ConnectionParams server;
+        server.kind = DatabaseKind::SqlServer;
+        server.server = "srv";
+        server.user = "sa";
+        server.password = "pw";
+        QVERIFY(write_stored_connection(server));
+        QThread *const gui = QThread::currentThread();
+        std::atomic<int> ticks{0};
+        std::atomic<int> ticks_during_attempt{0};
+        bool on_gui_thread = true;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start();
+        StartupHooks hooks;
+        hooks.connect = [&](const ConnectionParams &p) {
+            on_gui_thread = QThread::currentThread() == gui;
+            const int before = ticks;
+            QThread::msleep(400);
+            ticks_during_attempt += ticks - before;
+            return p.server == "srv";
+        };
+        QStringList seen;
+        hooks.connection_dialog = [&] { seen << "dialog"; return ConnectionDialogEnd::Exit; };
+        hooks.login_window = [&] { seen << "login"; return LoginWindowEnd::Exit; };
+        QCOMPARE(run_startup(hooks), StartupResult::Exit);
+        timer.stop();
+        QCOMPARE(seen, QStringList{"login"});
+        QVERIFY(!on_gui_thread);
+        QVERIFY(ticks_during_attempt > 0);
     }
 
     void dialog_stores_the_address_that_connected()

@@ -114,15 +114,88 @@ private slots:
         QCOMPARE(key.key, expected);
     }
 
-    void full_sequence_is_refused()
+    // A full sequence takes one more digit, for the next key and in an import.
+    void full_sequence_grows()
     {
         QVERIFY(add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK9999")}}));
-        QVERIFY(!next_import_key(db(), ImportTarget::Journals).ok);
-        const SheetData d = sheet_of({{QStringLiteral("期刊名称")}, {QStringLiteral("甲刊")}});
+        const ImportKey key = next_import_key(db(), ImportTarget::Journals);
+        QVERIFY(key.ok);
+        QCOMPARE(key.key, QStringLiteral("QK10000"));
+        const SheetData d = sheet_of({{QStringLiteral("期刊名称")}, {QStringLiteral("甲刊")}, {QStringLiteral("乙刊")}});
         const ImportResult r = import_sheet(db(), ImportTarget::Journals, d, 1,
                                             {{QStringLiteral("期刊名称"), QStringLiteral("期刊名称")}});
-        QVERIFY(!r.ok);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 1);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.keys, (QStringList{QStringLiteral("QK10000"), QStringLiteral("QK10001")}));
+        QCOMPARE(next_import_key(db(), ImportTarget::Journals).key, QStringLiteral("QK10002"));
+    }
+
+    // 10,000 manuscripts into a month whose sequence stands at 9,000: all land
+    // in one go, numbered on past the width, and nothing is left half done.
+    void ten_thousand_manuscripts()
+    {
+        const QDate today(2026, 12, 3);
+        {
+            Transaction tx(db());
+            for (int i = 1; i <= 9000; ++i)
+                QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [文章信息表] ([文章编号]) VALUES (?)"),
+                                 {next_padded_number(QStringLiteral("WG202612"), 4, i - 1)}));
+            QVERIFY(tx.commit());
+        }
+        SheetData d;
+        SheetCell head;
+        head.kind = SheetCell::Kind::Text;
+        head.text = QStringLiteral("文章标题");
+        d.set(1, 1, head);
+        for (int r = 2; r <= 10001; ++r) {
+            SheetCell c;
+            c.kind = SheetCell::Kind::Text;
+            c.text = QStringLiteral("标题%1").arg(r);
+            d.set(r, 1, c);
+        }
+        const ImportResult r = import_sheet(db(), ImportTarget::Articles, d, 1,
+                                            {{QStringLiteral("文章标题"), QStringLiteral("文章标题")}}, today);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.imported, 10000);
+        QVERIFY(r.failures.isEmpty());
+        QCOMPARE(r.keys.first(), QStringLiteral("WG2026129001"));
+        QCOMPARE(r.keys.at(998), QStringLiteral("WG2026129999"));
+        QCOMPARE(r.keys.at(999), QStringLiteral("WG20261210000"));
+        QCOMPARE(r.keys.last(), QStringLiteral("WG20261219000"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(DISTINCT [文章编号]) FROM [文章信息表]")).toInt(), 19000);
+        QCOMPARE(scalar(QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = 'WG20261219000'")).toString(),
+                 QStringLiteral("标题10001"));
+        QCOMPARE(next_import_key(db(), ImportTarget::Articles, today).key, QStringLiteral("WG20261219001"));
+    }
+
+    // When the import cannot finish, nothing is kept and the message says so.
+    void failed_import_saves_nothing()
+    {
+        // Another client holds the write lock for longer than the wait.
+        ConnectionParams p;
+        p.sqlite_path = db().databaseName();
+        p.busy_timeout_ms = 50;
+        QString error;
+        QVERIFY2(open_connection(QStringLiteral("import_other"), p, &error), qPrintable(error));
+        {
+            QSqlDatabase other = QSqlDatabase::database(QStringLiteral("import_other"));
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(exec_sql(other, QStringLiteral("INSERT INTO [作者信息表] ([编号]) VALUES ('ZZ202400007')")));
+            QVERIFY2(open_connection(QStringLiteral("import_short"), p, &error), qPrintable(error));
+            const SheetData d = sheet_of({{QStringLiteral("姓名")}, {QStringLiteral("甲")}, {QStringLiteral("乙")}});
+            const ImportResult r = import_sheet(QSqlDatabase::database(QStringLiteral("import_short")),
+                                                ImportTarget::Authors, d, 1,
+                                                {{QStringLiteral("姓名"), QStringLiteral("姓名")}});
+            QVERIFY(!r.ok);
+            QCOMPARE(r.imported, 0);
+            QVERIFY2(r.summary().contains(QStringLiteral("没有保存任何数据")), qPrintable(r.summary()));
+            QVERIFY2(!r.summary().endsWith(QStringLiteral("原因：")), qPrintable(r.summary()));
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+            QSqlDatabase::database(QStringLiteral("import_short")).close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("import_other"));
+        QSqlDatabase::removeDatabase(QStringLiteral("import_short"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [作者信息表]")).toInt(), 0);
     }
 
     // Mapping, ignored and duplicate headers, bad values and key-only rows.
@@ -244,7 +317,8 @@ private slots:
                                              {QStringLiteral("是否开具发票"), QStringLiteral("是否开具发票")},
                                              {QStringLiteral("单期页数"), QStringLiteral("单期页数")}});
         QVERIFY(r.ok);
-        QCOMPARE(r.keys, (QStringList{QStringLiteral("QK0500"), QStringLiteral("QK0004")}));
+        // The greatest key is read again after a sheet key: the next row follows it.
+        QCOMPARE(r.keys, (QStringList{QStringLiteral("QK0500"), QStringLiteral("QK0501")}));
         QCOMPARE(r.failures.size(), 3);
         QCOMPARE(r.failures.at(0).sheet_row, 3);
         QVERIFY(r.failures.at(0).reason.contains(QStringLiteral("QK0003")));
@@ -252,7 +326,7 @@ private slots:
         QCOMPARE(r.failures.at(2).sheet_row, 5);   // 12.5 pages
         QCOMPARE(scalar(QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0500'")).toString(),
                  QStringLiteral("甲刊"));
-        QCOMPARE(scalar(QStringLiteral("SELECT [是否开具发票] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0004'")).toInt(),
+        QCOMPARE(scalar(QStringLiteral("SELECT [是否开具发票] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0501'")).toInt(),
                  0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 3);
     }

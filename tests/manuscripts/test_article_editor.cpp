@@ -5,12 +5,15 @@
 #include "manuscripts/article_editor.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_windows_register.h"
+#include "manuscripts/ftp_store.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/openers.h"
 #include "core/schema.h"
+
+#include "ftp_server_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -140,6 +143,152 @@ private slots:
         QCOMPARE(w.last_save().written, QStringList{QStringLiteral("文章备注")});
         QVERIFY(!w.last_save().settled);
         QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("新备注"));
+    }
+
+    // Each save compares with what the previous one wrote.
+    void second_save_compares_with_the_first()
+    {
+        ArticleEditorWindow w;
+        QLineEdit *note = box(w, QStringLiteral("编辑框_文章备注"));
+        w.press_modify();
+        note->setText(QStringLiteral("新"));
+        w.press_save();
+        QCOMPARE(w.last_save().written, QStringList{QStringLiteral("文章备注")});
+        w.press_modify();
+        note->setText(QStringLiteral("旧备注"));
+        w.press_save();
+        QCOMPARE(w.last_save().written, QStringList{QStringLiteral("文章备注")});
+        QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("旧备注"));
+
+        // An amount and a status moved by the save: saving again writes nothing.
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_版费单价"))->setText(QStringLiteral("150"));
+        box(w, QStringLiteral("编辑框_合作类型"))->setText(QStringLiteral("代发"));
+        w.press_save();
+        QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+        QVERIFY(w.last_save().settled);
+        QCOMPARE(column(QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_稿件处理情况"))->text(), QStringLiteral("待审稿件"));
+        w.press_modify();
+        w.press_save();
+        QCOMPARE(w.last_save().written, QStringList());
+        QVERIFY(!w.last_save().settled);
+        QCOMPARE(column(QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        QCOMPARE(column(QStringLiteral("版费单价")).toDouble(), 150.0);
+        QVERIFY(Dialogs::shown_texts().isEmpty());
+    }
+
+    // A new 文档名称 renames the document on the store first; the column
+    // follows only what the store did.
+    void document_rename_on_the_store()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QString base = kArticle + QStringLiteral("-张三-");
+        const QByteArray document = ftp_fixture::random_bytes(5000);
+        QVERIFY(ftp_fixture::write_file(server.disk(base + QStringLiteral("论文.doc")), document));
+
+        ArticleEditorWindow w;
+        QLineEdit *title = box(w, QStringLiteral("编辑框_文章标题"));
+        QLineEdit *name = box(w, QStringLiteral("编辑框_文档名称"));
+        // Twice in one window: the second rename starts from the first one's name.
+        for (const QString &t : {QStringLiteral("论文四甲"), QStringLiteral("论文四乙")}) {
+            w.press_modify();
+            title->setText(t);
+            w.press_save();
+            QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+            QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            QCOMPARE(w.last_save().written, (QStringList{QStringLiteral("文章标题"), QStringLiteral("文档名称")}));
+            QCOMPARE(column(QStringLiteral("文档名称")).toString(), base + t);
+            QCOMPARE(ftp_fixture::files_under(server.root), QStringList{base + t + QStringLiteral(".doc")});
+        }
+        QCOMPARE(ftp_fixture::read_file(server.disk(base + QStringLiteral("论文四乙.doc"))), document);
+
+        // The store cannot be reached: the name stays, the user is told, the rest is saved.
+        const int port = server.port;
+        app_state().ftp_settings.port = 1;
+        w.press_modify();
+        title->setText(QStringLiteral("论文四丙"));
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("改了"));
+        w.press_save();
+        QVERIFY(w.last_save().ok);
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP服务器上的文稿未能改名")));
+        QVERIFY(Dialogs::shown_texts().first().contains(base + QStringLiteral("论文四乙")));
+        QCOMPARE(column(QStringLiteral("文档名称")).toString(), base + QStringLiteral("论文四乙"));
+        QCOMPARE(name->text(), base + QStringLiteral("论文四乙"));
+        QCOMPARE(column(QStringLiteral("文章标题")).toString(), QStringLiteral("论文四丙"));
+        QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("改了"));
+        QVERIFY(w.is_locked());
+        app_state().ftp_settings.port = port;
+
+        // A file uploaded from the window under the new name is the document:
+        // the old one is not renamed onto it.
+        Dialogs::clear_shown();
+        const QString local = dir_.filePath(QStringLiteral("新稿.doc"));
+        const QByteArray fresh = ftp_fixture::random_bytes(4000);
+        QVERIFY(ftp_fixture::write_file(local, fresh));
+        w.press_modify();
+        title->setText(QStringLiteral("论文五"));
+        box(w, QStringLiteral("编辑框_拟传文稿"))->setText(local);
+        w.press_upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("上传完成！")});
+        w.press_save();
+        QCOMPARE(column(QStringLiteral("文档名称")).toString(), base + QStringLiteral("论文五"));
+        QCOMPARE(ftp_fixture::read_file(server.disk(base + QStringLiteral("论文五.doc"))), fresh);
+        QCOMPARE(ftp_fixture::read_file(server.disk(base + QStringLiteral("论文四乙.doc"))), document);
+
+        // No document under the stored name: only the column changes.
+        Dialogs::clear_shown();
+        QVERIFY(QFile::remove(server.disk(base + QStringLiteral("论文五.doc"))));
+        w.press_modify();
+        name->setText(QStringLiteral("另名"));
+        w.press_save();
+        QVERIFY(Dialogs::shown_texts().isEmpty());
+        QCOMPARE(column(QStringLiteral("文档名称")).toString(), QStringLiteral("另名"));
+    }
+
+    // Closed (Esc, answered OK) while an upload waits: the window goes once
+    // the transfer has ended, and says nothing more.
+    void closed_while_uploading()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("throttle"));
+        const QString local = dir_.filePath(QStringLiteral("慢稿.pdf"));
+        const QByteArray data = ftp_fixture::random_bytes(128 * 1024);
+        QVERIFY(ftp_fixture::write_file(local, data));
+
+        ArticleEditorWindow w;
+        w.show();
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_拟传文稿"))->setText(local);
+        bool hidden_while_waiting = false;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, &w, [&w, &poll, &hidden_while_waiting] {
+            const FtpTransfer &task = FtpStore::instance().upload_task();
+            if (!task.is_running() || task.bytes_done() == 0)
+                return;
+            poll.stop();
+            QVERIFY(w.transferring());
+            QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
+            QTest::keyClick(&w, Qt::Key_Escape);
+            hidden_while_waiting = !w.isVisible() && w.transferring();
+        });
+        poll.start();
+        w.press_upload();
+        QVERIFY(hidden_while_waiting);
+        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？")});
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QCOMPARE(ftp_fixture::read_file(server.disk(kArticle + QStringLiteral("-张三-论文.pdf"))), data);
+        QCOMPARE(column(QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
     }
 
     void formulas_and_recomputation()
@@ -383,6 +532,16 @@ private slots:
     }
 
 private:
+    void start_server(ftp_fixture::FtpServer &server, const QString &python, const QString &mode)
+    {
+        const QString script = dir_.filePath(QStringLiteral("ftp_server.py"));
+        QVERIFY(ftp_fixture::write_file(script, ftp_fixture::kServerScript));
+        QVERIFY(server.start(python, script, dir_.filePath(QStringLiteral("ftproot_") + mode), mode));
+        QVERIFY(server.wait_ready());
+        app_state().ftp_settings = {QStringLiteral("127.0.0.1"), server.port, ftp_fixture::kUser,
+                                    ftp_fixture::kPassword, 1};
+    }
+
     QTemporaryDir dir_;
 };
 

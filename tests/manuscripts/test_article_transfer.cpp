@@ -169,6 +169,15 @@ private slots:
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章标题"))->text(), QStringLiteral("论文"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_记录数量"))->text(), QStringLiteral("共有0条记录"));
         QCOMPARE(w.history_model()->data_row_count(), 0);
+        // No transfers: the totals row still shows, with 0.
+        auto totals_row = [&w] {
+            const ListModel *m = w.history_model();
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->text(m->data_row_count(), c);
+            return m->rowCount() == m->data_row_count() + 1 ? cells : QStringList();
+        };
+        QCOMPARE(totals_row(), (QStringList{QStringLiteral("合计"), {}, {}, {}, QStringLiteral("0"), {}}));
         QVERIFY(!box("编辑框_接收人")->isEnabled());
 
         // Saving in the viewing state.
@@ -219,6 +228,7 @@ private slots:
         Dialogs::queue_answer(true);
         w.delete_transfer();
         QCOMPARE(transfer_count(db(), kArticle), 0);
+        QCOMPARE(totals_row(), (QStringList{QStringLiteral("合计"), {}, {}, {}, QStringLiteral("0"), {}}));
         QCOMPARE(box("编辑框_转让编号")->text(), QString());
         QCOMPARE(status(), kTransferredStatus);
     }

@@ -228,12 +228,27 @@ private slots:
         QCOMPARE(c.numbers, (QStringList{kMailed, num(1)}));
         QVERIFY(c.message.startsWith(QStringLiteral("当前选择了【2】条记录，")));
 
-        const OverviewResult r = delete_articles(SharedDatabase::db(), c.numbers);
+        const QSqlDatabase db = SharedDatabase::db();
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号]) VALUES ('XS0001-202403001',?)"),
+                         {num(1)}));
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [文章转让信息表] ([转让编号],[文章编号]) VALUES (?,?)"),
+                         {num(1) + QStringLiteral("ZR01"), num(1)}));
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入]) "
+                                            "VALUES ('ZZ20240300001','ZZ20240300001MX001',?,500)"),
+                         {num(1)}));
+        const OverviewResult r = delete_articles(db, c.numbers);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.changed, 2);
         QCOMPARE(count_of(QStringLiteral("文章信息表")), qint64(14));
-        // Rows of other tables stay, as the question warned.
-        QCOMPARE(count_of(QStringLiteral("寄刊登记表")), qint64(2));
+        // Tasks, mailings and transfers go with the manuscript; the booked money
+        // stays in the ledger without the number, so a manuscript that gets the
+        // number again starts clean.
+        QCOMPARE(count_of(QStringLiteral("寄刊登记表")), qint64(0));
+        QCOMPARE(count_of(QStringLiteral("代写任务明细表")), qint64(0));
+        QCOMPARE(count_of(QStringLiteral("文章转让信息表")), qint64(0));
+        QCOMPARE(count_of(QStringLiteral("文稿财务明细表")), qint64(1));
+        QVERIFY(query_scalar(db, QStringLiteral("SELECT [文章编号] FROM [文稿财务明细表]")).isNull());
+        QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表]")));
     }
 
     void delete_is_all_or_nothing()
@@ -268,7 +283,7 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(r.message, QStringLiteral("文章信息已清空！"));
         QCOMPARE(count_of(QStringLiteral("文章信息表")), qint64(0));
-        QCOMPARE(count_of(QStringLiteral("寄刊登记表")), qint64(2));
+        QCOMPARE(count_of(QStringLiteral("寄刊登记表")), qint64(0));
     }
 
     void window_tabs_buttons_and_menu()

@@ -18,11 +18,14 @@
 #include "manuscripts/new_articles_window.h"
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
+#include "manuscripts/registration_windows_register.h"
 #include "tests/core/test_list_fixture.h"
 #include "ftp_server_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -95,6 +98,22 @@ RegistrationEntry sample_entry()
     }
     e.extension = QStringLiteral("docx");
     return e;
+}
+
+QLineEdit *box(QWidget *w, const char *name)
+{
+    return w->findChild<QLineEdit *>(QString::fromUtf8(name));
+}
+
+QPushButton *button(QWidget *w, const char *name)
+{
+    return w->findChild<QPushButton *>(QString::fromUtf8(name));
+}
+
+void fill_form(QWidget *w, const QString &author, const QString &title)
+{
+    box(w, "编辑框_作者")->setText(author);
+    box(w, "编辑框_文章标题")->setText(title);
 }
 
 CommissionRule rule(const QString &method, double percent = 0)
@@ -530,7 +549,7 @@ private slots:
                  qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
         QCOMPARE(ftp_fixture::files_under(server.root), QStringList{name + QStringLiteral(".doc")});
         QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
-        QCOMPARE(ArticleRegistrationWindow::document_extension(), QStringLiteral("doc"));
+        QCOMPARE(w.document_extension(), QStringLiteral("doc"));
         w.save();
         const QString number = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
         QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
@@ -543,6 +562,198 @@ private slots:
         w.upload();
         QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kFtpConnectFailed});
         w.save();
+    }
+
+    // 修改 corrects a row this form saved; before a first save there is none.
+    void modify_only_after_a_save()
+    {
+        ArticleRegistrationWindow w;
+        QPushButton *modify = button(&w, "按钮_修改");
+        QVERIFY(!modify->isEnabled());
+        fill_form(&w, QStringLiteral("张作者"), QStringLiteral("论稻作"));
+        w.modify();   // not offered: the next save still inserts
+        QVERIFY(!w.modifying());
+        w.save();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(article_count(), 1);
+        const QString first = box(&w, "编辑框_文章编号")->text();
+        QVERIFY(modify->isEnabled());
+
+        // A new registration has no row yet: 修改 is withdrawn until it is saved.
+        button(&w, "按钮_复制新增")->click();
+        QVERIFY(!modify->isEnabled());
+        w.save();
+        QCOMPARE(article_count(), 2);
+        QVERIFY(modify->isEnabled());
+        modify->click();
+        QVERIFY(w.modifying());
+        QVERIFY(button(&w, "按钮_保存")->isEnabled());
+        box(&w, "编辑框_文章备注")->setText(QStringLiteral("改过"));
+        w.save();
+        QVERIFY(Dialogs::shown_texts().isEmpty());
+        QCOMPARE(article_count(), 2);
+        QCOMPARE(column(box(&w, "编辑框_文章编号")->text(), QStringLiteral("文章备注")).toString(), QStringLiteral("改过"));
+        QCOMPARE(column(first, QStringLiteral("文章备注")).toString(), QString());
+    }
+
+    // Each form stores the extension of its own upload, never another's.
+    void extension_belongs_to_the_form()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QString pdf = dir_.filePath(QStringLiteral("稿件.pdf"));
+        QVERIFY(ftp_fixture::write_file(pdf, ftp_fixture::random_bytes(3000)));
+
+        ArticleRegistrationWindow uploaded;
+        fill_form(&uploaded, QStringLiteral("甲"), QStringLiteral("有稿"));
+        box(&uploaded, "编辑框_拟传文稿")->setText(pdf);
+        uploaded.upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
+        QCOMPARE(uploaded.document_extension(), QStringLiteral("pdf"));
+
+        // Another form opened meanwhile, saved without an upload.
+        ArticleRegistrationWindow other;
+        fill_form(&other, QStringLiteral("乙"), QStringLiteral("无稿"));
+        other.save();
+        const QString other_number = box(&other, "编辑框_文章编号")->text();
+        QCOMPARE(column(other_number, QStringLiteral("后缀名")).toString(), QString());
+        // ... and corrected later: still no extension of its own.
+        other.modify();
+        other.save();
+        QCOMPARE(column(other_number, QStringLiteral("后缀名")).toString(), QString());
+
+        uploaded.save();
+        const QString with_document = box(&uploaded, "编辑框_文章编号")->text();
+        QCOMPARE(column(with_document, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
+
+        // 新增 and 复制新增 start a manuscript without a document.
+        button(&uploaded, "按钮_复制新增")->click();
+        uploaded.save();
+        QCOMPARE(column(box(&uploaded, "编辑框_文章编号")->text(), QStringLiteral("后缀名")).toString(), QString());
+        button(&uploaded, "按钮_新增")->click();
+        fill_form(&uploaded, QStringLiteral("丙"), QStringLiteral("又无稿"));
+        combo_select(&uploaded, QStringLiteral("组合框_合作类型"), QStringLiteral("代写"));
+        uploaded.save();
+        QCOMPARE(column(box(&uploaded, "编辑框_文章编号")->text(), QStringLiteral("后缀名")).toString(), QString());
+        QCOMPARE(column(with_document, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
+        QCOMPARE(article_count(), 4);
+    }
+
+    // The form opened as the program opens it, with an upload that takes a
+    // while: what the user can do during the wait, and how it ends.
+    void upload_waits_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("during");
+        // Closed (close question answered OK) while the document is sent:
+        // the window stays until the transfer has ended, then goes.
+        QTest::newRow("closed while sending") << "throttle" << "close";
+        // Closed while the connection to a server that never answers is made.
+        QTest::newRow("closed while connecting") << "silent" << "close";
+        // The server goes away while sending: the form shows the failure.
+        QTest::newRow("server gone while sending") << "throttle" << "kill";
+    }
+    void upload_waits()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, during);
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, mode);
+        const QString local = dir_.filePath(QStringLiteral("长稿.doc"));
+        const QByteArray data = ftp_fixture::random_bytes(192 * 1024);   // three seconds at 64 KiB/s
+        QVERIFY(ftp_fixture::write_file(local, data));
+
+        register_registration_windows();
+        QVERIFY(WindowOpeners::open(registration_texts::kTitle, nullptr));
+        QPointer<ArticleRegistrationWindow> w;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *r = qobject_cast<ArticleRegistrationWindow *>(top); r && r->isVisible())
+                w = r;
+        }
+        QVERIFY(w);
+        QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+        fill_form(w, QStringLiteral("张作者"), QStringLiteral("长文"));
+        const QString name = box(w, "编辑框_文档名称")->text();
+        Dialogs::queue_path(local);
+        button(w, "按钮_选择")->click();
+
+        bool save_blocked = false;
+        bool hidden_alive = false;
+        // Acts once the document is on its way (or, with a server that never
+        // answers, a while into the connect).
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, w.data(), [&] {
+            const FtpTransfer &task = FtpStore::instance().upload_task();
+            const bool moving = task.is_running() && task.bytes_done() > 0;
+            if (!(mode == QLatin1String("silent") ? since.elapsed() > 500 : moving))
+                return;
+            poll.stop();
+            // The wait runs: nothing may be saved before the extension is known.
+            save_blocked = w->transferring() && !button(w, "按钮_保存")->isEnabled()
+                           && !button(w, "按钮_上传文稿")->isEnabled();
+            if (during == QLatin1String("close")) {
+                Dialogs::queue_answer(true);
+                w->close();
+                hidden_alive = w && !w->isVisible();
+            } else {
+                server.process.kill();
+            }
+        });
+        poll.start();
+        Dialogs::clear_shown();
+        button(w, "按钮_上传文稿")->click();   // returns when the wait has ended
+        QVERIFY(save_blocked);
+
+        if (during == QLatin1String("close")) {
+            QVERIFY(hidden_alive);
+            // After the close nothing more is said; the window goes away.
+            QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kCloseQuestion});
+            QTRY_VERIFY(w.isNull());
+            QCOMPARE(article_count(), 0);
+            if (mode == QLatin1String("throttle")) {
+                // The transfer itself ended cleanly.
+                QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
+            }
+        } else {
+            QVERIFY(w);
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY(Dialogs::shown_texts().first().startsWith(registration_texts::kUploadFailed));
+            QProgressBar *bar = w->findChild<QProgressBar *>(QStringLiteral("进度条"));
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(bar->text(), registration_texts::kUploadFailed);
+            QVERIFY(w->document_extension().isEmpty());
+            QVERIFY(button(w, "按钮_保存")->isEnabled());
+            w->save();
+            QCOMPARE(column(box(w, "编辑框_文章编号")->text(), QStringLiteral("后缀名")).toString(), QString());
+            QVERIFY(w->close());
+            QTRY_VERIFY(w.isNull());
+        }
+    }
+
+private:
+    void start_server(ftp_fixture::FtpServer &server, const QString &python, const QString &mode)
+    {
+        const QString script = dir_.filePath(QStringLiteral("ftp_server.py"));
+        QVERIFY(ftp_fixture::write_file(script, ftp_fixture::kServerScript));
+        QVERIFY(server.start(python, script, dir_.filePath(QStringLiteral("ftproot_") + mode), mode));
+        QVERIFY(server.wait_ready());
+        app_state().ftp_settings = {QStringLiteral("127.0.0.1"), server.port, ftp_fixture::kUser,
+                                    ftp_fixture::kPassword, 1};
+    }
+
+    static void combo_select(QWidget *w, const QString &name, const QString &text)
+    {
+        QComboBox *c = w->findChild<QComboBox *>(name);
+        c->setCurrentIndex(c->findText(text));
     }
 };
 

@@ -173,14 +173,14 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
     QCOMPARE(w.journals_model()->data_row_count(), 1);
     QCOMPARE(w.journals_model()->text(0, 2), QStringLiteral("甲刊"));
 
-    // Delete: Cancel keeps it, OK removes it; its quotation stays.
+    // Delete: Cancel keeps it, OK removes it with its quotation.
     Dialogs::queue_answer(false);
     click(w, "按钮_删除联系人");
     QCOMPARE(count_rows(QStringLiteral("期刊联系人信息表")), 2);
     Dialogs::queue_answer(true);
     click(w, "按钮_删除联系人");
     QCOMPARE(count_rows(QStringLiteral("期刊联系人信息表")), 1);
-    QCOMPARE(count_rows(QStringLiteral("期刊联系人报价表")), 1);
+    QCOMPARE(count_rows(QStringLiteral("期刊联系人报价表")), 0);
     QCOMPARE(list->count(), 1);
     QVERIFY(w.grab().save(QDir::temp().filePath(QStringLiteral("manudesk_contacts.png"))));
 }
@@ -222,6 +222,11 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));
     QCOMPARE(w.model()->data_row_count(), 1);
+    // 计价标准 and 合作价格 stand out in pink; the other columns do not.
+    const QColor pink(255, 168, 255);
+    QCOMPARE(w.model()->index(0, 4).data(Qt::BackgroundRole).value<QColor>(), pink);
+    QCOMPARE(w.model()->index(0, 5).data(Qt::BackgroundRole).value<QColor>(), pink);
+    QVERIFY(!w.model()->index(0, 3).data(Qt::BackgroundRole).isValid());
 
     // Selecting the row makes it current; modify and delete work on it.
     w.grid()->setCurrentIndex(w.model()->index(0, 1));

@@ -9,12 +9,16 @@
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/list_window.h"
+#include "core/openers.h"
 #include "core/schema.h"
 
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +30,8 @@ private slots:
     void initTestCase();
     void browser_tabs_categories_and_delete();
     void editor_adds_then_updates();
+    void browser_folds_panels_and_ignores_the_totals_row();
+    void editor_offers_lookups_added_meanwhile();
 
 private:
     QTemporaryDir dir_;
@@ -132,6 +138,61 @@ void TestJournalWindows::editor_adds_then_updates()
     QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某社"));
     QCOMPARE(r.agent_price, 12.5);
     w.grab().save(QStringLiteral("/tmp/journal_editor.png"));
+}
+
+void TestJournalWindows::browser_folds_panels_and_ignores_the_totals_row()
+{
+    JournalRecord r;
+    r.texts.insert(QStringLiteral("期刊名称"), QStringLiteral("丁刊"));
+    QVERIFY(save_journal(SharedDatabase::db(), r, true).ok);
+    JournalBrowserWindow w;
+    w.show();
+    bool titled = false;
+    for (QGroupBox *g : w.findChildren<QGroupBox *>())
+        titled = titled || g->title() == QStringLiteral("关键词查询");
+    QVERIFY(titled);
+
+    auto *left = w.findChild<QPushButton *>(QStringLiteral("按钮_左缩进"));
+    auto *right = w.findChild<QPushButton *>(QStringLiteral("按钮_右缩进"));
+    QVERIFY(left && right);
+    QCOMPARE(left->text(), QStringLiteral("<<"));
+    QCOMPARE(right->text(), QStringLiteral(">>"));
+    auto *categories = w.findChild<QListWidget *>(QStringLiteral("列表框1"));
+    auto *quotes = w.findChild<QTableView *>(QStringLiteral("高级表格2"));
+    left->click();
+    right->click();
+    QVERIFY(!categories->isVisible());
+    QVERIFY(!quotes->isVisible());
+    QCOMPARE(left->text(), QStringLiteral(">>"));
+    QCOMPARE(right->text(), QStringLiteral("<<"));
+    QVERIFY(left->isVisible() && right->isVisible());
+    left->click();
+    right->click();
+    QVERIFY(categories->isVisible());
+    QVERIFY(quotes->isVisible());
+
+    // A double click on the totals row does nothing, without a message.
+    ListModel *model = w.list()->model();
+    QVERIFY(model->has_totals_row());
+    const QModelIndex totals = model->index(model->data_row_count(), 1);
+    w.list()->grid()->setCurrentIndex(totals);
+    Dialogs::clear_shown();
+    emit w.list()->grid()->doubleClicked(totals);
+    QVERIFY(Dialogs::shown_texts().isEmpty());
+}
+
+void TestJournalWindows::editor_offers_lookups_added_meanwhile()
+{
+    // The look-up window stands in: it adds a category while the editor is open.
+    WindowOpeners::add(QStringLiteral("期刊基础信息配置"), [](QWidget *, const QVariantMap &) {
+        exec_sql(SharedDatabase::db(), QStringLiteral("INSERT INTO [期刊类别表] ([期刊类别]) VALUES ('新类别')"));
+    });
+    JournalEditorWindow w(true, {});
+    auto *combo = w.findChild<QComboBox *>(QStringLiteral("组合框_期刊类别"));
+    QVERIFY(combo);
+    QCOMPARE(combo->findText(QStringLiteral("新类别")), -1);
+    w.findChild<QPushButton *>(QStringLiteral("按钮_期刊基础配置"))->click();
+    QVERIFY(combo->findText(QStringLiteral("新类别")) > 0);
 }
 
 QTEST_MAIN(TestJournalWindows)

@@ -65,9 +65,11 @@ QStringList matching_numbers(const QList<SqlPart> &parts)
     return out;
 }
 
-int count(const QString &table)
+int count(const QString &table, const QString &where = {})
 {
-    return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)).toInt();
+    return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)
+                                  + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+        .toInt();
 }
 
 } // namespace
@@ -81,8 +83,11 @@ private slots:
     void journal_numbers_and_crud();
     void journal_keeps_pictures_and_reads_numbers();
     void journal_delete_takes_quotations_in_one_transaction();
+    void journal_number_reused_without_dependants();
+    void contact_number_reused_without_quotations();
     void browser_filters_data();
     void browser_filters();
+    void admin_edit_price_items_read_journal_prices();
     void price_range_checks_data();
     void price_range_checks();
     void price_panel_and_contact_names();
@@ -190,7 +195,7 @@ void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
     QVERIFY2(delete_journals(db(), {a}, &error), qPrintable(error));
     QCOMPARE(matching_numbers({}), QStringList{b});
     QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
-    QCOMPARE(count(kAccountTable), 1);   // accounts stay
+    QCOMPARE(count(kAccountTable), 0);   // the accounts go with the journal
 
     // A failing statement undoes the whole action: no quotation is lost.
     QVERIFY(exec_sql(db(), QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON [合作期刊信息表] "
@@ -202,6 +207,74 @@ void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
 
     QVERIFY(clear_journals(db(), &error));
     QCOMPARE(count(kJournalTable), 0);
+    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 0);
+}
+
+namespace {
+// Gives a journal one row in every table keyed by its number.
+bool add_journal_dependants(const QString &j)
+{
+    QString msg;
+    return save_quotation(db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}},
+                          true, &msg)
+        && exec_sql(db(), QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES (?,?,?)"),
+                    {j + QStringLiteral("ZH01"), j, QStringLiteral("旧期刊社户名 999 建行")})
+        && save_platform(db(), {0, j, QStringLiteral("知网"), {}, {}}, true, &msg)
+        && exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价]) "
+                                         "VALUES ('YG0001',?,1500)"),
+                    {j});
+}
+
+int dependants_of(const QString &j)
+{
+    return count(QStringLiteral("期刊联系人报价表"), QStringLiteral("[期刊编号] = '%1'").arg(j))
+        + count(kAccountTable, QStringLiteral("[期刊编号] = '%1'").arg(j))
+        + count(QStringLiteral("合作期刊收录平台表"), QStringLiteral("[期刊编号] = '%1'").arg(j))
+        + count(QStringLiteral("期刊员工自定价信息表"), QStringLiteral("[定价期刊] = '%1'").arg(j));
+}
+} // namespace
+
+// The highest journal deleted (or all cleared): the next journal gets its
+// number again but none of its quotations, accounts, platforms or prices.
+void TestPartnersLogic::journal_number_reused_without_dependants()
+{
+    const QString a = save_journal(db(), journal(QStringLiteral("甲")), true).key;
+    const QString b = save_journal(db(), journal(QStringLiteral("乙")), true).key;
+    QVERIFY(add_journal_dependants(a));
+    QVERIFY(add_journal_dependants(b));
+    QCOMPARE(dependants_of(b), 4);
+    QString error;
+    QVERIFY2(delete_journals(db(), {b}, &error), qPrintable(error));
+    QCOMPARE(dependants_of(a), 4);
+    const QString again = save_journal(db(), journal(QStringLiteral("丙")), true).key;
+    QCOMPARE(again, b);
+    QCOMPARE(dependants_of(again), 0);
+
+    QVERIFY2(clear_journals(db(), &error), qPrintable(error));
+    for (const QString &t : {QStringLiteral("期刊联系人报价表"), kAccountTable, QStringLiteral("合作期刊收录平台表"),
+                             QStringLiteral("期刊员工自定价信息表")})
+        QCOMPARE(count(t), 0);
+    QCOMPARE(save_journal(db(), journal(QStringLiteral("丁")), true).key, a);
+    QCOMPARE(dependants_of(a), 0);
+}
+
+// A deleted contact's number goes to the next person without its quotations.
+void TestPartnersLogic::contact_number_reused_without_quotations()
+{
+    const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
+    const QVariantMap first{{QStringLiteral("联系人姓名"), QStringLiteral("周编辑")}};
+    const QString number = save_contact(db(), first, true, {}).key;
+    QString msg;
+    QVERIFY(save_quotation(db(), {0, j, number, QStringLiteral("周编辑"), {}, QStringLiteral("1500"), {}, {}}, true, &msg));
+    QString error;
+    QVERIFY2(delete_contact(db(), number, &error), qPrintable(error));
+    const QVariantMap second{{QStringLiteral("联系人姓名"), QStringLiteral("李编辑")}};
+    QCOMPARE(save_contact(db(), second, true, {}).key, number);
+    ListModel model;
+    QVERIFY(load_contact_journals(db(), number, &model));
+    QCOMPARE(model.data_row_count(), 0);
+    QVERIFY(load_quotation_grid(db(), j, &model));
+    QCOMPARE(model.data_row_count(), 0);
 }
 
 void TestPartnersLogic::browser_filters_data()
@@ -270,6 +343,18 @@ void TestPartnersLogic::browser_filters()
     QStringList got = matching_numbers(parts);
     got.removeAll(QStringLiteral("QK0005"));
     QCOMPARE(got, expected);
+}
+
+void TestPartnersLogic::admin_edit_price_items_read_journal_prices()
+{
+    save_journal(db(), journal(QStringLiteral("甲刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
+    save_journal(db(), journal(QStringLiteral("乙刊"), QStringLiteral("教育"), QStringLiteral("省级"), 10, 8), true);
+    sign_in(QStringLiteral("admin"));
+    const QString admin = app_state().current_user_number;
+    QCOMPARE(matching_numbers({journal_price_condition(QStringLiteral("编辑对代理价"), 0, 5, admin)}),
+             QStringList{QStringLiteral("QK0001")});
+    QCOMPARE(matching_numbers({journal_price_condition(QStringLiteral("编辑对作者价"), 6, 20, admin)}),
+             QStringList{QStringLiteral("QK0002")});
 }
 
 void TestPartnersLogic::price_range_checks_data()
@@ -425,12 +510,13 @@ void TestPartnersLogic::quotations()
     none.id = 0;
     QVERIFY(!save_quotation(db(), none, false, &msg));
     QCOMPARE(msg, QStringLiteral("数据保存失败！"));
-    // A quotation whose contact was deleted stays stored but leaves the grid.
+    QVERIFY(delete_quotation(db(), id));
+    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
+    // The contact's quotations go with the contact.
     QVERIFY(delete_contact(db(), QStringLiteral("20240001")));
     QVERIFY(load_quotation_grid(db(), j, &model));
     QCOMPARE(model.data_row_count(), 0);
-    QVERIFY(delete_quotation(db(), id));
-    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
+    QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 0);
 }
 
 void TestPartnersLogic::accounts()

@@ -142,8 +142,11 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     click(*editor, "按钮_保存");
     const QString number = editor->number();
     QCOMPARE(number, prefix + QStringLiteral("00001"));
-    // The directory refreshed after the save.
+    // The directory refreshed after the save and, though it started empty,
+    // selects its first entry again: the new author is in the panel.
     QCOMPARE(list->count(), 1);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(box_text(*dir, "编辑框_姓名"), QStringLiteral("赵作者"));
     list->setCurrentRow(0);
     QCOMPARE(box_text(*dir, "编辑框_性别"), QStringLiteral("女"));
     QCOMPARE(box_text(*dir, "编辑框_出生日期"), QStringLiteral("1980-1-1"));
@@ -326,6 +329,11 @@ void TestPeopleWindows::journal_list_prints()
     t = journal_print_table(db, {QStringLiteral("期刊名称")}, {QStringLiteral("[合作期刊信息表].[期刊名称] = ?"), {QStringLiteral("印刷刊7")}},
                             &error);
     QCOMPARE(t.rows.size(), 1);
+
+    // On SQL Server the statement is T-SQL: no LIMIT.
+    const BuiltSql server = journal_print_sql({QStringLiteral("期刊名称")}, {}, DatabaseKind::SqlServer);
+    QVERIFY(!server.sql.contains(QStringLiteral("LIMIT")));
+    QVERIFY(journal_print_sql({QStringLiteral("期刊名称")}, {}, DatabaseKind::Sqlite).sql.contains(QStringLiteral("LIMIT")));
 
     t = journal_print_table(db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("主办单位")}, {}, &error);
     const QString pdf = dir_.filePath(QStringLiteral("list.pdf"));

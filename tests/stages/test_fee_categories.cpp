@@ -89,6 +89,15 @@ private slots:
         QCOMPARE(model.key_at(0), QStringLiteral("DXF0002"));   // by 排序号
         QVERIFY(!model.has_totals_row());
 
+        // A category a writer or manuscript still names stays.
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[代写计费类别]) VALUES ('XS0001','DXF0001')")));
+        QString error;
+        QVERIFY(!delete_fee_category(db(), QStringLiteral("DXF0001"), &error));
+        QCOMPARE(error, fee_category_texts::kInUse);
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [写手信息表]")));
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[代写计费类别]) VALUES ('WG2024030001','DXF0001')")));
+        QVERIFY(!delete_fee_category(db(), QStringLiteral("DXF0001")));
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [文章信息表]")));
         QVERIFY(delete_fee_category(db(), QStringLiteral("DXF0001")));
         QVERIFY(delete_fee_category(db(), QString()));   // nothing chosen: nothing deleted
         QVERIFY(load_fee_categories(db(), &model));

@@ -101,6 +101,22 @@ private slots:
         QCOMPARE(save_writer(db(), ghost, false).message, writer_texts::kSaveFailed);
     }
 
+    // A writer with tasks stays (a later XS number would inherit them); one
+    // without tasks goes.
+    void writer_with_tasks_is_kept()
+    {
+        QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("甲")));
+        QVERIFY(add_writer(QStringLiteral("XS0002"), QStringLiteral("乙")));
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[任务金额]) "
+                                              "VALUES ('XS0002-202403001','XS0002',300)")));
+        QString error;
+        QVERIFY(!delete_writer(db(), QStringLiteral("XS0002"), &error));
+        QCOMPARE(error, writer_texts::kHasTasks);
+        QVERIFY(delete_writer(db(), QStringLiteral("XS0001"), &error));
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [写手信息表]")).toInt(), 1);
+        QCOMPARE(next_writer_number(db()).key, QStringLiteral("XS0003"));
+    }
+
     void roster_search_takes_the_word()
     {
         QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三")));
@@ -264,6 +280,17 @@ private slots:
         child<QCheckBox>(&w, QStringLiteral("选择框_显示代写记录"))->setChecked(true);
         w.load_writer_tasks();
         QCOMPARE(w.task_model()->data_row_count(), 1);
+        {
+            // The columns after 文章标题 share what is left beyond 290 pixels.
+            auto *tasks = child<QTableView>(&w, QStringLiteral("高级表格1"));
+            w.resize(1200, 700);
+            const int columns = w.task_model()->columnCount();
+            QVERIFY(columns > 5);
+            const int share = qMax(60, (tasks->width() - 290) / (columns - 3));
+            QCOMPARE(tasks->columnWidth(columns - 1), share);
+            QCOMPARE(tasks->columnWidth(3), 120);
+            QCOMPARE(tasks->columnWidth(4), 150);
+        }
 
         // 修改任务 on the totals row is refused.
         auto *grid = child<QTableView>(&w, QStringLiteral("高级表格1"));
