@@ -249,24 +249,34 @@ void FtpBrowserWindow::show_info()
         info_->setText(view_->info_text(index));
 }
 
-// Every command below waits with the events running. It keeps the folder
-// view alive by its own reference and asks `self` before it touches the
-// window again.
-
-void FtpBrowserWindow::connect_server()
+bool FtpBrowserWindow::run_view(const std::function<FtpResult(FtpFolderView &)> &command, FtpResult *result)
 {
+    // The command keeps the folder view alive by its own reference.
     const auto view = view_;
     QPointer<FtpBrowserWindow> self(this);
     Busy busy(this);
+    *result = command(*view);
+    return self && !close_pending_;
+}
+
+void FtpBrowserWindow::show_folder(const FtpResult &result, const QString &failure)
+{
+    if (!result.ok)
+        Dialogs::warning(this, failure.isEmpty() ? result.message : failure);
+    fill_list();
+}
+
+void FtpBrowserWindow::connect_server()
+{
     FtpResult r;
-    {
-        WaitNotice notice(this);
-        r = view->connect();
-    }
-    if (!self || close_pending_)
+    // On the heap: should the browser go first, it takes the notice along.
+    QPointer<WaitNotice> notice = new WaitNotice(this);
+    const bool here = run_view([](FtpFolderView &v) { return v.connect(); }, &r);
+    delete notice;
+    if (!here)
         return;
     if (!r.ok) {
-        Dialogs::warning(this, kConnectFailed);
+        Dialogs::warning(this, kConnectFailed);   // the list keeps what it showed
         return;
     }
     fill_list();
@@ -274,17 +284,9 @@ void FtpBrowserWindow::connect_server()
 
 void FtpBrowserWindow::go_up()
 {
-    if (view_->at_root())
-        return;
-    const auto view = view_;
-    QPointer<FtpBrowserWindow> self(this);
-    Busy busy(this);
-    const FtpResult r = view->go_up();
-    if (!self || close_pending_)
-        return;
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    fill_list();
+    FtpResult r;
+    if (!view_->at_root() && run_view([](FtpFolderView &v) { return v.go_up(); }, &r))
+        show_folder(r);
 }
 
 void FtpBrowserWindow::open_current_folder()
@@ -292,15 +294,9 @@ void FtpBrowserWindow::open_current_folder()
     const int index = list_->currentRow();
     if (!view_->valid(index) || !view_->entries().at(index).is_folder)
         return;   // a file: nothing to open here
-    const auto view = view_;
-    QPointer<FtpBrowserWindow> self(this);
-    Busy busy(this);
-    const FtpResult r = view->open_folder(index);
-    if (!self || close_pending_)
-        return;
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    fill_list();
+    FtpResult r;
+    if (run_view([index](FtpFolderView &v) { return v.open_folder(index); }, &r))
+        show_folder(r);
 }
 
 void FtpBrowserWindow::show_menu(const QPoint &pos)
@@ -352,23 +348,17 @@ void FtpBrowserWindow::download_current()
 
 void FtpBrowserWindow::upload()
 {
-    const auto view = view_;
     QPointer<FtpBrowserWindow> self(this);
-    Busy busy(this);
     {
+        Busy busy(this);
         // On the heap: should the browser go first, it takes the dialog along.
-        QPointer<FtpUploadWindow> w = new FtpUploadWindow(view->folder(), this);
+        QPointer<FtpUploadWindow> w = new FtpUploadWindow(view_->folder(), this);
         w->exec();
         delete w;
     }
-    if (!self || close_pending_ || !view->connected())
-        return;
-    const FtpResult r = view->reload();
-    if (!self || close_pending_)
-        return;
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    fill_list();
+    FtpResult r;
+    if (self && !close_pending_ && view_->connected() && run_view([](FtpFolderView &v) { return v.reload(); }, &r))
+        show_folder(r);
 }
 
 void FtpBrowserWindow::delete_current_file()
@@ -380,18 +370,18 @@ void FtpBrowserWindow::delete_current_file()
     }
     if (!Dialogs::ok_cancel(this, kConfirmFile))
         return;
-    const auto view = view_;
-    QPointer<FtpBrowserWindow> self(this);
-    Busy busy(this);
-    const bool removed = view->remove_file(index).ok;
-    if (!self || close_pending_)
+    FtpResult r;
+    const bool here = run_view([index](FtpFolderView &v) {
+        const FtpResult removed = v.remove_file(index);
+        if (removed.ok)
+            v.reload();
+        return removed;
+    }, &r);
+    if (!here)
         return;
-    if (!removed) {
-        Dialogs::warning(this, kDeleteFailed);
-        return;
-    }
-    view->reload();
-    if (self && !close_pending_)
+    if (!r.ok)
+        Dialogs::warning(this, kDeleteFailed);   // the list stays
+    else
         fill_list();
 }
 
@@ -404,18 +394,14 @@ void FtpBrowserWindow::delete_current_folder()
     }
     if (!Dialogs::ok_cancel(this, kConfirmFolder))
         return;
-    const auto view = view_;
-    QPointer<FtpBrowserWindow> self(this);
-    Busy busy(this);
-    const bool removed = view->remove_folder(index).ok;
-    if (!self || close_pending_)
-        return;
-    if (!removed)
-        Dialogs::warning(this, kDeleteFolderFailed);
-    // Some of the tree may be gone even after a failure.
-    view->reload();
-    if (self && !close_pending_)
-        fill_list();
+    FtpResult r;
+    // Some of the tree may be gone even after a failure: reloaded either way.
+    if (run_view([index](FtpFolderView &v) {
+            const FtpResult removed = v.remove_folder(index);
+            v.reload();
+            return removed;
+        }, &r))
+        show_folder(r, kDeleteFolderFailed);
 }
 
 void FtpBrowserWindow::rename_current()
@@ -436,18 +422,13 @@ void FtpBrowserWindow::item_edited(QListWidgetItem *item)
     const QString new_name = item->text();
     if (new_name == old_name)
         return;
-    const auto view = view_;
-    QPointer<FtpBrowserWindow> self(this);
     FtpResult r;
-    {
-        Busy busy(this);
-        r = view->rename(index, new_name);
-    }
-    // The item went with the window, or with a list filled anew meanwhile.
-    if (!self || close_pending_ || list_->row(item) != index)
+    // While busy nothing refills the list: the item outlives the wait unless
+    // the window goes.
+    if (!run_view([index, new_name](FtpFolderView &v) { return v.rename(index, new_name); }, &r))
         return;
     if (r.ok) {
-        item->setIcon(ftp_entry_icon(view->entries().at(index)));
+        item->setIcon(ftp_entry_icon(view_->entries().at(index)));
         item->setToolTip(new_name);
         return;
     }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -45,6 +46,11 @@ protected:
 
 private:
     class Busy;
+    // Runs a command of the folder view with the window busy: false when the
+    // window went or is closing meanwhile, and nothing more may be done.
+    bool run_view(const std::function<FtpResult(FtpFolderView &)> &command, FtpResult *result);
+    // After a command that changed folder: its failure, then the list.
+    void show_folder(const FtpResult &result, const QString &failure = {});
     void fill_list();
     void show_info();
     void item_edited(QListWidgetItem *item);

@@ -92,6 +92,19 @@ FtpBrowserWindow *browser()
     return nullptr;
 }
 
+// The browser, connected and showing `folder` of the store's root; null on failure.
+FtpBrowserWindow *browser_in(const QString &folder)
+{
+    if (!WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr) || !browser())
+        return nullptr;
+    FtpBrowserWindow *w = browser();
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("超级列表框1"));
+    w->findChild<QPushButton *>(QStringLiteral("按钮_连接FTP"))->click();
+    select(list, folder);
+    w->findChild<QAction *>(QStringLiteral("打开文件夹"))->trigger();
+    return w->view().folder_text() == QLatin1Char('/') + folder + QLatin1Char('/') ? w : nullptr;
+}
+
 void save_picture(QWidget *w, const QString &name)
 {
     const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
@@ -307,14 +320,9 @@ void TestFtpWindows::browser_downloads_and_uploads()
     QVERIFY(write_file(utf8_.disk(QStringLiteral("box/稿件.doc")), data));
     QVERIFY(write_file(utf8_.disk(QStringLiteral("上传.doc")), "root file"));
 
-    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
-    FtpBrowserWindow *w = browser();
+    FtpBrowserWindow *w = browser_in(QStringLiteral("box"));
     QVERIFY(w);
     auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
-    click(w, QStringLiteral("按钮_连接FTP"));
-    select(list, QStringLiteral("box"));
-    trigger(w, QStringLiteral("打开文件夹"));
-    QCOMPARE(w->view().folder_text(), QStringLiteral("/box/"));
 
     // Nothing selected; then a cancelled folder choice downloads nothing.
     list->clearSelection();
@@ -417,13 +425,9 @@ void TestFtpWindows::browser_refuses_a_taken_name()
 {
     QVERIFY(write_file(utf8_.disk(QStringLiteral("names/WG2024030001.doc")), "first"));
     QVERIFY(write_file(utf8_.disk(QStringLiteral("names/WG2024030002.doc")), "second"));
-    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
-    FtpBrowserWindow *w = browser();
+    FtpBrowserWindow *w = browser_in(QStringLiteral("names"));
     QVERIFY(w);
     auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
-    click(w, QStringLiteral("按钮_连接FTP"));
-    select(list, QStringLiteral("names"));
-    trigger(w, QStringLiteral("打开文件夹"));
 
     select(list, QStringLiteral("WG2024030001.doc"));
     Dialogs::clear_shown();
@@ -442,14 +446,9 @@ void TestFtpWindows::browser_closed_during_a_download()
 {
     use_server(slow_);
     QVERIFY(write_file(slow_.disk(QStringLiteral("closing/big.bin")), random_bytes(2 * 1024 * 1024)));
-    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
-    QPointer<FtpBrowserWindow> w = browser();
+    QPointer<FtpBrowserWindow> w = browser_in(QStringLiteral("closing"));
     QVERIFY(w);
-    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
-    click(w, QStringLiteral("按钮_连接FTP"));
-    select(list, QStringLiteral("closing"));
-    trigger(w, QStringLiteral("打开文件夹"));
-    select(list, QStringLiteral("big.bin"));
+    select(child<QListWidget>(w, QStringLiteral("超级列表框1")), QStringLiteral("big.bin"));
 
     // The user closes the browser while it waits for the download.
     const QString folder = work_.filePath(QStringLiteral("closing"));
