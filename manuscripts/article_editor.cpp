@@ -6,6 +6,7 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "manuscripts/ftp_names.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -63,17 +64,17 @@ bool document_waits_for_store(const QSqlDatabase &db, const QString &article_num
         return false;
     const QString stored = q.value(0).toString();
     const QString ext = q.value(1).toString();
-    const QString to = new_name + QLatin1Char('.') + ext;
-    // No document recorded, or names with a path in them (they would move
-    // the file elsewhere): only the column changes. A file uploaded from the
-    // window under the new name already is the document; renaming the old
-    // one onto it would replace it.
-    const bool plain = !stored.isEmpty() && !new_name.isEmpty() && clean_file_name(stored) == stored
-                       && clean_file_name(new_name) == new_name;
-    if (ext.isEmpty() || !plain || to == uploaded_name)
+    // Both names as the upload gives them: cleaned, so they stay in the
+    // store's root.
+    const QString from = ftp_document_file_name(stored, ext);
+    const QString to = ftp_document_file_name(new_name, ext);
+    // No document recorded, or the same file name: only the column changes.
+    // A file uploaded from the window under the new name already is the
+    // document; renaming the old one onto it would replace it.
+    if (ext.isEmpty() || stored.isEmpty() || from.isEmpty() || to.isEmpty() || from == to || to == uploaded_name)
         return false;
     result->rename_document = true;
-    result->rename_from = QLatin1Char('/') + stored + QLatin1Char('.') + ext;
+    result->rename_from = QLatin1Char('/') + from;
     result->rename_to = to;
     result->document_name = new_name;
     result->stored_document_name = stored;

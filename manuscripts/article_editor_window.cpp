@@ -565,8 +565,8 @@ void ArticleEditorWindow::press_upload()
             Dialogs::warning(this, kFtpFailed);
         return;
     }
-    const QString extension = file_extension_of(path);
-    const QString remote = boxes_.value(QStringLiteral("编辑框_文档名称"))->text() + QLatin1Char('.') + extension;
+    const QString extension = ftp_document_extension(path);
+    const QString remote = ftp_document_file_name(boxes_.value(QStringLiteral("编辑框_文档名称"))->text(), extension);
     QString message;
     if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
         if (end_wait())

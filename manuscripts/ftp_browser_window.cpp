@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,34 +73,6 @@ public:
     }
 };
 
-// Keeps the window from closing and its commands from overlapping while a
-// command or a transfer runs with the events going.
-// Only the contents are disabled: a disabled window would disable the
-// transfer window and the dialogs it owns too.
-class Busy {
-public:
-    Busy(int *count, QList<QWidget *> parts) : count_(count), parts_(std::move(parts))
-    {
-        if ((*count_)++ == 0)
-            set(false);
-    }
-    ~Busy()
-    {
-        if (--(*count_) == 0)
-            set(true);
-    }
-    Busy(const Busy &) = delete;
-    Busy &operator=(const Busy &) = delete;
-
-private:
-    void set(bool enabled)
-    {
-        for (QWidget *w : parts_)
-            w->setEnabled(enabled);
-    }
-    int *count_;
-    QList<QWidget *> parts_;
-};
 } // namespace
 
 QIcon ftp_entry_icon(const FtpEntry &entry)
@@ -117,6 +90,37 @@ QIcon ftp_entry_icon(const FtpEntry &entry)
 }
 
 // --- 上传文档浏览管理 ---------------------------------------------------------------------
+
+// Held while a command or a transfer runs with the events going: the
+// commands do not overlap, and a close asked for meanwhile waits for the end.
+// Only the contents are disabled: a disabled window would disable the
+// transfer window and the dialogs it owns too.
+class FtpBrowserWindow::Busy {
+public:
+    explicit Busy(FtpBrowserWindow *window) : window_(window)
+    {
+        if (window_->busy_++ == 0)
+            set(false);
+    }
+    ~Busy()
+    {
+        if (!window_ || --window_->busy_ > 0)
+            return;
+        set(true);
+        if (window_->close_pending_)
+            QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    void set(bool enabled)
+    {
+        window_->commands_->setEnabled(enabled);
+        window_->files_->setEnabled(enabled);
+    }
+    QPointer<FtpBrowserWindow> window_;
+};
 
 FtpBrowserWindow::FtpBrowserWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -201,9 +205,13 @@ FtpBrowserWindow::FtpBrowserWindow(QWidget *parent) : QWidget(parent, Qt::Window
 
 void FtpBrowserWindow::closeEvent(QCloseEvent *event)
 {
-    // A command of this window is still waiting on the stack.
+    // A command of this window is still waiting on the stack: it ends first
+    // (a download of ours is stopped), then the window closes.
     if (busy_ > 0) {
         event->ignore();
+        close_pending_ = true;
+        if (downloading_)
+            FtpStore::instance().download_task().stop();
         return;
     }
     QWidget::closeEvent(event);
@@ -215,21 +223,21 @@ int FtpBrowserWindow::current_index() const
     if (!item || !item->isSelected())
         return -1;
     const int row = list_->row(item);
-    return view_.valid(row) ? row : -1;
+    return view_->valid(row) ? row : -1;
 }
 
 void FtpBrowserWindow::fill_list()
 {
     filling_ = true;
     list_->clear();
-    for (const FtpEntry &e : view_.entries()) {
-        auto *item = new QListWidgetItem(ftp_entry_icon(e), e.name, list_);
+    for (const FtpEntry &e : view_->entries()) {
+        auto *item = new QListWidgetItem(ftp_entry_icon(e), e.display_name(), list_);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
-        item->setToolTip(e.name);
+        item->setToolTip(e.display_name());
     }
     filling_ = false;
     info_->clear();
-    const bool below_root = !view_.at_root();
+    const bool below_root = !view_->at_root();
     up_->setVisible(below_root);
     up_action_->setVisible(below_root);
 }
@@ -237,20 +245,38 @@ void FtpBrowserWindow::fill_list()
 void FtpBrowserWindow::show_info()
 {
     const int index = list_->currentRow();
-    if (view_.valid(index))
-        info_->setText(view_.info_text(index));
+    if (view_->valid(index))
+        info_->setText(view_->info_text(index));
+}
+
+bool FtpBrowserWindow::run_view(const std::function<FtpResult(FtpFolderView &)> &command, FtpResult *result)
+{
+    // The command keeps the folder view alive by its own reference.
+    const auto view = view_;
+    QPointer<FtpBrowserWindow> self(this);
+    Busy busy(this);
+    *result = command(*view);
+    return self && !close_pending_;
+}
+
+void FtpBrowserWindow::show_folder(const FtpResult &result, const QString &failure)
+{
+    if (!result.ok)
+        Dialogs::warning(this, failure.isEmpty() ? result.message : failure);
+    fill_list();
 }
 
 void FtpBrowserWindow::connect_server()
 {
-    Busy busy(&busy_, {commands_, files_});
     FtpResult r;
-    {
-        WaitNotice notice(this);
-        r = view_.connect();
-    }
+    // On the heap: should the browser go first, it takes the notice along.
+    QPointer<WaitNotice> notice = new WaitNotice(this);
+    const bool here = run_view([](FtpFolderView &v) { return v.connect(); }, &r);
+    delete notice;
+    if (!here)
+        return;
     if (!r.ok) {
-        Dialogs::warning(this, kConnectFailed);
+        Dialogs::warning(this, kConnectFailed);   // the list keeps what it showed
         return;
     }
     fill_list();
@@ -258,25 +284,19 @@ void FtpBrowserWindow::connect_server()
 
 void FtpBrowserWindow::go_up()
 {
-    if (view_.at_root())
-        return;
-    Busy busy(&busy_, {commands_, files_});
-    const FtpResult r = view_.go_up();
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    fill_list();
+    FtpResult r;
+    if (!view_->at_root() && run_view([](FtpFolderView &v) { return v.go_up(); }, &r))
+        show_folder(r);
 }
 
 void FtpBrowserWindow::open_current_folder()
 {
     const int index = list_->currentRow();
-    if (!view_.valid(index) || !view_.entries().at(index).is_folder)
+    if (!view_->valid(index) || !view_->entries().at(index).is_folder)
         return;   // a file: nothing to open here
-    Busy busy(&busy_, {commands_, files_});
-    const FtpResult r = view_.open_folder(index);
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    fill_list();
+    FtpResult r;
+    if (run_view([index](FtpFolderView &v) { return v.open_folder(index); }, &r))
+        show_folder(r);
 }
 
 void FtpBrowserWindow::show_menu(const QPoint &pos)
@@ -284,34 +304,42 @@ void FtpBrowserWindow::show_menu(const QPoint &pos)
     if (list_->selectedItems().isEmpty())
         return;
     const int index = list_->currentRow();
-    open_folder_action_->setVisible(view_.valid(index) && view_.entries().at(index).is_folder);
-    up_action_->setVisible(!view_.at_root());
+    open_folder_action_->setVisible(view_->valid(index) && view_->entries().at(index).is_folder);
+    up_action_->setVisible(!view_->at_root());
     menu_->popup(list_->viewport()->mapToGlobal(pos));
 }
 
 void FtpBrowserWindow::download_current()
 {
     const int index = current_index();
-    if (index < 0 || view_.entries().at(index).is_folder) {
+    if (index < 0 || view_->entries().at(index).is_folder) {
         Dialogs::information(this, kChooseDownload);
         return;
     }
     const QString folder = Dialogs::folder(this, QStringLiteral("选择保存路径"));
-    if (folder.isEmpty())
+    if (folder.isEmpty() || index >= view_->entries().size())
         return;
-    const FtpEntry entry = view_.entries().at(index);
-    const QString remote = view_.entry_path(index);
+    const FtpEntry entry = view_->entries().at(index);
+    const QString remote = view_->entry_path(index);
     QString message;
     if (remote.isEmpty()) {
-        Dialogs::warning(this, kDownloadFailed + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.name));
+        Dialogs::warning(this, kDownloadFailed
+                                   + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.display_name()));
         return;
     }
-    Busy busy(&busy_, {commands_, files_});
-    if (!start_download_task(remote, folder, entry.name, &message)) {
+    QPointer<FtpBrowserWindow> self(this);
+    Busy busy(this);
+    if (!start_download_task(remote, folder, entry.display_name(), &message)) {
         Dialogs::warning(this, kDownloadFailed + message);
         return;
     }
+    downloading_ = true;
     const FtpWaitResult w = wait_for_download(1000, entry.size);
+    if (!self)
+        return;
+    downloading_ = false;
+    if (close_pending_)
+        return;
     if (w.completed())
         Dialogs::information(this, kDownloaded);
     else if (!w.stopped())
@@ -320,17 +348,17 @@ void FtpBrowserWindow::download_current()
 
 void FtpBrowserWindow::upload()
 {
-    Busy busy(&busy_, {commands_, files_});
+    QPointer<FtpBrowserWindow> self(this);
     {
-        FtpUploadWindow w(view_.folder(), this);
-        w.exec();
+        Busy busy(this);
+        // On the heap: should the browser go first, it takes the dialog along.
+        QPointer<FtpUploadWindow> w = new FtpUploadWindow(view_->folder(), this);
+        w->exec();
+        delete w;
     }
-    if (view_.connected()) {
-        const FtpResult r = view_.reload();
-        if (!r.ok)
-            Dialogs::warning(this, r.message);
-        fill_list();
-    }
+    FtpResult r;
+    if (self && !close_pending_ && view_->connected() && run_view([](FtpFolderView &v) { return v.reload(); }, &r))
+        show_folder(r);
 }
 
 void FtpBrowserWindow::delete_current_file()
@@ -342,34 +370,38 @@ void FtpBrowserWindow::delete_current_file()
     }
     if (!Dialogs::ok_cancel(this, kConfirmFile))
         return;
-    Busy busy(&busy_, {commands_, files_});
-    if (!view_.remove_file(index).ok) {
-        Dialogs::warning(this, kDeleteFailed);
+    FtpResult r;
+    const bool here = run_view([index](FtpFolderView &v) {
+        const FtpResult removed = v.remove_file(index);
+        if (removed.ok)
+            v.reload();
+        return removed;
+    }, &r);
+    if (!here)
         return;
-    }
-    view_.reload();
-    fill_list();
+    if (!r.ok)
+        Dialogs::warning(this, kDeleteFailed);   // the list stays
+    else
+        fill_list();
 }
 
 void FtpBrowserWindow::delete_current_folder()
 {
     const int index = current_index();
-    if (index < 0 || !view_.entries().at(index).is_folder) {
+    if (index < 0 || !view_->entries().at(index).is_folder) {
         Dialogs::information(this, kChooseFolder);
         return;
     }
     if (!Dialogs::ok_cancel(this, kConfirmFolder))
         return;
-    Busy busy(&busy_, {commands_, files_});
-    if (!view_.remove_folder(index).ok) {
-        Dialogs::warning(this, kDeleteFolderFailed);
-        // Some of the tree may be gone already.
-        view_.reload();
-        fill_list();
-        return;
-    }
-    view_.reload();
-    fill_list();
+    FtpResult r;
+    // Some of the tree may be gone even after a failure: reloaded either way.
+    if (run_view([index](FtpFolderView &v) {
+            const FtpResult removed = v.remove_folder(index);
+            v.reload();
+            return removed;
+        }, &r))
+        show_folder(r, kDeleteFolderFailed);
 }
 
 void FtpBrowserWindow::rename_current()
@@ -384,19 +416,19 @@ void FtpBrowserWindow::item_edited(QListWidgetItem *item)
     if (filling_)
         return;
     const int index = list_->row(item);
-    if (!view_.valid(index))
+    if (!view_->valid(index))
         return;
-    const QString old_name = view_.entries().at(index).name;
+    const QString old_name = view_->entries().at(index).display_name();
     const QString new_name = item->text();
     if (new_name == old_name)
         return;
     FtpResult r;
-    {
-        Busy busy(&busy_, {commands_, files_});
-        r = view_.rename(index, new_name);
-    }
+    // While busy nothing refills the list: the item outlives the wait unless
+    // the window goes.
+    if (!run_view([index, new_name](FtpFolderView &v) { return v.rename(index, new_name); }, &r))
+        return;
     if (r.ok) {
-        item->setIcon(ftp_entry_icon(view_.entries().at(index)));
+        item->setIcon(ftp_entry_icon(view_->entries().at(index)));
         item->setToolTip(new_name);
         return;
     }
@@ -409,8 +441,10 @@ void FtpBrowserWindow::item_edited(QListWidgetItem *item)
 
 void FtpBrowserWindow::open_settings()
 {
-    FtpSettingsWindow w(this);
-    w.exec();
+    Busy busy(this);
+    QPointer<FtpSettingsWindow> w = new FtpSettingsWindow(this);
+    w->exec();
+    delete w;
 }
 
 // --- 上传文件 ---------------------------------------------------------------------------
@@ -445,10 +479,12 @@ FtpUploadWindow::FtpUploadWindow(const QString &target_folder, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &FtpUploadWindow::reject);
 }
 
+// An upload goes on when the window closes; the window waits for its end.
 void FtpUploadWindow::closeEvent(QCloseEvent *event)
 {
     if (uploading_) {
         event->ignore();
+        close_pending_ = true;
         return;
     }
     QDialog::closeEvent(event);
@@ -456,8 +492,11 @@ void FtpUploadWindow::closeEvent(QCloseEvent *event)
 
 void FtpUploadWindow::reject()
 {
-    if (!uploading_)
-        QDialog::reject();
+    if (uploading_) {
+        close_pending_ = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void FtpUploadWindow::choose()
@@ -481,8 +520,15 @@ void FtpUploadWindow::run_upload()
         return;
     }
     uploading_ = true;
+    QPointer<FtpUploadWindow> self(this);
     const FtpWaitResult w = wait_for_upload(1000);
+    if (!self)
+        return;
     uploading_ = false;
+    if (close_pending_) {
+        reject();
+        return;
+    }
     if (w.completed())
         Dialogs::information(this, kUploaded);
     else

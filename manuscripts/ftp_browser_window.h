@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -24,7 +27,7 @@ public:
     static inline const QString kTitle = QStringLiteral("上传文档浏览管理");
     explicit FtpBrowserWindow(QWidget *parent = nullptr);
 
-    const FtpFolderView &view() const { return view_; }
+    const FtpFolderView &view() const { return *view_; }
     QMenu *context_menu() const { return menu_; }
 
     // The commands, as the buttons and the menu run them.
@@ -42,14 +45,24 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class Busy;
+    // Runs a command of the folder view with the window busy: false when the
+    // window went or is closing meanwhile, and nothing more may be done.
+    bool run_view(const std::function<FtpResult(FtpFolderView &)> &command, FtpResult *result);
+    // After a command that changed folder: its failure, then the list.
+    void show_folder(const FtpResult &result, const QString &failure = {});
     void fill_list();
     void show_info();
     void item_edited(QListWidgetItem *item);
     void show_menu(const QPoint &pos);
     int current_index() const;   // -1 without a selected entry
 
-    FtpFolderView view_;
+    // Shared with the command that runs, so a window deleted during a wait
+    // never pulls the folder from under it.
+    std::shared_ptr<FtpFolderView> view_ = std::make_shared<FtpFolderView>();
     int busy_ = 0;
+    bool close_pending_ = false;   // closed while a command ran: closes after it
+    bool downloading_ = false;
     bool filling_ = false;
 
     QGroupBox *commands_ = nullptr;
@@ -85,6 +98,7 @@ private:
 
     QString target_folder_;
     bool uploading_ = false;
+    bool close_pending_ = false;
     QLineEdit *file_ = nullptr;
 };
 

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace manudesk {
@@ -27,6 +29,14 @@ void global_init()
 long seconds_from_ms(int ms)
 {
     return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000);
+}
+
+// A name of our own beside `raw_path`: in the same folder, so a rename
+// stays within it; plain ASCII, so it needs no spelling in the server's encoding.
+QByteArray sibling_name(const QByteArray &raw_path, const char *kind)
+{
+    return raw_path.left(raw_path.lastIndexOf('/') + 1) + '.' + kind + '-'
+         + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
 }
 
 bool is_unknown_command_reply(int code)
@@ -89,7 +99,11 @@ struct FtpConnection::Call {
     FtpProgress progress;
     bool transfer = false;
     bool upload = false;
+    bool ignore_stop = false;   // clean-up after a stopped call
 
+    int replies = 0;            // reply lines seen
+    int first_reply_code = 0;
+    qint64 moved = 0;           // data bytes either way
     int last_error_code = 0;
     QString last_error_reply;
     bool sink_failed = false;
@@ -104,10 +118,14 @@ size_t write_cb(char *data, size_t size, size_t count, void *user)
 {
     auto *call = static_cast<FtpConnection::Call *>(user);
     const size_t bytes = size * count;
-    if (!call->sink || !call->sink(data, bytes)) {
+    // Without a sink only the library's made-up header lines arrive.
+    if (!call->sink)
+        return bytes;
+    if (!call->sink(data, bytes)) {
         call->sink_failed = true;
         return 0;
     }
+    call->moved += qint64(bytes);
     return bytes;
 }
 
@@ -119,6 +137,7 @@ size_t read_cb(char *buffer, size_t size, size_t count, void *user)
         call->source_failed = true;
         return CURL_READFUNC_ABORT;
     }
+    call->moved += n;
     return static_cast<size_t>(n);
 }
 
@@ -130,7 +149,7 @@ struct FtpCallbacks {
                         curl_off_t ulnow)
     {
         auto *call = static_cast<FtpConnection::Call *>(user);
-        if (call->self->stop_requested_)
+        if (call->self->stop_requested_ && !call->ignore_stop)
             return 1;
         if (call->progress) {
             const bool go_on = call->upload ? call->progress(ulnow, ultotal)
@@ -145,6 +164,9 @@ struct FtpCallbacks {
     {
         auto *call = static_cast<FtpConnection::Call *>(user);
         const FtpNameEncoding encoding = ftp_name_encoding(call->self->account_.name_conversion);
+        auto text_of = [encoding](const QByteArray &bytes) {
+            return ftp_display_name(ftp_decode_name(bytes, encoding));
+        };
         QByteArray chunk(data, static_cast<qsizetype>(size));
         switch (type) {
         case CURLINFO_TEXT:
@@ -152,7 +174,7 @@ struct FtpCallbacks {
             for (const QByteArray &line : chunk.split('\n')) {
                 const QByteArray l = line.trimmed();
                 if (!l.isEmpty())
-                    call->self->emit_log(QStringLiteral("* ") + ftp_decode_name(l, encoding));
+                    call->self->emit_log(QStringLiteral("* ") + text_of(l));
             }
             break;
         case CURLINFO_HEADER_OUT:
@@ -164,7 +186,7 @@ struct FtpCallbacks {
                 // The password stays out of every log.
                 if (line.left(5).toUpper() == "PASS " || line.toUpper() == "PASS")
                     line = "PASS ****";
-                call->self->emit_log(QStringLiteral("> ") + ftp_decode_name(line, encoding));
+                call->self->emit_log(QStringLiteral("> ") + text_of(line));
             }
             break;
         case CURLINFO_HEADER_IN: {
@@ -177,10 +199,12 @@ struct FtpCallbacks {
                     line.chop(1);
                 if (line.isEmpty())
                     continue;
-                const QString text = ftp_decode_name(line, encoding);
+                const QString text = text_of(line);
                 call->self->emit_log(QStringLiteral("< ") + text);
                 bool ok = false;
                 const int code = line.left(3).toInt(&ok);
+                if (ok && line.size() >= 3 && call->replies++ == 0)
+                    call->first_reply_code = code;
                 if (ok && line.size() >= 3 && code >= 400) {
                     call->last_error_code = code;
                     call->last_error_reply = text;
@@ -227,6 +251,7 @@ void FtpConnection::disconnect()
     curl_ = nullptr;
     connected_ = false;
     mlsd_supported_ = true;
+    root_.clear();
     current_folder_ = QStringLiteral("/");
 }
 
@@ -243,8 +268,12 @@ QString FtpConnection::resolve(const QString &path) const
 
 bool FtpConnection::server_path(const QString &path, QByteArray *out, FtpResult *error) const
 {
-    if (ftp_server_path(path, ftp_name_encoding(account_.name_conversion), out))
+    QByteArray below;
+    if (ftp_server_path(path, ftp_name_encoding(account_.name_conversion), &below)) {
+        // Below the login folder.
+        *out = root_.isEmpty() ? below : below == "/" ? root_ : root_ + below;
         return true;
+    }
     if (error) {
         *error = FtpResult::failure(
             ftp_name_is_sendable(path)
@@ -294,7 +323,13 @@ FtpResult FtpConnection::run(Call &call)
     // A PASV reply naming another host is ignored: data goes to the server we chose.
     curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account_.connect_timeout_ms));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds_from_ms(account_.response_timeout_ms));
+    // The reply limit also covers the wait for the server's word after a
+    // transfer's last byte, so a transfer gets the longer one; a transfer
+    // that stalls is caught by the low-speed limit.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     seconds_from_ms(call.transfer ? std::max(account_.final_reply_timeout_ms,
+                                                              account_.response_timeout_ms)
+                                                   : account_.response_timeout_ms));
     if (call.transfer && account_.idle_timeout_ms > 0) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds_from_ms(account_.idle_timeout_ms));
@@ -324,7 +359,28 @@ FtpResult FtpConnection::run(Call &call)
     if (quote)
         curl_easy_setopt(c, CURLOPT_QUOTE, quote);
 
-    const CURLcode rc = perform(m, c);
+    CURLcode rc = perform(m, c);
+    long new_connections = 0;
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &new_connections);
+    // A control connection kept from an earlier call may have died or idled
+    // out meanwhile (the server, a router, or the reply clock of the
+    // transfer library running since its last reply). When such a call
+    // failed before the server answered anything (or answered only 421,
+    // closing) and before any data moved, it is run once more on a new
+    // connection.
+    if (rc != CURLE_OK && rc != CURLE_ABORTED_BY_CALLBACK && new_connections == 0 && call.moved == 0
+        && (call.replies == 0 || call.first_reply_code == 421) && !call.sink_failed && !call.source_failed
+        && (!call.source || call.source->seek(0))) {
+        emit_log(QStringLiteral("* 与FTP服务器的连接已断开，重新连接"));
+        call.replies = 0;
+        call.first_reply_code = 0;
+        call.last_error_code = 0;
+        call.last_error_reply.clear();
+        call.pending_in.clear();
+        call.error_buffer[0] = '\0';
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+        rc = perform(m, c);
+    }
     curl_slist_free_all(quote);
     curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
@@ -385,7 +441,9 @@ FtpResult FtpConnection::connect()
     disconnect();
     stop_requested_ = false;
     Call call;
+    // No folder in the URL: the session stays where the server put it.
     call.url = ftp_url(account_.host, account_.port, "/", true);
+    call.url.chop(3);   // "%2F"
     call.nobody = true;
     FtpResult r = run(call);
     if (!r.ok) {
@@ -395,9 +453,12 @@ FtpResult FtpConnection::connect()
     connected_ = true;
     char *entry = nullptr;
     curl_easy_getinfo(static_cast<CURL *>(curl_), CURLINFO_FTP_ENTRY_PATH, &entry);
-    const QString folder = entry ? ftp_decode_name(QByteArray(entry), ftp_name_encoding(account_.name_conversion))
-                                 : QStringLiteral("/");
-    current_folder_ = ftp_resolve_path(QStringLiteral("/"), folder);
+    // Kept as the server's bytes: it goes back unchanged in every path.
+    QByteArray root = entry ? QByteArray(entry) : QByteArray();
+    while (root.endsWith('/'))
+        root.chop(1);
+    root_ = root.startsWith('/') ? root : QByteArray();
+    current_folder_ = QStringLiteral("/");
     return r;
 }
 
@@ -427,13 +488,21 @@ FtpResult FtpConnection::list(QList<FtpEntry> *entries, const QString &path)
     QByteArray raw;
     if (!server_path(target, &raw, &r))
         return r;
-
+    r = list_raw(raw, entries);
     const FtpNameEncoding encoding = ftp_name_encoding(account_.name_conversion);
+    for (FtpEntry &e : *entries)
+        e.name = ftp_decode_name(e.raw_name, encoding);
+    return r;
+}
+
+FtpResult FtpConnection::list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries)
+{
+    FtpResult r;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool mlsd = mlsd_supported_;
         QByteArray data;
         Call call;
-        call.url = ftp_url(account_.host, account_.port, raw, true);
+        call.url = ftp_url(account_.host, account_.port, raw_folder, true);
         call.transfer = true;
         if (mlsd)
             call.custom_request = "MLSD";
@@ -448,22 +517,45 @@ FtpResult FtpConnection::list(QList<FtpEntry> *entries, const QString &path)
             mlsd_supported_ = false;   // an older server: ask with LIST from now on
             continue;
         }
-        if (r.ok) {
+        if (r.ok)
             *entries = ftp_parse_listing(data, mlsd);
-            for (FtpEntry &e : *entries)
-                e.name = ftp_decode_name(e.raw_name, encoding);
-        }
         break;
     }
     return r;
 }
 
-FtpResult FtpConnection::quote(const QList<QByteArray> &commands)
+FtpResult FtpConnection::exists(const QByteArray &raw_path, bool *found)
+{
+    *found = false;
+    const qsizetype slash = raw_path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : raw_path.left(slash);
+    const QByteArray name = raw_path.mid(slash + 1);
+    QList<FtpEntry> entries;
+    const FtpResult r = list_raw(folder, &entries);
+    for (const FtpEntry &e : entries)
+        *found = *found || e.raw_name == name;
+    return r;
+}
+
+qint64 FtpConnection::remote_size(const QByteArray &raw_path)
 {
     Call call;
-    call.url = ftp_url(account_.host, account_.port, "/", true);
+    call.url = ftp_url(account_.host, account_.port, raw_path, false);
+    call.nobody = true;
+    if (!run(call).ok)
+        return -1;
+    curl_off_t size = -1;
+    curl_easy_getinfo(static_cast<CURL *>(curl_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    return size;
+}
+
+FtpResult FtpConnection::quote(const QList<QByteArray> &commands, bool ignore_stop)
+{
+    Call call;
+    call.url = ftp_url(account_.host, account_.port, root_.isEmpty() ? QByteArray("/") : root_, true);
     call.nobody = true;
     call.quote = commands;
+    call.ignore_stop = ignore_stop;
     return run(call);
 }
 
@@ -480,6 +572,18 @@ FtpResult FtpConnection::rename(const QString &from, const QString &to)
     QByteArray raw_from, raw_to;
     if (!server_path(source, &raw_from, &r) || !server_path(target, &raw_to, &r))
         return r;
+    if (raw_from == raw_to)
+        return FtpResult::success();
+    // Many servers let RNTO replace what is there: ask first.
+    bool taken = false;
+    r = exists(raw_to, &taken);
+    if (!r.ok)
+        return r;
+    if (taken) {
+        r = FtpResult::failure(QStringLiteral("“%1”已经存在，不能改成这个名称").arg(ftp_display_name(target)));
+        r.exists = true;
+        return r;
+    }
     return quote({"RNFR " + raw_from, "RNTO " + raw_to});
 }
 
@@ -609,14 +713,39 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
     if (!file.open(QIODevice::ReadOnly))
         return FtpResult::failure(QStringLiteral("无法读取本地文件：%1").arg(file.errorString()));
 
+    const QByteArray temp = sibling_name(raw, "upload");
     Call call;
-    call.url = ftp_url(account_.host, account_.port, raw, false);
+    call.url = ftp_url(account_.host, account_.port, temp, false);
     call.transfer = true;
     call.upload = true;
     call.progress = progress;
     call.source = &file;
     call.source_size = file.size();
-    return run(call);
+    r = run(call);
+    if (r.ok) {
+        // A server that confirmed less than it was sent holds no document.
+        const qint64 stored = remote_size(temp);
+        if (stored >= 0 && stored != file.size())
+            r = FtpResult::failure(QStringLiteral("服务器上的文件不完整（%1 / %2 字节）").arg(stored).arg(file.size()));
+    }
+    if (r.ok) {
+        r = quote({"RNFR " + temp, "RNTO " + raw});
+        // Some servers do not rename onto an existing file: the old one is
+        // moved aside first and back again should the new one not follow.
+        const QByteArray aside = sibling_name(raw, "replaced");
+        if (!r.ok && !r.stopped && quote({"RNFR " + raw, "RNTO " + aside}).ok) {
+            r = quote({"RNFR " + temp, "RNTO " + raw});
+            if (!(r.ok ? quote({"DELE " + aside}, true) : quote({"RNFR " + aside, "RNTO " + raw}, true)).ok)
+                emit_log(QStringLiteral("* 未能清理服务器上替换下来的文件"));
+        }
+    }
+    if (!r.ok) {
+        const bool stopped = r.stopped;
+        if (!quote({"DELE " + temp}, true).ok)
+            emit_log(QStringLiteral("* 未能删除服务器上的临时文件"));
+        r.stopped = stopped;
+    }
+    return r;
 }
 
 FtpResult ftp_test_connection(const FtpAccount &account)

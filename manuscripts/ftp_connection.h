@@ -21,10 +21,13 @@ struct FtpAccount {
     int port = 21;
     QString user;
     QString password;
-    int name_conversion = 0;          // settings flag "shift"; see ftp_name_encoding()
-    int connect_timeout_ms = 5000;    // reaching the server
-    int response_timeout_ms = 5000;   // waiting for a reply to a command
-    int idle_timeout_ms = 5000;       // a transfer that moves nothing this long fails
+    int name_conversion = 0;              // settings flag "shift"; see ftp_name_encoding()
+    int connect_timeout_ms = 10000;       // reaching the server and logging in
+    int response_timeout_ms = 30000;      // waiting for the reply to a command
+    int idle_timeout_ms = 30000;          // a transfer that moves nothing this long fails
+    // The server's word after a transfer's last byte: a slow server may
+    // still be writing what the network buffered.
+    int final_reply_timeout_ms = 120000;
 };
 FtpAccount ftp_account_from(const FtpSettings &settings);
 
@@ -35,8 +38,9 @@ struct FtpResult {
     bool stopped = false;
     QString message;
     QString reply;
-    static FtpResult success() { return {true, false, {}, {}}; }
-    static FtpResult failure(const QString &message) { return {false, false, message, {}}; }
+    bool exists = false;   // refused: the target name is taken
+    static FtpResult success() { return {true, false, {}, {}, false}; }
+    static FtpResult failure(const QString &message) { return {false, false, message, {}, false}; }
 };
 
 // Called with bytes done and the total (0 while unknown); answering false stops.
@@ -57,13 +61,17 @@ public:
     const FtpAccount &account() const { return account_; }
     void set_log(FtpLog log) { log_ = std::move(log); }
 
-    // Logs in; the current folder becomes the server's login folder.
+    // Logs in. Every path of this connection is relative to the folder the
+    // server puts the account in (its login folder): "/" is that folder,
+    // whether the server shows it as "/" (chroot) or as "/home/user".
     FtpResult connect();
     FtpResult connect(const FtpAccount &account);
     void disconnect();
     bool is_connected() const { return connected_; }
+    // The login folder as the server spells it ("" for the server's "/").
+    QByteArray login_folder() const { return root_; }
 
-    // "/" or "/a/b" (no trailing "/").
+    // "/" or "/a/b" (no trailing "/"), below the login folder.
     QString current_folder() const { return current_folder_; }
     // Absolute, or relative to the current folder; ".." goes up.
     FtpResult change_folder(const QString &path);
@@ -73,7 +81,8 @@ public:
     FtpResult list(QList<FtpEntry> *entries, const QString &path = {});
 
     // `to` without "/" is a new name in the folder of `from`; otherwise a path
-    // (absolute, or relative to the current folder).
+    // (absolute, or relative to the current folder). Refused when something
+    // of that name is there already: nothing is overwritten by a rename.
     FtpResult rename(const QString &from, const QString &to);
     FtpResult move(const QString &from, const QString &to) { return rename(from, to); }
     FtpResult remove_file(const QString &path);
@@ -82,7 +91,10 @@ public:
     FtpResult make_folder(const QString &path);
 
     // One file each way. A download goes to `local_file` only when complete
-    // (an existing file is replaced then); an upload replaces the remote file.
+    // (an existing file is replaced then). An upload goes to a temporary name
+    // beside `remote_path` and replaces it only once the server has
+    // confirmed the whole file; a failed or stopped upload removes the
+    // temporary file and leaves the remote file as it was.
     FtpResult download(const QString &remote_path, const QString &local_file,
                        const FtpProgress &progress = {});
     FtpResult upload(const QString &local_file, const QString &remote_path,
@@ -97,7 +109,10 @@ public:
 private:
     friend struct FtpCallbacks;
     FtpResult run(Call &call);
-    FtpResult quote(const QList<QByteArray> &commands);
+    FtpResult quote(const QList<QByteArray> &commands, bool ignore_stop = false);
+    FtpResult list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries);
+    FtpResult exists(const QByteArray &raw_path, bool *found);
+    qint64 remote_size(const QByteArray &raw_path);
     FtpResult remove_tree(const QString &path, int depth);
     bool server_path(const QString &path, QByteArray *out, FtpResult *error) const;
     QString resolve(const QString &path) const;
@@ -109,6 +124,7 @@ private:
     void *multi_ = nullptr;   // holds the control connection between calls
     bool connected_ = false;
     bool mlsd_supported_ = true;
+    QByteArray root_;   // login folder, no trailing "/"
     QString current_folder_ = QStringLiteral("/");
     std::atomic<bool> stop_requested_{false};
 };

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -13,9 +14,8 @@ namespace manudesk {
 
 namespace {
 
-// Runs iconv over `in`. With `lossy`, an unreadable byte becomes U+FFFD (the
-// target must be UTF-8 then); otherwise the first one fails the conversion.
-bool run_iconv(const char *to, const char *from, const QByteArray &in, bool lossy, QByteArray *out)
+// Runs iconv over `in`; false at the first byte it cannot convert.
+bool run_iconv(const char *to, const char *from, const QByteArray &in, QByteArray *out)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -30,31 +30,14 @@ bool run_iconv(const char *to, const char *from, const QByteArray &in, bool loss
     while (src_left > 0) {
         if (iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1))
             break;
-        if (errno == E2BIG) {
-            const qsizetype used = dst - result.data();
-            result.resize(result.size() * 2);
-            dst = result.data() + used;
-            dst_left = static_cast<size_t>(result.size() - used);
-            continue;
-        }
-        // EILSEQ or EINVAL (a sequence cut short at the end).
-        if (!lossy) {
+        if (errno != E2BIG) {
             ok = false;
             break;
         }
-        if (dst_left < 3) {
-            const qsizetype used = dst - result.data();
-            result.resize(result.size() + 16);
-            dst = result.data() + used;
-            dst_left = static_cast<size_t>(result.size() - used);
-        }
-        *dst++ = '\xEF';
-        *dst++ = '\xBF';
-        *dst++ = '\xBD';
-        dst_left -= 3;
-        ++src;
-        --src_left;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const qsizetype used = dst - result.data();
+        result.resize(result.size() * 2);
+        dst = result.data() + used;
+        dst_left = static_cast<size_t>(result.size() - used);
     }
     iconv_close(cd);
     if (!ok)
@@ -62,6 +45,124 @@ bool run_iconv(const char *to, const char *from, const QByteArray &in, bool loss
     result.resize(dst - result.data());
     *out = result;
     return true;
+}
+
+// Unreadable bytes (always >= 0x80) live in text as U+DC80..U+DCFF.
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool is_escape_at(const QString &text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    if (u < 0xDC80 || u > 0xDCFF)
+        return false;
+    return i == 0 || !QChar::isHighSurrogate(text.at(i - 1).unicode());
+}
+
+bool has_unpaired_surrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                return true;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void append_code_point(QString *out, char32_t cp)
+{
+    if (cp > 0xFFFF) {
+        out->append(QChar(QChar::highSurrogate(cp)));
+        out->append(QChar(QChar::lowSurrogate(cp)));
+    } else {
+        out->append(QChar(char16_t(cp)));
+    }
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates); other bytes escaped.
+QString decode_utf8(const QByteArray &raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.constData());
+    const qsizetype n = raw.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.append(QChar(char16_t(c)));
+            ++i;
+            continue;
+        }
+        int len = 0;
+        char32_t cp = 0;
+        char32_t least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2, cp = c & 0x1F, least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, cp = c & 0x0F, least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, cp = c & 0x07, least = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        ok = ok && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        if (!ok) {
+            out.append(QChar(char16_t(kEscapeBase + c)));
+            ++i;
+            continue;
+        }
+        append_code_point(&out, cp);
+        i += len;
+    }
+    return out;
+}
+
+// GBK through iconv, a byte it cannot read escaped.
+QString decode_gbk(const QByteArray &raw)
+{
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return decode_utf8(raw);
+    QString out;
+    QByteArray buffer;
+    buffer.resize(raw.size() * 4 + 16);
+    char *src = const_cast<char *>(raw.constData());
+    size_t src_left = static_cast<size_t>(raw.size());
+    while (src_left > 0) {
+        char *dst = buffer.data();
+        size_t dst_left = static_cast<size_t>(buffer.size());
+        const size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+        out += QString::fromUtf8(buffer.constData(), dst - buffer.data());
+        if (rc != static_cast<size_t>(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ, or EINVAL for a sequence cut short at the end.
+        out.append(QChar(char16_t(kEscapeBase + static_cast<unsigned char>(*src))));
+        ++src;
+        --src_left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// Text without escapes to server bytes.
+bool encode_plain(QStringView text, FtpNameEncoding encoding, QByteArray *out)
+{
+    if (has_unpaired_surrogate(text))
+        return false;
+    if (encoding == FtpNameEncoding::Utf8) {
+        *out = text.toUtf8();
+        return true;
+    }
+    return run_iconv("GBK", "UTF-8", text.toUtf8(), out);
 }
 
 QStringList path_segments(const QString &path)
@@ -81,31 +182,90 @@ FtpNameEncoding ftp_name_encoding(int name_conversion)
 
 QString gbk_to_unicode(const QByteArray &gbk)
 {
-    QByteArray utf8;
-    if (!run_iconv("UTF-8", "GBK", gbk, true, &utf8))
-        return QString::fromLatin1(gbk);
-    return QString::fromUtf8(utf8);
+    return ftp_display_name(decode_gbk(gbk));
 }
 
 bool unicode_to_gbk(const QString &text, QByteArray *out)
 {
-    return run_iconv("GBK", "UTF-8", text.toUtf8(), false, out);
+    return encode_plain(text, FtpNameEncoding::Gbk, out);
 }
 
 QString ftp_decode_name(const QByteArray &raw, FtpNameEncoding encoding)
 {
-    if (encoding == FtpNameEncoding::Utf8)
-        return QString::fromUtf8(raw);
-    return gbk_to_unicode(raw);
+    const QString text = encoding == FtpNameEncoding::Utf8 ? decode_utf8(raw) : decode_gbk(raw);
+    // A converter that does not spell a name back byte for byte (rare GBK
+    // codes) would lose it: escape every byte above ASCII then.
+    QByteArray back;
+    if (ftp_encode_name(text, encoding, &back) && back == raw)
+        return text;
+    QString escaped;
+    escaped.reserve(raw.size());
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        escaped.append(QChar(char16_t(b < 0x80 ? b : kEscapeBase + b)));
+    }
+    return escaped;
 }
 
 bool ftp_encode_name(const QString &name, FtpNameEncoding encoding, QByteArray *out)
 {
-    if (encoding == FtpNameEncoding::Utf8) {
-        *out = name.toUtf8();
-        return true;
+    QByteArray bytes;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        const bool end = i == name.size();
+        if (!end && !is_escape_at(name, i))
+            continue;
+        if (i > start) {
+            QByteArray part;
+            if (!encode_plain(QStringView(name).mid(start, i - start), encoding, &part))
+                return false;
+            bytes += part;
+        }
+        if (!end)
+            bytes += char(name.at(i).unicode() - kEscapeBase);
+        start = i + 1;
     }
-    return unicode_to_gbk(name, out);
+    *out = bytes;
+    return true;
+}
+
+QString ftp_display_name(const QString &name)
+{
+    QString shown = name;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (is_escape_at(name, i))
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+QString file_extension_of(const QString &path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(separator + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString ftp_document_extension(const QString &local_path)
+{
+    const QString extension = file_extension_of(local_path);
+    return extension.isEmpty() ? kFtpNoExtension : extension;
+}
+
+QString ftp_document_file_name(const QString &document_name, const QString &extension)
+{
+    if (extension.isEmpty() || extension == kFtpNoExtension)
+        return clean_file_name(document_name);
+    return clean_file_name(document_name + QLatin1Char('.') + extension);
+}
+
+QString ftp_time_text(const FtpEntry &entry)
+{
+    if (!entry.modified.isValid())
+        return {};
+    const QDateTime shown = entry.modified_is_utc ? entry.modified.toLocalTime() : entry.modified;
+    return shown.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString ftp_resolve_path(const QString &folder, const QString &path)
@@ -228,6 +388,7 @@ bool ftp_parse_mlsd_line(const QByteArray &line, FtpEntry *entry)
             if (t.isValid()) {
                 t.setTimeSpec(Qt::UTC);
                 e.modified = t;
+                e.modified_is_utc = true;
             }
         }
     }
@@ -285,11 +446,11 @@ bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry, const QDate &t
             if (date.isValid() && date > today.addDays(1))
                 date = QDate(today.year() - 1, month, day);
             if (date.isValid())
-                e.modified = QDateTime(date, QTime(hour, minute));
+                e.modified = QDateTime(date, QTime(hour, minute), Qt::UTC);
         } else {
             const QDate date(when.toInt(), month, day);
             if (date.isValid())
-                e.modified = QDateTime(date, QTime(0, 0));
+                e.modified = QDateTime(date, QTime(0, 0), Qt::UTC);
         }
         name = m.captured(6);
         if (e.is_link) {
@@ -312,7 +473,7 @@ bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry, const QDate &t
             hour = 0;
         const QDate date(year, month, day);
         if (date.isValid())
-            e.modified = QDateTime(date, QTime(hour, minute));
+            e.modified = QDateTime(date, QTime(hour, minute), Qt::UTC);
         const QString size = d.captured(7);
         e.is_folder = size.compare(QLatin1String("<DIR>"), Qt::CaseInsensitive) == 0;
         e.size = e.is_folder ? -1 : size.toLongLong();
@@ -345,7 +506,7 @@ QList<FtpEntry> ftp_parse_listing(const QByteArray &data, bool mlsd, const QDate
 bool ftp_local_target(const QString &folder, const QString &server_name,
                       QString *local_path, QString *message)
 {
-    const QString name = clean_file_name(server_name);
+    const QString name = clean_file_name(ftp_display_name(server_name));
     if (folder.isEmpty() || name.isEmpty()) {
         if (message)
             *message = QStringLiteral("文件名“%1”不能用作本地文件名").arg(server_name);

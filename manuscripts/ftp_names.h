@@ -17,10 +17,14 @@ namespace manudesk {
 enum class FtpNameEncoding { Gbk, Utf8 };
 FtpNameEncoding ftp_name_encoding(int name_conversion);
 
-// Server bytes to text; bytes the encoding cannot read become U+FFFD.
+// Server bytes to text, losing nothing: a byte the encoding cannot read
+// becomes an unpaired surrogate (U+DC80..U+DCFF) that ftp_encode_name turns
+// back into the same byte, so such a name can still be renamed or deleted.
 QString ftp_decode_name(const QByteArray &raw, FtpNameEncoding encoding);
 // Text to server bytes; false when a character has no spelling there.
 bool ftp_encode_name(const QString &name, FtpNameEncoding encoding, QByteArray *out);
+// A decoded name as a person sees it: unreadable bytes show as U+FFFD.
+QString ftp_display_name(const QString &name);
 
 // GBK (GB2312 superset) through iconv; both directions strict except decoding,
 // which replaces unreadable bytes.
@@ -49,13 +53,21 @@ bool ftp_server_path(const QString &path, FtpNameEncoding encoding, QByteArray *
 
 // One entry of a folder listing.
 struct FtpEntry {
-    QString name;            // as shown to the user
+    QString name;            // decoded from raw_name without loss (ftp_decode_name)
     QByteArray raw_name;     // as the server spelled it
     qint64 size = -1;        // bytes; -1 for a folder
-    QDateTime modified;      // invalid when the server gave none
+    // Invalid when the server gave none. MLSD times are UTC; LIST times are
+    // the server's clock as written (kept with the UTC spec so nothing
+    // shifts them) and are shown unconverted.
+    QDateTime modified;
+    bool modified_is_utc = false;
     bool is_folder = false;
     bool is_link = false;
+    QString display_name() const { return ftp_display_name(name); }
 };
+// "yyyy-MM-dd HH:mm:ss" of the entry's time: MLSD times in local time, LIST
+// times as the server wrote them; "" without a time.
+QString ftp_time_text(const FtpEntry &entry);
 
 // One line of an MLSD answer (RFC 3659 facts). False for "." / ".." entries
 // (cdir, pdir) and lines that do not parse.
@@ -68,6 +80,20 @@ bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry,
 // A whole answer, CR LF or LF separated.
 QList<FtpEntry> ftp_parse_listing(const QByteArray &data, bool mlsd,
                                   const QDate &today = QDate::currentDate());
+
+// The extension of a path's file name, without the dot: "doc" for
+// "/x/a.b.doc"; "" when the file name has none ("C:\\a.b\\readme").
+QString file_extension_of(const QString &path);
+
+// A manuscript's document on the store: its file name is 文档名称 + "." +
+// 后缀名, cleaned like every other name (a "/" in a title gives no path).
+// A file without an extension is stored under 文档名称 alone, with this
+// 后缀名, since an empty 后缀名 means no document was uploaded.
+inline const QString kFtpNoExtension = QStringLiteral(".");
+// The 后缀名 to store for an uploaded local file.
+QString ftp_document_extension(const QString &local_path);
+// The document's file name on the store; "" when nothing usable is left.
+QString ftp_document_file_name(const QString &document_name, const QString &extension);
 
 // The local file a download of `server_name` may write in `folder`: the name
 // cleaned of separators, ".." and control characters, and the result checked

@@ -10,6 +10,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -113,7 +114,10 @@ FtpSettingsInput FtpSettingsWindow::input() const
 void FtpSettingsWindow::check()
 {
     check_->setEnabled(false);
+    QPointer<FtpSettingsWindow> self(this);
     const FtpResult r = test_ftp_settings(input());
+    if (!self)
+        return;   // gone with its owner during the test
     check_->setEnabled(true);
     if (r.ok)
         Dialogs::information(this, kConnects);

@@ -61,18 +61,27 @@ FtpSettings ftp_settings_from(const FtpSettingsInput &input)
     return s;
 }
 
+bool ftp_settings_keep_account(const FtpSettingsInput &input)
+{
+    return input.host.trimmed().isEmpty() && input.user.isEmpty() && input.password.isEmpty();
+}
+
 bool save_ftp_settings(const FtpSettingsInput &input, AppState &state, QString *error)
 {
-    state.ftp_settings = ftp_settings_from(input);
     IniFile ini(settings_path(kMainIni));
-    const QString pw = config_cipher_password();
-    auto put = [&](const QString &key, const QString &plain) {
-        ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
-    };
-    put(QStringLiteral("IP"), input.host);
-    put(QStringLiteral("port"), input.port_text.trimmed());
-    put(QStringLiteral("username"), input.user);
-    put(QStringLiteral("userpw"), input.password);
+    if (ftp_settings_keep_account(input)) {
+        state.ftp_settings.name_conversion = input.name_conversion;
+    } else {
+        state.ftp_settings = ftp_settings_from(input);
+        const QString pw = config_cipher_password();
+        auto put = [&](const QString &key, const QString &plain) {
+            ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
+        };
+        put(QStringLiteral("IP"), input.host);
+        put(QStringLiteral("port"), input.port_text.trimmed());
+        put(QStringLiteral("username"), input.user);
+        put(QStringLiteral("userpw"), input.password);
+    }
     ini.set_value(kFtpSection, QStringLiteral("shift"), QString::number(input.name_conversion));
     // Credentials inside: owner-only.
     if (!ini.save(true)) {
@@ -90,14 +99,6 @@ FtpResult test_ftp_settings(const FtpSettingsInput &input)
 }
 
 // --- names ----------------------------------------------------------------------------
-
-QString file_extension_of(const QString &path)
-{
-    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = path.mid(separator + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
 
 QString ftp_size_text(qint64 size)
 {
@@ -372,7 +373,7 @@ FtpResult FtpFolderView::open_folder(int index)
         return FtpResult::failure(QStringLiteral("请选择要打开的文件夹"));
     const QString path = entry_path(index);
     if (path.isEmpty())
-        return FtpResult::failure(kBadName.arg(entries_.at(index).name));
+        return FtpResult::failure(kBadName.arg(entries_.at(index).display_name()));
     return list_folder(path);
 }
 
@@ -385,7 +386,7 @@ FtpResult FtpFolderView::remove_file(int index)
 {
     const QString path = entry_path(index);
     if (path.isEmpty())
-        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).name)
+        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).display_name())
                                                : QStringLiteral("请选择要删除的文件！"));
     return FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_file(path); });
 }
@@ -394,7 +395,7 @@ FtpResult FtpFolderView::remove_folder(int index)
 {
     const QString path = entry_path(index);
     if (path.isEmpty())
-        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).name)
+        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).display_name())
                                                : QStringLiteral("请选择要删除的文件夹（文件目录）！"));
     return FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_folder(path); });
 }
@@ -403,18 +404,22 @@ FtpResult FtpFolderView::rename(int index, const QString &new_name)
 {
     const QString path = entry_path(index);
     if (path.isEmpty())
-        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).name)
+        return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).display_name())
                                                : QStringLiteral("请选择要重命名的文件"));
     if (new_name.trimmed().isEmpty())
         return FtpResult::failure(QStringLiteral("名称不能为空"));
     if (!addressable(new_name))
         return FtpResult::failure(QStringLiteral("名称“%1”中不能含有“/”或控制字符").arg(new_name));
-    if (new_name == entries_.at(index).name)
+    // Unchanged, also as shown (a name with unreadable bytes shows U+FFFD).
+    if (new_name == entries_.at(index).name || new_name == entries_.at(index).display_name())
         return FtpResult::success();
     const FtpResult r =
         FtpStore::instance().run_command([path, new_name](FtpConnection &c) { return c.rename(path, new_name); });
-    if (r.ok)
-        entries_[index].name = new_name;
+    if (r.ok) {
+        FtpEntry &e = entries_[index];
+        e.name = new_name;
+        ftp_encode_name(new_name, ftp_name_encoding(current_account().name_conversion), &e.raw_name);
+    }
     return r;
 }
 
@@ -423,10 +428,7 @@ QString FtpFolderView::info_text(int index) const
     if (!valid(index))
         return {};
     const FtpEntry &e = entries_.at(index);
-    const QString when = e.modified.isValid()
-                             ? e.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                             : QString();
-    return QStringLiteral("修改时间：") + when + QStringLiteral("    文件大小：") + ftp_size_text(e.size);
+    return QStringLiteral("修改时间：") + ftp_time_text(e) + QStringLiteral("    文件大小：") + ftp_size_text(e.size);
 }
 
 // --- opening a manuscript's document --------------------------------------------------
@@ -459,9 +461,8 @@ OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_nu
         return OpenDocumentEnd::NoDocument;
     }
 
-    // The stored name reaches the server as it is; locally it is cleaned and
-    // must stay inside file/.
-    const QString file_name = name + QLatin1Char('.') + extension;
+    // The name the upload gave it; locally it must stay inside file/ too.
+    const QString file_name = ftp_document_file_name(name, extension);
     const QString folder = downloads_dir();
     QString local;
     QString message;

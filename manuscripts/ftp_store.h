@@ -32,9 +32,13 @@ struct FtpSettingsInput {
 // The flag "shift" of section FTP in main.ini; missing reads as 0.
 int read_ftp_name_conversion();
 FtpSettings ftp_settings_from(const FtpSettingsInput &input);
+// True when host, user and password were left empty: the window shows no
+// stored values, so that is a change of the encoding alone.
+bool ftp_settings_keep_account(const FtpSettingsInput &input);
 // Sets `state.ftp_settings` and writes section FTP of main.ini, owner-only:
-// "shift" plain, the rest enciphered. False, with *error, when the file
-// could not be written.
+// "shift" plain, the rest enciphered; with the boxes left empty only the
+// encoding changes and the stored account stays. False, with *error, when
+// the file could not be written.
 bool save_ftp_settings(const FtpSettingsInput &input, AppState &state = app_state(),
                        QString *error = nullptr);
 // Runs blocking FTP work in a worker thread while the events run.
@@ -45,9 +49,6 @@ FtpResult test_ftp_settings(const FtpSettingsInput &input);
 
 // --- names ----------------------------------------------------------------------------
 
-// The extension of a path's file name, without the dot: "doc" for
-// "/x/a.b.doc"; "" when the file name has none ("C:\\a.b\\readme").
-QString file_extension_of(const QString &path);
 // Size text of the browser's info line: "999 B", "0 KB", "1 KB", "0.98 Mb", "-1 B".
 QString ftp_size_text(qint64 size);
 // A folder as the browser shows it: "/" or "/a/b/".
@@ -136,8 +137,9 @@ FtpResult reconnect_ftp_result();
 // folder). Returns at once; false with *message when nothing started.
 bool start_download_task(const QString &remote_path, const QString &local_folder,
                          const QString &local_name = {}, QString *message = nullptr);
-// Uploads a local file into `remote_folder` under `remote_name` (the local
-// file name when empty), replacing a file of that name there. Returns at once.
+// Uploads a local file into `remote_folder` (below the login folder) under
+// `remote_name` (the local file name when empty), replacing a file of that
+// name there once the whole file has arrived. Returns at once.
 bool upload_document(const QString &local_path, const QString &remote_name = {},
                      const QString &remote_folder = QStringLiteral("/"), QString *message = nullptr);
 // The waits: a download checks every 500 ms (a document being opened) or

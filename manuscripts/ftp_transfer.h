@@ -33,8 +33,8 @@ public:
     // transfer is running or the target is unusable.
     bool start_download(const FtpAccount &account, const QString &remote_path,
                         const QString &local_folder, const QString &local_name = {});
-    // Uploads `local_file` to `remote_path` (absolute, or relative to the
-    // login folder), replacing a file of that name.
+    // Uploads `local_file` to `remote_path` (below the login folder),
+    // replacing a file of that name once the whole file has arrived.
     bool start_upload(const FtpAccount &account, const QString &local_file,
                       const QString &remote_path);
 

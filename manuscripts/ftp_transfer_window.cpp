@@ -1,5 +1,6 @@
 #include "manuscripts/ftp_transfer_window.h"
 
+#include "core/main_window.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ QPointer<FtpTransferWindow> g_window;
 FtpTransferWindow::FtpTransferWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Never what keeps the program running once the main window is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(kName);
     setWindowTitle(QStringLiteral(" "));
 
@@ -62,10 +65,10 @@ FtpTransferWindow::FtpTransferWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     });
 }
 
-FtpTransferWindow *FtpTransferWindow::open(QWidget *parent)
+FtpTransferWindow *FtpTransferWindow::open()
 {
     if (!g_window) {
-        g_window = new FtpTransferWindow(parent);
+        g_window = new FtpTransferWindow(MainWindow::instance());
         g_window->show();
     }
     // A new transfer: fresh progress, the log goes on.
@@ -117,9 +120,8 @@ void install_ftp_transfer_window()
     if (installed)
         return;
     installed = true;
-    QObject::connect(&FtpStore::instance(), &FtpStore::transfer_handed_over, qApp, [] {
-        FtpTransferWindow::open(QApplication::activeWindow());
-    });
+    QObject::connect(&FtpStore::instance(), &FtpStore::transfer_handed_over, qApp,
+                     [] { FtpTransferWindow::open(); });
 }
 
 } // namespace manudesk

@@ -1,6 +1,8 @@
 #pragma once
 // The untitled transfer window: the transfer log and a progress bar, opened
-// whenever a download or an upload is handed over.
+// whenever a download or an upload is handed over. A window of its own,
+// owned by the main window rather than by whichever window started the
+// transfer, so a failure's log stays until the user closes it.
 
 #include "manuscripts/ftp_transfer.h"
 
@@ -21,7 +23,7 @@ public:
     explicit FtpTransferWindow(QWidget *parent = nullptr);
 
     // The open window, or a new one.
-    static FtpTransferWindow *open(QWidget *parent = nullptr);
+    static FtpTransferWindow *open();
     static FtpTransferWindow *current();
 
 private:

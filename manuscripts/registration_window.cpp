@@ -658,8 +658,8 @@ void ArticleRegistrationWindow::upload()
             Dialogs::warning(this, T::kFtpConnectFailed);
         return;
     }
-    const QString extension = file_extension_of(path);
-    const QString remote = text_of(QStringLiteral("编辑框_文档名称")) + QLatin1Char('.') + extension;
+    const QString extension = ftp_document_extension(path);
+    const QString remote = ftp_document_file_name(text_of(QStringLiteral("编辑框_文档名称")), extension);
     QString message;
     if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
         if (!wait_ended())

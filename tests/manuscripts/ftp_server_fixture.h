@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace ftp_fixture {
 
 using manudesk::FtpAccount;
@@ -21,9 +23,15 @@ using manudesk::FtpEntry;
 inline const QString kUser = QStringLiteral("editor");
 inline const QString kPassword = QStringLiteral("Pw#9-secret");
 
-// The server. Modes: "utf8" (MLSD, names in UTF-8, a folder "hostile" whose
-// listing carries names with path steps), "gbk" (names in GBK, no MLSD, as
-// older servers), "throttle" (data at 64 KiB/s), "silent" (accepts, never answers).
+// The server. The mode is a kind with options joined by ",":
+// "utf8" (MLSD, names in UTF-8, a folder "hostile" whose listing carries names
+// with path steps; names that are not UTF-8 on disk go out as their bytes),
+// "gbk" (names in GBK, no MLSD, as older servers), "throttle" (data at
+// 64 KiB/s), "silent" (accepts, never answers); options "rate=<bytes/s>"
+// (throttled data), "home=<folder>" (the login folder, below the server's
+// "/", as a server without chroot), "idle=<s>" (drops an idle control
+// connection, as servers with an idle time-out do), "keep" (RNTO onto an
+// existing name fails, as on Windows servers).
 inline const char kServerScript[] = R"PY(
 import logging, os, sys, threading
 from pyftpdlib import handlers as H
@@ -31,7 +39,9 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.servers import FTPServer
 
-root, mode, user, password = sys.argv[1:5]
+root, spec, user, password = sys.argv[1:5]
+mode, *options = spec.split(',')
+options = dict((o.split('=', 1) + [''])[:2] for o in options)
 
 # Ends with the test: its end closes our standard input.
 def watch_parent():
@@ -71,13 +81,32 @@ class FS(AbstractedFS):
             for name in HOSTILE:
                 yield ('modify=20240101000000;size=5;type=file; %s\r\n' % name).encode()
     def _out(self, line):
-        return line.decode('utf8').encode('gbk', 'replace') if mode == 'gbk' else line
+        if mode != 'gbk':
+            return line
+        return line.decode('utf8', 'surrogateescape').encode('gbk', 'surrogateescape')
 
 class Handler(H.FTPHandler):
     abstracted_fs = FS
     authorizer = auth
     auth_failed_timeout = 0
     banner = 'manudesk test server'
+    # Names are bytes on disk: what is not UTF-8 travels as it is, both ways.
+    unicode_errors = 'surrogateescape'
+    def on_login(self, username):
+        if 'home' in options:
+            self.fs.cwd = options['home']
+
+if 'idle' in options:
+    Handler.timeout = int(options['idle'])
+
+if 'keep' in options:
+    def rnto_keeping(self, path):
+        if self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond('550 Cannot create a file when that file already exists.')
+            return
+        return H.FTPHandler.ftp_RNTO(self, path)
+    Handler.ftp_RNTO = rnto_keeping
 
 if mode == 'gbk':
     cmds = dict(H.proto_cmds)
@@ -87,10 +116,10 @@ if mode == 'gbk':
     Handler.decode = lambda self, b: b.decode('gbk', self.unicode_errors)
     Handler.push = lambda self, s: super(H.FTPHandler, self).push(s.encode('gbk', 'replace'))
 
-if mode == 'throttle':
+if mode == 'throttle' or 'rate' in options:
     class Slow(H.ThrottledDTPHandler):
-        read_limit = 64 * 1024
-        write_limit = 64 * 1024
+        read_limit = int(options.get('rate', 64 * 1024))
+        write_limit = read_limit
     Handler.dtp_handler = Slow
 
 server = FTPServer(('127.0.0.1', 0), Handler)
@@ -122,10 +151,27 @@ public:
     bool start(const QString &python, const QString &script, const QString &folder, const QString &mode)
     {
         root = folder;
+        python_ = python;
+        script_ = script;
+        mode_ = mode;
         QDir().mkpath(root);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(python, {script, root, mode, kUser, kPassword});
         return process.waitForStarted(10000);
+    }
+
+    // Ends the server at once, as a crash or a pulled cable would.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // The same server again, on the same folder (a new port).
+    bool restart()
+    {
+        kill();
+        return start(python_, script_, root, mode_) && wait_ready();
     }
 
     // The server prints its port once it listens.
@@ -162,6 +208,11 @@ public:
     QProcess process;
     QString root;
     int port = 0;
+
+private:
+    QString python_;
+    QString script_;
+    QString mode_;
 };
 
 inline QByteArray random_bytes(qsizetype size)
@@ -176,6 +227,19 @@ inline bool write_file(const QString &path, const QByteArray &data)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// A file whose name is the given bytes, whatever they spell.
+inline bool write_raw_named_file(const QString &folder, const QByteArray &name, const QByteArray &data)
+{
+    // Qt would turn bytes that are not UTF-8 into U+FFFD: the C library keeps them.
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    std::FILE *f = std::fopen(path.constData(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data.constData(), 1, size_t(data.size()), f) == size_t(data.size());
+    return std::fclose(f) == 0 && ok;
 }
 
 inline QByteArray read_file(const QString &path)

@@ -438,12 +438,14 @@ private slots:
         QVERIFY(w.last_save().rename_document);
         QCOMPARE(w.last_save().rename_from, QStringLiteral("/") + kArticle + QStringLiteral("-张三-论文.doc"));
         QCOMPARE(w.last_save().rename_to, kArticle + QStringLiteral("-张三-新题.doc"));
-        // A name that would leave the store's root is stored but not renamed to.
+        // A name with path steps is cleaned as the upload cleans it: it stays in the store's root.
         w.press_modify();
         name->setText(QStringLiteral("../x"));
         w.press_save();
         QVERIFY(w.last_save().ok);
-        QVERIFY(!w.last_save().rename_document);
+        QVERIFY(w.last_save().rename_document);
+        QCOMPARE(w.last_save().rename_from, QStringLiteral("/") + kArticle + QStringLiteral("-张三-论文.doc"));
+        QCOMPARE(w.last_save().rename_to, QStringLiteral("x.doc"));
     }
 
     void rights_data()

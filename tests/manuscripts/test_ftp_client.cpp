@@ -27,6 +27,8 @@ class TestFtpClient : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // Qt cannot remove names that are not UTF-8; the system's rm can.
+    void cleanupTestCase() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), work_.path()}); }
 
     void upload_list_download_round_trip();
     void transfer_task_reports_state_progress_and_log();
@@ -42,34 +44,51 @@ private slots:
     void stop_ends_transfer();
     void hostile_name_stays_in_download_folder();
     void password_never_logged();
+    void upload_replaces_on_a_server_that_keeps_names();
+    void reupload_stopped_or_killed_keeps_document_data();
+    void reupload_stopped_or_killed_keeps_document();
+    void dead_or_idle_connection_is_reopened();
+    void login_folder_is_the_store_root();
+    void rename_onto_existing_name_is_refused();
+    void undecodable_names_are_renamed_and_deleted();
 
 private:
     QTemporaryDir work_;
+    QString python_;
+    QString script_;
     FtpServer utf8_;
     FtpServer gbk_;
     FtpServer slow_;
     FtpServer silent_;
+    FtpServer idle_;
+    FtpServer home_;
 };
 
 void TestFtpClient::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(work_.isValid());
-    const QString python = python_with_pyftpdlib();
+    const QString python = python_ = python_with_pyftpdlib();
     if (python.isEmpty())
         QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
-    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
+    const QString script = script_ = work_.filePath(QStringLiteral("ftp_server.py"));
     QVERIFY(write_file(script, kServerScript));
 
-    // All three start at once; then wait for each to listen.
+    // All start at once; then wait for each to listen.
     QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
     QVERIFY(gbk_.start(python, script, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")));
     QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
     QVERIFY(silent_.start(python, script, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")));
+    QVERIFY(idle_.start(python, script, work_.filePath(QStringLiteral("srv-idle")), QStringLiteral("utf8,idle=1")));
+    QVERIFY(QDir().mkpath(work_.filePath(QStringLiteral("srv-home/users/editor"))));
+    QVERIFY(home_.start(python, script, work_.filePath(QStringLiteral("srv-home")),
+                        QStringLiteral("utf8,home=/users/editor")));
     QVERIFY(utf8_.wait_ready());
     QVERIFY(gbk_.wait_ready());
     QVERIFY(slow_.wait_ready());
     QVERIFY(silent_.wait_ready());
+    QVERIFY(idle_.wait_ready());
+    QVERIFY(home_.wait_ready());
 }
 
 void TestFtpClient::upload_list_download_round_trip()
@@ -509,6 +528,231 @@ void TestFtpClient::password_never_logged()
     QVERIFY(pass_lines >= 3);
     QVERIFY(lines.contains(QStringLiteral("> PASS ****")));
     QVERIFY(lines.contains(QStringLiteral("> USER ") + kUser));
+}
+
+void TestFtpClient::upload_replaces_on_a_server_that_keeps_names()
+{
+    FtpServer server;
+    const QString root = work_.filePath(QStringLiteral("srv-keep"));
+    QVERIFY(server.start(python_, script_, root, QStringLiteral("utf8,keep")));
+    QVERIFY(server.wait_ready());
+    QVERIFY(write_file(server.disk(QStringLiteral("稿件.doc")), "old document"));
+    const QByteArray data = random_bytes(40 * 1024);
+    const QString local = work_.filePath(QStringLiteral("keep.doc"));
+    QVERIFY(write_file(local, data));
+    FtpConnection ftp(server.account());
+    QVERIFY(ftp.connect().ok);
+    // A rename onto it is refused here...
+    QVERIFY(write_file(server.disk(QStringLiteral("other.doc")), "other"));
+    QVERIFY(!ftp.rename(QStringLiteral("/other.doc"), QStringLiteral("稿件.doc")).ok);
+    // ...yet an upload replaces it, leaving nothing else behind.
+    const FtpResult r = ftp.upload(local, QStringLiteral("/稿件.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(read_file(server.disk(QStringLiteral("稿件.doc"))), data);
+    QCOMPARE(files_under(root), (QStringList{QStringLiteral("other.doc"), QStringLiteral("稿件.doc")}));
+}
+
+void TestFtpClient::reupload_stopped_or_killed_keeps_document_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("server killed") << true;
+}
+
+void TestFtpClient::reupload_stopped_or_killed_keeps_document()
+{
+    QFETCH(bool, kill);
+    // A server of its own, slow enough to be caught mid-way (8 s for the file).
+    FtpServer server;
+    const QString root = work_.filePath(QStringLiteral("srv-reupload-") + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(server.start(python_, script_, root, QStringLiteral("utf8,rate=32768")));
+    QVERIFY(server.wait_ready());
+    const QByteArray old_document = random_bytes(20 * 1024 + 3);
+    QVERIFY(write_file(server.disk(QStringLiteral("WG2024030001稿件.doc")), old_document));
+    const QString local = work_.filePath(QStringLiteral("reupload.doc"));
+    QVERIFY(write_file(local, random_bytes(256 * 1024)));
+
+    FtpTransfer upload;
+    QSignalSpy done(&upload, &FtpTransfer::finished);
+    QVERIFY(upload.start_upload(server.account(), local, QStringLiteral("/WG2024030001稿件.doc")));
+    QTRY_VERIFY_WITH_TIMEOUT(upload.bytes_done() > 0, 10000);
+    // Let the server write a part of it.
+    QTest::qWait(400);
+    if (kill)
+        server.kill();
+    else
+        upload.stop();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.at(0).at(0).toBool(), false);
+    QCOMPARE(upload.state(), kill ? FtpTransfer::State::Failed : FtpTransfer::State::Stopped);
+
+    // The stored document is the old one, byte for byte.
+    QCOMPARE(read_file(server.disk(QStringLiteral("WG2024030001稿件.doc"))), old_document);
+    if (!kill) {
+        // The partial upload went away with the stop.
+        QCOMPARE(files_under(root), QStringList{QStringLiteral("WG2024030001稿件.doc")});
+        return;
+    }
+    // Back up again, the server hands out the old document.
+    QVERIFY(server.restart());
+    FtpConnection ftp(server.account());
+    QVERIFY(ftp.connect().ok);
+    const QString copy = work_.filePath(QStringLiteral("reupload-copy.doc"));
+    const FtpResult r = ftp.download(QStringLiteral("/WG2024030001稿件.doc"), copy);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(read_file(copy), old_document);
+}
+
+void TestFtpClient::dead_or_idle_connection_is_reopened()
+{
+    // The reply clock of the transfer library runs from the last reply: a
+    // connection idle for longer than the reply limit failed at once.
+    FtpAccount account = utf8_.account();
+    account.response_timeout_ms = 1000;
+    FtpConnection ftp(account);
+    QStringList log;
+    ftp.set_log([&log](const QString &line) { log << line; });
+    QVERIFY(ftp.connect().ok);
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries).ok);
+    QTest::qWait(1600);
+    FtpResult r = ftp.change_folder(QStringLiteral("/"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(log.contains(QStringLiteral("* 与FTP服务器的连接已断开，重新连接")));
+    QTest::qWait(1600);
+    r = ftp.list(&entries);
+    QVERIFY2(r.ok, qPrintable(r.message));
+
+    // A server that drops an idle control connection (421, then closed).
+    FtpConnection dropped(idle_.account());
+    QVERIFY(dropped.connect().ok);
+    QVERIFY(write_file(idle_.disk(QStringLiteral("idle.doc")), "idle"));
+    QTest::qWait(1600);
+    r = dropped.list(&entries);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(find_entry(entries, QStringLiteral("idle.doc")));
+    QTest::qWait(1600);
+    r = dropped.rename(QStringLiteral("/idle.doc"), QStringLiteral("awake.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(QFileInfo::exists(idle_.disk(QStringLiteral("awake.doc"))));
+
+    // Only once: a server that is gone stays a failure.
+    FtpServer gone;
+    QVERIFY(gone.start(python_, script_, work_.filePath(QStringLiteral("srv-gone")), QStringLiteral("utf8")));
+    QVERIFY(gone.wait_ready());
+    FtpConnection lost(gone.account());
+    QVERIFY(lost.connect().ok);
+    gone.kill();
+    QVERIFY(!lost.list(&entries).ok);
+}
+
+void TestFtpClient::login_folder_is_the_store_root()
+{
+    // A server without chroot puts the account in /users/editor.
+    QVERIFY(write_file(home_.disk(QStringLiteral("users/editor/in home.doc")), "home"));
+    QVERIFY(write_file(home_.disk(QStringLiteral("outside.doc")), "outside"));
+    FtpConnection ftp(home_.account());
+    FtpResult r = ftp.connect();
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(ftp.login_folder(), QByteArray("/users/editor"));
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/"));
+
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries).ok);
+    QVERIFY(find_entry(entries, QStringLiteral("in home.doc")));
+    QVERIFY(!find_entry(entries, QStringLiteral("outside.doc")));
+
+    // "/" of the store is the login folder, both ways and for every command.
+    const QByteArray data = random_bytes(50 * 1024);
+    const QString local = work_.filePath(QStringLiteral("home/up.doc"));
+    QVERIFY(write_file(local, data));
+    r = ftp.upload(local, QStringLiteral("/稿件.doc"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(read_file(home_.disk(QStringLiteral("users/editor/稿件.doc"))), data);
+    QVERIFY(ftp.make_folder(QStringLiteral("/2024")).ok);
+    QVERIFY(ftp.rename(QStringLiteral("/稿件.doc"), QStringLiteral("/2024/终稿.doc")).ok);
+    QVERIFY(QFileInfo::exists(home_.disk(QStringLiteral("users/editor/2024/终稿.doc"))));
+    QVERIFY(ftp.change_folder(QStringLiteral("/2024")).ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/2024"));
+    QVERIFY(ftp.change_folder(QStringLiteral("..")).ok);
+    QCOMPARE(ftp.current_folder(), QStringLiteral("/"));
+
+    FtpTransfer download;
+    QSignalSpy done(&download, &FtpTransfer::finished);
+    QVERIFY(download.start_download(home_.account(), QStringLiteral("/2024/终稿.doc"), work_.filePath(QStringLiteral("home/dl"))));
+    QVERIFY(done.wait(20000));
+    QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+    QCOMPARE(read_file(download.local_path()), data);
+
+    FtpTransfer upload;
+    QSignalSpy uploaded(&upload, &FtpTransfer::finished);
+    QVERIFY(upload.start_upload(home_.account(), local, QStringLiteral("/task.doc")));
+    QVERIFY(uploaded.wait(20000));
+    QVERIFY2(uploaded.at(0).at(0).toBool(), qPrintable(uploaded.at(0).at(1).toString()));
+    QCOMPARE(read_file(home_.disk(QStringLiteral("users/editor/task.doc"))), data);
+
+    QVERIFY(ftp.remove_folder(QStringLiteral("/2024")).ok);
+    QVERIFY(!QFileInfo::exists(home_.disk(QStringLiteral("users/editor/2024"))));
+    QCOMPARE(read_file(home_.disk(QStringLiteral("outside.doc"))), QByteArray("outside"));
+}
+
+void TestFtpClient::rename_onto_existing_name_is_refused()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("taken/a.doc")), "document a"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("taken/b.doc")), "document b"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("taken/sub/a.doc")), "sub a"));
+    FtpConnection ftp(utf8_.account());
+    QVERIFY(ftp.connect().ok);
+
+    FtpResult r = ftp.rename(QStringLiteral("/taken/a.doc"), QStringLiteral("b.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY(r.exists);
+    QVERIFY(!r.message.isEmpty());
+    // A move onto a taken name, and a folder onto a file, too.
+    r = ftp.move(QStringLiteral("/taken/a.doc"), QStringLiteral("/taken/sub/a.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY(r.exists);
+    QVERIFY(!ftp.rename(QStringLiteral("/taken/sub"), QStringLiteral("a.doc")).ok);
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("taken/a.doc"))), QByteArray("document a"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("taken/b.doc"))), QByteArray("document b"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("taken/sub/a.doc"))), QByteArray("sub a"));
+
+    // A free name still works, and the same name is no change.
+    QVERIFY(ftp.rename(QStringLiteral("/taken/a.doc"), QStringLiteral("c.doc")).ok);
+    QVERIFY(ftp.rename(QStringLiteral("/taken/c.doc"), QStringLiteral("c.doc")).ok);
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("taken/c.doc"))), QByteArray("document a"));
+}
+
+void TestFtpClient::undecodable_names_are_renamed_and_deleted()
+{
+    // One folder holding a UTF-8 name and a GBK name: under either setting
+    // one of them cannot be read, and both must still go.
+    const QByteArray gbk_name("\xb8\xe5\xbc\xfe.doc");   // 稿件.doc in GBK
+    for (const int conversion : {1, 0}) {
+        QVERIFY(write_file(utf8_.disk(QStringLiteral("mixed/终稿.doc")), "utf8"));
+        QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("mixed")), gbk_name, "gbk"));
+        QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("mixed/sub")), gbk_name + ".bak", "gbk"));
+
+        FtpConnection ftp(utf8_.account(conversion));
+        QVERIFY(ftp.connect().ok);
+        QList<FtpEntry> entries;
+        QVERIFY(ftp.list(&entries, QStringLiteral("/mixed")).ok);
+        QCOMPARE(entries.size(), 3);
+        if (conversion == 1) {
+            const FtpEntry *unreadable = nullptr;
+            for (const FtpEntry &e : entries)
+                unreadable = e.raw_name == gbk_name ? &e : unreadable;
+            QVERIFY(unreadable);
+            QVERIFY(unreadable->display_name().contains(QChar::ReplacementCharacter));
+            // Renamed from its own bytes to a readable name.
+            const FtpResult r = ftp.rename(QStringLiteral("/mixed/") + unreadable->name, QStringLiteral("readable.doc"));
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(read_file(utf8_.disk(QStringLiteral("mixed/readable.doc"))), QByteArray("gbk"));
+        }
+        const FtpResult r = ftp.remove_folder(QStringLiteral("/mixed"));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("mixed"))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

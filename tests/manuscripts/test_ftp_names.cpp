@@ -8,12 +8,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace manudesk;
 
 class TestFtpNames : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Eight hours east of UTC, as the agency's offices are.
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
 
     void list_line_data();
     void list_line();
@@ -27,6 +35,11 @@ private slots:
     void server_path_refuses_what_cannot_be_sent();
     void local_target_data();
     void local_target();
+    void names_decode_without_loss_data();
+    void names_decode_without_loss();
+    void times_shown_as_the_server_means_them();
+    void document_file_name_data();
+    void document_file_name();
 };
 
 void TestFtpNames::list_line_data()
@@ -101,7 +114,10 @@ void TestFtpNames::list_line()
     QTEST(e.raw_name, "name");
     QTEST(e.size, "size");
     QTEST(e.is_folder, "folder");
-    QTEST(e.modified, "modified");
+    // The server's clock as written, in no zone of ours.
+    QFETCH(QDateTime, modified);
+    QCOMPARE(e.modified, QDateTime(modified.date(), modified.time(), Qt::UTC));
+    QVERIFY(!e.modified_is_utc);
 }
 
 void TestFtpNames::mlsd_line_data()
@@ -141,6 +157,7 @@ void TestFtpNames::mlsd_line()
     QTEST(e.size, "size");
     QTEST(e.is_folder, "folder");
     QCOMPARE(e.modified, QDateTime(QDate(2024, 3, 2), QTime(13, 45, 1), Qt::UTC));
+    QVERIFY(e.modified_is_utc);
 }
 
 void TestFtpNames::listing_skips_noise()
@@ -255,6 +272,96 @@ void TestFtpNames::local_target()
     }
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
     QTEST(QFileInfo(path).fileName(), "file");
+}
+
+void TestFtpNames::names_decode_without_loss_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("conversion");
+    QTest::addColumn<QString>("shown");
+    // 稿件 in GBK is B8E5 BCFE, in UTF-8 E7A8BF E4BBB6.
+    QTest::newRow("utf8 name") << QByteArray("\xe7\xa8\xbf\xe4\xbb\xb6.doc") << 1 << QStringLiteral("稿件.doc");
+    QTest::newRow("gbk name") << QByteArray("\xb8\xe5\xbc\xfe.doc") << 0 << QStringLiteral("稿件.doc");
+    QTest::newRow("gbk bytes read as utf8")
+        << QByteArray("\xb8\xe5\xbc\xfe.doc") << 1 << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.doc");
+    QTest::newRow("utf8 cut short") << QByteArray("a\xe7\xa8") << 1 << QStringLiteral("a\uFFFD\uFFFD");
+    QTest::newRow("utf8 overlong slash") << QByteArray("a\xc0\xaf" "b") << 1 << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::newRow("utf8 surrogate") << QByteArray("\xed\xa0\x80") << 1 << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("utf8 beyond bmp") << QByteArray("\xf0\x9f\x98\x80") << 1 << QStringLiteral("\U0001F600");
+    QTest::newRow("gbk broken lead byte") << QByteArray("a\xff" "b") << 0 << QStringLiteral("a\uFFFDb");
+    QTest::newRow("gbk lead without trail") << QByteArray("x\xb8") << 0 << QStringLiteral("x\uFFFD");
+    QTest::newRow("utf8 bytes read as gbk") << QByteArray("\xe7\xa8\xbf\xe4\xbb\xb6\xe2\x82\xac.doc") << 0
+                                            << QString();
+}
+
+void TestFtpNames::names_decode_without_loss()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, conversion);
+    QFETCH(QString, shown);
+    const FtpNameEncoding encoding = ftp_name_encoding(conversion);
+    const QString name = ftp_decode_name(raw, encoding);
+    // Whatever it reads as, the name spells back to the server's bytes.
+    QByteArray back;
+    QVERIFY(ftp_encode_name(name, encoding, &back));
+    QCOMPARE(back, raw);
+    QVERIFY(ftp_server_path(QStringLiteral("/a/") + name, encoding, &back));
+    QCOMPARE(back, "/a/" + raw);
+    if (!shown.isNull())
+        QCOMPARE(ftp_display_name(name), shown);
+    // What a person sees has no stray halves of characters.
+    const QString display = ftp_display_name(name);
+    for (qsizetype i = 0; i < display.size(); ++i) {
+        if (display.at(i).isLowSurrogate())
+            QVERIFY(i > 0 && display.at(i - 1).isHighSurrogate());
+    }
+    // A display text with U+FFFD is a new name, not the server's.
+    if (display != name && encoding == FtpNameEncoding::Gbk)
+        QVERIFY(!ftp_encode_name(display, encoding, &back));
+}
+
+void TestFtpNames::times_shown_as_the_server_means_them()
+{
+    FtpEntry list;
+    QVERIFY(ftp_parse_list_line("-rw-r--r-- 1 o g 3 Mar 02 13:45 a.doc", &list, QDate(2024, 3, 10)));
+    // LIST: the server's clock, unconverted.
+    QCOMPARE(ftp_time_text(list), QStringLiteral("2024-03-02 13:45:00"));
+    FtpEntry dos;
+    QVERIFY(ftp_parse_list_line("03-10-24  02:30AM  1 b.doc", &dos));
+    QCOMPARE(ftp_time_text(dos), QStringLiteral("2024-03-10 02:30:00"));
+    // MLSD: UTC, shown in local time.
+    FtpEntry mlsd;
+    QVERIFY(ftp_parse_mlsd_line("modify=20240302134501;size=3;type=file; a.doc", &mlsd));
+    QCOMPARE(ftp_time_text(mlsd), QStringLiteral("2024-03-02 21:45:01"));
+    QCOMPARE(ftp_time_text(FtpEntry()), QString());
+}
+
+void TestFtpNames::document_file_name_data()
+{
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "C:\\稿件\\a.b.doc" << "WG2024030001-张三-论文" << "doc"
+                           << "WG2024030001-张三-论文.doc";
+    QTest::newRow("title with slash") << "/home/u/x.pdf" << "WG2024030001-张三-A/B测试" << "pdf"
+                                      << "WG2024030001-张三-A_B测试.pdf";
+    QTest::newRow("title with steps") << "x.doc" << "../../etc" << "doc" << "etc.doc";
+    QTest::newRow("no extension") << "/home/u/readme" << "WG2024030002-李四-说明" << "."
+                                  << "WG2024030002-李四-说明";
+    QTest::newRow("dot only in folder") << "C:\\dir.v2\\readme" << "WG1" << "." << "WG1";
+    QTest::newRow("nothing left") << "a.doc" << "/" << "doc" << "doc";
+}
+
+void TestFtpNames::document_file_name()
+{
+    QFETCH(QString, local);
+    QFETCH(QString, document);
+    QFETCH(QString, extension);
+    QCOMPARE(ftp_document_extension(local), extension);
+    QTEST(ftp_document_file_name(document, extension), "file");
+    // A stored 后缀名 from before reads the same.
+    QCOMPARE(ftp_document_file_name(QStringLiteral("a"), QString()), QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(TestFtpNames)

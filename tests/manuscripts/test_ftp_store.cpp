@@ -11,6 +11,8 @@
 #include "manuscripts/ftp_store.h"
 #include "ftp_server_fixture.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -94,11 +96,22 @@ private slots:
     void open_document_existing_copy();
     void open_document_failures();
 
+    void upload_confirmed_late_then_reload_after_idling();
+    void store_lives_in_the_login_folder();
+    void document_without_extension_or_with_slash_opens();
+    void rename_onto_taken_name_is_refused();
+    void folder_with_undecodable_name_is_deleted();
+
+    // Qt cannot remove names that are not UTF-8; the system's rm can.
+    void cleanupTestCase() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), work_.path()}); }
+
 private:
     QTemporaryDir work_;
     FtpServer utf8_;
     FtpServer gbk_;
     FtpServer slow_;
+    FtpServer late_;
+    FtpServer home_;
 };
 
 void TestFtpStore::initTestCase()
@@ -115,9 +128,15 @@ void TestFtpStore::initTestCase()
     QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
     QVERIFY(gbk_.start(python, script, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")));
     QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
+    QVERIFY(late_.start(python, script, work_.filePath(QStringLiteral("srv-late")), QStringLiteral("utf8,rate=32768")));
+    QVERIFY(QDir().mkpath(work_.filePath(QStringLiteral("srv-home/home/editor"))));
+    QVERIFY(home_.start(python, script, work_.filePath(QStringLiteral("srv-home")),
+                        QStringLiteral("utf8,home=/home/editor")));
     QVERIFY(utf8_.wait_ready());
     QVERIFY(gbk_.wait_ready());
     QVERIFY(slow_.wait_ready());
+    QVERIFY(late_.wait_ready());
+    QVERIFY(home_.wait_ready());
 
     // Test-mode folders outlive a run: start with an empty file/.
     QVERIFY(QDir(downloads_dir()).removeRecursively());
@@ -173,16 +192,22 @@ void TestFtpStore::settings_round_trip()
                                           | QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
 
-    // Other sections of main.ini stay; "无需转换" writes "0"; empty boxes store empty values.
+    // Other sections of main.ini stay. The window shows no stored values, so
+    // empty boxes with "无需转换" change the encoding alone: the account stays.
     QVERIFY(ini_write(path, QStringLiteral("skin"), QStringLiteral("value"), QStringLiteral("3")));
     in = FtpSettingsInput();
     in.port_text = QStringLiteral("21");
     QVERIFY(save_ftp_settings(in, state));
     QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
     QCOMPARE(ini_read(path, QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("3"));
-    QCOMPARE(read_ftp_settings().host, QString());
-    QCOMPARE(read_ftp_settings().password, QString());
+    QCOMPARE(read_ftp_settings().host, QStringLiteral("ftp.example.cn"));
+    QCOMPARE(read_ftp_settings().port, 2121);
+    QCOMPARE(read_ftp_settings().user, QStringLiteral("稿件员"));
+    QCOMPARE(read_ftp_settings().password, QStringLiteral("Secret=;#1"));
     QCOMPARE(read_ftp_name_conversion(), 0);
+    QCOMPARE(state.ftp_settings.host, QStringLiteral("ftp.example.cn"));
+    QCOMPARE(state.ftp_settings.password, QStringLiteral("Secret=;#1"));
+    QCOMPARE(state.ftp_settings.name_conversion, 0);
 
     // A file that cannot be written is reported, not shown as saved.
     QFile::remove(path);
@@ -542,6 +567,152 @@ void TestFtpStore::open_document_failures()
     QVERIFY(Dialogs::shown_texts().at(1).startsWith(QStringLiteral("文稿下载失败：")));
     QVERIFY(Dialogs::opened_paths().isEmpty());
     QCOMPARE(read_file(local), QByteArray("earlier"));
+}
+
+void TestFtpStore::upload_confirmed_late_then_reload_after_idling()
+{
+    // The server takes about 6 s to take in what the network buffered at
+    // once, and confirms only then.
+    use_server(late_);
+    QVERIFY(write_file(late_.disk(QStringLiteral("WG2024030020稿件.doc")), "earlier document"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    const QByteArray data = random_bytes(192 * 1024);
+    const QString local = work_.filePath(QStringLiteral("late/稿件.doc"));
+    QVERIFY(write_file(local, data));
+
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    QVERIFY2(upload_document(local, QStringLiteral("WG2024030020稿件.doc"), QStringLiteral("/"), &message),
+             qPrintable(message));
+    const FtpWaitResult w = wait_for_upload();
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QVERIFY2(timer.elapsed() > 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(FtpStore::instance().upload_state_text(), QStringLiteral("上传完成"));
+    QCOMPARE(read_file(late_.disk(QStringLiteral("WG2024030020稿件.doc"))), data);
+    // Nothing of the temporary name is left.
+    QCOMPARE(files_under(late_.root), QStringList{QStringLiteral("WG2024030020稿件.doc")});
+
+    // The browser's connection idled through all that: the reload works.
+    const FtpResult r = view.reload();
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(view.entries().size(), 1);
+    QCOMPARE(view.entries().at(0).size, qint64(data.size()));
+}
+
+void TestFtpStore::store_lives_in_the_login_folder()
+{
+    // A server without chroot: the account's folder is /home/editor.
+    use_server(home_);
+    QVERIFY(write_file(home_.disk(QStringLiteral("elsewhere.doc")), "not ours"));
+    const QByteArray data = random_bytes(30 * 1024);
+    const QString local = work_.filePath(QStringLiteral("home/论文.docx"));
+    QVERIFY(write_file(local, data));
+
+    // The registration's upload: the store's root is the login folder.
+    QVERIFY(reconnect_ftp());
+    QVERIFY(upload_document(local, QStringLiteral("WG2024030030-论文.docx")));
+    FtpWaitResult w = wait_for_upload();
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QCOMPARE(read_file(home_.disk(QStringLiteral("home/editor/WG2024030030-论文.docx"))), data);
+
+    QVERIFY(add_document(QStringLiteral("WG2024030030"), QStringLiteral("WG2024030030-论文"), QStringLiteral("docx")));
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030030")), OpenDocumentEnd::Opened);
+    QCOMPARE(read_file(Dialogs::opened_paths().value(0)), data);
+
+    // The browser opens there and goes no higher.
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.at_root());
+    QVERIFY(index_of(view, QStringLiteral("WG2024030030-论文.docx")) >= 0);
+    QVERIFY(index_of(view, QStringLiteral("home")) < 0);
+    QVERIFY(view.go_up().ok);
+    QVERIFY(view.at_root());
+
+    // The browser's upload into a folder of it.
+    QVERIFY(QDir().mkpath(home_.disk(QStringLiteral("home/editor/2024"))));
+    QVERIFY(upload_document(local, {}, QStringLiteral("/2024")));
+    w = wait_for_upload();
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QCOMPARE(read_file(home_.disk(QStringLiteral("home/editor/2024/论文.docx"))), data);
+}
+
+void TestFtpStore::document_without_extension_or_with_slash_opens()
+{
+    // As the registration uploads: 文档名称 and the stored 后缀名 give the name.
+    struct Case {
+        QString number, title, local;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("WG2024030040"), QStringLiteral("WG2024030040-李四-说明"), QStringLiteral("noext/readme")},
+        {QStringLiteral("WG2024030041"), QStringLiteral("WG2024030041-李四-A/B测试"), QStringLiteral("slash/测试.pdf")},
+    };
+    for (const Case &c : cases) {
+        const QByteArray data = random_bytes(10 * 1024);
+        const QString local = work_.filePath(c.local);
+        QVERIFY(write_file(local, data));
+        const QString extension = ftp_document_extension(local);
+        QString message;
+        QVERIFY2(upload_document(local, ftp_document_file_name(c.title, extension), QStringLiteral("/"), &message),
+                 qPrintable(message));
+        const FtpWaitResult w = wait_for_upload();
+        QVERIFY2(w.completed(), qPrintable(w.message));
+        QVERIFY(add_document(c.number, c.title, extension));
+
+        Dialogs::opened_paths().clear();
+        QCOMPARE(open_article_document(nullptr, c.number), OpenDocumentEnd::Opened);
+        QCOMPARE(Dialogs::opened_paths().size(), 1);
+        QCOMPARE(read_file(Dialogs::opened_paths().first()), data);
+        QVERIFY(path_is_inside(downloads_dir(), Dialogs::opened_paths().first()));
+    }
+    QCOMPARE(QFileInfo(Dialogs::opened_paths().first()).fileName(), QStringLiteral("WG2024030041-李四-A_B测试.pdf"));
+    QVERIFY(QFileInfo::exists(QDir(downloads_dir()).filePath(QStringLiteral("WG2024030040-李四-说明"))));
+}
+
+void TestFtpStore::rename_onto_taken_name_is_refused()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("two/WG2024030050.doc")), "first manuscript"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("two/WG2024030051.doc")), "second manuscript"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("two"))).ok);
+    const int i = index_of(view, QStringLiteral("WG2024030050.doc"));
+    const FtpResult r = view.rename(i, QStringLiteral("WG2024030051.doc"));
+    QVERIFY(!r.ok);
+    QVERIFY(r.exists);
+    QCOMPARE(view.entries().at(i).name, QStringLiteral("WG2024030050.doc"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("two/WG2024030050.doc"))), QByteArray("first manuscript"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("two/WG2024030051.doc"))), QByteArray("second manuscript"));
+    QVERIFY(view.reload().ok);
+    QCOMPARE(view.entries().size(), 2);
+}
+
+void TestFtpStore::folder_with_undecodable_name_is_deleted()
+{
+    // Under "UTF8到GB2312" a GBK name cannot be read; it goes all the same.
+    const QByteArray gbk_name("\xb5\xda" "3" "\xc6\xda.doc");   // 第3期.doc in GBK
+    QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("old names")), gbk_name, "gbk"));
+    QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("old names")), gbk_name + ".bak", "gbk"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("old names/新.doc")), "utf8"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("old names"))).ok);
+    QCOMPARE(view.entries().size(), 3);
+    int unreadable = -1;
+    for (int i = 0; i < view.entries().size(); ++i)
+        unreadable = view.entries().at(i).raw_name == gbk_name ? i : unreadable;
+    QVERIFY(unreadable >= 0);
+    QVERIFY(view.entries().at(unreadable).display_name().contains(QChar::ReplacementCharacter));
+    QVERIFY(view.info_text(unreadable).startsWith(QStringLiteral("修改时间：")));
+    const FtpResult renamed = view.rename(unreadable, QStringLiteral("第3期.doc"));
+    QVERIFY2(renamed.ok, qPrintable(renamed.message));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("old names/第3期.doc"))), QByteArray("gbk"));
+
+    QVERIFY(view.go_up().ok);
+    const FtpResult r = view.remove_folder(index_of(view, QStringLiteral("old names")));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("old names"))));
 }
 
 QTEST_GUILESS_MAIN(TestFtpStore)

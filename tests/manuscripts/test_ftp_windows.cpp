@@ -92,6 +92,19 @@ FtpBrowserWindow *browser()
     return nullptr;
 }
 
+// The browser, connected and showing `folder` of the store's root; null on failure.
+FtpBrowserWindow *browser_in(const QString &folder)
+{
+    if (!WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr) || !browser())
+        return nullptr;
+    FtpBrowserWindow *w = browser();
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("超级列表框1"));
+    w->findChild<QPushButton *>(QStringLiteral("按钮_连接FTP"))->click();
+    select(list, folder);
+    w->findChild<QAction *>(QStringLiteral("打开文件夹"))->trigger();
+    return w->view().folder_text() == QLatin1Char('/') + folder + QLatin1Char('/') ? w : nullptr;
+}
+
 void save_picture(QWidget *w, const QString &name)
 {
     const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
@@ -111,6 +124,9 @@ private slots:
     void browser_navigates_and_edits();
     void browser_downloads_and_uploads();
     void transfer_window_log_and_stop();
+    void browser_refuses_a_taken_name();
+    void browser_closed_during_a_download();
+    void transfer_window_outlives_its_opener();
 
 private:
     QTemporaryDir work_;
@@ -304,14 +320,9 @@ void TestFtpWindows::browser_downloads_and_uploads()
     QVERIFY(write_file(utf8_.disk(QStringLiteral("box/稿件.doc")), data));
     QVERIFY(write_file(utf8_.disk(QStringLiteral("上传.doc")), "root file"));
 
-    QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
-    FtpBrowserWindow *w = browser();
+    FtpBrowserWindow *w = browser_in(QStringLiteral("box"));
     QVERIFY(w);
     auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
-    click(w, QStringLiteral("按钮_连接FTP"));
-    select(list, QStringLiteral("box"));
-    trigger(w, QStringLiteral("打开文件夹"));
-    QCOMPARE(w->view().folder_text(), QStringLiteral("/box/"));
 
     // Nothing selected; then a cancelled folder choice downloads nothing.
     list->clearSelection();
@@ -408,6 +419,85 @@ void TestFtpWindows::transfer_window_log_and_stop()
     QVERIFY(w.stopped());
     QTRY_VERIFY(!window);
     QVERIFY(!QFileInfo::exists(work_.filePath(QStringLiteral("tw/big.bin"))));
+}
+
+void TestFtpWindows::browser_refuses_a_taken_name()
+{
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("names/WG2024030001.doc")), "first"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("names/WG2024030002.doc")), "second"));
+    FtpBrowserWindow *w = browser_in(QStringLiteral("names"));
+    QVERIFY(w);
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+
+    select(list, QStringLiteral("WG2024030001.doc"));
+    Dialogs::clear_shown();
+    list->currentItem()->setText(QStringLiteral("WG2024030002.doc"));
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：")));
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("WG2024030001.doc"));
+    QCOMPARE(list->findItems(QStringLiteral("WG2024030002.doc"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("names/WG2024030001.doc"))), QByteArray("first"));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("names/WG2024030002.doc"))), QByteArray("second"));
+    w->close();
+    QTRY_VERIFY(!browser());
+}
+
+void TestFtpWindows::browser_closed_during_a_download()
+{
+    use_server(slow_);
+    QVERIFY(write_file(slow_.disk(QStringLiteral("closing/big.bin")), random_bytes(2 * 1024 * 1024)));
+    QPointer<FtpBrowserWindow> w = browser_in(QStringLiteral("closing"));
+    QVERIFY(w);
+    select(child<QListWidget>(w, QStringLiteral("超级列表框1")), QStringLiteral("big.bin"));
+
+    // The user closes the browser while it waits for the download.
+    const QString folder = work_.filePath(QStringLiteral("closing"));
+    Dialogs::clear_shown();
+    Dialogs::queue_path(folder);
+    bool closed = false;
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [&, timer] {
+        if (FtpStore::instance().download_task().bytes_done() > 0 && w) {
+            timer->stop();
+            w->close();
+            closed = true;
+        }
+    });
+    timer->start(20);
+    click(w, QStringLiteral("按钮_下载文档"));
+    delete timer;
+    QVERIFY(closed);
+    // The download was stopped, nothing was written, nothing more was said,
+    // and the window closed once its wait had ended.
+    QCOMPARE(FtpStore::instance().download_task().state(), FtpTransfer::State::Stopped);
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("big.bin"))));
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("选择保存路径")});
+    QTRY_VERIFY(!w);
+    if (FtpTransferWindow::current())
+        FtpTransferWindow::current()->close();
+    QTRY_VERIFY(!FtpTransferWindow::current());
+}
+
+void TestFtpWindows::transfer_window_outlives_its_opener()
+{
+    // The window that starts a transfer may close before the user read the log.
+    auto *opener = new QWidget;
+    opener->show();
+    QApplication::setActiveWindow(opener);
+    app_state().ftp_settings.password = QStringLiteral("wrong");
+    QVERIFY(start_download_task(QStringLiteral("/a.doc"), work_.filePath(QStringLiteral("opener"))));
+    QPointer<FtpTransferWindow> window = FtpTransferWindow::current();
+    QVERIFY(window);
+    QVERIFY(window->isWindow());
+    const FtpWaitResult failed = wait_for_download();
+    QCOMPARE(failed.state, FtpTransfer::State::Failed);
+    delete opener;
+    QCoreApplication::processEvents();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(child<QPlainTextEdit>(window, QStringLiteral("编辑框_日志框"))->toPlainText().contains(failed.message));
+    click(window, QStringLiteral("按钮_关闭"));
+    QTRY_VERIFY(!window);
 }
 
 QTEST_MAIN(TestFtpWindows)
