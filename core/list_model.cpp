@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "keys.h"
+#include "money.h"
 #include "schema.h"
 #include "secrets.h"
 
@@ -245,8 +246,8 @@ QString ListModel::value_text(const QVariant &value, ColumnKind kind)
         return {};
     switch (value.metaType().id()) {
     case QMetaType::Double:
-        // Money is never rounded: shortest text that reads back the same.
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        // Stored unrounded, shown with at most 15 significant digits.
+        return money_text(value.toDouble());
     case QMetaType::LongLong:
         return QString::number(value.toLongLong());
     case QMetaType::QDateTime: {

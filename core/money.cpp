@@ -11,18 +11,47 @@
 
 namespace manudesk {
 
+namespace {
+// Fixed notation, shortest digits that read back as `value` (no exponent).
+QString fixed_shortest(double value)
+{
+    // 1e308 needs ~310 chars.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(value, 'g', 15);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+} // namespace
+
 QString money_text(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
-    if (value == 0)
-        return QStringLiteral("0");  // also -0
-    // Fixed notation, shortest digits that round-trip; 1e308 needs ~310 chars.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return QString::number(value, 'g', 17);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    // A person sees at most 15 significant digits: sums such as 0.1 + 0.2
+    // show as "0.3", not with the binary tail of the double.
+    char rounded[64];
+    const auto r = std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::general, 15);
+    double shown = value;
+    if (r.ec == std::errc())
+        std::from_chars(rounded, r.ptr, shown);
+    if (shown == 0)
+        return QStringLiteral("0");  // also -0 and values that round to it
+    return fixed_shortest(shown);
+}
+
+QString money_exact_text(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return QStringLiteral("0");
+    return fixed_shortest(value);
+}
+
+double money_from_box(const QString &text, double shown)
+{
+    if (std::isfinite(shown) && text.trimmed() == money_text(shown))
+        return shown;
+    return money_from_text(text);
 }
 
 double money_from_text(const QString &text)

@@ -29,11 +29,19 @@ inline bool money_outstanding(double owed, double paid)
     return owed - paid > kMoneyTolerance;
 }
 
-// Shortest text that reads back as the same double, in plain decimal
-// notation (no exponent): 0.1 -> "0.1", 1050 -> "1050", 1e-7 -> "0.0000001".
+// An amount as a person sees it: at most 15 significant digits, in plain
+// decimal notation (no exponent): 0.1 + 0.2 -> "0.3", 1050 -> "1050",
+// 1e-7 -> "0.0000001". Every box, grid, label and printout uses it.
 QString money_text(double value);
+// Shortest text that reads back as exactly the same double, for the few
+// places that hand a value on rather than show it.
+QString money_exact_text(double value);
 // A money box's text as a number: empty (or not a number) reads as 0.
 double money_from_text(const QString &text);
+// A box that was filled with money_text(shown): its text as a number, and
+// `shown` itself while the text is still what was put there, so a box the
+// user did not touch gives back the stored value unrounded.
+double money_from_box(const QString &text, double shown);
 
 // ---------------------------------------------------------------------------
 // Money categories: what the money buttons select and the finance

@@ -8,6 +8,7 @@
 #include "core/money.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,6 +39,8 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         const QString name = QStringLiteral("编辑框_") + entry_fields.at(i).first;
         QLineEdit *e = make_readonly_edit(entry, name);
         boxes_.insert(name, e);
+        if (name == QStringLiteral("编辑框_总账收入") || name == QStringLiteral("编辑框_总账支出"))
+            fit_money_box(e);
         eg->addWidget(new QLabel(entry_fields.at(i).second, entry), i / 2, (i % 2) * 2);
         eg->addWidget(e, i / 2, (i % 2) * 2 + 1);
     }
@@ -135,8 +138,10 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         box(QStringLiteral("编辑框_转账方式"))->setText(e->transfer_method);
         box(QStringLiteral("编辑框_摘要"))->setText(e->summary);
         box(QStringLiteral("编辑框_发生时间"))->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
-        box(QStringLiteral("编辑框_总账收入"))->setText(money_text(e->income));
-        box(QStringLiteral("编辑框_总账支出"))->setText(money_text(e->expense));
+        booked_income_ = e->income;
+        booked_expense_ = e->expense;
+        set_money(box(QStringLiteral("编辑框_总账收入")), e->income);
+        set_money(box(QStringLiteral("编辑框_总账支出")), e->expense);
     }
     if (modify_) {
         add_button_->hide();
@@ -168,8 +173,8 @@ void DetailEditorWindow::new_detail()
     if (!k.ok)
         Dialogs::warning(this, k.message);
     box(QStringLiteral("编辑框_明细编号"))->setText(k.key);
-    box(QStringLiteral("编辑框_明细收入"))->setText(QStringLiteral("0"));
-    box(QStringLiteral("编辑框_明细支出"))->setText(QStringLiteral("0"));
+    set_money(box(QStringLiteral("编辑框_明细收入")), 0);
+    set_money(box(QStringLiteral("编辑框_明细支出")), 0);
     add_button_->setEnabled(false);
 }
 
@@ -192,8 +197,21 @@ void DetailEditorWindow::load_the_detail()
     stored_expense_ = d->expense;
     QSignalBlocker b1(box(QStringLiteral("编辑框_明细收入")));
     QSignalBlocker b2(box(QStringLiteral("编辑框_明细支出")));
-    box(QStringLiteral("编辑框_明细收入"))->setText(money_text(d->income));
-    box(QStringLiteral("编辑框_明细支出"))->setText(money_text(d->expense));
+    set_money(box(QStringLiteral("编辑框_明细收入")), d->income);
+    set_money(box(QStringLiteral("编辑框_明细支出")), d->expense);
+}
+
+void DetailEditorWindow::set_money(QLineEdit *b, double value)
+{
+    shown_.insert(b, value);
+    b->setText(money_text(value));
+}
+
+double DetailEditorWindow::money(const char *name) const
+{
+    QLineEdit *b = box(QString::fromUtf8(name));
+    const auto it = shown_.constFind(b);
+    return it == shown_.constEnd() ? money_from_text(b->text()) : money_from_box(b->text(), it.value());
 }
 
 DetailSums DetailEditorWindow::stored_sums() const
@@ -201,24 +219,24 @@ DetailSums DetailEditorWindow::stored_sums() const
     return entry_detail_sums(SharedDatabase::db(), entry_number_);
 }
 
+// The entry amount shown follows the details only as far as the booked
+// amount allows (coupled_entry_amount); the save asks before it changes.
 void DetailEditorWindow::couple_income()
 {
-    QLineEdit *entry = box(QStringLiteral("编辑框_总账收入"));
-    if (!(money_from_text(entry->text()) > kMoneyTolerance))
+    if (!(booked_income_ > kMoneyTolerance))
         return;
-    entry->setText(money_text(coupled_entry_amount(stored_sums().income,
-                                                   money_from_text(box(QStringLiteral("编辑框_明细收入"))->text()),
-                                                   modify_ ? stored_income_ : 0.0)));
+    set_money(box(QStringLiteral("编辑框_总账收入")),
+              coupled_entry_amount(booked_income_, stored_sums().income, money("编辑框_明细收入"),
+                                   modify_ ? stored_income_ : 0.0));
 }
 
 void DetailEditorWindow::couple_expense()
 {
-    QLineEdit *entry = box(QStringLiteral("编辑框_总账支出"));
-    if (!(money_from_text(entry->text()) > kMoneyTolerance))
+    if (!(booked_expense_ > kMoneyTolerance))
         return;
-    entry->setText(money_text(coupled_entry_amount(stored_sums().expense,
-                                                   money_from_text(box(QStringLiteral("编辑框_明细支出"))->text()),
-                                                   modify_ ? stored_expense_ : 0.0)));
+    set_money(box(QStringLiteral("编辑框_总账支出")),
+              coupled_entry_amount(booked_expense_, stored_sums().expense, money("编辑框_明细支出"),
+                                   modify_ ? stored_expense_ : 0.0));
 }
 
 void DetailEditorWindow::choose()
@@ -236,7 +254,7 @@ void DetailEditorWindow::apply_pick(const QString &article, const QString &reaso
 {
     box(QStringLiteral("编辑框_文章编号"))->setText(article);
     box(QStringLiteral("编辑框_转账事由"))->setText(reason);
-    box(income ? QStringLiteral("编辑框_明细收入") : QStringLiteral("编辑框_明细支出"))->setText(money_text(amount));
+    set_money(box(income ? QStringLiteral("编辑框_明细收入") : QStringLiteral("编辑框_明细支出")), amount);
     if (money_from_text(box(QStringLiteral("编辑框_明细收入"))->text()) > kMoneyTolerance)
         couple_income();
     if (money_from_text(box(QStringLiteral("编辑框_明细支出"))->text()) > kMoneyTolerance)
@@ -251,10 +269,10 @@ void DetailEditorWindow::save()
     e.detail_number = modify_ ? detail_number_ : box(QStringLiteral("编辑框_明细编号"))->text();
     e.article = box(QStringLiteral("编辑框_文章编号"))->text();
     e.reason = box(QStringLiteral("编辑框_转账事由"))->text();
-    e.income = money_from_text(box(QStringLiteral("编辑框_明细收入"))->text());
-    e.expense = money_from_text(box(QStringLiteral("编辑框_明细支出"))->text());
-    e.entry_income = money_from_text(box(QStringLiteral("编辑框_总账收入"))->text());
-    e.entry_expense = money_from_text(box(QStringLiteral("编辑框_总账支出"))->text());
+    e.income = money("编辑框_明细收入");
+    e.expense = money("编辑框_明细支出");
+    e.entry_income = money("编辑框_总账收入");
+    e.entry_expense = money("编辑框_总账支出");
     if (!SharedDatabase::ensure_open()) {
         close();
         return;
@@ -271,6 +289,21 @@ void DetailEditorWindow::save()
         Dialogs::information(this, c.message);
         return;
     }
+    // A booked entry amount changes only with the user's word.
+    const QPointer<DetailEditorWindow> self(this);
+    for (const bool income : {true, false}) {
+        const double booked = income ? booked_income_ : booked_expense_;
+        const double now = income ? e.entry_income : e.entry_expense;
+        if (booked > kMoneyTolerance && !money_is_zero(now - booked)) {
+            const bool yes = Dialogs::ok_cancel(this, entry_amount_question(income, booked, now));
+            if (!self || !yes)
+                return;
+        }
+    }
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
     const DetailSaveResult r = save_ledger_detail(SharedDatabase::db(), e);
     if (!r.ok) {
         Dialogs::critical(this, QStringLiteral("明细账保存失败，未写入任何数据：") + r.message);
@@ -281,6 +314,10 @@ void DetailEditorWindow::save()
         stored_income_ = e.income;
         stored_expense_ = e.expense;
     }
+    if (booked_income_ > kMoneyTolerance)
+        booked_income_ = e.entry_income;
+    if (booked_expense_ > kMoneyTolerance)
+        booked_expense_ = e.entry_expense;
     set_detail_editable(false);
     add_button_->setEnabled(true);
     LedgerNotifier::instance().notify();

@@ -33,6 +33,9 @@ public:
 private:
     void set_detail_editable(bool on);
     DetailSums stored_sums() const;
+    // Amount boxes: what was put in (money_text) reads back unrounded.
+    void set_money(QLineEdit *box, double value);
+    double money(const char *box_name) const;
 
     bool modify_ = false;
     bool failed_ = false;
@@ -40,6 +43,9 @@ private:
     QString detail_number_;
     double stored_income_ = 0;
     double stored_expense_ = 0;
+    double booked_income_ = 0;    // the entry's amounts as stored
+    double booked_expense_ = 0;
+    QHash<const QLineEdit *, double> shown_;
     QHash<QString, QLineEdit *> boxes_;
     QComboBox *reason_combo_ = nullptr;
     QPushButton *add_button_ = nullptr;

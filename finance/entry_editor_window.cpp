@@ -7,12 +7,14 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 
-#include <QApplication>
+#include <QPointer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace manudesk {
 
@@ -114,9 +116,11 @@ void EntryEditorWindow::new_entry()
     save_button_->setEnabled(true);
     for (QLineEdit *e : std::as_const(boxes_))
         e->clear();
+    locked_rows_ = 0;
     set_lines({}, kNewHeaders, QStringLiteral("合计"));
     stored_rows_ = 0;
     stored_ = false;
+    booked_amount_ = booked_sum_ = 0;
     add_button_->setEnabled(false);
     const KeyResult k = propose_ledger_entry_number(SharedDatabase::db());
     if (!k.ok)
@@ -138,9 +142,20 @@ void EntryEditorWindow::load_entry_fields()
     const auto e = load_entry(SharedDatabase::db(), entry_number_, &ok, &error);
     if (!ok)
         Dialogs::warning(this, error);
-    if (e)
+    if (e) {
         fill_boxes(*e);
+        booked_amount_ = income_side_ ? e->income : e->expense;
+    }
     modify_button_->setEnabled(false);
+}
+
+double EntryEditorWindow::amount_for_total(double total) const
+{
+    // A new entry follows its details; a booked one keeps its amount unless
+    // it was fully itemised or the details outgrow it (the save asks).
+    if (!stored_)
+        return total;
+    return money_is_zero(total - booked_sum_) ? booked_amount_ : entry_amount_after(booked_amount_, booked_sum_, total);
 }
 
 void EntryEditorWindow::load_details()
@@ -150,8 +165,12 @@ void EntryEditorWindow::load_details()
     const QList<DetailLine> l = load_entry_lines(SharedDatabase::db(), entry_number_, income_side_, &ok, &error);
     if (!ok)
         Dialogs::warning(this, error);
+    locked_rows_ = int(l.size());
     set_lines(l, headers(), QStringLiteral("合计"));
     stored_rows_ = int(l.size());
+    booked_sum_ = 0;
+    for (const DetailLine &line : l)
+        booked_sum_ += line.amount;
     total_step();
 }
 
@@ -178,14 +197,22 @@ void EntryEditorWindow::add_picked(const QStringList &articles, const QString &c
         close();
         return;
     }
+    // A manuscript is booked once per entry.
+    QStringList present;
+    for (const DetailLine &l : lines())
+        present << l.article;
+    QStringList skipped;
+    const QStringList fresh = fresh_articles(articles, present, &skipped);
     bool ok = true;
     QString error;
-    const QList<DetailLine> l = picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), articles,
+    const QList<DetailLine> l = picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), fresh,
                                              unsettled_kind(category), income_side_, &ok, &error);
     if (!ok)
         Dialogs::warning(this, error);
     append_lines(l);
     total_step();
+    if (!skipped.isEmpty())
+        Dialogs::information(this, skipped_articles_notice(skipped));
 }
 
 void EntryEditorWindow::delete_detail()
@@ -204,14 +231,35 @@ void EntryEditorWindow::delete_detail()
         close();
         return;
     }
+    // A booked detail: ask, naming it and any change of the entry amount;
+    // rows added but not saved yet stay in the grid.
     const QString number = grid_->item(row, 1)->text();
-    QString error;
-    if (!delete_ledger_detail(SharedDatabase::db(), number, nullptr, &error)) {
-        Dialogs::warning(this, error);
+    const DetailDeletePlan plan = plan_detail_delete(SharedDatabase::db(), number);
+    if (!plan.ok) {
+        Dialogs::warning(this, plan.message);
         return;
     }
-    LedgerNotifier::instance().notify();
+    const QPointer<EntryEditorWindow> self(this);
+    const bool yes = Dialogs::ok_cancel(this, plan.question);
+    if (!self || !yes)
+        return;
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    QString error;
+    if (!run_detail_delete(SharedDatabase::db(), plan, &error)) {
+        Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
+        return;
+    }
+    const QList<DetailLine> unsaved = lines(stored_rows_);
+    if (plan.new_amount)
+        booked_amount_ = *plan.new_amount;
     load_details();
+    append_lines(unsaved);
+    total_step();
+    LedgerNotifier::instance().notify();
+    Dialogs::information(this, QStringLiteral("执行删除成功！"));
 }
 
 void EntryEditorWindow::renumber()
@@ -220,7 +268,7 @@ void EntryEditorWindow::renumber()
         Dialogs::information(this, QStringLiteral("当前没有数据可整理!"));
         return;
     }
-    for (int r = 0; r < detail_count(); ++r)
+    for (int r = locked_rows_; r < detail_count(); ++r)
         grid_->item(r, 1)->setText(renumbered_detail_number(entry_number_, r + 1));
     Dialogs::information(this, QStringLiteral("明细账编号整理完毕，已对现行数据重新编号!"));
 }
@@ -229,13 +277,29 @@ void EntryEditorWindow::save()
 {
     LedgerEntry e = entry_from_boxes();
     const double amount = income_side_ ? e.income : e.expense;
-    const SaveCheck c = check_entry_editor_save(income_side_, amount, e.responsible, e.counterparty, detail_total());
+    const double total = detail_total();
+    SaveCheck c = check_entry_editor_save(income_side_, amount, e.responsible, e.counterparty, total);
     if (c.outcome == SaveCheck::Refuse) {
         Dialogs::warning(this, c.message);
         return;
     }
-    if (c.outcome == SaveCheck::Ask && !Dialogs::ok_cancel(this, c.message))
-        return;
+    const QPointer<EntryEditorWindow> self(this);
+    // A booked amount changes only with the user's word.
+    const bool amount_changed = stored_ && !money_is_zero(amount - booked_amount_);
+    if (amount_changed) {
+        const bool yes = Dialogs::ok_cancel(this, entry_amount_question(income_side_, booked_amount_, amount));
+        if (!self || !yes)
+            return;
+    }
+    // The unitemised rest of a booked entry was confirmed when it was booked.
+    if (c.outcome == SaveCheck::Ask && stored_ && !amount_changed
+        && money_is_zero((amount - total) - (booked_amount_ - booked_sum_)))
+        c.outcome = SaveCheck::Ok;
+    if (c.outcome == SaveCheck::Ask) {
+        const bool yes = Dialogs::ok_cancel(this, c.message);
+        if (!self || !yes)
+            return;
+    }
     if (!e.occurred.isValid()) {
         Dialogs::warning(this, ledger_texts::kBadDate);
         return;
@@ -245,13 +309,26 @@ void EntryEditorWindow::save()
         return;
     }
     const QList<DetailLine> fresh = lines(stored_rows_);
-    save_hint_->setText(fresh.isEmpty() ? QString() : QStringLiteral("正在保存第%1条").arg(stored_rows_ + 1));
-    save_hint_->setVisible(!fresh.isEmpty());
-    QApplication::processEvents();
     e.number = entry_number_;
-    const BookingResult r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh)
-                                    : book_ledger_entry(SharedDatabase::db(), e, fresh);
-    save_hint_->hide();
+    BookingResult r;
+    {
+        // Progress as the rows are written and settled; painted directly,
+        // no events run while the booking's transaction is open.
+        std::unique_ptr<SettleNotice> notice;
+        if (!fresh.isEmpty()) {
+            save_hint_->show();
+            notice = std::make_unique<SettleNotice>(this);
+        }
+        const int before = stored_rows_;
+        const BookingProgress progress = [this, before](bool settling, int row) {
+            save_hint_->setText((settling ? QStringLiteral("正在清算第%1条") : QStringLiteral("正在保存第%1条"))
+                                    .arg(before + row));
+            save_hint_->repaint();
+        };
+        r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh, progress)
+                    : book_ledger_entry(SharedDatabase::db(), e, fresh, progress);
+        save_hint_->hide();
+    }
     if (!r.ok) {
         Dialogs::critical(this, QStringLiteral("总账保存失败，未写入任何数据：") + r.message);
         return;
@@ -262,6 +339,9 @@ void EntryEditorWindow::save()
     for (int i = 0; i < r.detail_numbers.size(); ++i)
         grid_->item(stored_rows_ + i, 1)->setText(r.detail_numbers.at(i));
     stored_rows_ = detail_count();
+    lock_rows(stored_rows_);
+    booked_amount_ = amount;
+    booked_sum_ = total;
     set_entry_editable(false);
     save_button_->setEnabled(false);
     add_button_->setEnabled(true);

@@ -16,6 +16,8 @@ public:
     bool failed_to_open() const { return failed_; }
     QString entry_number() const { return entry_number_; }
     int stored_rows() const { return stored_rows_; }
+    // The entry's amount and detail sum as stored (after opening or a save).
+    double booked_amount() const { return booked_amount_; }
 
     void new_entry();
     void modify_again();
@@ -25,6 +27,9 @@ public:
     void delete_detail();
     void renumber();
     void save();
+
+protected:
+    double amount_for_total(double total) const override;
 
 private:
     void load_entry_fields();
@@ -36,6 +41,8 @@ private:
     bool failed_ = false;
     QString entry_number_;
     int stored_rows_ = 0;
+    double booked_amount_ = 0;
+    double booked_sum_ = 0;
     QPushButton *add_button_ = nullptr;
     QPushButton *modify_button_ = nullptr;
     QPushButton *save_button_ = nullptr;

@@ -205,7 +205,11 @@ QList<DetailLine> LedgerEntryDialog::lines(int from) const
         l.article = text(r, kArticleCol);
         l.author = text(r, 3);
         l.receiver = text(r, 4);
-        l.amount = money_from_text(text(r, kAmountCol));
+        // The amount put in the cell, unless the user typed another.
+        const QTableWidgetItem *a = grid_->item(r, kAmountCol);
+        const QVariant put = a ? a->data(Qt::UserRole) : QVariant();
+        l.amount = put.isValid() ? money_from_box(text(r, kAmountCol), put.toDouble())
+                                 : money_from_text(text(r, kAmountCol));
         l.reason = text(r, kReasonCol);
         out << l;
     }
@@ -227,7 +231,9 @@ void LedgerEntryDialog::set_row(int row, int number, const DetailLine &l)
     grid_->setItem(row, kArticleCol, fixed_item(l.article));
     grid_->setItem(row, 3, fixed_item(l.author));
     grid_->setItem(row, 4, fixed_item(l.receiver));
-    grid_->setItem(row, kAmountCol, new QTableWidgetItem(money_text(l.amount)));
+    auto *amount = row < locked_rows_ ? fixed_item(money_text(l.amount)) : new QTableWidgetItem(money_text(l.amount));
+    amount->setData(Qt::UserRole, l.amount);
+    grid_->setItem(row, kAmountCol, amount);
     grid_->setItem(row, kReasonCol, fixed_item(l.reason));
 }
 
@@ -292,7 +298,30 @@ void LedgerEntryDialog::total_step()
         grid_->item(last, kAmountCol)->setText(money_text(t));
         filling_ = false;
     }
-    amount_box()->setText(money_text(t));
+    set_money(amount_box(), amount_for_total(t));
+}
+
+void LedgerEntryDialog::set_money(QLineEdit *b, double value)
+{
+    shown_.insert(b, value);
+    b->setText(money_text(value));
+}
+
+double LedgerEntryDialog::money(const QString &box_name) const
+{
+    QLineEdit *b = box(box_name);
+    const auto it = shown_.constFind(b);
+    return it == shown_.constEnd() ? money_from_text(b->text()) : money_from_box(b->text(), it.value());
+}
+
+void LedgerEntryDialog::lock_rows(int rows)
+{
+    locked_rows_ = rows;
+    filling_ = true;
+    for (int r = 0; r < qMin(rows, detail_count()); ++r)
+        if (QTableWidgetItem *i = grid_->item(r, kAmountCol))
+            i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+    filling_ = false;
 }
 
 void LedgerEntryDialog::reason_picked(const QString &reason)
@@ -300,10 +329,11 @@ void LedgerEntryDialog::reason_picked(const QString &reason)
     const int row = current_detail_row();
     if (row < 0)
         return;
+    // A stored row is changed through the detail editor, not here.
     if (all_reasons_->isChecked()) {
-        for (int r = 0; r < detail_count(); ++r)
+        for (int r = locked_rows_; r < detail_count(); ++r)
             grid_->item(r, kReasonCol)->setText(reason);
-    } else {
+    } else if (row >= locked_rows_) {
         grid_->item(row, kReasonCol)->setText(reason);
     }
 }
@@ -322,8 +352,8 @@ LedgerEntry LedgerEntryDialog::entry_from_boxes() const
     e.transfer_method = t("编辑框_转账方式");
     e.summary = t("编辑框_摘要");
     // The hidden box of the other side counts 0.
-    e.income = income_side_ ? money_from_text(t("编辑框_收入")) : 0.0;
-    e.expense = income_side_ ? 0.0 : money_from_text(t("编辑框_支出"));
+    e.income = income_side_ ? money(QStringLiteral("编辑框_收入")) : 0.0;
+    e.expense = income_side_ ? 0.0 : money(QStringLiteral("编辑框_支出"));
     e.occurred = parse_ledger_date(t("编辑框_发生时间"));
     return e;
 }
@@ -339,8 +369,8 @@ void LedgerEntryDialog::fill_boxes(const LedgerEntry &e)
     box(QStringLiteral("编辑框_对方账户"))->setText(e.counterparty_account);
     box(QStringLiteral("编辑框_转账方式"))->setText(e.transfer_method);
     box(QStringLiteral("编辑框_摘要"))->setText(e.summary);
-    box(QStringLiteral("编辑框_收入"))->setText(money_text(e.income));
-    box(QStringLiteral("编辑框_支出"))->setText(money_text(e.expense));
+    set_money(box(QStringLiteral("编辑框_收入")), e.income);
+    set_money(box(QStringLiteral("编辑框_支出")), e.expense);
     // Dates before 2000 count as unset in dialogs.
     box(QStringLiteral("编辑框_发生时间"))
         ->setText(e.occurred.isValid() && e.occurred.date().year() >= 2000 ? ledger_date_text(e.occurred) : QString());

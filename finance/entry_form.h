@@ -42,11 +42,21 @@ public:
     LedgerEntry entry_from_boxes() const;
     void fill_boxes(const LedgerEntry &e);
     void set_entry_editable(bool on);
+    // Rows above `rows` are stored: their cells can no longer be changed here.
+    void lock_rows(int rows);
+    int locked_rows() const { return locked_rows_; }
 
 protected:
     // Builds the entry group and the detail group into the dialog's layout.
     void build_form(const QStringList &transfer_methods, bool counterparty_recall);
     QLineEdit *amount_box() const;
+    // What total_step puts in the amount box for a detail total.
+    virtual double amount_for_total(double total) const { return total; }
+    // Amount boxes: what was put in reads back unrounded until it is changed.
+    void set_money(QLineEdit *box, double value);
+    double money(const QString &box_name) const;
+    QHash<const QLineEdit *, double> shown_;
+    int locked_rows_ = 0;
     bool income_side_ = true;
     QGroupBox *entry_group_ = nullptr;
     QGroupBox *detail_group_ = nullptr;

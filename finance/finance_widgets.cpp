@@ -2,6 +2,7 @@
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
+#include <QLabel>
 
 namespace manudesk::finance_ui {
 
@@ -48,7 +49,14 @@ QLineEdit *make_money_edit(QWidget *parent, const QString &name)
     v->setNotation(QDoubleValidator::StandardNotation);
     v->setLocale(QLocale::c());
     e->setValidator(v);
+    fit_money_box(e);
     return e;
+}
+
+void fit_money_box(QLineEdit *box)
+{
+    const int text = box->fontMetrics().horizontalAdvance(QStringLiteral("-000000000000.000"));
+    box->setMinimumWidth(text + 16);
 }
 
 QLineEdit *make_readonly_edit(QWidget *parent, const QString &name)
@@ -59,3 +67,38 @@ QLineEdit *make_readonly_edit(QWidget *parent, const QString &name)
 }
 
 } // namespace manudesk::finance_ui
+
+namespace manudesk {
+
+const QString &SettleNotice::text()
+{
+    static const QString t = QStringLiteral("请耐心等待，正在进行费用清算.....");
+    return t;
+}
+
+SettleNotice::SettleNotice(QWidget *over)
+{
+    window_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window_->setObjectName(QStringLiteral("费用清算提示"));
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto *label = new QLabel(text(), window_);
+    label->setObjectName(QStringLiteral("透明标签1"));
+    label->setMargin(16);
+    label->adjustSize();
+    window_->adjustSize();
+    if (over) {
+        const QRect r = over->window()->geometry();
+        window_->move(r.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    }
+    window_->show();
+    // Paint it now, without running the event loop (no input may reach the
+    // windows while the save runs).
+    window_->repaint();
+}
+
+SettleNotice::~SettleNotice()
+{
+    delete window_;
+}
+
+} // namespace manudesk

@@ -38,7 +38,28 @@ T *named(T *w, const QString &name)
     return w;
 }
 
+// A box for amounts, wide enough for 15 significant digits and a sign.
 QLineEdit *make_money_edit(QWidget *parent, const QString &name);
+void fit_money_box(QLineEdit *box);
 QLineEdit *make_readonly_edit(QWidget *parent, const QString &name);
 
 } // namespace manudesk::finance_ui
+
+namespace manudesk {
+
+// The small untitled wait notice "请耐心等待，正在进行费用清算....." shown
+// while a save recomputes the money of its manuscripts; it closes with the
+// object. It takes no user input meanwhile.
+class SettleNotice {
+public:
+    explicit SettleNotice(QWidget *over);
+    ~SettleNotice();
+    SettleNotice(const SettleNotice &) = delete;
+    SettleNotice &operator=(const SettleNotice &) = delete;
+    static const QString &text();
+
+private:
+    QWidget *window_ = nullptr;
+};
+
+} // namespace manudesk

@@ -100,13 +100,17 @@ bool insert_detail(const QSqlDatabase &db, const QString &entry, const QString &
 }
 
 // Recomputes each manuscript once, in the order given.
-bool settle_all(const QSqlDatabase &db, const QStringList &articles, QString *error)
+bool settle_all(const QSqlDatabase &db, const QStringList &articles, QString *error,
+                const BookingProgress &progress = {})
 {
     QSet<QString> done;
-    for (const QString &a : articles) {
+    for (int i = 0; i < articles.size(); ++i) {
+        const QString &a = articles.at(i);
         if (a.isEmpty() || done.contains(a))
             continue;
         done.insert(a);
+        if (progress)
+            progress(true, i + 1);
         if (!settle_article_money(db, a, error))
             return false;
     }
@@ -114,9 +118,11 @@ bool settle_all(const QSqlDatabase &db, const QStringList &articles, QString *er
 }
 
 bool insert_lines(const QSqlDatabase &db, const QString &entry, bool income_side, const QList<DetailLine> &lines,
-                  BookingResult *r, QStringList *articles)
+                  BookingResult *r, QStringList *articles, const BookingProgress &progress = {})
 {
     for (const DetailLine &l : lines) {
+        if (progress)
+            progress(false, int(r->detail_numbers.size()) + 1);
         QString used;
         const double income = income_side ? l.amount : 0.0;
         const double expense = income_side ? 0.0 : l.amount;
@@ -364,7 +370,9 @@ QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_numb
     const MoneyCategory &c = money_category(income_side ? MoneyKind::Receipt : kind);
     const QString reason = money_category(kind).reason;
     QString last = last_number;
-    for (const QString &a : articles) {
+    // A manuscript is booked once per entry: a second line would book its
+    // whole open amount again.
+    for (const QString &a : fresh_articles(articles, {})) {
         bool read_ok = true;
         const auto row = read_article_money(db, a, c, &read_ok, error);
         if (!read_ok) {
@@ -384,6 +392,27 @@ QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_numb
         out << l;
     }
     return out;
+}
+
+QStringList fresh_articles(const QStringList &picked, const QStringList &present, QStringList *skipped)
+{
+    QSet<QString> seen(present.begin(), present.end());
+    QStringList out;
+    for (const QString &a : picked) {
+        if (seen.contains(a)) {
+            if (skipped && !skipped->contains(a))
+                *skipped << a;
+            continue;
+        }
+        seen.insert(a);
+        out << a;
+    }
+    return out;
+}
+
+QString skipped_articles_notice(const QStringList &skipped)
+{
+    return QStringLiteral("以下文稿已在明细账列表中，未重复添加：\n") + skipped.join(QStringLiteral("、"));
 }
 
 QStringList responsible_items(const QSqlDatabase &db)
@@ -487,7 +516,8 @@ SaveCheck check_entry_editor_save(bool income_side, double amount, const QString
     return {};
 }
 
-BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines)
+BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines,
+                                const BookingProgress &progress)
 {
     BookingResult r;
     if (!entry.occurred.isValid()) {
@@ -507,9 +537,9 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
     }
     r.entry_number = k.key;
     QStringList articles;
-    if (!insert_lines(db, k.key, income_side, lines, &r, &articles))
+    if (!insert_lines(db, k.key, income_side, lines, &r, &articles, progress))
         return r;
-    if (!settle_all(db, articles, &r.message))
+    if (!settle_all(db, articles, &r.message, progress))
         return r;
     if (!tx.commit(&r.message)) {
         r.detail_numbers.clear();
@@ -519,7 +549,8 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
     return r;
 }
 
-BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines)
+BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
+                                  const BookingProgress &progress)
 {
     BookingResult r;
     if (!entry.occurred.isValid()) {
@@ -544,9 +575,9 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
     }
     r.entry_number = entry.number;
     QStringList articles;
-    if (!insert_lines(db, entry.number, income_side, new_lines, &r, &articles))
+    if (!insert_lines(db, entry.number, income_side, new_lines, &r, &articles, progress))
         return r;
-    if (!settle_all(db, articles, &r.message))
+    if (!settle_all(db, articles, &r.message, progress))
         return r;
     if (!tx.commit(&r.message)) {
         r.detail_numbers.clear();
@@ -556,7 +587,8 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
     return r;
 }
 
-bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, QString *article, QString *error)
+bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, QString *article, QString *error,
+                          std::optional<double> entry_amount)
 {
     Transaction tx(db);
     bool ok = true;
@@ -569,6 +601,13 @@ bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, 
     }
     if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] = ?"), {detail_number}, error))
         return false;
+    if (entry_amount) {
+        const QString sql = d->income > kMoneyTolerance
+            ? QStringLiteral("UPDATE [财务总账收支表] SET [收入] = ? WHERE [总账编号] = ?")
+            : QStringLiteral("UPDATE [财务总账收支表] SET [支出] = ? WHERE [总账编号] = ?");
+        if (!exec_sql(db, sql, {*entry_amount, d->entry}, error))
+            return false;
+    }
     if (!settle_all(db, {d->article}, error))
         return false;
     if (!tx.commit(error))
@@ -576,6 +615,47 @@ bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, 
     if (article)
         *article = d->article;
     return true;
+}
+
+DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detail_number)
+{
+    DetailDeletePlan p;
+    bool ok = true;
+    const auto d = load_detail(db, detail_number, &ok, &p.message);
+    if (!ok)
+        return p;
+    if (!d) {
+        p.message = QStringLiteral("当前没有数据可删除！");
+        return p;
+    }
+    p.detail = *d;
+    p.income_side = d->income > kMoneyTolerance;
+    const auto e = load_entry(db, d->entry, &ok, &p.message);
+    if (!ok)
+        return p;
+    const DetailSums sums = entry_detail_sums(db, d->entry, &ok, &p.message);
+    if (!ok)
+        return p;
+    p.question = QStringLiteral("删除本记录后，将不可恢复。\r\n确定要删除当前选中的数据么？\r\n明细账：%1（总账：%2，文章编号：%3，金额：%4元）")
+                     .arg(d->number, d->entry, d->article,
+                          money_text(p.income_side ? d->income : d->expense));
+    if (e) {
+        p.old_amount = p.income_side ? e->income : e->expense;
+        const double old_sum = p.income_side ? sums.income : sums.expense;
+        const double own = p.income_side ? d->income : d->expense;
+        const double after = entry_amount_after(p.old_amount, old_sum, old_sum - own);
+        if (!money_is_zero(after - p.old_amount)) {
+            p.new_amount = after;
+            p.question += QStringLiteral("\r\n") + entry_amount_question(p.income_side, p.old_amount, after);
+        }
+    }
+    p.ok = true;
+    return p;
+}
+
+bool run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan, QString *error)
+{
+    return delete_ledger_detail(db, plan.detail.number, nullptr, error, plan.new_amount);
 }
 
 bool delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number, QStringList *articles, QString *error)
@@ -624,9 +704,23 @@ SaveCheck check_detail_save(const DetailEdit &e, const DetailSums &stored)
     return {};
 }
 
-double coupled_entry_amount(double stored_sum, double typed, double stored_own)
+double entry_amount_after(double entry_amount, double old_sum, double new_sum)
 {
-    return stored_sum + typed - stored_own;
+    if (money_is_zero(entry_amount - old_sum) || new_sum - entry_amount > kMoneyTolerance)
+        return new_sum;
+    return entry_amount;
+}
+
+QString entry_amount_question(bool income_side, double old_amount, double new_amount)
+{
+    return QStringLiteral("总账%1金额将由【%2】元改为【%3】元，确定要修改总账金额么？")
+        .arg(income_side ? QStringLiteral("收入") : QStringLiteral("支出"), money_text(old_amount),
+             money_text(new_amount));
+}
+
+double coupled_entry_amount(double entry_amount, double stored_sum, double typed, double stored_own)
+{
+    return entry_amount_after(entry_amount, stored_sum, stored_sum + typed - stored_own);
 }
 
 DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace manudesk {
@@ -57,7 +58,8 @@ struct DetailSums {
     double expense = 0;
 };
 
-// Process-wide ledger hand-over between the desk and its editors.
+// Process-wide ledger hand-over: the last current entry and detail of any
+// desk, for openers that name none. A desk works on its own rows only.
 struct LedgerState {
     QString current_entry_number;
     QString current_detail_number;
@@ -129,6 +131,12 @@ QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_numb
                                const QStringList &articles, MoneyKind kind, bool income_side,
                                bool *ok = nullptr, QString *error = nullptr);
 
+// The picked manuscripts not yet in `present` (the grid's), each once, in
+// order; the others go to *skipped.
+QStringList fresh_articles(const QStringList &picked, const QStringList &present, QStringList *skipped = nullptr);
+// The notice for manuscripts that were not added again.
+QString skipped_articles_notice(const QStringList &skipped);
+
 // Suggestions of the entry fields.
 QStringList responsible_items(const QSqlDatabase &db);
 // Distinct values of one suggestion column of 财务总账收支表 (本方联系人,
@@ -157,6 +165,17 @@ SaveCheck check_entry_editor_save(bool income_side, double amount, const QString
 
 // --- writing ----------------------------------------------------------------
 
+// An entry's booked amount follows its details only when it was fully
+// itemised (amount = old detail sum) or when the details would exceed it;
+// otherwise the unitemised rest the user confirmed stays.
+double entry_amount_after(double entry_amount, double old_sum, double new_sum);
+// The question that confirms a change of a booked entry amount.
+QString entry_amount_question(bool income_side, double old_amount, double new_amount);
+
+// Reports the row being written (settling false) or recomputed (true),
+// counted from 1, while a booking runs.
+using BookingProgress = std::function<void(bool settling, int row)>;
+
 struct BookingResult {
     bool ok = false;
     QString entry_number;          // the number stored (a fresh one when the proposal was taken)
@@ -168,15 +187,35 @@ struct BookingResult {
 // side, 0 on the other) and recomputes every manuscript booked, all in one
 // transaction. A taken entry number gives the next free one; a line keeps
 // the tail of its proposed number unless that is taken.
-BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines);
+BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines,
+                                const BookingProgress &progress = {});
 // Updates a stored entry and adds new lines to it, then recomputes the
 // manuscripts of the new lines; one transaction.
-BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines);
+BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
+                                  const BookingProgress &progress = {});
 
 // Deletes one detail row and recomputes its manuscript; the entry's amounts
-// stay. *article gets the manuscript.
+// stay unless entry_amount (confirmed by the user) gives the new amount of
+// the detail's side. *article gets the manuscript. One transaction.
 bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, QString *article = nullptr,
-                          QString *error = nullptr);
+                          QString *error = nullptr, std::optional<double> entry_amount = {});
+// What deleting one stored detail does to its entry, for the question
+// before it: the entry's amount on the detail's side follows only when the
+// entry was fully itemised (entry_amount_after).
+struct DetailDeletePlan {
+    bool ok = false;                     // read without error and the detail exists
+    QString message;                     // why not
+    StoredDetail detail;
+    bool income_side = false;
+    double old_amount = 0;
+    std::optional<double> new_amount;    // set when the entry amount changes
+    QString question;                    // names the detail, its entry and any amount change
+};
+DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detail_number);
+// Runs the plan: the detail, the entry amount of the plan and the
+// recomputation in one transaction.
+bool run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan, QString *error = nullptr);
+
 // Deletes an entry with all its detail rows and recomputes their manuscripts.
 bool delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number, QStringList *articles = nullptr,
                          QString *error = nullptr);
@@ -211,9 +250,10 @@ inline const QString kDetailGone = QStringLiteral("该明细账已不存在，�
 
 // The checks of the save; `stored` are the entry's stored detail sums.
 SaveCheck check_detail_save(const DetailEdit &edit, const DetailSums &stored);
-// The entry amount a side shows while a detail is edited: the stored sum of
-// the side plus the typed amount, less the detail's stored amount in modify mode.
-double coupled_entry_amount(double stored_sum, double typed, double stored_own);
+// The entry amount a side shows while a detail is edited: entry_amount_after
+// of the stored amount, for the stored sum of the side plus the typed amount
+// (less the detail's stored amount in modify mode).
+double coupled_entry_amount(double entry_amount, double stored_sum, double typed, double stored_own);
 
 struct DetailSaveResult {
     bool ok = false;

@@ -15,6 +15,7 @@
 #include "core/openers.h"
 #include "core/xlsx_export.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -215,7 +216,8 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     connect(entry_grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) { select_entry_row(i.row()); });
     connect(detail_grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
-        ledger_state().current_detail_number = details_->is_data_row(i.row()) ? details_->key_at(i.row()) : QString();
+        current_detail_ = details_->is_data_row(i.row()) ? details_->key_at(i.row()) : QString();
+        ledger_state().current_detail_number = current_detail_;
     });
     connect(&LedgerNotifier::instance(), &LedgerNotifier::ledger_changed, this, &LedgerDesk::page_step);
 
@@ -266,7 +268,8 @@ void LedgerDesk::page_step()
         entry_grid_->setCurrentIndex(entries_->index(r, 0));
         select_entry_row(r);
     } else {
-        ledger_state().current_entry_number.clear();
+        current_entry_.clear();
+        current_detail_.clear();
         details_->clear_rows();
         detail_count_->setText(QStringLiteral("明细账条数：0"));
     }
@@ -276,12 +279,14 @@ void LedgerDesk::select_entry_row(int row)
 {
     LedgerState &s = ledger_state();
     if (!entries_->is_data_row(row)) {
-        s.current_entry_number.clear();
+        current_entry_.clear();
+        current_detail_.clear();
         return;
     }
     s.remembered_entry_row = row + 1;
-    s.current_entry_number = entries_->key_at(row);
-    show_entry(s.current_entry_number);
+    current_entry_ = entries_->key_at(row);
+    s.current_entry_number = current_entry_;
+    show_entry(current_entry_);
     list_details();
 }
 
@@ -303,10 +308,10 @@ void LedgerDesk::show_entry(const QString &number)
 void LedgerDesk::list_details()
 {
     QString error;
-    if (!load_ledger_details(SharedDatabase::db(), ledger_state().current_entry_number, details_, &error))
+    if (!load_ledger_details(SharedDatabase::db(), current_entry_, details_, &error))
         Dialogs::warning(this, error);
     detail_count_->setText(QStringLiteral("明细账条数：") + QString::number(details_->data_row_count()));
-    ledger_state().current_detail_number.clear();
+    current_detail_.clear();
     if (details_->data_row_count() > 0)
         detail_grid_->setCurrentIndex(details_->index(0, 0));
 }
@@ -384,23 +389,52 @@ void LedgerDesk::modify_entry()
         w->close();
         return;
     }
+    editors_ << w;
     w->show();
+}
+
+QList<EntryEditorWindow *> LedgerDesk::open_editors() const
+{
+    QList<EntryEditorWindow *> out;
+    for (const QPointer<EntryEditorWindow> &e : editors_)
+        if (e)
+            out << e.data();
+    return out;
+}
+
+void LedgerDesk::closeEvent(QCloseEvent *event)
+{
+    // An open entry editor may hold unsaved rows: it outlives the desk, owned
+    // by the desk's own owner (the main window) when there is one.
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    for (EntryEditorWindow *e : open_editors()) {
+        const QRect at = e->geometry();
+        e->setParent(owner, e->windowFlags() | Qt::Window);
+        e->setGeometry(at);
+        e->show();
+    }
+    editors_.clear();
+    QWidget::closeEvent(event);
 }
 
 void LedgerDesk::delete_entry()
 {
-    const QString number = ledger_state().current_entry_number;
+    const QString number = current_entry_;
     if (number.isEmpty()) {
         message(kNothingToDelete);
         return;
     }
-    if (!Dialogs::ok_cancel(this, QStringLiteral("删除本记录后，将连同删除相应明细账，并且删除后不可恢复。\r\n确定要删除当前选中的数据么？")))
+    const QPointer<LedgerDesk> self(this);
+    const bool yes = Dialogs::ok_cancel(this, QStringLiteral("删除本记录后，将连同删除相应明细账，并且删除后不可恢复。\r\n确定要删除当前选中的数据么？")
+                                                  + QStringLiteral("\r\n总账：") + number);
+    if (!self || !yes)
         return;
     if (!SharedDatabase::ensure_open()) {
         close();
         return;
     }
     QString error;
+    SettleNotice notice(this);
     if (!delete_ledger_entry(SharedDatabase::db(), number, nullptr, &error)) {
         Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
         return;
@@ -411,7 +445,7 @@ void LedgerDesk::delete_entry()
 
 void LedgerDesk::add_detail()
 {
-    const QString entry = ledger_state().current_entry_number;
+    const QString entry = current_entry_;
     if (!entry.startsWith(QStringLiteral("ZZ"))) {
         message(QStringLiteral("添加明细账以前请选中相应的总账记录！"));
         return;
@@ -424,12 +458,11 @@ void LedgerDesk::add_detail()
 
 void LedgerDesk::modify_detail()
 {
-    const LedgerState &s = ledger_state();
-    if (s.current_detail_number.isEmpty()) {
+    if (current_detail_.isEmpty()) {
         message(QStringLiteral("当前没有数据被选择，不能执行此操作！"));
         return;
     }
-    DetailEditorWindow w(true, s.current_entry_number, s.current_detail_number, this);
+    DetailEditorWindow w(true, current_entry_, current_detail_, this);
     if (!w.failed_to_open())
         w.exec();
     filter_step();
@@ -437,23 +470,34 @@ void LedgerDesk::modify_detail()
 
 void LedgerDesk::delete_detail()
 {
-    const QString number = ledger_state().current_detail_number;
+    const QString number = current_detail_;
     if (number.isEmpty()) {
         message(kNothingToDelete);
         return;
     }
-    if (!Dialogs::ok_cancel(this, QStringLiteral("删除本记录后，将不可恢复。\r\n确定要删除当前选中的数据么？")))
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    const DetailDeletePlan plan = plan_detail_delete(SharedDatabase::db(), number);
+    if (!plan.ok) {
+        Dialogs::warning(this, plan.message);
+        return;
+    }
+    const QPointer<LedgerDesk> self(this);
+    const bool yes = Dialogs::ok_cancel(this, plan.question);
+    if (!self || !yes)
         return;
     if (!SharedDatabase::ensure_open()) {
         close();
         return;
     }
     QString error;
-    if (!delete_ledger_detail(SharedDatabase::db(), number, nullptr, &error)) {
-        Dialogs::warning(this, error);
+    if (!run_detail_delete(SharedDatabase::db(), plan, &error)) {
+        Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
         return;
     }
-    page_step();
+    LedgerNotifier::instance().notify();
 }
 
 } // namespace manudesk

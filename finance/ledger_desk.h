@@ -3,6 +3,7 @@
 
 #include "ledger_list.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -13,6 +14,7 @@ class QTableView;
 namespace manudesk {
 
 class ListModel;
+class EntryEditorWindow;
 
 class LedgerDesk : public QWidget {
     Q_OBJECT
@@ -24,6 +26,11 @@ public:
     ListModel *detail_model() const { return details_; }
     QTableView *entry_grid() const { return entry_grid_; }
     QTableView *detail_grid() const { return detail_grid_; }
+    // This desk's current entry and detail; another desk has its own.
+    QString current_entry_number() const { return current_entry_; }
+    QString current_detail_number() const { return current_detail_; }
+    // Entry editors opened from this desk that are still open.
+    QList<EntryEditorWindow *> open_editors() const;
 
     // Count, page 1, page step.
     void filter_step();
@@ -42,6 +49,9 @@ public:
     void modify_detail();
     void delete_detail();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     bool read_period();
     void show_entry(const QString &number);
@@ -49,6 +59,9 @@ private:
     void message(const QString &text);
 
     bool failed_ = false;
+    QString current_entry_;
+    QString current_detail_;
+    QList<QPointer<EntryEditorWindow>> editors_;
     LedgerFilter filter_;
     LedgerPage page_;
     SqlPart where_;

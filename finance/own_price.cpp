@@ -54,6 +54,12 @@ OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const 
         r.message = command_rule(cmd::员工自定价).refusal;
         return r;
     }
+    // Without a journal every save would add a row that names none.
+    if (journal_number.trimmed().isEmpty()) {
+        r.refused = true;
+        r.message = own_price_texts::kNoJournal;
+        return r;
+    }
     const double author = money_from_text(author_price);
     const double agent = money_from_text(agent_price);
     if (!(author > kMoneyTolerance)) {

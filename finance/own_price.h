@@ -13,6 +13,7 @@ inline const QString kAuthorPrice = QStringLiteral("对作者价需大于0");
 inline const QString kAgentPrice = QStringLiteral("对代理价需大于0");
 inline const QString kSaved = QStringLiteral("保存成功！");
 inline const QString kFailed = QStringLiteral("保存失败！");
+inline const QString kNoJournal = QStringLiteral("当前没有选中期刊，不能保存自定价！");
 } // namespace own_price_texts
 
 struct OwnPrice {

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -65,8 +66,12 @@ void RegistrationWindow::save()
         Dialogs::warning(this, c.message);
         return;
     }
-    if (c.outcome == SaveCheck::Ask && !Dialogs::ok_cancel(this, c.message))
-        return;
+    if (c.outcome == SaveCheck::Ask) {
+        const QPointer<RegistrationWindow> self(this);
+        const bool yes = Dialogs::ok_cancel(this, c.message);
+        if (!self || !yes)
+            return;
+    }
     if (!e.occurred.isValid()) {
         Dialogs::warning(this, ledger_texts::kBadDate);
         return;
@@ -78,7 +83,11 @@ void RegistrationWindow::save()
     // One booking per opening.
     save_button_->setEnabled(false);
     e.bookkeeper = box(QStringLiteral("编辑框_记账人"))->text();
-    const BookingResult r = book_ledger_entry(SharedDatabase::db(), e, lines());
+    BookingResult r;
+    {
+        const SettleNotice notice(this);
+        r = book_ledger_entry(SharedDatabase::db(), e, lines());
+    }
     if (!r.ok) {
         Dialogs::critical(this, QStringLiteral("账务信息保存失败，未写入任何数据：") + r.message);
         save_button_->setEnabled(true);

@@ -275,6 +275,14 @@ bool editor_quantity_char_allowed(QChar c)
     return c.unicode() >= 46 && c.unicode() <= 57;
 }
 
+QString writing_fee_refusal(int tasks)
+{
+    if (tasks <= 0)
+        return QStringLiteral("当前文稿没有代写任务，应交代写费由代写任务金额合计得出，不能直接修改！");
+    return QStringLiteral("当前文稿有%1个代写任务，应交代写费由各任务金额合计得出，请在写手管理中修改各任务金额！")
+        .arg(tasks);
+}
+
 EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
                                      const EditorRecord &loaded, const QHash<QString, QString> &boxes,
                                      const QString &upload_extension, const EditorRights &rights,
@@ -361,6 +369,18 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
                 continue;
             if (!error.isEmpty()) {
                 result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
+                return result;
+            }
+        }
+        // The fee due is the sum of the writer tasks: a typed fee goes into
+        // the manuscript's only task; with none or several it cannot be
+        // spread without guessing, so the edit is refused.
+        if (r.column == QStringLiteral("应交代写费")) {
+            const int tasks = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] = ?"),
+                                           {article_number})
+                                  .toInt();
+            if (tasks != 1) {
+                result.message = writing_fee_refusal(tasks);
                 return result;
             }
         }

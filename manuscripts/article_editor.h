@@ -88,6 +88,10 @@ struct EditorSaveResult {
     QString stored_document_name;   // the one stored now, kept when the rename fails
 };
 
+// Why a typed 应交代写费 is refused: the manuscript has no writer task or
+// several (the fee due is their sum).
+QString writing_fee_refusal(int tasks);
+
 // Writes every column whose box differs from `loaded` (the comparison base),
 // with the status move and the task amounts, then recomputes the money when
 // an amount changed, all in one transaction: on any failure nothing is

@@ -103,6 +103,7 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
         // The price of the writer in the box: the stored one until another is confirmed.
         unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
         start_->setText(day_text(s.start.isValid() ? s.start : QDate::currentDate()));
+        shown_quantity_ = s.quantity;
         quantity_->setText(money_text(s.quantity));
     } else {
         start_->setText(day_text(QDate::currentDate()));
@@ -139,8 +140,10 @@ void ArrangeDialog::confirm_writer()
 
 void ArrangeDialog::update_amount()
 {
-    if (quantity_)
-        amount_->setText(money_text(unit_price_ * money_from_text(quantity_->text())));
+    if (!quantity_)
+        return;
+    shown_amount_ = unit_price_ * money_from_box(quantity_->text(), shown_quantity_);
+    amount_->setText(money_text(shown_amount_));
 }
 
 void ArrangeDialog::save()
@@ -166,7 +169,7 @@ void ArrangeDialog::save()
     a.writer_entry = writer_->text();
     a.start = typed_date(start_);
     a.description = description_->text();
-    a.amount = money_from_text(amount_->text());
+    a.amount = money_from_box(amount_->text(), shown_amount_);
     const QSqlDatabase db = SharedDatabase::db();
     if (batch_) {
         const StageResult r = arrange_articles(db, numbers_, a);

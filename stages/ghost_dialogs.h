@@ -35,6 +35,9 @@ private:
     bool opened_ = false;
     bool rearrangement_ = false;
     double unit_price_ = 0;
+    // What the boxes were filled with, read back unrounded while unchanged.
+    double shown_quantity_ = 0;
+    double shown_amount_ = 0;
     QString title_;
     QLabel *number_label_ = nullptr;
     QLabel *title_label_ = nullptr;

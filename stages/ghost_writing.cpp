@@ -118,6 +118,15 @@ ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &a
     return s;
 }
 
+namespace {
+// The manuscript's tasks other than the one just made.
+bool drop_other_tasks(const QSqlDatabase &db, const QString &article_number, const QString &kept, QString *error)
+{
+    return exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = ? AND [任务编号] <> ?"),
+                    {article_number, kept}, error);
+}
+} // namespace
+
 StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
                             const Arrangement &a, bool rearrangement)
 {
@@ -130,10 +139,7 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
         return r;
     }
     QString error;
-    bool ok = true;
-    if (rearrangement)
-        ok = exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = ? AND [任务编号] <> ?"),
-                      {article_number, key.key}, &error);
+    bool ok = !rearrangement || drop_other_tasks(db, article_number, key.key, &error);
     ok = ok && update_arranged_article(db, article_number, a, &error);
     ok = ok && settle_article_money(db, article_number, &error);
     if (!ok || !tx.commit(&error)) {
@@ -151,11 +157,14 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
     StageResult r;
     Transaction tx(db);
     for (const QString &number : article_numbers) {
-        const QVariant title = query_scalar(
-            db, QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {number});
+        const ArrangementStart start = read_arrangement_start(db, number);
         QString error;
-        const KeyResult key = insert_task(db, number, title.toString(), a);
-        if (!key.ok || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error)) {
+        const KeyResult key = insert_task(db, number, start.title, a);
+        // A manuscript arranged again gets the new writer's task only, as in
+        // the single dialog: the earlier task would still count as owed.
+        const bool rearranged = !start.writer_entry.isEmpty();
+        if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error))
+            || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error)) {
             tx.rollback();
             r.message = kBatchArrangeFailed;
             return r;

@@ -66,8 +66,9 @@ ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &a
 // status, and its money recomputed — one transaction.
 StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
                             const Arrangement &a, bool rearrangement);
-// The same values for several manuscripts, each with a task of its own;
-// earlier tasks stay. One transaction: all or nothing.
+// The same values for several manuscripts, each with a task of its own; a
+// manuscript that had a writer keeps only its new task. One transaction:
+// all or nothing.
 StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a);
 
 // What the single completion dialog shows.

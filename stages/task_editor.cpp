@@ -15,14 +15,21 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
     return dialect_of(db).bind_date(day.isValid() ? day.startOfDay() : QDateTime());
 }
 
+// The manuscript's writer and start; its status only when it gains the task
+// (a new task, or one moved to it). The amounts due are left to the
+// recomputation, which sums every task and every other amount due.
 bool update_task_article(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
-                         const TaskValues &v, QString *error)
+                         const TaskValues &v, bool gains_task, QString *error)
 {
     Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [应交代写费] = ?, "
-                               "[应交款合计] = ? + COALESCE([应交版面费], 0), [处理情况] = ? WHERE [文章编号] = ?"),
-                {writer_number + QLatin1Char('|') + writer_name, bind_day(db, v.start), v.amount, v.amount,
-                 QStringLiteral("在写稿件"), v.article_number})) {
+    const QString writer = writer_number + QLatin1Char('|') + writer_name;
+    const bool ran = gains_task
+        ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [处理情况] = ? "
+                                "WHERE [文章编号] = ?"),
+                 {writer, bind_day(db, v.start), QStringLiteral("在写稿件"), v.article_number})
+        : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ? WHERE [文章编号] = ?"),
+                 {writer, bind_day(db, v.start), v.article_number});
+    if (!ran) {
         *error = q.error_text();
         return false;
     }
@@ -61,7 +68,7 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
     }
     Transaction tx(db);
     QString error;
-    if (!update_task_article(db, writer_number, writer_name, v, &error)) {
+    if (!update_task_article(db, writer_number, writer_name, v, true, &error)) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + error;
         return r;
@@ -100,7 +107,8 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
     }
     Transaction tx(db);
     QString error;
-    if (!update_task_article(db, writer_number, writer_name, v, &error)) {
+    const bool moved = v.article_number != loaded.article_number;
+    if (!update_task_article(db, writer_number, writer_name, v, moved, &error)) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + error;
         return r;
@@ -139,7 +147,6 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
             error = q.error_text();
     }
     // A task moved to another manuscript changes the task sums of both.
-    const bool moved = v.article_number != loaded.article_number;
     if (ok && (amount_changed || moved)) {
         ok = settle_article_money(db, v.article_number, &error);
         if (ok && moved && !loaded.article_number.isEmpty())

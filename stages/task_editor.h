@@ -32,13 +32,15 @@ struct TaskSaveResult {
 
 bool load_task(const QSqlDatabase &db, const QString &task_number, TaskValues *out);
 
-// Add: the manuscript's ghost-writing columns, a new task of the writer, the
-// money recomputed; one transaction.
+// Add: the manuscript's writer, start and status "在写稿件", a new task of
+// the writer, the money recomputed (the amounts due come from it); one
+// transaction.
 TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
                         const TaskValues &v);
-// Modify: the manuscript's ghost-writing columns, the changed task columns
-// only, and the money of the manuscripts concerned when the amount or the
-// manuscript changed; one transaction.
+// Modify: the manuscript's writer and start, the changed task columns only,
+// and the money of the manuscripts concerned when the amount or the
+// manuscript changed. The status changes only for a manuscript the task
+// moves to; one transaction.
 TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, const QString &writer_number,
                            const QString &writer_name, const TaskValues &loaded, const TaskValues &v);
 

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -84,11 +85,20 @@ void TaskEditor::set_article(const QString &number, const QString &title)
 
 void TaskEditor::pick_article()
 {
-    ArticlePicker picker(this);
-    if (!picker.opened())
+    // The editor may be closed while the picker waits; the picker is its
+    // child and goes with it.
+    QPointer<ArticlePicker> picker = new ArticlePicker(this);
+    if (!picker->opened()) {
+        delete picker;
         return;
-    if (picker.exec() == QDialog::Accepted)
-        set_article(picker.picked_number(), picker.picked_title());
+    }
+    const QPointer<TaskEditor> self(this);
+    const int done = picker->exec();
+    if (!self || !picker)
+        return;
+    if (done == QDialog::Accepted)
+        set_article(picker->picked_number(), picker->picked_title());
+    delete picker;
 }
 
 void TaskEditor::save()
@@ -104,7 +114,7 @@ void TaskEditor::save()
     v.title = title_->text();
     v.description = description_->text();
     v.start = typed_date(start_);
-    v.amount = money_from_text(amount_->text());
+    v.amount = modify_mode() ? money_from_box(amount_->text(), loaded_.amount) : money_from_text(amount_->text());
     const QSqlDatabase db = SharedDatabase::db();
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);

@@ -193,7 +193,11 @@ void TestMoney::money_text_data()
     QTest::newRow("zero") << 0.0 << "0";
     QTest::newRow("negative zero") << -0.0 << "0";
     QTest::newRow("tenth") << 0.1 << "0.1";
-    QTest::newRow("sum not rounded") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("sum shown with 15 digits") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("editor sum") << 300.29999999999995 << "300.3";
+    QTest::newRow("ledger sum") << 2000.2000000000003 << "2000.2";
+    QTest::newRow("statement sum") << 99.89999999999999 << "99.9";
+    QTest::newRow("15 digits kept") << 123456789.012345 << "123456789.012345";
     QTest::newRow("tolerance, no exponent") << 0.0000001 << "0.0000001";
     QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
     QTest::newRow("negative") << -1400.5 << "-1400.5";
@@ -205,8 +209,15 @@ void TestMoney::money_text()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(manudesk::money_text(value), text);
-    if (std::isfinite(value))
-        QCOMPARE(money_from_text(text), value);
+    if (!std::isfinite(value))
+        return;
+    // What is shown is the value to 15 digits; an untouched box gives the
+    // value itself back, a changed one what was typed.
+    QVERIFY(std::abs(money_from_text(text) - value) <= std::abs(value) * 1e-14);
+    QCOMPARE(money_from_box(text, value), value);
+    QCOMPARE(money_from_box(QStringLiteral(" %1 ").arg(text), value), value);
+    QCOMPARE(money_from_box(QStringLiteral("12.5"), value), 12.5);
+    QCOMPARE(money_from_text(money_exact_text(value)), value);
 }
 
 // ---------------------------------------------------------------------------

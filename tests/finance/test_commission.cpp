@@ -174,22 +174,30 @@ private slots:
 
     void own_price_checks_data()
     {
+        QTest::addColumn<QString>("journal");
         QTest::addColumn<QString>("author");
         QTest::addColumn<QString>("agent");
         QTest::addColumn<QString>("message");
-        QTest::newRow("author zero first") << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("对作者价需大于0");
-        QTest::newRow("author text") << QStringLiteral("abc") << QStringLiteral("5") << QStringLiteral("对作者价需大于0");
-        QTest::newRow("agent empty") << QStringLiteral("5") << QString() << QStringLiteral("对代理价需大于0");
+        const QString j = QStringLiteral("QK0001");
+        QTest::newRow("author zero first") << j << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("对作者价需大于0");
+        QTest::newRow("author text") << j << QStringLiteral("abc") << QStringLiteral("5") << QStringLiteral("对作者价需大于0");
+        QTest::newRow("agent empty") << j << QStringLiteral("5") << QString() << QStringLiteral("对代理价需大于0");
+        // Without a current journal no row naming none is added.
+        QTest::newRow("no journal") << QString() << QStringLiteral("5") << QStringLiteral("5")
+                                    << QStringLiteral("当前没有选中期刊，不能保存自定价！");
     }
     void own_price_checks()
     {
+        QFETCH(QString, journal);
         QFETCH(QString, author);
         QFETCH(QString, agent);
         QFETCH(QString, message);
         sign_in(QStringLiteral("YG0001"), QStringLiteral("张三"));
-        const OwnPriceSave r = save_own_price(db(), app_state(), QStringLiteral("QK0001"), 0, author, agent, {});
-        QVERIFY(r.refused);
-        QCOMPARE(r.message, message);
+        for (int i = 0; i < 2; ++i) {
+            const OwnPriceSave r = save_own_price(db(), app_state(), journal, 0, author, agent, {});
+            QVERIFY(r.refused);
+            QCOMPARE(r.message, message);
+        }
         QCOMPARE(count(QStringLiteral("期刊员工自定价信息表")), 0);
     }
 

@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/money.h"
 #include "core/openers.h"
 #include "core/schema.h"
 
@@ -336,28 +337,34 @@ private slots:
         QTEST(column(QStringLiteral("处理情况")).toString(), "status");
     }
 
-    void writing_fee_rewrites_tasks_data()
+    // The typed fee due is the manuscript's total: it goes into the only
+    // task; with none or several the save is refused and nothing changes.
+    void writing_fee_sets_the_only_task_data()
     {
         QTest::addColumn<int>("tasks");
+        QTest::addColumn<bool>("saved");
         QTest::addColumn<double>("due");
-        QTest::newRow("one task") << 1 << 300.0;
-        QTest::newRow("two tasks") << 2 << 600.0;
-        QTest::newRow("no task") << 0 << 0.0;
+        QTest::newRow("one task") << 1 << true << 300.0;
+        QTest::newRow("two tasks refused") << 2 << false << 100.0;
+        QTest::newRow("no task refused") << 0 << false << 0.0;
     }
 
-    void writing_fee_rewrites_tasks()
+    void writing_fee_sets_the_only_task()
     {
         QFETCH(int, tasks);
+        QFETCH(bool, saved);
         for (int i = 1; i <= tasks; ++i)
             add_task(QStringLiteral("XS0001-20240300%1").arg(i), 50);
+        QVERIFY(settle_article_money(db(), kArticle));
         ArticleEditorWindow w;
         w.press_modify();
         box(w, QStringLiteral("编辑框_应交代写费"))->setText(QStringLiteral("300"));
         w.press_save();
-        QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
-        QVERIFY(w.last_save().settled);
-        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [任务金额] = 300")).toInt(),
-                 tasks);
+        QCOMPARE(w.last_save().ok, saved);
+        if (!saved)
+            QCOMPARE(w.last_save().message, writing_fee_refusal(tasks));
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COALESCE(SUM([任务金额]), 0) FROM [代写任务明细表]")).toDouble(),
+                 saved ? 300.0 : 50.0 * tasks);
         QTEST(column(QStringLiteral("应交代写费")).toDouble(), "due");
     }
 
