@@ -15,7 +15,9 @@
 #include "core/list_model.h"
 #include "core/openers.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -52,6 +54,22 @@ void grab(QWidget *w, const QString &name)
         w->show();
         w->grab().save(QStringLiteral("/tmp/%1.png").arg(name));
     }
+}
+
+bool asked(const QString &part)
+{
+    for (const Dialogs::Shown &m : Dialogs::shown())
+        if (m.kind == Dialogs::Kind::OkCancel && m.text.contains(part))
+            return true;
+    return false;
+}
+
+int questions()
+{
+    int n = 0;
+    for (const Dialogs::Shown &m : Dialogs::shown())
+        n += m.kind == Dialogs::Kind::OkCancel || m.kind == Dialogs::Kind::Question;
+    return n;
 }
 
 QString book_receipt(const QStringList &articles, double amount)
@@ -119,6 +137,37 @@ private slots:
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
         QCOMPARE(article_value(kA, QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
         QCOMPARE(article_value(kB, QStringLiteral("财务收入状态")).toString(), QStringLiteral("未清账"));
+        VERIFY_LEDGER();
+    }
+
+    // Sums of doubles show as typed; an untouched box saves the exact sum.
+    void amounts_shown_as_typed()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100.1}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 200.2}}));
+        AppState &s = app_state();
+        s.selected_article_numbers = {kA, kB};
+        s.money_registration_kind = 0;
+        s.money_registration_income = true;
+        RegistrationWindow w;
+        QLineEdit *income = w.box(QStringLiteral("编辑框_收入"));
+        QCOMPARE(income->text(), QStringLiteral("300.3"));
+        QCOMPARE(w.grid()->item(2, 5)->text(), QStringLiteral("300.3"));
+        QVERIFY(income->minimumWidth() >= income->fontMetrics().horizontalAdvance(QStringLiteral("-123456789012.345")));
+        w.box(QStringLiteral("编辑框_账务责任人"))->setText(QStringLiteral("admin【admin】"));
+        w.box(QStringLiteral("编辑框_对方联系人"))->setText(QStringLiteral("李四"));
+        click(&w, QStringLiteral("按钮_保存总账"));
+        const QString entry = w.box(QStringLiteral("编辑框_总账编号"))->text();
+        QCOMPARE(load_entry(db(), entry)->income, 100.1 + 200.2);
+        VERIFY_LEDGER();
+
+        LedgerDesk desk;
+        QCOMPARE(find<QLabel>(&desk, QStringLiteral("透明标签_总账结余"))->text(),
+                 QStringLiteral("总收入300.3元，总支出0元，结余300.3元"));
+        const int col = desk.entry_model()->column_of(QStringLiteral("收入"));
+        QCOMPARE(desk.entry_model()->data(desk.entry_model()->index(0, col)).toString(), QStringLiteral("300.3"));
+        StatementWindow st(kB);
+        QCOMPARE(find<QLabel>(&st, QStringLiteral("标签_利润"))->text(), QStringLiteral("200.2元"));
     }
 
     void desk_lists_and_deletes()
@@ -147,12 +196,16 @@ private slots:
         desk.detail_grid()->setCurrentIndex(desk.detail_model()->index(1, 0));
         Dialogs::queue_answer(true);
         click(&desk, QStringLiteral("按钮_删除明细账"));
+        // The question names the detail and the entry amount it takes along.
+        QVERIFY(asked(QStringLiteral("总账收入金额将由【150】元改为【100】元")));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+        VERIFY_LEDGER();
         QCOMPARE(desk.detail_model()->data_row_count(), 1);
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 0.0);
 
         Dialogs::queue_answer(false);
         click(&desk, QStringLiteral("按钮_删除总账"));
+        QVERIFY(asked(QStringLiteral("总账：") + entry));
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         Dialogs::queue_answer(true);
         click(&desk, QStringLiteral("按钮_删除总账"));
@@ -162,24 +215,43 @@ private slots:
         QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 0.0);
     }
 
-    void entry_editor_modify_shows_detail_total()
+    // A booked entry opens with its own amount; saving other fields keeps
+    // it and asks nothing; stored rows cannot be edited here.
+    void entry_editor_modify_keeps_booked_amount()
     {
-        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
-        const QString entry = book_receipt({kA}, 100);
-        QVERIFY(exec(QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 130 WHERE [总账编号] = ?"), {entry}));
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 600}}));
+        const QString entry = book_receipt({kA}, 600);
+        QVERIFY(exec(QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 1000 WHERE [总账编号] = ?"), {entry}));
         EntryEditorWindow w(true, true, entry);
         QVERIFY(!w.failed_to_open());
         QCOMPARE(w.windowTitle(), QStringLiteral("修改总账信息"));
         QCOMPARE(w.stored_rows(), 1);
-        QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("100"));
+        QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1000"));
+        QCOMPARE(w.grid()->item(1, 5)->text(), QStringLiteral("600"));
         QVERIFY(find<QPushButton>(&w, QStringLiteral("按钮_添加总账"))->isHidden());
+        QVERIFY(!(w.grid()->item(0, 5)->flags() & Qt::ItemIsEditable));
+        w.grid()->setCurrentCell(0, 0);
+        auto *reason = find<QComboBox>(&w, QStringLiteral("组合框_转账事由"));
+        reason->setCurrentText(QStringLiteral("其他费"));
+        emit reason->textActivated(QStringLiteral("其他费"));
+        QCOMPARE(w.grid()->item(0, 6)->text(), QStringLiteral("代写代发费"));
         grab(&w, QStringLiteral("finance_entry_editor"));
-        // Saving unchanged asks nothing and adds no detail.
+        w.box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("只改摘要"));
         click(&w, QStringLiteral("按钮_保存总账"));
+        QCOMPARE(questions(), 0);
         QCOMPARE(Dialogs::shown_texts().last(),
                  QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财务管理界面选择单条明细进行修改！"));
-        QCOMPARE(load_entry(db(), entry)->income, 100.0);
+        QCOMPARE(load_entry(db(), entry)->income, 1000.0);
+        QCOMPARE(load_entry(db(), entry)->summary, QStringLiteral("只改摘要"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+        VERIFY_LEDGER({{entry, 400}});
+
+        // An entry without details opens with its own amount and saves.
+        const QString bare = book_receipt({}, 75.5);
+        EntryEditorWindow b(true, true, bare);
+        QCOMPARE(b.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("75.5"));
+        click(&b, QStringLiteral("按钮_保存总账"));
+        QCOMPARE(load_entry(db(), bare)->income, 75.5);
     }
 
     void entry_editor_adds_picked_rows()
@@ -209,19 +281,124 @@ private slots:
         EntryEditorWindow w(true, true, entry);
         w.add_picked({kA, kB}, QStringLiteral("待收款"));
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("140"));
+        // Picked again: not added a second time, and the user is told.
+        w.add_picked({kB}, QStringLiteral("待收款"));
+        QCOMPARE(w.detail_count(), 2);
+        QVERIFY(Dialogs::shown_texts().last().contains(kB));
+        // The booked 0.5 becomes 140 only with the user's word.
+        Dialogs::queue_answer(false);
+        click(&w, QStringLiteral("按钮_保存总账"));
+        QVERIFY(asked(QStringLiteral("总账收入金额将由【0.5】元改为【140】元")));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        QCOMPARE(load_entry(db(), entry)->income, 0.5);
         click(&w, QStringLiteral("按钮_保存总账"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
         QCOMPARE(load_entry(db(), entry)->income, 140.0);
+        VERIFY_LEDGER();
         click(&w, QStringLiteral("按钮_修改总账"));
         click(&w, QStringLiteral("按钮_保存总账"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
         QVERIFY(Dialogs::shown_texts().last().startsWith(QStringLiteral("当前没有添加明细信息")));
-        // A stored row deleted here is gone at once and its manuscript settled.
+        // A stored row deleted here: asked, done with the entry amount and
+        // the recomputation, reported.
         w.grid()->setCurrentCell(1, 0);
+        Dialogs::queue_answer(false);
         click(&w, QStringLiteral("按钮_删除明细账"));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
+        click(&w, QStringLiteral("按钮_删除明细账"));
+        QVERIFY(asked(QStringLiteral("总账收入金额将由【140】元改为【100】元")));
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("执行删除成功！"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
         QCOMPARE(w.detail_count(), 1);
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 0.0);
+        QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("100"));
+        VERIFY_LEDGER();
+    }
+
+    // Add mode after a save: a booked detail is deleted only after a
+    // question; rows not saved yet stay in the grid.
+    void entry_editor_add_mode_delete_asks()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 200}}));
+        EntryEditorWindow w(false, false, QString());
+        w.add_picked({kA}, QStringLiteral("上交版费未清"));
+        w.box(QStringLiteral("编辑框_账务责任人"))->setText(QStringLiteral("admin【admin】"));
+        w.box(QStringLiteral("编辑框_对方联系人"))->setText(QStringLiteral("期刊社"));
+        click(&w, QStringLiteral("按钮_保存总账"));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+        QVERIFY(!(w.grid()->item(0, 5)->flags() & Qt::ItemIsEditable));
+        w.add_picked({kB}, QStringLiteral("上交版费未清"));
+        QCOMPARE(w.detail_count(), 2);
+        w.grid()->setCurrentCell(0, 0);
+        Dialogs::queue_answer(false);
+        click(&w, QStringLiteral("按钮_删除明细账"));
+        QVERIFY(asked(w.entry_number() + QStringLiteral("MX001")));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+        QCOMPARE(w.detail_count(), 2);
+        click(&w, QStringLiteral("按钮_删除明细账"));
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("执行删除成功！"));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        QCOMPARE(w.detail_count(), 1);
+        QCOMPARE(w.grid()->item(0, 2)->text(), kB);
+        QCOMPARE(article_value(kA, QStringLiteral("实交版面费")).toDouble(), 0.0);
+        VERIFY_LEDGER();
+    }
+
+    // Each desk acts on its own highlighted rows.
+    void two_desks_delete_their_own_rows()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
+        const QString first = book_receipt({kA}, 100);
+        const QString second = book_receipt({kB}, 50);
+        LedgerDesk one;
+        LedgerDesk two;
+        // Newest first: row 0 is the second entry.
+        one.entry_grid()->setCurrentIndex(one.entry_model()->index(1, 0));
+        two.entry_grid()->setCurrentIndex(two.entry_model()->index(0, 0));
+        QCOMPARE(one.current_entry_number(), first);
+        QCOMPARE(two.current_entry_number(), second);
+        Dialogs::queue_answer(true);
+        click(&one, QStringLiteral("按钮_删除总账"));
+        QVERIFY(asked(QStringLiteral("总账：") + first));
+        QVERIFY(!load_entry(db(), first));
+        QVERIFY(load_entry(db(), second));
+        QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 50.0);
+        // The other desk still works on its own entry and detail.
+        QCOMPARE(two.current_entry_number(), second);
+        two.detail_grid()->setCurrentIndex(two.detail_model()->index(0, 0));
+        QCOMPARE(two.current_detail_number(), second + QStringLiteral("MX001"));
+        one.entry_grid()->setCurrentIndex(one.entry_model()->index(0, 0));
+        Dialogs::queue_answer(true);
+        click(&two, QStringLiteral("按钮_删除明细账"));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        VERIFY_LEDGER();
+    }
+
+    // Closing the desk leaves an open entry editor, with its unsaved rows, alive.
+    void entry_editor_outlives_desk()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        const QString entry = book_receipt({}, 100);
+        QPointer<LedgerDesk> desk = new LedgerDesk;
+        desk->show();
+        desk->entry_grid()->setCurrentIndex(desk->entry_model()->index(0, 0));
+        click(desk, QStringLiteral("按钮_修改总账"));
+        QCOMPARE(desk->open_editors().size(), 1);
+        QPointer<EntryEditorWindow> editor = desk->open_editors().first();
+        editor->add_picked({kA}, QStringLiteral("待收款"));
+        desk->close();
+        QTRY_VERIFY(!desk);
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->detail_count(), 1);
+        click(editor, QStringLiteral("按钮_保存总账"));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+        QCOMPARE(load_entry(db(), entry)->income, 100.0);
+        VERIFY_LEDGER();
+        editor->close();
+        QTRY_VERIFY(!editor);
     }
 
     void desk_period_checks()
@@ -253,11 +430,39 @@ private slots:
         w.apply_pick(kB, QStringLiteral("代写代发费"), 50, true);
         QCOMPARE(w.box(QStringLiteral("编辑框_总账收入"))->text(), QStringLiteral("110"));
         grab(&w, QStringLiteral("finance_detail_editor"));
+        // The outgrown entry changes only with the user's word.
+        Dialogs::queue_answer(false);
+        click(&w, QStringLiteral("按钮_保存明细"));
+        QVERIFY(asked(QStringLiteral("总账收入金额将由【100】元改为【110】元")));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
         click(&w, QStringLiteral("按钮_保存明细"));
         QCOMPARE(load_entry(db(), entry)->income, 110.0);
+        VERIFY_LEDGER();
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 50.0);
         QVERIFY(!find<QPushButton>(&w, QStringLiteral("按钮_保存明细"))->isEnabled());
         QVERIFY(find<QPushButton>(&w, QStringLiteral("按钮_添加明细"))->isEnabled());
+    }
+
+    // A detail that fits into the confirmed rest leaves the entry amount.
+    void detail_editor_keeps_confirmed_rest()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 600}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 100}}));
+        const QString e = propose_ledger_entry_number(db()).key;
+        LedgerEntry entry;
+        entry.responsible = QStringLiteral("admin【admin】");
+        entry.counterparty = QStringLiteral("期刊社");
+        entry.expense = 1000;
+        entry.occurred = QDateTime::currentDateTime();
+        QVERIFY(book_ledger_entry(db(), entry, registration_lines(db(), e, {kA}, MoneyKind::PageFee)).ok);
+        DetailEditorWindow w(false, e, QString());
+        w.apply_pick(kB, QStringLiteral("版面费"), 100, false);
+        QCOMPARE(w.box(QStringLiteral("编辑框_总账支出"))->text(), QStringLiteral("1000"));
+        click(&w, QStringLiteral("按钮_保存明细"));
+        QCOMPARE(questions(), 0);
+        QCOMPARE(load_entry(db(), e)->expense, 1000.0);
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
+        VERIFY_LEDGER({{e, 300}});
     }
 
     void picker_expense_side()

@@ -38,6 +38,16 @@ LedgerEntry entry_with(double income, double expense)
     return e;
 }
 
+// One more line for a manuscript already in `lines` (an entry booked before
+// the one-line-per-manuscript rule, or split by the detail editor).
+void add_second_line(QList<DetailLine> &lines, int of, const QString &entry, double amount)
+{
+    DetailLine l = lines.at(of);
+    l.number = next_grid_detail_number(entry, lines.last().number);
+    l.amount = amount;
+    lines << l;
+}
+
 double total(const QList<DetailLine> &lines)
 {
     double t = 0;
@@ -218,6 +228,7 @@ private slots:
         QCOMPARE(article_value(kC, paid_column).toDouble(), 250.0);
         QCOMPARE(article_value(kA, status_column).toString(), status_after);
         QCOMPARE(article_value(kC, status_column).toString(), status_after);
+        VERIFY_LEDGER();
     }
 
     void taken_entry_number_gives_next()
@@ -257,6 +268,44 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        VERIFY_LEDGER({{r.entry_number, 100}});
+    }
+
+    // A manuscript is booked once per entry: picked twice, or picked while
+    // already in the grid, it is not added again.
+    void manuscript_booked_once()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 40}}));
+        QStringList skipped;
+        QCOMPARE(fresh_articles({kA, kB, kA, kC}, {kC}, &skipped), QStringList({kA, kB}));
+        QCOMPARE(skipped, QStringList({kA, kC}));
+        QVERIFY(skipped_articles_notice(skipped).contains(kC));
+        const QString e = propose_ledger_entry_number(db()).key;
+        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kA, kB}, MoneyKind::Receipt);
+        QCOMPARE(lines.size(), 2);
+        const BookingResult r = book_ledger_entry(db(), entry_with(total(lines), 0), lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        // Received exactly what was owed: no hidden overpayment.
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 100.0);
+        QCOMPARE(article_value(kA, QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
+        VERIFY_LEDGER();
+    }
+
+    // Booking reports each row as it is written, then as it is settled.
+    void booking_reports_progress()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 40}}));
+        const QString e = propose_ledger_entry_number(db()).key;
+        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
+        QStringList steps;
+        const BookingResult r = book_ledger_entry(db(), entry_with(140, 0), lines, [&](bool settling, int row) {
+            steps << (settling ? QStringLiteral("清算") : QStringLiteral("保存")) + QString::number(row);
+        });
+        QVERIFY(r.ok);
+        QCOMPARE(steps, QStringList({QStringLiteral("保存1"), QStringLiteral("保存2"), QStringLiteral("清算1"),
+                                     QStringLiteral("清算2")}));
     }
 
     // A write that fails half-way leaves neither the entry, nor a detail,
@@ -351,8 +400,10 @@ private slots:
         edit.income = 50;
         const DetailSums sums = entry_detail_sums(db(), e);
         QCOMPARE(sums.income, 60.0);
-        // The entry's income follows its details: 60 stored + 50 typed.
-        edit.entry_income = coupled_entry_amount(sums.income, edit.income, 0);
+        // The confirmed rest of 40 stays while the details fit: 60 + 30.
+        QCOMPARE(coupled_entry_amount(100, sums.income, 30, 0), 100.0);
+        // They outgrow the entry: 60 stored + 50 typed.
+        edit.entry_income = coupled_entry_amount(100, sums.income, edit.income, 0);
         QCOMPARE(edit.entry_income, 110.0);
         QCOMPARE(check_detail_save(edit, sums).outcome, SaveCheck::Ok);
         const DetailSaveResult r = save_ledger_detail(db(), edit);
@@ -361,6 +412,31 @@ private slots:
         QCOMPARE(load_entry(db(), e)->income, 110.0);
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 50.0);
         QCOMPARE(article_value(kB, QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
+        VERIFY_LEDGER();
+    }
+
+    // When a booked entry amount follows its details: only a fully itemised
+    // entry, or one its details outgrow; a confirmed rest stays.
+    void entry_amount_follows_details_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("old_sum");
+        QTest::addColumn<double>("new_sum");
+        QTest::addColumn<double>("after");
+        QTest::newRow("rest kept on add") << 1000.0 << 600.0 << 700.0 << 1000.0;
+        QTest::newRow("rest kept on delete") << 1000.0 << 600.0 << 500.0 << 1000.0;
+        QTest::newRow("itemised grows") << 600.0 << 600.0 << 700.0 << 700.0;
+        QTest::newRow("itemised shrinks") << 90.0 << 90.0 << 80.0 << 80.0;
+        QTest::newRow("outgrown") << 100.0 << 60.0 << 110.0 << 110.0;
+        QTest::newRow("unchanged") << 1000.0 << 600.0 << 600.0 << 1000.0;
+        QTest::newRow("sum in doubles") << 300.3 << 100.1 + 200.2 << 400.4 << 400.4;
+    }
+    void entry_amount_follows_details()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, old_sum);
+        QFETCH(double, new_sum);
+        QTEST(entry_amount_after(amount, old_sum, new_sum), "after");
     }
 
     void detail_checks_data()
@@ -403,9 +479,9 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 90}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 90}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QList<DetailLine> lines = registration_lines(db(), e, {kA, kA}, MoneyKind::PageFee);
+        QList<DetailLine> lines = registration_lines(db(), e, {kA}, MoneyKind::PageFee);
         lines[0].amount = 30;
-        lines[1].amount = 60;
+        add_second_line(lines, 0, e, 60);
         QVERIFY(book_ledger_entry(db(), entry_with(0, 90), lines).ok);
         QCOMPARE(article_value(kA, QStringLiteral("实交版面费")).toDouble(), 90.0);
 
@@ -417,13 +493,15 @@ private slots:
         edit.article = kB;
         edit.reason = QStringLiteral("版面费");
         edit.expense = 20;
-        edit.entry_expense = coupled_entry_amount(entry_detail_sums(db(), e).expense, 20, 30);
+        // Fully itemised, so the entry follows (after the user's word).
+        edit.entry_expense = coupled_entry_amount(90, entry_detail_sums(db(), e).expense, 20, 30);
         QCOMPARE(edit.entry_expense, 80.0);
         const DetailSaveResult r = save_ledger_detail(db(), edit);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(load_entry(db(), e)->expense, 80.0);
         QCOMPARE(article_value(kA, QStringLiteral("实交版面费")).toDouble(), 60.0);
         QCOMPARE(article_value(kB, QStringLiteral("实交版面费")).toDouble(), 20.0);
+        VERIFY_LEDGER();
 
         // A detail deleted meanwhile is not silently recreated.
         QVERIFY(exec(QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] = ?"), {edit.detail_number}));
@@ -446,6 +524,44 @@ private slots:
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 0.0);
         QCOMPARE(article_value(kB, QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
         QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 100.0);
+        // The rest of 100 is what the user confirmed by deleting without
+        // changing the amount.
+        VERIFY_LEDGER({{e, 100}});
+    }
+
+    // The delete the editors and the desk ask about: it names the detail and
+    // its entry, and a fully itemised entry's amount goes down with it, in
+    // the same transaction.
+    void planned_detail_delete()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100.1}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 200.2}}));
+        const QString e = propose_ledger_entry_number(db()).key;
+        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
+        QVERIFY(book_ledger_entry(db(), entry_with(total(lines), 0), lines).ok);
+        VERIFY_LEDGER();
+        DetailDeletePlan p = plan_detail_delete(db(), e + QStringLiteral("MX002"));
+        QVERIFY2(p.ok, qPrintable(p.message));
+        QVERIFY(p.income_side);
+        QVERIFY(p.new_amount);
+        QCOMPARE(*p.new_amount, 100.1);
+        QVERIFY(p.question.contains(e + QStringLiteral("MX002")));
+        // Amounts as typed, not as the doubles' binary tails.
+        QVERIFY2(p.question.contains(QStringLiteral("总账收入金额将由【300.3】元改为【100.1】元")), qPrintable(p.question));
+        QVERIFY(run_detail_delete(db(), p));
+        QCOMPARE(load_entry(db(), e)->income, 100.1);
+        VERIFY_LEDGER();
+
+        // With a confirmed rest the amount stays and the question says nothing of it.
+        QVERIFY(exec(QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 500 WHERE [总账编号] = ?"), {e}));
+        p = plan_detail_delete(db(), e + QStringLiteral("MX001"));
+        QVERIFY(p.ok);
+        QVERIFY(!p.new_amount);
+        QVERIFY(!p.question.contains(QStringLiteral("将由")));
+        QVERIFY(run_detail_delete(db(), p));
+        QCOMPARE(load_entry(db(), e)->income, 500.0);
+        VERIFY_LEDGER({{e, 500}});
+        QVERIFY(!plan_detail_delete(db(), e + QStringLiteral("MX001")).ok);
     }
 
     void delete_entry_with_details()
@@ -453,9 +569,9 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 100}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QList<DetailLine> lines = registration_lines(db(), e, {kA, kB, kA}, MoneyKind::Receipt);
+        QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
         lines[0].amount = 40;
-        lines[2].amount = 60;
+        add_second_line(lines, 0, e, 60);
         QVERIFY(book_ledger_entry(db(), entry_with(200, 0), lines).ok);
         // A second entry stays untouched.
         const QString other = propose_ledger_entry_number(db()).key;
@@ -470,6 +586,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
         QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 10.0);
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 0.0);
+        VERIFY_LEDGER();
     }
 
     void counterparty_recall_and_cache()
