@@ -11,6 +11,8 @@
 #include "stages/ghost_windows_register.h"
 #include "stages/ghost_writing.h"
 #include "stages/ghost_writing_window.h"
+#include "stages/task_editor.h"
+#include "manuscripts/article_editor.h"
 #include "test_ghost_fixture.h"
 
 #include <QAction>
@@ -103,25 +105,118 @@ private slots:
         QCOMPARE(task_value(task, QStringLiteral("结款状态")).toString(), QStringLiteral("未支付"));
     }
 
-    void rearrangement_single_keeps_one_task_batch_keeps_all()
+    void rearrangement_leaves_one_task()
     {
         Article a;
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
         QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100), false).ok);
+        // The batch dialog replaces the earlier writer's task as the single one does.
         QVERIFY(arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), 120)).ok);
-        QCOMPARE(tasks_of(a.number).size(), 2);
-        // The two tasks sum up in the recomputation.
-        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 220.0);
+        QCOMPARE(tasks_of(a.number), QStringList{month_stem(QStringLiteral("XS0002")) + QStringLiteral("001")});
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 120.0);
 
         const ArrangementStart s = read_arrangement_start(db(), a.number);
         QVERIFY(!s.writer_entry.isEmpty());
         const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90), true);
         QVERIFY(r.ok);
         QCOMPARE(tasks_of(a.number), r.keys);
-        QCOMPARE(r.keys.first(), month_stem(QStringLiteral("XS0001")) + QStringLiteral("002"));
+        // XS0001's earlier task went with the batch re-arrangement.
+        QCOMPARE(r.keys.first(), month_stem(QStringLiteral("XS0001")) + QStringLiteral("001"));
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 90.0);
         QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|张三"));
+    }
+
+    // What the manuscript owes its writers after a re-arrangement, a task
+    // edit or a typed fee: always the sum of its tasks, beside every other
+    // amount due, and its status moves only when its task really changes.
+    // Start: a finished manuscript (page fee 1000, refund 300) arranged with
+    // one task of 100, so 应交款合计 is 1400.
+    void writer_fee_cases_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<double>("fee");
+        QTest::addColumn<double>("payable");
+        QTest::addColumn<QString>("status");
+        const QString finished = QStringLiteral("已完结稿件");
+        const QString writing = QStringLiteral("在写稿件");
+        QTest::newRow("batch re-arrangement 100 -> 120") << QStringLiteral("batch") << 120.0 << true << 1 << 120.0 << 1420.0 << writing;
+        QTest::newRow("single re-arrangement 100 -> 120") << QStringLiteral("single") << 120.0 << true << 1 << 120.0 << 1420.0 << writing;
+        QTest::newRow("task description only") << QStringLiteral("task description") << 0.0 << true << 1 << 100.0 << 1400.0 << finished;
+        QTest::newRow("task amount 100 -> 200") << QStringLiteral("task amount") << 200.0 << true << 1 << 200.0 << 1500.0 << finished;
+        QTest::newRow("second task added") << QStringLiteral("task add") << 50.0 << true << 2 << 150.0 << 1450.0 << writing;
+        QTest::newRow("editor fee, one task") << QStringLiteral("editor") << 300.0 << true << 1 << 300.0 << 1600.0 << finished;
+        QTest::newRow("editor fee, two tasks refused") << QStringLiteral("editor two tasks") << 300.0 << false << 2 << 150.0 << 1450.0
+                                                       << writing;
+    }
+    void writer_fee_cases()
+    {
+        QFETCH(QString, action);
+        QFETCH(double, amount);
+        QFETCH(bool, ok);
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.page_fee = 1000;
+        QVERIFY(add_article(a));
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100), false).ok);
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [应退款额] = 300, [处理情况] = ? WHERE [文章编号] = ?"),
+                         {QStringLiteral("已完结稿件"), a.number}));
+        QVERIFY(settle_article_money(db(), a.number));
+        QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 1400.0);
+        const QString task = tasks_of(a.number).value(0);
+        TaskValues loaded;
+        QVERIFY(load_task(db(), task, &loaded));
+
+        bool done = false;
+        QString message;
+        if (action == QStringLiteral("batch")) {
+            const StageResult r = arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), amount));
+            done = r.ok;
+        } else if (action == QStringLiteral("single")) {
+            const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0002|李四"), amount),
+                                                  !read_arrangement_start(db(), a.number).writer_entry.isEmpty());
+            done = r.ok;
+        } else if (action.startsWith(QStringLiteral("task "))) {
+            TaskValues v = loaded;
+            if (action == QStringLiteral("task description"))
+                v.description = QStringLiteral("只改说明");
+            else
+                v.amount = amount;
+            const TaskSaveResult r = action == QStringLiteral("task add")
+                ? add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v)
+                : modify_task(db(), task, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
+            done = r.ok;
+            message = r.message;
+        } else {
+            if (action == QStringLiteral("editor two tasks")) {
+                TaskValues v = loaded;
+                v.amount = 50;
+                QVERIFY(add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v).ok);
+            }
+            EditorRecord record;
+            QVERIFY(load_editor_record(db(), a.number, &record));
+            const EditorRights rights = editor_rights();
+            QHash<QString, QString> boxes = editor_box_texts(record, a.number, rights);
+            boxes.insert(QStringLiteral("编辑框_应交代写费"), money_text(amount));
+            const EditorSaveResult r = save_editor_changes(db(), a.number, record, boxes, {}, rights);
+            done = r.ok;
+            message = r.message;
+            if (!ok)
+                QCOMPARE(message, writing_fee_refusal(2));
+        }
+        QVERIFY2(done == ok, qPrintable(message));
+        QTEST(int(tasks_of(a.number).size()), "tasks");
+        QTEST(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), "fee");
+        QTEST(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), "payable");
+        QTEST(article_value(a.number, QStringLiteral("处理情况")).toString(), "status");
+        // The fee due is what the tasks sum to.
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT SUM([任务金额]) FROM [代写任务明细表] WHERE [文章编号] = ?"),
+                              {a.number})
+                     .toDouble(),
+                 article_value(a.number, QStringLiteral("应交代写费")).toDouble());
     }
 
     void failed_arrangement_changes_nothing()
@@ -190,7 +285,11 @@ private slots:
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
         QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 10), false).ok);
-        QVERIFY(arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), 10)).ok);
+        // A second task of the manuscript (from the task editor).
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[文章编号],[任务金额],[任务状态]) "
+                                              "VALUES (?,?,?,?,?)"),
+                         {QStringLiteral("XS0002-202403001"), QStringLiteral("XS0002"), a.number, 10,
+                          QStringLiteral("在写稿件")}));
         const QDate done(2024, 4, 1), handed(2024, 4, 3);
         const StageResult r = batch ? complete_articles(db(), {a.number}, done, handed, written, finished)
                                     : complete_article(db(), a.number, done, handed);
