@@ -47,6 +47,15 @@ QString money_exact_text(double value)
     return fixed_shortest(value);
 }
 
+QString shown_value_text(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float)
+        return money_text(value.toDouble());
+    return value.toString();
+}
+
 double money_from_box(const QString &text, double shown)
 {
     if (std::isfinite(shown) && text.trimmed() == money_text(shown))

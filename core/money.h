@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -36,6 +37,9 @@ QString money_text(double value);
 // Shortest text that reads back as exactly the same double, for the few
 // places that hand a value on rather than show it.
 QString money_exact_text(double value);
+// A column value as a person sees it: amounts by money_text, anything else
+// as its text (NULL empty).
+QString shown_value_text(const QVariant &value);
 // A money box's text as a number: empty (or not a number) reads as 0.
 double money_from_text(const QString &text);
 // A box that was filled with money_text(shown): its text as a number, and

@@ -156,6 +156,8 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Detail numbers are shown whole.
+    grid_->horizontalHeader()->setSectionResizeMode(kNumberCol, QHeaderView::ResizeToContents);
     connect(grid_, &QTableWidget::cellChanged, this, [this](int, int column) {
         if (!filling_ && column == kAmountCol)
             total_step();

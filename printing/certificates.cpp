@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/money.h"
 #include "core/schema.h"
 #include "core/settings.h"
 
@@ -370,10 +371,9 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
         return {};
     if (app_state().is_column_hidden(item.field))
         return QStringLiteral("***");
-    return query_scalar(db,
-                        QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(item.field)),
-                        {article_number})
-        .toString();
+    return shown_value_text(query_scalar(
+        db, QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(item.field)),
+        {article_number}));
 }
 
 QString article_author(const QSqlDatabase &db, const QString &article_number)

@@ -218,6 +218,9 @@ void TestMoney::money_text()
     QCOMPARE(money_from_box(QStringLiteral(" %1 ").arg(text), value), value);
     QCOMPARE(money_from_box(QStringLiteral("12.5"), value), 12.5);
     QCOMPARE(money_from_text(money_exact_text(value)), value);
+    // Column values printed or shown elsewhere take the same form.
+    QCOMPARE(shown_value_text(QVariant(value)), text);
+    QCOMPARE(shown_value_text(QVariant()), QString());
 }
 
 // ---------------------------------------------------------------------------
