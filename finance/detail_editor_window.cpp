@@ -242,12 +242,15 @@ void DetailEditorWindow::couple_expense()
 void DetailEditorWindow::choose()
 {
     const bool income = money_from_text(box(QStringLiteral("编辑框_总账收入"))->text()) > kMoneyTolerance;
-    UnsettledPicker picker(UnsettledPicker::Single, income, this);
-    if (picker.failed_to_open())
+    auto *picker = new UnsettledPicker(UnsettledPicker::Single, income, this);
+    if (picker->failed_to_open()) {
+        delete picker;
         return;
-    picker.exec();
-    if (picker.has_single_pick())
-        apply_pick(picker.single_article(), picker.single_reason(), picker.single_amount(), picker.single_income());
+    }
+    exec_owned(picker, [this](UnsettledPicker &p) {
+        if (p.has_single_pick())
+            apply_pick(p.single_article(), p.single_reason(), p.single_amount(), p.single_income());
+    });
 }
 
 void DetailEditorWindow::apply_pick(const QString &article, const QString &reason, double amount, bool income)

@@ -184,11 +184,13 @@ void EntryEditorWindow::modify_again()
 void EntryEditorWindow::batch_add()
 {
     reason_combo_->setCurrentText(income_side_ ? QStringLiteral("代写代发费") : QStringLiteral("版面费"));
-    UnsettledPicker picker(UnsettledPicker::Batch, income_side_, this);
-    if (picker.failed_to_open())
+    auto *picker = new UnsettledPicker(UnsettledPicker::Batch, income_side_, this);
+    if (picker->failed_to_open()) {
+        delete picker;
         return;
-    picker.exec();
-    add_picked(picker.picked_articles(), picker.picked_category());
+    }
+    // The editor is non-modal: closed while the picker waits, it is gone.
+    exec_owned(picker, [this](UnsettledPicker &p) { add_picked(p.picked_articles(), p.picked_category()); });
 }
 
 void EntryEditorWindow::add_picked(const QStringList &articles, const QString &category)

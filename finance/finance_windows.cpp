@@ -8,6 +8,7 @@
 #include "own_price_window.h"
 #include "registration_window.h"
 #include "statement_window.h"
+#include "finance_widgets.h"
 
 #include "core/app_state.h"
 #include "core/openers.h"
@@ -16,6 +17,17 @@
 namespace manudesk {
 
 namespace {
+
+// A modal window that may fail to open; its opener may go while it waits.
+template <typename D>
+void run_owned(D *w)
+{
+    if (w->failed_to_open()) {
+        delete w;
+        return;
+    }
+    exec_owned(w);
+}
 
 QString arg_text(const QVariantMap &args, const QString &key, const QString &fallback)
 {
@@ -31,9 +43,7 @@ void register_finance_windows()
     WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &) {
         if (!check_command(parent, cmd::财务登记))
             return;
-        RegistrationWindow w(parent);
-        if (!w.failed_to_open())
-            w.exec();
+        run_owned(new RegistrationWindow(parent));
     });
     WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *parent, const QVariantMap &) {
         if (!check_command(parent, cmd::财务管理))
@@ -54,9 +64,7 @@ void register_finance_windows()
                                                                   : app_state().money_registration_income;
         const QString entry = arg_text(args, QStringLiteral("总账编号"), ledger_state().current_entry_number);
         if (!modify) {
-            EntryEditorWindow w(false, income, QString(), parent);
-            if (!w.failed_to_open())
-                w.exec();
+            run_owned(new EntryEditorWindow(false, income, QString(), parent));
             return;
         }
         auto *w = new EntryEditorWindow(true, income, entry, parent);
@@ -72,42 +80,36 @@ void register_finance_windows()
         if (!check_command(parent, cmd::财务管理))
             return;
         const LedgerState &s = ledger_state();
-        DetailEditorWindow w(args.value(QStringLiteral("修改")).toBool(),
-                             arg_text(args, QStringLiteral("总账编号"), s.current_entry_number),
-                             arg_text(args, QStringLiteral("明细编号"), s.current_detail_number), parent);
-        if (!w.failed_to_open())
-            w.exec();
+        run_owned(new DetailEditorWindow(args.value(QStringLiteral("修改")).toBool(),
+                                         arg_text(args, QStringLiteral("总账编号"), s.current_entry_number),
+                                         arg_text(args, QStringLiteral("明细编号"), s.current_detail_number), parent));
     });
     WindowOpeners::add(QStringLiteral("文稿经费收支明细"), [](QWidget *parent, const QVariantMap &args) {
-        StatementWindow w(arg_text(args, QStringLiteral("文章编号"), app_state().current_article_number), parent);
-        if (!w.failed_to_open())
-            w.exec();
+        run_owned(new StatementWindow(arg_text(args, QStringLiteral("文章编号"), app_state().current_article_number),
+                                      parent));
     });
     WindowOpeners::add(QStringLiteral("员工提成规则设置"), [](QWidget *parent, const QVariantMap &) {
         if (!check_command(parent, cmd::文稿员工提成规则设置))
             return;
-        CommissionRuleWindow w(parent);
-        w.exec();
+        exec_owned(new CommissionRuleWindow(parent));
     });
     WindowOpeners::add(QStringLiteral("批量文稿提成计算"), [](QWidget *parent, const QVariantMap &args) {
         const QStringList articles = args.contains(QStringLiteral("文章编号列表"))
             ? args.value(QStringLiteral("文章编号列表")).toStringList()
             : app_state().selected_article_numbers;
-        BatchCommissionWindow w(articles, parent);
-        w.exec();
+        exec_owned(new BatchCommissionWindow(articles, parent));
     });
     WindowOpeners::add(QStringLiteral("文稿提成设置"), [](QWidget *parent, const QVariantMap &args) {
         const QStringList selected = app_state().selected_article_numbers;
         const QString article = arg_text(args, QStringLiteral("文章编号"), selected.value(0));
         app_state().current_article_number = article;
-        SingleCommissionWindow w(article, parent);
-        w.exec();
+        exec_owned(new SingleCommissionWindow(article, parent));
     });
     WindowOpeners::add(QStringLiteral("自定价管理"), [](QWidget *parent, const QVariantMap &args) {
         if (!check_command(parent, cmd::员工自定价))
             return;
-        OwnPriceWindow w(arg_text(args, QStringLiteral("期刊编号"), app_state().current_journal_number), parent);
-        w.exec();
+        exec_owned(new OwnPriceWindow(arg_text(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
+                                      parent));
     });
 }
 

@@ -366,10 +366,12 @@ void LedgerDesk::refresh()
 void LedgerDesk::add_entry(bool income)
 {
     app_state().money_registration_income = income;
-    EntryEditorWindow w(false, income, QString(), this);
-    if (w.failed_to_open())
+    auto *w = new EntryEditorWindow(false, income, QString(), this);
+    if (w->failed_to_open()) {
+        delete w;
         return;
-    w.exec();
+    }
+    exec_owned(w);
 }
 
 void LedgerDesk::modify_entry()
@@ -450,10 +452,7 @@ void LedgerDesk::add_detail()
         message(QStringLiteral("添加明细账以前请选中相应的总账记录！"));
         return;
     }
-    DetailEditorWindow w(false, entry, QString(), this);
-    if (!w.failed_to_open())
-        w.exec();
-    filter_step();
+    run_detail_editor(new DetailEditorWindow(false, entry, QString(), this));
 }
 
 void LedgerDesk::modify_detail()
@@ -462,10 +461,19 @@ void LedgerDesk::modify_detail()
         message(QStringLiteral("当前没有数据被选择，不能执行此操作！"));
         return;
     }
-    DetailEditorWindow w(true, current_entry_, current_detail_, this);
-    if (!w.failed_to_open())
-        w.exec();
-    filter_step();
+    run_detail_editor(new DetailEditorWindow(true, current_entry_, current_detail_, this));
+}
+
+void LedgerDesk::run_detail_editor(DetailEditorWindow *w)
+{
+    if (w->failed_to_open()) {
+        delete w;
+        filter_step();
+        return;
+    }
+    // The desk may be closed while the editor waits.
+    if (exec_owned(w) >= 0)
+        filter_step();
 }
 
 void LedgerDesk::delete_detail()

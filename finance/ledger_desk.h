@@ -15,6 +15,7 @@ namespace manudesk {
 
 class ListModel;
 class EntryEditorWindow;
+class DetailEditorWindow;
 
 class LedgerDesk : public QWidget {
     Q_OBJECT
@@ -54,6 +55,7 @@ protected:
 
 private:
     bool read_period();
+    void run_detail_editor(DetailEditorWindow *w);
     void show_entry(const QString &number);
     void list_details();
     void message(const QString &text);

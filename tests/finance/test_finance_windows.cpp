@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -399,6 +400,20 @@ private slots:
         VERIFY_LEDGER();
         editor->close();
         QTRY_VERIFY(!editor);
+    }
+
+    // The non-modal entry editor closed while its picker waits: the picker
+    // goes with it and nothing touches the editor afterwards.
+    void entry_editor_closed_while_picking()
+    {
+        const QString entry = book_receipt({}, 10);
+        QPointer<EntryEditorWindow> w = new EntryEditorWindow(true, true, entry);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QTimer::singleShot(50, w.data(), [w] { w->close(); });
+        w->batch_add();
+        QTRY_VERIFY(!w);
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
     }
 
     void desk_period_checks()
