@@ -1,5 +1,6 @@
 #include "entry_editor_window.h"
 
+#include "ledger_desk.h"
 #include "unsettled.h"
 #include "unsettled_picker.h"
 
@@ -229,31 +230,12 @@ void EntryEditorWindow::delete_detail()
         total_step();
         return;
     }
-    if (!SharedDatabase::ensure_open()) {
-        close();
-        return;
-    }
     // A booked detail: ask, naming it and any change of the entry amount;
     // rows added but not saved yet stay in the grid.
-    const QString number = grid_->item(row, 1)->text();
-    const DetailDeletePlan plan = plan_detail_delete(SharedDatabase::db(), number);
-    if (!plan.ok) {
-        Dialogs::warning(this, plan.message);
+    const std::optional<DetailDeletePlan> done = delete_detail_asking(this, grid_->item(row, 1)->text());
+    if (!done)
         return;
-    }
-    const QPointer<EntryEditorWindow> self(this);
-    const bool yes = Dialogs::ok_cancel(this, plan.question);
-    if (!self || !yes)
-        return;
-    if (!SharedDatabase::ensure_open()) {
-        close();
-        return;
-    }
-    QString error;
-    if (!run_detail_delete(SharedDatabase::db(), plan, &error)) {
-        Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
-        return;
-    }
+    const DetailDeletePlan &plan = *done;
     const QList<DetailLine> unsaved = lines(stored_rows_);
     if (plan.new_amount)
         booked_amount_ = *plan.new_amount;

@@ -483,29 +483,35 @@ void LedgerDesk::delete_detail()
         message(kNothingToDelete);
         return;
     }
+    if (delete_detail_asking(this, number))
+        LedgerNotifier::instance().notify();
+}
+
+std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QString &number)
+{
     if (!SharedDatabase::ensure_open()) {
-        close();
-        return;
+        window->close();
+        return std::nullopt;
     }
     const DetailDeletePlan plan = plan_detail_delete(SharedDatabase::db(), number);
     if (!plan.ok) {
-        Dialogs::warning(this, plan.message);
-        return;
+        Dialogs::warning(window, plan.message);
+        return std::nullopt;
     }
-    const QPointer<LedgerDesk> self(this);
-    const bool yes = Dialogs::ok_cancel(this, plan.question);
-    if (!self || !yes)
-        return;
+    const QPointer<QWidget> alive(window);
+    const bool yes = Dialogs::ok_cancel(window, plan.question);
+    if (!alive || !yes)
+        return std::nullopt;
     if (!SharedDatabase::ensure_open()) {
-        close();
-        return;
+        window->close();
+        return std::nullopt;
     }
     QString error;
     if (!run_detail_delete(SharedDatabase::db(), plan, &error)) {
-        Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
-        return;
+        Dialogs::warning(window, QStringLiteral("执行删除失败！") + error);
+        return std::nullopt;
     }
-    LedgerNotifier::instance().notify();
+    return plan;
 }
 
 } // namespace manudesk

@@ -1,6 +1,7 @@
 #pragma once
 // 财务管理: the desk of the general ledger.
 
+#include "ledger.h"
 #include "ledger_list.h"
 
 #include <QPointer>
@@ -16,6 +17,12 @@ namespace manudesk {
 class ListModel;
 class EntryEditorWindow;
 class DetailEditorWindow;
+
+// Asks before deleting one booked detail (naming it, its entry and any
+// change of the entry amount), deletes it and reports a failure; the plan
+// carried out, or nothing when the user said no, it failed or the window
+// went away meanwhile.
+std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QString &number);
 
 class LedgerDesk : public QWidget {
     Q_OBJECT
