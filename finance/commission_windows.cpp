@@ -146,6 +146,7 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
                                    money_text(s.writing_fee_total)};
         for (int i = 0; i < texts.size(); ++i)
             values.at(i)->setText(texts.at(i));
+        shown_commission_ = s.commission;
         amount_->setText(money_text(s.commission));
     }
 }
@@ -157,7 +158,10 @@ void SingleCommissionWindow::save()
         Dialogs::critical(this, commission_texts::kSaveFailed);
         return;
     }
-    const CommissionSaveResult r = save_single_commission(SharedDatabase::db(), article_, amount_->text());
+    // An untouched box saves the stored amount itself, not its shown digits.
+    const double now = money_from_box(amount_->text(), shown_commission_);
+    const QString text = now == shown_commission_ ? money_exact_text(now) : amount_->text();
+    const CommissionSaveResult r = save_single_commission(SharedDatabase::db(), article_, text);
     if (r.ok)
         Dialogs::information(this, r.message);
     else

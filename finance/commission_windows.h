@@ -46,6 +46,7 @@ public:
 private:
     QString article_;
     QLineEdit *amount_ = nullptr;
+    double shown_commission_ = 0;   // what amount_ was filled with
 };
 
 } // namespace manudesk
