@@ -32,7 +32,9 @@ inline bool money_outstanding(double owed, double paid)
 // Shortest text that reads back as the same double, in plain decimal
 // notation (no exponent): 0.1 -> "0.1", 1050 -> "1050", 1e-7 -> "0.0000001".
 QString money_text(double value);
-// A money box's text as a number: empty (or not a number) reads as 0.
+// A money text as a number, read as a money box reads it: empty reads as 0.
+// Boxes check their text with read_typed_amount before a save; here an
+// unreadable text also reads as 0.
 double money_from_text(const QString &text);
 
 // ---------------------------------------------------------------------------

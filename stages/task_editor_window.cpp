@@ -51,6 +51,7 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
     form->addRow(QStringLiteral("开始时间："),
                  date_box(this, QStringLiteral("编辑框_开始时间"), QStringLiteral("日期框_开始时间"), &start_));
     amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
+    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
     form->addRow(QStringLiteral("任务金额："), amount_);
     auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
     auto *layout = new QVBoxLayout(this);
@@ -97,6 +98,9 @@ void TaskEditor::save()
         Dialogs::information(this, task_texts::kArticleMissing);
         return;
     }
+    if (!typed_boxes_readable(this, {{start_, QStringLiteral("开始时间"), TypedKind::Date},
+                                     {amount_, QStringLiteral("任务金额"), TypedKind::Amount}}))
+        return;
     if (!SharedDatabase::ensure_open())
         return;
     TaskValues v;
@@ -216,6 +220,9 @@ void ArticlePicker::search(int mode)
         Dialogs::information(this, QStringLiteral("请输入要查询的关键词！"));
         return;
     }
+    if (needs_dates && !typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
+                                                    {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
+        return;
     const QDate start = typed_date(start_);
     const QDate end = typed_date(end_);
     if (needs_dates && (!start.isValid() || !end.isValid())) {
