@@ -227,6 +227,8 @@ void EntryEditorWindow::renumber()
 
 void EntryEditorWindow::save()
 {
+    if (!typed_inputs_readable())
+        return;
     LedgerEntry e = entry_from_boxes();
     const double amount = income_side_ ? e.income : e.expense;
     const SaveCheck c = check_entry_editor_save(income_side_, amount, e.responsible, e.counterparty, detail_total());
