@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -85,11 +86,20 @@ void TaskEditor::set_article(const QString &number, const QString &title)
 
 void TaskEditor::pick_article()
 {
-    ArticlePicker picker(this);
-    if (!picker.opened())
+    // The editor may be closed (and deleted) while the picker waits: the
+    // picker lives on the heap and both are checked after the wait.
+    QPointer<TaskEditor> self(this);
+    QPointer<ArticlePicker> picker(new ArticlePicker(this));
+    if (!picker->opened()) {
+        delete picker.data();
         return;
-    if (picker.exec() == QDialog::Accepted)
-        set_article(picker.picked_number(), picker.picked_title());
+    }
+    const int result = picker->exec();
+    if (!self || !picker)
+        return;
+    if (result == QDialog::Accepted)
+        set_article(picker->picked_number(), picker->picked_title());
+    delete picker.data();
 }
 
 void TaskEditor::save()
