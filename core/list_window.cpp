@@ -1,5 +1,7 @@
 #include "list_window.h"
 
+#include "typed_values.h"
+
 #include "app_state.h"
 #include "column_config_window.h"
 #include "db.h"
@@ -266,11 +268,12 @@ QWidget *ListWindow::build_search_panel()
     end_picker_ = named(new QDateEdit(QDate::currentDate(), period), QStringLiteral("日期框_终止日期"));
     for (QDateEdit *picker : {start_picker_, end_picker_}) {
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         QLineEdit *edit = picker == start_picker_ ? start_edit_ : end_edit_;
         // Choosing a date writes its text into the box beside it.
         connect(picker, &QDateEdit::userDateChanged, this,
                 [edit](const QDate &d) { edit->setText(format_date_text(d.startOfDay(), true)); });
+        edit->setValidator(new TypedValidator(TypedKind::Date, edit));
         edit->setMaximumWidth(100);
         picker->setFixedWidth(110);
     }
@@ -606,8 +609,11 @@ void ListWindow::open_display_items()
 
 bool ListWindow::read_period(QDate *start, QDate *end)
 {
-    const QDateTime s = read_date(start_edit_->text());
-    const QDateTime e = read_date(end_edit_->text());
+    if (!typed_boxes_readable(this, {{start_edit_, QStringLiteral("起始日期"), TypedKind::Date},
+                                     {end_edit_, QStringLiteral("终止日期"), TypedKind::Date}}))
+        return false;
+    const QDateTime s = read_typed_date(start_edit_->text()).value;
+    const QDateTime e = read_typed_date(end_edit_->text()).value;
     if (start_edit_->text().trimmed().isEmpty() || end_edit_->text().trimmed().isEmpty() || !s.isValid()
         || !e.isValid()) {
         message(config_.messages.period_empty);

@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include "typed_values.h"
+
 #include "app_state.h"
 #include "db.h"
 
@@ -65,12 +67,8 @@ double money_from_box(const QString &text, double shown)
 
 double money_from_text(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    const Typed<double> r = read_typed_amount(text);
+    return r.ok ? r.value : 0;
 }
 
 // ---------------------------------------------------------------------------

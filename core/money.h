@@ -40,7 +40,9 @@ QString money_exact_text(double value);
 // A column value as a person sees it: amounts by money_text, anything else
 // as its text (NULL empty).
 QString shown_value_text(const QVariant &value);
-// A money box's text as a number: empty (or not a number) reads as 0.
+// A money text as a number, read as a money box reads it: empty reads as 0.
+// Boxes check their text with read_typed_amount before a save; here an
+// unreadable text also reads as 0.
 double money_from_text(const QString &text);
 // A box that was filled with money_text(shown): its text as a number, and
 // `shown` itself while the text is still what was put there, so a box the

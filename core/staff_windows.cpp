@@ -414,7 +414,7 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     birth_picker_ = new QDateEdit(QDate::currentDate(), this);
     birth_picker_->setObjectName(QStringLiteral("日期框_出生日期"));
     birth_picker_->setCalendarPopup(true);
-    birth_picker_->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    birth_picker_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     add_edit(QStringLiteral("出生日期"), birth_picker_)->setReadOnly(true);
     add_edit(QStringLiteral("身份证号"));
     nation_combo_ = named_combo(QStringLiteral("民族"), nation_items(), this);

@@ -97,7 +97,7 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     end_->setObjectName(QStringLiteral("日期框_结束时间"));
     for (QDateEdit *d : {start_, end_}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
     const QDate today = QDate::currentDate();
     start_->setDate(profit ? today.addYears(-1) : today);

@@ -3,6 +3,7 @@
 #include "finance_widgets.h"
 #include "unsettled_picker.h"
 
+#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/money.h"
@@ -266,6 +267,9 @@ void DetailEditorWindow::apply_pick(const QString &article, const QString &reaso
 
 void DetailEditorWindow::save()
 {
+    if (!typed_boxes_readable(this, {{box(QStringLiteral("编辑框_明细收入")), QStringLiteral("明细收入"), TypedKind::Amount},
+                                     {box(QStringLiteral("编辑框_明细支出")), QStringLiteral("明细支出"), TypedKind::Amount}}))
+        return;
     DetailEdit e;
     e.modify = modify_;
     e.entry_number = entry_number_;

@@ -259,6 +259,8 @@ void EntryEditorWindow::renumber()
 
 void EntryEditorWindow::save()
 {
+    if (!typed_inputs_readable())
+        return;
     LedgerEntry e = entry_from_boxes();
     const double amount = income_side_ ? e.income : e.expense;
     const double total = detail_total();

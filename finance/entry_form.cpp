@@ -1,6 +1,8 @@
 #include "entry_form.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
+#include "core/dialogs.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
@@ -98,8 +100,9 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     auto *when = add_box(QStringLiteral("编辑框_发生时间"), named(new QLineEdit(entry_group_), QStringLiteral("编辑框_发生时间")));
     date_box_ = named(new QDateTimeEdit(QDateTime::currentDateTime(), entry_group_), QStringLiteral("日期框_发生时间"));
     date_box_->setCalendarPopup(true);
-    date_box_->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm"));
-    date_box_->setFixedWidth(22 + 100);
+    date_box_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    date_box_->setFixedWidth(32 + date_box_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")));
+    when->setValidator(new TypedValidator(TypedKind::Date, when));
     connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
             [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });
     entry_inputs_ << when << date_box_;
@@ -338,6 +341,25 @@ void LedgerEntryDialog::reason_picked(const QString &reason)
     } else if (row >= locked_rows_) {
         grid_->item(row, kReasonCol)->setText(reason);
     }
+}
+
+bool LedgerEntryDialog::typed_inputs_readable()
+{
+    if (!typed_boxes_readable(this, {{amount_box(), income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"),
+                                      TypedKind::Amount},
+                                     {box(QStringLiteral("编辑框_发生时间")), QStringLiteral("发生时间"), TypedKind::Date}}))
+        return false;
+    for (int r = 0; r < detail_count(); ++r) {
+        const QTableWidgetItem *i = grid_->item(r, kAmountCol);
+        if (!i || read_typed_amount(i->text()).ok)
+            continue;
+        const QTableWidgetItem *h = grid_->horizontalHeaderItem(kAmountCol);
+        Dialogs::warning(this, typed_refusal_message(h ? h->text() : QStringLiteral("金额"), TypedKind::Amount));
+        grid_->setCurrentCell(r, kAmountCol);
+        grid_->setFocus();
+        return false;
+    }
+    return true;
 }
 
 LedgerEntry LedgerEntryDialog::entry_from_boxes() const

@@ -40,6 +40,10 @@ public:
     void total_step();
     // The entry as the boxes give it; occurred invalid when the date does not read.
     LedgerEntry entry_from_boxes() const;
+    // Refuses, naming the box or cell and focusing it, the first date or
+    // amount (the side's box, the detail amounts) that does not read; false
+    // then, and nothing may be written.
+    bool typed_inputs_readable();
     void fill_boxes(const LedgerEntry &e);
     void set_entry_editable(bool on);
     // Rows above `rows` are stored: their cells can no longer be changed here.

@@ -1,6 +1,7 @@
 #include "finance_widgets.h"
 
-#include <QDoubleValidator>
+#include "core/typed_values.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -45,10 +46,7 @@ SuggestField make_suggest_field(QWidget *parent, const QString &edit_name, const
 QLineEdit *make_money_edit(QWidget *parent, const QString &name)
 {
     auto *e = named(new QLineEdit(parent), name);
-    auto *v = new QDoubleValidator(e);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    v->setLocale(QLocale::c());
-    e->setValidator(v);
+    e->setValidator(new TypedValidator(TypedKind::Amount, e));
     fit_money_box(e);
     return e;
 }

@@ -1,5 +1,6 @@
 #include "ledger.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 
@@ -244,17 +245,7 @@ QString ledger_date_text(const QDateTime &value)
 
 QDateTime parse_ledger_date(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    static const char *formats[] = {"yyyy-M-d H:m:s.zzz", "yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-d",
-                                    "yyyy/M/d H:m:s", "yyyy/M/d"};
-    for (const char *f : formats) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    return read_typed_date(text).value;
 }
 
 std::optional<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number, bool *ok, QString *error)

@@ -5,6 +5,7 @@
 #include "finance_widgets.h"
 #include "ledger.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -61,14 +62,10 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     word_ = named(new QLineEdit(filters), QStringLiteral("编辑框_关键词"));
     start_ = named(new QLineEdit(filters), QStringLiteral("编辑框_起始日期"));
     end_ = named(new QLineEdit(filters), QStringLiteral("编辑框_终止日期"));
-    auto *start_pick = named(new QDateEdit(QDate::currentDate(), filters), QStringLiteral("日期框_起始日期"));
-    auto *end_pick = named(new QDateEdit(QDate::currentDate(), filters), QStringLiteral("日期框_终止日期"));
-    for (QDateEdit *d : {start_pick, end_pick}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    }
-    connect(start_pick, &QDateEdit::dateChanged, this, [this](QDate d) { start_->setText(format_date_text(d.startOfDay(), true)); });
-    connect(end_pick, &QDateEdit::dateChanged, this, [this](QDate d) { end_->setText(format_date_text(d.startOfDay(), true)); });
+    auto *start_pick = make_date_picker(start_, QStringLiteral("日期框_起始日期"), filters);
+    auto *end_pick = make_date_picker(end_, QStringLiteral("日期框_终止日期"), filters);
+    for (QLineEdit *e : {start_, end_})
+        e->setValidator(new TypedValidator(TypedKind::Date, e));
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
         auto *b = named(new QPushButton(caption, parent), name);
         connect(b, &QPushButton::clicked, this, slot);
@@ -318,8 +315,11 @@ void LedgerDesk::list_details()
 
 bool LedgerDesk::read_period()
 {
-    const QDate s = QDate::fromString(start_->text().trimmed(), QStringLiteral("yyyy-M-d"));
-    const QDate e = QDate::fromString(end_->text().trimmed(), QStringLiteral("yyyy-M-d"));
+    if (!typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
+                                     {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
+        return false;
+    const QDate s = read_typed_date(start_->text()).value.date();
+    const QDate e = read_typed_date(end_->text()).value.date();
     if (!s.isValid() || !e.isValid()) {
         message(QStringLiteral("请选择起始日期 和  终止日期！"));
         return false;

@@ -59,6 +59,8 @@ RegistrationWindow::RegistrationWindow(QWidget *parent) : LedgerEntryDialog(pare
 
 void RegistrationWindow::save()
 {
+    if (!typed_inputs_readable())
+        return;
     LedgerEntry e = entry_from_boxes();
     const double total = detail_total();
     const SaveCheck c = check_registration_save(e.income, e.expense, e.responsible, e.counterparty, total);

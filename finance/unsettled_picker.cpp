@@ -2,6 +2,7 @@
 
 #include "finance_widgets.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -71,14 +72,10 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     date_type_->addItem(QStringLiteral("登记时间"));
     start_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_起始日期"));
     end_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_终止日期"));
-    auto *start_pick = named(new QDateEdit(QDate::currentDate(), search_group_), QStringLiteral("日期框_起始日期"));
-    auto *end_pick = named(new QDateEdit(QDate::currentDate(), search_group_), QStringLiteral("日期框_终止日期"));
-    for (QDateEdit *d : {start_pick, end_pick}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    }
-    connect(start_pick, &QDateEdit::dateChanged, this, [this](QDate d) { start_->setText(format_date_text(d.startOfDay(), true)); });
-    connect(end_pick, &QDateEdit::dateChanged, this, [this](QDate d) { end_->setText(format_date_text(d.startOfDay(), true)); });
+    auto *start_pick = make_date_picker(start_, QStringLiteral("日期框_起始日期"), search_group_);
+    auto *end_pick = make_date_picker(end_, QStringLiteral("日期框_终止日期"), search_group_);
+    for (QLineEdit *e : {start_, end_})
+        e->setValidator(new TypedValidator(TypedKind::Date, e));
 
     auto button = [this](const QString &name, const QString &caption) {
         return named(new QPushButton(caption, search_group_), name);
@@ -218,8 +215,11 @@ bool UnsettledPicker::single_income() const
 
 bool UnsettledPicker::read_dates()
 {
-    const QDate s = QDate::fromString(start_->text().trimmed(), QStringLiteral("yyyy-M-d"));
-    const QDate e = QDate::fromString(end_->text().trimmed(), QStringLiteral("yyyy-M-d"));
+    if (!typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
+                                     {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
+        return false;
+    const QDate s = read_typed_date(start_->text()).value.date();
+    const QDate e = read_typed_date(end_->text()).value.date();
     if (!s.isValid() || !e.isValid()) {
         Dialogs::information(this, QStringLiteral("请选择好起始日期、截止日期！"));
         return false;

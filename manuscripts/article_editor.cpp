@@ -6,6 +6,7 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/typed_values.h"
 #include "manuscripts/ftp_names.h"
 
 #include <QFile>
@@ -223,17 +224,9 @@ QString editor_document_name(const QString &article_number, const QString &journ
 
 QDateTime parse_editor_date(const QString &text, bool *ok)
 {
-    const QString t = text.trimmed();
-    *ok = true;
-    if (t.isEmpty())
-        return {};
-    for (const char *format : {"yyyy-M-d", "yyyy-M-d H:m:s", "yyyy-M-d H:m"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (dt.isValid())
-            return dt;
-    }
-    *ok = false;
-    return {};
+    const Typed<QDateTime> r = read_typed_date(text);
+    *ok = r.ok;
+    return r.value;
 }
 
 QStringList editor_status_items(bool withdraw)
@@ -335,6 +328,10 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
             value = box;
             break;
         case K::Number: {
+            if (!read_typed_amount(box).ok) {
+                result.message = typed_refusal_message(r.column, TypedKind::Amount);
+                return result;
+            }
             const double now = money_from_text(box);
             differs = !money_is_zero(now - loaded.values.value(r.column).toDouble());
             value = now;
@@ -347,7 +344,7 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
             bool ok = false;
             const QDateTime date = parse_editor_date(box, &ok);
             if (!ok) {
-                result.message = QStringLiteral("【%1】不是有效的日期：%2").arg(r.column, box);
+                result.message = typed_refusal_message(r.column, TypedKind::Date);
                 return result;
             }
             value = dialect.bind_date(date);   // an emptied box is an unset date: NULL

@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/pricing.h"
 #include "core/schema.h"
+#include "core/typed_values.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,8 +83,7 @@ QLineEdit *ArticleEditorWindow::add_box(const QString &name, bool number)
     auto *box = new QLineEdit(this);
     box->setObjectName(name);
     if (number && name != kQuantityBox) {
-        box->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^-?[0-9]*\\.?[0-9]*$")), box));
+        box->setValidator(new TypedValidator(TypedKind::Amount, box));
     }
     if (kAlwaysReadOnly.contains(name))
         box->setReadOnly(true);
@@ -108,7 +107,8 @@ QDateEdit *ArticleEditorWindow::add_date_picker(const QString &name, QLineEdit *
     auto *picker = new QDateEdit(QDate::currentDate(), this);
     picker->setObjectName(name);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setValidator(new TypedValidator(TypedKind::Date, box));
     picker->installEventFilter(this);
     date_boxes_.insert(picker, box);
     lockable_ << picker;
@@ -440,6 +440,17 @@ void ArticleEditorWindow::press_save()
         Dialogs::information(this, kLockedSave);
         return;
     }
+    // Unreadable dates and amounts are refused at their box before anything is written.
+    QList<TypedBox> typed;
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (r.payable && !rights_.see_payables)
+            continue;   // masked, never saved
+        if (r.kind == EditorValueKind::Date || r.kind == EditorValueKind::Number)
+            typed << TypedBox{boxes_.value(r.box), r.column,
+                              r.kind == EditorValueKind::Date ? TypedKind::Date : TypedKind::Amount};
+    }
+    if (!typed_boxes_readable(this, typed))
+        return;
     last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
                                      upload_extension_, rights_, uploaded_name_);
     if (!last_save_.ok) {

@@ -1,5 +1,6 @@
 #include "article_transfer.h"
 
+#include "core/typed_values.h"
 #include "core/db.h"
 
 namespace manudesk {
@@ -29,13 +30,7 @@ QString transfer_date_text(const QDateTime &value)
 
 QDateTime parse_transfer_date(const QString &text)
 {
-    const QString t = text.trimmed();
-    for (const char *format : {"yyyy年M月d日", "yyyy-M-d", "yyyy-M-d H:m:s"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromUtf8(format));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    return read_typed_date(text).value;
 }
 
 QString transfer_history_sql()

@@ -3,6 +3,7 @@
 #include "article_editor_window.h"
 #include "article_transfer.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -115,8 +116,9 @@ void ArticleTransferWindow::build()
     auto *date_picker = new QDateEdit(QDate::currentDate(), this);
     date_picker->setObjectName(QStringLiteral("日期框_转让时间"));
     date_picker->setCalendarPopup(true);
-    date_picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    date_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     QLineEdit *time_box = add_box(kTimeBox, QStringLiteral("转让时间："), 0, 3, date_picker);
+    time_box->setValidator(new TypedValidator(TypedKind::Date, time_box));
     connect(date_picker, &QDateEdit::dateChanged, this,
             [time_box](const QDate &d) { time_box->setText(transfer_date_text(d.startOfDay())); });
 
@@ -139,7 +141,8 @@ void ArticleTransferWindow::build()
     QLineEdit *receiver = add_box(kReceiverBox, QStringLiteral("接收人："), 1, 3, receivers);
     connect(receivers, &QComboBox::activated, this,
             [receivers, receiver](int) { receiver->setText(receivers->currentText()); });
-    add_box(kAmountBox, QStringLiteral("转让金额："), 2, 0);
+    QLineEdit *amount_box = add_box(kAmountBox, QStringLiteral("转让金额："), 2, 0);
+    amount_box->setValidator(new TypedValidator(TypedKind::Amount, amount_box));
     add_box(kSettlementBox, QStringLiteral("结款状态："), 2, 3);
     QLineEdit *note = add_box(kNoteBox, QStringLiteral("转让备注："), 3, 0);
     form->addWidget(note, 3, 1, 1, 5);
@@ -206,6 +209,9 @@ void ArticleTransferWindow::show_transfer_history()
 
 void ArticleTransferWindow::show_transfer(const QString &number)
 {
+    if (!typed_boxes_readable(this, {{box(kTimeBox), QStringLiteral("转让时间"), TypedKind::Date},
+                                     {box(kAmountBox), QStringLiteral("转让金额"), TypedKind::Amount}}))
+        return;
     if (!SharedDatabase::ensure_open())
         return;
     TransferRecord r;
@@ -297,6 +303,9 @@ void ArticleTransferWindow::store_transfer()
         Dialogs::information(this, kNothingToSave);
         return;
     }
+    if (!typed_boxes_readable(this, {{box(kTimeBox), QStringLiteral("转让时间"), TypedKind::Date},
+                                     {box(kAmountBox), QStringLiteral("转让金额"), TypedKind::Amount}}))
+        return;
     if (!SharedDatabase::ensure_open())
         return;
     TransferRecord r;

@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/pricing.h"
+#include "core/typed_values.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QCloseEvent>
@@ -17,7 +18,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -73,7 +73,7 @@ ArticleRegistrationWindow::~ArticleRegistrationWindow() = default;
 
 void ArticleRegistrationWindow::build_ui()
 {
-    auto *decimal = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?\\d*\\.?\\d*$")), this);
+    auto *decimal = new TypedValidator(TypedKind::Amount, this);
 
     auto line = [this](const QString &name, bool number = false, bool read_only = false) {
         auto *e = new QLineEdit(this);
@@ -551,6 +551,13 @@ void ArticleRegistrationWindow::modify()
 
 void ArticleRegistrationWindow::save()
 {
+    QList<TypedBox> typed;
+    for (const RegistrationField &f : registration_fields()) {
+        if (f.number)
+            typed << TypedBox{findChild<QLineEdit *>(f.control), f.column, TypedKind::Amount};
+    }
+    if (!typed_boxes_readable(this, typed))
+        return;
     const RegistrationEntry e = entry();
     const QString shown = text_of(QStringLiteral("编辑框_文章编号"));
     const QString missing = check_registration(shown, e);

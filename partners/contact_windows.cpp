@@ -3,6 +3,7 @@
 #include "journal_lookups.h"
 #include "records.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -12,7 +13,6 @@
 #include "core/xlsx_export.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -436,9 +436,7 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     number->setReadOnly(true);
     QLineEdit *basis = add_labelled_edit(grid, 2, 0, QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), this);
     QLineEdit *price = add_labelled_edit(grid, 3, 0, QStringLiteral("合作价格"), QStringLiteral("编辑框_合作价格"), this);
-    auto *validator = new QDoubleValidator(price);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    price->setValidator(validator);
+    price->setValidator(new TypedValidator(TypedKind::Amount, price));
     QLineEdit *requirements = add_labelled_edit(grid, 4, 0, QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), this);
     QLineEdit *note = add_labelled_edit(grid, 5, 0, QStringLiteral("备  注"), QStringLiteral("编辑框_备注"), this);
     layout->addLayout(grid);
@@ -486,6 +484,9 @@ void QuotationEditorWindow::set_locked(bool locked)
 
 bool QuotationEditorWindow::save()
 {
+    if (!typed_boxes_readable(this, {{findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格")), QStringLiteral("合作价格"),
+                                      TypedKind::Amount}}))
+        return false;
     auto text = [this](const char *name) { return findChild<QLineEdit *>(QString::fromUtf8(name))->text(); };
     Quotation q;
     q.id = quote_id_;

@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include "core/typed_values.h"
 #include "core/list_model.h"
 #include "core/money.h"
 
@@ -195,6 +196,10 @@ bool save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding, QSt
 {
     if (q.contact_number.isEmpty() || q.contact_name.isEmpty()) {
         *message = QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。");
+        return false;
+    }
+    if (!read_typed_amount(q.price_text).ok) {
+        *message = typed_refusal_message(QStringLiteral("合作价格"), TypedKind::Amount);
         return false;
     }
     const double price = number_of_text(q.price_text);

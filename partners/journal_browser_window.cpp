@@ -3,6 +3,7 @@
 #include "form_widgets.h"
 #include "journals.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -13,7 +14,6 @@
 #include "core/xlsx_export.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -209,7 +209,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     low_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最低价"));
     high_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最高价"));
     for (QLineEdit *e : {low_, high_}) {
-        e->setValidator(new QDoubleValidator(e));
+        e->setValidator(new TypedValidator(TypedKind::Amount, e));
         e->setMaximumWidth(80);
     }
     pl->addWidget(price_item_);
@@ -284,6 +284,9 @@ void JournalBrowserWindow::toggle_right_panel()
 
 bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)
 {
+    if (!quiet && !typed_boxes_readable(this, {{low_, QStringLiteral("最低价"), TypedKind::Amount},
+                                               {high_, QStringLiteral("最高价"), TypedKind::Amount}}))
+        return false;
     const PriceRange r = check_price_range(low_->text(), high_->text());
     if (!r.ok) {
         if (!quiet)

@@ -4,6 +4,7 @@
 #include "journal_lookups.h"
 #include "records.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -54,6 +55,16 @@ QByteArray read_file_bytes(QWidget *parent, const QString &filter)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Boxes of the editor that hold a number rather than a text.
+const QList<QPair<QString, TypedKind>> &journal_typed_columns()
+{
+    static const QList<QPair<QString, TypedKind>> columns = {
+        {QStringLiteral("单期页数"), TypedKind::WholeNumber},
+        {QStringLiteral("本级对代理价"), TypedKind::Amount},
+        {QStringLiteral("本级对作者价"), TypedKind::Amount}};
+    return columns;
+}
+
 } // namespace
 
 JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWidget *parent)
@@ -74,6 +85,8 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     }
     // Proposed or loaded; the saved number is the one the save reports.
     boxes_.value(QStringLiteral("期刊编号"))->setReadOnly(true);
+    for (const auto &[column, kind] : journal_typed_columns())
+        boxes_.value(column)->setValidator(new TypedValidator(kind, boxes_.value(column)));
     int row = kFormColumns.size() / 3 + 1;
     for (const auto &lk : {qMakePair(QStringLiteral("期刊类别"), LookupKind::Category),
                            qMakePair(QStringLiteral("期刊级别"), LookupKind::Level),
@@ -220,6 +233,11 @@ void JournalEditorWindow::start_edit()
 
 bool JournalEditorWindow::save()
 {
+    QList<TypedBox> typed;
+    for (const auto &[column, kind] : journal_typed_columns())
+        typed << TypedBox{boxes_.value(column), label_of(column), kind};
+    if (!typed_boxes_readable(this, typed))
+        return false;
     const SaveResult r = save_journal(SharedDatabase::db(), read_form(), adding_, number_);
     if (!r.ok) {
         Dialogs::information(this, r.message);

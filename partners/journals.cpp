@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/list_model.h"
 #include "core/money.h"
@@ -218,6 +219,12 @@ PriceRange check_price_range(const QString &low, const QString &high)
     if (low.trimmed().isEmpty() || high.trimmed().isEmpty()) {
         r.message = QStringLiteral("请填写最高价和最低价！");
         return r;
+    }
+    for (const auto &[text, label] : {std::pair{low, QStringLiteral("最低价")}, std::pair{high, QStringLiteral("最高价")}}) {
+        if (!read_typed_amount(text).ok) {
+            r.message = typed_refusal_message(label, TypedKind::Amount);
+            return r;
+        }
     }
     r.low = number_of_text(low);
     r.high = number_of_text(high);

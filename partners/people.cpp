@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 
 namespace manudesk {
@@ -118,13 +119,18 @@ QVariant author_birth_date(const QSqlDatabase &db, const QString &text)
     const Dialect &d = dialect_of(db);
     if (text.trimmed().isEmpty())
         return d.bind_date(QDate(1980, 1, 1).startOfDay());
-    const QDateTime dt = read_date(text.trimmed());
+    const QDateTime dt = read_typed_date(text).value;
     return dt.isValid() ? d.bind_date(QDateTime(dt.date(), QTime(0, 0))) : QVariant();
 }
 
 RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
                        const QByteArray &photo, bool adding, const QString &number)
 {
+    if (!read_typed_date(values.value(QStringLiteral("出生日期")).toString()).ok) {
+        RecordSave r;
+        r.message = typed_refusal_message(QStringLiteral("出生日期"), TypedKind::Date);
+        return r;
+    }
     Fields f = text_fields(author_text_columns(), values);
     f << qMakePair(QStringLiteral("出生日期"), author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
     if (adding) {

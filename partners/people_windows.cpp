@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -229,13 +230,10 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     attach_suggestions(bg, box(QStringLiteral("民族")), QStringLiteral("组合框_民族"), ethnic_groups(), basic);
     attach_suggestions(bg, box(QStringLiteral("学历")), QStringLiteral("组合框_学历"), kEducation, basic);
     attach_suggestions(bg, box(QStringLiteral("学位")), QStringLiteral("组合框_学位"), kDegrees, basic);
-    auto *date = named(new QDateEdit(basic), QStringLiteral("日期框_出生日期"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    QLineEdit *birth = box(QStringLiteral("出生日期"));
+    birth->setValidator(new TypedValidator(TypedKind::Date, birth));
+    auto *date = make_date_picker(birth, QStringLiteral("日期框_出生日期"), basic);
     date->setDate(QDate(1980, 1, 1));
-    connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        box(QStringLiteral("出生日期"))->setText(format_date_text(d.startOfDay(), true));
-    });
     bg->addWidget(date, (i / 2) + 1, 0, 1, 2);
     auto *owner_label = named(new QLabel(QStringLiteral("操作员"), basic), QStringLiteral("标签_操作员"));
     owner_ = named(new QComboBox(basic), QStringLiteral("组合框_操作员"));
@@ -374,6 +372,8 @@ QVariantMap AuthorEditorWindow::read_form() const
 
 bool AuthorEditorWindow::save()
 {
+    if (!typed_boxes_readable(this, {{box(QStringLiteral("出生日期")), QStringLiteral("出生日期"), TypedKind::Date}}))
+        return false;
     // An unchanged photo is not written again.
     const QByteArray photo = photo_->bytes() == loaded_photo_ ? QByteArray() : photo_->bytes();
     const RecordSave r = save_author(SharedDatabase::db(), app_state(), read_form(), photo, adding_, number_);

@@ -1,6 +1,9 @@
 #include "records.h"
 
 #include "core/money.h"
+#include "core/typed_values.h"
+
+#include <climits>
 #include "core/schema.h"
 
 namespace manudesk {
@@ -113,16 +116,13 @@ bool update_record(const QSqlDatabase &db, const QString &table, const QString &
 
 double number_of_text(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
+    return money_from_text(text);
 }
 
 int integer_of_text(const QString &text)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
+    const Typed<qlonglong> r = read_typed_whole_number(text);
+    return r.ok && r.value >= INT_MIN && r.value <= INT_MAX ? int(r.value) : 0;
 }
 
 QString number_text(const QVariant &value)

@@ -68,7 +68,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     auto *date = new QDateEdit(QDate::currentDate(), this);
     date->setObjectName(QStringLiteral("日期框_落款时间"));
     date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("文章编号"), number_}, {QStringLiteral("作者姓名"), author_},
                                                      {QStringLiteral("文章标题"), title_},  {QStringLiteral("拟排刊期"), issue_},
                                                      {QStringLiteral("落款名称"), sign_name_}, {QStringLiteral("落款时间"), sign_date_}};

@@ -1,5 +1,7 @@
 #include "fee_categories.h"
 
+#include "core/typed_values.h"
+#include "publication.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
@@ -21,7 +23,11 @@ QString check_fee_category(const FeeCategoryInput &in)
         return kTargetMissing;
     if (in.unit.isEmpty())
         return kUnitMissing;
-    if (in.sort.trimmed().toInt() < 0)
+    if (!read_typed_amount(in.unit_price).ok)
+        return typed_refusal_message(QStringLiteral("单价"), TypedKind::Amount);
+    if (!read_typed_whole_number(in.sort).ok)
+        return typed_refusal_message(QStringLiteral("排序号"), TypedKind::WholeNumber);
+    if (count_value(in.sort) < 0)
         return kNegativeSort;
     return {};
 }
@@ -33,7 +39,7 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
     if (!r.message.isEmpty())
         return r;
     const QVariantList values{in.name, in.target, money_from_text(in.unit_price), in.unit, in.note,
-                              in.sort.trimmed().toInt()};
+                              count_value(in.sort)};
     if (is_new) {
         const KeyResult k = insert_with_new_key(db, key_formats::fee_category(), [&](const QString &key, QSqlError *err) {
             Sql q(db);

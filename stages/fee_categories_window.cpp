@@ -1,5 +1,6 @@
 #include "fee_categories_window.h"
 
+#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
@@ -7,11 +8,9 @@
 #include "ghost_widgets.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -54,8 +53,8 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     code_->setReadOnly(true);
     target_->setReadOnly(true);
     unit_->setReadOnly(true);
-    price_->setValidator(new QDoubleValidator(0, 1e12, 6, price_));
-    sort_->setValidator(new QIntValidator(-1000000, 1000000, sort_));
+    price_->setValidator(new TypedValidator(TypedKind::Amount, price_));
+    sort_->setValidator(new TypedValidator(TypedKind::WholeNumber, sort_));
     auto *target_combo = named(new QComboBox(panel_), QStringLiteral("组合框_对象类别"));
     target_combo->addItems({QStringLiteral("客户"), QStringLiteral("写手")});
     target_combo->setCurrentIndex(-1);
@@ -159,6 +158,9 @@ void FeeCategoriesWindow::start_modify()
 
 void FeeCategoriesWindow::save()
 {
+    if (!typed_boxes_readable(this, {{price_, QStringLiteral("单价"), TypedKind::Amount},
+                                     {sort_, QStringLiteral("排序号"), TypedKind::WholeNumber}}))
+        return;
     FeeCategoryInput in{code_->text(), name_->text(), target_->text(), price_->text(),
                         unit_->text(), note_->text(), sort_->text()};
     if (!SharedDatabase::ensure_open())

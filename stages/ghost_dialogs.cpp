@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -67,10 +66,11 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
                           batch ? QStringLiteral("日期框_送写时间") : QStringLiteral("日期框_代写开始时间"), &start_));
     if (!batch) {
         quantity_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计费数量"));
-        quantity_->setValidator(new QDoubleValidator(0, 1e12, 6, quantity_));
+        quantity_->setValidator(new TypedValidator(TypedKind::Amount, quantity_));
         form->addRow(QStringLiteral("计费数量"), quantity_);
     }
     amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
+    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
     form->addRow(QStringLiteral("任务金额："), amount_);
     description_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务说明"));
     form->addRow(QStringLiteral("任务说明："), description_);
@@ -165,6 +165,10 @@ void ArrangeDialog::save()
             reject();
         return;
     }
+    if (!typed_boxes_readable(this, {{start_, QStringLiteral("送写时间"), TypedKind::Date},
+                                     {quantity_, QStringLiteral("计费数量"), TypedKind::Amount},
+                                     {amount_, QStringLiteral("任务金额"), TypedKind::Amount}}))
+        return;
     Arrangement a;
     a.writer_entry = writer_->text();
     a.start = typed_date(start_);
@@ -276,6 +280,10 @@ void CompleteDialog::save()
         reject();
         return;
     }
+    if (!typed_boxes_readable(this, {{completed_, batch_ ? QStringLiteral("写就时间") : QStringLiteral("代写完成时间"),
+                                      TypedKind::Date},
+                                     {handed_over_, QStringLiteral("交付作者时间"), TypedKind::Date}}))
+        return;
     const QSqlDatabase db = SharedDatabase::db();
     if (batch_) {
         const StageResult r = complete_articles(db, numbers_, typed_date(completed_), typed_date(handed_over_),

@@ -3,6 +3,7 @@
 // date box with its picker.
 
 #include "core/keys.h"
+#include "core/typed_values.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -26,13 +27,9 @@ inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QStrin
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     auto *edit = named(new QLineEdit(row), edit_name);
-    auto *picker = named(new QDateEdit(QDate::currentDate(), row), picker_name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    QObject::connect(picker, &QDateEdit::userDateChanged, edit,
-                     [edit](const QDate &d) { edit->setText(format_date_text(d.startOfDay(), true)); });
+    edit->setValidator(new TypedValidator(TypedKind::Date, edit));
     l->addWidget(edit, 1);
-    l->addWidget(picker);
+    l->addWidget(make_date_picker(edit, picker_name, row));
     *edit_out = edit;
     return row;
 }
@@ -42,10 +39,11 @@ inline QString day_text(const QDate &d)
     return d.isValid() ? format_date_text(d.startOfDay(), true) : QString();
 }
 
-// The date typed into a box; invalid when empty or unreadable.
+// The date typed into a box; invalid when empty or unreadable (dialogs
+// refuse unreadable text before they read it).
 inline QDate typed_date(const QLineEdit *edit)
 {
-    return read_date(edit->text().trimmed()).date();
+    return read_typed_date(edit->text()).value.date();
 }
 
 } // namespace manudesk::ghost_ui

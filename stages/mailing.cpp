@@ -3,6 +3,7 @@
 #include "publication.h"
 #include "review_fields.h"
 
+#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/list_model.h"
 
@@ -110,13 +111,14 @@ bool load_mailing(const QSqlDatabase &db, const QString &mail_number, MailingFie
 
 QString check_mailing_fields(const MailingFields &f)
 {
+    if (!read_typed_date(f.date_text).ok)
+        return typed_refusal_message(QStringLiteral("寄刊时间"), TypedKind::Date);
     if (f.receiver.isEmpty() || f.phone.isEmpty() || f.address.isEmpty())
         return mailing_texts::kNeedReceiver;
     if (f.count_text.isEmpty())
         return mailing_texts::kNeedCount;
-    bool ok = false;
-    f.count_text.trimmed().toInt(&ok);
-    if (!ok)
+    const Typed<qlonglong> count = read_typed_whole_number(f.count_text);
+    if (!count.ok || count.value != count_value(f.count_text))
         return mailing_texts::kCountNotInteger;
     return {};
 }
@@ -133,7 +135,7 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     bool ok = tx.started();
     if (!ok)
         error = user_error_text(db.lastError());
-    ok = ok && insert_mailing(db, article_number, f, f.count_text.trimmed().toInt(), number, &error)
+    ok = ok && insert_mailing(db, article_number, f, count_value(f.count_text), number, &error)
         && set_mailed(db, article_number, &error);
     if (ok)
         ok = tx.commit(&error);
@@ -161,7 +163,7 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
                                    "[寄刊数量] = ?, [附寄内容] = ?, [收件人] = ?, [收件地址] = ?, [收件电话] = ?, "
                                    "[备注] = ? WHERE [寄刊编号] = ?"),
                     {dialect_of(db).bind_date(parse_dialog_date(f.date_text)), f.sender, f.courier, f.waybill,
-                     f.count_text.trimmed().toInt(), f.enclosed, f.receiver, f.address, f.phone, f.remark,
+                     count_value(f.count_text), f.enclosed, f.receiver, f.address, f.phone, f.remark,
                      f.number});
         if (!ok)
             error = q.error_text();
@@ -200,6 +202,12 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
     }
     if (f.receiver.isEmpty()) {
         r.message = mailing_texts::kNeedBatchReceiver;
+        return r;
+    }
+    if (!read_typed_date(f.date_text).ok || !read_typed_whole_number(f.count_text).ok) {
+        const bool date_ok = read_typed_date(f.date_text).ok;
+        r.message = typed_refusal_message(date_ok ? QStringLiteral("寄刊数量") : QStringLiteral("寄刊时间"),
+                                          date_ok ? TypedKind::WholeNumber : TypedKind::Date);
         return r;
     }
     const int count = count_value(f.count_text);

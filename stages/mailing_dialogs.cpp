@@ -2,6 +2,7 @@
 
 #include "review_fields.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -56,6 +57,7 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
     b.waybill = named_edit(QStringLiteral("编辑框_邮件编号"), parent);
     form->addRow(QStringLiteral("邮件编号："), b.waybill);
     b.count = named_edit(count_name, parent);
+    b.count->setValidator(new TypedValidator(TypedKind::WholeNumber, b.count));
     form->addRow(QStringLiteral("寄刊数量："), b.count);
     b.enclosed = named_edit(QStringLiteral("编辑框_附寄内容"), parent);
     form->addRow(QStringLiteral("附寄内容："), b.enclosed);
@@ -93,6 +95,13 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
     form->addRow(QStringLiteral("收件电话："), b.phone);
     b.remark = named_edit(QStringLiteral("编辑框_备注"), parent);
     form->addRow(QStringLiteral("备注："), b.remark);
+}
+
+// The typed boxes of a mailing, checked before a save.
+bool typed_boxes_of_readable(QWidget *parent, const MailingBoxes &b)
+{
+    return typed_boxes_readable(parent, {{b.date->edit(), QStringLiteral("寄刊时间"), TypedKind::Date},
+                                         {b.count, QStringLiteral("寄刊数量"), TypedKind::WholeNumber}});
 }
 
 MailingFields fields_of(const MailingBoxes &b)
@@ -266,6 +275,8 @@ void MailingDialog::save()
 {
     if (!editing_)
         return;
+    if (!typed_boxes_of_readable(this, boxes_))
+        return;
     const MailingFields f = read_boxes();
     const QString refusal = check_mailing_fields(f);
     if (!refusal.isEmpty()) {
@@ -412,6 +423,8 @@ void BatchMailingDialog::save()
         reject();
         return;
     }
+    if (!typed_boxes_of_readable(this, boxes_))
+        return;
     const StageResult r = save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_));
     Dialogs::information(this, r.message);
     if (r.ok)

@@ -2,8 +2,10 @@
 
 #include "review_fields.h"
 
+#include "core/typed_values.h"
 #include "core/db.h"
 
+#include <climits>
 #include <QSet>
 
 namespace manudesk {
@@ -56,15 +58,18 @@ StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QStrin
 
 int count_value(const QString &text)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
+    const Typed<qlonglong> r = read_typed_whole_number(text);
+    return r.ok && r.value >= INT_MIN && r.value <= INT_MAX ? int(r.value) : 0;
 }
 
 StageResult save_publication(const QSqlDatabase &db, const QString &number, const QString &date_text,
                              const QString &count_text)
 {
     StageResult r;
+    if (!read_typed_date(date_text).ok) {
+        r.message = typed_refusal_message(QStringLiteral("出刊时间"), TypedKind::Date);
+        return r;
+    }
     if (count_text.isEmpty()) {
         r.message = publication_texts::kNeedCount;
         return r;
@@ -80,6 +85,12 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
 StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text,
                                    const QString &count_text)
 {
+    if (!read_typed_date(date_text).ok || !read_typed_whole_number(count_text).ok) {
+        StageResult r;
+        r.message = typed_refusal_message(read_typed_date(date_text).ok ? QStringLiteral("样刊数量") : QStringLiteral("出刊时间"),
+                                          read_typed_date(date_text).ok ? TypedKind::WholeNumber : TypedKind::Date);
+        return r;
+    }
     return run(db, numbers, date_text, count_value(count_text), publication_texts::kBatchSaved);
 }
 

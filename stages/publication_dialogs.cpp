@@ -3,6 +3,7 @@
 #include "publication.h"
 #include "review_fields.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -51,6 +52,7 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
     form->addRow(QStringLiteral("出刊时间："), date_);
     count_ = new QLineEdit(QStringLiteral("1"), this);
     count_->setObjectName(QStringLiteral("编辑框_样刊数量"));
+    count_->setValidator(new TypedValidator(TypedKind::WholeNumber, count_));
     form->addRow(QStringLiteral("样刊数量："), count_);
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -67,6 +69,9 @@ void PublicationDialog::save()
         reject();
         return;
     }
+    if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("出刊时间"), TypedKind::Date},
+                                     {count_, QStringLiteral("样刊数量"), TypedKind::WholeNumber}}))
+        return;
     const StageResult r = batch_
         ? save_publication_batch(SharedDatabase::db(), numbers_, date_->text(), count_->text())
         : save_publication(SharedDatabase::db(), numbers_.first(), date_->text(), count_->text());

@@ -2,6 +2,7 @@
 
 #include "review_fields.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/money.h"
@@ -132,6 +133,17 @@ StageResult refused(const QString &text)
     return r;
 }
 
+// The dialogs refuse unreadable dates and fees before a save; refused here as
+// well so no caller stores them as NULL or 0.
+QString unreadable_text(const QString &date_label, const QString &date_text, const QString &fee_text)
+{
+    if (!date_label.isEmpty() && !read_typed_date(date_text).ok)
+        return typed_refusal_message(date_label, TypedKind::Date);
+    if (!read_typed_amount(fee_text).ok)
+        return typed_refusal_message(QStringLiteral("应交版面费"), TypedKind::Amount);
+    return {};
+}
+
 } // namespace
 
 ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
@@ -176,6 +188,8 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
     // A date that cannot be read would be stored as no date at all.
     if (in.date_text.trimmed().isEmpty() || !parse_dialog_date(in.date_text).isValid())
         return refused(review_texts::kNeedDate);
+    if (const QString t = unreadable_text(QStringLiteral("送审时间"), in.date_text, in.fee_text); !t.isEmpty())
+        return refused(t);
     if (in.reviewer.isEmpty())
         return refused(review_texts::kNeedReviewer);
     const ColumnValues sets = {
@@ -191,6 +205,11 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
 BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in)
 {
     BatchLines out;
+    if (const QString t = unreadable_text(QStringLiteral("送审时间"), in.date_text, in.fee_text); !t.isEmpty()) {
+        out.text = t + QStringLiteral("\r\n");
+        out.failed = int(numbers.size());
+        return out;
+    }
     const ColumnValues sets = {
         {QStringLiteral("期刊联系人"), in.contact},
         {QStringLiteral("发表刊物"), in.journal},
@@ -232,6 +251,8 @@ static ColumnValues conclusion_sets(const QSqlDatabase &db, const ConclusionInpu
 
 StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const ConclusionInput &in)
 {
+    if (const QString t = unreadable_text(QStringLiteral("审结时间"), in.date_text, in.fee_text); !t.isEmpty())
+        return refused(t);
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
     return one_row(db, number, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kSaved);
@@ -239,6 +260,8 @@ StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const
 
 StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers, const ConclusionInput &in)
 {
+    if (const QString t = unreadable_text(QStringLiteral("审结时间"), in.date_text, in.fee_text); !t.isEmpty())
+        return refused(t);
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
     return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee,
@@ -249,6 +272,8 @@ StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &num
 
 StageResult save_schedule(const QSqlDatabase &db, const QString &number, const ScheduleInput &in)
 {
+    if (const QString t = unreadable_text(QStringLiteral(""), QString(), in.fee_text); !t.isEmpty())
+        return refused(t);
     if (in.issue.isEmpty())
         return refused(review_texts::kNeedIssue);
     ColumnValues sets;
@@ -264,6 +289,8 @@ StageResult save_schedule(const QSqlDatabase &db, const QString &number, const S
 
 StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbers, const ScheduleInput &in)
 {
+    if (const QString t = unreadable_text(QStringLiteral(""), QString(), in.fee_text); !t.isEmpty())
+        return refused(t);
     if (in.issue.isEmpty())
         return refused(review_texts::kNeedIssue);
     const ColumnValues sets = {

@@ -6,11 +6,11 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/typed_values.h"
 #include "core/money.h"
 #include "core/schema.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,9 +80,7 @@ void ReviewStageDialog::add_article_labels(QFormLayout *form)
 QLineEdit *ReviewStageDialog::make_fee_box()
 {
     QLineEdit *fee = named_edit(QStringLiteral("编辑框_应交版面费"), this);
-    auto *v = new QDoubleValidator(fee);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    fee->setValidator(v);
+    fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
     return fee;
 }
 
@@ -158,6 +156,9 @@ void SubmissionDialog::save()
         reject();
         return;
     }
+    if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date},
+                                     {fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
+        return;
     SubmissionInput in;
     in.journal = journal_->currentText();
     in.contact = contact_->edit()->text();
@@ -250,6 +251,9 @@ void ConclusionDialog::save()
         reject();
         return;
     }
+    if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date},
+                                     {fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
+        return;
     ConclusionInput in;
     in.date_text = date_->text();
     in.result = result_->text();
@@ -328,6 +332,8 @@ void ScheduleDialog::save()
         reject();
         return;
     }
+    if (!typed_boxes_readable(this, {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
+        return;
     ScheduleInput in;
     in.journal = journal_->currentText();
     in.contact = contact_->edit()->text();

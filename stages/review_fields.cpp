@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/schema.h"
+#include "core/typed_values.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -20,9 +21,7 @@ QString dialog_date_text(const QVariant &stored)
 
 QDateTime parse_dialog_date(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return {};
-    return read_date(text.trimmed());
+    return read_typed_date(text).value;
 }
 
 QString today_text()
@@ -65,16 +64,10 @@ DateField::DateField(const QString &edit_name, const QString &picker_name, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(edit_name);
-    picker_ = new QDateEdit(QDate::currentDate(), this);
-    picker_->setObjectName(picker_name);
-    picker_->setCalendarPopup(true);
-    picker_->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    picker_->setFixedWidth(28 + picker_->fontMetrics().horizontalAdvance(QStringLiteral("2000-00-00")));
+    edit_->setValidator(new TypedValidator(TypedKind::Date, edit_));
+    picker_ = make_date_picker(edit_, picker_name, this);
     layout->addWidget(edit_, 1);
     layout->addWidget(picker_);
-    connect(picker_, &QDateEdit::userDateChanged, this, [this](const QDate &d) {
-        edit_->setText(format_date_text(d.startOfDay(), true));
-    });
 }
 
 QString DateField::text() const
@@ -85,11 +78,7 @@ QString DateField::text() const
 void DateField::set_text(const QString &text)
 {
     edit_->setText(text);
-    const QDateTime d = parse_dialog_date(text);
-    if (d.isValid()) {
-        const QSignalBlocker block(picker_);
-        picker_->setDate(d.date());
-    }
+    sync_date_picker(picker_, text);
 }
 
 PickField::PickField(const QString &edit_name, const QString &combo_name, QWidget *parent)

@@ -52,6 +52,7 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
     form->addRow(QStringLiteral("开始时间："),
                  date_box(this, QStringLiteral("编辑框_开始时间"), QStringLiteral("日期框_开始时间"), &start_));
     amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
+    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
     form->addRow(QStringLiteral("任务金额："), amount_);
     auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
     auto *layout = new QVBoxLayout(this);
@@ -85,20 +86,20 @@ void TaskEditor::set_article(const QString &number, const QString &title)
 
 void TaskEditor::pick_article()
 {
-    // The editor may be closed while the picker waits; the picker is its
-    // child and goes with it.
-    QPointer<ArticlePicker> picker = new ArticlePicker(this);
+    // The editor may be closed (and deleted) while the picker waits: the
+    // picker lives on the heap and both are checked after the wait.
+    QPointer<TaskEditor> self(this);
+    QPointer<ArticlePicker> picker(new ArticlePicker(this));
     if (!picker->opened()) {
-        delete picker;
+        delete picker.data();
         return;
     }
-    const QPointer<TaskEditor> self(this);
-    const int done = picker->exec();
+    const int result = picker->exec();
     if (!self || !picker)
         return;
-    if (done == QDialog::Accepted)
+    if (result == QDialog::Accepted)
         set_article(picker->picked_number(), picker->picked_title());
-    delete picker;
+    delete picker.data();
 }
 
 void TaskEditor::save()
@@ -107,6 +108,9 @@ void TaskEditor::save()
         Dialogs::information(this, task_texts::kArticleMissing);
         return;
     }
+    if (!typed_boxes_readable(this, {{start_, QStringLiteral("开始时间"), TypedKind::Date},
+                                     {amount_, QStringLiteral("任务金额"), TypedKind::Amount}}))
+        return;
     if (!SharedDatabase::ensure_open())
         return;
     TaskValues v;
@@ -226,6 +230,9 @@ void ArticlePicker::search(int mode)
         Dialogs::information(this, QStringLiteral("请输入要查询的关键词！"));
         return;
     }
+    if (needs_dates && !typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
+                                                    {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
+        return;
     const QDate start = typed_date(start_);
     const QDate end = typed_date(end_);
     if (needs_dates && (!start.isValid() || !end.isValid())) {

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/schema.h"
+#include "core/typed_values.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -135,6 +136,12 @@ private slots:
     void money_text_data();
     void money_text();
 
+    void typed_date_data();
+    void typed_date();
+    void typed_number_data();
+    void typed_number();
+    void typed_refusal_names_box_and_form();
+
     void settle_data();
     void settle();
     void settle_twice_gives_the_same_row();
@@ -221,6 +228,137 @@ void TestMoney::money_text()
     // Column values printed or shown elsewhere take the same form.
     QCOMPARE(shown_value_text(QVariant(value)), text);
     QCOMPARE(shown_value_text(QVariant()), QString());
+}
+
+
+// ---------------------------------------------------------------------------
+// Readers of typed values. "" in `expected` means refused; an empty text is
+// readable and empty.
+
+void TestMoney::typed_date_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");  // stored form, "-" for empty, "" refused
+    QTest::newRow("unpadded") << "2024-3-1" << "2024-03-01 00:00:00";
+    QTest::newRow("padded") << "2024-03-01" << "2024-03-01 00:00:00";
+    QTest::newRow("slashes") << "2024/3/1" << "2024-03-01 00:00:00";
+    QTest::newRow("dots") << "2024.5.1" << "2024-05-01 00:00:00";
+    QTest::newRow("chinese") << "2024年3月1日" << "2024-03-01 00:00:00";
+    QTest::newRow("short time") << "2024-3-1 8:05" << "2024-03-01 08:05:00";
+    QTest::newRow("full time") << "2024/03/01 08:05:00" << "2024-03-01 08:05:00";
+    QTest::newRow("chinese with time") << "2024年3月1日 8:05" << "2024-03-01 08:05:00";
+    QTest::newRow("stored unpadded time") << "2024-3-5 9:7:0" << "2024-03-05 09:07:00";
+    QTest::newRow("surrounding spaces") << "  2026/12/17 " << "2026-12-17 00:00:00";
+    QTest::newRow("empty") << "" << "-";
+    QTest::newRow("blank") << "   " << "-";
+    QTest::newRow("mixed separators") << "2024-3/1" << "";
+    QTest::newRow("no such day") << "2024-2-30" << "";
+    QTest::newRow("month 13") << "2024-13-1" << "";
+    QTest::newRow("two-digit year") << "24-3-1" << "";
+    QTest::newRow("day first") << "1/3/2024" << "";
+    QTest::newRow("no day") << "2024-3" << "";
+    QTest::newRow("words") << "tomorrow" << "";
+    QTest::newRow("hour 25") << "2024-3-1 25:00" << "";
+    QTest::newRow("time without date") << "8:05" << "";
+    QTest::newRow("trailing text") << "2024-3-1 late" << "";
+    QTest::newRow("chinese without 日") << "2024年3月1" << "";
+    QTest::newRow("english month") << "17 Dec 2026" << "";
+}
+
+void TestMoney::typed_date()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const Typed<QDateTime> r = read_typed_date(text);
+    int pos = 0;
+    QString input = text;
+    const TypedValidator validator(TypedKind::Date);
+    if (expected.isEmpty()) {
+        QVERIFY(!r.ok);
+        QVERIFY(validator.validate(input, pos) != QValidator::Acceptable);
+        return;
+    }
+    QVERIFY(r.ok);
+    QCOMPARE(validator.validate(input, pos), QValidator::Acceptable);
+    QCOMPARE(r.empty, expected == QLatin1String("-"));
+    QCOMPARE(r.value.isValid(), !r.empty);
+    if (!r.empty)
+        QCOMPARE(r.value.toString(QString::fromLatin1(kStoredDateFormat)), expected);
+}
+
+void TestMoney::typed_number_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("amount_ok");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<bool>("whole_ok");
+    QTest::addColumn<qlonglong>("whole");
+    QTest::newRow("digits") << "1500" << true << 1500.0 << true << 1500LL;
+    QTest::newRow("grouped") << "1,500" << true << 1500.0 << true << 1500LL;
+    QTest::newRow("grouped millions") << "-1,234,567" << true << -1234567.0 << true << -1234567LL;
+    QTest::newRow("decimal") << "100.5" << true << 100.5 << false << 0LL;
+    QTest::newRow("yuan") << "100.5元" << true << 100.5 << false << 0LL;
+    QTest::newRow("yuan after space") << " 12 元 " << true << 12.0 << true << 12LL;
+    QTest::newRow("grouped decimal yuan") << "1,500.25元" << true << 1500.25 << false << 0LL;
+    QTest::newRow("full-width digits") << "１２３" << true << 123.0 << true << 123LL;
+    QTest::newRow("plus sign") << "+7" << true << 7.0 << true << 7LL;
+    QTest::newRow("leading point") << ".5" << true << 0.5 << false << 0LL;
+    QTest::newRow("trailing point") << "3." << true << 3.0 << false << 0LL;
+    QTest::newRow("negative decimal") << "-0.25" << true << -0.25 << false << 0LL;
+    QTest::newRow("empty") << "" << true << 0.0 << true << 0LL;
+    QTest::newRow("blank") << "  " << true << 0.0 << true << 0LL;
+    QTest::newRow("lone yuan") << "元" << false << 0.0 << false << 0LL;
+    QTest::newRow("lone sign") << "-" << false << 0.0 << false << 0LL;
+    QTest::newRow("lone point") << "." << false << 0.0 << false << 0LL;
+    QTest::newRow("bad grouping") << "1,50" << false << 0.0 << false << 0LL;
+    QTest::newRow("group of four") << "15,000,0" << false << 0.0 << false << 0LL;
+    QTest::newRow("leading comma") << ",500" << false << 0.0 << false << 0LL;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0 << false << 0LL;
+    QTest::newRow("exponent") << "1e3" << false << 0.0 << false << 0LL;
+    QTest::newRow("inner space") << "1 500" << false << 0.0 << false << 0LL;
+    QTest::newRow("words") << "abc" << false << 0.0 << false << 0LL;
+    QTest::newRow("other currency") << "$100" << false << 0.0 << false << 0LL;
+    QTest::newRow("yuan first") << "元100" << false << 0.0 << false << 0LL;
+    QTest::newRow("infinity") << "inf" << false << 0.0 << false << 0LL;
+    QTest::newRow("whole too large") << "99999999999999999999" << true << 1e20 << false << 0LL;
+}
+
+void TestMoney::typed_number()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, amount_ok);
+    QFETCH(double, amount);
+    QFETCH(bool, whole_ok);
+    QFETCH(qlonglong, whole);
+    const Typed<double> a = read_typed_amount(text);
+    QCOMPARE(a.ok, amount_ok);
+    if (a.ok)
+        QCOMPARE(a.value, amount);
+    const Typed<qlonglong> w = read_typed_whole_number(text);
+    QCOMPARE(w.ok, whole_ok);
+    if (w.ok)
+        QCOMPARE(w.value, whole);
+    // A money text reads the same way; only the refusal turns into 0.
+    QCOMPARE(money_from_text(text), a.ok ? amount : 0.0);
+    // Validators accept exactly what the readers read.
+    int pos = 0;
+    QString input = text;
+    QCOMPARE(TypedValidator(TypedKind::Amount).validate(input, pos) == QValidator::Acceptable, amount_ok);
+    QCOMPARE(TypedValidator(TypedKind::WholeNumber).validate(input, pos) == QValidator::Acceptable, whole_ok);
+}
+
+void TestMoney::typed_refusal_names_box_and_form()
+{
+    const QString m = typed_refusal_message(QStringLiteral("转让时间："), TypedKind::Date);
+    QVERIFY2(m.contains(QStringLiteral("“转让时间”")), qPrintable(m));
+    QVERIFY(m.contains(QStringLiteral("2024-3-1")));
+    QVERIFY(typed_refusal_message(QStringLiteral("报价"), TypedKind::Amount).contains(QStringLiteral("1,500")));
+    // Typing can pass through forms the reader refuses, but never letters.
+    int pos = 0;
+    QString partial = QStringLiteral("2024年3");
+    QCOMPARE(TypedValidator(TypedKind::Date).validate(partial, pos), QValidator::Intermediate);
+    QString letters = QStringLiteral("12a");
+    QCOMPARE(TypedValidator(TypedKind::Amount).validate(letters, pos), QValidator::Invalid);
 }
 
 // ---------------------------------------------------------------------------

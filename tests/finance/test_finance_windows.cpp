@@ -273,6 +273,45 @@ private slots:
         QCOMPARE(article_value(kB, QStringLiteral("实交版面费")).toDouble(), 200.0);
     }
 
+    // An amount or date that cannot be read stops the booking at its box or
+    // cell: no entry, no detail, no recomputation.
+    void entry_editor_refuses_unreadable_values_data()
+    {
+        QTest::addColumn<QString>("box");   // objectName, or "cell" for the second detail's amount
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("no such month") << "编辑框_发生时间" << "2024-13-1" << "发生时间";
+        QTest::newRow("words for a date") << "编辑框_发生时间" << "下周一" << "发生时间";
+        QTest::newRow("badly grouped amount") << "编辑框_支出" << "5,00" << "支出";
+        QTest::newRow("words in a detail") << "cell" << "两百" << "发生金额";
+    }
+
+    void entry_editor_refuses_unreadable_values()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 200}}));
+        EntryEditorWindow w(false, false, QString());
+        QVERIFY(!w.failed_to_open());
+        w.add_picked({kA, kB}, QStringLiteral("上交版费未清"));
+        w.box(QStringLiteral("编辑框_账务责任人"))->setText(QStringLiteral("admin【admin】"));
+        w.box(QStringLiteral("编辑框_对方联系人"))->setText(QStringLiteral("期刊社"));
+        if (box == QLatin1String("cell"))
+            w.grid()->item(1, 5)->setText(text);
+        else
+            w.box(box)->setText(text);
+        click(&w, QStringLiteral("按钮_保存总账"));
+        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“%1”").arg(label)),
+                 qPrintable(Dialogs::shown_texts().last()));
+        if (box != QLatin1String("cell"))
+            QCOMPARE(w.focusWidget(), w.box(box));
+        QCOMPARE(count(QStringLiteral("财务总账收支表")), 0);
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("实交版面费")).toDouble(), 0.0);
+    }
+
     void entry_editor_modify_adds_rows_once()
     {
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));

@@ -427,8 +427,25 @@ private slots:
         box(w, QStringLiteral("编辑框_登记时间"))->setText(QStringLiteral("明天"));
         box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("x"));
         w.press_save();
-        QVERIFY(!w.last_save().ok);
+        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“登记时间”")),
+                 qPrintable(Dialogs::shown_texts().last()));
+        QCOMPARE(w.focusWidget(), box(w, QStringLiteral("编辑框_登记时间")));
         QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("旧备注"));
+        // The logic refuses it as well, for any caller.
+        QHash<QString, QString> boxes = editor_box_texts(w.loaded_record(), kArticle, editor_rights());
+        boxes.insert(QStringLiteral("编辑框_登记时间"), QStringLiteral("明天"));
+        QVERIFY(!save_editor_changes(db(), kArticle, w.loaded_record(), boxes, {}, editor_rights()).ok);
+        // The other typed forms are read, and an amount that cannot be read is refused too.
+        box(w, QStringLiteral("编辑框_登记时间"))->setText(QStringLiteral("2024年3月1日 8:05"));
+        box(w, QStringLiteral("编辑框_总字符数"))->setText(QStringLiteral("5OOO"));
+        w.press_save();
+        QVERIFY(Dialogs::shown_texts().last().contains(QStringLiteral("“总字符数”")));
+        QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("旧备注"));
+        box(w, QStringLiteral("编辑框_总字符数"))->setText(QStringLiteral("5,000"));
+        w.press_save();
+        QVERIFY(w.last_save().ok);
+        QCOMPARE(read_date(column(QStringLiteral("登记时间"))), QDateTime(QDate(2024, 3, 1), QTime(8, 5)));
+        QCOMPARE(column(QStringLiteral("总字符数")).toDouble(), 5000.0);
     }
 
     void document_name_rule()

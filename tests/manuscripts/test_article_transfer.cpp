@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace manudesk;
 
 namespace {
@@ -198,12 +200,31 @@ private slots:
         w.store_transfer();
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("接收人不能为空！"));
         box("编辑框_接收人")->setText(QStringLiteral("甲"));
-        box("编辑框_转让金额")->setText(QStringLiteral("abc"));
+        // What cannot be read is refused at its box, never stored as 0 or NULL.
+        const QString status_before = status();
+        for (const auto &[name, text, label] :
+             {std::tuple{"编辑框_转让金额", "abc", "转让金额"}, std::tuple{"编辑框_转让金额", "1,50", "转让金额"},
+              std::tuple{"编辑框_转让时间", "2026/13/17", "转让时间"}, std::tuple{"编辑框_转让时间", "昨天", "转让时间"}}) {
+            const QString kept = box(name)->text();
+            box(name)->setText(QString::fromUtf8(text));
+            QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮_保存")), Qt::LeftButton);
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“%1”").arg(QString::fromUtf8(label))),
+                     qPrintable(Dialogs::shown_texts().last()));
+            QCOMPARE(w.focusWidget(), box(name));
+            QVERIFY(w.adding());
+            QCOMPARE(transfer_count(db(), kArticle), 0);
+            QCOMPARE(status(), status_before);
+            box(name)->setText(kept);
+        }
+        box("编辑框_转让金额")->setText(QStringLiteral("1,500.5元"));
+        box("编辑框_转让时间")->setText(QStringLiteral("2026/12/17"));
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮_保存")), Qt::LeftButton);
         QVERIFY(!w.adding());
         QCOMPARE(status(), kTransferredStatus);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_记录数量"))->text(), QStringLiteral("共有1条记录"));
-        QCOMPARE(box("编辑框_转让金额")->text(), QStringLiteral("0"));
+        QCOMPARE(box("编辑框_转让金额")->text(), QStringLiteral("1500.5"));
+        QCOMPARE(read_date(query_scalar(db(), QStringLiteral("SELECT [转让时间] FROM [文章转让信息表]"))).date(),
+                 QDate(2026, 12, 17));
         QVERIFY(!box("编辑框_接收人")->isEnabled());
 
         w.press_modify();

@@ -5,6 +5,7 @@
 #include "partners/partners_windows.h"
 
 #include "core/app_state.h"
+#include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/openers.h"
@@ -218,6 +219,28 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
                           {journal}).toInt(), 0);
     QVERIFY(e.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
+    // A price that cannot be read is refused at its box, never stored as 0.
+    for (const QString &text : {QStringLiteral("1,50"), QStringLiteral("abc"), QStringLiteral("12.5.1")}) {
+        set_box(e, "编辑框_合作价格", text);
+        click(e, "按钮_保存");
+        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“合作价格”")),
+                 qPrintable(Dialogs::shown_texts().last()));
+        QCOMPARE(e.focusWidget(), e.findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格")));
+        QCOMPARE(query_scalar(SharedDatabase::db(),
+                              QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal})
+                     .toInt(),
+                 0);
+    }
+    // The group separator the box lets through is read as the reader reads it.
+    set_box(e, "编辑框_合作价格", QStringLiteral("1,500"));
+    QVERIFY(e.findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格"))->hasAcceptableInput());
+    click(e, "按钮_保存");
+    QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));
+    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [合作价格] FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
+                          {journal}).toDouble(), 1500.0);
+    QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal}));
+    click(e, "按钮_添加");
+    contacts->textActivated(QStringLiteral("王联系*20990001"));
     set_box(e, "编辑框_合作价格", QStringLiteral("0"));
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));

@@ -7,9 +7,11 @@
 #include "partners/people.h"
 #include "partners/records.h"
 
+#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/list_model.h"
+#include "core/money.h"
 #include "core/schema.h"
 
 #include <QTemporaryDir>
@@ -367,6 +369,12 @@ void TestPartnersLogic::price_range_checks_data()
     QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("10") << QStringLiteral("最低价 和 最高价 均不能小于0");
     QTest::newRow("within tolerance") << QStringLiteral("10.00000005") << QStringLiteral("10") << QString();
     QTest::newRow("equal") << QStringLiteral("10") << QStringLiteral("10") << QString();
+    QTest::newRow("grouped") << QStringLiteral("1,000") << QStringLiteral("2,000元") << QString();
+    QTest::newRow("grouped reversed") << QStringLiteral("2,000") << QStringLiteral("1000") << QStringLiteral("最高价不得小于最低价！");
+    QTest::newRow("low unreadable") << QStringLiteral("1,00") << QStringLiteral("10")
+                                    << typed_refusal_message(QStringLiteral("最低价"), TypedKind::Amount);
+    QTest::newRow("high unreadable") << QStringLiteral("1") << QStringLiteral("ten")
+                                     << typed_refusal_message(QStringLiteral("最高价"), TypedKind::Amount);
 }
 
 void TestPartnersLogic::price_range_checks()
@@ -377,6 +385,8 @@ void TestPartnersLogic::price_range_checks()
     const PriceRange r = check_price_range(low, high);
     QCOMPARE(r.ok, message.isEmpty());
     QCOMPARE(r.message, message);
+    if (r.ok)
+        QCOMPARE(r.high, money_from_text(high));
 }
 
 void TestPartnersLogic::price_panel_and_contact_names()

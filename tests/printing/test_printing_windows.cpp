@@ -414,9 +414,9 @@ private slots:
         }
         NoticeWindow w(kA1);
         auto *date = child<QDateEdit>(&w, QStringLiteral("日期框_落款时间"));
-        QCOMPARE(date->displayFormat(), QStringLiteral("yyyy-M-d"));
+        QCOMPARE(date->displayFormat(), QStringLiteral("yyyy-MM-dd"));
         date->setDate(QDate(2024, 3, 5));
-        QCOMPARE(date->text(), QStringLiteral("2024-3-5"));
+        QCOMPARE(date->text(), QStringLiteral("2024-03-05"));
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_落款时间"))->text(), QStringLiteral("2024年3月5日"));
         child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
         QCOMPARE(Dialogs::shown_texts(), QStringList{notice_texts::kNoBody});

@@ -505,6 +505,66 @@ private slots:
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 180.0);
     }
 
+    // A date or amount that cannot be read stops the save at its box; the
+    // forms the readers take are saved as typed.
+    void arrangement_reads_typed_values_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal");   // the box's label, empty when saved
+        QTest::addColumn<QString>("start");     // stored 代写开始时间 when saved
+        QTest::addColumn<double>("amount");
+        const QString start = QStringLiteral("编辑框_代写开始时间");
+        const QString amount = QStringLiteral("编辑框_任务金额");
+        QTest::newRow("slashed date") << start << "2024/3/1" << "" << "2024-03-01 00:00:00" << 180.0;
+        QTest::newRow("chinese date") << start << "2024年3月1日" << "" << "2024-03-01 00:00:00" << 180.0;
+        QTest::newRow("dotted date") << start << "2024.5.1" << "" << "2024-05-01 00:00:00" << 180.0;
+        QTest::newRow("amount in yuan") << amount << "100.5元" << "" << "" << 100.5;
+        QTest::newRow("grouped amount") << amount << "1,500" << "" << "" << 1500.0;
+        QTest::newRow("no date") << start << "2024-2-30" << "送写时间" << "" << 0.0;
+        QTest::newRow("words for a date") << start << "next week" << "送写时间" << "" << 0.0;
+        QTest::newRow("words for an amount") << amount << "a hundred" << "任务金额" << "" << 0.0;
+        QTest::newRow("badly grouped amount") << amount << "1,50" << "任务金额" << "" << 0.0;
+    }
+
+    void arrangement_reads_typed_values()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        QFETCH(QString, start);
+        QFETCH(double, amount);
+        QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三")));
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        QVERIFY(add_article(a));
+        ArrangeDialog d({a.number}, false);
+        QVERIFY(d.opened());
+        child<QPushButton>(&d, QStringLiteral("按钮_选择代写人"))->click();
+        child<QListWidget>(&d, QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(0);
+        child<QPushButton>(&d, QStringLiteral("按钮_确定选择"))->click();
+        child<QLineEdit>(&d, QStringLiteral("编辑框_任务金额"))->setText(QStringLiteral("180"));
+        auto *typed = child<QLineEdit>(&d, box);
+        typed->setText(text);
+        d.show();
+        child<QPushButton>(&d, QStringLiteral("按钮_保存"))->click();
+        if (!refusal.isEmpty()) {
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“%1”").arg(refusal)),
+                     qPrintable(Dialogs::shown_texts().last()));
+            QCOMPARE(d.result(), 0);
+            QVERIFY(d.isVisible());
+            QCOMPARE(d.focusWidget(), typed);
+            QVERIFY(tasks_of(a.number).isEmpty());
+            QVERIFY(article_value(a.number, QStringLiteral("代写稿人")).toString().isEmpty());
+            return;
+        }
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), amount);
+        if (!start.isEmpty())
+            QCOMPARE(read_date(article_value(a.number, QStringLiteral("代写开始时间"))).toString(
+                         QString::fromLatin1(kStoredDateFormat)), start);
+    }
+
     void batch_dialog_checks_and_stays_open()
     {
         ArrangeDialog d({QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}, true);

@@ -166,6 +166,12 @@ private slots:
         f.receiver.clear();
         QCOMPARE(save_batch_mailing(db(), {A, B, C}, f).message, QStringLiteral("请填收件人"));
         f.receiver = QStringLiteral("王五");
+        // A count that cannot be read is refused, never stored as 0; an empty one is 0.
+        const StageResult refused = save_batch_mailing(db(), {A, B, C}, f);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.contains(QStringLiteral("“寄刊数量”")), qPrintable(refused.message));
+        QVERIFY(mailing_field(C + QStringLiteral("YD01"), QStringLiteral("收件人")).isNull());
+        f.count_text.clear();
         const StageResult r = save_batch_mailing(db(), {A, B, C}, f);
         QCOMPARE(r.message, QStringLiteral("批量寄刊信息保存完毕！"));
         QCOMPARE(mailing_field(A + QStringLiteral("YD01"), QStringLiteral("邮件编号")).toString(), QStringLiteral("EMS777"));

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <QPointer>
 #include <QTabBar>
 #include <QTableView>
 
@@ -351,6 +353,37 @@ private slots:
         QVERIFY(p.opened());
         child<QPushButton>(&p, QStringLiteral("按钮_确定代写"))->click();
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有数据被选择，不能执行此操作！"));
+        // Unreadable typed values stop the task save at their box.
+        TaskEditor typed(QStringLiteral("XS0001"), QStringLiteral("张三"), tasks_of(a.number).first());
+        const int tasks = tasks_of(a.number).size();
+        for (const auto &[box, label] : {std::pair{"编辑框_开始时间", "开始时间"}, std::pair{"编辑框_任务金额", "任务金额"}}) {
+            auto *edit = child<QLineEdit>(&typed, QString::fromUtf8(box));
+            const QString kept = edit->text();
+            edit->setText(QStringLiteral("2024-3-1x"));
+            child<QPushButton>(&typed, QStringLiteral("按钮_保存"))->click();
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“%1”").arg(QString::fromUtf8(label))),
+                     qPrintable(Dialogs::shown_texts().last()));
+            QCOMPARE(typed.focusWidget(), edit);
+            edit->setText(kept);
+        }
+        QCOMPARE(tasks_of(a.number).size(), tasks);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [任务金额] FROM [代写任务明细表] WHERE [任务编号] = ?"),
+                              {tasks_of(a.number).first()}).toDouble(), 100.0);
+    }
+
+    // The editor closed while its article picker waits goes without a crash.
+    void task_editor_closed_while_picking()
+    {
+        auto *editor = new TaskEditor(QStringLiteral("XS0001"), QStringLiteral("张三"), {});
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->show();
+        QPointer<TaskEditor> guard(editor);
+        QTimer::singleShot(0, editor, [editor] {
+            QVERIFY(editor->findChild<ArticlePicker *>());
+            editor->close();
+        });
+        editor->pick_article();
+        QTRY_VERIFY(!guard);
     }
 };
 

@@ -1,0 +1,75 @@
+#pragma once
+// Readers of the values people type into boxes: dates, amounts and whole
+// numbers. Every box of a kind reads through its reader, so a text is either
+// read the same way everywhere or refused everywhere; it is never quietly
+// taken as NULL or 0.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QValidator>
+
+class QDateEdit;
+class QLineEdit;
+class QWidget;
+
+namespace manudesk {
+
+enum class TypedKind { Date, Amount, WholeNumber };
+
+// What a reader made of a text. An empty (or blank) text is readable and
+// `empty`; what it means is up to the box (a NULL date, a 0 amount).
+template <typename T>
+struct Typed {
+    bool ok = false;     // readable (empty included)
+    bool empty = false;  // nothing typed
+    T value{};
+};
+
+// "2024-3-1", "2024-03-01", "2024/3/1", "2024.3.1" or "2024年3月1日",
+// optionally followed by a time "8:05" or "08:05:00".
+Typed<QDateTime> read_typed_date(const QString &text);
+// Digits with an optional sign and decimal point, optionally with ","
+// grouping by thousands, full-width digits, surrounding spaces and a
+// trailing "元".
+Typed<double> read_typed_amount(const QString &text);
+// As an amount, without a decimal point.
+Typed<qlonglong> read_typed_whole_number(const QString &text);
+
+// True when the kind's reader reads the text (empty included).
+bool typed_text_readable(TypedKind kind, const QString &text);
+// The forms a box of the kind takes, for messages.
+QString typed_expected_form(TypedKind kind);
+// Message for a box whose text cannot be read.
+QString typed_refusal_message(const QString &label, TypedKind kind);
+
+// Validator that lets through what could still become readable and accepts
+// exactly what the reader reads.
+class TypedValidator : public QValidator {
+    Q_OBJECT
+public:
+    explicit TypedValidator(TypedKind kind, QObject *parent = nullptr);
+    State validate(QString &input, int &pos) const override;
+    TypedKind kind() const { return kind_; }
+
+private:
+    TypedKind kind_;
+};
+
+// A box to check before a save: its label as the dialog shows it.
+struct TypedBox {
+    QLineEdit *box = nullptr;
+    QString label;
+    TypedKind kind = TypedKind::Date;
+};
+// The first box whose text its reader refuses is named in a warning and gets
+// the focus; false then, and the caller writes nothing.
+bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes);
+
+// The calendar beside a date edit box: shows "yyyy-MM-dd", starts at the
+// box's date (today when it has none) and writes a picked date into the box.
+QDateEdit *make_date_picker(QLineEdit *buddy, const QString &name, QWidget *parent);
+// Moves a picker to the date of its box's text, without writing back.
+void sync_date_picker(QDateEdit *picker, const QString &text);
+
+} // namespace manudesk
