@@ -406,8 +406,6 @@ ListWindow *create_overview_window(QWidget *parent)
 
 void open_overview_window(QWidget *parent)
 {
-    if (!check_command(parent, cmd::文稿总览))
-        return;
     if (g_overview) {
         g_overview->raise();
         g_overview->activateWindow();
