@@ -21,7 +21,6 @@
 namespace manudesk {
 
 namespace {
-const QString kOnlyAdminByName = QStringLiteral("只有管理员admin具有此操作权限！");
 
 QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
 {

@@ -3,6 +3,7 @@
 // show nowhere: not in statements, detail views, cards, combos, imports,
 // exports or statistics.
 
+#include "app_fixture.h"
 #include "core/app_state.h"
 #include "core/core_windows.h"
 #include "core/db.h"
@@ -54,37 +55,6 @@ namespace {
 const QString kProfit = QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录");
 const QString kStaffNumber = QStringLiteral("YG0002");
 const QString kStaffName = QStringLiteral("赵六");
-
-// Closes whatever modal window is up, so an opener that runs exec() returns.
-class ModalCloser : public QObject {
-public:
-    ModalCloser()
-    {
-        timer_.setInterval(30);
-        connect(&timer_, &QTimer::timeout, this, [] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                if (auto *d = qobject_cast<QDialog *>(w))
-                    d->reject();
-                else
-                    w->close();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
-void close_top_levels(const QList<QWidget *> &keep)
-{
-    Dialogs::set_test_mode(true);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (!keep.contains(w) && w->isVisible())
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 void sign_in(const QString &number, const QString &name, const QStringList &rights, const QString &hidden = {})
 {
