@@ -124,9 +124,10 @@ bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, Lis
     f.start = query.start;
     f.end = query.end;
     const ConditionResult c = build_conditions(source, f, dialect_of(db), hidden);
-    if (!c.ok) {
+    if (!c.ok || hidden.contains(query.sort_field)) {
+        // The order of a masked column would tell its values.
         if (error)
-            *error = c.error;
+            *error = c.ok ? kFieldNotAllowed : c.error;
         return false;
     }
     model->set_tick_column(true);

@@ -112,6 +112,14 @@ QStringList shown_texts(QWidget *root)
     return out;
 }
 
+// With MANUDESK_SHOTS=<folder>, the window is saved as a picture.
+void shot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
+    if (!folder.isEmpty())
+        w->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+}
+
 // The items of the named combo or list.
 QStringList items_of(QWidget *root, const QString &name)
 {
@@ -400,6 +408,7 @@ private slots:
 
         {   // the money statement
             StatementWindow w(QStringLiteral("WG2024030001"));
+            shot(&w, QStringLiteral("statement"));
             QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
             QVERIFY(shown_texts(&w).contains(QStringLiteral("1000")));   // the receipt stays
         }
@@ -410,10 +419,12 @@ private slots:
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_应交版面费")), QStringLiteral("***"));
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章利润")), QStringLiteral("***"));
             ArticleDetailWindow w(nullptr, QStringLiteral("WG2024030001"));
+            shot(&w, QStringLiteral("detail"));
             QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
         }
         {   // the journal card
             JournalCardWindow w(QStringLiteral("QK0001"));
+            shot(&w, QStringLiteral("card"));
             QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
             QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_期刊级别"))->text(), QStringLiteral("***"));
         }
@@ -427,6 +438,10 @@ private slots:
             q.mode = SearchMode::Keyword;
             q.keywords << KeywordTerm{QStringLiteral("推荐人"), QStringLiteral("推荐")};
             QString error;
+            QVERIFY(!load_unsettled_tab(db, q, &model, &error));
+            QCOMPARE(error, kFieldNotAllowed);
+            q.mode = SearchMode::None;
+            q.sort_field = QStringLiteral("应收款合计");
             QVERIFY(!load_unsettled_tab(db, q, &model, &error));
             QCOMPARE(error, kFieldNotAllowed);
         }
