@@ -27,6 +27,7 @@
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
 #include "partners/journal_windows.h"
+#include "stages/ghost_writing.h"
 #include "stages/task_editor.h"
 #include "stages/task_editor_window.h"
 
@@ -496,6 +497,12 @@ private slots:
             QCOMPARE(s.total_count, 1);
             QCOMPARE(s.total_amount, 0.0);
             QVERIFY(!pie_slice_caption(r.kind, s.rows.value(0), true).contains(QStringLiteral("521.75")));
+        }
+        {   // the text copied for the writer
+            const GhostInfo info = ghost_writing_info(db, QStringLiteral("WG2024030001"));
+            QVERIFY(info.ok);
+            QVERIFY(leaks({info.text}, values).isEmpty());
+            QVERIFY(info.text.contains(QStringLiteral("文章标题：***")));
         }
         {   // the batch field dialog offers what the record editor lets him change
             BatchFieldWindow w(nullptr, {QStringLiteral("WG2024030001")});
