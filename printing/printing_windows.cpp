@@ -44,14 +44,13 @@ void register_printing_windows()
     init_printing_resources();
     WindowOpeners::add(waybill_texts::kManagerTitle, [](QWidget *parent, const QVariantMap &) {
         // Every door to the template manager applies the administrator test.
-        WaybillManagerWindow w(parent);
-        w.exec();
+        // On the heap: the owner may close while the window waits.
+        exec_guarded(new WaybillManagerWindow(parent), parent);
     }, cmd::快递单打印配置);
     WindowOpeners::add(waybill_texts::kPrintTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;
-        WaybillPrintWindow w(article_from(args), parent);
-        w.exec();
+        exec_guarded(new WaybillPrintWindow(article_from(args), parent), parent);
     });
     WindowOpeners::add(envelope_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
         auto *w = new EnvelopeWindow(parent);
@@ -61,15 +60,16 @@ void register_printing_windows()
     WindowOpeners::add(certificate_texts::kTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;
-        CertificateWindow w(articles_from(args), parent);
-        if (w.usable())
-            w.exec();
+        auto *w = new CertificateWindow(articles_from(args), parent);
+        if (w->usable())
+            exec_guarded(w, parent);
+        else
+            delete w;
     });
     WindowOpeners::add(notice_texts::kTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;
-        NoticeWindow w(article_from(args), parent);
-        w.exec();
+        exec_guarded(new NoticeWindow(article_from(args), parent), parent);
     });
 }
 
