@@ -404,7 +404,8 @@ ListWindow *create_overview_window(QWidget *parent)
     return w;
 }
 
-void open_overview_window(QWidget *parent)
+// The overview is one window of its own, whatever door opens it.
+void open_overview_window(QWidget *)
 {
     if (g_overview) {
         g_overview->raise();
