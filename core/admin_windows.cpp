@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "main_window.h"
 #include "openers.h"
+#include "rights.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,7 +21,6 @@
 namespace manudesk {
 
 namespace {
-const QString kOnlyAdminByName = QStringLiteral("只有管理员admin具有此操作权限！");
 
 QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
 {
@@ -245,15 +245,11 @@ AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
 void register_admin_windows()
 {
     WindowOpeners::add(SystemConfigWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!app_state().is_admin()) {
-            Dialogs::warning(parent, kOnlyAdminByName);
-            return;
-        }
         if (!SharedDatabase::ensure_open())
             return;
         SystemConfigWindow w(parent);
         w.exec();
-    });
+    }, cmd::系统配置管理);
     WindowOpeners::add(PasswordWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;

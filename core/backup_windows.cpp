@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "main_window.h"
 #include "openers.h"
+#include "rights.h"
 
 #include <QApplication>
 #include <QDir>
@@ -218,23 +219,16 @@ void run_system_initialisation(QWidget *parent)
 void register_backup_windows()
 {
     WindowOpeners::add(BackupWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!app_state().is_admin()) {
-            Dialogs::warning(parent, backup_texts::kOnlyAdmin);
-            return;
-        }
         BackupWindow w(parent);
         w.exec();
-    });
+    }, cmd::数据备份);
     WindowOpeners::add(RestoreWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!app_state().is_admin()) {
-            Dialogs::warning(parent, backup_texts::kOnlyAdmin);
-            return;
-        }
         RestoreWindow w(parent);
         w.exec();
-    });
+    }, cmd::数据恢复);
     WindowOpeners::add(QStringLiteral("系统初始化"),
-                       [](QWidget *parent, const QVariantMap &) { run_system_initialisation(parent); });
+                       [](QWidget *parent, const QVariantMap &) { run_system_initialisation(parent); },
+                       cmd::系统初始化);
 }
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "list_query.h"
 #include "list_settings.h"
+#include "rights.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -148,7 +149,7 @@ bool ColumnConfigWindow::allowed(const QString &item) const
         return false;
     const QStringList names = parse_column_list(item);
     // Hidden columns by exact name, never by a part of the hidden text.
-    return names.isEmpty() || !app_state().hidden_columns().contains(names.first());
+    return names.isEmpty() || !masked_columns().contains(names.first());
 }
 
 void ColumnConfigWindow::load_shown()

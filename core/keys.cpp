@@ -1,5 +1,7 @@
 #include "keys.h"
 
+#include "rights.h"
+
 #include "app_state.h"
 
 #include <QComboBox>
@@ -255,7 +257,7 @@ QString like_contains_pattern(const QString &word)
 void fill_search_field_combo(QComboBox *combo)
 {
     combo->clear();
-    combo->addItems(search_field_names());
+    combo->addItems(unmasked_columns(search_field_names()));
     combo->setCurrentIndex(0);
 }
 

@@ -97,6 +97,7 @@ QString like_contains_pattern(const QString &word);
 inline const QString kLikeEscaped = QStringLiteral("LIKE ? ESCAPE '\\'");
 
 // Fills a combo box with the 25 search fields and shows the first.
+// The search fields the signed-in user may see (rights.h masking).
 void fill_search_field_combo(QComboBox *combo);
 
 } // namespace manudesk

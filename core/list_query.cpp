@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "keys.h"
 #include "list_model.h"
+#include "rights.h"
 #include "schema.h"
 
 #include <QSqlQuery>
@@ -133,7 +134,7 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
         for (const KeywordTerm &t : filter.keywords) {
             const ListColumn *c = usable(t.field);
             if (!c) {
-                r.error = QStringLiteral("search field not allowed: %1").arg(t.field);
+                r.error = kFieldNotAllowed;
                 return r;
             }
             add({c->expr + QLatin1Char(' ') + kLikeEscaped, {like_contains_pattern(t.word)}});
@@ -143,11 +144,11 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
     if (period) {
         const ListColumn *c = usable(filter.date_column);
         if (!c) {
-            r.error = QStringLiteral("date column not allowed: %1").arg(filter.date_column);
+            r.error = kFieldNotAllowed;
             return r;
         }
         if (!filter.start.isValid() || !filter.end.isValid()) {
-            r.error = QStringLiteral("invalid period");
+            r.error = QStringLiteral("起止日期不正确！");
             return r;
         }
         // Stored dates carry a time of day: the end day counts up to its last second.

@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "list_model.h"
 #include "openers.h"
+#include "rights.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -74,7 +75,7 @@ ListWindow::ListWindow(ListWindowConfig config, QWidget *parent)
         config_.candidate_columns = default_candidate_columns(config_.tag);
 
     // Hidden columns leave every combo of the user by exact name.
-    const QStringList hidden = app_state().hidden_columns();
+    const QStringList hidden = masked_columns();
     auto drop_hidden = [&hidden](QStringList &list) {
         list.erase(std::remove_if(list.begin(), list.end(), [&](const QString &n) { return hidden.contains(n); }),
                    list.end());
@@ -446,7 +447,7 @@ void ListWindow::read_sort_settings()
 void ListWindow::build_list_query()
 {
     const AppState &state = app_state();
-    const QStringList hidden = state.hidden_columns();
+    const QStringList hidden = masked_columns(state);
     current_source_ = tab_source();
     const ListTabConfig &tab = config_.tabs.at(current_tab());
 

@@ -5,7 +5,6 @@
 #include "db.h"
 #include "dialogs.h"
 #include "openers.h"
-#include "rights.h"
 #include "startup.h"
 
 #include <QAction>
@@ -32,16 +31,16 @@ const QSize kButtonSize(120, 112);
 
 MainWindow *g_instance = nullptr;
 
-MainCommand item(const QString &text, const QString &opener, const QString &command = {})
+MainCommand item(const QString &text, const QString &opener)
 {
-    return {text, command.isEmpty() ? text : command, opener};
+    return {text, opener};
 }
 
 // The picture buttons' commands; menu items that name a button run these.
 const MainCommand kJournals = item(QStringLiteral("期刊管理"), QStringLiteral("期刊查看管理"));
 const MainCommand kWriters = item(QStringLiteral("写手管理"), QStringLiteral("写手管理"));
 const MainCommand kOverview = item(QStringLiteral("文稿总览"), QStringLiteral("文稿总览"));
-const MainCommand kUploads = item(QStringLiteral("上传管理"), QStringLiteral("上传文档浏览管理"), cmd::上传文档管理);
+const MainCommand kUploads = item(QStringLiteral("上传管理"), QStringLiteral("上传文档浏览管理"));
 const MainCommand kRegistration = item(QStringLiteral("收稿登记"), QStringLiteral("新稿件管理"));
 const MainCommand kGhostWriting = item(QStringLiteral("代写管理"), QStringLiteral("代写管理"));
 const MainCommand kReview = item(QStringLiteral("审稿管理"), QStringLiteral("审稿管理"));
@@ -320,8 +319,8 @@ void MainWindow::refresh_status()
 
 void MainWindow::run_command(const MainCommand &c)
 {
-    if (!check_command(this, c.command))
-        return;
+    // The rights test of a window is the registry's (openers.h), the same
+    // for every door to it.
     if (c.text == kReconnectCommand) {
         if (reconnect_database())
             Dialogs::information(this, kReconnected);

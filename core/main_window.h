@@ -1,7 +1,7 @@
 #pragma once
 // The main window: background picture with the system title, the menus,
-// the 12 picture buttons and the status bar. Every command runs its rights
-// test (rights.h) and opens its window through the opener registry.
+// the 12 picture buttons and the status bar. Every command opens its window
+// through the opener registry, which runs the window's rights test.
 
 #include <QList>
 #include <QMainWindow>
@@ -20,7 +20,6 @@ namespace manudesk {
 // main window's own commands.
 struct MainCommand {
     QString text;       // menu item or picture-button caption
-    QString command;    // rights-table command (rights.h)
     QString opener;     // window title in the opener registry; empty for own commands
 };
 

@@ -1,5 +1,7 @@
 #include "openers.h"
 
+#include "rights.h"
+
 #include <QHash>
 #include <QSet>
 #include <QWidget>
@@ -7,9 +9,13 @@
 namespace manudesk {
 
 namespace {
-QHash<QString, WindowOpener> &registry()
+struct Registration {
+    WindowOpener opener;
+    QString rights_command;
+};
+QHash<QString, Registration> &registry()
 {
-    static QHash<QString, WindowOpener> map;
+    static QHash<QString, Registration> map;
     return map;
 }
 QSet<QString> &asked()
@@ -24,9 +30,11 @@ WindowHost &host()
 }
 } // namespace
 
-void WindowOpeners::add(const QString &id, WindowOpener opener)
+std::function<void(const QString &, bool)> WindowOpeners::on_open;
+
+void WindowOpeners::add(const QString &id, WindowOpener opener, const QString &rights_command)
 {
-    registry().insert(id, std::move(opener));
+    registry().insert(id, {std::move(opener), rights_command});
 }
 
 bool WindowOpeners::has(const QString &id)
@@ -39,10 +47,36 @@ bool WindowOpeners::open(const QString &id, QWidget *parent, const QVariantMap &
 {
     asked().insert(id);
     auto it = registry().constFind(id);
-    if (it == registry().constEnd() || !*it)
+    if (it == registry().constEnd() || !it->opener)
         return false;
-    (*it)(parent, args);
+    // Copied: the opener may register or remove windows while it runs.
+    const Registration r = *it;
+    const bool pass = r.rights_command.isEmpty() || command_allowed(app_state(), r.rights_command);
+    if (on_open)
+        on_open(id, pass);
+    if (!pass) {
+        check_command(parent, r.rights_command);
+        return true;
+    }
+    r.opener(parent, args);
     return true;
+}
+
+QString WindowOpeners::rights_command(const QString &id)
+{
+    return registry().value(id).rights_command;
+}
+
+bool WindowOpeners::allowed(const QString &id)
+{
+    const QString c = rights_command(id);
+    return c.isEmpty() || command_allowed(app_state(), c);
+}
+
+bool WindowOpeners::check(const QString &id, QWidget *parent)
+{
+    const QString c = rights_command(id);
+    return c.isEmpty() || check_command(parent, c);
 }
 
 void WindowOpeners::remove(const QString &id)

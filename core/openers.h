@@ -18,12 +18,27 @@ namespace manudesk {
 // Opens a window; `args` carries what the caller hands over (may be empty).
 using WindowOpener = std::function<void(QWidget *parent, const QVariantMap &args)>;
 
+// A window's rights test is registered with it: `rights_command` names the
+// rule of rights.h (the strictest one any door to the window applies), and
+// open() runs it for every door — menu, picture button, list button or
+// pop-up menu — so no caller can skip it. Empty: open to everyone.
 class WindowOpeners {
 public:
-    static void add(const QString &id, WindowOpener opener);
+    static void add(const QString &id, WindowOpener opener, const QString &rights_command = {});
     static bool has(const QString &id);
-    // False when no subsystem registered the window.
+    // False when no subsystem registered the window. A user the window's
+    // rights test refuses gets its message and nothing opens (still true).
     static bool open(const QString &id, QWidget *parent, const QVariantMap &args = {});
+    // The rights command registered with a window; empty when it has none.
+    static QString rights_command(const QString &id);
+    // Whether the signed-in user passes the window's rights test.
+    static bool allowed(const QString &id);
+    // The same, showing the window's refusal; for a door that must ask
+    // before it looks at its own selection.
+    static bool check(const QString &id, QWidget *parent);
+    // Test hook: told of every open() of a registered window, and whether
+    // the rights test let it through.
+    static std::function<void(const QString &id, bool allowed)> on_open;
     static void remove(const QString &id);
     // Every registered id, sorted.
     static QStringList ids();

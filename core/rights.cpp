@@ -90,4 +90,48 @@ bool sees_selling_prices(const AppState &state)
     return state.is_admin() || (state.signed_in && state.user_rights.查看出手价);
 }
 
+const QStringList &payable_columns()
+{
+    static const QStringList columns = {
+        QStringLiteral("应交款合计"), QStringLiteral("应交代写费"), QStringLiteral("应交版面费"),
+        QStringLiteral("应退款额"),   QStringLiteral("其他应付款"), QStringLiteral("支出合计"),
+        QStringLiteral("文章利润"),
+    };
+    return columns;
+}
+
+bool is_column_masked(const QString &column, const AppState &state)
+{
+    if (state.is_admin())
+        return false;
+    if (payable_columns().contains(column) && !sees_selling_prices(state))
+        return true;
+    return state.is_column_hidden(column);
+}
+
+QStringList masked_columns(const AppState &state)
+{
+    QStringList out = state.hidden_columns();
+    if (!sees_selling_prices(state))
+        for (const QString &c : payable_columns())
+            if (!out.contains(c))
+                out << c;
+    return out;
+}
+
+QStringList unmasked_columns(const QStringList &columns, const AppState &state)
+{
+    const QStringList masked = masked_columns(state);
+    QStringList out;
+    for (const QString &c : columns)
+        if (!masked.contains(c))
+            out << c;
+    return out;
+}
+
+QString masked_text(const QString &column, const QString &text, const AppState &state)
+{
+    return is_column_masked(column, state) ? kMaskedText : text;
+}
+
 } // namespace manudesk

@@ -74,4 +74,24 @@ bool check_command(QWidget *parent, const QString &command, const AppState &stat
 // Sees the payable amounts of the record editor.
 bool sees_selling_prices(const AppState &state = app_state());
 
+// --- masking ---
+// One decision, per user, of which columns he may not see; every grid,
+// detail view, statement, combo, export, print and chart asks it.
+
+// Where a masked field must still appear.
+inline const QString kMaskedText = QStringLiteral("***");
+// A search, sort or import field the user may not see.
+inline const QString kFieldNotAllowed = QStringLiteral("你无权使用此字段！");
+
+// The payable figures: what the agency owes or paid out, and its profit.
+const QStringList &payable_columns();
+// On the user's hidden list, or a payable figure and the user lacks 查看出手价.
+bool is_column_masked(const QString &column, const AppState &state = app_state());
+// Every masked column of the user: his hidden list, then the payables he may not see.
+QStringList masked_columns(const AppState &state = app_state());
+// `columns` without the masked ones, in their order.
+QStringList unmasked_columns(const QStringList &columns, const AppState &state = app_state());
+// `text`, or kMaskedText when the column is masked.
+QString masked_text(const QString &column, const QString &text, const AppState &state = app_state());
+
 } // namespace manudesk

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "openers.h"
+#include "rights.h"
 #include "xlsx_export.h"
 
 #include <QCheckBox>
@@ -786,14 +787,10 @@ void StaffEditorWindow::done(int result)
 void register_staff_windows()
 {
     WindowOpeners::add(staff_texts::kListTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!app_state().is_admin()) {
-            Dialogs::warning(parent, staff_texts::kOnlyAdmin);
-            return;
-        }
         if (!SharedDatabase::ensure_open())
             return;
         show_window(new StaffListWindow(parent));
-    });
+    }, cmd::员工授权管理);
 }
 
 } // namespace manudesk

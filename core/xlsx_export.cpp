@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "keys.h"
 #include "list_model.h"
+#include "rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,7 @@ bool export_query_to_xlsx(QSqlQuery &query, const QString &path, QString *error,
     if (!w.is_open())
         return finish(w, error);
     const QSqlRecord rec = query.record();
-    const QStringList hidden = app_state().hidden_columns();
+    const QStringList hidden = masked_columns();
     QList<int> fields;
     QList<ColumnKind> kinds;
     for (int i = 0; i < rec.count(); ++i) {

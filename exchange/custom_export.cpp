@@ -5,6 +5,7 @@
 #include "core/keys.h"
 #include "core/schema.h"
 #include "core/xlsx_export.h"
+#include "core/rights.h"
 
 namespace manudesk {
 
@@ -49,14 +50,14 @@ QStringList custom_export_columns(ExportTarget target, const AppState &state)
     for (const QString &raw : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString item = raw.trimmed();
         const QString column = plain_column(item, custom_export_spec(target).table);
-        if (column.isEmpty() || state.is_column_hidden(column))
+        if (column.isEmpty() || is_column_masked(column, state))
             continue;
         items << item;
     }
     return items;
 }
 
-QStringList custom_export_query_fields(ExportTarget target)
+QStringList custom_export_query_fields(ExportTarget target, const AppState &state)
 {
     QStringList fields;
     const TableDef *t = schema_table(custom_export_spec(target).table);
@@ -74,7 +75,8 @@ QStringList custom_export_query_fields(ExportTarget target)
         }
         fields << c.name;
     }
-    return fields;
+    // A keyword on a masked column would tell its values.
+    return unmasked_columns(fields, state);
 }
 
 const QStringList &custom_export_categories()
@@ -141,8 +143,16 @@ CustomExportQuery build_custom_export_query(const CustomExportRequest &request, 
             return q;
         }
         QString field = request.field.trimmed();
-        if (!custom_export_query_fields(request.target).contains(field) || !is_known_column(spec.table, field))
+        if (is_column_masked(field, state)) {
+            q.message = kFieldNotAllowed;
+            return q;
+        }
+        if (!custom_export_query_fields(request.target, state).contains(field) || !is_known_column(spec.table, field))
             field = spec.fallback_field;
+        if (is_column_masked(field, state)) {
+            q.message = kFieldNotAllowed;
+            return q;
+        }
         conditions << quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped;
         q.params << like_contains_pattern(request.keyword);
     }

@@ -2,6 +2,7 @@
 // Export of manuscripts or journals with a chosen set of columns, in a
 // chosen order, optionally narrowed by a category and a keyword.
 
+#include "core/app_state.h"
 #include "core/xlsx_export.h"
 
 #include <QSqlDatabase>
@@ -10,8 +11,6 @@
 #include <QVariantList>
 
 namespace manudesk {
-
-struct AppState;
 
 enum class ExportTarget { Articles, Journals };
 
@@ -27,7 +26,7 @@ const CustomExportSpec &custom_export_spec(ExportTarget target);
 // hidden columns ("[作者姓名]", the key as "[文章信息表].[文章编号]").
 QStringList custom_export_columns(ExportTarget target, const AppState &state);
 // The columns the keyword may search.
-QStringList custom_export_query_fields(ExportTarget target);
+QStringList custom_export_query_fields(ExportTarget target, const AppState &state = app_state());
 // The manuscript categories: the overview's tab titles, in tab order.
 const QStringList &custom_export_categories();
 

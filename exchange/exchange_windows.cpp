@@ -6,6 +6,7 @@
 
 #include "core/db.h"
 #include "core/openers.h"
+#include "core/rights.h"
 
 namespace manudesk {
 
@@ -28,9 +29,20 @@ WindowOpener modal(Make make)
 
 void register_exchange_windows()
 {
+    // The journal and author imports are the administrator's from every door.
+    const auto import_rule = [](ImportTarget t) {
+        switch (t) {
+        case ImportTarget::Journals:
+            return cmd::从excel导入期刊信息;
+        case ImportTarget::Authors:
+            return cmd::从EXCEL导入作者;
+        default:
+            return QString();
+        }
+    };
     for (ImportTarget t : {ImportTarget::Articles, ImportTarget::Journals, ImportTarget::Authors}) {
         WindowOpeners::add(import_spec(t).window_title,
-                           modal([t](QWidget *parent) { return new SheetImportWindow(t, parent); }));
+                           modal([t](QWidget *parent) { return new SheetImportWindow(t, parent); }), import_rule(t));
     }
     for (ExportTarget t : {ExportTarget::Articles, ExportTarget::Journals}) {
         WindowOpeners::add(custom_export_spec(t).window_title,
@@ -46,7 +58,8 @@ void register_exchange_windows()
                            auto *w = new StatisticsWindow(StatisticsKind::Profit, parent);
                            w->setAttribute(Qt::WA_DeleteOnClose);
                            show_window(w);
-                       });
+                       },
+                       cmd::利润统计分析);
 }
 
 } // namespace manudesk

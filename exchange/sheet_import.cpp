@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/rights.h"
 #include "core/schema.h"
 
 #include <QLocale>
@@ -155,7 +156,7 @@ QList<SourceField> sheet_source_fields(const SheetData &sheet, int header_row, c
     return fields;
 }
 
-QStringList receiving_columns(ImportTarget target)
+QStringList receiving_columns(ImportTarget target, const AppState &state)
 {
     QStringList names;
     const TableDef *t = schema_table(import_spec(target).table);
@@ -167,7 +168,7 @@ QStringList receiving_columns(ImportTarget target)
             continue;
         names << c.name;
     }
-    return names;
+    return target == ImportTarget::Authors ? names : unmasked_columns(names, state);
 }
 
 ImportKey next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today)

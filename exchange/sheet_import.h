@@ -5,6 +5,7 @@
 
 #include "sheet_reader.h"
 
+#include "core/app_state.h"
 #include "core/db.h"
 
 #include <QDate>
@@ -44,8 +45,9 @@ struct SourceField {
 QList<SourceField> sheet_source_fields(const SheetData &sheet, int header_row, const QString &excluded);
 
 // The table's receiving columns: every column but the first; pictures are
-// left out (a sheet cell never holds one).
-QStringList receiving_columns(ImportTarget target);
+// left out (a sheet cell never holds one), and so are the manuscript and
+// journal columns masked for the user (rights.h).
+QStringList receiving_columns(ImportTarget target, const AppState &state = app_state());
 
 // The key that follows the greatest existing key's sequence, under today's
 // year (and month): the sequence is not restarted by a new year or month.

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "core/schema.h"
 
 #include <QHash>
@@ -96,6 +97,15 @@ const StatisticsTexts &statistics_texts(StatisticsKind kind)
     return kind == StatisticsKind::Profit ? profit : daily;
 }
 
+QStringList statistics_dimension_columns(const StatisticsDimension &dim)
+{
+    if (!dim.column.isEmpty())
+        return {dim.column};
+    if (dim.header == u"年月" || dim.header == u"年度")
+        return {QStringLiteral("文章编号")};
+    return {QStringLiteral("所属省份"), QStringLiteral("所属市县")};
+}
+
 namespace {
 
 // The group expression of a dimension in the connection's dialect.
@@ -166,6 +176,14 @@ StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest 
     const StatisticsTexts &texts = statistics_texts(request.kind);
     result.headers = {dim.header, texts.count_header, texts.amount_header};
     result.chart_title = request.kind == StatisticsKind::Profit ? dim.profit_title : dim.daily_title;
+    // Groups and keyword fields the user may not see are refused, never shown.
+    const bool keyword = request.mode == StatisticsMode::Keyword || request.mode == StatisticsMode::PeriodAndKeyword;
+    if (unmasked_columns(statistics_dimension_columns(dim)) != statistics_dimension_columns(dim)
+        || (keyword && is_column_masked(request.field))) {
+        result.message = kFieldNotAllowed;
+        return result;
+    }
+    result.amounts_masked = is_column_masked(texts.amount_column);
     const StatisticsQuery query = build_statistics_query(db, request);
     Sql q(db);
     if (!q.exec(query.sql, query.params)) {
@@ -183,7 +201,7 @@ StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest 
         if (row.label.trimmed().isEmpty())
             row.label = kUnfilledGroup;
         row.count = q.value(1).toLongLong();
-        row.amount = q.value(2).toDouble();
+        row.amount = result.amounts_masked ? 0.0 : q.value(2).toDouble();
         result.total_count += row.count;
         result.total_amount += row.amount;
         const auto it = by_label.constFind(row.label);
@@ -229,10 +247,10 @@ AxisRange statistics_axis_range(const QList<StatisticsRow> &rows)
     return range;
 }
 
-QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row)
+QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked)
 {
     return row.label + QStringLiteral(":文章共") + QString::number(row.count) + statistics_texts(kind).pie_caption_end
-        + money_text(row.amount);
+        + (amount_masked ? kMaskedText : money_text(row.amount));
 }
 
 } // namespace manudesk

@@ -30,6 +30,8 @@ struct StatisticsDimension {
 const QList<StatisticsDimension> &statistics_dimensions();
 // The 20 items of the keyword field combo (one of them twice).
 const QStringList &statistics_query_fields();
+// The dimension's grouped columns (the computed groups included).
+QStringList statistics_dimension_columns(const StatisticsDimension &dim);
 // The chart colours: fixed, each well apart from the others and from the
 // white background, the same at every opening.
 const QList<QColor> &chart_palette();
@@ -78,6 +80,8 @@ struct StatisticsResult {
     qint64 total_count = 0;
     double total_amount = 0.0;
     QString chart_title;
+    // The summed column is masked for the user: amounts stay 0 and show as "***".
+    bool amounts_masked = false;
 };
 
 // The statement and its parameters (for the tests and the window alike).
@@ -86,6 +90,8 @@ struct StatisticsQuery {
     QVariantList params;
 };
 StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsRequest &request);
+// A group or keyword column masked for the signed-in user is refused
+// (rights.h); a masked summed column leaves the amounts out.
 StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest &request);
 
 // Value-axis range of the bar and curve charts: a round number at or above
@@ -98,6 +104,6 @@ struct AxisRange {
 AxisRange statistics_axis_range(const QList<StatisticsRow> &rows);
 
 // The pie slice caption: group ":文章共" count + the window's ending + amount.
-QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row);
+QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked = false);
 
 } // namespace manudesk

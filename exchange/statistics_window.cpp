@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -104,8 +105,8 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     end_->setDate(today);
     field_ = new QComboBox;
     field_->setObjectName(QStringLiteral("组合框_查询字段"));
-    field_->addItems(statistics_query_fields());
-    field_->setCurrentIndex(1);   // 作者姓名
+    field_->addItems(unmasked_columns(statistics_query_fields()));
+    field_->setCurrentIndex(std::max(0, int(field_->findText(QStringLiteral("作者姓名")))));
     keyword_box_ = new QLineEdit;
     keyword_box_->setObjectName(QStringLiteral("编辑框_关键词"));
     auto *by_keyword = make_button(QStringLiteral("按钮_查询"), QStringLiteral("关键词查询"));
@@ -265,12 +266,14 @@ void StatisticsWindow::fill_grid()
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return item;
     };
+    const bool masked = result_.amounts_masked;
+    auto amount = [masked](double v) { return masked ? kMaskedText : money_text(v); };
     for (const StatisticsRow &r : result_.rows)
         model_->appendRow({new QStandardItem(r.label), number_item(QString::number(r.count)),
-                           number_item(money_text(r.amount))});
+                           number_item(amount(r.amount))});
     if (!result_.rows.isEmpty())
         model_->appendRow({new QStandardItem(kTotals), number_item(QString::number(result_.total_count)),
-                           number_item(money_text(result_.total_amount))});
+                           number_item(amount(result_.total_amount))});
     grid_->resizeColumnsToContents();
 }
 
@@ -291,7 +294,10 @@ void StatisticsWindow::draw_bar_chart()
     }
     auto *series = new QBarSeries;
     series->append(count_set);
-    series->append(amount_set);
+    if (result_.amounts_masked)
+        delete amount_set;
+    else
+        series->append(amount_set);
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(labels);
@@ -325,7 +331,12 @@ void StatisticsWindow::draw_curve_chart()
         amount_line->append(i, r.amount);
     }
     chart->addSeries(count_line);
-    chart->addSeries(amount_line);
+    if (result_.amounts_masked) {
+        delete amount_line;
+        amount_line = nullptr;
+    } else {
+        chart->addSeries(amount_line);
+    }
     auto *x = new QBarCategoryAxis;
     x->append(labels);
     x->setTitleText(QStringLiteral("月份"));
@@ -337,6 +348,8 @@ void StatisticsWindow::draw_curve_chart()
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QLineSeries *s : {count_line, amount_line}) {
+        if (!s)
+            continue;
         s->setPointsVisible(true);   // a single group still shows
         s->attachAxis(x);
         s->attachAxis(y);
@@ -353,7 +366,9 @@ void StatisticsWindow::draw_pie_chart()
     for (int i = 0; i < result_.rows.size(); ++i) {
         const StatisticsRow &r = result_.rows.at(i);
         // A slice cannot show a negative share; its caption keeps the figure.
-        QPieSlice *slice = series->append(pie_slice_caption(kind_, r), std::max(0.0, r.amount));
+        // Without the amounts the slices share by count.
+        const double share = result_.amounts_masked ? double(r.count) : std::max(0.0, r.amount);
+        QPieSlice *slice = series->append(pie_slice_caption(kind_, r, result_.amounts_masked), share);
         slice->setColor(colours.at(i));
         slice->setLabelVisible(true);
     }

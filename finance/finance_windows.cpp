@@ -41,24 +41,18 @@ void register_finance_windows()
     // Every door runs the window's own rights test; a caller that tested
     // already passes it silently.
     WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::财务登记))
-            return;
         run_owned(new RegistrationWindow(parent));
-    });
+    }, cmd::财务登记);
     WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::财务管理))
-            return;
         auto *w = new LedgerDesk;
         if (w->failed_to_open()) {
             w->close();
             return;
         }
         show_window(w);
-    });
+    }, cmd::财务管理);
     // args: 修改 (bool), 总账编号, 收入 (bool; default money_registration_income)
     WindowOpeners::add(QStringLiteral("添加修改总账"), [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::财务管理))
-            return;
         const bool modify = args.value(QStringLiteral("修改")).toBool();
         const bool income = args.contains(QStringLiteral("收入")) ? args.value(QStringLiteral("收入")).toBool()
                                                                   : app_state().money_registration_income;
@@ -74,25 +68,21 @@ void register_finance_windows()
             w->close();
         else
             w->show();
-    });
+    }, cmd::财务管理);
     // args: 修改 (bool), 总账编号, 明细编号
     WindowOpeners::add(QStringLiteral("添加修改明细账"), [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::财务管理))
-            return;
         const LedgerState &s = ledger_state();
         run_owned(new DetailEditorWindow(args.value(QStringLiteral("修改")).toBool(),
                                          arg_text(args, QStringLiteral("总账编号"), s.current_entry_number),
                                          arg_text(args, QStringLiteral("明细编号"), s.current_detail_number), parent));
-    });
+    }, cmd::财务管理);
     WindowOpeners::add(QStringLiteral("文稿经费收支明细"), [](QWidget *parent, const QVariantMap &args) {
         run_owned(new StatementWindow(arg_text(args, QStringLiteral("文章编号"), app_state().current_article_number),
                                       parent));
     });
     WindowOpeners::add(QStringLiteral("员工提成规则设置"), [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::文稿员工提成规则设置))
-            return;
         exec_owned(new CommissionRuleWindow(parent));
-    });
+    }, cmd::文稿员工提成规则设置);
     WindowOpeners::add(QStringLiteral("批量文稿提成计算"), [](QWidget *parent, const QVariantMap &args) {
         const QStringList articles = args.contains(QStringLiteral("文章编号列表"))
             ? args.value(QStringLiteral("文章编号列表")).toStringList()
@@ -106,11 +96,9 @@ void register_finance_windows()
         exec_owned(new SingleCommissionWindow(article, parent));
     });
     WindowOpeners::add(QStringLiteral("自定价管理"), [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::员工自定价))
-            return;
         exec_owned(new OwnPriceWindow(arg_text(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
                                       parent));
-    });
+    }, cmd::员工自定价);
 }
 
 } // namespace manudesk

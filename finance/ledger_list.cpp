@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 namespace manudesk {
 
@@ -72,7 +73,7 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
 
 bool load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model, QString *error)
 {
-    const QStringList hidden = app_state().hidden_columns();
+    const QStringList hidden = masked_columns();
     struct Col {
         const char *expr;
         const char *name;

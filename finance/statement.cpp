@@ -5,7 +5,7 @@
 
 namespace manudesk {
 
-Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model)
+Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables)
 {
     Statement s;
     Sql h(db);
@@ -33,7 +33,8 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
             "d.[文章编号] AS [文章编号], a.[作者姓名] AS [作者姓名], a.[收稿人] AS [收稿人], d.[收入] AS [收入], "
             "d.[支出] AS [支出], d.[转账事由] AS [转账事由], e.[发生时间] AS [发生时间] "
             "FROM [文稿财务明细表] d LEFT JOIN [财务总账收支表] e ON e.[总账编号] = d.[总账编号] "
-            "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ? ORDER BY d.[明细编号]"));
+            "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ?%1 ORDER BY d.[明细编号]")
+                      .arg(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0")));
         q.addBindValue(article);
         if (!q.exec()) {
             s.error = user_error_text(q.lastError());

@@ -27,7 +27,9 @@ struct Statement {
 
 // Header and sums; the detail rows go into `model` when one is given
 // (序号, 明细编号, 文章编号, 作者姓名, 收稿人, 收入, 支出, 转账事由, 发生时间,
-// totals over 收入 and 支出).
-Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model = nullptr);
+// totals over 收入 and 支出). Without `with_payables` the rows of money paid
+// out are left out of the model (for a user who may not see payables).
+Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model = nullptr,
+                         bool with_payables = true);
 
 } // namespace manudesk

@@ -8,6 +8,7 @@
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,13 +68,15 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
         failed_ = true;
         return;
     }
-    const Statement s = load_statement(SharedDatabase::db(), article, model_);
+    const AppState &st = app_state();
+    // Money paid out and the profit are payables: masked like the record editor's.
+    const bool payables = !is_column_masked(QStringLiteral("支出合计"), st);
+    const Statement s = load_statement(SharedDatabase::db(), article, model_, payables);
     if (!s.ok)
         Dialogs::warning(this, s.error);
-    const AppState &st = app_state();
     // Hidden columns still have their place here: masked.
     auto shown = [&st](const QString &column, const QString &value) {
-        return st.is_column_hidden(column) ? QStringLiteral("***") : value;
+        return is_column_masked(column, st) ? QStringLiteral("***") : value;
     };
     if (s.header.found) {
         const QStringList values = {s.header.number, s.header.title, s.header.author, s.header.referrer,
@@ -83,13 +86,18 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
         receivable->setText(shown(QStringLiteral("应收款合计"), money_text(s.header.receivable)));
         payable->setText(shown(QStringLiteral("应交款合计"), money_text(s.header.payable)));
     }
-    profit->setText(money_text(s.profit()) + QStringLiteral("元"));
+    profit->setText(payables && !is_column_masked(QStringLiteral("文章利润"), st)
+                        ? money_text(s.profit()) + QStringLiteral("元")
+                        : kMaskedText);
+    // Widths first: sizing a column shows it again.
+    apply_standard_column_widths(grid);
+    if (!payables)
+        grid->setColumnHidden(model_->column_of(QStringLiteral("支出")), true);
     for (const QString &c : {QStringLiteral("作者姓名"), QStringLiteral("收稿人")}) {
         const int col = model_->column_of(c);
-        if (col >= 0 && st.is_column_hidden(c))
+        if (col >= 0 && is_column_masked(c, st))
             grid->setColumnHidden(col, true);
     }
-    apply_standard_column_widths(grid);
 }
 
 } // namespace manudesk

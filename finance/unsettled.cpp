@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/list_model.h"
+#include "core/rights.h"
 
 #include <limits>
 
@@ -112,7 +113,7 @@ bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, Lis
         return false;
     const UnsettledTab &tab = tabs.at(query.tab);
     const ListSource source = article_list_source(false);
-    const QStringList hidden = app_state().hidden_columns();
+    const QStringList hidden = masked_columns();
     const QStringList visible = resolve_visible_columns(source, join_column_list(tab.columns), tab.columns, hidden);
 
     ListFilter f;
@@ -123,9 +124,10 @@ bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, Lis
     f.start = query.start;
     f.end = query.end;
     const ConditionResult c = build_conditions(source, f, dialect_of(db), hidden);
-    if (!c.ok) {
+    if (!c.ok || hidden.contains(query.sort_field)) {
+        // The order of a masked column would tell its values.
         if (error)
-            *error = c.error;
+            *error = c.ok ? kFieldNotAllowed : c.error;
         return false;
     }
     model->set_tick_column(true);

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 #include <QSqlRecord>
 
@@ -145,14 +146,16 @@ bool load_article_detail(const QSqlDatabase &db, const QString &article_number, 
         if (field.kind == DetailField::Contact) {
             if (!contact_visible)
                 text = kContactMask;
-        } else if (field.column != QStringLiteral("文章编号") && state.is_column_hidden(field.column)) {
+            else if (is_column_masked(field.column, state))
+                text = kHiddenMask;
+        } else if (field.column != QStringLiteral("文章编号") && is_column_masked(field.column, state)) {
             text = kHiddenMask;
         }
         d.texts.insert(field.box, text);
     }
 
     auto status_text = [&](const QString &prefix, const QString &column) {
-        if (state.is_column_hidden(column))
+        if (is_column_masked(column, state))
             return prefix + kHiddenMask;
         return prefix + (d.found ? row.value(column).toString() : QString());
     };
@@ -175,8 +178,8 @@ bool load_article_detail(const QSqlDatabase &db, const QString &article_number, 
     }
     const QString carrier_col = QStringLiteral("邮递单位");
     const QString mail_col = QStringLiteral("邮件编号");
-    d.texts.insert(QStringLiteral("编辑框_邮递单位"), state.is_column_hidden(carrier_col) ? kHiddenMask : carrier);
-    d.texts.insert(QStringLiteral("编辑框_邮件编号"), state.is_column_hidden(mail_col) ? kHiddenMask : mail_number);
+    d.texts.insert(QStringLiteral("编辑框_邮递单位"), is_column_masked(carrier_col, state) ? kHiddenMask : carrier);
+    d.texts.insert(QStringLiteral("编辑框_邮件编号"), is_column_masked(mail_col, state) ? kHiddenMask : mail_number);
 
     // Writer's fee: the first task's amount against what was paid for ghost-writing.
     bool ok = true;
@@ -193,7 +196,10 @@ bool load_article_detail(const QSqlDatabase &db, const QString &article_number, 
         {article_number, QStringLiteral("代写费")}, &ok, error);
     if (!ok)
         return false;
-    d.texts.insert(QStringLiteral("标签_代写费"), writer_fee_text(task.toDouble(), paid.toDouble()));
+    // The writer's fee is what the agency pays: a payable figure.
+    d.texts.insert(QStringLiteral("标签_代写费"), is_column_masked(QStringLiteral("应交代写费"), state)
+                                                    ? kHiddenMask
+                                                    : writer_fee_text(task.toDouble(), paid.toDouble()));
     d.writer_fee_visible = !d.texts.value(QStringLiteral("编辑框_代写人")).isEmpty();
 
     *out = d;

@@ -24,8 +24,6 @@ void register_manuscripts_windows()
         w.exec();
     });
     WindowOpeners::add(FtpBrowserWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::上传文档管理))
-            return;
         // One browser: a second door shows the open one.
         static QPointer<FtpBrowserWindow> open;
         if (!open) {
@@ -34,7 +32,7 @@ void register_manuscripts_windows()
                 open->move(parent->geometry().center() - open->rect().center());
         }
         show_window(open);
-    });
+    }, cmd::上传文档管理);
 
     register_registration_windows();
     register_article_windows();

@@ -404,10 +404,9 @@ ListWindow *create_overview_window(QWidget *parent)
     return w;
 }
 
-void open_overview_window(QWidget *parent)
+// The overview is one window of its own, whatever door opens it.
+void open_overview_window(QWidget *)
 {
-    if (!check_command(parent, cmd::文稿总览))
-        return;
     if (g_overview) {
         g_overview->raise();
         g_overview->activateWindow();

@@ -1,6 +1,7 @@
 #include "overview_windows_register.h"
 
 #include "core/openers.h"
+#include "core/rights.h"
 #include "overview.h"
 #include "overview_window.h"
 #include "status_change.h"
@@ -20,7 +21,7 @@ void register_overview_windows()
 {
     WindowOpeners::add(overview_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
         open_overview_window(parent);
-    });
+    }, cmd::文稿总览);
     // The dialogs take what the caller hands over, else the hand-over values.
     WindowOpeners::add(status_change_texts::kStatusTitle, [](QWidget *parent, const QVariantMap &args) {
         StatusChangeWindow w(parent, args.value(kNumber).toString(), args.value(kTitle).toString());

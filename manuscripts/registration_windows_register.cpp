@@ -14,7 +14,7 @@ void register_registration_windows()
 {
     // Both windows belong to the 收稿登记 module: every door runs its test.
     WindowOpeners::add(new_articles_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::收稿登记) || !SharedDatabase::ensure_open())
+        if (!SharedDatabase::ensure_open())
             return;
         ListWindow *w = create_new_articles_window();
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -24,14 +24,14 @@ void register_registration_windows()
         }
         w->start();
         show_window(w);
-    });
+    }, cmd::收稿登记);
     WindowOpeners::add(registration_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::收稿登记) || !SharedDatabase::ensure_open())
+        if (!SharedDatabase::ensure_open())
             return;
         auto *w = new ArticleRegistrationWindow(qobject_cast<ListWindow *>(parent));
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::收稿登记);
     WindowOpeners::add(new_articles_texts::kNextStageTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!SharedDatabase::ensure_open())
             return;

@@ -2,7 +2,9 @@
 
 #include "core/money.h"
 #include "core/schema.h"
+#include "article_editor.h"
 #include "overview.h"
+#include "core/rights.h"
 
 #include <QLocale>
 
@@ -19,6 +21,8 @@ namespace {
 const QString kArticles = QStringLiteral("文章信息表");
 const QString kIdentity = QStringLiteral("文章ID");
 const QString kKey = QStringLiteral("文章编号");
+const QString kReceiver = QStringLiteral("收稿人");
+const QString kStatus = QStringLiteral("处理情况");
 const QString kHiddenMark = QStringLiteral("***");
 } // namespace
 
@@ -62,10 +66,14 @@ QStringList batch_field_columns(const AppState &state)
     const TableDef *table = schema_table(kArticles);
     if (!table)
         return out;
-    const QStringList hidden = state.hidden_columns();
+    // What the record editor withholds from the user is withheld here too:
+    // his masked columns (payables without 查看出手价 among them) and 收稿人
+    // without the right to hand manuscripts over.
+    const QStringList hidden = masked_columns(state);
+    const EditorRights rights = editor_rights(state);
     for (const ColumnDef &c : table->columns) {
         if (c.name == kIdentity || c.kind == ColumnKind::Identity || c.kind == ColumnKind::Picture
-            || hidden.contains(c.name))
+            || hidden.contains(c.name) || (c.name == kReceiver && !rights.change_receiver))
             continue;
         out << c.name;
     }
@@ -87,6 +95,11 @@ BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &colum
     }
     if (column == kKey && count > 1) {
         v.message = status_change_texts::kKeyForMany;
+        return v;
+    }
+    // The statuses the record editor offers this user, "已撤退稿件" only with the right.
+    if (column == kStatus && !editor_status_items(editor_rights(state).withdraw).contains(text)) {
+        v.message = status_change_texts::kUnknownStatus;
         return v;
     }
     const ColumnDef *def = schema_table(kArticles)->column(column);
@@ -187,8 +200,8 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
 
 QString author_article_text(const QSqlDatabase &db, const QStringList &numbers, const AppState &state, bool *ok)
 {
-    const bool hide_author = state.is_column_hidden(QStringLiteral("作者姓名"));
-    const bool hide_title = state.is_column_hidden(QStringLiteral("文章标题"));
+    const bool hide_author = is_column_masked(QStringLiteral("作者姓名"), state);
+    const bool hide_title = is_column_masked(QStringLiteral("文章标题"), state);
     QStringList lines;
     bool all_ok = true;
     Sql q(db);

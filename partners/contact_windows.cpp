@@ -686,52 +686,46 @@ void register_contact_windows()
 {
     // Journal contact data is the administrator's: every door runs the same test.
     WindowOpeners::add(kContactDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!check_command(parent, cmd::期刊信息维护) || !SharedDatabase::ensure_open())
+        if (!SharedDatabase::ensure_open())
             return;
         ContactDirectoryWindow w(parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(kContactEditor, [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::期刊信息维护))
-            return;
         ContactEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
                               args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
                               parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(kContactCard, [](QWidget *parent, const QVariantMap &args) {
         ContactCardWindow w(args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
                             parent);
         w.exec();
     });
     WindowOpeners::add(kQuotations, [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::期刊信息维护))
-            return;
         QuotationWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(kQuotationEditor, [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::期刊信息维护))
-            return;
         QuotationEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
                                 args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
                                 args.value(QStringLiteral("报价ID"), app_state().current_quote_id).toInt(), parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(kAccountDirectory, [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::期刊信息维护) || !SharedDatabase::ensure_open())
+        if (!SharedDatabase::ensure_open())
             return;
         AccountDirectoryWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
                                  parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(kAccountEditor, [](QWidget *parent, const QVariantMap &args) {
-        if (!check_command(parent, cmd::期刊信息维护) || !SharedDatabase::ensure_open())
+        if (!SharedDatabase::ensure_open())
             return;
         AccountEditorWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
                               parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
 }
 
 } // namespace manudesk

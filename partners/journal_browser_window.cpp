@@ -66,29 +66,24 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     };
     button(QStringLiteral("超级按钮_收录管理"), QStringLiteral("收录管理"), basic,
            [this] { WindowOpeners::open(QStringLiteral("期刊收录平台"), this); });
-    button(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("员工自定价"), basic, [this] {
-        if (check_command(this, cmd::员工自定价))
-            WindowOpeners::open(QStringLiteral("自定价管理"), this);
-    });
+    // The registry runs each window's rights test (openers.h).
+    button(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("员工自定价"), basic,
+           [this] { WindowOpeners::open(QStringLiteral("自定价管理"), this); });
     button(QStringLiteral("超级按钮_期刊联系人管理"), QStringLiteral("期刊联系人管理"), basic,
            [this] { open_journal_window(QStringLiteral("期刊联系人管理"), false); });
-    button(QStringLiteral("超级按钮_添加期刊1"), QStringLiteral("期刊基础配置"), basic, [this] {
-        if (check_command(this, cmd::期刊信息维护))
-            WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
-    });
+    button(QStringLiteral("超级按钮_添加期刊1"), QStringLiteral("期刊基础配置"), basic,
+           [this] { WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this); });
     button(QStringLiteral("超级按钮_删除期刊"), QStringLiteral("删除期刊"), basic, [this] { delete_ticked(); });
     button(QStringLiteral("超级按钮_查看期刊详情"), QStringLiteral("期刊详情"), basic, [this] {
         if (has_current_journal())
             WindowOpeners::open(QStringLiteral("期刊详情"), this);
     });
     button(QStringLiteral("超级按钮_添加期刊"), QStringLiteral("添加期刊"), basic, [this] {
-        if (!check_command(this, cmd::期刊信息维护))
-            return;
         WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), this, {{QStringLiteral("新增"), true}});
         list_->refresh_list_page();
     });
     button(QStringLiteral("超级按钮_修改期刊"), QStringLiteral("修改期刊"), basic, [this] {
-        if (!check_command(this, cmd::期刊信息维护) || !has_current_journal())
+        if (!WindowOpeners::check(QStringLiteral("期刊信息编辑窗"), this) || !has_current_journal())
             return;
         WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), this,
                             {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), app_state().current_journal_number}});
@@ -347,9 +342,8 @@ bool JournalBrowserWindow::has_current_journal()
 
 void JournalBrowserWindow::open_journal_window(const QString &title, bool needs_journal)
 {
-    if (!check_command(this, cmd::期刊信息维护))
-        return;
-    if (needs_journal && !has_current_journal())
+    // Refused users hear the window's refusal before any notice about the row.
+    if (!WindowOpeners::check(title, this) || (needs_journal && !has_current_journal()))
         return;
     WindowOpeners::open(title, this, {{QStringLiteral("期刊编号"), app_state().current_journal_number}});
 }

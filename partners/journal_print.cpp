@@ -8,6 +8,7 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/openers.h"
+#include "core/rights.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -185,7 +186,7 @@ void register_journal_print()
             where = list->conditions();
         } else {
             for (const QString &c : journal_default_columns())
-                if (!app_state().is_column_hidden(c))
+                if (!is_column_masked(c))
                     columns << c;
         }
         QString error;

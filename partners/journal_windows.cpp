@@ -140,8 +140,6 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
     connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
     connect(lookups, &QPushButton::clicked, this, [this] {
-        if (!check_command(this, cmd::期刊信息维护))
-            return;
         WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
         // Entries added there are offered at once.
         refill_lookup_combos();
@@ -286,6 +284,11 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
         e->setReadOnly(!requirements.contains(c));
         if (contact_only.contains(c) && !admin)
             continue;
+        // The user's hidden columns keep their place, masked.
+        if (c != QStringLiteral("期刊编号") && is_column_masked(c)) {
+            e->setText(kMaskedText);
+            continue;
+        }
         if (c == QStringLiteral("期刊编号"))
             e->setText(r.number);
         else if (c == QStringLiteral("单期页数"))
@@ -298,16 +301,22 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     if (admin)
         persons->setText(journal_contact_names(SharedDatabase::db(), number));
     const int row = i / 3 + 2;
-    grid->addWidget(named(new QLabel(QStringLiteral("计价标准：") + r.texts.value(QStringLiteral("计价标准")), box),
+    grid->addWidget(named(new QLabel(QStringLiteral("计价标准：")
+                                         + masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
+                                     box),
                           QStringLiteral("标签_计价标准")), row, 0, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：") + number_text(r.agent_price), box),
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：")
+                                         + masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
+                                     box),
                           QStringLiteral("标签_本级对代理价")), row, 2, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：") + number_text(r.author_price), box),
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：")
+                                         + masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
+                                     box),
                           QStringLiteral("标签_本级对作者价")), row, 4, 1, 2);
     auto *invoice = named(new QCheckBox(QStringLiteral("是否开具发票"), box), QStringLiteral("选择框_是否开具发票"));
     auto *cert = named(new QCheckBox(QStringLiteral("是否配发证书"), box), QStringLiteral("选择框_是否配发证书"));
-    invoice->setChecked(r.invoice);
-    cert->setChecked(r.certificate);
+    invoice->setChecked(r.invoice && !is_column_masked(QStringLiteral("是否开具发票")));
+    cert->setChecked(r.certificate && !is_column_masked(QStringLiteral("是否配发证书")));
     invoice->setEnabled(false);
     cert->setEnabled(false);
     grid->addWidget(invoice, row + 1, 0);
@@ -316,8 +325,10 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     auto *pics = new QHBoxLayout;
     auto *picture = new PictureBox(QStringLiteral("图片框_期刊图片"), this);
     auto *seal = new PictureBox(QStringLiteral("图片框_期刊公章"), this);
-    picture->set_bytes(r.picture);
-    seal->set_bytes(r.seal);
+    if (!is_column_masked(QStringLiteral("期刊图片")))
+        picture->set_bytes(r.picture);
+    if (!is_column_masked(QStringLiteral("期刊公章")))
+        seal->set_bytes(r.seal);
     pics->addWidget(picture);
     pics->addWidget(seal);
     layout->addLayout(pics);
@@ -545,7 +556,7 @@ void register_journal_windows()
         auto *w = new JournalBrowserWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::期刊管理);
     WindowOpeners::add(QStringLiteral("期刊信息编辑窗"), [](QWidget *parent, const QVariantMap &args) {
         if (!SharedDatabase::ensure_open())
             return;
@@ -556,7 +567,7 @@ void register_journal_windows()
             w->exec();
         else
             w->show();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
         JournalCardWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
         w.exec();
@@ -566,7 +577,7 @@ void register_journal_windows()
             return;
         LookupListsWindow w(parent);
         w.exec();
-    });
+    }, cmd::期刊信息维护);
     WindowOpeners::add(QStringLiteral("期刊收录平台"), [](QWidget *parent, const QVariantMap &args) {
         PlatformsWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
         w.exec();

@@ -146,10 +146,8 @@ AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
     add_button(QStringLiteral("按钮_添加作者"), QStringLiteral("添加作者"), [this] { open_editor(true); });
     add_button(QStringLiteral("按钮_修改作者"), QStringLiteral("修改作者"), [this] { open_editor(false); });
     add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("To EXCEL"), [this] { export_own(); });
-    QPushButton *import = add_button(QStringLiteral("按钮_从EXCEL导入作者"), QStringLiteral("From EXCEL"), [this] {
-        if (check_command(this, cmd::从EXCEL导入作者))
-            WindowOpeners::open(kAuthorImport, this);
-    });
+    QPushButton *import = add_button(QStringLiteral("按钮_从EXCEL导入作者"), QStringLiteral("From EXCEL"),
+                                     [this] { WindowOpeners::open(kAuthorImport, this); });
     import->setEnabled(WindowOpeners::has(kAuthorImport));
     QPushButton *envelope = add_button(QStringLiteral("按钮_打印信封"), QStringLiteral("打印信封"), [this] {
         WindowOpeners::open(kEnvelope, this, {{QStringLiteral("作者编号"), current_key()}});
@@ -708,7 +706,7 @@ void register_people_windows()
         auto *w = new AuthorDirectoryWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::作者管理);
     WindowOpeners::add(kAuthorEditor, [](QWidget *parent, const QVariantMap &args) {
         const bool registration = args.value(QStringLiteral("模式")).toString() == QStringLiteral("新稿登记");
         auto *w = new AuthorEditorWindow(args.value(QStringLiteral("新增"), true).toBool(),
@@ -734,7 +732,7 @@ void register_people_windows()
         auto *w = new AgentDirectoryWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::代理管理);
     WindowOpeners::add(kAgentEditor, [](QWidget *parent, const QVariantMap &args) {
         AgentEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(), args.value(QStringLiteral("编号")).toString(),
                             parent);

@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,7 +370,7 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
     // The field name comes from a local file: only real manuscript columns.
     if (!is_known_column(QStringLiteral("文章信息表"), item.field))
         return {};
-    if (app_state().is_column_hidden(item.field))
+    if (is_column_masked(item.field))
         return QStringLiteral("***");
     return shown_value_text(query_scalar(
         db, QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(item.field)),
@@ -378,7 +379,7 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
 
 QString article_author(const QSqlDatabase &db, const QString &article_number)
 {
-    if (app_state().is_column_hidden(QStringLiteral("作者姓名")))
+    if (is_column_masked(QStringLiteral("作者姓名")))
         return QStringLiteral("***");
     return query_scalar(db, QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})
         .toString();

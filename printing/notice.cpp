@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
+#include "core/rights.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -25,13 +26,13 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
                {article_number}) &&
         q.next()) {
         auto value = [&](const QString &column) {
-            return app_state().is_column_hidden(column) ? QStringLiteral("***") : q.value(column).toString();
+            return is_column_masked(column) ? QStringLiteral("***") : q.value(column).toString();
         };
         f.author = value(QStringLiteral("作者姓名"));
         f.title = value(QStringLiteral("文章标题"));
         f.issue = value(QStringLiteral("安排刊期"));
         journal = q.value(QStringLiteral("发表刊物")).toString();
-        if (app_state().is_column_hidden(QStringLiteral("发表刊物")))
+        if (is_column_masked(QStringLiteral("发表刊物")))
             journal.clear();
     }
     f.sign_name = journal + notice_texts::kPublisherSuffix;

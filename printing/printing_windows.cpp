@@ -44,11 +44,9 @@ void register_printing_windows()
     init_printing_resources();
     WindowOpeners::add(waybill_texts::kManagerTitle, [](QWidget *parent, const QVariantMap &) {
         // Every door to the template manager applies the administrator test.
-        if (!check_command(parent, cmd::快递单打印配置))
-            return;
         // On the heap: the owner may close while the window waits.
         exec_guarded(new WaybillManagerWindow(parent), parent);
-    });
+    }, cmd::快递单打印配置);
     WindowOpeners::add(waybill_texts::kPrintTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;

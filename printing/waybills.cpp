@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/settings.h"
+#include "core/rights.h"
 
 namespace manudesk {
 
@@ -293,7 +294,7 @@ QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QStri
         !q.next())
         return out;
     for (const QString &c : cols)
-        out.insert(c, app_state().is_column_hidden(c) ? QStringLiteral("***") : q.value(c).toString());
+        out.insert(c, is_column_masked(c) ? QStringLiteral("***") : q.value(c).toString());
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/openers.h"
+#include "core/rights.h"
 #include "fee_categories_window.h"
 #include "ghost_dialogs.h"
 #include "ghost_writing_window.h"
@@ -41,7 +42,7 @@ void register_ghost_windows()
         ListWindow *w = create_ghost_writing_window(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::代写管理);
     WindowOpeners::add(QStringLiteral("文章代写安排"), [](QWidget *parent, const QVariantMap &args) {
         ArrangeDialog d({article_arg(args)}, false, parent);
         run_modal(d);
@@ -70,7 +71,7 @@ void register_ghost_windows()
         }
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::写手管理);
     WindowOpeners::add(kFeeCategoriesTitle, [](QWidget *parent, const QVariantMap &) {
         FeeCategoriesWindow d(parent);
         run_modal(d);

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 namespace manudesk {
 
@@ -314,13 +315,14 @@ GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_numb
         start = format_date_text(read_date(t.value(1)), true);
         description = t.value(2).toString();
     }
+    // A copied text masks what the user may not see (the fee is a payable).
     const QStringList lines{
         QStringLiteral("任务编号：") + article_number,
-        QStringLiteral("文章标题：") + title,
+        QStringLiteral("文章标题：") + masked_text(QStringLiteral("文章标题"), title),
         QStringLiteral("代写要求：") + description,
         QStringLiteral("送写时间：") + start,
-        QStringLiteral("任务总金额：") + amount,
-        QStringLiteral("代写人：") + writer_entry,
+        QStringLiteral("任务总金额：") + masked_text(QStringLiteral("应交代写费"), amount),
+        QStringLiteral("代写人：") + masked_text(QStringLiteral("代写稿人"), writer_entry),
     };
     info.ok = true;
     info.text = lines.join(QStringLiteral("\r\n"));

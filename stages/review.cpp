@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 #include <QPair>
 #include <QVariant>
@@ -335,7 +336,7 @@ QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok)
         const QVariant v = found ? q.value(i) : QVariant();
         ++i;
         QString value;
-        if (app_state().is_column_hidden(column))
+        if (is_column_masked(column))
             value = QStringLiteral("***");
         else if (l.amount)
             value = money_text(v.toDouble()) + QStringLiteral("元");

@@ -8,6 +8,7 @@
 
 #include "core/app_state.h"
 #include "core/openers.h"
+#include "core/rights.h"
 
 #include <QVariantMap>
 
@@ -42,12 +43,12 @@ void register_review_windows()
         ListWindow *w = create_review_list(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::审稿管理);
     WindowOpeners::add(publication_list_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
         ListWindow *w = create_publication_list(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
-    });
+    }, cmd::出刊管理);
     WindowOpeners::add(CheckInfoWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         CheckInfoWindow w(number_arg(args).isEmpty() ? app_state().current_article_number : number_arg(args), parent);
         if (w.loaded())

@@ -5,6 +5,7 @@
 #include "core/list_model.h"
 #include "core/list_query.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 namespace manudesk {
 
@@ -188,6 +189,9 @@ bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListMode
                         QStringLiteral("登记时间"), QStringLiteral("文章备注")};
     if (query.tab == 1)
         columns << QStringLiteral("代写稿人") << QStringLiteral("代写开始时间");
+    // The user's masked columns are left out; the number is the row's key.
+    const QStringList masked = masked_columns();
+    columns = QStringList{columns.first()} + unmasked_columns(columns.mid(1));
 
     ListFilter filter;
     filter.status = {QStringLiteral("[文章信息表].[处理情况] = ?"),
@@ -200,10 +204,16 @@ bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListMode
     filter.date_column = query.date_column;
     filter.start = query.start;
     filter.end = query.end;
-    const ConditionResult c = build_conditions(source, filter, dialect_of(db));
+    const ConditionResult c = build_conditions(source, filter, dialect_of(db), masked);
     if (!c.ok) {
         if (error)
             *error = c.error;
+        return false;
+    }
+    // Sorting by a masked column would tell its values.
+    if (masked.contains(query.sort_field)) {
+        if (error)
+            *error = kFieldNotAllowed;
         return false;
     }
     QStringList select;

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "ghost_widgets.h"
 
 #include <QComboBox>
@@ -141,12 +142,12 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     auto *search_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *sl = new QHBoxLayout(search_box);
     field_ = named(new QComboBox(search_box), QStringLiteral("组合框_查询字段"));
-    field_->addItems(picker_search_fields());
+    field_->addItems(unmasked_columns(picker_search_fields()));
     field_->setCurrentText(QStringLiteral("作者姓名"));
     word_ = named(new QLineEdit(search_box), QStringLiteral("编辑框_关键词"));
     auto *by_word = named(new QPushButton(QStringLiteral("关键词查询"), search_box), QStringLiteral("按钮_关键词查询"));
     sort_field_ = named(new QComboBox(search_box), QStringLiteral("组合框_排序字段"));
-    sort_field_->addItems(picker_sort_fields());
+    sort_field_->addItems(unmasked_columns(picker_sort_fields()));
     sort_dir_ = named(new QComboBox(search_box), QStringLiteral("组合框_排序方式"));
     sort_dir_->addItems({QStringLiteral("正序"), QStringLiteral("倒序")});
     auto *refresh = named(new QPushButton(QStringLiteral("刷新"), search_box), QStringLiteral("按钮_刷新"));
@@ -255,7 +256,9 @@ void ArticlePicker::pick()
         return;
     }
     picked_number_ = model_->key_at(row);
-    picked_title_ = model_->text(row, model_->column_of(QStringLiteral("文章标题")));
+    // A masked title stays unknown to the user: the task's title is left to type.
+    const int title_column = model_->column_of(QStringLiteral("文章标题"));
+    picked_title_ = title_column < 0 ? QString() : model_->text(row, title_column);
     app_state().current_article_number = picked_number_;
     app_state().current_article_title = picked_title_;
     accept();

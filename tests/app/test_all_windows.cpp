@@ -2,6 +2,7 @@
 // for the administrator and for a staff member, and every window that some
 // other window asks for by title is one the program registers.
 
+#include "app_fixture.h"
 #include "core/app_state.h"
 #include "core/core_windows.h"
 #include "core/db.h"
@@ -22,27 +23,6 @@
 using namespace manudesk;
 
 namespace {
-
-// Closes whatever modal window is up, so an opener that runs exec() returns.
-class ModalCloser : public QObject {
-public:
-    ModalCloser()
-    {
-        timer_.setInterval(30);
-        connect(&timer_, &QTimer::timeout, this, [] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                if (auto *d = qobject_cast<QDialog *>(w))
-                    d->reject();
-                else
-                    w->close();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
 
 void seed(const QSqlDatabase &db)
 {
@@ -96,17 +76,6 @@ void save_shots(QWidget *keep, const QString &id)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != keep && w->isVisible())
             w->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, id).arg(n++));
-}
-
-void close_top_levels(QWidget *keep)
-{
-    // A window that asks before closing gets "yes" now.
-    Dialogs::set_test_mode(true);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != keep && w->isVisible())
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -164,7 +133,7 @@ private slots:
         QCoreApplication::processEvents();
         if (admin)
             save_shots(&parent, id);
-        close_top_levels(&parent);
+        close_top_levels({&parent});
         Dialogs::set_test_mode(true);
     }
 

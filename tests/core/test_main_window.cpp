@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/main_window.h"
 #include "core/openers.h"
+#include "core/rights.h"
 #include "core/schema.h"
 #include "core/startup.h"
 
@@ -67,18 +68,33 @@ class TestMainWindow : public QObject {
         return w.findChild<QLabel *>(QStringLiteral("状态条1_面板%1").arg(i))->text();
     }
 
+    // The subsystems register their windows with these tests.
+    static QString rule_of(const QString &opener)
+    {
+        static const QHash<QString, QString> rules = {
+            {"备份数据", cmd::数据备份}, {"数据恢复", cmd::数据恢复}, {"系统初始化", cmd::系统初始化},
+            {"员工管理", cmd::员工授权管理}, {"系统配置管理", cmd::系统配置管理},
+            {"员工提成规则设置", cmd::文稿员工提成规则设置}, {"文稿总览", cmd::文稿总览},
+            {"上传文档浏览管理", cmd::上传文档管理}, {"从EXCEL表格导入期刊信息", cmd::从excel导入期刊信息},
+            {kProfit, cmd::利润统计分析}, {"快递单配置管理", cmd::快递单打印配置}, {"期刊查看管理", cmd::期刊管理},
+            {"写手管理", cmd::写手管理}, {"新稿件管理", cmd::收稿登记}, {"代写管理", cmd::代写管理},
+            {"审稿管理", cmd::审稿管理}, {"出刊管理", cmd::出刊管理}, {"作者管理", cmd::作者管理},
+            {"财务管理", cmd::财务管理}, {"代理管理", cmd::代理管理}};
+        return rules.value(opener);
+    }
+
     void register_all()
     {
         for (const MainMenu &m : main_menus())
             for (const MainCommand &c : m.items)
                 if (!c.opener.isEmpty())
-                    WindowOpeners::add(c.opener, [this, id = c.opener](QWidget *, const QVariantMap &) {
-                        opened_ << id;
-                    });
+                    WindowOpeners::add(
+                        c.opener, [this, id = c.opener](QWidget *, const QVariantMap &) { opened_ << id; },
+                        rule_of(c.opener));
         for (const PictureButton &b : picture_buttons())
-            WindowOpeners::add(b.command.opener, [this, id = b.command.opener](QWidget *, const QVariantMap &) {
-                opened_ << id;
-            });
+            WindowOpeners::add(
+                b.command.opener, [this, id = b.command.opener](QWidget *, const QVariantMap &) { opened_ << id; },
+                rule_of(b.command.opener));
     }
 
     void unregister_all()
@@ -228,13 +244,13 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(),
                  (QStringList{"对不起，只有系统管理员admin或有文稿总览权的人有此操作权限！", "只有管理员有权操作此功能！"}));
 
-        // The statistics open from the picture button, not from the menu.
+        // Both doors to the profit statistics run the window's one test.
         opened_.clear();
         Dialogs::clear_shown();
         button(w, "统计分析")->click();
         menu_action(w, "利润统计分析")->trigger();
-        QCOMPARE(opened_, QStringList{kProfit});
-        QCOMPARE(Dialogs::shown_texts(), QStringList{"只有管理员有权操作此功能！"});
+        QVERIFY(opened_.isEmpty());
+        QCOMPARE(Dialogs::shown_texts(), (QStringList{"只有管理员有权操作此功能！", "只有管理员有权操作此功能！"}));
     }
 
     void staff_named_admin_is_refused_administration()

@@ -149,6 +149,40 @@ private slots:
         hidden.hidden_article_columns = "[作者姓名],[联系电话]";
         QCOMPARE(hidden.hidden_columns(), (QStringList{"作者姓名", "联系电话"}));
     }
+
+    // One decision for every window: the hidden list, plus the payables for
+    // a user without 查看出手价.
+    void masking_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("masked");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList payables = payable_columns();
+        QTest::newRow("administrator, whatever his list") << "admin" << QStringList()
+                                                          << payables + QStringList{"作者姓名"};
+        QTest::newRow("staff without 查看出手价") << "staff" << payables + QStringList{"作者姓名"}
+                                               << QStringList{"应收款合计", "实交版面费", "文章标题"};
+        QTest::newRow("staff with 查看出手价") << "prices" << QStringList{"作者姓名"} << payables;
+    }
+    void masking()
+    {
+        QFETCH(QString, who);
+        QFETCH(QStringList, masked);
+        QFETCH(QStringList, shown);
+        AppState s = who == "admin" ? administrator() : staff(who == "prices" ? QStringList{"查看出手价"} : QStringList{});
+        s.hidden_article_columns = "[作者姓名]";
+        for (const QString &c : masked) {
+            QVERIFY2(is_column_masked(c, s), qPrintable(c));
+            QVERIFY(masked_columns(s).contains(c));
+            QCOMPARE(masked_text(c, "x", s), kMaskedText);
+        }
+        for (const QString &c : shown) {
+            QVERIFY2(!is_column_masked(c, s), qPrintable(c));
+            QCOMPARE(masked_text(c, "x", s), QStringLiteral("x"));
+        }
+        QCOMPARE(unmasked_columns(masked + shown, s), shown);
+        QCOMPARE(payable_columns().size(), 7);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRights)

@@ -80,10 +80,11 @@ private slots:
         app_state().hidden_article_columns = QStringLiteral("[应收款合计],[期刊名称]");
         items = custom_export_columns(ExportTarget::Articles, app_state());
         QVERIFY(!items.contains(QStringLiteral("[应收款合计]")));
-        QCOMPARE(items.size(), 67);
+        // Without 查看出手价 the seven payables go as well.
+        QCOMPARE(items.size(), 60);
         QVERIFY(!custom_export_columns(ExportTarget::Journals, app_state()).contains(QStringLiteral("[期刊名称]")));
-        // A hidden column may still be searched by the keyword.
-        QVERIFY(custom_export_query_fields(ExportTarget::Articles).contains(QStringLiteral("应收款合计")));
+        // A hidden column is no keyword field: the keyword would tell its values.
+        QVERIFY(!custom_export_query_fields(ExportTarget::Articles).contains(QStringLiteral("应收款合计")));
         QVERIFY(!custom_export_query_fields(ExportTarget::Articles).contains(QStringLiteral("登记时间")));
         QVERIFY(!custom_export_query_fields(ExportTarget::Journals).contains(QStringLiteral("期刊公章")));
         // An item that is not offered never reaches the statement.

@@ -102,19 +102,19 @@ private slots:
         QTest::newRow("administrator by number") << "admin" << "某人" << false << QString() << "张三" << "1050.5"
                                                  << "300" << "财务收入状态：未清账" << true;
         QTest::newRow("name admin is no administrator")
-            << "YG0009" << "admin" << false << QString() << "张三" << "1050.5" << "300" << "财务收入状态：未清账"
+            << "YG0009" << "admin" << false << QString() << "张三" << "1050.5" << "***" << "财务收入状态：未清账"
             << false;
         QTest::newRow("staff with overview") << "YG0002" << "王五" << true << QString() << "张三" << "1050.5"
-                                             << "300" << "财务收入状态：未清账" << true;
+                                             << "***" << "财务收入状态：未清账" << true;
         QTest::newRow("staff, own manuscript") << "YG0001" << "李四" << false << QString() << "张三" << "1050.5"
-                                               << "300" << "财务收入状态：未清账" << true;
+                                               << "***" << "财务收入状态：未清账" << true;
         QTest::newRow("staff, other's manuscript") << "YG0002" << "王五" << false << QString() << "张三"
-                                                   << "1050.5" << "300" << "财务收入状态：未清账" << false;
-        QTest::newRow("hidden columns") << "YG0002" << "王五" << true << hidden << "***" << "***" << "300"
+                                                   << "1050.5" << "***" << "财务收入状态：未清账" << false;
+        QTest::newRow("hidden columns") << "YG0002" << "王五" << true << hidden << "***" << "***" << "***"
                                         << "财务收入状态：***" << true;
-        // The hidden list never masks contact data, only the contact rule does.
+        // The hidden list masks a contact column the contact rule shows.
         QTest::newRow("hidden contact column, own row")
-            << "YG0001" << "李四" << false << QStringLiteral("[作者单位]") << "张三" << "1050.5" << "300"
+            << "YG0001" << "李四" << false << QStringLiteral("[作者单位]") << "张三" << "1050.5" << "***"
             << "财务收入状态：未清账" << true;
     }
 
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章编号")), kArticle);
         QTEST(d.texts.value(QStringLiteral("编辑框_作者名")), "author");
         QTEST(d.texts.value(QStringLiteral("编辑框_应收款合计")), "receivable");
-        // Payables show without the selling-price right.
+        // Payables are masked without the selling-price right (查看出手价).
         QTEST(d.texts.value(QStringLiteral("编辑框_应交款合计")), "payable");
         QTEST(d.texts.value(QStringLiteral("标签_收款状态")), "income_label");
         QCOMPARE(d.texts.value(QStringLiteral("标签_交款状态")), QStringLiteral("财务支出状态：待交款"));
@@ -145,8 +145,12 @@ private slots:
         const QStringList boxes = {QStringLiteral("编辑框_作者单位"), QStringLiteral("编辑框_作者通联"),
                                    QStringLiteral("编辑框_邮政编码"), QStringLiteral("编辑框_寄刊地址"),
                                    QStringLiteral("编辑框_收刊人"), QStringLiteral("编辑框_联系电话")};
-        for (int i = 0; i < boxes.size(); ++i)
-            QCOMPARE(d.texts.value(boxes[i]), contacts_shown ? values[i] : QStringLiteral("****"));
+        for (int i = 0; i < boxes.size(); ++i) {
+            // A contact column on the hidden list is masked like any other.
+            const bool hidden_box = hidden.contains(QLatin1Char('[') + boxes[i].mid(4) + QLatin1Char(']'));
+            QCOMPARE(d.texts.value(boxes[i]),
+                     !contacts_shown ? QStringLiteral("****") : hidden_box ? QStringLiteral("***") : values[i]);
+        }
     }
 
     void dates_and_mailing()

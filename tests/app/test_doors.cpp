@@ -1,0 +1,527 @@
+// Every door to a window runs the window's one rights test, and a staff
+// member's masked columns (his hidden list, the payables without 查看出手价)
+// show nowhere: not in statements, detail views, cards, combos, imports,
+// exports or statistics.
+
+#include "app_fixture.h"
+#include "core/app_state.h"
+#include "core/core_windows.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/list_model.h"
+#include "core/main_window.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/schema.h"
+#include "core/subsystem_windows.h"
+#include "exchange/custom_export.h"
+#include "exchange/custom_export_window.h"
+#include "exchange/sheet_import.h"
+#include "exchange/sheet_import_window.h"
+#include "exchange/statistics.h"
+#include "finance/statement_window.h"
+#include "finance/unsettled.h"
+#include "finance/unsettled_picker.h"
+#include "manuscripts/article_detail.h"
+#include "manuscripts/article_detail_window.h"
+#include "manuscripts/status_change.h"
+#include "manuscripts/status_change_window.h"
+#include "partners/journal_windows.h"
+#include "stages/ghost_writing.h"
+#include "stages/task_editor.h"
+#include "stages/task_editor_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+
+const QString kProfit = QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录");
+const QString kStaffNumber = QStringLiteral("YG0002");
+const QString kStaffName = QStringLiteral("赵六");
+
+void sign_in(const QString &number, const QString &name, const QStringList &rights, const QString &hidden = {})
+{
+    AppState &s = app_state();
+    s.reset();
+    s.signed_in = true;
+    s.login_time = QDateTime::currentDateTime();
+    s.system_title = kDefaultSystemTitle;
+    s.current_user_number = number;
+    s.current_user_name = name;
+    for (const QString &r : rights)
+        s.user_rights.set(r, true);
+    s.hidden_article_columns = hidden;
+    s.current_journal_number = QStringLiteral("QK0001");
+    s.current_article_number = QStringLiteral("WG2024030001");
+    s.selected_article_numbers = {QStringLiteral("WG2024030001")};
+}
+
+// Everything a window shows: box and label texts, combo and list items,
+// headers and cells of the visible grid columns.
+QStringList shown_texts(QWidget *root)
+{
+    QStringList out;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            out << e->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            out << l->text();
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i)
+                out << c->itemText(i);
+        else if (auto *t = qobject_cast<QTextEdit *>(w))
+            out << t->toPlainText();
+        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            out << p->toPlainText();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            out << g->title();
+        else if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
+            // A header shows its view's headers, nothing more.
+            QAbstractItemModel *m = qobject_cast<QHeaderView *>(w) ? nullptr : v->model();
+            if (!m)
+                continue;
+            auto *table = qobject_cast<QTableView *>(v);
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (table && table->isColumnHidden(c))
+                    continue;
+                out << m->headerData(c, Qt::Horizontal).toString();
+                for (int r = 0; r < m->rowCount(); ++r)
+                    out << m->index(r, c).data().toString();
+            }
+        }
+    }
+    return out;
+}
+
+// With MANUDESK_SHOTS=<folder>, the window is saved as a picture.
+void shot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
+    if (!folder.isEmpty())
+        w->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+}
+
+// The items of the named combo or list.
+QStringList items_of(QWidget *root, const QString &name)
+{
+    QStringList out;
+    if (auto *c = root->findChild<QComboBox *>(name))
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+    if (auto *l = root->findChild<QListWidget *>(name))
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+    return out;
+}
+
+// The texts in `shown` that contain any of `secrets`.
+QStringList leaks(const QStringList &shown, const QStringList &secrets)
+{
+    QStringList out;
+    for (const QString &t : shown)
+        for (const QString &s : secrets)
+            if (t.contains(s))
+                out << s + QStringLiteral(" in \"") + t + QLatin1Char('"');
+    return out;
+}
+
+// A window's door: the main window's menu items and picture buttons, a
+// button of another window, or the registry itself (list buttons and
+// pop-up menus open windows through it).
+struct Door {
+    QString kind;     // "菜单", "图形按钮", "按钮", "直接"
+    QString host;     // registered window holding the button
+    QString name;     // menu item text, picture button text or button objectName
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Door)
+
+class TestDoors : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString path_;
+    MainWindow *main_ = nullptr;
+    QStringList opened_;       // targets whose opener ran
+    QStringList refused_;      // targets the registry refused
+
+    void seed()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        exec_sql(db, "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别], [本级对作者价], [本级对代理价]) "
+                     "VALUES ('QK0001', '测试期刊', '国家级核心X', 800, 600)");
+        exec_sql(db, "INSERT INTO [作者信息表] ([编号], [姓名], [操作员]) VALUES ('ZZ202400001', '张三', 'YG0002')");
+        exec_sql(db, "INSERT INTO [员工信息表] ([编号], [姓名]) VALUES ('YG0002', '赵六')");
+        // Waiting for a writer, money open, the staff member's own row.
+        exec_sql(db,
+                 "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [推荐人], [文章标题], [收稿人], [合作类型], "
+                 "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [实收款合计], [应交款合计], [应交版面费], "
+                 "[应交代写费], [支出合计], [文章利润], [发表刊物], [登记时间]) "
+                 "VALUES ('WG2024030001', '张三', '推荐甲', '秘密标题', 'YG0002-赵六', '代写代发', '待写稿件', "
+                 "'未清账', '未清账', 1200.5, 1000, 678.75, 345.25, 333.5, 433.5, 566.5, '测试期刊', "
+                 "'2024-03-05 00:00:00')");
+        exec_sql(db,
+                 "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [推荐人], [文章标题], [收稿人], [合作类型], "
+                 "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [文章利润], [登记时间]) "
+                 "VALUES ('WG2024030002', '张三', '推荐甲', '秘密标题二', 'YG0002-赵六', '代发', '已完结稿件', "
+                 "'已清账', '已清账', 900, 521.75, '2024-03-06 00:00:00')");
+        exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
+                     "VALUES ('ZZ20240300001', 1000, 433.5, '2024-03-07 00:00:00')");
+        exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
+                     "VALUES ('ZZ20240300001', 'ZZ20240300001MX001', 'WG2024030001', '代写代发费', 1000, 0)");
+        exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
+                     "VALUES ('ZZ20240300001', 'ZZ20240300001MX002', 'WG2024030001', '版面费', 0, 433.5)");
+    }
+
+    void reopen()
+    {
+        if (SharedDatabase::is_open())
+            return;
+        ConnectionParams p;
+        p.sqlite_path = path_;
+        QString error;
+        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    }
+
+    // The staff member the window's test must refuse: every right but the
+    // ones the rule accepts, named "admin" so that a test by name would let
+    // him in.
+    void sign_in_refused(const QString &command)
+    {
+        QStringList rights = UserRights::column_names();
+        for (const QString &r : command_rule(command).rights)
+            rights.removeAll(r);
+        sign_in(QStringLiteral("YG0009"), QStringLiteral("admin"), rights);
+    }
+
+    // Runs a door; true when the door was found.
+    bool knock(const Door &door)
+    {
+        if (door.kind == QStringLiteral("菜单")) {
+            for (QAction *a : main_->findChildren<QAction *>())
+                if (a->objectName() == QStringLiteral("菜单项_") + door.name) {
+                    a->trigger();
+                    return true;
+                }
+            return false;
+        }
+        if (door.kind == QStringLiteral("图形按钮")) {
+            auto *b = main_->findChild<QAbstractButton *>(QStringLiteral("图形按钮_") + door.name);
+            if (b)
+                b->click();
+            return b;
+        }
+        if (door.kind == QStringLiteral("按钮")) {
+            // The host opens as its own window; its button is the door.
+            const QList<QWidget *> before = QApplication::topLevelWidgets();
+            WindowOpeners::open(door.host, main_);
+            QCoreApplication::processEvents();
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (before.contains(w) || !w->isVisible())
+                    continue;
+                if (auto *b = w->findChild<QAbstractButton *>(door.name)) {
+                    b->click();
+                    return true;
+                }
+            }
+            return false;
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Q_INIT_RESOURCE(resources);
+        Dialogs::set_test_mode(true);
+        path_ = dir_.filePath("doors.db");
+        QString error;
+        QVERIFY2(create_embedded_database(path_, "pw", &error), qPrintable(error));
+        reopen();
+        seed();
+        register_core_windows();
+        register_subsystem_windows();
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        main_ = new MainWindow;
+        WindowOpeners::on_open = [this](const QString &id, bool allowed) {
+            if (!allowed)
+                refused_ << id;
+        };
+    }
+
+    void cleanupTestCase()
+    {
+        WindowOpeners::on_open = nullptr;
+        delete main_;   // closes the shared connection
+        main_ = nullptr;
+    }
+
+    void init()
+    {
+        reopen();
+        opened_.clear();
+        refused_.clear();
+        Dialogs::clear_shown();
+        Dialogs::set_test_mode(true);
+        // Fresh registrations: a row below replaces its target's opener.
+        register_core_windows();
+        register_subsystem_windows();
+    }
+
+    void cleanup() { close_top_levels({main_}); }
+
+    void every_door_refuses_staff_without_the_right_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<Door>("door");
+        // Buttons of other windows that open a window with a rights test.
+        const QList<QPair<QString, Door>> buttons = {
+            {QStringLiteral("从EXCEL表格导入期刊信息"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_从EXCEL导入")}},
+            {QStringLiteral("期刊基础信息配置"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添加期刊1")}},
+            {QStringLiteral("期刊信息编辑窗"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添加期刊")}},
+            {QStringLiteral("期刊信息编辑窗"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_修改期刊")}},
+            {QStringLiteral("期刊联系人管理"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_期刊联系人管理")}},
+            {QStringLiteral("添加修改期刊账户"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添改期刊账号")}},
+            {QStringLiteral("期刊账号管理"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_查看期刊账号")}},
+            {QStringLiteral("期刊报价查看"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_报价查看")}},
+            {QStringLiteral("从EXCEL表格导入作者信息"), {QStringLiteral("按钮"), QStringLiteral("作者管理"), QStringLiteral("按钮_从EXCEL导入作者")}},
+            {QStringLiteral("财务登记"), {QStringLiteral("按钮"), QStringLiteral("代写管理"), QStringLiteral("按钮_收款登记")}},
+            {QStringLiteral("财务登记"), {QStringLiteral("按钮"), QStringLiteral("出刊管理"), QStringLiteral("按钮_收款登记")}},
+            {QStringLiteral("财务登记"), {QStringLiteral("按钮"), QStringLiteral("审稿管理"), QStringLiteral("按钮_收款登记")}},
+        };
+        for (const QString &id : WindowOpeners::ids()) {
+            const QString command = WindowOpeners::rights_command(id);
+            // Open to everyone, or to staff only (the administrator is the one refused).
+            if (command.isEmpty() || command_rule(command).test == RightTest::StaffOnly)
+                continue;
+            QList<Door> doors{{QStringLiteral("直接"), {}, {}}};
+            for (const MainMenu &m : main_menus())
+                for (const MainCommand &c : m.items)
+                    if (c.opener == id)
+                        doors << Door{QStringLiteral("菜单"), {}, c.text};
+            for (const PictureButton &b : picture_buttons())
+                if (b.command.opener == id)
+                    doors << Door{QStringLiteral("图形按钮"), {}, b.text};
+            for (const auto &b : buttons)
+                if (b.first == id)
+                    doors << b.second;
+            for (const Door &d : doors)
+                QTest::newRow(qPrintable(id + QLatin1Char(' ') + d.kind + QLatin1Char(' ') + d.host + d.name))
+                    << id << d;
+        }
+    }
+    void every_door_refuses_staff_without_the_right()
+    {
+        QFETCH(QString, target);
+        QFETCH(Door, door);
+        const QString command = WindowOpeners::rights_command(target);
+        const CommandRule rule = command_rule(command);
+        WindowOpeners::add(target, [this, target](QWidget *, const QVariantMap &) { opened_ << target; }, command);
+        ModalCloser closer;
+        for (int i = 0; i < 10; ++i)
+            Dialogs::queue_answer(false);
+
+        sign_in_refused(command);
+        if (door.kind == QStringLiteral("直接"))
+            QVERIFY(WindowOpeners::open(target, main_));
+        else
+            QVERIFY2(knock(door), qPrintable(door.name));
+        QCoreApplication::processEvents();
+        QVERIFY2(opened_.isEmpty(), qPrintable(opened_.join(',')));
+        QVERIFY2(Dialogs::shown_texts().contains(rule.refusal), qPrintable(Dialogs::shown_texts().join('|')));
+
+        // The administrator goes through the same door (the door leads there).
+        // The list money buttons first need a manuscript with money open.
+        if (target == QStringLiteral("财务登记") && door.kind == QStringLiteral("按钮"))
+            return;
+        close_top_levels({main_});
+        opened_.clear();
+        refused_.clear();
+        Dialogs::clear_shown();
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        if (door.kind == QStringLiteral("直接"))
+            QVERIFY(WindowOpeners::open(target, main_));
+        else
+            QVERIFY(knock(door));
+        QCoreApplication::processEvents();
+        QCOMPARE(opened_, QStringList{target});
+        QVERIFY(refused_.isEmpty());
+    }
+
+    // The strictest test: the staff member with every right still does not
+    // get the profit statistics by its picture button, nor the journal import
+    // from the journal browser.
+    void former_open_doors_stay_shut()
+    {
+        sign_in(kStaffNumber, kStaffName, UserRights::column_names());
+        ModalCloser closer;
+        main_->findChild<QAbstractButton *>(QStringLiteral("图形按钮_统计分析"))->click();
+        QVERIFY(knock({QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_从EXCEL导入")}));
+        QCOMPARE(refused_, (QStringList{kProfit, QStringLiteral("从EXCEL表格导入期刊信息")}));
+        QCOMPARE(Dialogs::shown_texts(),
+                 (QStringList{QStringLiteral("只有管理员有权操作此功能！"), QStringLiteral("只有管理员admin具有此操作权限！")}));
+    }
+
+    void masked_figures_show_nowhere()
+    {
+        const QString hidden = QStringLiteral("[作者姓名],[推荐人],[文章标题],[应收款合计],[文章利润],[期刊级别]");
+        sign_in(kStaffNumber, kStaffName,
+                {QStringLiteral("代写管理"), QStringLiteral("出刊管理"), QStringLiteral("财务管理"),
+                 QStringLiteral("期刊管理")},
+                hidden);
+        const QSqlDatabase db = SharedDatabase::db();
+        // Hidden values, and the payables: 应交款合计, 应交版面费, 应交代写费,
+        // 支出合计 (= the paid-out row) and the profit.
+        const QStringList values = {QStringLiteral("张三"), QStringLiteral("推荐甲"), QStringLiteral("秘密标题"),
+                                    QStringLiteral("1200.5"), QStringLiteral("678.75"), QStringLiteral("345.25"),
+                                    QStringLiteral("333.5"), QStringLiteral("433.5"), QStringLiteral("566.5"),
+                                    QStringLiteral("521.75"), QStringLiteral("国家级核心X")};
+        const QStringList names = {QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("文章标题"),
+                                   QStringLiteral("应收款合计"), QStringLiteral("文章利润"), QStringLiteral("应交款合计"),
+                                   QStringLiteral("应交版面费"), QStringLiteral("应交代写费"), QStringLiteral("支出合计")};
+        // The one decision behind every place below.
+        for (const QString &n : names)
+            QVERIFY2(is_column_masked(n), qPrintable(n));
+        QVERIFY(!is_column_masked(QStringLiteral("实收款合计")));
+
+        {   // the money statement
+            StatementWindow w(QStringLiteral("WG2024030001"));
+            shot(&w, QStringLiteral("statement"));
+            QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
+            QVERIFY(shown_texts(&w).contains(QStringLiteral("1000")));   // the receipt stays
+        }
+        {   // the detail view
+            ArticleDetail d;
+            QVERIFY(load_article_detail(db, QStringLiteral("WG2024030001"), app_state(), &d));
+            QVERIFY2(leaks(d.texts.values(), values).isEmpty(), qPrintable(leaks(d.texts.values(), values).join('\n')));
+            QCOMPARE(d.texts.value(QStringLiteral("编辑框_应交版面费")), QStringLiteral("***"));
+            QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章利润")), QStringLiteral("***"));
+            ArticleDetailWindow w(nullptr, QStringLiteral("WG2024030001"));
+            shot(&w, QStringLiteral("detail"));
+            QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
+        }
+        {   // the journal card
+            JournalCardWindow w(QStringLiteral("QK0001"));
+            shot(&w, QStringLiteral("card"));
+            QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
+            QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_期刊级别"))->text(), QStringLiteral("***"));
+        }
+        {   // the unsettled picker: grid and every combo
+            UnsettledPicker w(UnsettledPicker::Single, true);
+            QVERIFY(!w.failed_to_open());
+            QVERIFY2(leaks(shown_texts(&w), values + names).isEmpty(),
+                     qPrintable(leaks(shown_texts(&w), values + names).join('\n')));
+            ListModel model;
+            UnsettledQuery q;
+            q.mode = SearchMode::Keyword;
+            q.keywords << KeywordTerm{QStringLiteral("推荐人"), QStringLiteral("推荐")};
+            QString error;
+            QVERIFY(!load_unsettled_tab(db, q, &model, &error));
+            QCOMPARE(error, kFieldNotAllowed);
+            q.mode = SearchMode::None;
+            q.sort_field = QStringLiteral("应收款合计");
+            QVERIFY(!load_unsettled_tab(db, q, &model, &error));
+            QCOMPARE(error, kFieldNotAllowed);
+        }
+        {   // the article picker of the task editor
+            ArticlePicker w;
+            QVERIFY2(leaks(shown_texts(&w), values + names).isEmpty(),
+                     qPrintable(leaks(shown_texts(&w), values + names).join('\n')));
+            ListModel model;
+            PickerQuery q;
+            q.sort_field = QStringLiteral("作者姓名");
+            QString error;
+            QVERIFY(!load_picker_rows(db, q, &model, &error));
+            QCOMPARE(error, kFieldNotAllowed);
+            q.sort_field = QStringLiteral("文章编号");
+            QVERIFY(load_picker_rows(db, q, &model, &error));
+            QCOMPARE(model.column_of(QStringLiteral("作者姓名")), -1);
+        }
+        {   // the import's receiving fields
+            SheetImportWindow w(ImportTarget::Articles);
+            w.findChild<QAbstractButton *>(QStringLiteral("按钮_读入接收字段"))->click();
+            const QStringList offered = items_of(&w, QStringLiteral("列表框_可接收字段"));
+            QVERIFY(offered.contains(QStringLiteral("实收款合计")));
+            QVERIFY2(leaks(offered, names).isEmpty(), qPrintable(leaks(offered, names).join('\n')));
+        }
+        {   // the custom export: columns and the keyword field
+            CustomExportWindow w(ExportTarget::Articles);
+            const QStringList offered = items_of(&w, QStringLiteral("列表框_数据表字段"))
+                + items_of(&w, QStringLiteral("组合框_查询字段"));
+            QVERIFY(!offered.isEmpty());
+            QVERIFY2(leaks(offered, names).isEmpty(), qPrintable(leaks(offered, names).join('\n')));
+            CustomExportRequest r;
+            r.target = ExportTarget::Articles;
+            r.items = {QStringLiteral("[文章信息表].[文章编号]")};
+            r.keyword_on = true;
+            r.field = QStringLiteral("应收款合计");
+            r.keyword = QStringLiteral("1200.5");
+            const CustomExportQuery q = build_custom_export_query(r, app_state());
+            QVERIFY(!q.ok);
+            QCOMPARE(q.message, kFieldNotAllowed);
+        }
+        {   // the statistics: a masked group is refused, a masked sum left out
+            StatisticsRequest r;
+            r.kind = StatisticsKind::Profit;
+            r.dimension = 0;   // 推荐人
+            StatisticsResult s = run_statistics(db, r);
+            QVERIFY(!s.ok);
+            QCOMPARE(s.message, kFieldNotAllowed);
+            r.dimension = 1;   // 收稿人
+            s = run_statistics(db, r);
+            QVERIFY(s.ok);
+            QVERIFY(s.amounts_masked);
+            QCOMPARE(s.total_count, 1);
+            QCOMPARE(s.total_amount, 0.0);
+            QVERIFY(!pie_slice_caption(r.kind, s.rows.value(0), true).contains(QStringLiteral("521.75")));
+        }
+        {   // the text copied for the writer
+            const GhostInfo info = ghost_writing_info(db, QStringLiteral("WG2024030001"));
+            QVERIFY(info.ok);
+            QVERIFY(leaks({info.text}, values).isEmpty());
+            QVERIFY(info.text.contains(QStringLiteral("文章标题：***")));
+        }
+        {   // the batch field dialog offers what the record editor lets him change
+            BatchFieldWindow w(nullptr, {QStringLiteral("WG2024030001")});
+            const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
+            QVERIFY(offered.contains(QStringLiteral("处理情况")));
+            QVERIFY2(leaks(offered, names + QStringList{QStringLiteral("收稿人")}).isEmpty(),
+                     qPrintable(offered.join(',')));
+            BatchFieldValue v = prepare_batch_field(db, QStringLiteral("处理情况"), QStringLiteral("已撤退稿件"), 1);
+            QVERIFY(!v.ok);
+            QCOMPARE(v.message, status_change_texts::kUnknownStatus);
+            for (const QString &c : {QStringLiteral("收稿人"), QStringLiteral("应交版面费")}) {
+                v = prepare_batch_field(db, c, QStringLiteral("1"), 1);
+                QVERIFY(!v.ok);
+                QCOMPARE(v.message, status_change_texts::kUnknownColumn);
+            }
+            QVERIFY(prepare_batch_field(db, QStringLiteral("处理情况"), QStringLiteral("待审稿件"), 1).ok);
+        }
+    }
+};
+
+QTEST_MAIN(TestDoors)
+#include "test_doors.moc"
