@@ -1,4 +1,5 @@
 #include "list_window.h"
+#include "shared_widgets.h"
 
 #include "app_state.h"
 #include "column_config_window.h"
@@ -99,7 +100,9 @@ void ListWindow::build_ui()
     // Buttons of the list: one row, or a button area with pages.
     auto *buttons_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *buttons_layout = new QHBoxLayout(buttons_box);
-    QHash<QString, QHBoxLayout *> pages;
+    // Pages of many buttons wrap onto rows, so the window stays narrow.
+    constexpr int kButtonsPerRow = 6;
+    QHash<QString, QGridLayout *> pages;
     for (const ListButton &b : config_.buttons) {
         QPushButton *button = make_button(b.name, b.caption, this);
         const ListAction action = b.action;
@@ -119,18 +122,20 @@ void ListWindow::build_ui()
         }
         if (!pages.contains(b.group)) {
             auto *page = new QWidget(button_area_);
-            pages.insert(b.group, new QHBoxLayout(page));
+            pages.insert(b.group, new QGridLayout(page));
             button_area_->addTab(page, b.group);
         }
-        pages.value(b.group)->addWidget(button);
+        QGridLayout *page = pages.value(b.group);
+        const int n = page->count();
+        page->addWidget(button, n / kButtonsPerRow, n % kButtonsPerRow);
     }
     if (!config_.display_items_button_name.isEmpty()) {
         QPushButton *b = make_button(config_.display_items_button_name, config_.display_items_caption, this);
         connect(b, &QPushButton::clicked, this, &ListWindow::open_display_items);
         buttons_layout->addWidget(b);
     }
-    for (auto &page : pages)
-        page->addStretch();
+    for (QGridLayout *page : std::as_const(pages))
+        page->setColumnStretch(kButtonsPerRow, 1);
     buttons_layout->addStretch();
 
     // Data area: status tabs, grid, pager.
@@ -262,18 +267,10 @@ QWidget *ListWindow::build_search_panel()
     date_type_->addItems(config_.date_types);
     start_edit_ = named(new QLineEdit(period), QStringLiteral("编辑框_起始日期"));
     end_edit_ = named(new QLineEdit(period), QStringLiteral("编辑框_终止日期"));
-    start_picker_ = named(new QDateEdit(QDate::currentDate(), period), QStringLiteral("日期框_起始日期"));
-    end_picker_ = named(new QDateEdit(QDate::currentDate(), period), QStringLiteral("日期框_终止日期"));
-    for (QDateEdit *picker : {start_picker_, end_picker_}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-        QLineEdit *edit = picker == start_picker_ ? start_edit_ : end_edit_;
-        // Choosing a date writes its text into the box beside it.
-        connect(picker, &QDateEdit::userDateChanged, this,
-                [edit](const QDate &d) { edit->setText(format_date_text(d.startOfDay(), true)); });
-        edit->setMaximumWidth(100);
-        picker->setFixedWidth(110);
-    }
+    start_picker_ = new_date_picker(QStringLiteral("日期框_起始日期"), period);
+    end_picker_ = new_date_picker(QStringLiteral("日期框_终止日期"), period);
+    link_date_picker(start_picker_, start_edit_);
+    link_date_picker(end_picker_, end_edit_);
     QPushButton *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), period);
     QPushButton *both = make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
     connect(by_period, &QPushButton::clicked, this, &ListWindow::search_period);
@@ -331,7 +328,8 @@ QWidget *ListWindow::build_search_panel()
         tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; }").arg(settings_.tab_height() - 4));
     }
     tl->addStretch();
-    grid->addWidget(tools, 1, 1);
+    // Below both search rows, so the panel stays as narrow as its widest row.
+    grid->addWidget(tools, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     return search_group_;
@@ -484,15 +482,14 @@ void ListWindow::refresh_list_page()
         close();
         return;
     }
-    const ListCount n = count_list(SharedDatabase::db(), current_source_, where_,
-                                   config_.totals ? total_columns_of(visible_) : QStringList(), page_size_);
+    // One aggregate query for the count; the totals row sums the page shown.
+    const ListCount n = count_list(SharedDatabase::db(), current_source_, where_, QStringList(), page_size_);
     if (!n.ok) {
         last_error_ = n.error;
         Dialogs::warning(this, n.error);
     }
     count_ = n.count;
     pages_ = n.pages;
-    totals_ = n.totals;
     if (page_ > pages_)
         page_ = qMax(1, pages_);
     load_page();
@@ -506,7 +503,7 @@ void ListWindow::load_page()
                          page_size_, page_, model_, &error)) {
         last_error_ = error;
     }
-    model_->set_totals(totals_);
+    model_->compute_totals_from_rows();
     apply_standard_column_widths(grid_);
     apply_saved_column_widths();
     set_caption();
@@ -605,6 +602,10 @@ void ListWindow::open_display_items()
 
 bool ListWindow::read_period(QDate *start, QDate *end)
 {
+    // An empty box takes the date its picker shows, as the user sees it.
+    for (auto [edit, picker] : {std::pair{start_edit_, start_picker_}, std::pair{end_edit_, end_picker_}})
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(shown_date_text(edit, picker));
     const QDateTime s = read_date(start_edit_->text());
     const QDateTime e = read_date(end_edit_->text());
     if (start_edit_->text().trimmed().isEmpty() || end_edit_->text().trimmed().isEmpty() || !s.isValid()

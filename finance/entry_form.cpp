@@ -99,7 +99,7 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     date_box_ = named(new QDateTimeEdit(QDateTime::currentDateTime(), entry_group_), QStringLiteral("日期框_发生时间"));
     date_box_->setCalendarPopup(true);
     date_box_->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm"));
-    date_box_->setFixedWidth(22 + 100);
+    date_box_->setFixedWidth(qMax(22 + 100, date_box_->minimumSizeHint().width()));
     connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
             [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });
     entry_inputs_ << when << date_box_;

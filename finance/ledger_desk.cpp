@@ -1,4 +1,5 @@
 #include "ledger_desk.h"
+#include "core/shared_widgets.h"
 
 #include "detail_editor_window.h"
 #include "entry_editor_window.h"
@@ -42,6 +43,7 @@ QTableView *make_grid(QWidget *parent, const QString &name, ListModel *model)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
+    keep_key_columns_readable(g);
     return g;
 }
 } // namespace
@@ -60,14 +62,10 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     word_ = named(new QLineEdit(filters), QStringLiteral("编辑框_关键词"));
     start_ = named(new QLineEdit(filters), QStringLiteral("编辑框_起始日期"));
     end_ = named(new QLineEdit(filters), QStringLiteral("编辑框_终止日期"));
-    auto *start_pick = named(new QDateEdit(QDate::currentDate(), filters), QStringLiteral("日期框_起始日期"));
-    auto *end_pick = named(new QDateEdit(QDate::currentDate(), filters), QStringLiteral("日期框_终止日期"));
-    for (QDateEdit *d : {start_pick, end_pick}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    }
-    connect(start_pick, &QDateEdit::dateChanged, this, [this](QDate d) { start_->setText(format_date_text(d.startOfDay(), true)); });
-    connect(end_pick, &QDateEdit::dateChanged, this, [this](QDate d) { end_->setText(format_date_text(d.startOfDay(), true)); });
+    auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), filters);
+    auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), filters);
+    link_date_picker(start_pick, start_);
+    link_date_picker(end_pick, end_);
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
         auto *b = named(new QPushButton(caption, parent), name);
         connect(b, &QPushButton::clicked, this, slot);
@@ -313,6 +311,9 @@ void LedgerDesk::list_details()
 
 bool LedgerDesk::read_period()
 {
+    // An empty box takes the date its picker shows.
+    start_->setText(shown_date_text(start_, findChild<QDateEdit *>(QStringLiteral("日期框_起始日期"))));
+    end_->setText(shown_date_text(end_, findChild<QDateEdit *>(QStringLiteral("日期框_终止日期"))));
     const QDate s = QDate::fromString(start_->text().trimmed(), QStringLiteral("yyyy-M-d"));
     const QDate e = QDate::fromString(end_->text().trimmed(), QStringLiteral("yyyy-M-d"));
     if (!s.isValid() || !e.isValid()) {

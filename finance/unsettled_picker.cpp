@@ -1,4 +1,5 @@
 #include "unsettled_picker.h"
+#include "core/shared_widgets.h"
 
 #include "finance_widgets.h"
 
@@ -71,14 +72,10 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     date_type_->addItem(QStringLiteral("登记时间"));
     start_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_起始日期"));
     end_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_终止日期"));
-    auto *start_pick = named(new QDateEdit(QDate::currentDate(), search_group_), QStringLiteral("日期框_起始日期"));
-    auto *end_pick = named(new QDateEdit(QDate::currentDate(), search_group_), QStringLiteral("日期框_终止日期"));
-    for (QDateEdit *d : {start_pick, end_pick}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    }
-    connect(start_pick, &QDateEdit::dateChanged, this, [this](QDate d) { start_->setText(format_date_text(d.startOfDay(), true)); });
-    connect(end_pick, &QDateEdit::dateChanged, this, [this](QDate d) { end_->setText(format_date_text(d.startOfDay(), true)); });
+    auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), search_group_);
+    auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), search_group_);
+    link_date_picker(start_pick, start_);
+    link_date_picker(end_pick, end_);
 
     auto button = [this](const QString &name, const QString &caption) {
         return named(new QPushButton(caption, search_group_), name);
@@ -218,6 +215,9 @@ bool UnsettledPicker::single_income() const
 
 bool UnsettledPicker::read_dates()
 {
+    // An empty box takes the date its picker shows.
+    start_->setText(shown_date_text(start_, findChild<QDateEdit *>(QStringLiteral("日期框_起始日期"))));
+    end_->setText(shown_date_text(end_, findChild<QDateEdit *>(QStringLiteral("日期框_终止日期"))));
     const QDate s = QDate::fromString(start_->text().trimmed(), QStringLiteral("yyyy-M-d"));
     const QDate e = QDate::fromString(end_->text().trimmed(), QStringLiteral("yyyy-M-d"));
     if (!s.isValid() || !e.isValid()) {

@@ -1,4 +1,5 @@
 #include "article_transfer_window.h"
+#include "core/shared_widgets.h"
 
 #include "article_editor_window.h"
 #include "article_transfer.h"
@@ -88,6 +89,7 @@ void ArticleTransferWindow::build()
     grid_ = new QTableView(history);
     grid_->setObjectName(QStringLiteral("高级表格1"));
     grid_->setModel(model_);
+    keep_key_columns_readable(grid_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -117,8 +119,7 @@ void ArticleTransferWindow::build()
     date_picker->setCalendarPopup(true);
     date_picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     QLineEdit *time_box = add_box(kTimeBox, QStringLiteral("转让时间："), 0, 3, date_picker);
-    connect(date_picker, &QDateEdit::dateChanged, this,
-            [time_box](const QDate &d) { time_box->setText(transfer_date_text(d.startOfDay())); });
+    link_date_picker(date_picker, time_box, [](const QDate &d) { return transfer_date_text(d.startOfDay()); });
 
     auto make_picker = [this](const QString &name, QStringList (*fill)(const QSqlDatabase &)) {
         auto *combo = new RefillComboBox(this);

@@ -1,4 +1,5 @@
 #include "people_windows.h"
+#include "core/shared_widgets.h"
 
 #include "records.h"
 
@@ -201,7 +202,7 @@ void AuthorDirectoryWindow::export_own()
 
 AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool registration,
                                        const QString &prefill_name, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent)
     , adding_(adding || registration)
     , registration_(registration)
     , number_(number)
@@ -233,9 +234,7 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     date->setDate(QDate(1980, 1, 1));
-    connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        box(QStringLiteral("出生日期"))->setText(format_date_text(d.startOfDay(), true));
-    });
+    link_date_picker(date, box(QStringLiteral("出生日期")));
     bg->addWidget(date, (i / 2) + 1, 0, 1, 2);
     auto *owner_label = named(new QLabel(QStringLiteral("操作员"), basic), QStringLiteral("标签_操作员"));
     owner_ = named(new QComboBox(basic), QStringLiteral("组合框_操作员"));
@@ -393,13 +392,15 @@ bool AuthorEditorWindow::save()
     return r.ok;
 }
 
-void AuthorEditorWindow::closeEvent(QCloseEvent *event)
+bool AuthorEditorWindow::has_unsaved_edits() const
 {
-    if (!Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle)) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    const auto *save = findChild<QPushButton *>(QStringLiteral("按钮_保存"));
+    return save && save->isEnabled();
+}
+
+bool AuthorEditorWindow::confirm_close()
+{
+    return Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle);
 }
 
 // --- author picker ---

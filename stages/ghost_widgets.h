@@ -3,6 +3,7 @@
 // date box with its picker.
 
 #include "core/keys.h"
+#include "core/shared_widgets.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -20,20 +21,13 @@ W *named(W *w, const QString &name)
 }
 
 // An edit box with a date picker beside it; picking writes the date text.
-inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QString &picker_name, QLineEdit **edit_out)
+inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QString &picker_name, QLineEdit **edit_out,
+                         QDateEdit **picker_out = nullptr)
 {
-    auto *row = new QWidget(parent);
-    auto *l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *edit = named(new QLineEdit(row), edit_name);
-    auto *picker = named(new QDateEdit(QDate::currentDate(), row), picker_name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    QObject::connect(picker, &QDateEdit::userDateChanged, edit,
-                     [edit](const QDate &d) { edit->setText(format_date_text(d.startOfDay(), true)); });
-    l->addWidget(edit, 1);
-    l->addWidget(picker);
-    *edit_out = edit;
+    auto *row = new DateBox(edit_name, picker_name, parent);
+    *edit_out = row->edit();
+    if (picker_out)
+        *picker_out = row->picker();
     return row;
 }
 

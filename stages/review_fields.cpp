@@ -58,40 +58,6 @@ void RefillCombo::showPopup()
     QComboBox::showPopup();
 }
 
-DateField::DateField(const QString &edit_name, const QString &picker_name, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    edit_ = new QLineEdit(this);
-    edit_->setObjectName(edit_name);
-    picker_ = new QDateEdit(QDate::currentDate(), this);
-    picker_->setObjectName(picker_name);
-    picker_->setCalendarPopup(true);
-    picker_->setDisplayFormat(QStringLiteral("yyyy-M-d"));
-    picker_->setFixedWidth(28 + picker_->fontMetrics().horizontalAdvance(QStringLiteral("2000-00-00")));
-    layout->addWidget(edit_, 1);
-    layout->addWidget(picker_);
-    connect(picker_, &QDateEdit::userDateChanged, this, [this](const QDate &d) {
-        edit_->setText(format_date_text(d.startOfDay(), true));
-    });
-}
-
-QString DateField::text() const
-{
-    return edit_->text();
-}
-
-void DateField::set_text(const QString &text)
-{
-    edit_->setText(text);
-    const QDateTime d = parse_dialog_date(text);
-    if (d.isValid()) {
-        const QSignalBlocker block(picker_);
-        picker_->setDate(d.date());
-    }
-}
-
 PickField::PickField(const QString &edit_name, const QString &combo_name, QWidget *parent)
     : QWidget(parent)
 {
@@ -101,7 +67,7 @@ PickField::PickField(const QString &edit_name, const QString &combo_name, QWidge
     edit_->setObjectName(edit_name);
     combo_ = new RefillCombo(combo_name, this);
     combo_->set_buddy(edit_);
-    combo_->setFixedWidth(24);
+    narrow_drop_down(combo_);
     combo_->view()->setMinimumWidth(200);
     layout->addWidget(edit_, 1);
     layout->addWidget(combo_);

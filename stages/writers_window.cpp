@@ -230,6 +230,7 @@ void WritersWindow::apply_task_column_widths()
     grid_->setColumnWidth(2, 120);
     grid_->setColumnWidth(3, 120);
     grid_->setColumnWidth(4, 150);
+    fit_key_columns(grid_);
 }
 
 void WritersWindow::resizeEvent(QResizeEvent *event)
