@@ -203,6 +203,14 @@ void ListWindow::build_ui()
     resize(1000, 640);
 }
 
+namespace {
+// A keyword box shows a dozen characters however crowded its row.
+int keyword_box_width(const QWidget *box)
+{
+    return box->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 12;
+}
+} // namespace
+
 QWidget *ListWindow::build_search_panel()
 {
     search_group_ = named(new QGroupBox(this), QStringLiteral("分组框2"));
@@ -220,6 +228,7 @@ QWidget *ListWindow::build_search_panel()
     field1_ = named(new QComboBox(first_group_), QStringLiteral("组合框_查询字段"));
     fill(field1_, config_.search_fields, config_.initial_search_field);
     word1_ = named(new QLineEdit(first_group_), QStringLiteral("编辑框_关键词"));
+    word1_->setMinimumWidth(keyword_box_width(word1_));
     QPushButton *keyword = make_button(config_.keyword_button_name, QStringLiteral("关键词查询"), first_group_);
     connect(keyword, &QPushButton::clicked, this, &ListWindow::search_keyword);
     connect(word1_, &QLineEdit::returnPressed, this, &ListWindow::search_keyword);
@@ -234,6 +243,7 @@ QWidget *ListWindow::build_search_panel()
         field2_ = named(new QComboBox(second_group_), QStringLiteral("组合框_查询字段2"));
         fill(field2_, config_.search_fields, QString());
         word2_ = named(new QLineEdit(second_group_), QStringLiteral("编辑框_关键词2"));
+        word2_->setMinimumWidth(keyword_box_width(word2_));
         QPushButton *two = make_button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"), second_group_);
         connect(two, &QPushButton::clicked, this, &ListWindow::search_two);
         g2->addWidget(field2_);
@@ -245,6 +255,7 @@ QWidget *ListWindow::build_search_panel()
         field3_ = named(new QComboBox(third_group_), QStringLiteral("组合框_查询字段3"));
         fill(field3_, config_.search_fields, QString());
         word3_ = named(new QLineEdit(third_group_), QStringLiteral("编辑框_关键词3"));
+        word3_->setMinimumWidth(keyword_box_width(word3_));
         QPushButton *three = make_button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"), third_group_);
         connect(three, &QPushButton::clicked, this, &ListWindow::search_three);
         g3->addWidget(field3_);
@@ -321,6 +332,7 @@ QWidget *ListWindow::build_search_panel()
         tab_height_edit_ = named(new QLineEdit(settings_.tab_height_text(), tools), QStringLiteral("编辑框_表单顶部选项卡高度"));
         tab_height_edit_->setValidator(new QIntValidator(10, 200, tab_height_edit_));
         tab_height_edit_->setMaximumWidth(50);
+        set_min_chars(tab_height_edit_, 5);
         QPushButton *save_height = make_button(QStringLiteral("按钮_保存期刊级别选项卡高度配置"), QStringLiteral("保存配置"), tools);
         connect(save_height, &QPushButton::clicked, this, &ListWindow::save_tab_height);
         tl->addWidget(tab_height_edit_);
@@ -348,6 +360,7 @@ QWidget *ListWindow::build_pager()
     page_size_edit_ = named(new QLineEdit(settings_.page_size_text(), frame), QStringLiteral("编辑框_每页记录数"));
     page_size_edit_->setValidator(new QIntValidator(1, 100000, page_size_edit_));
     page_size_edit_->setMaximumWidth(50);
+    set_min_chars(page_size_edit_, 5);
     QPushButton *save = make_button(QStringLiteral("按钮_保存每页记录数设置"), QStringLiteral("保存设置"), frame);
     connect(first, &QPushButton::clicked, this, &ListWindow::first_page);
     connect(prev, &QPushButton::clicked, this, &ListWindow::previous_page);

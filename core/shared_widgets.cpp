@@ -42,8 +42,13 @@ void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(c
         if (d.isValid())
             box->setText(text(d));
     };
-    QObject::connect(picker, &QDateEdit::userDateChanged, box, fill);
-    // The pop-up reports a click even on the date already shown, which
+    // A date stepped or typed in the picker itself; a date the program
+    // sets (dateChanged fires for both) leaves the box alone.
+    QObject::connect(picker, &QDateEdit::dateChanged, box, [picker, fill](const QDate &d) {
+        if (picker->hasFocus())
+            fill(d);
+    });
+    // The pop-up reports a click also on the date already shown, which
     // changes nothing in the picker but must still fill an empty box.
     QCalendarWidget *calendar = picker->calendarWidget();
     QObject::connect(calendar, &QCalendarWidget::clicked, box, fill);
@@ -185,6 +190,14 @@ void SuggestionCombo::suggest()
     }
     if (box_->isVisible())
         completer_->complete();
+}
+
+void set_min_chars(QWidget *box, int chars)
+{
+    const int need = box->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
+    box->setMinimumWidth(qMax(box->minimumWidth(), need));
+    if (box->maximumWidth() < need)
+        box->setMaximumWidth(need);
 }
 
 void narrow_drop_down(QComboBox *combo)

@@ -93,6 +93,10 @@ private:
     QStringListModel *model_ = nullptr;
 };
 
+// Keeps a box at least wide enough for `chars` digits, however crowded
+// its row.
+void set_min_chars(QWidget *box, int chars);
+
 // A combo shown as a bare drop-down button beside a box: as narrow as its
 // style allows, never narrower.
 void narrow_drop_down(QComboBox *combo);

@@ -156,8 +156,8 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     db_row->addStretch();
     dl->addLayout(db_row);
     auto *ml = new QHBoxLayout(main);
-    ml->addWidget(entry_box, 1);
-    ml->addWidget(detail_box, 2);
+    ml->addWidget(entry_box, 2);
+    ml->addWidget(detail_box, 3);
 
     // Pager.
     auto *pager = named(new QWidget(this), QStringLiteral("外形框1"));
@@ -255,6 +255,8 @@ void LedgerDesk::page_step()
     // Counts again too: a booking may have added a row.
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), page_.page,
                              entries_, true, page_);
+    // Every column in sight: 序号 narrow, the key whole, the rest sharing.
+    apply_standard_column_widths(entry_grid_);
     caption_->setText(page_caption(page_.count, page_.pages, page_.page));
     int &row = ledger_state().remembered_entry_row;
     if (row <= 0)

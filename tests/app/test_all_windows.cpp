@@ -10,10 +10,12 @@
 #include "core/openers.h"
 #include "core/keys.h"
 #include "core/list_model.h"
+#include "core/list_window.h"
 #include "core/schema.h"
 #include "core/shared_widgets.h"
 #include "core/subsystem_windows.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -58,11 +60,18 @@ QStringList layout_problems(QWidget *w)
     for (QWidget *c : w->findChildren<QWidget *>()) {
         if (!c->isVisible() || c->window() != w)
             continue;
+        // Qt's own dialogs (print preview) are Qt's business.
+        const QString cls = QString::fromLatin1(c->metaObject()->className());
+        if (!cls.startsWith(QLatin1Char('Q')) && !cls.startsWith(QStringLiteral("manudesk::")))
+            continue;
         const bool edit = qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c->parentWidget())
                           && !qobject_cast<QAbstractSpinBox *>(c->parentWidget());
         if (!edit && !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QComboBox *>(c))
             continue;
-        const int need = c->minimumSizeHint().width();
+        int need = c->minimumSizeHint().width();
+        // A typing box shows at least a few characters of what is typed.
+        if (edit)
+            need = qMax(need, c->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
         if (c->width() < need)
             out << QStringLiteral("%1: %2 (%3) %4 px < %5").arg(name, c->objectName(), QString::fromLatin1(c->metaObject()->className())).arg(c->width()).arg(need);
     }
@@ -97,6 +106,9 @@ public:
         connect(&timer_, &QTimer::timeout, this, [] {
             if (QWidget *w = QApplication::activeModalWidget()) {
                 found_problems() << layout_problems(w);
+                const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
+                if (!folder.isEmpty())
+                    w->grab().save(QStringLiteral("%1/modal_%2.png").arg(folder, w->windowTitle()));
                 if (auto *d = qobject_cast<QDialog *>(w))
                     d->reject();
                 else
@@ -337,6 +349,50 @@ private slots:
         Dialogs::queue_answer(true);
         QVERIFY(browser.close());
         QVERIFY(!editor->isVisible());
+    }
+
+    // The profit statistics with all three charts still fit the screen and
+    // show their grid's last column; 出刊管理 and 文稿总览 re-query when the
+    // sort changes.
+    void crowded_windows_fit()
+    {
+        sign_in(true);
+        QWidget parent;
+        parent.show();
+        const QString stats = QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录");
+        QVERIFY(WindowOpeners::open(stats, &parent));
+        QCoreApplication::processEvents();
+        QWidget *w = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible() && t->windowTitle() == stats)
+                w = t;
+        QVERIFY(w);
+        for (const char *name : {"选择框_饼状图", "选择框_显示曲线图"}) {
+            auto *box = w->findChild<QAbstractButton *>(QString::fromUtf8(name));
+            QVERIFY(box);
+            box->click();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(layout_problems(w).isEmpty(), qPrintable(layout_problems(w).join(QLatin1Char('\n'))));
+        QVERIFY(w->minimumSizeHint().height() <= w->screen()->availableGeometry().height());
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("高级表格1"));
+        QVERIFY(grid);
+        const int last = grid->model()->columnCount() - 1;
+        QVERIFY(last >= 0);
+        QVERIFY(grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width());
+        close_top_levels(&parent);
+
+        for (const QString &id : {QStringLiteral("出刊管理"), QStringLiteral("文稿总览")}) {
+            QVERIFY(WindowOpeners::open(id, &parent));
+            QCoreApplication::processEvents();
+            ListWindow *list = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->windowTitle() == id)
+                    list = t->findChild<ListWindow *>() ? t->findChild<ListWindow *>() : qobject_cast<ListWindow *>(t);
+            QVERIFY2(list, qPrintable(id));
+            QVERIFY2(list->config().sort_change_requeries, qPrintable(id));
+            close_top_levels(&parent);
+        }
     }
 
     // The small pieces every window shares.

@@ -159,8 +159,10 @@ private slots:
         w.tab_bar()->setCurrentIndex(0);
         QCOMPARE(w.row_count(), 25);
 
-        // Period search: dates missing, then a period.
+        // Period search: an unreadable date, then a period. (Empty boxes
+        // take their pickers' dates.)
         Dialogs::clear_shown();
+        child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("x"));
         click(&w, QStringLiteral("按钮_时段查询"));
         QCOMPARE(messages(), QStringList{QStringLiteral("请选择好起始日期、截止日期！")});
         child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-3-10"));
