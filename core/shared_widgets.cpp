@@ -192,6 +192,17 @@ void SuggestionCombo::suggest()
         completer_->complete();
 }
 
+void pair_pick_list(QComboBox *combo, QLineEdit *box)
+{
+    QObject::connect(combo, &QComboBox::activated, box, [combo, box](int) { box->setText(combo->currentText()); });
+    auto follow = [combo, box] {
+        if (!combo->isEditable())
+            combo->setCurrentIndex(combo->findText(box->text()));
+    };
+    QObject::connect(box, &QLineEdit::textChanged, combo, follow);
+    follow();
+}
+
 void set_min_chars(QWidget *box, int chars)
 {
     const int need = box->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;

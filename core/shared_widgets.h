@@ -93,6 +93,11 @@ private:
     QStringListModel *model_ = nullptr;
 };
 
+// A pick list beside its value box: picking an item writes it into the box,
+// and the list always shows the box's value (nothing when the box holds
+// none of its items), never a default the box does not hold.
+void pair_pick_list(QComboBox *combo, QLineEdit *box);
+
 // Keeps a box at least wide enough for `chars` digits, however crowded
 // its row.
 void set_min_chars(QWidget *box, int chars);

@@ -131,10 +131,7 @@ void ArticleEditorWindow::build()
     outer->addLayout(top);
 
     // Copies a picked item into its value box.
-    auto copy_into = [this](QComboBox *combo, const QString &box) {
-        connect(combo, &QComboBox::activated, this,
-                [this, combo, box](int) { boxes_.value(box)->setText(combo->currentText()); });
-    };
+    auto copy_into = [this](QComboBox *combo, const QString &box) { pair_pick_list(combo, boxes_.value(box)); };
 
     auto grid_group = [&](const QString &title) {
         auto *group = new QGroupBox(title, this);

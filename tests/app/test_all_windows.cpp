@@ -408,6 +408,20 @@ private slots:
         // Calendars speak Chinese.
         QCOMPARE(box.picker()->calendarWidget()->locale().language(), QLocale::Chinese);
 
+        // A pick list shows its box's value, never a default of its own.
+        {
+            QLineEdit value;
+            QComboBox pick;
+            pick.addItems({QStringLiteral("审稿通过"), QStringLiteral("审稿不过")});
+            pair_pick_list(&pick, &value);
+            QCOMPARE(pick.currentIndex(), -1);
+            value.setText(QStringLiteral("审稿不过"));
+            QCOMPARE(pick.currentText(), QStringLiteral("审稿不过"));
+            pick.setCurrentIndex(0);
+            emit pick.activated(0);
+            QCOMPARE(value.text(), QStringLiteral("审稿通过"));
+        }
+
         // Typing into a box with suggestions: the list shows and the typed
         // text stays in the box.
         QWidget form;
