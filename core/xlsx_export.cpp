@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -29,6 +30,8 @@ struct XlsxSheetWriter::Impl {
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
     lxw_format *text_format = nullptr;
+    lxw_format *date_format = nullptr;       // date cells without a time
+    lxw_format *datetime_format = nullptr;
     lxw_error first_error = LXW_NO_ERROR;
 };
 
@@ -45,6 +48,11 @@ XlsxSheetWriter::XlsxSheetWriter(const QString &path)
         d->sheet = workbook_add_worksheet(d->workbook, nullptr);
         d->text_format = workbook_add_format(d->workbook);
         format_set_num_format(d->text_format, "@");
+        // The system's unpadded date text, as a real date cell.
+        d->date_format = workbook_add_format(d->workbook);
+        format_set_num_format(d->date_format, "yyyy-m-d");
+        d->datetime_format = workbook_add_format(d->workbook);
+        format_set_num_format(d->datetime_format, "yyyy-m-d h:mm:ss");
     }
 }
 
@@ -91,11 +99,19 @@ void XlsxSheetWriter::write(int row, int column, const QVariant &value)
         e = worksheet_write_boolean(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toBool() ? 1 : 0,
                                     nullptr);
         break;
+    case QMetaType::QDate:
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (dt.isValid() && dt.date().year() > 1899)
-            write_text(row, column, format_date_text(dt, dt.time() == QTime(0, 0)));
-        return;
+        const QDateTime dt = value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                                        : value.toDateTime();
+        // Placeholder dates (1899 and before) stay empty.
+        if (!dt.isValid() || dt.date().year() <= 1899 || dt.date().year() > 9999)
+            return;
+        const QTime t = dt.time();
+        lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
+                          double(t.second()) + t.msec() / 1000.0};
+        e = worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                     t == QTime(0, 0) ? d->date_format : d->datetime_format);
+        break;
     }
     case QMetaType::QByteArray:
         return;  // pictures stay out of the sheet
@@ -246,6 +262,25 @@ QString export_failure_text(const QString &path)
     return QStringLiteral("文件写入失败，不能导出到：") + QDir::toNativeSeparators(path);
 }
 
+QString export_not_opened_text(const QString &path)
+{
+    return QStringLiteral("文件已导出到：") + QDir::toNativeSeparators(path)
+        + QStringLiteral("\n但未能打开它，请到该位置手动打开。");
+}
+
+namespace {
+ExportFileOpener &file_opener()
+{
+    static ExportFileOpener opener;
+    return opener;
+}
+} // namespace
+
+void set_export_file_opener(const ExportFileOpener &opener)
+{
+    file_opener() = opener;
+}
+
 bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
 {
     QString path = Dialogs::save_file(parent, QStringLiteral("导出到EXCEL"),
@@ -255,23 +290,31 @@ bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
 
-    QProgressDialog progress(kExportProgressText, QString(), 0, 0, parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    progress.setCancelButton(nullptr);
+    // The progress window runs events while the file is written: the parent
+    // may be closed meanwhile, taking its child windows with it.
+    const QPointer<QWidget> owner(parent);
+    QPointer<QProgressDialog> progress = new QProgressDialog(kExportProgressText, QString(), 0, 0, parent);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(300);
+    progress->setCancelButton(nullptr);
     const ExportProgress report = [&progress](int done, int total) {
-        if (total > 0 && progress.maximum() != total)
-            progress.setMaximum(total);
-        progress.setValue(total > 0 ? qMin(done, total) : 0);
+        if (!progress)
+            return;
+        if (total > 0 && progress->maximum() != total)
+            progress->setMaximum(total);
+        progress->setValue(total > 0 ? qMin(done, total) : 0);
     };
     QString error;
     const bool ok = writer(path, &error, report);
-    progress.close();
+    delete progress.data();
+    QWidget *still_there = owner.data();
     if (!ok) {
-        Dialogs::critical(parent, export_failure_text(path));
+        Dialogs::critical(still_there, export_failure_text(path));
         return false;
     }
-    Dialogs::open_with_system(path);
+    const bool opened = file_opener() ? file_opener()(path) : Dialogs::open_with_system(path);
+    if (!opened)
+        Dialogs::information(still_there, export_not_opened_text(path));
     return true;
 }
 

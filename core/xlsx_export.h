@@ -27,7 +27,7 @@ public:
 
     bool is_open() const;
     // Text as a string cell, numbers as numbers, booleans as booleans, dates
-    // as their date text, null as nothing. Cells must go row by row.
+    // as date cells with a date format, null as nothing. Cells must go row by row.
     void write(int row, int column, const QVariant &value);
     void write_text(int row, int column, const QString &text);
     // Writes the file; false with a reason when it could not be written.
@@ -51,7 +51,8 @@ bool export_grid_to_xlsx(const ListModel &model, const QString &path, QString *e
                          const ExportProgress &progress = {});
 
 // The user picks the file, it is written with a progress window, then opened
-// with the associated program. A failure says the file could not be written.
+// with the associated program. A failure says the file could not be written;
+// a written file that cannot be opened is named with its place.
 using ExportWriter = std::function<bool(const QString &path, QString *error, const ExportProgress &)>;
 bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer);
 bool export_grid_with_dialog(QWidget *parent, const ListModel &model);
@@ -61,5 +62,10 @@ bool export_query_with_dialog(QWidget *parent, QSqlQuery &query);
 inline const QString kExportProgressText = QStringLiteral("正在努力导出数据，请稍候哈....");
 // "文件写入失败，不能导出到：<path>"
 QString export_failure_text(const QString &path);
+// The file was written but the associated program did not open it.
+QString export_not_opened_text(const QString &path);
+// Replaces the opening of a written file (tests); empty: the associated program.
+using ExportFileOpener = std::function<bool(const QString &path)>;
+void set_export_file_opener(const ExportFileOpener &opener);
 
 } // namespace manudesk

@@ -161,7 +161,7 @@ void CustomExportWindow::move_within(int delta)
 
 void CustomExportWindow::select_all()
 {
-    chosen_->clear();
+    // The columns already chosen keep their places; the rest follow.
     while (available_->count() > 0)
         chosen_->addItem(available_->takeItem(0));
     update_captions();

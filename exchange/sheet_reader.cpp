@@ -25,8 +25,41 @@ const QString kTooLarge = QStringLiteral("EXCEL文档内容过大，已拒绝读
 const QString kBadXml = QStringLiteral("EXCEL文档内容格式错误（%1 第%2行）：%3");
 const QString kNoSheet = QStringLiteral("EXCEL文档中没有名为“%1”的工作表");
 const QString kTooManyCells = QStringLiteral("EXCEL工作表的单元格过多，已拒绝读取");
+const QString kCellTooLong = QStringLiteral("EXCEL工作表第%1行第%2列的内容超过%3个字符，已拒绝读取");
+const QString kStringTooLong = QStringLiteral("EXCEL文档中有超过%1个字符的文字，已拒绝读取");
+const QString kTooManyStrings = QStringLiteral("EXCEL文档中的文字条目过多，已拒绝读取");
+const QString kTooMuchText = QStringLiteral("EXCEL工作表的文字内容过多，已拒绝读取");
 
 const SheetCell kEmptyCell;
+
+// Counts the text placed in cells so that a small file cannot expand into
+// gigabytes (one long shared string used by many cells).
+class TextBudget {
+public:
+    explicit TextBudget(const SheetLimits &limits)
+        : limits_(limits)
+    {
+    }
+    bool take(int row, int column, const SheetCell &cell, QString *error)
+    {
+        if (cell.kind != SheetCell::Kind::Text && cell.kind != SheetCell::Kind::Error)
+            return true;
+        if (cell.text.size() > limits_.max_cell_chars) {
+            *error = kCellTooLong.arg(row).arg(column).arg(limits_.max_cell_chars);
+            return false;
+        }
+        used_ += cell.text.size();
+        if (used_ > limits_.max_text_chars) {
+            *error = kTooMuchText;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const SheetLimits &limits_;
+    qint64 used_ = 0;
+};
 
 } // namespace
 
@@ -296,7 +329,8 @@ bool parse_workbook(const QByteArray &bytes, WorkbookInfo *info, QString *error)
 }
 
 // Text of an <si> or <is> element: its <t> runs, phonetic runs left out.
-QString read_rich_text(QXmlStreamReader &xml)
+// Stops early once the text is longer than max_chars (the caller refuses it).
+QString read_rich_text(QXmlStreamReader &xml, qint64 max_chars)
 {
     QString text;
     const QString end = xml.name().toString();
@@ -306,8 +340,11 @@ QString read_rich_text(QXmlStreamReader &xml)
         if (xml.isStartElement()) {
             if (xml.name() == u"rPh")
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
+            else if (xml.name() == u"t" && phonetic == 0) {
                 text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (text.size() > max_chars)
+                    break;
+            }
         } else if (xml.isEndElement()) {
             if (xml.name() == u"rPh")
                 --phonetic;
@@ -318,14 +355,33 @@ QString read_rich_text(QXmlStreamReader &xml)
     return text;
 }
 
-bool parse_shared_strings(const QByteArray &bytes, const QString &part, QStringList *strings,
-                          QString *error)
+bool parse_shared_strings(const QByteArray &bytes, const QString &part, const SheetLimits &limits,
+                          QStringList *strings, QString *error)
 {
-    return walk(bytes, part, error, [&](QXmlStreamReader &xml) {
-        if (xml.name() == u"si")
-            strings->append(read_rich_text(xml));
+    qint64 chars = 0;
+    QString refusal;
+    const bool ok = walk(bytes, part, error, [&](QXmlStreamReader &xml) {
+        if (xml.name() != u"si")
+            return true;
+        const QString text = read_rich_text(xml, limits.max_cell_chars);
+        chars += text.size();
+        if (text.size() > limits.max_cell_chars)
+            refusal = kStringTooLong.arg(limits.max_cell_chars);
+        else if (strings->size() >= limits.max_shared_strings)
+            refusal = kTooManyStrings;
+        else if (chars > limits.max_text_chars)
+            refusal = kTooMuchText;
+        if (!refusal.isEmpty())
+            return false;
+        strings->append(text);
         return true;
     });
+    if (!refusal.isEmpty()) {
+        strings->clear();
+        *error = refusal;
+        return false;
+    }
+    return ok;
 }
 
 bool is_builtin_date_format(int id)
@@ -405,6 +461,7 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
     int row = 0;
     int column = 0;
     qint64 cells = 0;
+    TextBudget budget(limits);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -452,7 +509,7 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
                     value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                     has_value = true;
                 } else if (xml.name() == u"is") {
-                    inline_text = read_rich_text(xml);
+                    inline_text = read_rich_text(xml, limits.max_cell_chars);
                     has_inline = true;
                 } else {
                     xml.skipCurrentElement();
@@ -523,6 +580,8 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
                 cell.number = d;
             }
         }
+        if (!budget.take(row, column, cell, error))
+            return false;
         data->set(row, column, cell);
     }
     if (xml.hasError()) {
@@ -583,7 +642,7 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
                                                                : rels.shared_strings;
     if (zip.has(strings_part)) {
         if (!zip.read(strings_part, &bytes, &error)
-            || !parse_shared_strings(bytes, strings_part, &shared, &error)) {
+            || !parse_shared_strings(bytes, strings_part, limits, &shared, &error)) {
             result.error = error;
             return result;
         }
@@ -666,6 +725,7 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
         return result;
     }
     qint64 cells = 0;
+    TextBudget budget(limits);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v{};
@@ -706,6 +766,10 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
                 continue;
             if (++cells > limits.max_cells) {
                 result.error = kTooManyCells;
+                result.data = SheetData();
+                return result;
+            }
+            if (!budget.take(int(r) + 1, int(c) + 1, cell, &result.error)) {
                 result.data = SheetData();
                 return result;
             }

@@ -54,6 +54,12 @@ struct SheetLimits {
     qint64 max_cells = 5'000'000;
     int max_rows = 1'048'576;
     int max_columns = 16'384;
+    // The spreadsheet format's own limit for one cell.
+    int max_cell_chars = 32'767;
+    qint64 max_shared_strings = 1'000'000;
+    // All texts of the sheet as placed in its cells (a shared string counts
+    // once per cell that uses it).
+    qint64 max_text_chars = 32LL * 1024 * 1024;
 };
 
 struct SheetReadResult {

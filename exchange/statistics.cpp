@@ -5,6 +5,9 @@
 #include "core/money.h"
 #include "core/schema.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace manudesk {
@@ -51,14 +54,33 @@ const QStringList &statistics_query_fields()
 
 const QList<QColor> &chart_palette()
 {
+    // Neighbours in the list differ most: the two series and the first
+    // slices always get strong, different colours.
     static const QList<QColor> palette = {
-        QColor(128, 0, 0), QColor(128, 128, 0), QColor(128, 128, 128), QColor(255, 0, 0), QColor(128, 160, 128),
-        QColor(255, 255, 0), QColor(192, 96, 0), QColor(0, 0, 255), QColor(0, 255, 0), QColor(128, 128, 255),
-        QColor(128, 224, 0), QColor(216, 216, 0), QColor(0, 0, 128), QColor(128, 0, 128), QColor(88, 48, 224),
-        QColor(144, 0, 255), QColor(255, 168, 255), QColor(255, 128, 192), QColor(0, 224, 128), QColor(0, 96, 192),
-        QColor(192, 192, 192), QColor(0, 128, 128), QColor(96, 96, 96), QColor(0, 255, 255), QColor(236, 236, 236),
-        QColor(255, 255, 255), QColor(255, 0, 255), QColor(0, 128, 0), QColor(255, 128, 0)};
+        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44), QColor(214, 39, 40),
+        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+        QColor(188, 189, 34), QColor(23, 190, 207), QColor(0, 0, 128), QColor(128, 0, 0),
+        QColor(0, 128, 128), QColor(255, 215, 0), QColor(102, 51, 153)};
     return palette;
+}
+
+QColor chart_series_colour(int index)
+{
+    const QList<QColor> &palette = chart_palette();
+    return palette.at(std::abs(index) % palette.size());
+}
+
+QList<QColor> pie_slice_colours(int count)
+{
+    const QList<QColor> &palette = chart_palette();
+    QList<QColor> colours;
+    for (int i = 0; i < count; ++i)
+        colours << palette.at(i % palette.size());
+    // Past the palette's end the last slice could repeat the first one's
+    // colour right beside it.
+    if (count > 2 && colours.last() == colours.first())
+        colours.last() = palette.at(1);
+    return colours;
 }
 
 const StatisticsTexts &statistics_texts(StatisticsKind kind)
@@ -79,8 +101,9 @@ namespace {
 // The group expression of a dimension in the connection's dialect.
 QString group_expression(const QSqlDatabase &db, const StatisticsDimension &dim)
 {
+    // NULL and empty fall into one group, shown as "未填写".
     if (!dim.column.isEmpty())
-        return quote_identifier(dim.column);
+        return QStringLiteral("COALESCE(%1,'')").arg(quote_identifier(dim.column));
     if (dim.header == u"年月")
         return QStringLiteral("SUBSTRING([文章编号],3,6)");
     if (dim.header == u"年度")
@@ -150,14 +173,32 @@ StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest 
         result.message = kQueryFailed.arg(q.error_text());
         return result;
     }
+    // Labels must be unique: a chart axis drops a repeated or empty category
+    // and shifts every later label. Blank groups merge under "未填写".
+    QHash<QString, int> by_label;
+    bool merged = false;
     while (q.next()) {
         StatisticsRow row;
         row.label = q.value(0).toString();
+        if (row.label.trimmed().isEmpty())
+            row.label = kUnfilledGroup;
         row.count = q.value(1).toLongLong();
         row.amount = q.value(2).toDouble();
         result.total_count += row.count;
         result.total_amount += row.amount;
+        const auto it = by_label.constFind(row.label);
+        if (it != by_label.constEnd()) {
+            result.rows[it.value()].count += row.count;
+            result.rows[it.value()].amount += row.amount;
+            merged = true;
+            continue;
+        }
+        by_label.insert(row.label, int(result.rows.size()));
         result.rows << row;
+    }
+    if (merged && !dim.ordered_by_group) {
+        std::stable_sort(result.rows.begin(), result.rows.end(),
+                         [](const StatisticsRow &a, const StatisticsRow &b) { return a.amount > b.amount; });
     }
     result.ok = true;
     return result;

@@ -30,8 +30,17 @@ struct StatisticsDimension {
 const QList<StatisticsDimension> &statistics_dimensions();
 // The 20 items of the keyword field combo (one of them twice).
 const QStringList &statistics_query_fields();
-// The 29 chart colours.
+// The chart colours: fixed, each well apart from the others and from the
+// white background, the same at every opening.
 const QList<QColor> &chart_palette();
+// Colour of the bar or curve series at index (0 the count, 1 the amount).
+QColor chart_series_colour(int index);
+// Colours of count pie slices in order; neighbours differ, the last slice
+// included (it touches the first).
+QList<QColor> pie_slice_colours(int count);
+
+// The group of the manuscripts whose grouped column is empty or NULL.
+inline const QString kUnfilledGroup = QStringLiteral("未填写");
 
 // What differs between the two windows.
 struct StatisticsTexts {

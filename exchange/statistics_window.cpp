@@ -22,7 +22,10 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QPainter>
+#include <QPointer>
 #include <QPieSeries>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -279,12 +282,6 @@ void StatisticsWindow::fill_grid()
         box->setMinimumWidth(qBound(300, wanted, qMax(300, width() / 2)));
 }
 
-QColor StatisticsWindow::random_colour()
-{
-    const QList<QColor> &palette = chart_palette();
-    return palette.at(int(random_.bounded(quint32(palette.size()))));
-}
-
 void StatisticsWindow::draw_bar_chart()
 {
     QChart *chart = bar_->chart();
@@ -292,8 +289,8 @@ void StatisticsWindow::draw_bar_chart()
     chart->setTitle(result_.chart_title + QStringLiteral("柱状图"));
     auto *count_set = new QBarSet(texts_.count_series);
     auto *amount_set = new QBarSet(texts_.amount_series);
-    count_set->setColor(random_colour());
-    amount_set->setColor(random_colour());
+    count_set->setColor(chart_series_colour(0));
+    amount_set->setColor(chart_series_colour(1));
     QStringList labels;
     for (const StatisticsRow &r : result_.rows) {
         labels << r.label;
@@ -324,10 +321,10 @@ void StatisticsWindow::draw_curve_chart()
     chart->setTitle(result_.chart_title + QStringLiteral("曲线图"));
     auto *count_line = new QLineSeries;
     count_line->setName(texts_.count_series);
-    count_line->setColor(random_colour());
+    count_line->setColor(chart_series_colour(0));
     auto *amount_line = new QLineSeries;
     amount_line->setName(texts_.amount_series);
-    amount_line->setColor(random_colour());
+    amount_line->setColor(chart_series_colour(1));
     QStringList labels;
     for (int i = 0; i < result_.rows.size(); ++i) {
         const StatisticsRow &r = result_.rows.at(i);
@@ -360,10 +357,12 @@ void StatisticsWindow::draw_pie_chart()
     clear_chart(chart);
     chart->setTitle(result_.chart_title + QStringLiteral("饼状图"));
     auto *series = new QPieSeries;
-    for (const StatisticsRow &r : result_.rows) {
+    const QList<QColor> colours = pie_slice_colours(int(result_.rows.size()));
+    for (int i = 0; i < result_.rows.size(); ++i) {
+        const StatisticsRow &r = result_.rows.at(i);
         // A slice cannot show a negative share; its caption keeps the figure.
         QPieSlice *slice = series->append(pie_slice_caption(kind_, r), std::max(0.0, r.amount));
-        slice->setColor(random_colour());
+        slice->setColor(colours.at(i));
         slice->setLabelVisible(true);
     }
     chart->addSeries(series);
@@ -378,11 +377,15 @@ bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
             for (int c = 1; c <= 3; ++c) {
                 if (watched == chart_view(c)->viewport()) {
                     chart_to_print_ = c;
-                    QMenu menu(kPrintMenu, this);
-                    menu.setObjectName(kPrintMenu);
-                    QAction *print = menu.addAction(kPrintChart);
-                    if (menu.exec(mouse->globalPosition().toPoint()) == print)
-                        print_current_chart();
+                    // A popup, not a nested loop: the window may close while
+                    // the menu is open. The print runs after the menu is gone.
+                    auto *menu = new QMenu(kPrintMenu, this);
+                    menu->setObjectName(kPrintMenu);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    QAction *print = menu->addAction(kPrintChart);
+                    connect(print, &QAction::triggered, this, &StatisticsWindow::print_current_chart,
+                            Qt::QueuedConnection);
+                    menu->popup(mouse->globalPosition().toPoint());
                     return true;
                 }
             }
@@ -393,28 +396,39 @@ bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool StatisticsWindow::print_chart(int chart, QPrinter *printer)
 {
-    QChartView *view = chart_view(chart);
+    QChart *c = chart_view(chart)->chart();
+    // A chart never shown has no size of its own yet.
+    if (c->size().width() < 100 || c->size().height() < 100) {
+        c->resize(QSizeF(800, 600));
+        if (c->layout())
+            c->layout()->activate();
+    }
     QPainter painter;
     if (!painter.begin(printer))
         return false;
-    const QRect page = painter.viewport();
-    QSize size = view->size();
-    if (size.width() < 100 || size.height() < 100)
-        size = QSize(800, 600);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Painter coordinates are the page's printable area in device pixels;
+    // the chart keeps its proportions and fills the width.
+    const QRectF page = painter.window();
+    const QRectF source(c->pos(), c->size());
+    QSizeF size = source.size();
     size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(view->rect());
-    view->render(&painter);
+    const QRectF target(page.left() + (page.width() - size.width()) / 2, page.top(), size.width(), size.height());
+    c->scene()->render(&painter, target, source, Qt::KeepAspectRatio);
     return painter.end();
 }
 
 void StatisticsWindow::print_current_chart()
 {
     const int chart = chart_to_print_;
-    QPrintPreviewDialog preview(&session_printer(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+    // The preview waits in its own loop; closing this window meanwhile takes
+    // the preview with it and ends the wait.
+    QPointer<QPrintPreviewDialog> preview = new QPrintPreviewDialog(&session_printer(), this);
+    preview->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(preview, &QPrintPreviewDialog::paintRequested, this,
             [this, chart](QPrinter *printer) { print_chart(chart, printer); });
-    preview.exec();
+    preview->exec();
+    delete preview.data();
 }
 
 } // namespace manudesk

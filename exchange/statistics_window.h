@@ -5,7 +5,6 @@
 #include "statistics.h"
 
 #include <QDialog>
-#include <QRandomGenerator>
 
 class QAbstractButton;
 class QChartView;
@@ -26,9 +25,12 @@ public:
     // Runs the current mode with the keyword of the last keyword button.
     void run();
     const StatisticsResult &result() const { return result_; }
-    // Renders a chart (1 bar, 2 pie, 3 curve) onto a printer.
+    // Renders a chart (1 bar, 2 pie, 3 curve) onto a printer: as it shows,
+    // scaled to fit the page.
     bool print_chart(int chart, QPrinter *printer);
     void print_current_chart();
+    // The chart last right-clicked (1 bar, 2 pie, 3 curve).
+    int chart_to_print() const { return chart_to_print_; }
 
     // The printer kept for the session, so paper settings persist.
     static QPrinter &session_printer();
@@ -42,7 +44,6 @@ private:
     void draw_bar_chart();
     void draw_pie_chart();
     void draw_curve_chart();
-    QColor random_colour();
     QChartView *chart_view(int chart) const;
 
     StatisticsKind kind_;
@@ -51,7 +52,6 @@ private:
     QString keyword_;
     StatisticsResult result_;
     int chart_to_print_ = 1;
-    QRandomGenerator random_{29};
 
     QComboBox *dimension_ = nullptr;
     QDateEdit *start_ = nullptr;

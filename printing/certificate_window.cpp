@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -354,6 +356,11 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     view_ = new ReportView(main_group);
     view_->setObjectName(QStringLiteral("打印显示器1"));
     ml->addWidget(view_);
+    progress_ = new QProgressBar(main_group);
+    progress_->setObjectName(QStringLiteral("进度条_批量打印"));
+    progress_->setFormat(QStringLiteral("批量打印 %v/%m"));
+    progress_->hide();
+    ml->addWidget(progress_);
     right->addWidget(main_group, 1);
     outer->addLayout(right, 3);
 
@@ -376,8 +383,8 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     connect(mod_b, &QToolButton::clicked, this, &CertificateWindow::rename_template);
     connect(help_b, &QToolButton::clicked, this, [] { Dialogs::open_with_system(certificate_help_path()); });
     connect(pick_body, &QPushButton::clicked, this, [this] {
-        ensure_report_file(QStringLiteral("certificate_body.txt"));
-        pick(body_, QStringLiteral("选择证书正文模板"), QStringLiteral("正文模板 (*.txt)"));
+        certificate_default_body();
+        pick(body_, QStringLiteral("选择证书正文模板"), body_file_filter());
     });
     connect(edit_body, &QPushButton::clicked, this, [this] {
         if (body_->text().isEmpty()) {
@@ -393,6 +400,9 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
 
     // Opening.
     store_ = std::make_unique<CertificateStore>();
+    // A new installation starts with our certificate.
+    if (store_->created() && store_->is_open())
+        store_->add_shipped_template();
     build_article_list(article_numbers);
     if (usable_)
         fill_template_list();
@@ -494,9 +504,13 @@ void CertificateWindow::load_template()
         seal_top_->setText(QString::number(t->seal_top));
         seal_diameter_->setText(QString::number(t->seal_diameter));
     }
-    // An empty body path shows our shipped body (saved only by a later save).
+    // Empty paths show the shipped files (saved only by a later save).
     if (body_->text().isEmpty())
-        body_->setText(ensure_report_file(QStringLiteral("certificate_body.txt")));
+        body_->setText(certificate_default_body());
+    if (picture_->text().isEmpty())
+        picture_->setText(certificate_default_picture());
+    if (seal_->text().isEmpty())
+        seal_->setText(certificate_default_seal());
     load_items();
     build_preview();
 }
@@ -550,7 +564,7 @@ bool CertificateWindow::build_preview()
     page.print_background = print_background_->isChecked();
     for (const CertificateItem &item : item_values())
         page.item_texts.insert(item.name, item.content);
-    page.body = read_body_template(body_->text());
+    page.body_path = body_->text();
     Report report;
     if (!build_certificate_report(report, page)) {
         Dialogs::critical(this, certificate_texts::kReportFailed);
@@ -577,25 +591,47 @@ void CertificateWindow::batch_print()
         return;
     }
     printing_ = true;
-    const QString title = windowTitle();
+    stop_batch_ = false;
+    progress_->setRange(0, int(rows.size()));
+    progress_->setValue(0);
+    progress_->show();
+    // The window may be closed, and deleted, while a dialog or a pause waits.
+    QPointer<CertificateWindow> self(this);
     int done = 0;
     for (int row : rows) {
-        setWindowTitle(QStringLiteral("%1 (%2/%3)").arg(title).arg(++done).arg(rows.size()));
         certificate_window_state().article_number = articles_->item(row, 2)->text();
         load_items();
         if (!build_preview())
             break;
-        // The printer dialog comes with the list's first row only.
-        print_report(this, report_, row == 0);
+        // The printer dialog comes with the list's first row only; printed to
+        // a file, every certificate gets a numbered file of its own.
+        print_report(this, report_, row == 0, ++done);
+        if (!self)
+            return;
+        progress_->setValue(done);
         const int gap = certificate_window_state().batch_gap_ms;
+        if (stop_batch_)
+            break;
         if (gap > 0 && row != rows.last()) {
             QEventLoop wait;
             QTimer::singleShot(gap, &wait, &QEventLoop::quit);
             wait.exec();
+            if (!self)
+                return;
         }
+        if (stop_batch_)
+            break;
     }
-    setWindowTitle(title);
+    progress_->hide();
     printing_ = false;
+}
+
+void CertificateWindow::done(int result)
+{
+    // Closing ends a running batch after the certificate at hand.
+    if (printing_)
+        stop_batch_ = true;
+    QDialog::done(result);
 }
 
 void CertificateWindow::toggle_all()
@@ -608,13 +644,20 @@ void CertificateWindow::toggle_all()
 
 void CertificateWindow::add_template()
 {
-    CertificateAddDialog dialog(store_->next_number(), this);
-    dialog.exec();
-    if (!dialog.confirmed())
+    bool confirmed = false;
+    QString number, name;
+    // The window may be closed while the dialog waits.
+    if (!exec_guarded<CertificateAddDialog>(new CertificateAddDialog(store_->next_number(), this), this,
+                                            [&](CertificateAddDialog &d) {
+                                                confirmed = d.confirmed();
+                                                number = d.number();
+                                                name = d.name();
+                                            }) ||
+        !confirmed)
         return;
     CertificateTemplate t = form_values();
-    t.number = dialog.number();
-    t.name = dialog.name();
+    t.number = number;
+    t.name = name;
     const CertificateResult r = store_->add(t, item_values());
     if (!r.ok) {
         Dialogs::warning(this, r.message);
@@ -646,9 +689,8 @@ void CertificateWindow::delete_template()
 
 void CertificateWindow::rename_template()
 {
-    CertificateRenameDialog dialog(*store_, certificate_window_state().current_template, this);
-    dialog.exec();
-    fill_template_list();
+    if (exec_guarded(new CertificateRenameDialog(*store_, certificate_window_state().current_template, this), this))
+        fill_template_list();
 }
 
 void CertificateWindow::apply_paper_size(const QString &text)

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -59,6 +60,10 @@ public:
     // False when the certificate form could not be read (the window closes).
     bool usable() const { return usable_; }
     const Report &report() const { return report_; }
+    bool batch_running() const { return printing_; }
+
+protected:
+    void done(int result) override;
 
 private:
     void build_article_list(const QStringList &numbers);
@@ -82,6 +87,8 @@ private:
     Report report_;
     bool usable_ = true;
     bool printing_ = false;
+    bool stop_batch_ = false;
+    QProgressBar *progress_ = nullptr;
     QListWidget *templates_ = nullptr;
     QTableWidget *articles_ = nullptr;
     QPushButton *toggle_ = nullptr;

@@ -117,7 +117,33 @@ QString certificate_store_path()
     return local_data_path(QStringLiteral("mb.db"));
 }
 
-CertificateStore::CertificateStore(const QString &path) : store_(path, certificate_ddl()) {}
+CertificateStore::CertificateStore(const QString &path)
+    : created_(!QFileInfo::exists(path)), store_(path, certificate_ddl())
+{
+}
+
+CertificateResult CertificateStore::add_shipped_template()
+{
+    CertificateTemplate t;
+    t.number = QStringLiteral("MB001");
+    t.name = QStringLiteral("荣誉证书");
+    const QList<CertificateItem> items = {
+        {QStringLiteral("抬头内容"), QString(), QStringLiteral("作者姓名")},
+        {QStringLiteral("抬头称谓"), QStringLiteral("老师"), QString()},
+        {QStringLiteral("落款名称"), QStringLiteral("稿件服务中心"), QString()},
+        {QStringLiteral("落款时间"), QString(), QString()},
+        {QStringLiteral("正文1"), QStringLiteral("您的论文《"), QString()},
+        {QStringLiteral("正文2"), QString(), QStringLiteral("文章标题")},
+        {QStringLiteral("正文3"), QStringLiteral("》已在《"), QString()},
+        {QStringLiteral("正文4"), QString(), QStringLiteral("发表刊物")},
+        {QStringLiteral("正文5"), QStringLiteral("》"), QString()},
+        {QStringLiteral("正文6"), QString(), QStringLiteral("安排刊期")},
+        {QStringLiteral("正文7"), QStringLiteral("正式发表，经评审被评为优秀论文。特发此证，以资鼓励。"), QString()},
+        {QStringLiteral("正文8"), QString(), QString()},
+        {QStringLiteral("附加内容1"), QStringLiteral("（本证书可凭文章编号查验）"), QString()},
+        {QStringLiteral("附加内容2"), QString(), QString()}};
+    return add(t, items);
+}
 
 QList<QPair<QString, QString>> CertificateStore::list() const
 {
@@ -358,34 +384,57 @@ QString article_author(const QSqlDatabase &db, const QString &article_number)
         .toString();
 }
 
-QString ensure_report_file(const QString &file_name)
+QString ensure_shipped_file(const QString &relative_path)
 {
     init_printing_resources();
-    const QString clean = clean_file_name(file_name);
-    const QString target = QDir(report_folder()).filePath(clean);
-    if (!QFileInfo::exists(target)) {
-        QFile::copy(QStringLiteral(":/printing/report/") + clean, target);
+    const QStringList parts = relative_path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList clean;
+    for (const QString &part : parts)
+        clean << clean_file_name(part);
+    const QString relative = clean.join(QLatin1Char('/'));
+    const QString target = QDir(data_dir()).filePath(relative);
+    if (!QFileInfo::exists(target) && path_is_inside(data_dir(), target)) {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(QStringLiteral(":/printing/") + relative, target);
+        // Resources copy read-only; the user edits the copy.
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     return target;
 }
 
-QString certificate_help_path()
+QString ensure_report_file(const QString &file_name)
 {
-    init_printing_resources();
-    const QString target = QDir(data_dir()).filePath(QStringLiteral("zshelp.txt"));
-    if (!QFileInfo::exists(target))
-        QFile::copy(QStringLiteral(":/printing/zshelp.txt"), target);
-    return target;
+    return ensure_shipped_file(QStringLiteral("report/") + clean_file_name(file_name));
 }
 
-QString read_body_template(const QString &path)
+QString certificate_help_path()
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return {};
-    // A body is a page of text; anything larger is not one of ours.
-    return IniFile::decode_bytes(f.read(1024 * 1024));
+    return ensure_shipped_file(QStringLiteral("zshelp.txt"));
+}
+
+QString certificate_default_body()
+{
+    return ensure_report_file(QStringLiteral("证书内容模板.rtf"));
+}
+
+QString certificate_default_picture()
+{
+    return ensure_shipped_file(QStringLiteral("证书样图/荣誉证书32开2.jpg"));
+}
+
+QString certificate_default_seal()
+{
+    return ensure_shipped_file(QStringLiteral("电子印章/Quelmar图章.jpg"));
+}
+
+QString notice_default_body()
+{
+    return ensure_report_file(QStringLiteral("用稿通知正文模板.rtf"));
+}
+
+QString body_file_filter()
+{
+    return QStringLiteral("RTF文件 (*.rtf);;文本文件 (*.txt)");
 }
 
 bool build_certificate_report(Report &report, const CertificatePage &page, QString *error)
@@ -401,10 +450,11 @@ bool build_certificate_report(Report &report, const CertificatePage &page, QStri
         report.paper_mm = QSizeF(paper_h, paper_w);
     else
         report.paper_mm = QSizeF(paper_w, paper_h);
-    if (ReportControl *body = report.control(QStringLiteral("证书内容"))) {
+    if (ReportControl *body = report.control(QStringLiteral("证书内容")))
         body->rect_mm = QRectF(f.content_left, f.content_top, f.content_width, body->rect_mm.height());
-        body->text = page.body;
-    }
+    // A missing body file leaves the box empty, as a missing picture does.
+    if (!page.body_path.isEmpty())
+        report.set_rich_text_file(QStringLiteral("证书内容"), page.body_path);
     if (ReportControl *seal = report.control(QStringLiteral("印章"))) {
         // A seal is round: its box is as high as it is wide.
         seal->rect_mm = QRectF(f.seal_left, f.seal_top, f.seal_diameter, f.seal_diameter);

@@ -81,6 +81,11 @@ class CertificateStore {
 public:
     explicit CertificateStore(const QString &path = certificate_store_path());
     bool is_open() const { return store_.is_open(); }
+    // True when this store made its file (a new installation).
+    bool created() const { return created_; }
+    // The template a new installation starts with: MB001 荣誉证书, its
+    // items bound to the manuscript where it helps, paths left to defaults.
+    CertificateResult add_shipped_template();
     QSqlDatabase db() const { return store_.db(); }
 
     // (编号, 模板名称) in insertion order.
@@ -102,6 +107,7 @@ public:
     CertificateResult rename(const QString &number, const QString &old_name, const QString &new_name);
 
 private:
+    bool created_ = false;
     LocalStore store_;
 };
 
@@ -112,20 +118,29 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
 // 作者姓名 of a manuscript (hidden: "***").
 QString article_author(const QSqlDatabase &db, const QString &article_number);
 
-// A shipped file copied once into the report folder, so the user can pick
-// and edit it; returns its path there.
+// A shipped file (folder/name under data_dir()) copied there once, so the
+// user can pick and edit it; returns its path there.
+QString ensure_shipped_file(const QString &relative_path);
+// A shipped file of the report folder (ensure_shipped_file("report/...")).
 QString ensure_report_file(const QString &file_name);
 // The certificate help text, copied once to data_dir()/zshelp.txt.
 QString certificate_help_path();
-// Reads a body template (UTF-8 or GBK text); empty when unreadable.
-QString read_body_template(const QString &path);
+
+// What an empty path box of a template shows (copied there on first use).
+QString certificate_default_body();      // report/证书内容模板.rtf
+QString certificate_default_picture();   // 证书样图/荣誉证书32开2.jpg
+QString certificate_default_seal();      // 电子印章/Quelmar图章.jpg
+// The acceptance notice's shipped body: report/用稿通知正文模板.rtf.
+QString notice_default_body();
+// The file filter of the body pickers: RTF, plain text still taken.
+QString body_file_filter();
 
 // What the certificate page takes from the window's boxes.
 struct CertificatePage {
     CertificateTemplate form;
     bool print_background = false;
     QMap<QString, QString> item_texts;   // by item name
-    QString body;                         // body template text
+    QString body_path;                    // body file: RTF or text
 };
 bool build_certificate_report(Report &report, const CertificatePage &page, QString *error = nullptr);
 

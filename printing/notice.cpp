@@ -81,7 +81,7 @@ bool build_notice_report(Report &report, const NoticePage &page, QString *error)
     report.set_parameter(QStringLiteral("拟排刊期"), page.issue);
     report.set_parameter(QStringLiteral("落款名称"), page.sign_name);
     report.set_parameter(QStringLiteral("落款时间"), page.sign_date);
-    report.set_text(QStringLiteral("用稿正文"), page.body);
+    report.set_rich_text_file(QStringLiteral("用稿正文"), page.body_path);
 
     report.set_picture(QStringLiteral("图章"), page.seal_path);
     report.set_left(QStringLiteral("图章"), page.seal_left_cm * 10.0);

@@ -48,7 +48,7 @@ struct NoticePage {
     QColor title_color = Qt::black;
     QString title_picture;
     QString number, author, title, issue, sign_name, sign_date;
-    QString body;            // body template text with [#...#] marks
+    QString body_path;       // body file (RTF or text) with [#...#] marks
     QString seal_path;
     double seal_left_cm = 14.0;
     double seal_top_cm = 14.0;

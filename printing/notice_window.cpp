@@ -69,6 +69,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     auto *date = new QDateEdit(QDate::currentDate(), this);
     date->setObjectName(QStringLiteral("日期框_落款时间"));
     date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("文章编号"), number_}, {QStringLiteral("作者姓名"), author_},
                                                      {QStringLiteral("文章标题"), title_},  {QStringLiteral("拟排刊期"), issue_},
                                                      {QStringLiteral("落款名称"), sign_name_}, {QStringLiteral("落款时间"), sign_date_}};
@@ -191,9 +192,9 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
             title_picture_->setText(p);
     });
     connect(pick_body, &QPushButton::clicked, this, [this] {
-        ensure_report_file(QStringLiteral("ygtz_body.txt"));
-        const QString p = Dialogs::open_file(this, QStringLiteral("选择用稿通知正文模板"),
-                                             QStringLiteral("正文模板 (*.txt)"), report_folder());
+        notice_default_body();
+        const QString p = Dialogs::open_file(this, QStringLiteral("选择用稿通知正文模板"), body_file_filter(),
+                                             report_folder());
         if (!p.isEmpty())
             body_->setText(p);
     });
@@ -232,11 +233,11 @@ void NoticeWindow::set_title_color(const QColor &c)
     color_button_->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
 }
 
-void NoticeWindow::build_preview()
+bool NoticeWindow::build_preview()
 {
     if (body_->text().isEmpty()) {
         Dialogs::information(this, notice_texts::kNoBody);
-        return;
+        return false;
     }
     NoticePage page;
     page.text_title = text_title_->isChecked();
@@ -251,17 +252,21 @@ void NoticeWindow::build_preview()
     page.issue = issue_->text();
     page.sign_name = sign_name_->text();
     page.sign_date = sign_date_->text();
-    page.body = read_body_template(body_->text());
+    page.body_path = body_->text();
     page.seal_path = seal_->text();
     page.seal_left_cm = number_from_text(seal_left_->text());
     page.seal_top_cm = number_from_text(seal_top_->text());
     if (!build_notice_report(notice_report(), page))
         Dialogs::warning(this, notice_texts::kReportFailed);
     view_->set_report(notice_report());
+    return true;
 }
 
 void NoticeWindow::print()
 {
+    // Built afresh: the session's page may still hold another manuscript.
+    if (!build_preview())
+        return;
     print_report(this, notice_report(), true);
 }
 

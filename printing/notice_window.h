@@ -22,7 +22,7 @@ public:
     void set_title_color(const QColor &c);
 
 private:
-    void build_preview();
+    bool build_preview();
     void print();
     QLineEdit *edit(const QString &name);
 

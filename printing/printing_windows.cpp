@@ -46,14 +46,13 @@ void register_printing_windows()
         // Every door to the template manager applies the administrator test.
         if (!check_command(parent, cmd::快递单打印配置))
             return;
-        WaybillManagerWindow w(parent);
-        w.exec();
+        // On the heap: the owner may close while the window waits.
+        exec_guarded(new WaybillManagerWindow(parent), parent);
     });
     WindowOpeners::add(waybill_texts::kPrintTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;
-        WaybillPrintWindow w(article_from(args), parent);
-        w.exec();
+        exec_guarded(new WaybillPrintWindow(article_from(args), parent), parent);
     });
     WindowOpeners::add(envelope_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
         auto *w = new EnvelopeWindow(parent);
@@ -63,15 +62,16 @@ void register_printing_windows()
     WindowOpeners::add(certificate_texts::kTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;
-        CertificateWindow w(articles_from(args), parent);
-        if (w.usable())
-            w.exec();
+        auto *w = new CertificateWindow(articles_from(args), parent);
+        if (w->usable())
+            exec_guarded(w, parent);
+        else
+            delete w;
     });
     WindowOpeners::add(notice_texts::kTitle, [](QWidget *parent, const QVariantMap &args) {
         if (!guard())
             return;
-        NoticeWindow w(article_from(args), parent);
-        w.exec();
+        exec_guarded(new NoticeWindow(article_from(args), parent), parent);
     });
 }
 

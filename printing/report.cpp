@@ -2,7 +2,9 @@
 
 #include "core/dialogs.h"
 #include "core/settings.h"
+#include "printing/rtf_reader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,8 +20,13 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include <memory>
 
@@ -47,6 +55,7 @@ QString kind_name(ReportControlKind k)
     switch (k) {
     case ReportControlKind::Picture: return QStringLiteral("picture");
     case ReportControlKind::Line: return QStringLiteral("line");
+    case ReportControlKind::RichText: return QStringLiteral("richtext");
     case ReportControlKind::Text: break;
     }
     return QStringLiteral("text");
@@ -58,6 +67,8 @@ ReportControlKind kind_from(const QString &s)
         return ReportControlKind::Picture;
     if (s == QLatin1String("line"))
         return ReportControlKind::Line;
+    if (s == QLatin1String("richtext"))
+        return ReportControlKind::RichText;
     return ReportControlKind::Text;
 }
 
@@ -103,6 +114,83 @@ QImage read_picture(const QString &file)
     QImage image;
     image.load(file);
     return image;
+}
+
+QFont control_font(const ReportControl &c)
+{
+    QFont font;
+    if (!c.font_family.isEmpty())
+        font.setFamilies({c.font_family});
+    if (c.font_size_pt > 0)
+        font.setPointSizeF(c.font_size_pt);
+    font.setBold(c.bold);
+    return font;
+}
+
+// Qt scales absolute letter spacing with the device's resolution by a
+// factor of its own; measure it, so the spacing lands once, in points.
+void apply_letter_spacing(QFont &font, double spacing_pt, const QPaintDevice *device)
+{
+    if (spacing_pt == 0.0 || !device)
+        return;
+    const double wanted = spacing_pt * device->logicalDpiX() / 72.0;
+    QFont probe = font;
+    const double plain = QFontMetricsF(probe, device).horizontalAdvance(QStringLiteral("0"));
+    probe.setLetterSpacing(QFont::AbsoluteSpacing, 100.0);
+    const double spaced = QFontMetricsF(probe, device).horizontalAdvance(QStringLiteral("0"));
+    const double per_unit = (spaced - plain) / 100.0;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, per_unit > 0 ? wanted / per_unit : 0.0);
+}
+
+// Rich text is laid out on a fixed fine grid, so a preview breaks its lines
+// where the printed page does; the painter scales it to the device.
+constexpr double kLayoutDpi = 1200.0;
+
+const QPaintDevice *layout_device()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = int(kLayoutDpi / 0.0254 + 0.5);
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
+void draw_rich_text(QPainter &painter, const ReportControl &c, const QRectF &device_rect, double dpmm_x,
+                    double dpmm_y, const QMap<QString, QString> &parameters)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(layout_device()));
+    doc.setDefaultFont(control_font(c));
+    doc.setHtml(c.text);
+    fill_placeholders(doc, parameters);
+    // Lengths are stored in 96-dpi pixels. The layout scales paragraph
+    // spacing and tabs to its device itself, but not indents.
+    const double k = kLayoutDpi / 96.0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat f = block.blockFormat();
+        f.setLeftMargin(f.leftMargin() * k);
+        f.setRightMargin(f.rightMargin() * k);
+        f.setTextIndent(f.textIndent() * k);
+        QTextCursor(block).setBlockFormat(f);
+    }
+    QTextOption option = doc.defaultTextOption();
+    option.setTabStopDistance(48.0);   // every half inch, as word processors do
+    doc.setDefaultTextOption(option);
+    const double to_layout = kLayoutDpi / 25.4;
+    doc.setTextWidth(c.rect_mm.width() * to_layout);
+    painter.save();
+    painter.setClipRect(device_rect);
+    painter.translate(device_rect.topLeft());
+    painter.scale(dpmm_x / to_layout, dpmm_y / to_layout);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, c.color);
+    context.clip = QRectF(0, 0, c.rect_mm.width() * to_layout, c.rect_mm.height() * to_layout);
+    doc.documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 } // namespace
@@ -282,11 +370,32 @@ bool Report::set_color(const QString &name, const QColor &color) { WITH_CONTROL(
 bool Report::set_visible(const QString &name, bool visible) { WITH_CONTROL(c->visible = visible); }
 bool Report::set_picture(const QString &name, const QString &file) { WITH_CONTROL(c->picture_file = file); }
 
+bool Report::set_rich_text_file(const QString &name, const QString &path, QString *error)
+{
+    ReportControl *c = control(name);
+    if (!c)
+        return false;
+    c->kind = ReportControlKind::RichText;
+    c->text.clear();
+    QTextDocument doc;
+    // Runs without a font of their own keep the control's font.
+    doc.setDefaultFont(control_font(*c));
+    if (!read_body_document(path, doc, error))
+        return false;
+    c->text = doc.toHtml();
+    return true;
+}
+
 #undef WITH_CONTROL
 
 QString Report::expanded_text(const ReportControl &c) const
 {
-    return expand_placeholders(c.text, parameters);
+    if (c.kind != ReportControlKind::RichText)
+        return expand_placeholders(c.text, parameters);
+    QTextDocument doc;
+    doc.setHtml(c.text);
+    fill_placeholders(doc, parameters);
+    return doc.toPlainText();
 }
 
 void Report::render(QPainter &painter, bool printing) const
@@ -331,17 +440,16 @@ void Report::render(QPainter &painter, bool printing) const
             painter.drawImage(target, image);
             break;
         }
+        case ReportControlKind::RichText:
+            if (!c.text.isEmpty() && !r.isEmpty())
+                draw_rich_text(painter, c, r, dpmm_x, dpmm_y, parameters);
+            break;
         case ReportControlKind::Text: {
             const QString text = expanded_text(c);
             if (text.isEmpty() || c.font_size_pt <= 0 || r.isEmpty())
                 break;
-            QFont font;
-            if (!c.font_family.isEmpty())
-                font.setFamily(c.font_family);
-            font.setPointSizeF(c.font_size_pt);
-            font.setBold(c.bold);
-            if (c.letter_spacing_pt != 0.0)
-                font.setLetterSpacing(QFont::AbsoluteSpacing, c.letter_spacing_pt * dpmm_x * 25.4 / 72.0);
+            QFont font = control_font(c);
+            apply_letter_spacing(font, c.letter_spacing_pt, device);
             painter.setFont(font);
             painter.setPen(c.color);
             int flags = int(c.align);
@@ -395,10 +503,7 @@ QPrinter &session_printer()
     return *printer;
 }
 
-namespace {
-
-// The report's paper on the session printer; the printer itself stays as chosen.
-void apply_paper(QPrinter &printer, const Report &report)
+void apply_report_paper(QPrinter &printer, const Report &report)
 {
     const QSizeF mm = report.paper_mm;
     if (mm.width() <= 0 || mm.height() <= 0)
@@ -406,12 +511,16 @@ void apply_paper(QPrinter &printer, const Report &report)
     const bool landscape = mm.width() > mm.height();
     const QSizeF portrait = landscape ? mm.transposed() : mm;
     const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    printer.setFullPage(true);
 }
 
-} // namespace
+std::function<bool(QPrinter &)> &print_dialog_hook()
+{
+    static std::function<bool(QPrinter &)> hook;
+    return hook;
+}
 
 QList<PrintedReport> &printed_reports()
 {
@@ -419,24 +528,62 @@ QList<PrintedReport> &printed_reports()
     return list;
 }
 
-bool print_report(QWidget *parent, const Report &report, bool with_dialog)
+bool choose_printer(QWidget *parent, const Report &report)
 {
-    if (Dialogs::test_mode()) {
-        printed_reports().append({report, with_dialog});
-        return true;
-    }
     QPrinter &printer = session_printer();
-    apply_paper(printer, report);
-    if (with_dialog) {
-        QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
+    apply_report_paper(printer, report);
+    if (print_dialog_hook())
+        return print_dialog_hook()(printer);
+    if (Dialogs::test_mode())
+        return true;
+    // On the heap: the parent may go away while the dialog waits.
+    bool accepted = false;
+    exec_guarded<QPrintDialog>(new QPrintDialog(&printer, parent), parent,
+                               [&](QPrintDialog &d) { accepted = d.result() == QDialog::Accepted; });
+    return accepted;
+}
+
+bool print_on_session_printer(const Report &report, const QString &output_file)
+{
+    QPrinter &printer = session_printer();
+    const QString chosen_file = printer.outputFileName();
+    if (!output_file.isEmpty())
+        printer.setOutputFileName(output_file);
+    // The dialog puts the driver's default paper back; the form's paper wins.
+    apply_report_paper(printer, report);
+    bool ok = true;
+    // Tests never reach a real printer, only files.
+    if (!Dialogs::test_mode() || !printer.outputFileName().isEmpty()) {
+        QPainter painter;
+        ok = painter.begin(&printer);
+        if (ok) {
+            report.render(painter, true);
+            ok = painter.end();
+        }
     }
-    QPainter painter;
-    if (!painter.begin(&printer))
+    if (!output_file.isEmpty())
+        printer.setOutputFileName(chosen_file);
+    return ok;
+}
+
+QString numbered_file_name(const QString &path, int n)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString name = (suffix.isEmpty() ? info.fileName() : info.completeBaseName()) + QStringLiteral("-%1").arg(n) +
+                         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return QDir(info.path()).filePath(name);
+}
+
+bool print_report(QWidget *parent, const Report &report, bool with_dialog, int file_number)
+{
+    if (Dialogs::test_mode())
+        printed_reports().append({report, with_dialog});
+    if (with_dialog && !choose_printer(parent, report))
         return false;
-    report.render(painter, true);
-    return painter.end();
+    const QString file = session_printer().outputFileName();
+    return print_on_session_printer(report, file_number > 0 && !file.isEmpty() ? numbered_file_name(file, file_number)
+                                                                                 : QString());
 }
 
 void preview_report(QWidget *parent, const Report &report)
@@ -444,13 +591,16 @@ void preview_report(QWidget *parent, const Report &report)
     if (Dialogs::test_mode())
         return;
     QPrinter &printer = session_printer();
-    apply_paper(printer, report);
-    QPrintPreviewDialog dialog(&printer, parent);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter *p) {
+    apply_report_paper(printer, report);
+    // On the heap: the parent may go away while the preview waits.
+    auto *dialog = new QPrintPreviewDialog(&printer, parent);
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [report](QPrinter *p) {
+        // Also when the preview prints through its own printer dialog.
+        apply_report_paper(*p, report);
         QPainter painter(p);
         report.render(painter, true);
     });
-    dialog.exec();
+    exec_guarded(dialog, parent);
 }
 
 ReportView::ReportView(QWidget *parent) : QScrollArea(parent)
@@ -497,9 +647,11 @@ void ReportView::resizeEvent(QResizeEvent *event)
 
 void ReportView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    QPointer<ReportView> self(this);
     if (has_report_)
         preview_report(this, report_);
-    QScrollArea::mouseDoubleClickEvent(event);
+    if (self)
+        QScrollArea::mouseDoubleClickEvent(event);
 }
 
 } // namespace manudesk

@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRectF>
 #include <QScrollArea>
 #include <QSizeF>
 #include <QString>
+
+#include <functional>
 
 class QPainter;
 class QPrinter;
@@ -18,7 +21,9 @@ class QLabel;
 
 namespace manudesk {
 
-enum class ReportControlKind { Text, Picture, Line };
+// A rich-text control holds its document as HTML (read from an RTF or text
+// body file); its [#name#] marks are filled when it is drawn.
+enum class ReportControlKind { Text, Picture, Line, RichText };
 
 struct ReportControl {
     QString name;
@@ -28,7 +33,7 @@ struct ReportControl {
     QString picture_file;
     QString font_family;               // empty: the application font
     double font_size_pt = 10.0;
-    double letter_spacing_pt = 0.0;    // extra room after every character
+    double letter_spacing_pt = 0.0;    // extra room after every character, in points on the paper
     bool bold = false;
     QColor color = Qt::black;
     bool visible = true;
@@ -67,9 +72,12 @@ public:
     bool set_color(const QString &name, const QColor &color);
     bool set_visible(const QString &name, bool visible);
     bool set_picture(const QString &name, const QString &file);
+    // Reads a body file (RTF, or plain text) into a rich-text control. An
+    // unreadable file leaves the control empty and returns false.
+    bool set_rich_text_file(const QString &name, const QString &path, QString *error = nullptr);
     void set_parameter(const QString &name, const QString &value) { parameters.insert(name, value); }
 
-    // The control's text with its parameters filled in.
+    // The control's text with its parameters filled in (rich text as plain).
     QString expanded_text(const ReportControl &c) const;
 
     // Draws the page on the painter's device; `printing` leaves the
@@ -91,21 +99,51 @@ QString report_template_path(const QString &file_name);
 // The folder for report files of our own making (created on demand).
 QString report_folder();
 
-// One printer for the whole session, so the chosen printer and paper persist.
+// Runs a modal dialog made on the heap, lets `read` take its results, and
+// deletes it. False when the dialog or `owner` went away while it waited
+// (the owner's window was closed and deleted meanwhile).
+template <typename D>
+bool exec_guarded(D *dialog, QObject *owner, const std::function<void(D &)> &read = {})
+{
+    QPointer<D> d(dialog);
+    QPointer<QObject> o(owner);
+    d->exec();
+    if (d && read)
+        read(*d);
+    const bool alive = d && (o || !owner);
+    delete d.data();
+    return alive;
+}
+
+// One printer for the whole session, so the chosen printer persists.
 QPrinter &session_printer();
-// Prints one page; `with_dialog` asks for the printer first. False when the
-// user cancelled or printing failed.
-bool print_report(QWidget *parent, const Report &report, bool with_dialog);
+// Puts the report's paper and orientation on the printer (no margins).
+void apply_report_paper(QPrinter &printer, const Report &report);
+// The printer dialog on the session printer, for this report's paper.
+// False when the user cancelled.
+bool choose_printer(QWidget *parent, const Report &report);
+// Prints one page on the session printer as it is set up, with the report's
+// paper; a non-empty `output_file` replaces the printer's file for this page.
+bool print_on_session_printer(const Report &report, const QString &output_file = {});
+// Prints one page; `with_dialog` asks for the printer first. Page n > 0 of
+// a batch that prints to a file goes to a file of its own (name-n.pdf).
+// False when the user cancelled or printing failed.
+bool print_report(QWidget *parent, const Report &report, bool with_dialog, int file_number = 0);
+// "dir/name.pdf" with n: "dir/name-n.pdf".
+QString numbered_file_name(const QString &path, int n);
 // The print preview window on the session printer.
 void preview_report(QWidget *parent, const Report &report);
 
-// Test hook: in Dialogs test mode nothing reaches a printer; every print is
-// recorded here instead.
+// Test hooks. In Dialogs test mode every print is recorded here, and a page
+// reaches the session printer only when it prints to a file.
 struct PrintedReport {
     Report report;
     bool with_dialog = false;
 };
 QList<PrintedReport> &printed_reports();
+// When set, stands in for the printer dialog: it gets the printer as the
+// dialog would and returns whether it was accepted.
+std::function<bool(QPrinter &)> &print_dialog_hook();
 
 // The preview pane placed on the print windows: shows the last built report
 // scaled to its width; a double click opens the print preview window.

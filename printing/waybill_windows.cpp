@@ -307,18 +307,18 @@ void WaybillManagerWindow::show_selected()
 
 void WaybillManagerWindow::add()
 {
-    WaybillEditorDialog editor(true, {}, this);
-    editor.exec();
-    reopen();
+    // The window may be closed while the editor waits.
+    if (exec_guarded(new WaybillEditorDialog(true, {}, this), this))
+        reopen();
 }
 
 void WaybillManagerWindow::modify()
 {
     if (selected_key_.isEmpty())
         return;
-    WaybillEditorDialog editor(false, selected_key_, this);
-    editor.exec();
-    reopen();
+    // The window may be closed while the editor waits.
+    if (exec_guarded(new WaybillEditorDialog(false, selected_key_, this), this))
+        reopen();
 }
 
 void WaybillManagerWindow::remove()
@@ -614,9 +614,9 @@ void WaybillPrintWindow::open_editor(bool adding)
 {
     if (!adding && key_.isEmpty())
         return;
-    WaybillEditorDialog editor(adding, key_, this);
-    editor.exec();
-    reopen();
+    // The window may be closed while the editor waits.
+    if (exec_guarded(new WaybillEditorDialog(adding, key_, this), this))
+        reopen();
 }
 
 void WaybillPrintWindow::remove_template()

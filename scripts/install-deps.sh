@@ -12,7 +12,7 @@ PACKAGES=(
   tdsodbc unixodbc unixodbc-dev
   libsodium-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev libfreexl-dev
   libsqlite3-dev zlib1g-dev
-  python3 python3-pyftpdlib python3-openpyxl
+  python3 python3-pyftpdlib python3-openpyxl python3-xlwt poppler-utils
   fonts-wqy-microhei qt6-translations-l10n
   xvfb xauth
 )

@@ -24,7 +24,7 @@ namespace {
 // Every non-empty cell of the first sheet: "A1" -> {value, type}.
 struct Cell {
     QVariant value;
-    QString type;   // openpyxl data type: "s" string, "n" number, "b" boolean
+    QString type;   // openpyxl data type: "s" string, "n" number, "b" boolean, "d" date
 };
 
 QString python()
@@ -49,7 +49,7 @@ for row in ws.iter_rows():
     for c in row:
         if c.value is not None:
             out["cells"].append([c.coordinate, c.value, c.data_type])
-print(json.dumps(out, ensure_ascii=False))
+print(json.dumps(out, ensure_ascii=False, default=lambda v: v.isoformat()))
 )";
     QProcess p;
     p.start(python(), {QStringLiteral("-c"), QString::fromUtf8(script), path});
@@ -144,8 +144,9 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("B3")).value.toDouble(), 1.0);
         QCOMPARE(cells.value(QStringLiteral("E3")).type, QStringLiteral("n"));
         QCOMPARE(cells.value(QStringLiteral("E3")).value.toDouble(), 100.25);
-        // Dates as their date text; placeholders empty.
-        QCOMPARE(cells.value(QStringLiteral("F3")).value.toString(), QStringLiteral("2024-3-5"));
+        // Dates as date cells; placeholders empty.
+        QCOMPARE(cells.value(QStringLiteral("F3")).value.toString(), QStringLiteral("2024-03-05T00:00:00"));
+        QCOMPARE(cells.value(QStringLiteral("F3")).type, QStringLiteral("d"));
         QVERIFY(!cells.contains(QStringLiteral("F4")));
         // The totals row.
         QCOMPARE(cells.value(QStringLiteral("B8")).value.toString(), QStringLiteral("合计"));
@@ -171,6 +172,8 @@ private slots:
         QCOMPARE(max_row, 6);
         QCOMPARE(cells.value(QStringLiteral("D3")).type, QStringLiteral("s"));
         QCOMPARE(cells.value(QStringLiteral("E6")).value.toDouble(), 100.25 * 5);
+        QCOMPARE(cells.value(QStringLiteral("F6")).type, QStringLiteral("d"));
+        QVERIFY(!cells.contains(QStringLiteral("F3")));   // 1899 stays empty
         model_.untick_all();
     }
 
@@ -193,7 +196,8 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("A2")).type, QStringLiteral("n"));
         QCOMPARE(cells.value(QStringLiteral("C2")).value.toString(), QStringLiteral("=1+1"));
         QCOMPARE(cells.value(QStringLiteral("C2")).type, QStringLiteral("s"));
-        QCOMPARE(cells.value(QStringLiteral("D2")).value.toString(), QStringLiteral("2024-3-5"));
+        QCOMPARE(cells.value(QStringLiteral("D2")).value.toString(), QStringLiteral("2024-03-05T00:00:00"));
+        QCOMPARE(cells.value(QStringLiteral("D2")).type, QStringLiteral("d"));
         QVERIFY(!cells.contains(QStringLiteral("D3")));   // 1899 stays empty
     }
 
@@ -228,6 +232,17 @@ private slots:
         QCOMPARE(Dialogs::opened_paths().size(), 1);
         QCOMPARE(messages(), QStringList{export_failure_text(bad)});
         QVERIFY(export_failure_text(bad).startsWith(QStringLiteral("文件写入失败")));
+
+        // Written but not opened: the user is told where the file is.
+        Dialogs::clear_shown();
+        set_export_file_opener([](const QString &) { return false; });
+        const QString unopened = dir_.filePath(QStringLiteral("unopened.xlsx"));
+        Dialogs::queue_path(unopened);
+        QVERIFY(export_grid_with_dialog(nullptr, model_));
+        set_export_file_opener({});
+        QVERIFY(QFile::exists(unopened));
+        QCOMPARE(messages(), QStringList{export_not_opened_text(unopened)});
+        QVERIFY(messages().first().contains(QDir::toNativeSeparators(unopened)));
 
         // Cancelled file dialog: nothing happens.
         Dialogs::clear_shown();

@@ -10,6 +10,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -122,6 +125,54 @@ inline bool write_workbook(const QString &path, const Cells &rows, bool inline_s
     if (!second_sheet.isEmpty())
         fill(workbook_add_worksheet(wb, "第二页"), second_sheet);
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// A legacy .xls (BIFF8) workbook written by python3-xlwt: QString -> text,
+// numbers -> numbers, QDateTime -> a number with a date format. False when
+// the writer is missing or fails.
+inline bool write_xls(const QString &path, const Cells &rows)
+{
+    QJsonArray json_rows;
+    for (const QVariantList &row : rows) {
+        QJsonArray cells;
+        for (const QVariant &v : row) {
+            if (!v.isValid())
+                cells.append(QJsonValue());
+            else if (v.metaType().id() == QMetaType::QDateTime)
+                cells.append(QJsonArray{v.toDateTime().toString(Qt::ISODate)});
+            else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Int)
+                cells.append(v.toDouble());
+            else
+                cells.append(v.toString());
+        }
+        json_rows.append(cells);
+    }
+    const char *script = R"(
+import datetime, json, sys
+import xlwt
+rows = json.loads(sys.argv[2])
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('导入')
+date_style = xlwt.easyxf(num_format_str='yyyy-mm-dd hh:mm')
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if v is None:
+            continue
+        if isinstance(v, list):
+            ws.write(r, c, datetime.datetime.fromisoformat(v[0]), date_style)
+        else:
+            ws.write(r, c, v)
+wb.save(sys.argv[1])
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path,
+             QString::fromUtf8(QJsonDocument(json_rows).toJson(QJsonDocument::Compact))});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace exchange_fixture

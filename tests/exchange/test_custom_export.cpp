@@ -5,6 +5,8 @@
 #include "exchange/sheet_reader.h"
 #include "exchange_fixture.h"
 
+#include <QProcess>
+
 using namespace manudesk;
 using namespace exchange_fixture;
 
@@ -129,6 +131,19 @@ private slots:
         QCOMPARE(sheet.data.cell(2, 3).kind, SheetCell::Kind::Number);
         QCOMPARE(sheet.data.cell(2, 3).number, 1200.5);
         QCOMPARE(sheet.data.text(2, 4), QStringLiteral("2024-3-5 9:30:0"));
+        // A date cell with a date format, as another reader sees it.
+        QCOMPARE(sheet.data.cell(2, 4).kind, SheetCell::Kind::Date);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, openpyxl\n"
+                                "c = openpyxl.load_workbook(sys.argv[1]).worksheets[0]['D2']\n"
+                                "print(type(c.value).__name__, c.is_date, c.value.isoformat())\n"),
+                 path});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("datetime True 2024-03-05T09:30:00"));
     }
 
     void categories_and_keywords_data()

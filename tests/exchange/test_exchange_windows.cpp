@@ -9,12 +9,22 @@
 #include "core/openers.h"
 
 #include <QAbstractButton>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QBarSet>
+#include <QComboBox>
+#include <QImage>
+#include <QPageSize>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
 #include <QChart>
 #include <QChartView>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPushButton>
@@ -220,6 +230,162 @@ private slots:
         }
     }
 
+    // Bars keep their labels with an unfilled group, and the printed page
+    // shows the whole chart, to scale.
+    void chart_labels_and_print()
+    {
+        const QString now = QDateTime::currentDateTime().toString(QString::fromLatin1(kStoredDateFormat));
+        const QList<QPair<QString, QVariant>> rows = {{QStringLiteral("WG2024030001"), QVariant()},
+                                                     {QStringLiteral("WG2024030002"), QStringLiteral("代发")},
+                                                     {QStringLiteral("WG2024030003"), QString()}};
+        const QList<double> profits = {4, 3, 2};
+        for (int i = 0; i < rows.size(); ++i)
+            QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), rows.at(i).first},
+                                                         {QStringLiteral("处理情况"), QStringLiteral("已完结稿件")},
+                                                         {QStringLiteral("合作类型"), rows.at(i).second},
+                                                         {QStringLiteral("文章利润"), profits.at(i)},
+                                                         {QStringLiteral("登记时间"), now}}));
+        StatisticsWindow w(StatisticsKind::Profit);
+        w.show();
+        QComboBox *dimension = child<QComboBox>(&w, QStringLiteral("组合框_统计角度"));
+        dimension->setCurrentIndex(5);
+        emit dimension->activated(5);
+        QCOMPARE(dimension->currentText(), QStringLiteral("按合作类型统计"));
+        QChartView *bar = child<QChartView>(&w, QStringLiteral("柱状图控件1"));
+        auto *axis = qobject_cast<QBarCategoryAxis *>(bar->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->categories(), (QStringList{kUnfilledGroup, QStringLiteral("代发")}));
+        const QList<QBarSet *> sets = qobject_cast<QBarSeries *>(bar->chart()->series().first())->barSets();
+        QCOMPARE(sets.at(0)->at(0), 2.0);
+        QCOMPARE(sets.at(1)->at(0), 6.0);
+        QCOMPARE(sets.at(0)->at(1), 1.0);
+        QCOMPARE(sets.at(1)->at(1), 3.0);
+        QCOMPARE(sets.at(0)->color(), chart_series_colour(0));
+        QCOMPARE(sets.at(1)->color(), chart_series_colour(1));
+        QTest::qWait(50);
+
+        // Print onto A4 (PDF), then render the page to an image.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QString pdf = dir_.filePath(QStringLiteral("bar.pdf"));
+        printer.setOutputFileName(pdf);
+        QVERIFY(w.print_chart(1, &printer));
+        QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/pdftoppm")), "poppler-utils is needed");
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                     QStringLiteral("-singlefile"), pdf, dir_.filePath(QStringLiteral("bar"))});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        const QImage page(dir_.filePath(QStringLiteral("bar.png")));
+        QVERIFY(!page.isNull());
+        QCOMPARE(page.size(), QSize(331, 468));   // A4 at 40 dpi
+        // Where a series' colour shows: its bounding box and its tallest
+        // column of pixels (a bar; the legend's marker is a few pixels).
+        auto find = [&page](const QColor &colour, QRect *box) {
+            int tallest = 0;
+            for (int x = 0; x < page.width(); ++x) {
+                int column = 0;
+                for (int y = 0; y < page.height(); ++y) {
+                    const QColor c = page.pixelColor(x, y);
+                    if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                            + std::abs(c.blue() - colour.blue()) <= 12) {
+                        *box |= QRect(x, y, 1, 1);
+                        ++column;
+                    }
+                }
+                tallest = std::max(tallest, column);
+            }
+            return tallest;
+        };
+        QRect bars;
+        const int count_bar = find(chart_series_colour(0), &bars);
+        const int amount_bar = find(chart_series_colour(1), &bars);
+        // The bars lie on the page across much of its width, and the
+        // tallest amount bar (6) is three times the tallest count bar (2).
+        QVERIFY(page.rect().contains(bars));
+        QVERIFY2(bars.width() > page.width() / 2, qPrintable(QString::number(bars.width())));
+        QVERIFY2(count_bar > 10 && amount_bar > 2.5 * count_bar && amount_bar < 3.5 * count_bar,
+                 qPrintable(QStringLiteral("%1 %2").arg(amount_bar).arg(count_bar)));
+    }
+
+    // The window is destroyed while its print preview waits: the preview
+    // goes with it and nothing is touched afterwards.
+    void destroyed_during_print_preview()
+    {
+        auto *w = new StatisticsWindow(StatisticsKind::Profit);
+        w->show();
+        QPointer<StatisticsWindow> guard(w);
+        QTimer::singleShot(300, [w] { delete w; });
+        w->print_current_chart();
+        QVERIFY(guard.isNull());
+    }
+
+    // Right-clicking the pie chart offers "打印当前图表", which previews the pie.
+    void print_menu_on_right_click()
+    {
+        StatisticsWindow w(StatisticsKind::Profit);
+        w.show();
+        click(&w, QStringLiteral("选择框_饼状图"));
+        QChartView *pie = child<QChartView>(&w, QStringLiteral("饼形图控件1"));
+        QTest::mouseRelease(pie->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        QMenu *menu = w.findChild<QMenu *>(QStringLiteral("打印菜单"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(w.chart_to_print(), 2);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("打印当前图表"));
+        bool previewed = false;
+        QTimer::singleShot(300, [&previewed] {
+            for (QWidget *t : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<QPrintPreviewDialog *>(t); d && d->isVisible()) {
+                    previewed = true;
+                    d->reject();
+                }
+            }
+        });
+        menu->actions().first()->trigger();
+        QTRY_VERIFY(previewed);
+    }
+
+    // A full import from a legacy .xls workbook.
+    void import_window_from_xls()
+    {
+        const QString file = dir_.filePath(QStringLiteral("import.xls"));
+        QVERIFY(write_xls(file, {{QStringLiteral("作者姓名"), QStringLiteral("金额"), QStringLiteral("登记")},
+                                 {QStringLiteral("甲"), 12.5, QDateTime(QDate(2024, 3, 5), QTime(9, 30))},
+                                 {QStringLiteral("乙"), 7, QVariant()}}));
+        SheetImportWindow w(ImportTarget::Articles);
+        child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL文档"))->setText(file);
+        child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL列名所在行号"))->setText(QStringLiteral("1"));
+        click(&w, QStringLiteral("按钮_读入源字段"));
+        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_可导出字段"))->count(), 3);
+        click(&w, QStringLiteral("按钮_读入接收字段"));
+        const QList<QPair<QString, QString>> pairs = {{QStringLiteral("作者姓名"), QStringLiteral("作者姓名")},
+                                                      {QStringLiteral("金额"), QStringLiteral("版费合计")},
+                                                      {QStringLiteral("登记"), QStringLiteral("登记时间")}};
+        for (const auto &pair : pairs) {
+            select(&w, QStringLiteral("列表框_可导出字段"), pair.first);
+            click(&w, QStringLiteral("按钮_导出字段选择"));
+            select(&w, QStringLiteral("列表框_可接收字段"), pair.second);
+            click(&w, QStringLiteral("按钮_接收字段选择"));
+        }
+        click(&w, QStringLiteral("按钮_执行导入"));
+        QVERIFY2(w.last_result().ok, qPrintable(w.last_result().summary()));
+        QCOMPARE(w.last_result().imported, 2);
+        Sql q(db());
+        QVERIFY(q.exec(QStringLiteral("SELECT [文章编号],[作者姓名],[版费合计],[登记时间] FROM [文章信息表] "
+                                      "ORDER BY [文章编号]")));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toString().startsWith(QStringLiteral("WG")));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("甲"));
+        QCOMPARE(q.value(2).toDouble(), 12.5);
+        QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("乙"));
+        QCOMPARE(q.value(2).toDouble(), 7.0);
+        QVERIFY(q.value(3).isNull());
+        QVERIFY(!q.next());
+    }
+
     void custom_export_window()
     {
         QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024030001")},
@@ -231,8 +397,21 @@ private slots:
         click(&w, QStringLiteral("按钮_右移"));
         QCOMPARE(child<QGroupBox>(&w, QStringLiteral("分组框5"))->title(), QStringLiteral("数据表字段(67)"));
         QCOMPARE(child<QGroupBox>(&w, QStringLiteral("分组框6"))->title(), QStringLiteral("自定义导出字段(1)"));
+        // 全选 keeps what was chosen, in its place, and adds the rest.
+        select(&w, QStringLiteral("列表框_数据表字段"), QStringLiteral("[文章标题]"));
+        click(&w, QStringLiteral("按钮_右移"));
         click(&w, QStringLiteral("按钮_全选"));
-        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_自定义导出字段"))->count(), 67);
+        QListWidget *chosen = child<QListWidget>(&w, QStringLiteral("列表框_自定义导出字段"));
+        QCOMPARE(chosen->count(), 68);
+        QCOMPARE(chosen->item(0)->text(), QStringLiteral("[作者姓名]"));
+        QCOMPARE(chosen->item(1)->text(), QStringLiteral("[文章标题]"));
+        QSet<QString> all;
+        for (int i = 0; i < chosen->count(); ++i)
+            all.insert(chosen->item(i)->text());
+        QCOMPARE(all.size(), 68);
+        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_数据表字段"))->count(), 0);
+        QCOMPARE(child<QGroupBox>(&w, QStringLiteral("分组框5"))->title(), QStringLiteral("数据表字段(0)"));
+        QCOMPARE(child<QGroupBox>(&w, QStringLiteral("分组框6"))->title(), QStringLiteral("自定义导出字段(68)"));
         click(&w, QStringLiteral("按钮_清空"));
         QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_数据表字段"))->count(), 68);
         QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_自定义导出字段"))->count(), 0);

@@ -274,17 +274,101 @@ private slots:
         QVERIFY(r.error.contains(QStringLiteral("过多")));
     }
 
+    // A cell longer than the format allows, or a small file whose texts
+    // expand without end, is refused before anything uses it.
+    void caps_cell_text_data()
+    {
+        QTest::addColumn<QByteArray>("strings");   // sharedStrings.xml body, empty: none
+        QTest::addColumn<QByteArray>("cells");     // the cells of row 1
+        QTest::addColumn<int>("cell_count");       // copies of the cells, each in its own row
+        QTest::addColumn<qint64>("max_shared_strings");
+        QTest::addColumn<QString>("refusal");      // empty: the sheet reads
+        const QByteArray at_limit(32767, 'a');
+        const QByteArray over_limit(32768, 'b');
+        const QByteArray long_shared(30000, 'c');
+        QTest::newRow("inline at the cap") << QByteArray() << "<c t='inlineStr'><is><t>" + at_limit + "</t></is></c>"
+                                           << 1 << qint64(1000000) << QString();
+        QTest::newRow("inline over the cap")
+            << QByteArray() << "<c t='inlineStr'><is><t>" + over_limit + "</t></is></c>" << 1 << qint64(1000000)
+            << QStringLiteral("第1行第1列的内容超过32767个字符");
+        QTest::newRow("formula text over the cap") << QByteArray() << "<c t='str'><v>" + over_limit + "</v></c>" << 1
+                                                   << qint64(1000000) << QStringLiteral("超过32767个字符");
+        QTest::newRow("rich shared string over the cap")
+            << "<si><r><t>" + at_limit + "</t></r><r><t>x</t></r></si>" << QByteArray("<c t='s'><v>0</v></c>") << 1
+            << qint64(1000000) << QStringLiteral("超过32767个字符");
+        // 2,000 cells of one 30,000-character string: 60 million characters
+        // from a file of a few kilobytes.
+        QTest::newRow("one shared string in many cells")
+            << "<si><t>" + long_shared + "</t></si>" << QByteArray("<c t='s'><v>0</v></c>") << 2000 << qint64(1000000)
+            << QStringLiteral("文字内容过多");
+        QTest::newRow("too many shared strings") << QByteArray("<si><t>1</t></si>").repeated(11)
+                                                 << QByteArray("<c t='s'><v>0</v></c>") << 1 << qint64(10)
+                                                 << QStringLiteral("文字条目过多");
+    }
+    void caps_cell_text()
+    {
+        QFETCH(QByteArray, strings);
+        QFETCH(QByteArray, cells);
+        QFETCH(int, cell_count);
+        QFETCH(qint64, max_shared_strings);
+        QFETCH(QString, refusal);
+        QByteArray sheet = "<worksheet><sheetData>";
+        for (int r = 1; r <= cell_count; ++r)
+            sheet += "<row r='" + QByteArray::number(r) + "'>" + cells + "</row>";
+        sheet += "</sheetData></worksheet>";
+        QMap<QString, QByteArray> parts = {
+            {QStringLiteral("xl/workbook.xml"),
+             "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheets>"
+             "<sheet name='S' sheetId='1'/></sheets></workbook>"},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}};
+        if (!strings.isEmpty())
+            parts.insert(QStringLiteral("xl/sharedStrings.xml"), "<sst>" + strings + "</sst>");
+        const QString file = path(QStringLiteral("cap.xlsx"));
+        QFile::remove(file);
+        QVERIFY(make_zip(file, parts));
+        QVERIFY(QFileInfo(file).size() < 200 * 1024);
+        SheetLimits limits;
+        limits.max_shared_strings = max_shared_strings;
+        const SheetReadResult r = read_sheet(file, {}, limits);
+        if (refusal.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(r.data.text(1, 1).size(), 32767);
+        } else {
+            QVERIFY(!r.ok);
+            QVERIFY2(r.error.contains(refusal), qPrintable(r.error));
+            QCOMPARE(r.data.cell_count(), 0);
+        }
+    }
+
     void xls_files()
     {
-        // No tool here writes BIFF files; a broken one must still fail cleanly.
+        // A broken file fails cleanly.
         const QString file = path(QStringLiteral("junk.xls"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
-        const SheetReadResult r = read_sheet(file);
+        SheetReadResult r = read_sheet(file);
         QVERIFY(!r.ok);
         QVERIFY(r.error.contains(QStringLiteral("不是有效的EXCEL文档")));
+
+        // A real BIFF8 workbook: texts, numbers and dates keep their kinds.
+        const QString real = path(QStringLiteral("real.xls"));
+        QVERIFY(write_xls(real, {{QStringLiteral("作者姓名"), QStringLiteral("版费合计"), QStringLiteral("登记时间")},
+                                 {QStringLiteral("张三"), 1200.5, QDateTime(QDate(2024, 3, 5), QTime(9, 30))},
+                                 {QStringLiteral("0012"), 7, QVariant()}}));
+        r = read_sheet(real);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.sheet_name, QStringLiteral("导入"));
+        QCOMPARE(r.data.row_count(), 3);
+        QCOMPARE(r.data.text(1, 1), QStringLiteral("作者姓名"));
+        QCOMPARE(r.data.cell(2, 2).kind, SheetCell::Kind::Number);
+        QCOMPARE(r.data.cell(2, 2).number, 1200.5);
+        QCOMPARE(r.data.cell(2, 3).kind, SheetCell::Kind::Date);
+        QCOMPARE(r.data.cell(2, 3).date, QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        QCOMPARE(r.data.text(3, 1), QStringLiteral("0012"));
+        QCOMPARE(r.data.text(3, 2), QStringLiteral("7"));
+        QVERIFY(r.data.cell(3, 3).is_empty());
     }
 };
 

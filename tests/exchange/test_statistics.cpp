@@ -3,6 +3,10 @@
 #include "exchange/statistics.h"
 #include "exchange_fixture.h"
 
+#include <QSet>
+
+#include <cmath>
+
 using namespace manudesk;
 using namespace exchange_fixture;
 
@@ -205,8 +209,72 @@ private slots:
                  QStringLiteral("王:文章共2篇，利润合计为：150.5"));
         QCOMPARE(pie_slice_caption(StatisticsKind::Daily, {QStringLiteral("王"), 2, 800}),
                  QStringLiteral("王:文章共2篇，总金额为：800"));
-        QCOMPARE(chart_palette().size(), 29);
         QCOMPARE(statistics_query_fields().size(), 20);
+    }
+
+    // Manuscripts without a value in the grouped column form one group of
+    // their own, "未填写", whether the column is NULL, empty or blank.
+    void unfilled_group()
+    {
+        QVERIFY(article(QStringLiteral("WG2024030006"), kFinished, QStringLiteral("王"), QStringLiteral("YG0001-甲"), 78000,
+                        0, QDateTime(day_, QTime(9, 0))));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = ? WHERE [文章编号] = ?"),
+                     {QStringLiteral("代发"), QStringLiteral("WG2024030001")}));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = ? WHERE [文章编号] = ?"),
+                     {QString(), QStringLiteral("WG2024030002")}));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = ? WHERE [文章编号] = ?"),
+                     {QStringLiteral("  "), QStringLiteral("WG2024020003")}));
+        StatisticsRequest r;
+        r.kind = StatisticsKind::Profit;
+        r.dimension = dimension(QStringLiteral("按合作类型统计"));
+        const StatisticsResult s = run_statistics(db(), r);
+        QVERIFY(exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {QStringLiteral("WG2024030006")}));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = NULL")));
+        QVERIFY2(s.ok, qPrintable(s.message));
+        // NULL (0005, 0006), empty (0002) and blank (0003) are one group.
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.rows.at(0).label, kUnfilledGroup);
+        QCOMPARE(s.rows.at(0).count, 4);
+        QCOMPARE(s.rows.at(0).amount, 78000 + 50.5 + 400 - 30);
+        QCOMPARE(s.rows.at(1).label, QStringLiteral("代发"));
+        QCOMPARE(s.rows.at(1).count, 1);
+        QCOMPARE(s.rows.at(1).amount, 100.0);
+        QCOMPARE(s.total_count, 5);
+        QCOMPARE(pie_slice_caption(StatisticsKind::Profit, s.rows.at(0)),
+                 QStringLiteral("未填写:文章共4篇，利润合计为：78420.5"));
+    }
+
+    // Fixed colours, well apart, none near the white background; pie
+    // neighbours differ even past the palette's end.
+    void palette()
+    {
+        const QList<QColor> &p = chart_palette();
+        QVERIFY(p.size() >= 12);
+        auto distance = [](const QColor &a, const QColor &b) {
+            const double r = (a.red() + b.red()) / 2.0;
+            const int dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+            return std::sqrt((2 + r / 256) * dr * dr + 4 * dg * dg + (2 + (255 - r) / 256) * db * db);
+        };
+        for (int i = 0; i < p.size(); ++i) {
+            QVERIFY2(p.at(i).lightness() < 200, qPrintable(p.at(i).name()));
+            for (int j = i + 1; j < p.size(); ++j)
+                QVERIFY2(distance(p.at(i), p.at(j)) > 90, qPrintable(p.at(i).name() + p.at(j).name()));
+        }
+        QCOMPARE(chart_series_colour(0), p.at(0));
+        QCOMPARE(chart_series_colour(1), p.at(1));
+        for (int n : {1, 2, 3, int(p.size()), int(p.size()) + 1, 2 * int(p.size()) + 1}) {
+            const QList<QColor> slices = pie_slice_colours(n);
+            QCOMPARE(slices.size(), n);
+            for (int i = 0; i + 1 < n; ++i)
+                QVERIFY(slices.at(i) != slices.at(i + 1));
+            if (n > 2)
+                QVERIFY2(slices.last() != slices.first(), qPrintable(QString::number(n)));
+        }
+        // Every slice of a pie within the palette's size has a colour of its own.
+        QSet<QRgb> distinct;
+        for (const QColor &c : pie_slice_colours(int(p.size())))
+            distinct.insert(c.rgb());
+        QCOMPARE(distinct.size(), p.size());
     }
 };
 

@@ -121,7 +121,14 @@ private slots:
         page.issue = QStringLiteral("2024年第5期");
         page.sign_name = QStringLiteral("教育研究杂志社");
         page.sign_date = QStringLiteral("2024年3月5日");
-        page.body = QStringLiteral("尊敬的[#作者姓名#]：《[#文章标题#]》([#文稿编号#])拟刊于[#拟排刊期#]。[#落款名称#][#落款时间#]");
+        // A plain text body is still taken.
+        QTemporaryDir bodies;
+        page.body_path = bodies.filePath(QStringLiteral("body.txt"));
+        QFile body(page.body_path);
+        QVERIFY(body.open(QIODevice::WriteOnly));
+        body.write(QStringLiteral("尊敬的[#作者姓名#]：《[#文章标题#]》([#文稿编号#])拟刊于[#拟排刊期#]。[#落款名称#][#落款时间#]")
+                       .toUtf8());
+        body.close();
         page.seal_path = QStringLiteral("/seal.jpg");
         page.seal_left_cm = 12.5;
         page.seal_top_cm = 14;

@@ -5,6 +5,7 @@
 #include "printing/notice_window.h"
 #include "printing/printing_windows.h"
 #include "printing/waybill_windows.h"
+#include "pdf_probe.h"
 #include "printing_fixture.h"
 
 #include "core/openers.h"
@@ -16,6 +17,10 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,6 +51,44 @@ void grab(QWidget *w, const QString &name)
         w->resize(1280, 800);
         w->grab().save(QStringLiteral("/tmp/%1.png").arg(name));
     }
+}
+
+// A text expected on a printed page: its top left corner in millimetres
+// (the horizontal centre instead when `centred`; any height when y < 0).
+struct Spot {
+    QString text;
+    QPointF mm;
+    bool centred = false;
+};
+
+struct Printout {
+    QString file;          // the PDF that must hold the page
+    QSizeF paper_mm;       // the page as it lies
+    QList<Spot> spots;
+};
+
+// The session printer as a finished job or the printer dialog leaves it:
+// US Letter, upright, printing into a PDF file.
+void leave_printer_on_letter(const QString &file)
+{
+    QPrinter &p = session_printer();
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(file);
+    p.setPageSize(QPageSize(QPageSize::Letter));
+    p.setPageOrientation(QPageLayout::Portrait);
+}
+
+QWidget *author_panel(QWidget *parent, const QString &name)
+{
+    auto *authors = new QWidget(parent);
+    authors->setObjectName(QStringLiteral("作者管理"));
+    const QList<QPair<QString, QString>> boxes = {{QStringLiteral("编辑框_邮政编码"), QStringLiteral("100083")},
+                                                  {QStringLiteral("编辑框_通联地址"), QStringLiteral("北京市学院路1号")},
+                                                  {QStringLiteral("编辑框_工作单位"), QStringLiteral("某大学")},
+                                                  {QStringLiteral("编辑框_姓名"), name}};
+    for (const auto &[object, text] : boxes)
+        (new QLineEdit(text, authors))->setObjectName(object);
+    return authors;
 }
 
 } // namespace
@@ -200,6 +243,22 @@ private slots:
         QCOMPARE(WaybillStore().list().size(), 0);
     }
 
+    void waybill_manager_closed_while_its_editor_waits()
+    {
+        QFile::remove(waybill_store_path());
+        QPointer<WaybillManagerWindow> manager = new WaybillManagerWindow;
+        manager->show();
+        bool editor_was_open = false;
+        // The owner goes away (the main window closing) while the editor is modal.
+        QTimer::singleShot(50, qApp, [&] {
+            editor_was_open = qobject_cast<WaybillEditorDialog *>(QApplication::activeModalWidget()) != nullptr;
+            delete manager.data();
+        });
+        child<QPushButton>(manager, QStringLiteral("按钮_添加快递单"))->click();
+        QVERIFY(editor_was_open);
+        QVERIFY(manager.isNull());
+    }
+
     void certificate_window_lists_and_prints_in_batch()
     {
         QFile::remove(certificate_store_path());
@@ -261,6 +320,7 @@ private slots:
     void certificate_template_commands()
     {
         QFile::remove(certificate_store_path());
+        CertificateStore{};   // a file without templates, made before the window
         certificate_window_state().remembered_position = 0;
         CertificateWindow w({kA1});
         QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"))->count(), 0);
@@ -298,7 +358,7 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(), QStringList{notice_texts::kNoBody});
         QVERIFY(!child<ReportView>(&w, QStringLiteral("打印显示器1"))->has_report());
 
-        child<QLineEdit>(&w, QStringLiteral("编辑框_调用模板"))->setText(ensure_report_file(QStringLiteral("ygtz_body.txt")));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
         child<QLineEdit>(&w, QStringLiteral("编辑框_作者姓名"))->setText(QStringLiteral("张三丰"));
         child<QLineEdit>(&w, QStringLiteral("编辑框_印章左"))->setText(QStringLiteral("12.5"));
         child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
@@ -306,7 +366,7 @@ private slots:
         QVERIFY(view->has_report());
         grab(&w, QStringLiteral("notice_preview"));
         const Report &r = view->report();
-        QVERIFY(r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("尊敬的张三丰作者")));
+        QVERIFY(r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("尊敬的张三丰先生/女士")));
         QCOMPARE(r.control(QStringLiteral("图章"))->rect_mm.left(), 125.0);
         child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
         QCOMPARE(printed_reports().size(), 1);
@@ -315,6 +375,135 @@ private slots:
         QCOMPARE(query_scalar(fx::db(), QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"), {kA1})
                      .toString(),
                  QStringLiteral("张三"));
+    }
+
+    // Every printout through a real printer into a PDF: the page keeps its
+    // form's paper and the texts sit where the form puts them, printed
+    // directly and through the printer dialog (which hands the printer back
+    // on US Letter, as the dialog does for a custom paper).
+    void printouts_keep_their_paper_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dialog");
+        for (const char *kind : {"waybill", "envelope 2", "envelope 9", "certificate landscape", "certificate portrait",
+                                 "notice"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, direct").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, dialog").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void printouts_keep_their_paper()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dialog);
+        const QString pdf = dir_.filePath(QString(kind).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                                          (dialog ? QStringLiteral("_dialog.pdf") : QStringLiteral("_direct.pdf")));
+        // Direct prints go to the file the printer holds; the dialog names it.
+        leave_printer_on_letter(dialog ? QString() : pdf);
+        int dialogs = 0;
+        print_dialog_hook() = [&](QPrinter &p) {
+            ++dialogs;
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            p.setPageSize(QPageSize(QPageSize::Letter));
+            p.setPageOrientation(QPageLayout::Portrait);
+            return true;
+        };
+        const Printout expected = print(kind, dialog, pdf);
+        print_dialog_hook() = nullptr;
+        session_printer().setOutputFileName({});
+        QCOMPARE(dialogs, dialog ? 1 : 0);
+
+        const pdf_probe::Page page = pdf_probe::read(expected.file);
+        QVERIFY2(page.ok, qPrintable(page.error));
+        QCOMPARE(page.pages, 1);
+        QVERIFY2(qAbs(page.size_mm.width() - expected.paper_mm.width()) < 0.5 &&
+                     qAbs(page.size_mm.height() - expected.paper_mm.height()) < 0.5,
+                 qPrintable(QStringLiteral("page %1 x %2 mm").arg(page.size_mm.width()).arg(page.size_mm.height())));
+        for (const Spot &spot : expected.spots) {
+            const auto box = pdf_probe::find(page, spot.text);
+            QVERIFY2(box, qPrintable(QStringLiteral("no \"%1\" on the page").arg(spot.text)));
+            const QPointF at = spot.centred ? QPointF(box->center().x(), box->top()) : box->topLeft();
+            QVERIFY2(qAbs(at.x() - spot.mm.x()) < 2.0 && (spot.mm.y() < 0 || qAbs(at.y() - spot.mm.y()) < 2.5),
+                     qPrintable(QStringLiteral("\"%1\" at %2, %3 mm, expected %4, %5")
+                                    .arg(spot.text)
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(spot.mm.x())
+                                    .arg(spot.mm.y())));
+            if (spot.text == QStringLiteral("010-88886666")) {
+                // 2 pt after each of 12 characters at 10 pt: wider than bare
+                // digits, well inside the 80 mm box.
+                QVERIFY2(box->width() > 28 && box->width() < 45, qPrintable(QString::number(box->width())));
+            }
+        }
+    }
+
+    void notice_prints_the_manuscript_it_shows()
+    {
+        // A page built for another manuscript is still in the session's notice.
+        {
+            NoticeWindow first(kA2);
+            child<QLineEdit>(&first, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
+            child<QPushButton>(&first, QStringLiteral("按钮_预览效果"))->click();
+        }
+        NoticeWindow w(kA1);
+        auto *date = child<QDateEdit>(&w, QStringLiteral("日期框_落款时间"));
+        QCOMPARE(date->displayFormat(), QStringLiteral("yyyy-M-d"));
+        date->setDate(QDate(2024, 3, 5));
+        QCOMPARE(date->text(), QStringLiteral("2024-3-5"));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_落款时间"))->text(), QStringLiteral("2024年3月5日"));
+        child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{notice_texts::kNoBody});
+        QVERIFY(printed_reports().isEmpty());
+        child<QLineEdit>(&w, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
+        child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
+        QCOMPARE(printed_reports().size(), 1);
+        const Report &r = printed_reports().first().report;
+        QCOMPARE(r.parameters.value(QStringLiteral("作者姓名")), QStringLiteral("张三"));
+        QVERIFY(r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("2024年3月5日")));
+    }
+
+    void a_new_installation_shows_the_shipped_certificate()
+    {
+        QFile::remove(certificate_store_path());
+        certificate_window_state().remembered_position = 0;
+        CertificateWindow w({kA1});
+        auto *list = child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("MB001*荣誉证书"));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_RTF模板"))->text(), certificate_default_body());
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_证书图片"))->text(), certificate_default_picture());
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_印章路径"))->text(), certificate_default_seal());
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_抬头内容"))->text(), QStringLiteral("张三"));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_正文2"))->text(), QStringLiteral("论印刷术"));
+        const Report &r = w.report();
+        QVERIFY(r.expanded_text(*r.control(QStringLiteral("证书内容"))).startsWith(QStringLiteral("张三 老师：")));
+        grab(&w, QStringLiteral("certificate_shipped"));
+    }
+
+    void closing_the_certificate_window_ends_its_batch()
+    {
+        QFile::remove(certificate_store_path());
+        certificate_window_state().remembered_position = 0;
+        certificate_window_state().batch_gap_ms = 300;
+        QPointer<CertificateWindow> w = new CertificateWindow({kA1, kA2, kA3});
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        auto *grid = child<QTableWidget>(w, QStringLiteral("高级表格_待打印文章列表"));
+        grid->item(1, 0)->setCheckState(Qt::Checked);
+        grid->item(2, 0)->setCheckState(Qt::Checked);
+        auto *progress = child<QProgressBar>(w, QStringLiteral("进度条_批量打印"));
+        int seen = -1;
+        // Closed during the pause after the first certificate.
+        QTimer::singleShot(100, w, [&] {
+            seen = progress->isVisible() ? progress->value() : -1;
+            w->close();
+        });
+        child<QPushButton>(w, QStringLiteral("按钮_批量打印"))->click();
+        certificate_window_state().batch_gap_ms = 0;
+        QCOMPARE(seen, 1);
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(printed_reports().size(), 1);
     }
 
     void envelope_reads_the_author_shown_when_printing()
@@ -362,6 +551,114 @@ private slots:
         Dialogs::queue_answer(true);
         child<QPushButton>(&w, QStringLiteral("按钮_取消打印"))->click();
         QVERIFY(!w.isVisible());
+    }
+
+private:
+    // Drives the window of one printout to print it and says what the page must show.
+    Printout print(const QString &kind, bool dialog, const QString &pdf)
+    {
+        Printout out;
+        out.file = pdf;
+        if (kind == QStringLiteral("waybill")) {
+            QFile::remove(waybill_store_path());
+            {
+                WaybillStore store;
+                WaybillTemplate t;
+                t.name = QStringLiteral("圆通");
+                const QList<std::tuple<QString, double, double, double>> items = {
+                    {QStringLiteral("收件人"), 3, 2, 10}, {QStringLiteral("收件电话"), 3, 4, 10}, {QStringLiteral("寄件人"), 12, 2, 12}};
+                for (const auto &[item, left, top, size] : items) {
+                    t.numbers.insert(item + QStringLiteral("左"), left);
+                    t.numbers.insert(item + QStringLiteral("上"), top);
+                    t.numbers.insert(item + QStringLiteral("宽"), 8);
+                    t.numbers.insert(item + QStringLiteral("高"), 1);
+                    t.numbers.insert(item + QStringLiteral("字号"), size);
+                }
+                t.numbers.insert(QStringLiteral("收件电话字距"), 2);
+                if (!store.save(t, true, {}, {}).ok)
+                    return out;
+            }
+            WaybillPrintWindow w(kA1);
+            child<QLineEdit>(&w, QStringLiteral("编辑框_收件电话"))->setText(QStringLiteral("010-88886666"));
+            child<QLineEdit>(&w, QStringLiteral("编辑框_寄件人"))->setText(QStringLiteral("编辑部"));
+            child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
+            if (dialog)
+                child<QPushButton>(&w, QStringLiteral("按钮_打印"))->click();
+            else
+                print_report(nullptr, w.report(), false);
+            out.paper_mm = QSizeF(230, 127);
+            out.spots = {{QStringLiteral("赵六"), {30, 20}}, {QStringLiteral("010-88886666"), {30, 40}},
+                         {QStringLiteral("编辑部"), {120, 20}}};
+        } else if (kind.startsWith(QStringLiteral("envelope"))) {
+            QWidget host;
+            QWidget *authors = author_panel(&host, QStringLiteral("张三"));
+            EnvelopeWindow w(authors);
+            child<QLineEdit>(&w, QStringLiteral("编辑框_信封落款"))->setText(QStringLiteral("编辑部寄"));
+            child<QLineEdit>(&w, QStringLiteral("编辑框_寄信邮编"))->setText(QStringLiteral("200000"));
+            const bool large = kind.endsWith(QLatin1Char('9'));
+            if (large) {
+                auto *sizes = child<QComboBox>(&w, QStringLiteral("组合框1"));
+                sizes->setCurrentIndex(4);
+                emit sizes->activated(4);
+            }
+            const EnvelopeSize size = w.size();
+            if (dialog)
+                child<QPushButton>(&w, QStringLiteral("按钮_确定打印"))->click();
+            else
+                print_report(nullptr,
+                             envelope_report(envelope_layout({QStringLiteral("100083"), QStringLiteral("北京市学院路1号"),
+                                                              QStringLiteral("某大学"), QStringLiteral("张三")},
+                                                             {QStringLiteral("编辑部寄"), QStringLiteral("200000")}, size),
+                                             size),
+                             false);
+            const double s = large ? 2290 : 1100, l = large ? 3240 : 1800;
+            out.paper_mm = QSizeF(l / 10, s / 10);
+            out.spots = {{QStringLiteral("张三（收）"), {int(l / 2 - 50) / 10.0, int(s / 2) / 10.0}},
+                         {QStringLiteral("编辑部寄"), {int(l / 4) / 10.0, int(s - 300) / 10.0}},
+                         {QStringLiteral("200000"), {int(l / 2 + l / 4) / 10.0, int(s - 200) / 10.0}},
+                         {QStringLiteral("北京市学院路1号"), {15, 25}}};
+        } else if (kind.startsWith(QStringLiteral("certificate"))) {
+            QFile::remove(certificate_store_path());
+            certificate_window_state().remembered_position = 0;
+            CertificateWindow w({kA1, kA2, kA3});
+            const bool portrait = kind.endsWith(QStringLiteral("portrait"));
+            if (portrait) {
+                child<QComboBox>(&w, QStringLiteral("组合框_纸张方向"))->setCurrentText(QStringLiteral("纵向"));
+                child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
+            }
+            // The dialog comes with the list's first row only; every
+            // certificate printed to a file gets a numbered file.
+            auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
+            grid->item(dialog ? 0 : 1, 0)->setCheckState(Qt::Checked);
+            if (!dialog)
+                grid->item(2, 0)->setCheckState(Qt::Checked);
+            child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+            out.file = numbered_file_name(pdf, 1);
+            if (!dialog) {
+                // The second certificate went to a file of its own.
+                const pdf_probe::Page second = pdf_probe::read(numbered_file_name(pdf, 2));
+                if (!pdf_probe::find(second, QStringLiteral("王五")))
+                    out.file.clear();
+            }
+            out.paper_mm = portrait ? QSizeF(170, 238) : QSizeF(238, 170);
+            out.spots = {{dialog ? QStringLiteral("张三") : QStringLiteral("李四"), {20, 50}}};
+        } else if (kind == QStringLiteral("notice")) {
+            NoticeWindow w(kA1);
+            child<QLineEdit>(&w, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
+            if (dialog) {
+                child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
+            } else {
+                child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
+                print_report(nullptr, child<ReportView>(&w, QStringLiteral("打印显示器1"))->report(), false);
+            }
+            out.paper_mm = QSizeF(210, 297);
+            out.spots = {{QStringLiteral("教育研究杂志社"), {105, 25}, true}, {QStringLiteral("尊敬的张三"), {25, 55}},
+                         // The body's first-line indent of 560 twips.
+                         {QStringLiteral("您好！"), {25 + 560 / 1440.0 * 25.4, -1}}};
+        }
+        if (qEnvironmentVariableIsSet("PRINTING_GRAB"))
+            QFile::copy(out.file, QStringLiteral("/tmp/%1").arg(QFileInfo(out.file).fileName()));
+        return out;
     }
 };
 

@@ -1,10 +1,14 @@
 // The report layer: template files, parameters and drawing.
 
 #include "printing/report.h"
+#include "printing/rtf_reader.h"
 
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace manudesk;
@@ -58,6 +62,40 @@ Report sample_report()
     pic.visible = false;
     r.controls.append(pic);
     return r;
+}
+
+// The samples, written by hand: word_gbk.rtf as Word saves it (GBK bytes
+// under \ansicpg936, a font name in GBK, a mark split over runs by a format
+// change, tables and destinations without text, a field, a picture, \uN
+// with two fallback bytes); wordpad_unicode.rtf as WordPad saves it
+// (\ansicpg1252, \uN with one fallback "?", \uc0).
+Report one_control_page(const QSizeF &paper, const QString &name, ReportControlKind kind, const QRectF &rect)
+{
+    Report r;
+    r.paper_mm = paper;
+    ReportControl c;
+    c.name = name;
+    c.kind = kind;
+    c.rect_mm = rect;
+    r.controls.append(c);
+    return r;
+}
+
+QByteArray sample(const QString &file)
+{
+    QFile f(QFINDTESTDATA(QStringLiteral("data/") + file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+
+QTextCharFormat format_at(QTextDocument &doc, const QString &text)
+{
+    const int at = doc.toPlainText().indexOf(text);
+    if (at < 0)
+        return {};
+    QTextCursor c(&doc);
+    c.setPosition(at + 1);
+    return c.charFormat();
 }
 
 } // namespace
@@ -192,15 +230,9 @@ private slots:
         black.fill(Qt::black);
         const QString file = dir.filePath(QStringLiteral("seal.png"));
         QVERIFY(black.save(file));
-        Report r;
-        r.paper_mm = QSizeF(100, 100);
-        ReportControl pic;
-        pic.name = QStringLiteral("印章");
-        pic.kind = ReportControlKind::Picture;
-        pic.rect_mm = QRectF(60, 60, 20, 20);
-        pic.picture_file = file;
-        r.controls.append(pic);
-        const Ink ink = count_ink(r.render_image(96), pic.rect_mm, 96);
+        Report r = one_control_page({100, 100}, QStringLiteral("印章"), ReportControlKind::Picture, {60, 60, 20, 20});
+        r.set_picture(QStringLiteral("印章"), file);
+        const Ink ink = count_ink(r.render_image(96), r.controls.first().rect_mm, 96);
         QVERIFY(ink.inside > 100);
         QCOMPARE(ink.outside, 0);
 
@@ -232,6 +264,167 @@ private slots:
         QVERIFY2(r.load(report_template_path(file), &error), qPrintable(error));
         for (const QString &c : controls)
             QVERIFY2(r.control(c), qPrintable(c));
+    }
+
+    void rtf_bodies_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("Word, GBK")
+            << sample(QStringLiteral("word_gbk.rtf"))
+            << QStringList{QStringLiteral("用稿通知"),
+                           QStringLiteral("尊敬的[#作者姓名#]：\t您好 丂“[#文章标题#]”\u2028link"),
+                           QStringLiteral("© end \\ {x}"), QString()};
+        QTest::newRow("WordPad, \\u") << sample(QStringLiteral("wordpad_unicode.rtf"))
+                                      << QStringList{QStringLiteral("尊敬的[#作者姓名#]："), QStringLiteral("Title"),
+                                                     QStringLiteral("Tab\tafter\u2028next"),
+                                                     QStringLiteral("你好 \uf0b7x"), QString()};
+    }
+    void rtf_bodies()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QStringList, paragraphs);
+        QTextDocument doc;
+        QString error;
+        QVERIFY2(read_rtf(rtf, doc, &error), qPrintable(error));
+        QStringList got;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            got << b.text();
+        QCOMPARE(got, paragraphs);
+
+        // Marks split over runs are filled; unknown marks stay.
+        fill_placeholders(doc, {{QStringLiteral("作者姓名"), QStringLiteral("张三")}});
+        QVERIFY(doc.toPlainText().contains(QStringLiteral("尊敬的张三：")));
+        QCOMPARE(doc.toPlainText().contains(QStringLiteral("[#文章标题#]")), QTest::currentDataTag() == QLatin1String("Word, GBK"));
+    }
+
+    void rtf_formats()
+    {
+        QTextDocument word;
+        QVERIFY(read_rtf(sample(QStringLiteral("word_gbk.rtf")), word));
+        const QTextBlock heading = word.begin();
+        QCOMPARE(heading.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QTextCharFormat f = format_at(word, QStringLiteral("用稿通知"));
+        QVERIFY(f.font().bold());
+        QCOMPARE(f.fontPointSize(), 18.0);
+        QCOMPARE(f.fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
+        f = format_at(word, QStringLiteral("者姓名"));
+        QVERIFY(f.font().bold());
+        QCOMPARE(f.fontPointSize(), 12.0);
+        f = format_at(word, QStringLiteral("标题#]"));
+        QCOMPARE(f.foreground().color(), QColor(255, 0, 0));
+        QVERIFY(f.fontUnderline());
+        QVERIFY(f.fontItalic());
+        QVERIFY(!format_at(word, QStringLiteral("您好")).font().bold());
+        const QTextBlockFormat body = heading.next().blockFormat();
+        QCOMPARE(body.textIndent(), 420 / 1440.0 * 96);
+        QCOMPARE(body.bottomMargin(), 120 / 1440.0 * 96);
+        QCOMPARE(word.lastBlock().previous().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+        QTextDocument pad;
+        QVERIFY(read_rtf(sample(QStringLiteral("wordpad_unicode.rtf")), pad));
+        QCOMPARE(format_at(pad, QStringLiteral("Title")).foreground().color(), QColor(0, 0, 255));
+        QCOMPARE(format_at(pad, QStringLiteral("尊敬")).fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
+        QCOMPARE(format_at(pad, QStringLiteral("Tab")).fontPointSize(), 11.0);
+        QCOMPARE(pad.begin().blockFormat().lineHeight(), 115.0);   // \sl276\slmult1
+
+        // The filled value takes the format where its mark began.
+        fill_placeholders(word, {{QStringLiteral("文章标题"), QStringLiteral("论印刷术")}});
+        f = format_at(word, QStringLiteral("论印刷术"));
+        QCOMPARE(f.foreground().color(), QColor(255, 0, 0));
+        QVERIFY(!f.fontItalic());
+    }
+
+    void broken_rtf_reads_what_it_can_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unclosed") << QByteArray("{\\rtf1 abc") << "abc";
+        QTest::newRow("too many closing") << QByteArray("{\\rtf1 a}}}b}") << "a";
+        QTest::newRow("cut escape") << QByteArray("{\\rtf1 a\\'4") << "a4";
+        QTest::newRow("bad escape") << QByteArray("{\\rtf1 a\\'zzb}") << "ab";
+        QTest::newRow("binary past the end") << QByteArray("{\\rtf1 a\\bin999999 xyz}") << "a";
+        QTest::newRow("huge numbers") << QByteArray("{\\rtf1 \\fs99999999999999\\u-99999999999 a\\uc99999999999 b}") << "b";
+        QTest::newRow("deep groups") << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "x" + QByteArray(5000, '}') + "}" << "x";
+        QTest::newRow("lone backslash") << QByteArray("{\\rtf1 a\\") << "a";
+    }
+    void broken_rtf_reads_what_it_can()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        QTextDocument doc;
+        QVERIFY(read_rtf(rtf, doc));
+        QVERIFY2(doc.toPlainText().contains(text), qPrintable(doc.toPlainText()));
+    }
+
+    void body_files_rtf_or_text()
+    {
+        QTemporaryDir dir;
+        const QString rtf = dir.filePath(QStringLiteral("body.rtf"));
+        const QString gbk = dir.filePath(QStringLiteral("body.txt"));
+        QFile f(rtf);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sample(QStringLiteral("wordpad_unicode.rtf"))) > 0);
+        f.close();
+        QFile t(gbk);
+        QVERIFY(t.open(QIODevice::WriteOnly) && t.write("\xd7\xf0\xbe\xb4\xb5\xc4[#\xd7\xf7\xd5\xdf\xd0\xd5\xc3\xfb#]") > 0);
+        t.close();
+        QTextDocument doc;
+        QVERIFY(read_body_document(rtf, doc));
+        QVERIFY(doc.toPlainText().startsWith(QStringLiteral("尊敬的[#作者姓名#]")));
+        QVERIFY(read_body_document(gbk, doc));
+        QCOMPARE(doc.toPlainText(), QStringLiteral("尊敬的[#作者姓名#]"));
+        QVERIFY(!read_body_document(dir.filePath(QStringLiteral("none.rtf")), doc));
+        QVERIFY(!read_rtf("plain words", doc));
+
+        // On the page: the rich-text box inks inside its rectangle only, with
+        // its marks filled.
+        Report r = one_control_page({150, 100}, QStringLiteral("正文"), ReportControlKind::RichText, {20, 30, 100, 40});
+        const ReportControl body = r.controls.first();
+        QVERIFY(r.set_rich_text_file(QStringLiteral("正文"), rtf));
+        QVERIFY(!r.set_rich_text_file(QStringLiteral("无此框"), rtf));
+        r.parameters.insert(QStringLiteral("作者姓名"), QStringLiteral("张三"));
+        const Ink ink = count_ink(r.render_image(150), body.rect_mm, 150);
+        QVERIFY2(ink.inside > 200, qPrintable(QString::number(ink.inside)));
+        QCOMPARE(ink.outside, 0);
+        // The template format keeps the document.
+        Report copy;
+        QVERIFY(copy.from_json(r.to_json()));
+        QCOMPARE(copy.control(QStringLiteral("正文"))->kind, ReportControlKind::RichText);
+        QCOMPARE(copy.render_image(150), r.render_image(150));
+        QVERIFY(!r.set_rich_text_file(QStringLiteral("正文"), dir.filePath(QStringLiteral("none.rtf"))));
+        QCOMPARE(count_ink(r.render_image(150), QRectF(), 150).outside, 0);
+    }
+
+    void letter_spacing_is_the_same_on_every_device_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("preview") << 96.0;
+        QTest::newRow("printer") << 1200.0;
+    }
+    void letter_spacing_is_the_same_on_every_device()
+    {
+        QFETCH(double, dpi);
+        // 12 characters, 3 pt after each: 11 gaps of 3 pt more ink width.
+        Report r = one_control_page({120, 20}, QStringLiteral("电话"), ReportControlKind::Text, {5, 5, 110, 10});
+        r.set_text(QStringLiteral("电话"), QStringLiteral("010-88886666"));
+        r.set_font_size(QStringLiteral("电话"), 10);
+        auto ink_width_mm = [&](const Report &report) {
+            const QImage image = report.render_image(dpi);
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 160) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return (right - left + 1) * 25.4 / dpi;
+        };
+        const double plain = ink_width_mm(r);
+        r.set_letter_spacing(QStringLiteral("电话"), 3.0);
+        const double spaced = ink_width_mm(r);
+        const double expected = 11 * 3.0 * 25.4 / 72.0;
+        QVERIFY2(qAbs(spaced - plain - expected) < 0.6,
+                 qPrintable(QStringLiteral("%1 mm more, expected %2").arg(spaced - plain).arg(expected)));
     }
 
     void a_user_copy_wins_over_the_shipped_template()

@@ -6,6 +6,10 @@
 #include "printing_fixture.h"
 
 #include "core/settings.h"
+#include "printing/rtf_reader.h"
+
+#include <QImage>
+#include <QTextDocument>
 
 using namespace manudesk;
 namespace fx = printing_fixture;
@@ -389,7 +393,12 @@ private slots:
         page.form.seal_top = 110;
         page.form.seal_diameter = 35;
         page.item_texts.insert(QStringLiteral("正文1"), QStringLiteral("您的作品"));
-        page.body = QStringLiteral("[#正文1#]《x》");
+        QTemporaryDir bodies;
+        page.body_path = bodies.filePath(QStringLiteral("body.rtf"));
+        QFile file(page.body_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 x;}}[#\\'d5\\'fd{\\b \\'ce\\'c41#]}\\'a1\\'b6x\\'a1\\'b7}");
+        file.close();
         Report r;
         QVERIFY(build_certificate_report(r, page));
         QCOMPARE(r.paper_mm, paper);
@@ -402,15 +411,43 @@ private slots:
 
     void shipped_body_and_help_are_copied_into_our_folders()
     {
-        const QString body = ensure_report_file(QStringLiteral("certificate_body.txt"));
-        QVERIFY(path_is_inside(data_dir(), body));
-        QVERIFY(read_body_template(body).contains(QStringLiteral("[#正文1#]")));
-        QVERIFY(QFileInfo(body).isWritable());
+        for (const QString &body : {certificate_default_body(), notice_default_body()}) {
+            QVERIFY(path_is_inside(data_dir(), body));
+            QVERIFY(body.endsWith(QStringLiteral(".rtf")));
+            QVERIFY(QFileInfo(body).isWritable());
+            QTextDocument doc;
+            QVERIFY(read_body_document(body, doc));
+            QVERIFY2(doc.toPlainText().contains(QStringLiteral("[#落款时间#]")), qPrintable(doc.toPlainText()));
+        }
+        QTextDocument doc;
+        QVERIFY(read_body_document(certificate_default_body(), doc));
+        for (const QString &item : certificate_item_names())
+            QVERIFY2(doc.toPlainText().contains(QStringLiteral("[#%1#]").arg(item)), qPrintable(item));
+        QCOMPARE(certificate_default_body(), QDir(report_folder()).filePath(QStringLiteral("证书内容模板.rtf")));
+        QCOMPARE(certificate_default_picture(), QDir(data_dir()).filePath(QStringLiteral("证书样图/荣誉证书32开2.jpg")));
+        QCOMPARE(certificate_default_seal(), QDir(data_dir()).filePath(QStringLiteral("电子印章/Quelmar图章.jpg")));
+        QVERIFY(!QImage(certificate_default_picture()).isNull());
+        QVERIFY(!QImage(certificate_default_seal()).isNull());
         QVERIFY(path_is_inside(data_dir(), certificate_help_path()));
         QVERIFY(QFileInfo::exists(certificate_help_path()));
-        QCOMPARE(read_body_template(QStringLiteral("/nowhere/body.txt")), QString());
+        QVERIFY(!read_body_document(QStringLiteral("/nowhere/body.txt"), doc));
+    }
+
+    void a_new_installation_ships_one_certificate()
+    {
+        CertificateStore store;
+        QVERIFY(store.created());
+        QVERIFY(store.add_shipped_template().ok);
+        QCOMPARE(store.list(), (QList<QPair<QString, QString>>{{QStringLiteral("MB001"), QStringLiteral("荣誉证书")}}));
+        const auto t = store.load(QStringLiteral("MB001"));
+        // Empty paths: the window shows the shipped defaults.
+        QVERIFY(t->body_path.isEmpty() && t->picture.isEmpty() && t->seal.isEmpty());
+        const auto items = store.items(QStringLiteral("MB001"));
+        QCOMPARE(items[0].field, QStringLiteral("作者姓名"));
+        QCOMPARE(items[5].field, QStringLiteral("文章标题"));
+        QVERIFY(!CertificateStore().created());
     }
 };
 
-QTEST_GUILESS_MAIN(TestTemplates)
+QTEST_MAIN(TestTemplates)
 #include "test_templates.moc"
