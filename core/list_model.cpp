@@ -1,5 +1,7 @@
 #include "list_model.h"
 
+#include <QStyle>
+
 #include "app_state.h"
 #include "keys.h"
 #include "money.h"
@@ -474,6 +476,56 @@ void apply_standard_column_widths(QTableView *view)
     share = qMax(share, 80);
     for (int c = 0; c < columns; ++c)
         view->setColumnWidth(c, fixed[c] > 0 ? fixed[c] : share);
+    fit_key_columns(view);
+}
+
+void keep_key_columns_readable(QTableView *view)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m)
+        return;
+    // Connected after the view's own reset handling, so it sees the new columns.
+    QObject::connect(m, &QAbstractItemModel::modelReset, view, [view] { fit_key_columns(view); });
+    QObject::connect(m, &QAbstractItemModel::headerDataChanged, view, [view] { fit_key_columns(view); });
+    fit_key_columns(view);
+}
+
+QString typical_key_text(const QString &header)
+{
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("文章编号"), QStringLiteral("WG2024040001")},
+        {QStringLiteral("任务编号"), QStringLiteral("XS0001-202404001")},
+        {QStringLiteral("总账编号"), QStringLiteral("ZZ2024040000001")},
+        {QStringLiteral("明细编号"), QStringLiteral("ZZ2024040000001MX001")},
+        {QStringLiteral("寄刊编号"), QStringLiteral("WG2024040001YD01")},
+        {QStringLiteral("转让编号"), QStringLiteral("WG2024040001ZR01")},
+        {QStringLiteral("期刊编号"), QStringLiteral("QK0001")},
+        {QStringLiteral("写手编号"), QStringLiteral("XS0001")},
+        {QStringLiteral("账户编号"), QStringLiteral("QK0001ZH01")},
+        {QStringLiteral("编号"), QStringLiteral("ZZ202400001")},
+    };
+    return keys.value(header);
+}
+
+int column_width_for(const QTableView *view, const QString &text)
+{
+    // Text, the cell's margins on both sides and the grid line.
+    return view->fontMetrics().horizontalAdvance(text) + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+}
+
+void fit_key_columns(QTableView *view)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m)
+        return;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString key = typical_key_text(m->headerData(c, Qt::Horizontal).toString());
+        if (key.isEmpty() || view->isColumnHidden(c) || view->columnWidth(c) == 0)
+            continue;
+        const int need = column_width_for(view, key);
+        if (view->columnWidth(c) < need)
+            view->setColumnWidth(c, need);
+    }
 }
 
 QList<int> column_widths(const QTableView *view)
@@ -492,6 +544,7 @@ void apply_column_widths(QTableView *view, const QList<int> &widths)
         if (widths.at(c) >= 0)
             view->setColumnWidth(c, widths.at(c));
     }
+    fit_key_columns(view);
 }
 
 void collect_ticked_articles(const ListModel &model, int current_row)

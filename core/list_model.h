@@ -126,6 +126,16 @@ void apply_standard_column_widths(QTableView *view);
 // Column widths from column 0, and applying a stored list (extra columns keep theirs).
 QList<int> column_widths(const QTableView *view);
 void apply_column_widths(QTableView *view, const QList<int> &widths);
+// A typical key of a key column ("WG2024040001" for 文章编号); empty for
+// other columns.
+QString typical_key_text(const QString &header);
+// Width at which a cell of `view` shows `text` whole.
+int column_width_for(const QTableView *view, const QString &text);
+// Widens every key column of `view` (visible, too narrow) so a typical key
+// shows whole; a key cut to "WG2024040…" cannot be read or searched for.
+void fit_key_columns(QTableView *view);
+// Runs fit_key_columns each time the view's model is refilled.
+void keep_key_columns_readable(QTableView *view);
 
 // Ticked keys into selected_article_numbers; with nothing ticked the current
 // data row counts and becomes current_article_number; a single number also

@@ -1,4 +1,5 @@
 #include "list_window.h"
+#include "shared_widgets.h"
 
 #include "typed_values.h"
 
@@ -102,7 +103,9 @@ void ListWindow::build_ui()
     // Buttons of the list: one row, or a button area with pages.
     auto *buttons_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *buttons_layout = new QHBoxLayout(buttons_box);
-    QHash<QString, QHBoxLayout *> pages;
+    // Pages of many buttons wrap onto rows, so the window stays narrow.
+    constexpr int kButtonsPerRow = 6;
+    QHash<QString, QGridLayout *> pages;
     for (const ListButton &b : config_.buttons) {
         QPushButton *button = make_button(b.name, b.caption, this);
         const ListAction action = b.action;
@@ -122,18 +125,20 @@ void ListWindow::build_ui()
         }
         if (!pages.contains(b.group)) {
             auto *page = new QWidget(button_area_);
-            pages.insert(b.group, new QHBoxLayout(page));
+            pages.insert(b.group, new QGridLayout(page));
             button_area_->addTab(page, b.group);
         }
-        pages.value(b.group)->addWidget(button);
+        QGridLayout *page = pages.value(b.group);
+        const int n = page->count();
+        page->addWidget(button, n / kButtonsPerRow, n % kButtonsPerRow);
     }
     if (!config_.display_items_button_name.isEmpty()) {
         QPushButton *b = make_button(config_.display_items_button_name, config_.display_items_caption, this);
         connect(b, &QPushButton::clicked, this, &ListWindow::open_display_items);
         buttons_layout->addWidget(b);
     }
-    for (auto &page : pages)
-        page->addStretch();
+    for (QGridLayout *page : std::as_const(pages))
+        page->setColumnStretch(kButtonsPerRow, 1);
     buttons_layout->addStretch();
 
     // Data area: status tabs, grid, pager.
@@ -201,6 +206,14 @@ void ListWindow::build_ui()
     resize(1000, 640);
 }
 
+namespace {
+// A keyword box shows a dozen characters however crowded its row.
+int keyword_box_width(const QWidget *box)
+{
+    return box->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 12;
+}
+} // namespace
+
 QWidget *ListWindow::build_search_panel()
 {
     search_group_ = named(new QGroupBox(this), QStringLiteral("分组框2"));
@@ -218,6 +231,7 @@ QWidget *ListWindow::build_search_panel()
     field1_ = named(new QComboBox(first_group_), QStringLiteral("组合框_查询字段"));
     fill(field1_, config_.search_fields, config_.initial_search_field);
     word1_ = named(new QLineEdit(first_group_), QStringLiteral("编辑框_关键词"));
+    word1_->setMinimumWidth(keyword_box_width(word1_));
     QPushButton *keyword = make_button(config_.keyword_button_name, QStringLiteral("关键词查询"), first_group_);
     connect(keyword, &QPushButton::clicked, this, &ListWindow::search_keyword);
     connect(word1_, &QLineEdit::returnPressed, this, &ListWindow::search_keyword);
@@ -232,6 +246,7 @@ QWidget *ListWindow::build_search_panel()
         field2_ = named(new QComboBox(second_group_), QStringLiteral("组合框_查询字段2"));
         fill(field2_, config_.search_fields, QString());
         word2_ = named(new QLineEdit(second_group_), QStringLiteral("编辑框_关键词2"));
+        word2_->setMinimumWidth(keyword_box_width(word2_));
         QPushButton *two = make_button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"), second_group_);
         connect(two, &QPushButton::clicked, this, &ListWindow::search_two);
         g2->addWidget(field2_);
@@ -243,6 +258,7 @@ QWidget *ListWindow::build_search_panel()
         field3_ = named(new QComboBox(third_group_), QStringLiteral("组合框_查询字段3"));
         fill(field3_, config_.search_fields, QString());
         word3_ = named(new QLineEdit(third_group_), QStringLiteral("编辑框_关键词3"));
+        word3_->setMinimumWidth(keyword_box_width(word3_));
         QPushButton *three = make_button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"), third_group_);
         connect(three, &QPushButton::clicked, this, &ListWindow::search_three);
         g3->addWidget(field3_);
@@ -265,19 +281,12 @@ QWidget *ListWindow::build_search_panel()
     date_type_->addItems(config_.date_types);
     start_edit_ = named(new QLineEdit(period), QStringLiteral("编辑框_起始日期"));
     end_edit_ = named(new QLineEdit(period), QStringLiteral("编辑框_终止日期"));
-    start_picker_ = named(new QDateEdit(QDate::currentDate(), period), QStringLiteral("日期框_起始日期"));
-    end_picker_ = named(new QDateEdit(QDate::currentDate(), period), QStringLiteral("日期框_终止日期"));
-    for (QDateEdit *picker : {start_picker_, end_picker_}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        QLineEdit *edit = picker == start_picker_ ? start_edit_ : end_edit_;
-        // Choosing a date writes its text into the box beside it.
-        connect(picker, &QDateEdit::userDateChanged, this,
-                [edit](const QDate &d) { edit->setText(format_date_text(d.startOfDay(), true)); });
+    start_picker_ = new_date_picker(QStringLiteral("日期框_起始日期"), period);
+    end_picker_ = new_date_picker(QStringLiteral("日期框_终止日期"), period);
+    link_date_picker(start_picker_, start_edit_);
+    link_date_picker(end_picker_, end_edit_);
+    for (QLineEdit *edit : {start_edit_, end_edit_})
         edit->setValidator(new TypedValidator(TypedKind::Date, edit));
-        edit->setMaximumWidth(100);
-        picker->setFixedWidth(110);
-    }
     QPushButton *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), period);
     QPushButton *both = make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
     connect(by_period, &QPushButton::clicked, this, &ListWindow::search_period);
@@ -328,6 +337,7 @@ QWidget *ListWindow::build_search_panel()
         tab_height_edit_ = named(new QLineEdit(settings_.tab_height_text(), tools), QStringLiteral("编辑框_表单顶部选项卡高度"));
         tab_height_edit_->setValidator(new QIntValidator(10, 200, tab_height_edit_));
         tab_height_edit_->setMaximumWidth(50);
+        set_min_chars(tab_height_edit_, 5);
         QPushButton *save_height = make_button(QStringLiteral("按钮_保存期刊级别选项卡高度配置"), QStringLiteral("保存配置"), tools);
         connect(save_height, &QPushButton::clicked, this, &ListWindow::save_tab_height);
         tl->addWidget(tab_height_edit_);
@@ -335,7 +345,8 @@ QWidget *ListWindow::build_search_panel()
         tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; }").arg(settings_.tab_height() - 4));
     }
     tl->addStretch();
-    grid->addWidget(tools, 1, 1);
+    // Below both search rows, so the panel stays as narrow as its widest row.
+    grid->addWidget(tools, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     return search_group_;
@@ -354,6 +365,7 @@ QWidget *ListWindow::build_pager()
     page_size_edit_ = named(new QLineEdit(settings_.page_size_text(), frame), QStringLiteral("编辑框_每页记录数"));
     page_size_edit_->setValidator(new QIntValidator(1, 100000, page_size_edit_));
     page_size_edit_->setMaximumWidth(50);
+    set_min_chars(page_size_edit_, 5);
     QPushButton *save = make_button(QStringLiteral("按钮_保存每页记录数设置"), QStringLiteral("保存设置"), frame);
     connect(first, &QPushButton::clicked, this, &ListWindow::first_page);
     connect(prev, &QPushButton::clicked, this, &ListWindow::previous_page);
@@ -488,15 +500,14 @@ void ListWindow::refresh_list_page()
         close();
         return;
     }
-    const ListCount n = count_list(SharedDatabase::db(), current_source_, where_,
-                                   config_.totals ? total_columns_of(visible_) : QStringList(), page_size_);
+    // One aggregate query for the count; the totals row sums the page shown.
+    const ListCount n = count_list(SharedDatabase::db(), current_source_, where_, QStringList(), page_size_);
     if (!n.ok) {
         last_error_ = n.error;
         Dialogs::warning(this, n.error);
     }
     count_ = n.count;
     pages_ = n.pages;
-    totals_ = n.totals;
     if (page_ > pages_)
         page_ = qMax(1, pages_);
     load_page();
@@ -511,7 +522,7 @@ void ListWindow::load_page()
                          page_size_, page_, model_, &error, count_)) {
         last_error_ = error;
     }
-    model_->set_totals(totals_);
+    model_->compute_totals_from_rows();
     apply_standard_column_widths(grid_);
     apply_saved_column_widths();
     set_caption();
@@ -610,6 +621,10 @@ void ListWindow::open_display_items()
 
 bool ListWindow::read_period(QDate *start, QDate *end)
 {
+    // An empty box takes the date its picker shows, as the user sees it.
+    for (auto [edit, picker] : {std::pair{start_edit_, start_picker_}, std::pair{end_edit_, end_picker_}})
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(shown_date_text(edit, picker));
     if (!typed_boxes_readable(this, {{start_edit_, QStringLiteral("起始日期"), TypedKind::Date},
                                      {end_edit_, QStringLiteral("终止日期"), TypedKind::Date}}))
         return false;

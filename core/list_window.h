@@ -231,7 +231,6 @@ private:
     QStringList visible_;
     SqlPart where_;
     ListSource current_source_;
-    QHash<QString, double> totals_;
     QString order_column_;
     bool descending_ = false;
     int page_size_ = kDefaultPageSize;

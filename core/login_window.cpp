@@ -1,4 +1,5 @@
 #include "login_window.h"
+#include "shared_widgets.h"
 
 #include "db.h"
 #include "dialogs.h"
@@ -69,8 +70,7 @@ LoginWindow::LoginWindow(QWidget *parent)
     user_->setText(last_login_user());
     users_ = new PickListCombo(this);
     users_->setObjectName(QStringLiteral("组合框_用户编号"));
-    users_->setFixedWidth(28);
-    users_->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    narrow_drop_down(users_);
     users_->view()->setMinimumWidth(160);
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("编辑框_登录密码"));

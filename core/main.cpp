@@ -8,13 +8,11 @@
 #include "core/admin.h"
 #include "core/main_window.h"
 #include "core/startup.h"
+#include "core/shared_widgets.h"
 
 #include "core/subsystem_windows.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QScreen>
 
 #include <memory>
@@ -25,13 +23,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("manudesk"));
     Q_INIT_RESOURCE(resources);
 
-    // Qt's own dialogs (file choosers, standard buttons) in Chinese.
-    QTranslator qt_translator;
-    if (qt_translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt_translator);
-
     using namespace manudesk;
+    // Chinese dates, numbers, calendar pop-ups and Qt's own texts.
+    apply_program_locale();
     app_state().reset();
     register_exit_cleanup();
 

@@ -206,7 +206,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     timer_->start();
     refresh_status();
 
-    // Module windows open as windows of their own beside the main window.
+    // Module windows open as windows of their own beside the main window,
+    // and belong to it.
+    set_main_window_owner(this);
     set_window_host([](QWidget *window) {
         if (!window->isWindow())
             window->setWindowFlag(Qt::Window, true);
@@ -224,6 +226,7 @@ MainWindow::~MainWindow()
     if (g_instance == this)
         g_instance = nullptr;
     set_window_host({});
+    set_main_window_owner(nullptr);
     // The main window owns the shared connection.
     SharedDatabase::close();
 }

@@ -2,6 +2,11 @@
 
 #include "rights.h"
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
 #include <QHash>
 #include <QSet>
 #include <QWidget>
@@ -103,16 +108,63 @@ void set_window_host(WindowHost h)
     host() = std::move(h);
 }
 
+namespace {
+QPointer<QWidget> &main_owner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+} // namespace
+
+void set_main_window_owner(QWidget *owner)
+{
+    main_owner() = owner;
+}
+
+void place_window(QWidget *window, const QWidget *over)
+{
+    QScreen *screen = over ? over->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    if (avail.isValid()) {
+        // Never larger than the screen; the layouts shrink down to it.
+        const QSize fit = window->size().boundedTo(avail.size() - QSize(8, 32));
+        if (fit != window->size())
+            window->resize(fit.expandedTo(window->minimumSize()));
+    }
+    QRect frame(QPoint(0, 0), window->size());
+    frame.moveCenter(over && over->isVisible() ? over->frameGeometry().center()
+                                                : (avail.isValid() ? avail.center() : frame.center()));
+    if (avail.isValid()) {
+        frame.moveLeft(qBound(avail.left(), frame.left(), qMax(avail.left(), avail.right() - frame.width())));
+        frame.moveTop(qBound(avail.top(), frame.top(), qMax(avail.top(), avail.bottom() - frame.height() - 24)));
+    }
+    window->move(frame.topLeft());
+}
+
 void show_window(QWidget *window)
 {
-    if (host()) {
-        host()(window);
-        return;
-    }
+    // A window opened without an owner belongs to the main window, so it
+    // ends with it and closing the main window ends the program.
+    if (!window->parentWidget() && main_owner() && main_owner() != window)
+        window->setParent(main_owner(), window->windowFlags() | Qt::Window);
     // A window given a parent stays a window of its own, never a child
     // painted into its parent.
     if (!window->isWindow())
         window->setWindowFlag(Qt::Window, true);
+    if (!window->isVisible()) {
+        if (!window->testAttribute(Qt::WA_Resized))
+            window->adjustSize();
+        const QWidget *over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (main_owner() && (!over || !over->isVisible()))
+            over = main_owner();
+        place_window(window, over);
+    }
+    if (host()) {
+        host()(window);
+        return;
+    }
     window->show();
     window->raise();
     window->activateWindow();

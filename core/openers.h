@@ -50,6 +50,12 @@ public:
 // them into its client area; by default they are shown as top-level windows.
 using WindowHost = std::function<void(QWidget *window)>;
 void set_window_host(WindowHost host);
+// Shows a non-modal window: owned by the main window when it has no owner,
+// centred over its opener (or the main window) and fitted to the screen.
 void show_window(QWidget *window);
+// The main window registers itself as the owner of ownerless windows.
+void set_main_window_owner(QWidget *owner);
+// Fits `window` to the screen and centres it over `over` (or the screen).
+void place_window(QWidget *window, const QWidget *over);
 
 } // namespace manudesk

@@ -1,4 +1,5 @@
 #include "staff_windows.h"
+#include "shared_widgets.h"
 
 #include "dialogs.h"
 #include "openers.h"
@@ -517,8 +518,7 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
         QLineEdit *box = edits_.value(pick.second);
         connect(combo, &QComboBox::activated, this, [combo, box](int index) { box->setText(combo->itemText(index)); });
     }
-    connect(birth_picker_, &QDateEdit::dateChanged, this,
-            [this](const QDate &d) { edits_.value(QStringLiteral("出生日期"))->setText(staff_date_text(d)); });
+    link_date_picker(birth_picker_, edits_.value(QStringLiteral("出生日期")), staff_date_text);
     connect(photo_button_, &QPushButton::clicked, this, [this] { choose_photo(); });
     connect(chooser_button_, &QPushButton::clicked, this, [this] { toggle_chooser(); });
     connect(clear_hidden, &QPushButton::clicked, this, [this] { hidden_->clear(); });

@@ -1,5 +1,7 @@
 #include "typed_values.h"
 
+#include "core/shared_widgets.h"
+
 #include "dialogs.h"
 #include "keys.h"
 
@@ -215,14 +217,9 @@ bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes)
 
 QDateEdit *make_date_picker(QLineEdit *buddy, const QString &name, QWidget *parent)
 {
-    auto *picker = new QDateEdit(QDate::currentDate(), parent);
-    picker->setObjectName(name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setMinimumWidth(32 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")));
+    QDateEdit *picker = new_date_picker(name, parent);
     sync_date_picker(picker, buddy->text());
-    QObject::connect(picker, &QDateEdit::userDateChanged, buddy,
-                     [buddy](const QDate &d) { buddy->setText(format_date_text(d.startOfDay(), true)); });
+    link_date_picker(picker, buddy);
     return picker;
 }
 

@@ -8,6 +8,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QScrollBar>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,7 +57,8 @@ QChartView *make_chart(const QString &name)
     auto *v = new QChartView(new QChart);
     v->setObjectName(name);
     v->setRenderHint(QPainter::Antialiasing);
-    v->setMinimumSize(360, 260);
+    // Three charts shown together still fit an 800-pixel-high screen.
+    v->setMinimumSize(300, 150);
     return v;
 }
 
@@ -275,6 +277,12 @@ void StatisticsWindow::fill_grid()
         model_->appendRow({new QStandardItem(kTotals), number_item(QString::number(result_.total_count)),
                            number_item(amount(result_.total_amount))});
     grid_->resizeColumnsToContents();
+    // The grid's box is as wide as its columns (up to half the window), so
+    // the last column shows without scrolling.
+    const int wanted = grid_->horizontalHeader()->length() + 2 * grid_->frameWidth()
+                       + grid_->verticalScrollBar()->sizeHint().width() + 24;
+    if (QWidget *box = grid_->parentWidget())
+        box->setMinimumWidth(qBound(300, wanted, qMax(300, width() / 2)));
 }
 
 void StatisticsWindow::draw_bar_chart()

@@ -101,7 +101,8 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     date_box_ = named(new QDateTimeEdit(QDateTime::currentDateTime(), entry_group_), QStringLiteral("日期框_发生时间"));
     date_box_->setCalendarPopup(true);
     date_box_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    date_box_->setFixedWidth(32 + date_box_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")));
+    date_box_->setFixedWidth(qMax(32 + date_box_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")),
+                                  date_box_->minimumSizeHint().width()));
     when->setValidator(new TypedValidator(TypedKind::Date, when));
     connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
             [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });

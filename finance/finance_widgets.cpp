@@ -1,4 +1,5 @@
 #include "finance_widgets.h"
+#include "core/shared_widgets.h"
 
 #include "core/typed_values.h"
 
@@ -32,7 +33,7 @@ SuggestField make_suggest_field(QWidget *parent, const QString &edit_name, const
     f.combo = named(new SuggestComboBox(f.widget), combo_name);
     f.combo->addItems(fixed_items);
     f.combo->setCurrentIndex(-1);
-    f.combo->setFixedWidth(22);
+    narrow_drop_down(f.combo);
     layout->addWidget(f.edit, 1);
     layout->addWidget(f.combo);
     QLineEdit *edit = f.edit;

@@ -1,4 +1,5 @@
 #include "ledger_desk.h"
+#include "core/shared_widgets.h"
 
 #include "detail_editor_window.h"
 #include "entry_editor_window.h"
@@ -44,6 +45,7 @@ QTableView *make_grid(QWidget *parent, const QString &name, ListModel *model)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
+    keep_key_columns_readable(g);
     return g;
 }
 } // namespace
@@ -62,8 +64,10 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     word_ = named(new QLineEdit(filters), QStringLiteral("编辑框_关键词"));
     start_ = named(new QLineEdit(filters), QStringLiteral("编辑框_起始日期"));
     end_ = named(new QLineEdit(filters), QStringLiteral("编辑框_终止日期"));
-    auto *start_pick = make_date_picker(start_, QStringLiteral("日期框_起始日期"), filters);
-    auto *end_pick = make_date_picker(end_, QStringLiteral("日期框_终止日期"), filters);
+    auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), filters);
+    auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), filters);
+    link_date_picker(start_pick, start_);
+    link_date_picker(end_pick, end_);
     for (QLineEdit *e : {start_, end_})
         e->setValidator(new TypedValidator(TypedKind::Date, e));
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
@@ -157,7 +161,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     dl->addLayout(db_row);
     auto *ml = new QHBoxLayout(main);
     ml->addWidget(entry_box, 1);
-    ml->addWidget(detail_box, 2);
+    ml->addWidget(detail_box, 1);
 
     // Pager.
     auto *pager = named(new QWidget(this), QStringLiteral("外形框1"));
@@ -256,6 +260,8 @@ void LedgerDesk::page_step()
     // Counts again too: a booking may have added a row.
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), page_.page,
                              entries_, true, page_);
+    // Every column in sight: 序号 narrow, the key whole, the rest sharing.
+    apply_standard_column_widths(entry_grid_);
     caption_->setText(page_caption(page_.count, page_.pages, page_.page));
     int &row = ledger_state().remembered_entry_row;
     if (row <= 0)
@@ -315,6 +321,9 @@ void LedgerDesk::list_details()
 
 bool LedgerDesk::read_period()
 {
+    // An empty box takes the date its picker shows.
+    start_->setText(shown_date_text(start_, findChild<QDateEdit *>(QStringLiteral("日期框_起始日期"))));
+    end_->setText(shown_date_text(end_, findChild<QDateEdit *>(QStringLiteral("日期框_终止日期"))));
     if (!typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
                                      {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
         return false;

@@ -1,4 +1,5 @@
 #include "unsettled_picker.h"
+#include "core/shared_widgets.h"
 
 #include "finance_widgets.h"
 
@@ -72,8 +73,10 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     date_type_->addItem(QStringLiteral("登记时间"));
     start_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_起始日期"));
     end_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_终止日期"));
-    auto *start_pick = make_date_picker(start_, QStringLiteral("日期框_起始日期"), search_group_);
-    auto *end_pick = make_date_picker(end_, QStringLiteral("日期框_终止日期"), search_group_);
+    auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), search_group_);
+    auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), search_group_);
+    link_date_picker(start_pick, start_);
+    link_date_picker(end_pick, end_);
     for (QLineEdit *e : {start_, end_})
         e->setValidator(new TypedValidator(TypedKind::Date, e));
 
@@ -215,6 +218,9 @@ bool UnsettledPicker::single_income() const
 
 bool UnsettledPicker::read_dates()
 {
+    // An empty box takes the date its picker shows.
+    start_->setText(shown_date_text(start_, findChild<QDateEdit *>(QStringLiteral("日期框_起始日期"))));
+    end_->setText(shown_date_text(end_, findChild<QDateEdit *>(QStringLiteral("日期框_终止日期"))));
     if (!typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
                                      {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
         return false;

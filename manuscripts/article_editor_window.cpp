@@ -1,4 +1,5 @@
 #include "article_editor_window.h"
+#include "core/shared_widgets.h"
 
 #include "ftp_store.h"
 
@@ -112,10 +113,8 @@ QDateEdit *ArticleEditorWindow::add_date_picker(const QString &name, QLineEdit *
     picker->installEventFilter(this);
     date_boxes_.insert(picker, box);
     lockable_ << picker;
-    connect(picker, &QDateEdit::dateChanged, this, [this, box](const QDate &date) {
-        if (!setting_picker_)
-            box->setText(format_date_text(date.startOfDay(), true));
-    });
+    // Only a user's choice writes the box, also a click on the date shown.
+    link_date_picker(picker, box);
     return picker;
 }
 
@@ -132,10 +131,7 @@ void ArticleEditorWindow::build()
     outer->addLayout(top);
 
     // Copies a picked item into its value box.
-    auto copy_into = [this](QComboBox *combo, const QString &box) {
-        connect(combo, &QComboBox::activated, this,
-                [this, combo, box](int) { boxes_.value(box)->setText(combo->currentText()); });
-    };
+    auto copy_into = [this](QComboBox *combo, const QString &box) { pair_pick_list(combo, boxes_.value(box)); };
 
     auto grid_group = [&](const QString &title) {
         auto *group = new QGroupBox(title, this);

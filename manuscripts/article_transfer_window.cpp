@@ -1,4 +1,5 @@
 #include "article_transfer_window.h"
+#include "core/shared_widgets.h"
 
 #include "article_editor_window.h"
 #include "article_transfer.h"
@@ -89,6 +90,7 @@ void ArticleTransferWindow::build()
     grid_ = new QTableView(history);
     grid_->setObjectName(QStringLiteral("高级表格1"));
     grid_->setModel(model_);
+    keep_key_columns_readable(grid_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -119,8 +121,7 @@ void ArticleTransferWindow::build()
     date_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     QLineEdit *time_box = add_box(kTimeBox, QStringLiteral("转让时间："), 0, 3, date_picker);
     time_box->setValidator(new TypedValidator(TypedKind::Date, time_box));
-    connect(date_picker, &QDateEdit::dateChanged, this,
-            [time_box](const QDate &d) { time_box->setText(transfer_date_text(d.startOfDay())); });
+    link_date_picker(date_picker, time_box, [](const QDate &d) { return transfer_date_text(d.startOfDay()); });
 
     auto make_picker = [this](const QString &name, QStringList (*fill)(const QSqlDatabase &)) {
         auto *combo = new RefillComboBox(this);

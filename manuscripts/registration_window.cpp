@@ -1,4 +1,5 @@
 #include "registration_window.h"
+#include "core/shared_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -133,8 +134,8 @@ void ArticleRegistrationWindow::build_ui()
     for (QComboBox *c : {page_unit, writing_unit})
         c->setCurrentIndex(0);
     cooperation->setCurrentIndex(0);
-    referrer_list->setFixedWidth(24);
-    journal_list->setFixedWidth(24);
+    narrow_drop_down(referrer_list);
+    narrow_drop_down(journal_list);
 
     auto button = [this](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -218,7 +219,7 @@ void ArticleRegistrationWindow::build_ui()
     auto *wg = new QGridLayout(writing_box);
     wg->addWidget(new QLabel(QStringLiteral("代写计费类别")), 0, 0);
     wg->addWidget(pair(category_text, category), 0, 1, 1, 3);
-    category->setFixedWidth(24);
+    narrow_drop_down(category);
     wg->addWidget(new QLabel(QStringLiteral("计价单位")), 1, 0);
     wg->addWidget(writing_unit, 1, 1);
     wg->addWidget(new QLabel(QStringLiteral("计价数量")), 1, 2);

@@ -18,10 +18,6 @@ void register_registration_windows()
             return;
         ListWindow *w = create_new_articles_window();
         w->setAttribute(Qt::WA_DeleteOnClose);
-        if (parent) {
-            const QRect g = parent->geometry();
-            w->move(g.width() / 2 - w->width() / 2, g.height() / 2 - w->height() / 2);
-        }
         w->start();
         show_window(w);
     }, cmd::收稿登记);

@@ -1,4 +1,5 @@
 #include "form_widgets.h"
+#include "core/shared_widgets.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -28,7 +29,7 @@ QComboBox *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QString 
 {
     auto *combo = named(new QComboBox(parent), name);
     combo->addItems(items);
-    combo->setFixedWidth(24);
+    narrow_drop_down(combo);
     QObject::connect(combo, &QComboBox::textActivated, edit, &QLineEdit::setText);
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(grid->indexOf(edit), &row, &column, &rows, &columns);

@@ -156,7 +156,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     connect(left_fold_, &QPushButton::clicked, this, &JournalBrowserWindow::toggle_left_panel);
 
     right_ = named(new QGroupBox(QStringLiteral("期刊报价信息"), this), QStringLiteral("分组框_期刊详情"));
-    right_->setFixedWidth(320);
+    set_right_width(false);
     auto *rl = new QVBoxLayout(right_);
     right_fold_ = make_named_button(QStringLiteral("按钮_右缩进"), QStringLiteral(">>"), right_);
     rl->addWidget(right_fold_, 0, Qt::AlignLeft);
@@ -256,7 +256,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
             WindowOpeners::open(QStringLiteral("期刊详情"), this);
     });
-    resize(1280, 720);
+    resize(1240, 720);
     list_->start();
 }
 
@@ -274,7 +274,18 @@ void JournalBrowserWindow::toggle_right_panel()
     const bool fold = right_body_->isVisible();
     right_body_->setVisible(!fold);
     right_fold_->setText(fold ? QStringLiteral("<<") : QStringLiteral(">>"));
-    right_->setFixedWidth(fold ? right_fold_->sizeHint().width() + 16 : 320);
+    set_right_width(fold);
+}
+
+void JournalBrowserWindow::set_right_width(bool folded)
+{
+    if (folded) {
+        right_->setFixedWidth(right_fold_->sizeHint().width() + 16);
+        return;
+    }
+    // Up to 320 wide, less on a small screen, so the list keeps its room.
+    right_->setMinimumWidth(220);
+    right_->setMaximumWidth(320);
 }
 
 bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)

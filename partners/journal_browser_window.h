@@ -33,6 +33,7 @@ public:
     void load_quotation_tab(int tab);
     void toggle_left_panel();
     void toggle_right_panel();
+    void set_right_width(bool folded);
 
 private:
     bool read_price_range(bool quiet, double *low, double *high);

@@ -68,7 +68,7 @@ const QList<QPair<QString, TypedKind>> &journal_typed_columns()
 } // namespace
 
 JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent)
     , adding_(adding)
     , number_(number)
 {
@@ -248,14 +248,16 @@ bool JournalEditorWindow::save()
     return true;
 }
 
-void JournalEditorWindow::closeEvent(QCloseEvent *event)
+bool JournalEditorWindow::has_unsaved_edits() const
 {
-    if (findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled()
-        && !Dialogs::question(this, QStringLiteral("当前窗口有数据尚未保存，是否取消保存并关闭窗口？"), QStringLiteral("提示"))) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    const auto *save = findChild<QPushButton *>(QStringLiteral("按钮_保存"));
+    return save && save->isEnabled();
+}
+
+bool JournalEditorWindow::confirm_close()
+{
+    return !has_unsaved_edits()
+           || Dialogs::question(this, QStringLiteral("当前窗口有数据尚未保存，是否取消保存并关闭窗口？"), QStringLiteral("提示"));
 }
 
 JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)

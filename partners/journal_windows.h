@@ -5,6 +5,8 @@
 #include "journal_lookups.h"
 #include "journals.h"
 
+#include "core/shared_widgets.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -19,16 +21,15 @@ namespace manudesk {
 class ListModel;
 
 // 期刊信息编辑窗 (adding) and the journal it opened with (changing).
-class JournalEditorWindow : public QDialog {
+class JournalEditorWindow : public EditorDialog {
 public:
     JournalEditorWindow(bool adding, const QString &number, QWidget *parent = nullptr);
     void start_new();
     void start_edit();
     bool save();
     QLineEdit *box(const QString &column) const { return boxes_.value(column); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool has_unsaved_edits() const override;
+    bool confirm_close() override;
 
 private:
     void set_locked(bool locked);

@@ -1,4 +1,5 @@
 #include "people_windows.h"
+#include "core/shared_widgets.h"
 
 #include "records.h"
 
@@ -200,7 +201,7 @@ void AuthorDirectoryWindow::export_own()
 
 AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool registration,
                                        const QString &prefill_name, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent)
     , adding_(adding || registration)
     , registration_(registration)
     , number_(number)
@@ -391,13 +392,15 @@ bool AuthorEditorWindow::save()
     return r.ok;
 }
 
-void AuthorEditorWindow::closeEvent(QCloseEvent *event)
+bool AuthorEditorWindow::has_unsaved_edits() const
 {
-    if (!Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle)) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    const auto *save = findChild<QPushButton *>(QStringLiteral("按钮_保存"));
+    return save && save->isEnabled();
+}
+
+bool AuthorEditorWindow::confirm_close()
+{
+    return Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle);
 }
 
 // --- author picker ---

@@ -4,6 +4,8 @@
 #include "directory_window.h"
 #include "people.h"
 
+#include "core/shared_widgets.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -27,7 +29,7 @@ public:
 
 // 添加或修改作者信息. Registration mode always adds and puts the
 // registration window's author name into the name box.
-class AuthorEditorWindow : public QDialog {
+class AuthorEditorWindow : public EditorDialog {
 public:
     AuthorEditorWindow(bool adding, const QString &number, bool registration, const QString &prefill_name,
                        QWidget *parent = nullptr);
@@ -39,9 +41,8 @@ public:
     void set_photo(const QByteArray &bytes);
     // Runs after a save and when the window goes (outside registration mode).
     std::function<void()> on_changed;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool has_unsaved_edits() const override;
+    bool confirm_close() override;
 
 private:
     QLineEdit *box(const QString &column) const;

@@ -121,8 +121,11 @@ CertificateAddDialog::CertificateAddDialog(const QString &proposed_number, QWidg
         confirmed_ = true;
         accept();
     });
-    // 取消 only withdraws a confirmation; the dialog stays open.
-    connect(cancel, &QPushButton::clicked, this, [this] { confirmed_ = false; });
+    // 取消 withdraws a confirmation and closes the dialog.
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        confirmed_ = false;
+        reject();
+    });
 }
 
 QString CertificateAddDialog::number() const { return number_->text(); }
@@ -163,7 +166,7 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
 {
     setObjectName(certificate_texts::kTitle);
     setWindowTitle(certificate_texts::kTitle);
-    resize(1280, 820);
+    resize(1240, 740);
     auto *outer = new QHBoxLayout(this);
 
     // Left panel.

@@ -1,4 +1,5 @@
 #include "printing/notice_window.h"
+#include "core/shared_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -100,6 +101,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     title_size_ = edit(QStringLiteral("编辑框_标题字号"));
     title_size_->setText(QStringLiteral("30"));
     title_size_->setValidator(new QIntValidator(0, 999, title_size_));
+    set_min_chars(title_size_, 5);
     color_button_ = new QPushButton(title_group);
     color_button_->setObjectName(QStringLiteral("颜色选择器_标题颜色"));
     set_title_color(Qt::red);

@@ -1,4 +1,5 @@
 #include "printing/waybill_windows.h"
+#include "core/shared_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -65,7 +66,9 @@ QWidget *WaybillNumberBoxes::make_group(const QString &item, QWidget *parent)
         auto *validator = new QDoubleValidator(edit);
         validator->setNotation(QDoubleValidator::StandardNotation);
         edit->setValidator(validator);
-        edit->setMaximumWidth(70);
+        // Room for a position such as "13.5" at any window size.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000.00")) + 14);
+        edit->setMaximumWidth(qMax(70, edit->minimumWidth()));
         grid->addWidget(new QLabel(suffix_of(column, item), g), i / 3, (i % 3) * 2);
         grid->addWidget(edit, i / 3, (i % 3) * 2 + 1);
         boxes_.insert(column, edit);
@@ -234,17 +237,17 @@ WaybillManagerWindow::WaybillManagerWindow(QWidget *parent) : QDialog(parent)
     auto *pgrid = new QGridLayout(positions);
     int i = 0;
     for (const QString &item : waybill_items()) {
-        pgrid->addWidget(boxes_.make_group(item, positions), i / 4, i % 4);
+        // Three a row: the picture beside them keeps its room.
+        pgrid->addWidget(boxes_.make_group(item, positions), i / 3, i % 3);
         ++i;
     }
     boxes_.set_read_only(true);
     right->addWidget(positions);
     auto *sample = new QGroupBox(QStringLiteral("快递单样图"), this);
     auto *sl = new QVBoxLayout(sample);
-    picture_ = new QLabel(sample);
+    picture_ = new ScaledPicture(sample);
     picture_->setObjectName(QStringLiteral("图片框1"));
     picture_->setMinimumHeight(200);
-    picture_->setAlignment(Qt::AlignCenter);
     sl->addWidget(picture_);
     right->addWidget(sample, 1);
     auto *reminder = new QLabel(waybill_texts::kReminder, this);
@@ -299,11 +302,7 @@ void WaybillManagerWindow::show_selected()
     if (!t)
         return;
     boxes_.set_values(t->numbers);
-    const QPixmap pixmap(t->picture);
-    if (pixmap.isNull())
-        picture_->clear();
-    else
-        picture_->setPixmap(pixmap.scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture_->set_picture(QPixmap(t->picture));
 }
 
 void WaybillManagerWindow::add()

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace manudesk {
 
+class ScaledPicture;
+
 // The 46 number boxes (编辑框_<column>), one group per item.
 class WaybillNumberBoxes {
 public:
@@ -72,7 +74,7 @@ private:
 
     std::unique_ptr<WaybillStore> store_;
     QListWidget *list_ = nullptr;
-    QLabel *picture_ = nullptr;
+    ScaledPicture *picture_ = nullptr;
     QString selected_name_;
     QString selected_key_;
     WaybillNumberBoxes boxes_;

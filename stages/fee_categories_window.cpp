@@ -81,7 +81,11 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     resize(820, 520);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &i) { show_row(i.row()); });
+            [this](const QModelIndex &i) {
+                // While adding or changing, the boxes hold the user's entries.
+                if (!editing_)
+                    show_row(i.row());
+            });
     connect(new_, &QPushButton::clicked, this, &FeeCategoriesWindow::start_new);
     connect(modify_, &QPushButton::clicked, this, &FeeCategoriesWindow::start_modify);
     connect(save_, &QPushButton::clicked, this, &FeeCategoriesWindow::save);
@@ -113,6 +117,7 @@ void FeeCategoriesWindow::reload()
     const QList<int> widths{40, 60, 140, 80, 80, 80, 180, 60};
     for (int i = 0; i < widths.size() && i < model_->columnCount(); ++i)
         grid_->setColumnWidth(i, widths.at(i));
+    fit_key_columns(grid_);
     if (model_->data_row_count() > 0) {
         grid_->setCurrentIndex(model_->index(0, 0));
         show_row(0);

@@ -4,6 +4,7 @@
 
 #include "core/keys.h"
 #include "core/typed_values.h"
+#include "core/shared_widgets.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -21,16 +22,13 @@ W *named(W *w, const QString &name)
 }
 
 // An edit box with a date picker beside it; picking writes the date text.
-inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QString &picker_name, QLineEdit **edit_out)
+inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QString &picker_name, QLineEdit **edit_out,
+                         QDateEdit **picker_out = nullptr)
 {
-    auto *row = new QWidget(parent);
-    auto *l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto *edit = named(new QLineEdit(row), edit_name);
-    edit->setValidator(new TypedValidator(TypedKind::Date, edit));
-    l->addWidget(edit, 1);
-    l->addWidget(make_date_picker(edit, picker_name, row));
-    *edit_out = edit;
+    auto *row = new DateBox(edit_name, picker_name, parent);
+    *edit_out = row->edit();
+    if (picker_out)
+        *picker_out = row->picker();
     return row;
 }
 

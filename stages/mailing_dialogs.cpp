@@ -72,24 +72,14 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
     b.address_pick = new RefillCombo(QStringLiteral("组合框_收件地址"), address_row);
     b.address_pick->set_buddy(b.address);
     b.address_pick->set_source(mailing_values(QStringLiteral("收件地址")));
-    b.address_pick->setFixedWidth(24);
-    b.suggestions = new QComboBox(address_row);
-    b.suggestions->setObjectName(suggestion_name);
-    b.suggestions->setFixedWidth(24);
+    narrow_drop_down(b.address_pick);
+    b.suggestions = new SuggestionCombo(suggestion_name, b.address,
+                                        [addresses](const QString &typed) { return matching_addresses(*addresses, typed); },
+                                        address_row);
     al->addWidget(b.address, 1);
     al->addWidget(b.address_pick);
     al->addWidget(b.suggestions);
     form->addRow(QStringLiteral("收件地址："), address_row);
-    QLineEdit *address = b.address;
-    QComboBox *suggestions = b.suggestions;
-    QObject::connect(b.address, &QLineEdit::textEdited, suggestions, [address, suggestions, addresses] {
-        suggestions->clear();
-        const QStringList found = matching_addresses(*addresses, address->text());
-        suggestions->addItems(found);
-        if (!found.isEmpty() && suggestions->isVisible())
-            suggestions->showPopup();
-    });
-    QObject::connect(suggestions, &QComboBox::textActivated, address, &QLineEdit::setText);
 
     b.phone = named_edit(QStringLiteral("编辑框_收件电话"), parent);
     form->addRow(QStringLiteral("收件电话："), b.phone);
@@ -160,6 +150,7 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     model_->set_tick_column(false);
     model_->set_money_columns({});
     grid_->setModel(model_);
+    keep_key_columns_readable(grid_);
     left->addWidget(grid_, 1);
     count_label_ = named_label(QStringLiteral("标签_记录数量"), QString(), this);
     left->addWidget(count_label_);

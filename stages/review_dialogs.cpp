@@ -220,8 +220,8 @@ ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidg
     result_pick_ = new QComboBox(result_row);
     result_pick_->setObjectName(QStringLiteral("组合框_审稿结果"));
     result_pick_->addItems(values::review_results_dialog);
-    result_pick_->setCurrentIndex(0);
-    connect(result_pick_, &QComboBox::textActivated, result_, &QLineEdit::setText);
+    // The pick list shows what the box holds: nothing while it is empty.
+    pair_pick_list(result_pick_, result_);
     rl->addWidget(result_, 1);
     rl->addWidget(result_pick_);
     form->addRow(QStringLiteral("审稿结果："), result_row);

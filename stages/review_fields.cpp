@@ -57,30 +57,6 @@ void RefillCombo::showPopup()
     QComboBox::showPopup();
 }
 
-DateField::DateField(const QString &edit_name, const QString &picker_name, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    edit_ = new QLineEdit(this);
-    edit_->setObjectName(edit_name);
-    edit_->setValidator(new TypedValidator(TypedKind::Date, edit_));
-    picker_ = make_date_picker(edit_, picker_name, this);
-    layout->addWidget(edit_, 1);
-    layout->addWidget(picker_);
-}
-
-QString DateField::text() const
-{
-    return edit_->text();
-}
-
-void DateField::set_text(const QString &text)
-{
-    edit_->setText(text);
-    sync_date_picker(picker_, text);
-}
-
 PickField::PickField(const QString &edit_name, const QString &combo_name, QWidget *parent)
     : QWidget(parent)
 {
@@ -90,7 +66,7 @@ PickField::PickField(const QString &edit_name, const QString &combo_name, QWidge
     edit_->setObjectName(edit_name);
     combo_ = new RefillCombo(combo_name, this);
     combo_->set_buddy(edit_);
-    combo_->setFixedWidth(24);
+    narrow_drop_down(combo_);
     combo_->view()->setMinimumWidth(200);
     layout->addWidget(edit_, 1);
     layout->addWidget(combo_);

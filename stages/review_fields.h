@@ -3,6 +3,8 @@
 // dialogs: an edit box with a date picker, a pick list that refills itself
 // each time it drops down, and the date texts of the dialogs.
 
+#include "core/shared_widgets.h"
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QString>
@@ -43,19 +45,10 @@ private:
     QLineEdit *buddy_ = nullptr;
 };
 
-// An edit box with a date picker beside it; picking writes the date text.
-class DateField : public QWidget {
-    Q_OBJECT
+// The dialogs' date box with its picker (picking writes the date text).
+class DateField : public DateBox {
 public:
-    DateField(const QString &edit_name, const QString &picker_name, QWidget *parent = nullptr);
-    QLineEdit *edit() const { return edit_; }
-    QDateEdit *picker() const { return picker_; }
-    QString text() const;
-    void set_text(const QString &text);
-
-private:
-    QLineEdit *edit_ = nullptr;
-    QDateEdit *picker_ = nullptr;
+    using DateBox::DateBox;
 };
 
 // An edit box with a pick list beside it (the list fills the box).

@@ -159,9 +159,9 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     date_type_ = named(new QComboBox(period), QStringLiteral("组合框_日期类型"));
     date_type_->addItem(QStringLiteral("登记时间"));
     pl->addWidget(date_type_);
-    pl->addWidget(date_box(period, QStringLiteral("编辑框_起始日期"), QStringLiteral("日期框_起始日期"), &start_));
+    pl->addWidget(date_box(period, QStringLiteral("编辑框_起始日期"), QStringLiteral("日期框_起始日期"), &start_, &start_pick_));
     pl->addWidget(new QLabel(QStringLiteral("至"), period));
-    pl->addWidget(date_box(period, QStringLiteral("编辑框_终止日期"), QStringLiteral("日期框_终止日期"), &end_));
+    pl->addWidget(date_box(period, QStringLiteral("编辑框_终止日期"), QStringLiteral("日期框_终止日期"), &end_, &end_pick_));
     auto *by_period = named(new QPushButton(QStringLiteral("时段查询"), period), QStringLiteral("按钮_时段查询"));
     auto *by_both = named(new QPushButton(QStringLiteral("时段和关键词组合查询"), period),
                           QStringLiteral("按钮_时段和关键词组合查询"));
@@ -230,6 +230,11 @@ void ArticlePicker::search(int mode)
     if (needs_word && word_->text().isEmpty()) {
         Dialogs::information(this, QStringLiteral("请输入要查询的关键词！"));
         return;
+    }
+    if (needs_dates) {
+        // An empty box takes the date its picker shows.
+        start_->setText(shown_date_text(start_, start_pick_));
+        end_->setText(shown_date_text(end_, end_pick_));
     }
     if (needs_dates && !typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
                                                     {end_, QStringLiteral("终止日期"), TypedKind::Date}}))

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QTabBar;
 class QTableView;
@@ -67,6 +68,7 @@ private:
     ListModel *model_ = nullptr;
     QComboBox *field_ = nullptr, *sort_field_ = nullptr, *sort_dir_ = nullptr, *date_type_ = nullptr;
     QLineEdit *word_ = nullptr, *start_ = nullptr, *end_ = nullptr;
+    QDateEdit *start_pick_ = nullptr, *end_pick_ = nullptr;
 };
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
+#include "core/shared_widgets.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "ghost_widgets.h"
@@ -96,6 +97,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     detail_field_->addItems(task_detail_fields());
     detail_field_->setCurrentText(QStringLiteral("结款状态"));
     detail_word_ = named(new QLineEdit(this), QStringLiteral("编辑框_明细关键词"));
+    set_min_chars(detail_word_, 12);
     auto *detail_find = button(this, QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"));
     tick_all_ = button(this, QStringLiteral("按钮_全选"), QStringLiteral("全选"));
     auto *add = button(this, QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"));
@@ -230,6 +232,7 @@ void WritersWindow::apply_task_column_widths()
     grid_->setColumnWidth(2, 120);
     grid_->setColumnWidth(3, 120);
     grid_->setColumnWidth(4, 150);
+    fit_key_columns(grid_);
 }
 
 void WritersWindow::resizeEvent(QResizeEvent *event)

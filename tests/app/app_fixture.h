@@ -9,14 +9,19 @@
 #include <QTimer>
 #include <QWidget>
 
-// Closes whatever modal window is up, so an opener that runs exec() returns.
+#include <functional>
+
+// Closes whatever modal window is up, so an opener that runs exec() returns;
+// `before` sees the window first.
 class ModalCloser : public QObject {
 public:
-    ModalCloser()
+    explicit ModalCloser(std::function<void(QWidget *)> before = {})
     {
         timer_.setInterval(30);
-        connect(&timer_, &QTimer::timeout, this, [] {
+        connect(&timer_, &QTimer::timeout, this, [before] {
             if (QWidget *w = QApplication::activeModalWidget()) {
+                if (before)
+                    before(w);
                 if (auto *d = qobject_cast<QDialog *>(w))
                     d->reject();
                 else
@@ -40,4 +45,9 @@ inline void close_top_levels(const QList<QWidget *> &keep)
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+inline void close_top_levels(QWidget *keep)
+{
+    close_top_levels(QList<QWidget *>{keep});
 }

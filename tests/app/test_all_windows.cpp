@@ -9,11 +9,28 @@
 #include "core/dialogs.h"
 #include "core/main_window.h"
 #include "core/openers.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/list_window.h"
 #include "core/schema.h"
+#include "core/shared_widgets.h"
 #include "core/subsystem_windows.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +40,72 @@
 using namespace manudesk;
 
 namespace {
+
+// What makes a window hard to use on the screen it opened on: larger than
+// the screen, a box narrower than its content needs, a key column that cuts
+// its key.
+QStringList layout_problems(QWidget *w)
+{
+    QStringList out;
+    const QString name = w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle();
+    const QRect avail = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    if (frame.width() > avail.width() || frame.height() > avail.height())
+    {
+        out << QStringLiteral("%1: %2x%3 larger than the screen").arg(name).arg(frame.width()).arg(frame.height());
+        if (qEnvironmentVariableIsSet("MANUDESK_DEBUG_SIZES"))
+            for (QWidget *c : w->findChildren<QWidget *>())
+                if (c->isVisible() && (c->minimumSizeHint().width() > 400 || c->minimumSizeHint().height() > 300))
+                    qDebug() << c->metaObject()->className() << c->objectName() << c->minimumSizeHint() << c->minimumSize() << c->parentWidget()->objectName();
+    }
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        if (!c->isVisible() || c->window() != w)
+            continue;
+        // Qt's own dialogs (print preview) are Qt's business.
+        const QString cls = QString::fromLatin1(c->metaObject()->className());
+        if (!cls.startsWith(QLatin1Char('Q')) && !cls.startsWith(QStringLiteral("manudesk::")))
+            continue;
+        const bool edit = qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c->parentWidget())
+                          && !qobject_cast<QAbstractSpinBox *>(c->parentWidget());
+        if (!edit && !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QComboBox *>(c))
+            continue;
+        int need = c->minimumSizeHint().width();
+        // A typing box shows at least a few characters of what is typed.
+        if (edit)
+            need = qMax(need, c->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
+        if (c->width() < need)
+            out << QStringLiteral("%1: %2 (%3) %4 px < %5").arg(name, c->objectName(), QString::fromLatin1(c->metaObject()->className())).arg(c->width()).arg(need);
+    }
+    for (QTableView *v : w->findChildren<QTableView *>()) {
+        if (!v->isVisible() || !v->model() || v->window() != w)
+            continue;
+        for (int col = 0; col < v->model()->columnCount(); ++col) {
+            const QString header = v->model()->headerData(col, Qt::Horizontal).toString();
+            const QString key = typical_key_text(header);
+            if (key.isEmpty() || v->isColumnHidden(col) || v->columnWidth(col) == 0)
+                continue;
+            if (v->columnWidth(col) < column_width_for(v, key))
+                out << QStringLiteral("%1: %2 column %3 is %4 px").arg(name, v->objectName(), header).arg(v->columnWidth(col));
+        }
+    }
+    return out;
+}
+
+QStringList &found_problems()
+{
+    static QStringList problems;
+    return problems;
+}
+
+// Checks a modal window's layout (and keeps a picture of it) before the
+// closer shuts it.
+void check_modal(QWidget *w)
+{
+    found_problems() << layout_problems(w);
+    const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
+    if (!folder.isEmpty())
+        w->grab().save(QStringLiteral("%1/modal_%2.png").arg(folder, w->windowTitle()));
+}
 
 void seed(const QSqlDatabase &db)
 {
@@ -90,6 +173,9 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         Q_INIT_RESOURCE(resources);
+        apply_program_locale();
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+            QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 800));
         Dialogs::set_test_mode(true);
         const QString path = dir_.filePath("all.db");
         QString error;
@@ -119,7 +205,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(bool, admin);
         sign_in(admin);
-        ModalCloser closer;
+        ModalCloser closer(check_modal);
         QWidget parent;
         parent.resize(800, 600);
         parent.show();
@@ -131,10 +217,206 @@ private slots:
                                      {QStringLiteral("文章编号列表"),
                                       QStringList{QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}}}));
         QCoreApplication::processEvents();
-        if (admin)
+        if (admin) {
             save_shots(&parent, id);
-        close_top_levels({&parent});
+            // At its default size on a 1280x800 screen.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != &parent && w->isVisible())
+                    found_problems() << layout_problems(w);
+        }
+        close_top_levels(&parent);
         Dialogs::set_test_mode(true);
+        const QStringList problems = found_problems();
+        found_problems().clear();
+        if (admin)
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Closing the main window ends the program, whatever module windows are
+    // open, also those their openers made without an owner.
+    void closing_the_main_window_ends_the_program_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const char *id : {"新稿件管理", "文稿总览", "财务管理", "代写管理", "审稿管理", "出刊管理", "期刊查看管理",
+                               "作者管理", "代理管理", "写手管理", "上传文档浏览管理"})
+            QTest::newRow(id) << QString::fromUtf8(id);
+    }
+    void closing_the_main_window_ends_the_program()
+    {
+        QFETCH(QString, id);
+        sign_in(true);
+        QVERIFY(WindowOpeners::has(id));
+        auto *main = new MainWindow;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<MainWindow> alive(main);
+        main->show();
+        QVERIFY(WindowOpeners::open(id, main));
+        QCoreApplication::processEvents();
+        QWidget *opened = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible() && w->windowTitle() == id)
+                opened = w;
+        QVERIFY2(opened, qPrintable(id));
+        // Opened over the main window, not at the screen's corner.
+        QVERIFY(main->frameGeometry().contains(opened->frameGeometry().center())
+                || opened->frameGeometry().contains(main->frameGeometry().center()));
+        bool timed_out = false;
+        QTimer::singleShot(0, main, [main] { main->close(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&timed_out] {
+            timed_out = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(5000);
+        QApplication::exec();
+        QVERIFY2(!timed_out, qPrintable(id + QStringLiteral(" kept the program running")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || w->windowTitle() != id, qPrintable(id));
+        // The connection belongs to the main window: open it again.
+        QString error;
+        ConnectionParams p;
+        p.sqlite_path = dir_.filePath("all.db");
+        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    }
+
+    // Esc and the close button ask the same question; an opener that closes
+    // asks before it takes an editor with unsaved edits with it.
+    void editors_ask_before_they_go()
+    {
+        sign_in(true);
+        QWidget browser;
+        browser.setWindowTitle(QStringLiteral("期刊查看管理"));
+        browser.resize(600, 400);
+        browser.show();
+        // An existing journal opens non-modal; 修改 starts an edit.
+        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), &browser,
+                                    {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), QStringLiteral("QK0001")}}));
+        QCoreApplication::processEvents();
+        auto *editor = browser.findChild<EditorDialog *>();
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QVERIFY(!editor->isModal());
+        editor->findChild<QPushButton *>(QStringLiteral("按钮_修改"))->click();
+        QVERIFY(editor->has_unsaved_edits());
+        Dialogs::clear_shown();
+        // Esc: "no" keeps it.
+        Dialogs::queue_answer(false);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(Dialogs::shown().size(), 1);
+        // The close button: the same question.
+        Dialogs::queue_answer(false);
+        QVERIFY(!editor->close());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(Dialogs::shown().size(), 2);
+        QCOMPARE(Dialogs::shown().at(0).text, Dialogs::shown().at(1).text);
+        // The browser closing: asked again, and "no" keeps both.
+        Dialogs::queue_answer(false);
+        QVERIFY(!browser.close());
+        QVERIFY(browser.isVisible());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(Dialogs::shown().size(), 3);
+        // "yes" lets both go.
+        Dialogs::queue_answer(true);
+        QVERIFY(browser.close());
+        QVERIFY(!editor->isVisible());
+    }
+
+    // The profit statistics with all three charts still fit the screen and
+    // show their grid's last column; 出刊管理 and 文稿总览 re-query when the
+    // sort changes.
+    void crowded_windows_fit()
+    {
+        sign_in(true);
+        QWidget parent;
+        parent.show();
+        const QString stats = QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录");
+        QVERIFY(WindowOpeners::open(stats, &parent));
+        QCoreApplication::processEvents();
+        QWidget *w = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible() && t->windowTitle() == stats)
+                w = t;
+        QVERIFY(w);
+        for (const char *name : {"选择框_饼状图", "选择框_显示曲线图"}) {
+            auto *box = w->findChild<QAbstractButton *>(QString::fromUtf8(name));
+            QVERIFY(box);
+            box->click();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(layout_problems(w).isEmpty(), qPrintable(layout_problems(w).join(QLatin1Char('\n'))));
+        QVERIFY(w->minimumSizeHint().height() <= w->screen()->availableGeometry().height());
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("高级表格1"));
+        QVERIFY(grid);
+        const int last = grid->model()->columnCount() - 1;
+        QVERIFY(last >= 0);
+        QVERIFY(grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width());
+        close_top_levels(&parent);
+
+        for (const QString &id : {QStringLiteral("出刊管理"), QStringLiteral("文稿总览")}) {
+            QVERIFY(WindowOpeners::open(id, &parent));
+            QCoreApplication::processEvents();
+            ListWindow *list = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->windowTitle() == id)
+                    list = t->findChild<ListWindow *>() ? t->findChild<ListWindow *>() : qobject_cast<ListWindow *>(t);
+            QVERIFY2(list, qPrintable(id));
+            QVERIFY2(list->config().sort_change_requeries, qPrintable(id));
+            close_top_levels(&parent);
+        }
+    }
+
+    // The small pieces every window shares.
+    void shared_widgets()
+    {
+        // Picking the date the picker shows fills the empty box.
+        DateBox box(QStringLiteral("编辑框_测试"), QStringLiteral("日期框_测试"));
+        QVERIFY(box.text().isEmpty());
+        emit box.picker()->calendarWidget()->clicked(box.picker()->date());
+        QCOMPARE(box.text(), format_date_text(box.picker()->date().startOfDay(), true));
+        box.set_text(QString());
+        QCOMPARE(box.shown_text(), format_date_text(box.picker()->date().startOfDay(), true));
+        // Calendars speak Chinese.
+        QCOMPARE(box.picker()->calendarWidget()->locale().language(), QLocale::Chinese);
+
+        // A pick list shows its box's value, never a default of its own.
+        {
+            QLineEdit value;
+            QComboBox pick;
+            pick.addItems({QStringLiteral("审稿通过"), QStringLiteral("审稿不过")});
+            pair_pick_list(&pick, &value);
+            QCOMPARE(pick.currentIndex(), -1);
+            value.setText(QStringLiteral("审稿不过"));
+            QCOMPARE(pick.currentText(), QStringLiteral("审稿不过"));
+            pick.setCurrentIndex(0);
+            emit pick.activated(0);
+            QCOMPARE(value.text(), QStringLiteral("审稿通过"));
+        }
+
+        // Typing into a box with suggestions: the list shows and the typed
+        // text stays in the box.
+        QWidget form;
+        auto *edit = new QLineEdit(&form);
+        auto *suggest = new SuggestionCombo(QStringLiteral("组合框_测试"), edit,
+                                            [](const QString &typed) {
+                                                return QStringList{typed + QStringLiteral("号"), typed + QStringLiteral("路")};
+                                            },
+                                            &form);
+        auto *l = new QHBoxLayout(&form);
+        l->addWidget(edit);
+        l->addWidget(suggest);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("298"));
+        QCOMPARE(edit->text(), QStringLiteral("298"));
+        QVERIFY(suggest->completer_of_box()->popup()->isVisible());
+        QCOMPARE(suggest->count(), 2);
+        QCOMPARE(suggest->itemText(0), QStringLiteral("298号"));
+        QVERIFY(suggest->width() >= suggest->minimumSizeHint().width());
     }
 
     // The main window builds with everything registered, for both users.
@@ -161,5 +443,25 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAllWindows)
+int main(int argc, char *argv[])
+{
+    // Offscreen, the windows open on a 1280x800 screen: the smallest they
+    // must fit.
+    QTemporaryDir screen_dir;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString path = screen_dir.filePath(QStringLiteral("screen.json"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+        }
+    }
+    QApplication app(argc, argv);
+    TestAllWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_all_windows.moc"

@@ -10,6 +10,9 @@
 #include "test_list_fixture.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include "core/keys.h"
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -156,8 +159,10 @@ private slots:
         w.tab_bar()->setCurrentIndex(0);
         QCOMPARE(w.row_count(), 25);
 
-        // Period search: dates missing, then a period.
+        // Period search: an unreadable date, then a period. (Empty boxes
+        // take their pickers' dates.)
         Dialogs::clear_shown();
+        child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("x"));
         click(&w, QStringLiteral("按钮_时段查询"));
         QCOMPARE(messages(), QStringList{QStringLiteral("请选择好起始日期、截止日期！")});
         child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-3-10"));
@@ -217,9 +222,50 @@ private slots:
         again.start();
         QCOMPARE(again.page_size(), 10);
         QCOMPARE(again.grid()->columnWidth(3), 123);
-        // The other tab keeps the standard widths.
+        // The other tab keeps the standard widths, the key column wide
+        // enough for a whole key.
         again.tab_bar()->setCurrentIndex(1);
-        QCOMPARE(again.grid()->columnWidth(2), 100);
+        QCOMPARE(again.grid()->columnWidth(2),
+                 qMax(100, column_width_for(again.grid(), QStringLiteral("WG2024040001"))));
+    }
+
+    // The totals row sums the page shown; the caption keeps the count of
+    // every matching row.
+    void totals_row_sums_the_page_shown()
+    {
+        ListWindowConfig c = test_config();
+        c.default_columns << QStringLiteral("版费合计");
+        ListWindow w(c);
+        w.start();
+        QCOMPARE(w.row_count(), 25);
+        // 版费合计 of the rows is their number: page 1 holds 1 to 20.
+        QCOMPARE(w.model()->totals().value(QStringLiteral("版费合计")), 210.0);
+        click(&w, QStringLiteral("下一页按钮"));
+        QCOMPARE(w.page(), 2);
+        QCOMPARE(w.model()->totals().value(QStringLiteral("版费合计")), 115.0);
+        QCOMPARE(w.row_count(), 25);
+    }
+
+    // Picking the date a picker already shows fills its box, and the period
+    // search reads what the pickers show when a box is empty.
+    void period_search_reads_the_pickers()
+    {
+        ListWindow w(test_config());
+        w.start();
+        auto *start_box = child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"));
+        auto *end_box = child<QLineEdit>(&w, QStringLiteral("编辑框_终止日期"));
+        auto *start_pick = child<QDateEdit>(&w, QStringLiteral("日期框_起始日期"));
+        QVERIFY(start_box && end_box && start_pick);
+        start_pick->setDate(QDate(2024, 3, 1));
+        QVERIFY(start_box->text().isEmpty());
+        emit start_pick->calendarWidget()->clicked(QDate(2024, 3, 1));
+        QCOMPARE(start_box->text(), format_date_text(QDate(2024, 3, 1).startOfDay(), true));
+        QVERIFY(end_box->text().isEmpty());
+        click(&w, QStringLiteral("按钮_时段查询"));
+        QVERIFY(!messages().contains(QStringLiteral("请选择好起始日期、截止日期！")));
+        QCOMPARE(w.search_mode(), SearchMode::Period);
+        QCOMPARE(end_box->text(), format_date_text(QDate::currentDate().startOfDay(), true));
+        QCOMPARE(w.row_count(), 25);
     }
 
     void ticks_and_opening_rule()

@@ -458,6 +458,13 @@ private slots:
     void desk_period_checks()
     {
         LedgerDesk desk;
+        // Empty boxes take the dates their pickers show (today).
+        Dialogs::clear_shown();
+        click(&desk, QStringLiteral("按钮_时段查询"));
+        QVERIFY(!Dialogs::shown_texts().contains(QStringLiteral("请选择起始日期 和  终止日期！")));
+        QCOMPARE(find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->text(),
+                 format_date_text(QDate::currentDate().startOfDay(), true));
+        find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("no date"));
         click(&desk, QStringLiteral("按钮_时段查询"));
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("请选择起始日期 和  终止日期！"));
         find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-4-1"));

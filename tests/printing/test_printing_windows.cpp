@@ -12,6 +12,10 @@
 #include "core/settings.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPointer>
@@ -199,7 +203,31 @@ private slots:
             child<QPushButton>(&editor, QStringLiteral("按钮_保存"))->click();
             QVERIFY(editor.saved());
         }
+        // The sample picture fills its box and follows its size.
+        const QString picture = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("waybill_sample.png"));
+        {
+            QImage sample(800, 400, QImage::Format_RGB32);
+            sample.fill(Qt::blue);
+            QVERIFY(sample.save(picture));
+            WaybillEditorDialog change(false, QStringLiteral("K001"), nullptr);
+            child<QLineEdit>(&change, QStringLiteral("编辑框_快递单样图"))->setText(picture);
+            child<QPushButton>(&change, QStringLiteral("按钮_保存"))->click();
+            QVERIFY(change.saved());
+        }
         WaybillManagerWindow manager;
+        manager.resize(1100, 700);
+        manager.show();
+        QCoreApplication::processEvents();
+        auto *shown = child<QLabel>(&manager, QStringLiteral("图片框1"));
+        QVERIFY(shown);
+        const int small = shown->pixmap().width();
+        QVERIFY(small > 200);
+        QVERIFY(small >= shown->contentsRect().width() - 1 || shown->pixmap().height() >= shown->contentsRect().height() - 1);
+        manager.resize(1250, 780);
+        QCoreApplication::processEvents();
+        QVERIFY(shown->pixmap().width() >= small);
+        QVERIFY(shown->pixmap().width() >= shown->contentsRect().width() - 1
+                || shown->pixmap().height() >= shown->contentsRect().height() - 1);
         grab(&manager, QStringLiteral("waybill_manager"));
         auto *list = child<QListWidget>(&manager, QStringLiteral("列表框1"));
         QCOMPARE(list->count(), 1);
@@ -311,6 +339,12 @@ private slots:
         child<QPushButton>(&add, QStringLiteral("按钮_确定并保存"))->click();
         QVERIFY(add.confirmed());
         QCOMPARE(add.number(), QStringLiteral("MB001"));
+        // 取消 withdraws the confirmation and closes the dialog.
+        add.show();
+        child<QPushButton>(&add, QStringLiteral("按钮_取消"))->click();
+        QVERIFY(!add.confirmed());
+        QVERIFY(!add.isVisible());
+        QCOMPARE(add.result(), int(QDialog::Rejected));
     }
 
     void notice_window()

@@ -131,6 +131,28 @@ private slots:
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_对象类别"))->text(), QStringLiteral("写手"));
         w.grab().save(QStringLiteral("/tmp/ghost_fee_categories.png"));
 
+        // Clicking a row while adding keeps the typed entries: 保存 adds
+        // the new category, not a second copy of the clicked one.
+        child<QPushButton>(&w, QStringLiteral("按钮_新增"))->click();
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_编号"))->text(), QStringLiteral("DXF0002"));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_写费类名"))->setText(QStringLiteral("加急"));
+        emit child<QComboBox>(&w, QStringLiteral("组合框_对象类别"))->textActivated(QStringLiteral("客户"));
+        emit child<QComboBox>(&w, QStringLiteral("组合框_计价单位"))->textActivated(QStringLiteral("版"));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_单价"))->setText(QStringLiteral("80"));
+        auto *grid = child<QTableView>(&w, QStringLiteral("高级表格1"));
+        QVERIFY(grid);
+        grid->setCurrentIndex(w.model()->index(0, 2));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_编号"))->text(), QStringLiteral("DXF0002"));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_写费类名"))->text(), QStringLiteral("加急"));
+        child<QPushButton>(&w, QStringLiteral("按钮_保存"))->click();
+        QVERIFY2(!w.editing(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(w.model()->data_row_count(), 2);
+        Dialogs::queue_answer(true);
+        grid->setCurrentIndex(w.model()->index(1, 2));
+        child<QPushButton>(&w, QStringLiteral("按钮_删除"))->click();
+        QCOMPARE(w.model()->data_row_count(), 1);
+        grid->setCurrentIndex(w.model()->index(0, 2));
+
         Dialogs::queue_answer(false);
         child<QPushButton>(&w, QStringLiteral("按钮_删除"))->click();
         QCOMPARE(w.model()->data_row_count(), 1);

@@ -232,6 +232,13 @@ private slots:
             QCOMPARE(field(n(21), QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
             d.grab().save(QStringLiteral("/tmp/submission.png"));
         }
+        {
+            // The result pick list shows what the result box holds: nothing yet.
+            ConclusionDialog c(false, {n(21)});
+            QVERIFY(c.ready());
+            QVERIFY(c.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->text().isEmpty());
+            QCOMPARE(c.findChild<QComboBox *>(QStringLiteral("组合框_审稿结果"))->currentText(), QString());
+        }
         SubmissionDialog b(true, {n(21), n(22)});
         QVERIFY(b.ready());
         click(&b, QStringLiteral("按钮_保存"));

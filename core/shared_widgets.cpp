@@ -1,0 +1,272 @@
+#include "shared_widgets.h"
+
+#include "db.h"
+#include "keys.h"
+#include "typed_values.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStringListModel>
+#include <QTranslator>
+
+namespace manudesk {
+
+namespace {
+
+QString day_text(const QDate &d)
+{
+    return format_date_text(d.startOfDay(), true);
+}
+
+} // namespace
+
+int date_box_min_width(const QWidget *box)
+{
+    // A padded date with room for the frame and the cursor.
+    return box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 16;
+}
+
+void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(const QDate &)> text)
+{
+    picker->setCalendarPopup(true);
+    if (!text)
+        text = day_text;
+    auto fill = [box, text](const QDate &d) {
+        if (d.isValid())
+            box->setText(text(d));
+    };
+    // A date stepped or typed in the picker itself; a date the program
+    // sets (dateChanged fires for both) leaves the box alone.
+    QObject::connect(picker, &QDateEdit::dateChanged, box, [picker, fill](const QDate &d) {
+        if (picker->hasFocus())
+            fill(d);
+    });
+    // The pop-up reports a click also on the date already shown, which
+    // changes nothing in the picker but must still fill an empty box.
+    QCalendarWidget *calendar = picker->calendarWidget();
+    QObject::connect(calendar, &QCalendarWidget::clicked, box, fill);
+    QObject::connect(calendar, &QCalendarWidget::activated, box, fill);
+    box->setMinimumWidth(qMax(box->minimumWidth(), date_box_min_width(box)));
+    picker->setMinimumWidth(qMax(picker->minimumWidth(), picker->minimumSizeHint().width()));
+}
+
+QDateEdit *new_date_picker(const QString &name, QWidget *parent)
+{
+    auto *picker = new QDateEdit(QDate::currentDate(), parent);
+    picker->setObjectName(name);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setMinimumWidth(32 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")));
+    return picker;
+}
+
+QString shown_date_text(const QLineEdit *box, const QDateEdit *picker)
+{
+    const QString typed = box->text().trimmed();
+    if (!typed.isEmpty() || !picker)
+        return typed;
+    return day_text(picker->date());
+}
+
+DateBox::DateBox(const QString &edit_name, const QString &picker_name, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(edit_name);
+    edit_->setValidator(new TypedValidator(TypedKind::Date, edit_));
+    picker_ = new_date_picker(picker_name, this);
+    link_date_picker(picker_, edit_);
+    layout->addWidget(edit_, 1);
+    layout->addWidget(picker_);
+}
+
+QString DateBox::text() const
+{
+    return edit_->text();
+}
+
+void DateBox::set_text(const QString &text)
+{
+    edit_->setText(text);
+    sync_date_picker(picker_, text);
+}
+
+QString DateBox::shown_text() const
+{
+    return shown_date_text(edit_, picker_);
+}
+
+EditorDialog::EditorDialog(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+void EditorDialog::reject()
+{
+    // The close button reaches here through QDialog::closeEvent.
+    if (!confirm_close())
+        return;
+    QDialog::reject();
+}
+
+void EditorDialog::showEvent(QShowEvent *event)
+{
+    watch_openers();
+    QDialog::showEvent(event);
+}
+
+void EditorDialog::watch_openers()
+{
+    // Every window above this one: closing any of them would destroy it.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (!w->isWindow())
+            continue;
+        bool known = false;
+        for (const QPointer<QWidget> &p : std::as_const(watched_))
+            known = known || p == w;
+        if (!known) {
+            w->installEventFilter(this);
+            watched_ << QPointer<QWidget>(w);
+        }
+    }
+}
+
+bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched != this && isVisible() && !isModal()
+        && has_unsaved_edits()) {
+        raise();
+        activateWindow();
+        if (!close()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+SuggestionCombo::SuggestionCombo(const QString &name, QLineEdit *box, Matcher matcher, QWidget *parent)
+    : QComboBox(parent)
+    , box_(box)
+    , matcher_(std::move(matcher))
+{
+    setObjectName(name);
+    narrow_drop_down(this);
+    setFocusPolicy(Qt::NoFocus);
+    model_ = new QStringListModel(this);
+    completer_ = new QCompleter(model_, this);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    // Not the box's own completer: the box keeps its text while the list
+    // shows, and keys typed with the list open go on into the box.
+    completer_->setWidget(box_);
+    connect(completer_, qOverload<const QString &>(&QCompleter::activated), box_, &QLineEdit::setText);
+    connect(this, &QComboBox::textActivated, box_, &QLineEdit::setText);
+    connect(box_, &QLineEdit::textEdited, this, &SuggestionCombo::suggest);
+}
+
+void SuggestionCombo::suggest()
+{
+    const QStringList found = matcher_ ? matcher_(box_->text()) : QStringList();
+    clear();
+    addItems(found);
+    model_->setStringList(found);
+    if (found.isEmpty()) {
+        completer_->popup()->hide();
+        return;
+    }
+    if (box_->isVisible())
+        completer_->complete();
+}
+
+void pair_pick_list(QComboBox *combo, QLineEdit *box)
+{
+    QObject::connect(combo, &QComboBox::activated, box, [combo, box](int) { box->setText(combo->currentText()); });
+    auto follow = [combo, box] {
+        if (!combo->isEditable())
+            combo->setCurrentIndex(combo->findText(box->text()));
+    };
+    QObject::connect(box, &QLineEdit::textChanged, combo, follow);
+    follow();
+}
+
+void set_min_chars(QWidget *box, int chars)
+{
+    const int need = box->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
+    box->setMinimumWidth(qMax(box->minimumWidth(), need));
+    if (box->maximumWidth() < need)
+        box->setMaximumWidth(need);
+}
+
+void narrow_drop_down(QComboBox *combo)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(0);
+    combo->setFixedWidth(qMax(24, combo->minimumSizeHint().width()));
+    // The list itself is as wide as its texts.
+    combo->view()->setMinimumWidth(200);
+}
+
+ScaledPicture::ScaledPicture(QWidget *parent)
+    : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ScaledPicture::set_picture(const QPixmap &picture)
+{
+    picture_ = picture;
+    rescale();
+}
+
+QSize ScaledPicture::sizeHint() const
+{
+    return QSize(320, 200);
+}
+
+QSize ScaledPicture::minimumSizeHint() const
+{
+    return QSize(80, 60);
+}
+
+void ScaledPicture::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    rescale();
+}
+
+void ScaledPicture::rescale()
+{
+    if (picture_.isNull()) {
+        clear();
+        return;
+    }
+    // Scaled from the original each time, so growing stays sharp.
+    setPixmap(picture_.scaled(contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void apply_program_locale()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Qt's own texts (calendar, standard buttons, file choosers) in Chinese.
+    static QPointer<QTranslator> translator;
+    if (!translator && QCoreApplication::instance()) {
+        translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+    }
+}
+
+} // namespace manudesk

@@ -1,0 +1,130 @@
+#pragma once
+// Pieces every window builds on, so that each rule lives in one place:
+// the date box with its picker, the close rule of editors and the suggestion
+// list of a typing box.
+
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCompleter;
+class QDateEdit;
+class QLineEdit;
+class QStringListModel;
+
+namespace manudesk {
+
+// Ties a picker to the box beside it: choosing a date in the picker writes
+// its text into the box, also when the chosen date is the one the picker
+// already shows. Sizes both so the date text is never cut off.
+// `text` writes the date (default: the unpadded date text).
+void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(const QDate &)> text = {});
+// A picker as the date boxes use it (calendar pop-up), showing today.
+QDateEdit *new_date_picker(const QString &name, QWidget *parent);
+// The box's text, or the date the picker shows when the box is empty.
+QString shown_date_text(const QLineEdit *box, const QDateEdit *picker);
+// Width at which a box shows a whole date text.
+int date_box_min_width(const QWidget *box);
+
+// An edit box with a date picker beside it.
+class DateBox : public QWidget {
+    Q_OBJECT
+public:
+    DateBox(const QString &edit_name, const QString &picker_name, QWidget *parent = nullptr);
+    QLineEdit *edit() const { return edit_; }
+    QDateEdit *picker() const { return picker_; }
+    QString text() const;
+    // Sets the box; a readable date also moves the picker to it.
+    void set_text(const QString &text);
+    // The box, or the picker's date when the box is empty.
+    QString shown_text() const;
+
+private:
+    QLineEdit *edit_ = nullptr;
+    QDateEdit *picker_ = nullptr;
+};
+
+// An editor whose Esc key and close button ask the same question, and whose
+// openers ask it too before they close while it holds unsaved edits.
+class EditorDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit EditorDialog(QWidget *parent = nullptr);
+    // True when closing now would lose something typed.
+    virtual bool has_unsaved_edits() const { return false; }
+    // Asks before closing; false keeps the editor open.
+    virtual bool confirm_close() { return true; }
+    // Esc and the close button both land here.
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void watch_openers();
+    QList<QPointer<QWidget>> watched_;
+};
+
+// A small drop-down beside a typing box that offers matching values while
+// the user types. The list shows without taking the keyboard: typing goes on
+// in the box; picking a value writes it into the box.
+class SuggestionCombo : public QComboBox {
+    Q_OBJECT
+public:
+    using Matcher = std::function<QStringList(const QString &typed)>;
+    SuggestionCombo(const QString &name, QLineEdit *box, Matcher matcher, QWidget *parent = nullptr);
+    QCompleter *completer_of_box() const { return completer_; }
+    // Refills the suggestions for the box's text and shows them.
+    void suggest();
+
+private:
+    QLineEdit *box_ = nullptr;
+    Matcher matcher_;
+    QCompleter *completer_ = nullptr;
+    QStringListModel *model_ = nullptr;
+};
+
+// A pick list beside its value box: picking an item writes it into the box,
+// and the list always shows the box's value (nothing when the box holds
+// none of its items), never a default the box does not hold.
+void pair_pick_list(QComboBox *combo, QLineEdit *box);
+
+// Keeps a box at least wide enough for `chars` digits, however crowded
+// its row.
+void set_min_chars(QWidget *box, int chars);
+
+// A combo shown as a bare drop-down button beside a box: as narrow as its
+// style allows, never narrower.
+void narrow_drop_down(QComboBox *combo);
+
+// A picture that fills its box, keeping its proportions, at any box size.
+class ScaledPicture : public QLabel {
+    Q_OBJECT
+public:
+    explicit ScaledPicture(QWidget *parent = nullptr);
+    void set_picture(const QPixmap &picture);
+    const QPixmap &picture() const { return picture_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rescale();
+    QPixmap picture_;
+};
+
+// The program's language: Chinese dates, numbers and calendar pop-ups.
+void apply_program_locale();
+
+} // namespace manudesk
