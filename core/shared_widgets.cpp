@@ -68,6 +68,18 @@ QDateEdit *new_date_picker(const QString &name, QWidget *parent)
     return picker;
 }
 
+bool read_period_boxes(QWidget *owner, QLineEdit *start, QLineEdit *end, QDate *from, QDate *to)
+{
+    start->setText(shown_date_text(start, owner->findChild<QDateEdit *>(QStringLiteral("日期框_起始日期"))));
+    end->setText(shown_date_text(end, owner->findChild<QDateEdit *>(QStringLiteral("日期框_终止日期"))));
+    if (!typed_boxes_readable(owner, {{start, QStringLiteral("起始日期"), TypedKind::Date},
+                                      {end, QStringLiteral("终止日期"), TypedKind::Date}}))
+        return false;
+    *from = read_typed_date(start->text()).value.date();
+    *to = read_typed_date(end->text()).value.date();
+    return true;
+}
+
 QString shown_date_text(const QLineEdit *box, const QDateEdit *picker)
 {
     const QString typed = box->text().trimmed();

@@ -31,6 +31,11 @@ void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(c
 QDateEdit *new_date_picker(const QString &name, QWidget *parent);
 // The box's text, or the date the picker shows when the box is empty.
 QString shown_date_text(const QLineEdit *box, const QDateEdit *picker);
+// The dates of a 起始日期/终止日期 pair of boxes beside their pickers (found by
+// the names 日期框_起始日期 and 日期框_终止日期 under `owner`): an empty box takes
+// its picker's date; false, after a message naming the box, when a text
+// cannot be read. A date is invalid when its box stays empty.
+bool read_period_boxes(QWidget *owner, QLineEdit *start, QLineEdit *end, QDate *from, QDate *to);
 // Width at which a box shows a whole date text.
 int date_box_min_width(const QWidget *box);
 

@@ -321,14 +321,9 @@ void LedgerDesk::list_details()
 
 bool LedgerDesk::read_period()
 {
-    // An empty box takes the date its picker shows.
-    start_->setText(shown_date_text(start_, findChild<QDateEdit *>(QStringLiteral("日期框_起始日期"))));
-    end_->setText(shown_date_text(end_, findChild<QDateEdit *>(QStringLiteral("日期框_终止日期"))));
-    if (!typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
-                                     {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
+    QDate s, e;
+    if (!read_period_boxes(this, start_, end_, &s, &e))
         return false;
-    const QDate s = read_typed_date(start_->text()).value.date();
-    const QDate e = read_typed_date(end_->text()).value.date();
     if (!s.isValid() || !e.isValid()) {
         message(QStringLiteral("请选择起始日期 和  终止日期！"));
         return false;

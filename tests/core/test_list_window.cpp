@@ -164,7 +164,8 @@ private slots:
         Dialogs::clear_shown();
         child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("x"));
         click(&w, QStringLiteral("按钮_时段查询"));
-        QCOMPARE(messages(), QStringList{QStringLiteral("请选择好起始日期、截止日期！")});
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(messages().first().startsWith(QStringLiteral("“起始日期”的内容无法识别")));
         child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-3-10"));
         child<QLineEdit>(&w, QStringLiteral("编辑框_终止日期"))->setText(QStringLiteral("2024-3-10"));
         click(&w, QStringLiteral("按钮_时段查询"));

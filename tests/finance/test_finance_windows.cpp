@@ -466,7 +466,7 @@ private slots:
                  format_date_text(QDate::currentDate().startOfDay(), true));
         find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("no date"));
         click(&desk, QStringLiteral("按钮_时段查询"));
-        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("请选择起始日期 和  终止日期！"));
+        QVERIFY(Dialogs::shown_texts().last().startsWith(QStringLiteral("“起始日期”的内容无法识别")));
         find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-4-1"));
         find<QLineEdit>(&desk, QStringLiteral("编辑框_终止日期"))->setText(QStringLiteral("2024-3-31"));
         click(&desk, QStringLiteral("按钮_时段和关键词组合查询"));

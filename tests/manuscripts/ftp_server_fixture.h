@@ -2,6 +2,7 @@
 // A real FTP server for the tests: pyftpdlib on 127.0.0.1 with a free port,
 // started by the test and ended with it, plus small file helpers.
 
+#include "core/app_state.h"
 #include "manuscripts/ftp_connection.h"
 
 #include <QDir>
@@ -267,5 +268,18 @@ inline QStringList files_under(const QString &folder)
     return files;
 }
 
+
+// Starts the server in `mode`, its script and root under `folder`, and points
+// the program's FTP settings at it.
+inline bool start_for_program(FtpServer &server, const QString &python, const QString &folder, const QString &mode)
+{
+    const QString script = QDir(folder).filePath(QStringLiteral("ftp_server.py"));
+    if (!write_file(script, kServerScript)
+        || !server.start(python, script, QDir(folder).filePath(QStringLiteral("ftproot_") + mode), mode)
+        || !server.wait_ready())
+        return false;
+    manudesk::app_state().ftp_settings = {QStringLiteral("127.0.0.1"), server.port, kUser, kPassword, 1};
+    return true;
+}
 
 } // namespace ftp_fixture

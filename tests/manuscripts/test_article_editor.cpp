@@ -558,12 +558,7 @@ private slots:
 private:
     void start_server(ftp_fixture::FtpServer &server, const QString &python, const QString &mode)
     {
-        const QString script = dir_.filePath(QStringLiteral("ftp_server.py"));
-        QVERIFY(ftp_fixture::write_file(script, ftp_fixture::kServerScript));
-        QVERIFY(server.start(python, script, dir_.filePath(QStringLiteral("ftproot_") + mode), mode));
-        QVERIFY(server.wait_ready());
-        app_state().ftp_settings = {QStringLiteral("127.0.0.1"), server.port, ftp_fixture::kUser,
-                                    ftp_fixture::kPassword, 1};
+        QVERIFY(ftp_fixture::start_for_program(server, python, dir_.path(), mode));
     }
 
     QTemporaryDir dir_;
