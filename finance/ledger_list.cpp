@@ -66,7 +66,8 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     if (!run_paged_query(db, source, ledger_list_columns(), where, QStringLiteral("总账编号"), true, page_size, p.page,
                          model, &p.error))
         return p;
-    model->set_totals(p.totals);
+    // The 合计 row totals the page shown, as the other lists do.
+    model->compute_totals_from_rows();
     p.ok = true;
     return p;
 }

@@ -36,9 +36,10 @@ struct LedgerPage {
     qint64 count = 0;
     int pages = 0;
     int page = 1;
-    QHash<QString, double> totals;
+    QHash<QString, double> totals;   // over every matching entry
 };
-// Counts (with the 收入 and 支出 totals) and loads one page, newest number first.
+// Counts (with the 收入 and 支出 totals of every matching entry) and loads one
+// page, newest number first; the grid's 合计 row totals that page.
 LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int page_size, int page, ListModel *model,
                             bool count_again = true, const LedgerPage &previous = {});
 

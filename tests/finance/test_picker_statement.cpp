@@ -196,6 +196,10 @@ private slots:
         QCOMPARE(p.count, 4);
         QCOMPARE(p.pages, 2);
         QCOMPARE(p.totals.value(QStringLiteral("收入")), 105.5);
+        // The grid's 合计 row totals the page shown (ZZ20240300002 and ZZ20240300001).
+        QVERIFY(m.is_totals_row(2));
+        QCOMPARE(m.totals().value(QStringLiteral("收入")), 100.0);
+        QCOMPARE(m.totals().value(QStringLiteral("支出")), 30.0);
         QCOMPARE(ledger_balance_text(db()), QStringLiteral("总收入105.5元，总支出30元，结余75.5元"));
     }
 
