@@ -2,6 +2,7 @@
 // Message boxes and file dialogs go through here, so tests can answer them.
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,5 +54,26 @@ public:
     // In test mode: the paths passed to open_with_system.
     static QStringList &opened_paths();
 };
+
+// Runs a modal dialog made on the heap as a child of its opener. The opener
+// may be destroyed while the dialog waits; the dialog then goes with it and
+// `after` is not called. `after` reads the dialog once it has closed.
+// Returns the dialog's result, -1 when it is gone.
+template <typename D, typename After>
+int exec_owned(D *dialog, After after)
+{
+    QPointer<D> d(dialog);
+    const int result = d->exec();
+    if (!d)
+        return -1;
+    after(*d);
+    delete d.data();
+    return result;
+}
+template <typename D>
+int exec_owned(D *dialog)
+{
+    return exec_owned(dialog, [](D &) {});
+}
 
 } // namespace manudesk

@@ -1,6 +1,7 @@
 #pragma once
 // Small widgets the finance windows share.
 
+#include "core/dialogs.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -48,27 +49,6 @@ QLineEdit *make_readonly_edit(QWidget *parent, const QString &name);
 } // namespace manudesk::finance_ui
 
 namespace manudesk {
-
-// Runs a modal dialog made on the heap as a child of its opener. The opener
-// may be destroyed while the dialog waits; the dialog then goes with it and
-// `after` is not called. `after` reads the dialog once it has closed.
-// Returns the dialog's result, -1 when it is gone.
-template <typename D, typename After>
-int exec_owned(D *dialog, After after)
-{
-    QPointer<D> d(dialog);
-    const int result = d->exec();
-    if (!d)
-        return -1;
-    after(*d);
-    delete d.data();
-    return result;
-}
-template <typename D>
-int exec_owned(D *dialog)
-{
-    return exec_owned(dialog, [](D &) {});
-}
 
 // The small untitled wait notice "请耐心等待，正在进行费用清算....." shown
 // while a save recomputes the money of its manuscripts; it closes with the

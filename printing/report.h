@@ -3,6 +3,7 @@
 // millimetres, drawn onto any QPainter (the session printer, a preview, an
 // image in tests). Texts may carry parameters written as [#name#].
 
+#include "core/dialogs.h"
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -105,14 +106,12 @@ QString report_folder();
 template <typename D>
 bool exec_guarded(D *dialog, QObject *owner, const std::function<void(D &)> &read = {})
 {
-    QPointer<D> d(dialog);
     QPointer<QObject> o(owner);
-    d->exec();
-    if (d && read)
-        read(*d);
-    const bool alive = d && (o || !owner);
-    delete d.data();
-    return alive;
+    const int result = exec_owned(dialog, [&read](D &d) {
+        if (read)
+            read(d);
+    });
+    return result != -1 && (o || !owner);
 }
 
 // One printer for the whole session, so the chosen printer persists.
