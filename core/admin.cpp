@@ -1,11 +1,11 @@
-#include "admin.h"
+#include "core/admin.h"
 
-#include "app_state.h"
-#include "db.h"
-#include "schema.h"
-#include "secrets.h"
-#include "settings.h"
-#include "startup.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/schema.h"
+#include "core/secrets.h"
+#include "core/settings.h"
+#include "core/startup.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
-#include "admin_windows.h"
+#include "core/admin_windows.h"
 
-#include "admin.h"
-#include "app_state.h"
-#include "db.h"
-#include "dialogs.h"
-#include "main_window.h"
-#include "openers.h"
-#include "rights.h"
+#include "core/admin.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/main_window.h"
+#include "core/openers.h"
+#include "core/rights.h"
 
 #include <QComboBox>
 #include <QFormLayout>

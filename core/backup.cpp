@@ -1,10 +1,10 @@
-#include "backup.h"
+#include "core/backup.h"
 
-#include "app_state.h"
-#include "login.h"
-#include "schema.h"
-#include "settings.h"
-#include "startup.h"
+#include "core/app_state.h"
+#include "core/login.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "core/startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // engines: SQL Server writes and reads its backup files itself (paths on the
 // server's machine); the embedded SQLite file is copied by this program.
 
-#include "db.h"
+#include "core/db.h"
 
 #include <QDateTime>
 #include <QString>

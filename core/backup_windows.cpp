@@ -1,12 +1,12 @@
-#include "backup_windows.h"
+#include "core/backup_windows.h"
 
-#include "app_state.h"
-#include "backup.h"
-#include "db.h"
-#include "dialogs.h"
-#include "main_window.h"
-#include "openers.h"
-#include "rights.h"
+#include "core/app_state.h"
+#include "core/backup.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/main_window.h"
+#include "core/openers.h"
+#include "core/rights.h"
 
 #include <QApplication>
 #include <QDir>

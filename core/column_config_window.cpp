@@ -1,10 +1,10 @@
-#include "column_config_window.h"
+#include "core/column_config_window.h"
 
-#include "app_state.h"
-#include "dialogs.h"
-#include "list_query.h"
-#include "list_settings.h"
-#include "rights.h"
+#include "core/app_state.h"
+#include "core/dialogs.h"
+#include "core/list_query.h"
+#include "core/list_settings.h"
+#include "core/rights.h"
 
 #include <QComboBox>
 #include <QGroupBox>

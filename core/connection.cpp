@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "core/connection.h"
 
-#include "secrets.h"
-#include "settings.h"
+#include "core/secrets.h"
+#include "core/settings.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Connecting the shared database: the stored connection values, the
 // connect call, the instance-suffix retry and the reconnect command.
 
-#include "db.h"
+#include "core/db.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "connection_dialog.h"
+#include "core/connection_dialog.h"
 
-#include "dialogs.h"
-#include "schema.h"
-#include "settings.h"
+#include "core/dialogs.h"
+#include "core/schema.h"
+#include "core/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

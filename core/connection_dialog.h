@@ -2,8 +2,8 @@
 // The connection dialog, its help window, the "connecting" notice and the
 // administrator password prompt for a new embedded database.
 
-#include "connection.h"
-#include "startup.h"
+#include "core/connection.h"
+#include "core/startup.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "core_windows.h"
+#include "core/core_windows.h"
 
-#include "admin_windows.h"
-#include "backup_windows.h"
-#include "staff_windows.h"
+#include "core/admin_windows.h"
+#include "core/backup_windows.h"
+#include "core/staff_windows.h"
 
 namespace manudesk {
 

@@ -1,6 +1,6 @@
-#include "db.h"
+#include "core/db.h"
 
-#include "schema.h"
+#include "core/schema.h"
 
 #include <QDir>
 #include <QFile>

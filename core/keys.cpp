@@ -1,8 +1,8 @@
-#include "keys.h"
+#include "core/keys.h"
 
-#include "rights.h"
+#include "core/rights.h"
 
-#include "app_state.h"
+#include "core/app_state.h"
 
 #include <QComboBox>
 

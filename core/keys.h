@@ -1,7 +1,7 @@
 #pragma once
 // Key numbering, date texts and search-text escaping.
 
-#include "db.h"
+#include "core/db.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,12 +1,12 @@
-#include "list_model.h"
+#include "core/list_model.h"
 
 #include <QStyle>
 
-#include "app_state.h"
-#include "keys.h"
-#include "money.h"
-#include "schema.h"
-#include "secrets.h"
+#include "core/app_state.h"
+#include "core/keys.h"
+#include "core/money.h"
+#include "core/schema.h"
+#include "core/secrets.h"
 
 #include <QHeaderView>
 #include <QSqlField>

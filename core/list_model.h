@@ -3,7 +3,7 @@
 // "选择", the row number 序号 and the key, a totals row "合计" last, cells
 // shown by column kind and the money-status colours.
 
-#include "db.h"
+#include "core/db.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

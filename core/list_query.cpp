@@ -1,10 +1,10 @@
-#include "list_query.h"
+#include "core/list_query.h"
 
-#include "app_state.h"
-#include "keys.h"
-#include "list_model.h"
-#include "rights.h"
-#include "schema.h"
+#include "core/app_state.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/rights.h"
+#include "core/schema.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

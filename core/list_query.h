@@ -4,7 +4,7 @@
 // the search state, the page query (ROW_NUMBER in a derived table) and the one
 // aggregate query that gives the row count and the money totals.
 
-#include "db.h"
+#include "core/db.h"
 
 #include <QDate>
 #include <QHash>

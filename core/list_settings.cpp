@@ -1,7 +1,7 @@
-#include "list_settings.h"
+#include "core/list_settings.h"
 
-#include "list_query.h"
-#include "settings.h"
+#include "core/list_query.h"
+#include "core/settings.h"
 
 #include <QStringList>
 

@@ -1,16 +1,16 @@
-#include "list_window.h"
-#include "shared_widgets.h"
+#include "core/list_window.h"
+#include "core/form_widgets.h"
 
-#include "typed_values.h"
+#include "core/typed_values.h"
 
-#include "app_state.h"
-#include "column_config_window.h"
-#include "db.h"
-#include "dialogs.h"
-#include "keys.h"
-#include "list_model.h"
-#include "openers.h"
-#include "rights.h"
+#include "core/app_state.h"
+#include "core/column_config_window.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/openers.h"
+#include "core/rights.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -36,13 +36,6 @@ namespace {
 
 const QString kAsc = QStringLiteral("正序");
 const QString kDesc = QStringLiteral("倒序");
-
-template <typename W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent)
 {

@@ -4,8 +4,8 @@
 // date types, messages, buttons and menu items. It holds the search panel,
 // the paged grid, the pager and the display settings in ini/sys.ini.
 
-#include "list_query.h"
-#include "list_settings.h"
+#include "core/list_query.h"
+#include "core/list_settings.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "login.h"
+#include "core/login.h"
 
-#include "db.h"
-#include "schema.h"
-#include "secrets.h"
-#include "settings.h"
+#include "core/db.h"
+#include "core/schema.h"
+#include "core/secrets.h"
+#include "core/settings.h"
 
 namespace manudesk {
 

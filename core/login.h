@@ -2,7 +2,7 @@
 // Signing a user in: the password check against the administrator and staff
 // tables, and what a successful login loads into the process-wide state.
 
-#include "app_state.h"
+#include "core/app_state.h"
 
 #include <QSqlDatabase>
 #include <QString>

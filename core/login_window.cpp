@@ -1,9 +1,9 @@
-#include "login_window.h"
-#include "shared_widgets.h"
+#include "core/login_window.h"
+#include "core/form_widgets.h"
 
-#include "db.h"
-#include "dialogs.h"
-#include "login.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/login.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>

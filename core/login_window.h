@@ -2,7 +2,7 @@
 // The login window: an untitled picture-shaped window in front of the main
 // window; it signs the user in through login.h.
 
-#include "startup.h"
+#include "core/startup.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "core/admin.h"
 #include "core/main_window.h"
 #include "core/startup.h"
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 
 #include "core/subsystem_windows.h"
 

@@ -1,11 +1,11 @@
-#include "main_window.h"
+#include "core/main_window.h"
 
-#include "app_state.h"
-#include "connection.h"
-#include "db.h"
-#include "dialogs.h"
-#include "openers.h"
-#include "startup.h"
+#include "core/app_state.h"
+#include "core/connection.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/openers.h"
+#include "core/startup.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,9 +1,9 @@
-#include "money.h"
+#include "core/money.h"
 
-#include "typed_values.h"
+#include "core/typed_values.h"
 
-#include "app_state.h"
-#include "db.h"
+#include "core/app_state.h"
+#include "core/db.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "openers.h"
+#include "core/openers.h"
 
-#include "rights.h"
+#include "core/rights.h"
 
 #include <QGuiApplication>
 #include <QPointer>

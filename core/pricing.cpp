@@ -1,7 +1,7 @@
-#include "pricing.h"
+#include "core/pricing.h"
 
-#include "db.h"
-#include "money.h"
+#include "core/db.h"
+#include "core/money.h"
 
 #include <QSet>
 

@@ -6,7 +6,7 @@
 // other, and the staff commission (one formula for registration and for the
 // finance commission windows).
 
-#include "app_state.h"
+#include "core/app_state.h"
 
 #include <QHash>
 #include <QList>

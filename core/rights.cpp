@@ -1,6 +1,6 @@
-#include "rights.h"
+#include "core/rights.h"
 
-#include "dialogs.h"
+#include "core/dialogs.h"
 
 namespace manudesk {
 

@@ -2,7 +2,7 @@
 // The one table of rights tests: every command that is refused to some
 // users, the test it runs and the text shown when it refuses.
 
-#include "app_state.h"
+#include "core/app_state.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // The schema registry and what is generated from it: the DDL of both
 // dialects, and the creation and seeding of a new embedded database.
 
-#include "schema.h"
+#include "core/schema.h"
 
-#include "secrets.h"
+#include "core/secrets.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // order with their kinds, its key, and the value sets. Generates the DDL of
 // both dialects and creates and seeds a new embedded database.
 
-#include "db.h"
+#include "core/db.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "staff.h"
+#include "core/staff.h"
 
-#include "schema.h"
-#include "secrets.h"
-#include "xlsx_export.h"
+#include "core/schema.h"
+#include "core/secrets.h"
+#include "core/xlsx_export.h"
 
 namespace manudesk {
 

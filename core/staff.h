@@ -2,9 +2,9 @@
 // Staff accounts: the list, one employee's record, saving with a hashed
 // password, the number proposal, the hidden-column choices and the export.
 
-#include "app_state.h"
-#include "db.h"
-#include "keys.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/keys.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,10 +1,10 @@
-#include "staff_windows.h"
-#include "shared_widgets.h"
+#include "core/staff_windows.h"
+#include "core/form_widgets.h"
 
-#include "dialogs.h"
-#include "openers.h"
-#include "rights.h"
-#include "xlsx_export.h"
+#include "core/dialogs.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/xlsx_export.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // The staff windows: 员工管理 (list and card) and 添加或修改员工信息 (editor).
 
-#include "staff.h"
+#include "core/staff.h"
 
 #include <QDialog>
 #include <QMap>

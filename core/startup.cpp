@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "core/startup.h"
 
-#include "connection.h"
-#include "dialogs.h"
-#include "secrets.h"
-#include "settings.h"
+#include "core/connection.h"
+#include "core/dialogs.h"
+#include "core/secrets.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 

@@ -3,8 +3,8 @@
 // dialog, login window), the settings loaded after the login, and the exit
 // clean-up. The windows are passed in, so the paths can be tested headless.
 
-#include "app_state.h"
-#include "db.h"
+#include "core/app_state.h"
+#include "core/db.h"
 
 #include <QString>
 #include <functional>

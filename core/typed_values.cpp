@@ -1,9 +1,9 @@
-#include "typed_values.h"
+#include "core/typed_values.h"
 
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 
-#include "dialogs.h"
-#include "keys.h"
+#include "core/dialogs.h"
+#include "core/keys.h"
 
 #include <QDateEdit>
 #include <QFontMetrics>

@@ -1,11 +1,11 @@
-#include "xlsx_export.h"
+#include "core/xlsx_export.h"
 
-#include "app_state.h"
-#include "db.h"
-#include "dialogs.h"
-#include "keys.h"
-#include "list_model.h"
-#include "rights.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/rights.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "custom_export.h"
+#include "exchange/custom_export.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,4 +1,4 @@
-#include "custom_export_window.h"
+#include "exchange/custom_export_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

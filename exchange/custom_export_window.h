@@ -2,7 +2,7 @@
 // The two custom export windows: pick columns and their order, optionally a
 // category and a keyword, and export the matching rows into a workbook.
 
-#include "custom_export.h"
+#include "exchange/custom_export.h"
 
 #include <QDialog>
 

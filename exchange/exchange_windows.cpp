@@ -1,8 +1,8 @@
-#include "exchange_windows.h"
+#include "exchange/exchange_windows.h"
 
-#include "custom_export_window.h"
-#include "sheet_import_window.h"
-#include "statistics_window.h"
+#include "exchange/custom_export_window.h"
+#include "exchange/sheet_import_window.h"
+#include "exchange/statistics_window.h"
 
 #include "core/db.h"
 #include "core/openers.h"

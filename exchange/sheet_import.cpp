@@ -1,4 +1,4 @@
-#include "sheet_import.h"
+#include "exchange/sheet_import.h"
 
 #include "core/db.h"
 #include "core/keys.h"

@@ -3,7 +3,7 @@
 // row names the sheet's columns, pairs map them onto table columns, and each
 // data row becomes one new record with a freshly numbered key.
 
-#include "sheet_reader.h"
+#include "exchange/sheet_reader.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,4 +1,4 @@
-#include "sheet_import_window.h"
+#include "exchange/sheet_import_window.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"

@@ -2,7 +2,7 @@
 // The three spreadsheet import windows (manuscripts, journals, authors):
 // one form, told apart by its target.
 
-#include "sheet_import.h"
+#include "exchange/sheet_import.h"
 
 #include <QDialog>
 

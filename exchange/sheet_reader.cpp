@@ -1,4 +1,4 @@
-#include "sheet_reader.h"
+#include "exchange/sheet_reader.h"
 
 #include "core/keys.h"
 #include "core/money.h"

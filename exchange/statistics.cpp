@@ -1,4 +1,4 @@
-#include "statistics.h"
+#include "exchange/statistics.h"
 
 #include "core/db.h"
 #include "core/keys.h"

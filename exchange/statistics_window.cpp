@@ -1,4 +1,4 @@
-#include "statistics_window.h"
+#include "exchange/statistics_window.h"
 
 #include "core/db.h"
 #include "core/money.h"

@@ -2,7 +2,7 @@
 // The profit statistics (non-modal) and the daily intake statistics
 // (modal): a grid with a totals row and bar, pie and curve charts.
 
-#include "statistics.h"
+#include "exchange/statistics.h"
 
 #include <QDialog>
 

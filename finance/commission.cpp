@@ -1,4 +1,4 @@
-#include "commission.h"
+#include "finance/commission.h"
 
 #include "core/db.h"
 #include "core/money.h"

@@ -1,7 +1,7 @@
-#include "commission_windows.h"
+#include "finance/commission_windows.h"
 
-#include "commission.h"
-#include "finance_widgets.h"
+#include "finance/commission.h"
+#include "finance/finance_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"

@@ -1,7 +1,7 @@
-#include "detail_editor_window.h"
+#include "finance/detail_editor_window.h"
 
-#include "finance_widgets.h"
-#include "unsettled_picker.h"
+#include "finance/finance_widgets.h"
+#include "finance/unsettled_picker.h"
 
 #include "core/typed_values.h"
 #include "core/db.h"

@@ -1,7 +1,7 @@
 #pragma once
 // 添加修改明细账: adds one detail row to a stored entry, or changes one.
 
-#include "ledger.h"
+#include "finance/ledger.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "entry_editor_window.h"
+#include "finance/entry_editor_window.h"
 
-#include "ledger_desk.h"
-#include "unsettled.h"
-#include "unsettled_picker.h"
+#include "finance/ledger_desk.h"
+#include "finance/unsettled.h"
+#include "finance/unsettled_picker.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -2,7 +2,7 @@
 // 添加修改总账: a new ledger entry with details picked in batches, or an
 // existing entry changed and given further details.
 
-#include "entry_form.h"
+#include "finance/entry_form.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "entry_form.h"
+#include "finance/entry_form.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

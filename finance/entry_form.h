@@ -2,8 +2,8 @@
 // The entry fields and the detail grid that the finance registration and
 // the ledger entry editor share.
 
-#include "finance_widgets.h"
-#include "ledger.h"
+#include "finance/finance_widgets.h"
+#include "finance/ledger.h"
 
 #include <QDialog>
 #include <QHash>

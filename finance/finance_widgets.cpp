@@ -1,5 +1,5 @@
-#include "finance_widgets.h"
-#include "core/shared_widgets.h"
+#include "finance/finance_widgets.h"
+#include "core/form_widgets.h"
 
 #include "core/typed_values.h"
 

@@ -2,6 +2,7 @@
 // Small widgets the finance windows share.
 
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
@@ -33,13 +34,6 @@ struct SuggestField {
 };
 SuggestField make_suggest_field(QWidget *parent, const QString &edit_name, const QString &combo_name,
                                 const QStringList &fixed_items = {});
-
-template <typename T>
-T *named(T *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 // A box for amounts, wide enough for 15 significant digits and a sign.
 QLineEdit *make_money_edit(QWidget *parent, const QString &name);

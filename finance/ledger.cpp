@@ -1,4 +1,4 @@
-#include "ledger.h"
+#include "finance/ledger.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

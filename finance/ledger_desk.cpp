@@ -1,10 +1,10 @@
-#include "ledger_desk.h"
-#include "core/shared_widgets.h"
+#include "finance/ledger_desk.h"
+#include "core/form_widgets.h"
 
-#include "detail_editor_window.h"
-#include "entry_editor_window.h"
-#include "finance_widgets.h"
-#include "ledger.h"
+#include "finance/detail_editor_window.h"
+#include "finance/entry_editor_window.h"
+#include "finance/finance_widgets.h"
+#include "finance/ledger.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

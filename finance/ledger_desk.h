@@ -1,8 +1,8 @@
 #pragma once
 // 财务管理: the desk of the general ledger.
 
-#include "ledger.h"
-#include "ledger_list.h"
+#include "finance/ledger.h"
+#include "finance/ledger_list.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ledger_list.h"
+#include "finance/ledger_list.h"
 
 #include "core/app_state.h"
 #include "core/list_model.h"

@@ -1,4 +1,4 @@
-#include "own_price.h"
+#include "finance/own_price.h"
 
 #include "core/db.h"
 #include "core/money.h"

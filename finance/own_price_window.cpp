@@ -1,7 +1,7 @@
-#include "own_price_window.h"
+#include "finance/own_price_window.h"
 
-#include "finance_widgets.h"
-#include "own_price.h"
+#include "finance/finance_widgets.h"
+#include "finance/own_price.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"

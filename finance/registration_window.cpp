@@ -1,4 +1,4 @@
-#include "registration_window.h"
+#include "finance/registration_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

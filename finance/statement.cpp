@@ -1,4 +1,4 @@
-#include "statement.h"
+#include "finance/statement.h"
 
 #include "core/db.h"
 #include "core/list_model.h"

@@ -1,7 +1,7 @@
-#include "statement_window.h"
+#include "finance/statement_window.h"
 
-#include "finance_widgets.h"
-#include "statement.h"
+#include "finance/finance_widgets.h"
+#include "finance/statement.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,4 +1,4 @@
-#include "unsettled.h"
+#include "finance/unsettled.h"
 
 #include "core/app_state.h"
 #include "core/list_model.h"

@@ -1,7 +1,7 @@
-#include "unsettled_picker.h"
-#include "core/shared_widgets.h"
+#include "finance/unsettled_picker.h"
+#include "core/form_widgets.h"
 
-#include "finance_widgets.h"
+#include "finance/finance_widgets.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -2,7 +2,7 @@
 // 未清账文章: picks manuscripts with open money for a ledger booking, several
 // at once (batch) or one with its open amount (single).
 
-#include "unsettled.h"
+#include "finance/unsettled.h"
 
 #include <QDialog>
 

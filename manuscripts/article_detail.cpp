@@ -1,4 +1,4 @@
-#include "article_detail.h"
+#include "manuscripts/article_detail.h"
 
 #include "core/db.h"
 #include "core/keys.h"

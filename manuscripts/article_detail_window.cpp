@@ -1,6 +1,6 @@
-#include "article_detail_window.h"
+#include "manuscripts/article_detail_window.h"
 
-#include "article_detail.h"
+#include "manuscripts/article_detail.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

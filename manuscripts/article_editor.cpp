@@ -1,4 +1,4 @@
-#include "article_editor.h"
+#include "manuscripts/article_editor.h"
 
 #include "core/db.h"
 #include "core/keys.h"

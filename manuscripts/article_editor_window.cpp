@@ -1,7 +1,7 @@
-#include "article_editor_window.h"
-#include "core/shared_widgets.h"
+#include "manuscripts/article_editor_window.h"
+#include "core/form_widgets.h"
 
-#include "ftp_store.h"
+#include "manuscripts/ftp_store.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,4 +1,4 @@
-#include "article_transfer.h"
+#include "manuscripts/article_transfer.h"
 
 #include "core/typed_values.h"
 #include "core/db.h"

@@ -1,8 +1,8 @@
-#include "article_transfer_window.h"
-#include "core/shared_widgets.h"
+#include "manuscripts/article_transfer_window.h"
+#include "core/form_widgets.h"
 
-#include "article_editor_window.h"
-#include "article_transfer.h"
+#include "manuscripts/article_editor_window.h"
+#include "manuscripts/article_transfer.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -1,8 +1,8 @@
-#include "article_windows_register.h"
+#include "manuscripts/article_windows_register.h"
 
-#include "article_detail_window.h"
-#include "article_editor_window.h"
-#include "article_transfer_window.h"
+#include "manuscripts/article_detail_window.h"
+#include "manuscripts/article_editor_window.h"
+#include "manuscripts/article_transfer_window.h"
 
 #include "core/openers.h"
 

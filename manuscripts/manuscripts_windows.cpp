@@ -1,4 +1,4 @@
-#include "manuscripts_windows.h"
+#include "manuscripts/manuscripts_windows.h"
 
 #include "core/app_state.h"
 #include "core/openers.h"

@@ -1,4 +1,4 @@
-#include "new_articles.h"
+#include "manuscripts/new_articles.h"
 
 #include "core/db.h"
 

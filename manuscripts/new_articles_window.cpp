@@ -1,4 +1,4 @@
-#include "new_articles_window.h"
+#include "manuscripts/new_articles_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,4 +1,4 @@
-#include "overview.h"
+#include "manuscripts/overview.h"
 
 #include "core/db.h"
 #include "core/rights.h"

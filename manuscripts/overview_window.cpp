@@ -1,4 +1,4 @@
-#include "overview_window.h"
+#include "manuscripts/overview_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -9,7 +9,7 @@
 #include "core/rights.h"
 #include "core/xlsx_export.h"
 #include "manuscripts/ftp_store.h"
-#include "overview.h"
+#include "manuscripts/overview.h"
 
 #include <QAction>
 #include <QPointer>

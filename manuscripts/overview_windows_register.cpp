@@ -1,11 +1,11 @@
-#include "overview_windows_register.h"
+#include "manuscripts/overview_windows_register.h"
 
 #include "core/openers.h"
 #include "core/rights.h"
-#include "overview.h"
-#include "overview_window.h"
-#include "status_change.h"
-#include "status_change_window.h"
+#include "manuscripts/overview.h"
+#include "manuscripts/overview_window.h"
+#include "manuscripts/status_change.h"
+#include "manuscripts/status_change_window.h"
 
 #include <QVariantMap>
 

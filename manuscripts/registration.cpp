@@ -1,4 +1,4 @@
-#include "registration.h"
+#include "manuscripts/registration.h"
 
 #include "core/db.h"
 #include "core/keys.h"

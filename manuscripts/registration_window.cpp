@@ -1,5 +1,5 @@
-#include "registration_window.h"
-#include "core/shared_widgets.h"
+#include "manuscripts/registration_window.h"
+#include "core/form_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"

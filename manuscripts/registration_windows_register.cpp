@@ -1,4 +1,4 @@
-#include "registration_windows_register.h"
+#include "manuscripts/registration_windows_register.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,9 +1,9 @@
-#include "status_change.h"
+#include "manuscripts/status_change.h"
 
 #include "core/money.h"
 #include "core/schema.h"
-#include "article_editor.h"
-#include "overview.h"
+#include "manuscripts/article_editor.h"
+#include "manuscripts/overview.h"
 #include "core/rights.h"
 
 #include <QLocale>

@@ -1,10 +1,11 @@
-#include "status_change_window.h"
+#include "manuscripts/status_change_window.h"
+#include "core/form_widgets.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "overview.h"
-#include "status_change.h"
+#include "manuscripts/overview.h"
+#include "manuscripts/status_change.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,12 +21,6 @@ namespace manudesk {
 namespace {
 namespace X = status_change_texts;
 
-template <typename W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
 } // namespace
 
 // --- 改变稿件状态 -----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
-#include "contact_windows.h"
+#include "partners/contact_windows.h"
 
-#include "journal_lookups.h"
-#include "records.h"
+#include "partners/journal_lookups.h"
+#include "partners/records.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

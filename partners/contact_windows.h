@@ -2,8 +2,8 @@
 // Journal contacts, quotations and payment accounts: the directories, the
 // editors and the contact card.
 
-#include "contacts.h"
-#include "directory_window.h"
+#include "partners/contacts.h"
+#include "partners/directory_window.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "contacts.h"
+#include "partners/contacts.h"
 
-#include "records.h"
+#include "partners/records.h"
 
 #include "core/typed_values.h"
 #include "core/list_model.h"

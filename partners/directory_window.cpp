@@ -1,4 +1,4 @@
-#include "directory_window.h"
+#include "partners/directory_window.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"

@@ -3,8 +3,8 @@
 // bound to columns, and a directory window (list, search, sort, read-only
 // detail form, delete through the list's pop-up menu).
 
-#include "contacts.h"
-#include "form_widgets.h"
+#include "partners/contacts.h"
+#include "core/form_widgets.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "journal_browser_window.h"
+#include "partners/journal_browser_window.h"
 
-#include "form_widgets.h"
-#include "journals.h"
+#include "core/form_widgets.h"
+#include "partners/journals.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -1,4 +1,4 @@
-#include "journal_lookups.h"
+#include "partners/journal_lookups.h"
 
 #include "core/db.h"
 

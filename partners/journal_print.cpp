@@ -1,6 +1,6 @@
-#include "journal_print.h"
+#include "partners/journal_print.h"
 
-#include "journals.h"
+#include "partners/journals.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,8 +1,8 @@
-#include "journal_windows.h"
+#include "partners/journal_windows.h"
 
-#include "journal_browser_window.h"
-#include "journal_lookups.h"
-#include "records.h"
+#include "partners/journal_browser_window.h"
+#include "partners/journal_lookups.h"
+#include "partners/records.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -1,11 +1,10 @@
 #pragma once
 // The journal editor, the detail card, the look-up lists and the indexing platforms.
 
-#include "form_widgets.h"
-#include "journal_lookups.h"
-#include "journals.h"
+#include "core/form_widgets.h"
+#include "partners/journal_lookups.h"
+#include "partners/journals.h"
 
-#include "core/shared_widgets.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "journals.h"
+#include "partners/journals.h"
 
-#include "records.h"
+#include "partners/records.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

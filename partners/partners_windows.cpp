@@ -1,9 +1,9 @@
-#include "partners_windows.h"
+#include "partners/partners_windows.h"
 
-#include "contact_windows.h"
-#include "journal_print.h"
-#include "journal_windows.h"
-#include "people_windows.h"
+#include "partners/contact_windows.h"
+#include "partners/journal_print.h"
+#include "partners/journal_windows.h"
+#include "partners/people_windows.h"
 
 #include "core/openers.h"
 

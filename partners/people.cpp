@@ -1,6 +1,6 @@
-#include "people.h"
+#include "partners/people.h"
 
-#include "records.h"
+#include "partners/records.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Authors (with the picker of the registration window) and agents.
 
-#include "contacts.h"
+#include "partners/contacts.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "people_windows.h"
-#include "core/shared_widgets.h"
+#include "partners/people_windows.h"
+#include "core/form_widgets.h"
 
-#include "records.h"
+#include "partners/records.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

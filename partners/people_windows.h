@@ -1,10 +1,10 @@
 #pragma once
 // Authors (directory, editor, the registration window's picker) and agents.
 
-#include "directory_window.h"
-#include "people.h"
+#include "partners/directory_window.h"
+#include "partners/people.h"
 
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "partners/records.h"
 
 #include "core/money.h"
 #include "core/typed_values.h"

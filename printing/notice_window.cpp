@@ -1,5 +1,5 @@
 #include "printing/notice_window.h"
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"

@@ -1,7 +1,7 @@
-#include "fee_categories.h"
+#include "stages/fee_categories.h"
 
 #include "core/typed_values.h"
-#include "publication.h"
+#include "stages/publication.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"

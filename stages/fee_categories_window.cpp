@@ -1,11 +1,11 @@
-#include "fee_categories_window.h"
+#include "stages/fee_categories_window.h"
 
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
-#include "fee_categories.h"
-#include "ghost_widgets.h"
+#include "stages/fee_categories.h"
+#include "stages/ghost_widgets.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "ghost_dialogs.h"
+#include "stages/ghost_dialogs.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/money.h"
-#include "ghost_widgets.h"
-#include "ghost_writing.h"
+#include "stages/ghost_widgets.h"
+#include "stages/ghost_writing.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "core/keys.h"
 #include "core/typed_values.h"
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -13,13 +13,6 @@
 #include <QWidget>
 
 namespace manudesk::ghost_ui {
-
-template <typename W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 // An edit box with a date picker beside it; picking writes the date text.
 inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QString &picker_name, QLineEdit **edit_out,

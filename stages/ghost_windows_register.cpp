@@ -1,12 +1,12 @@
-#include "ghost_windows_register.h"
+#include "stages/ghost_windows_register.h"
 
 #include "core/app_state.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "fee_categories_window.h"
-#include "ghost_dialogs.h"
-#include "ghost_writing_window.h"
-#include "writers_window.h"
+#include "stages/fee_categories_window.h"
+#include "stages/ghost_dialogs.h"
+#include "stages/ghost_writing_window.h"
+#include "stages/writers_window.h"
 
 #include <QWidget>
 

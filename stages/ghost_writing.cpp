@@ -1,4 +1,4 @@
-#include "ghost_writing.h"
+#include "stages/ghost_writing.h"
 
 #include "core/db.h"
 #include "core/keys.h"

@@ -1,4 +1,4 @@
-#include "ghost_writing_window.h"
+#include "stages/ghost_writing_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -6,7 +6,7 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
-#include "ghost_writing.h"
+#include "stages/ghost_writing.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QAction>

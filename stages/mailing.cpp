@@ -1,7 +1,7 @@
-#include "mailing.h"
+#include "stages/mailing.h"
 
-#include "publication.h"
-#include "review_fields.h"
+#include "stages/publication.h"
+#include "stages/review_fields.h"
 
 #include "core/typed_values.h"
 #include "core/db.h"

@@ -3,7 +3,7 @@
 // adding, changing and deleting mailings, the batch mailing, the waybill
 // recall and the address suggestions.
 
-#include "review.h"
+#include "stages/review.h"
 
 #include "core/keys.h"
 

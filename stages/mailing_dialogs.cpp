@@ -1,6 +1,6 @@
-#include "mailing_dialogs.h"
+#include "stages/mailing_dialogs.h"
 
-#include "review_fields.h"
+#include "stages/review_fields.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -2,7 +2,7 @@
 // 寄刊登记 (one manuscript's mailing history: add, change, delete) and
 // 批量寄刊 (one mailing for several manuscripts).
 
-#include "mailing.h"
+#include "stages/mailing.h"
 
 #include <QDialog>
 #include <QStringList>

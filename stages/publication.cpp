@@ -1,6 +1,6 @@
-#include "publication.h"
+#include "stages/publication.h"
 
-#include "review_fields.h"
+#include "stages/review_fields.h"
 
 #include "core/typed_values.h"
 #include "core/db.h"

@@ -2,7 +2,7 @@
 // Publication stage logic: registering publication (date and sample count)
 // and marking mailed manuscripts with settled money as finished.
 
-#include "review.h"
+#include "stages/review.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "publication_dialogs.h"
+#include "stages/publication_dialogs.h"
 
-#include "publication.h"
-#include "review_fields.h"
+#include "stages/publication.h"
+#include "stages/review_fields.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

@@ -1,9 +1,9 @@
-#include "publication_window.h"
+#include "stages/publication_window.h"
 
-#include "mailing_dialogs.h"
-#include "publication.h"
-#include "publication_dialogs.h"
-#include "review_window.h"
+#include "stages/mailing_dialogs.h"
+#include "stages/publication.h"
+#include "stages/publication_dialogs.h"
+#include "stages/review_window.h"
 
 #include "core/app_state.h"
 #include "core/dialogs.h"

@@ -1,6 +1,6 @@
-#include "review.h"
+#include "stages/review.h"
 
-#include "review_fields.h"
+#include "stages/review_fields.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"

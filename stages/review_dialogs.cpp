@@ -1,7 +1,7 @@
-#include "review_dialogs.h"
+#include "stages/review_dialogs.h"
 
-#include "review.h"
-#include "review_fields.h"
+#include "stages/review.h"
+#include "stages/review_fields.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,4 +1,4 @@
-#include "review_fields.h"
+#include "stages/review_fields.h"
 
 #include "core/db.h"
 #include "core/keys.h"

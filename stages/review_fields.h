@@ -3,7 +3,7 @@
 // dialogs: an edit box with a date picker, a pick list that refills itself
 // each time it drops down, and the date texts of the dialogs.
 
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 
 #include <QComboBox>
 #include <QDateTime>

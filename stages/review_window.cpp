@@ -1,7 +1,7 @@
-#include "review_window.h"
+#include "stages/review_window.h"
 
-#include "review.h"
-#include "review_dialogs.h"
+#include "stages/review.h"
+#include "stages/review_dialogs.h"
 
 #include "core/app_state.h"
 #include "core/db.h"

@@ -1,10 +1,10 @@
-#include "review_windows_register.h"
+#include "stages/review_windows_register.h"
 
-#include "mailing_dialogs.h"
-#include "publication_dialogs.h"
-#include "publication_window.h"
-#include "review_dialogs.h"
-#include "review_window.h"
+#include "stages/mailing_dialogs.h"
+#include "stages/publication_dialogs.h"
+#include "stages/publication_window.h"
+#include "stages/review_dialogs.h"
+#include "stages/review_window.h"
 
 #include "core/app_state.h"
 #include "core/openers.h"

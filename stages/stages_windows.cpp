@@ -1,4 +1,4 @@
-#include "stages_windows.h"
+#include "stages/stages_windows.h"
 
 #include "core/openers.h"
 #include "stages/ghost_windows_register.h"

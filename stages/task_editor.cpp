@@ -1,4 +1,4 @@
-#include "task_editor.h"
+#include "stages/task_editor.h"
 
 #include "core/db.h"
 #include "core/keys.h"

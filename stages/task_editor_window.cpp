@@ -1,4 +1,4 @@
-#include "task_editor_window.h"
+#include "stages/task_editor_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -6,7 +6,7 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/rights.h"
-#include "ghost_widgets.h"
+#include "stages/ghost_widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>

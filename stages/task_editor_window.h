@@ -1,7 +1,7 @@
 #pragma once
 // 添加修改代写任务 (the task editor) and 拟安排代写的文章 (its article picker).
 
-#include "task_editor.h"
+#include "stages/task_editor.h"
 
 #include <QDialog>
 #include <QWidget>

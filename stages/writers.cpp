@@ -1,4 +1,4 @@
-#include "writers.h"
+#include "stages/writers.h"
 
 #include "core/db.h"
 #include "core/list_model.h"

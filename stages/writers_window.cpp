@@ -1,15 +1,15 @@
-#include "writers_window.h"
+#include "stages/writers_window.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 #include "core/money.h"
 #include "core/openers.h"
-#include "ghost_widgets.h"
-#include "task_editor_window.h"
-#include "writers.h"
+#include "stages/ghost_widgets.h"
+#include "stages/task_editor_window.h"
+#include "stages/writers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

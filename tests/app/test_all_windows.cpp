@@ -2,7 +2,7 @@
 // for the administrator and for a staff member, and every window that some
 // other window asks for by title is one the program registers.
 
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 #include "core/app_state.h"
 #include "core/core_windows.h"
 #include "core/db.h"
@@ -13,7 +13,7 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/schema.h"
-#include "core/shared_widgets.h"
+#include "core/form_widgets.h"
 #include "core/subsystem_windows.h"
 
 #include <QAbstractButton>

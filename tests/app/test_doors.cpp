@@ -3,7 +3,7 @@
 // show nowhere: not in statements, detail views, cards, combos, imports,
 // exports or statistics.
 
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 #include "core/app_state.h"
 #include "core/core_windows.h"
 #include "core/db.h"

@@ -8,7 +8,7 @@
 #include "core/list_window.h"
 #include "core/db.h"
 #include "core/settings.h"
-#include "test_list_fixture.h"
+#include "tests/core/test_list_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

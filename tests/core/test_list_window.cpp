@@ -7,7 +7,7 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/settings.h"
-#include "test_list_fixture.h"
+#include "tests/core/test_list_fixture.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -5,7 +5,7 @@
 #include "core/list_model.h"
 #include "core/list_query.h"
 #include "core/xlsx_export.h"
-#include "test_list_fixture.h"
+#include "tests/core/test_list_fixture.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 
 #include "exchange/custom_export.h"
 #include "exchange/sheet_reader.h"
-#include "exchange_fixture.h"
+#include "tests/exchange/exchange_fixture.h"
 
 #include <QProcess>
 

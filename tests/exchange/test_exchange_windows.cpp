@@ -4,7 +4,7 @@
 #include "exchange/exchange_windows.h"
 #include "exchange/sheet_import_window.h"
 #include "exchange/statistics_window.h"
-#include "exchange_fixture.h"
+#include "tests/exchange/exchange_fixture.h"
 
 #include "core/openers.h"
 

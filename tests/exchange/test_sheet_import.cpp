@@ -2,7 +2,7 @@
 // real SQLite file: mapping, keys, bad rows and the one transaction.
 
 #include "exchange/sheet_import.h"
-#include "exchange_fixture.h"
+#include "tests/exchange/exchange_fixture.h"
 
 #include "core/keys.h"
 

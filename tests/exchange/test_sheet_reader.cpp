@@ -2,7 +2,7 @@
 // and refusing broken or oversized ones.
 
 #include "exchange/sheet_reader.h"
-#include "exchange_fixture.h"
+#include "tests/exchange/exchange_fixture.h"
 
 #include <QProcess>
 

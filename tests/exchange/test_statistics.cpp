@@ -1,7 +1,7 @@
 // Profit and daily statistics against a fixture of manuscripts.
 
 #include "exchange/statistics.h"
-#include "exchange_fixture.h"
+#include "tests/exchange/exchange_fixture.h"
 
 #include <QSet>
 

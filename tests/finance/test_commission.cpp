@@ -3,7 +3,7 @@
 
 #include "finance/commission.h"
 #include "finance/own_price.h"
-#include "finance_fixture.h"
+#include "tests/finance/finance_fixture.h"
 
 #include "core/money.h"
 #include "core/pricing.h"

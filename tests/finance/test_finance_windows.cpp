@@ -9,7 +9,7 @@
 #include "finance/registration_window.h"
 #include "finance/statement_window.h"
 #include "finance/unsettled_picker.h"
-#include "finance_fixture.h"
+#include "tests/finance/finance_fixture.h"
 
 #include "core/dialogs.h"
 #include "core/list_model.h"

@@ -1,7 +1,7 @@
 // Ledger bookings, detail edits and deletes against a real SQLite file.
 
 #include "finance/ledger.h"
-#include "finance_fixture.h"
+#include "tests/finance/finance_fixture.h"
 
 #include "core/keys.h"
 #include "core/money.h"

@@ -5,7 +5,7 @@
 #include "finance/ledger_list.h"
 #include "finance/statement.h"
 #include "finance/unsettled.h"
-#include "finance_fixture.h"
+#include "tests/finance/finance_fixture.h"
 
 #include "core/list_model.h"
 #include "core/money.h"

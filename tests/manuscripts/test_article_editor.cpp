@@ -14,7 +14,7 @@
 #include "core/openers.h"
 #include "core/schema.h"
 
-#include "ftp_server_fixture.h"
+#include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>

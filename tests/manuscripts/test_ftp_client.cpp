@@ -4,7 +4,7 @@
 
 #include "manuscripts/ftp_connection.h"
 #include "manuscripts/ftp_transfer.h"
-#include "ftp_server_fixture.h"
+#include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "manuscripts/ftp_store.h"
-#include "ftp_server_fixture.h"
+#include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

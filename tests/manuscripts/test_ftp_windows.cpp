@@ -11,7 +11,7 @@
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/ftp_transfer_window.h"
 #include "manuscripts/manuscripts_windows.h"
-#include "ftp_server_fixture.h"
+#include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>
 #include <QLabel>

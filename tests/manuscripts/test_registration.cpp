@@ -20,7 +20,7 @@
 #include "manuscripts/registration_window.h"
 #include "manuscripts/registration_windows_register.h"
 #include "tests/core/test_list_fixture.h"
-#include "ftp_server_fixture.h"
+#include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>

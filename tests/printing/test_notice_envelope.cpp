@@ -3,7 +3,7 @@
 
 #include "printing/envelopes.h"
 #include "printing/notice.h"
-#include "printing_fixture.h"
+#include "tests/printing/printing_fixture.h"
 
 #include "core/settings.h"
 

@@ -5,8 +5,8 @@
 #include "printing/notice_window.h"
 #include "printing/printing_windows.h"
 #include "printing/waybill_windows.h"
-#include "pdf_probe.h"
-#include "printing_fixture.h"
+#include "tests/printing/pdf_probe.h"
+#include "tests/printing/printing_fixture.h"
 
 #include "core/openers.h"
 #include "core/settings.h"

@@ -3,7 +3,7 @@
 
 #include "printing/certificates.h"
 #include "printing/waybills.h"
-#include "printing_fixture.h"
+#include "tests/printing/printing_fixture.h"
 
 #include "core/settings.h"
 #include "printing/rtf_reader.h"

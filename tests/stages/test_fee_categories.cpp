@@ -5,7 +5,7 @@
 #include "core/list_model.h"
 #include "stages/fee_categories.h"
 #include "stages/fee_categories_window.h"
-#include "test_ghost_fixture.h"
+#include "tests/stages/test_ghost_fixture.h"
 
 #include <QComboBox>
 #include <QGroupBox>

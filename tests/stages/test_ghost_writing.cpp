@@ -13,7 +13,7 @@
 #include "stages/ghost_writing_window.h"
 #include "stages/task_editor.h"
 #include "manuscripts/article_editor.h"
-#include "test_ghost_fixture.h"
+#include "tests/stages/test_ghost_fixture.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // against a real SQLite file: mail numbers, history, batch mailing, waybill
 // recall; and the mailing dialog driven offscreen by objectName.
 
-#include "test_review_fixture.h"
+#include "tests/stages/test_review_fixture.h"
 
 #include "core/dialogs.h"
 #include "core/list_model.h"

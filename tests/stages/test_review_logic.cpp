@@ -2,7 +2,7 @@
 // scheduling, single and batch, with statuses, amounts and the recomputation;
 // the check-info text.
 
-#include "test_review_fixture.h"
+#include "tests/stages/test_review_fixture.h"
 
 #include "core/money.h"
 #include "stages/review.h"

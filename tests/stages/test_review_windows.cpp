@@ -2,7 +2,7 @@
 // objectName: tab conditions against a fixture, the stage commands' tab
 // rules and opening rule, the mailing join and the menu per tab.
 
-#include "test_review_fixture.h"
+#include "tests/stages/test_review_fixture.h"
 
 #include "core/dialogs.h"
 #include "core/keys.h"

@@ -12,7 +12,7 @@
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
 #include "stages/writers_window.h"
-#include "test_ghost_fixture.h"
+#include "tests/stages/test_ghost_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

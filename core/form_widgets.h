@@ -1,8 +1,10 @@
 #pragma once
 // Pieces every window builds on, so that each rule lives in one place:
-// the date box with its picker, the close rule of editors and the suggestion
-// list of a typing box.
+// named controls, labelled boxes in a grid, the date box with its picker,
+// the close rule of editors, the suggestion list of a typing box and a
+// picture box that keeps the file's bytes unchanged.
 
+#include <QByteArray>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
@@ -16,6 +18,8 @@
 #include <functional>
 
 class QCompleter;
+class QGridLayout;
+class QPushButton;
 class QDateEdit;
 class QLineEdit;
 class QStringListModel;
@@ -131,5 +135,34 @@ private:
 
 // The program's language: Chinese dates, numbers and calendar pop-ups.
 void apply_program_locale();
+
+template <typename W>
+W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QPushButton *make_named_button(const QString &name, const QString &caption, QWidget *parent);
+// A label and an edit box in row `row`, starting at grid column `column`.
+QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label,
+                             const QString &name, QWidget *parent);
+
+// Puts a narrow drop-down beside an edit box already in `grid`; picking an
+// item copies it into the box, and only the box is read.
+QComboBox *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QString &name, const QStringList &items,
+                              QWidget *parent);
+
+// Shows a picture from bytes and hands the same bytes back.
+class PictureBox : public QLabel {
+public:
+    explicit PictureBox(const QString &name, QWidget *parent = nullptr);
+    void set_bytes(const QByteArray &bytes);
+    const QByteArray &bytes() const { return bytes_; }
+    bool has_picture() const { return !bytes_.isEmpty(); }
+
+private:
+    QByteArray bytes_;
+};
 
 } // namespace manudesk
