@@ -82,7 +82,7 @@ void SystemConfigWindow::set_locked(bool locked)
 void SystemConfigWindow::load()
 {
     set_locked(true);
-    const SystemConfig shown = displayed_system_config(read_system_config(SharedDatabase::db()));
+    const SystemConfig shown = displayed_system_config(read_system_config(SharedDatabase::db()).value_or({}));
     organisation_->setText(shown.organisation);
     title_->setText(shown.title);
 }
@@ -90,7 +90,7 @@ void SystemConfigWindow::load()
 void SystemConfigWindow::save()
 {
     SharedDatabase::ensure_open();
-    const AdminResult r = save_system_config(SharedDatabase::db(), organisation_->text(), title_->text());
+    const Outcome r = save_system_config(SharedDatabase::db(), organisation_->text(), title_->text());
     if (!r.ok) {
         // The window stays unlocked so the texts can be saved again.
         Dialogs::critical(this, r.message);
@@ -158,7 +158,7 @@ void PasswordWindow::confirm()
     const bool unlocked = new_->isEnabled() && confirm_box_->isEnabled();
     if (unlocked)
         SharedDatabase::ensure_open();
-    const AdminResult r = change_password(SharedDatabase::db(), unlocked, new_->text(), confirm_box_->text());
+    const Outcome r = change_password(SharedDatabase::db(), unlocked, new_->text(), confirm_box_->text());
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;

@@ -34,9 +34,9 @@ QPushButton *named_button(const QString &name, const QString &text, QWidget *par
 void show_result(QWidget *parent, const BackupResult &r)
 {
     if (r.ok)
-        Dialogs::information(parent, r.message());
+        Dialogs::information(parent, r.message);
     else
-        Dialogs::critical(parent, r.message());
+        Dialogs::critical(parent, r.message);
 }
 
 class BusyCursor {

@@ -165,7 +165,7 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("数据库连接"));
-    connector = [](const ConnectionParams &p) { return connect_database(p); };
+    connector = [](const ConnectionParams &p) { return connect_database(p).ok; };
     ask_admin_password = &AdminPasswordDialog::ask;
 
     kind_ = new QComboBox(this);
@@ -378,9 +378,9 @@ void ConnectionDialog::offer_administrator()
     const QString admin_password = ask_admin_password ? ask_admin_password(this) : QString();
     if (admin_password.isEmpty())
         return;
-    QString error;
-    if (!seed_database(SharedDatabase::db(), admin_password, &error))
-        Dialogs::critical(this, kSeedFailed.arg(error));
+    const Outcome seeded = seed_database(SharedDatabase::db(), admin_password);
+    if (!seeded)
+        Dialogs::critical(this, kSeedFailed.arg(seeded.message));
 }
 
 void ConnectionDialog::on_cancel()

@@ -137,7 +137,7 @@ void LoginWindow::fill_user_choices()
 
 void LoginWindow::on_login()
 {
-    const LoginOutcome outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
+    const Outcome outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
     if (!outcome.ok) {
         Dialogs::warning(this, outcome.message);
         return;

@@ -70,7 +70,7 @@ const QStringList &staff_sort_fields()
     return fields;
 }
 
-QList<StaffListItem> list_staff(const QSqlDatabase &db, const StaffQuery &query, bool *ok, QString *error)
+Fetched<QList<StaffListItem>> list_staff(const QSqlDatabase &db, const StaffQuery &query)
 {
     QList<StaffListItem> out;
     // Field and sort names come from combos: whitelisted before they go into SQL.
@@ -88,34 +88,22 @@ QList<StaffListItem> list_staff(const QSqlDatabase &db, const StaffQuery &query,
     }
     sql += QStringLiteral(" ORDER BY %1 ASC").arg(quote_identifier(sort));
     Sql q(db);
-    if (!q.exec(sql, params)) {
-        if (ok)
-            *ok = false;
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
+    if (!q.exec(sql, params))
+        return Fetched<QList<StaffListItem>>::failed(q.error_text());
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
-    if (ok)
-        *ok = true;
-    return out;
+    return Fetched<QList<StaffListItem>>::found(out);
 }
 
-bool load_staff(const QSqlDatabase &db, const QString &number, StaffRecord *out, QString *error)
+Fetched<StaffRecord> load_staff(const QSqlDatabase &db, const QString &number)
 {
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [编号], [密码], %1 FROM [员工信息表] WHERE [编号] = ?").arg(bracketed(data_columns())),
-                {number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    if (!q.next()) {
-        if (error)
-            *error = staff_texts::kRowGone;
-        return false;
-    }
+    if (!q.exec(QStringLiteral("SELECT [编号], [密码], %1 FROM [员工信息表] WHERE [编号] = ?")
+                    .arg(bracketed(data_columns())),
+                {number}))
+        return Fetched<StaffRecord>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<StaffRecord>::missing();
     StaffRecord r;
     r.number = q.value(QStringLiteral("编号")).toString();
     r.has_password = !q.value(QStringLiteral("密码")).toString().isEmpty();
@@ -140,8 +128,7 @@ bool load_staff(const QSqlDatabase &db, const QString &number, StaffRecord *out,
     for (const QString &right : UserRights::column_names())
         r.rights.set(right, q.value(right).toInt() != 0);
     r.hidden_columns = q.value(QStringLiteral("对其屏蔽的文稿信息项")).toString();
-    *out = r;
-    return true;
+    return Fetched<StaffRecord>::found(r);
 }
 
 KeyResult propose_staff_number(const QSqlDatabase &db)
@@ -221,20 +208,20 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
     return r;
 }
 
-bool delete_staff(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_staff(const QSqlDatabase &db, const QString &number)
 {
     Transaction tx(db);
-    if (!tx.started()) {
-        if (error)
-            *error = user_error_text(db.lastError());
-        return false;
-    }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, error)
-        || !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, error)) {
+    if (!tx.started())
+        return Outcome::failure(user_error_text(db.lastError()));
+    QString error;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error) ||
+        !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {
         tx.rollback();
-        return false;
+        return Outcome::failure(error);
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 const QStringList &hidden_column_choices()
@@ -267,15 +254,12 @@ QString staff_export_sql()
                           "[现居住地], [手机号], [QQ号], [其他联系方式], [备注] FROM [员工信息表] ORDER BY [编号]");
 }
 
-bool export_staff(const QSqlDatabase &db, const QString &path, QString *error)
+Outcome export_staff(const QSqlDatabase &db, const QString &path)
 {
     Sql q(db);
-    if (!q.exec(staff_export_sql())) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    return export_query_to_xlsx(q.query(), path, error);
+    if (!q.exec(staff_export_sql()))
+        return Outcome::failure(q.error_text());
+    return export_query_to_xlsx(q.query(), path);
 }
 
 QString staff_date_text(const QDate &date)

@@ -282,9 +282,8 @@ void StaffListWindow::reload_staff_list()
     q.field = field_->currentText();
     q.word = word_->text();
     q.sort = sort_->currentText();
-    bool ok = false;
-    QString error;
-    const QList<StaffListItem> items = list_staff(SharedDatabase::db(), q, &ok, &error);
+    const Fetched<QList<StaffListItem>> listed = list_staff(SharedDatabase::db(), q);
+    const QList<StaffListItem> items = listed.value_or({});
     {
         const QSignalBlocker block(list_);
         list_->clear();
@@ -294,8 +293,8 @@ void StaffListWindow::reload_staff_list()
             li->setData(Qt::UserRole, item.number);
         }
     }
-    if (!ok)
-        Dialogs::warning(this, error);
+    if (!listed.ok())
+        Dialogs::warning(this, listed.error);
     if (remembered_row_ >= 0 && remembered_row_ < list_->count()) {
         const QSignalBlocker block(list_);
         list_->setCurrentRow(remembered_row_);
@@ -315,11 +314,11 @@ void StaffListWindow::select_row(int row)
 
 void StaffListWindow::show_staff_record()
 {
-    StaffRecord r;
-    const bool found = !current_number_.isEmpty() && SharedDatabase::ensure_open()
-        && load_staff(SharedDatabase::db(), current_number_, &r);
-    if (!found)
-        r = StaffRecord();
+    Fetched<StaffRecord> loaded;
+    if (!current_number_.isEmpty() && SharedDatabase::ensure_open())
+        loaded = load_staff(SharedDatabase::db(), current_number_);
+    const bool found = loaded.has_value();
+    const StaffRecord r = loaded.value_or({});
     card_.value(QStringLiteral("编号"))->setText(found ? r.number : QString());
     card_.value(QStringLiteral("姓名"))->setText(r.name);
     card_.value(QStringLiteral("性别"))->setText(r.sex);
@@ -348,9 +347,9 @@ void StaffListWindow::delete_current()
         return;
     if (!Dialogs::ok_cancel(this, staff_texts::kDeleteQuestion, staff_texts::kDeleteTitle))
         return;
-    QString error;
-    if (!delete_staff(SharedDatabase::db(), number, &error))
-        Dialogs::critical(this, staff_texts::kDeleteFailed + QLatin1Char('\n') + error);
+    const Outcome deleted = delete_staff(SharedDatabase::db(), number);
+    if (!deleted)
+        Dialogs::critical(this, staff_texts::kDeleteFailed + QLatin1Char('\n') + deleted.message);
     keyword_mode_ = false;
     reload_staff_list();
     show_staff_record();
@@ -591,12 +590,12 @@ void StaffEditorWindow::propose_number()
 
 void StaffEditorWindow::load_record()
 {
-    StaffRecord r;
-    QString error;
-    if (!load_staff(SharedDatabase::db(), number_, &r, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<StaffRecord> loaded = load_staff(SharedDatabase::db(), number_);
+    if (!loaded.has_value()) {
+        Dialogs::warning(this, loaded.ok() ? staff_texts::kRowGone : loaded.error);
         return;
     }
+    const StaffRecord &r = *loaded;
     number_label_->setText(r.number);
     edits_.value(QStringLiteral("姓名"))->setText(r.name);
     // The stored hash cannot be shown; an empty box keeps it.

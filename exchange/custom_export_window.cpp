@@ -190,8 +190,8 @@ void CustomExportWindow::export_to_excel()
     }
     if (!SharedDatabase::ensure_open())
         return;
-    export_with_file_dialog(this, [&query](const QString &path, QString *error, const ExportProgress &progress) {
-        return write_custom_export(SharedDatabase::db(), query, path, error, progress);
+    export_with_file_dialog(this, [&query](const QString &path, const ExportProgress &progress) {
+        return write_custom_export(SharedDatabase::db(), query, path, progress);
     });
 }
 

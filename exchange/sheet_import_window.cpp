@@ -190,7 +190,7 @@ void SheetImportWindow::read_sheet_headers()
     const int header_row = header_row_box_->text().trimmed().toInt();
     const SheetReadResult sheet = read_sheet(path_->text().trimmed());
     if (!sheet.ok) {
-        Dialogs::warning(this, sheet.error);
+        Dialogs::warning(this, sheet.message);
         return;
     }
     header_row_ = header_row;
@@ -276,7 +276,7 @@ void SheetImportWindow::run_sheet_import()
         return;
     const SheetReadResult sheet = read_sheet(path_->text().trimmed());
     if (!sheet.ok) {
-        Dialogs::warning(this, sheet.error);
+        Dialogs::warning(this, sheet.message);
         return;
     }
     const int total = std::max(0, sheet.data.row_count() - header_row);

@@ -101,12 +101,12 @@ bool ArticleDetailWindow::load()
 {
     if (!SharedDatabase::ensure_open())
         return false;
-    ArticleDetail detail;
-    QString error;
-    if (!load_article_detail(SharedDatabase::db(), article_number_, app_state(), &detail, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<ArticleDetail> loaded = load_article_detail(SharedDatabase::db(), article_number_, app_state());
+    if (!loaded.has_value()) {
+        Dialogs::warning(this, loaded.error);
         return false;
     }
+    const ArticleDetail &detail = *loaded;
     for (auto it = detail.texts.constBegin(); it != detail.texts.constEnd(); ++it) {
         if (auto *box = findChild<QLineEdit *>(it.key())) {
             box->setText(it.value());

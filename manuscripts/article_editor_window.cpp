@@ -238,7 +238,7 @@ void ArticleEditorWindow::build()
         c->clear();
         if (!SharedDatabase::ensure_open())
             return;
-        for (const JournalItem &item : journal_items(SharedDatabase::db()))
+        for (const JournalItem &item : journal_items(SharedDatabase::db()).value_or({}))
             c->addItem(item.name, item.id);
     };
     place(journal, QStringLiteral("发表刊物"), add_box(QStringLiteral("编辑框_发表刊物")), journals);
@@ -322,11 +322,12 @@ void ArticleEditorWindow::build()
 
 bool ArticleEditorWindow::load_editor_record()
 {
-    QString error;
-    if (!manudesk::load_editor_record(SharedDatabase::db(), article_number_, &record_, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<EditorRecord> loaded = manudesk::load_editor_record(SharedDatabase::db(), article_number_);
+    if (!loaded.has_value()) {
+        Dialogs::warning(this, loaded.error);
         return false;
     }
+    record_ = *loaded;
     loading_ = true;
     const QHash<QString, QString> texts = editor_box_texts(record_, article_number_, rights_);
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
@@ -347,7 +348,7 @@ void ArticleEditorWindow::fill_editor_fee_categories()
 {
     auto *combo = findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
     combo->clear();
-    combo->addItems(client_fee_category_items(SharedDatabase::db()));
+    combo->addItems(client_fee_category_items(SharedDatabase::db()).value_or({}));
 }
 
 void ArticleEditorWindow::lock_editor()
@@ -471,16 +472,16 @@ void ArticleEditorWindow::press_save()
         if (!self)
             return;
         QString message;
-        QString error;
+        Outcome stored;
         if (!problem.isEmpty()) {
             boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
             message = kRenameFailed.arg(saved.stored_document_name, problem);
-        } else if (store_document_name(SharedDatabase::db(), article_number_, saved.document_name, &error)) {
+        } else if ((stored = store_document_name(SharedDatabase::db(), article_number_, saved.document_name))) {
             last_save_.written << QStringLiteral("文档名称");
             record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
         } else {
             // The store holds the new name; the next save tries the column again.
-            message = kNameNotStored.arg(saved.document_name, error);
+            message = kNameNotStored.arg(saved.document_name, stored.message);
         }
         if (!end_wait())
             return;
@@ -574,10 +575,10 @@ void ArticleEditorWindow::press_upload()
     }
     const QString extension = ftp_document_extension(path);
     const QString remote = ftp_document_file_name(boxes_.value(QStringLiteral("编辑框_文档名称"))->text(), extension);
-    QString message;
-    if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
+    const Outcome started = upload_document(path, remote, QStringLiteral("/"));
+    if (!started) {
         if (end_wait())
-            Dialogs::warning(this, kUploadFailed + message);
+            Dialogs::warning(this, kUploadFailed + started.message);
         return;
     }
     progress_->setFormat(QStringLiteral("%p%"));
@@ -632,9 +633,8 @@ bool ArticleEditorWindow::eventFilter(QObject *watched, QEvent *event)
         auto *picker = qobject_cast<QDateEdit *>(watched);
         QLineEdit *box = picker ? date_boxes_.value(picker) : nullptr;
         if (box && !box->text().isEmpty()) {
-            bool ok = false;
-            const QDateTime date = parse_editor_date(box->text(), &ok);
-            if (ok && date.isValid()) {
+            const QDateTime date = parse_editor_date(box->text()).value_or({});
+            if (date.isValid()) {
                 setting_picker_ = true;
                 picker->setDate(date.date());
                 setting_picker_ = false;

@@ -39,10 +39,9 @@ QString transfer_history_sql()
                           "FROM [文章转让信息表] WHERE [文章编号] = ? ORDER BY [转让编号]");
 }
 
-int transfer_count(const QSqlDatabase &db, const QString &article, bool *ok)
+int transfer_count(const QSqlDatabase &db, const QString &article)
 {
-    return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [文章编号] = ?"),
-                        {article}, ok)
+    return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [文章编号] = ?"), {article})
         .toInt();
 }
 
@@ -51,20 +50,15 @@ KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article
     return next_key(db, key_formats::transfer(article));
 }
 
-bool read_transfer(const QSqlDatabase &db, const QString &number, TransferRecord *out, bool *found,
-                   QString *error)
+Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &number)
 {
-    *found = false;
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [转让编号],[文章编号],[转让人],[接收人],[转让时间],[转让金额],"
                                "[结款状态],[转让备注] FROM [文章转让信息表] WHERE [转让编号] = ?"),
-                {number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
+                {number}))
+        return Fetched<TransferRecord>::failed(q.error_text());
     if (!q.next())
-        return true;
+        return Fetched<TransferRecord>::missing();
     TransferRecord r;
     r.number = q.value(0).toString();
     r.article = q.value(1).toString();
@@ -74,9 +68,7 @@ bool read_transfer(const QSqlDatabase &db, const QString &number, TransferRecord
     r.amount = q.value(5).toDouble();
     r.settlement = q.value(6).toString();
     r.note = q.value(7).toString();
-    *out = r;
-    *found = true;
-    return true;
+    return Fetched<TransferRecord>::found(r);
 }
 
 TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
@@ -137,9 +129,12 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     return result;
 }
 
-bool delete_transfer(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_transfer(const QSqlDatabase &db, const QString &number)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = ?"), {number}, error);
+    QString error;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = ?"), {number}, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 QStringList distinct_transferors(const QSqlDatabase &db)

@@ -215,15 +215,14 @@ void ArticleTransferWindow::show_transfer(const QString &number)
         return;
     if (!SharedDatabase::ensure_open())
         return;
-    TransferRecord r;
-    bool found = false;
-    QString error;
-    if (!read_transfer(SharedDatabase::db(), number, &r, &found, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<TransferRecord> read = read_transfer(SharedDatabase::db(), number);
+    if (!read.ok()) {
+        Dialogs::warning(this, read.error);
         return;
     }
-    if (!found)
+    if (!read.has_value())
         return;
+    const TransferRecord &r = *read;
     box(kNumberBox)->setText(r.number);
     box(kTimeBox)->setText(transfer_date_text(r.time));
     box(kTransferorBox)->setText(r.transferor);
@@ -353,9 +352,9 @@ void ArticleTransferWindow::delete_transfer()
         return;
     if (!SharedDatabase::ensure_open())
         return;
-    QString error;
-    if (!manudesk::delete_transfer(SharedDatabase::db(), model_->text(row, 0), &error)) {
-        Dialogs::warning(this, error);
+    const Outcome deleted = manudesk::delete_transfer(SharedDatabase::db(), model_->text(row, 0));
+    if (!deleted) {
+        Dialogs::warning(this, deleted.message);
         return;
     }
     clear_boxes();

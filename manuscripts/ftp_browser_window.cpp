@@ -321,7 +321,6 @@ void FtpBrowserWindow::download_current()
         return;
     const FtpEntry entry = view_->entries().at(index);
     const QString remote = view_->entry_path(index);
-    QString message;
     if (remote.isEmpty()) {
         Dialogs::warning(this, kDownloadFailed
                                    + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.display_name()));
@@ -329,8 +328,9 @@ void FtpBrowserWindow::download_current()
     }
     QPointer<FtpBrowserWindow> self(this);
     Busy busy(this);
-    if (!start_download_task(remote, folder, entry.display_name(), &message)) {
-        Dialogs::warning(this, kDownloadFailed + message);
+    const Outcome started = start_download_task(remote, folder, entry.display_name());
+    if (!started) {
+        Dialogs::warning(this, kDownloadFailed + started.message);
         return;
     }
     downloading_ = true;
@@ -514,9 +514,9 @@ void FtpUploadWindow::run_upload()
         return;
     }
     // Straight into the folder being browsed.
-    QString message;
-    if (!upload_document(path, {}, target_folder_, &message)) {
-        Dialogs::warning(this, kUploadFailed + message);
+    const Outcome started = upload_document(path, {}, target_folder_);
+    if (!started) {
+        Dialogs::warning(this, kUploadFailed + started.message);
         return;
     }
     uploading_ = true;

@@ -127,11 +127,11 @@ void FtpSettingsWindow::check()
 
 void FtpSettingsWindow::save()
 {
-    QString error;
-    if (save_ftp_settings(input(), app_state(), &error))
+    const Outcome saved = save_ftp_settings(input(), app_state());
+    if (saved)
         Dialogs::information(this, kSaved);
     else
-        Dialogs::critical(this, error);
+        Dialogs::critical(this, saved.message);
 }
 
 } // namespace manudesk

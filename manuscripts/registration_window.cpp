@@ -59,7 +59,8 @@ ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *
 
     // Fee categories once per opening.
     if (guard()) {
-        combo(QStringLiteral("组合框_代写计价类别"))->addItems(client_fee_category_items(SharedDatabase::db()));
+        combo(QStringLiteral("组合框_代写计价类别"))
+            ->addItems(client_fee_category_items(SharedDatabase::db()).value_or({}));
         combo(QStringLiteral("组合框_代写计价类别"))->setCurrentIndex(-1);
     }
     set_locked(false);
@@ -306,7 +307,7 @@ void ArticleRegistrationWindow::build_ui()
         if (!guard())
             return;
         referrer_list->clear();
-        referrer_list->addItems(referrer_items(SharedDatabase::db()));
+        referrer_list->addItems(referrer_items(SharedDatabase::db()).value_or({}));
     };
     connect(referrer_list, &QComboBox::activated, this, [this, referrer_list](int index) {
         set_text(QStringLiteral("编辑框_推荐人"), referrer_list->itemText(index));
@@ -316,7 +317,7 @@ void ArticleRegistrationWindow::build_ui()
         if (!guard())
             return;
         journal_list->clear();
-        for (const JournalItem &j : journal_items(SharedDatabase::db()))
+        for (const JournalItem &j : journal_items(SharedDatabase::db()).value_or({}))
             journal_list->addItem(j.name, j.id);
     };
     connect(journal_list, &QComboBox::activated, this, [this, journal_list](int index) {
@@ -435,11 +436,11 @@ void ArticleRegistrationWindow::propose_number()
 {
     if (!guard())
         return;
-    QString message;
-    const QString number = propose_article_number(SharedDatabase::db(), &message);
+    const KeyResult proposed = propose_article_number(SharedDatabase::db());
+    const QString number = proposed.ok ? proposed.key : QString();
     set_text(QStringLiteral("编辑框_文章编号"), number);
-    if (number.isEmpty() && !message.isEmpty())
-        Dialogs::warning(this, message);
+    if (number.isEmpty() && !proposed.message.isEmpty())
+        Dialogs::warning(this, proposed.message);
 }
 
 void ArticleRegistrationWindow::rebuild_document_name()
@@ -601,10 +602,10 @@ void ArticleRegistrationWindow::load_author()
     }
     if (!guard())
         return;
-    bool ok = false;
-    const int n = count_authors_named(SharedDatabase::db(), name, &ok);
-    if (!ok)
+    const Fetched<int> counted = count_authors_named(SharedDatabase::db(), name);
+    if (!counted.has_value())
         return;
+    const int n = *counted;
     if (n > 0) {
         WindowOpeners::open(kAuthorPicker, this, {{QStringLiteral("姓名"), name}});
         return;
@@ -668,10 +669,10 @@ void ArticleRegistrationWindow::upload()
     }
     const QString extension = ftp_document_extension(path);
     const QString remote = ftp_document_file_name(text_of(QStringLiteral("编辑框_文档名称")), extension);
-    QString message;
-    if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
+    const Outcome started = upload_document(path, remote, QStringLiteral("/"));
+    if (!started) {
         if (!wait_ended())
-            Dialogs::warning(this, message.isEmpty() ? T::kUploadFailed : message);
+            Dialogs::warning(this, started.message.isEmpty() ? T::kUploadFailed : started.message);
         return;
     }
     progress_timer_->start();

@@ -180,8 +180,11 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
         }
         r.changed += qMax(0, q.rows_affected());
         // A changed amount due changes the statuses derived from it.
-        if (settle)
-            ok = settle_article_money(db, number, &error);
+        if (settle) {
+            const Outcome settled = settle_article_money(db, number);
+            ok = settled.ok;
+            error = settled.message;
+        }
     }
     if (ok)
         ok = tx.commit(&error);
@@ -198,7 +201,7 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     return r;
 }
 
-QString author_article_text(const QSqlDatabase &db, const QStringList &numbers, const AppState &state, bool *ok)
+AuthorArticleText author_article_text(const QSqlDatabase &db, const QStringList &numbers, const AppState &state)
 {
     const bool hide_author = is_column_masked(QStringLiteral("作者姓名"), state);
     const bool hide_title = is_column_masked(QStringLiteral("文章标题"), state);
@@ -216,9 +219,10 @@ QString author_article_text(const QSqlDatabase &db, const QStringList &numbers, 
         const QString title = hide_title ? kHiddenMark : q.value(1).toString();
         lines << author + QStringLiteral("：") + title;
     }
-    if (ok)
-        *ok = all_ok;
-    return lines.join(QStringLiteral("\r\n"));
+    AuthorArticleText r;
+    r.ok = all_ok;
+    r.text = lines.join(QStringLiteral("\r\n"));
+    return r;
 }
 
 } // namespace manudesk

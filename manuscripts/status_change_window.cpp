@@ -149,12 +149,11 @@ AuthorArticlesWindow::AuthorArticlesWindow(QWidget *parent, const QStringList &n
     resize(520, 360);
 
     if (SharedDatabase::ensure_open()) {
-        bool ok = true;
-        const QString text = author_article_text(
-            SharedDatabase::db(), numbers.isEmpty() ? app_state().selected_article_numbers : numbers, app_state(), &ok);
+        const AuthorArticleText listed = author_article_text(
+            SharedDatabase::db(), numbers.isEmpty() ? app_state().selected_article_numbers : numbers, app_state());
         // The edit box keeps its lines apart by itself.
-        text_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        if (!ok)
+        text_->setPlainText(QString(listed.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        if (!listed.ok)
             Dialogs::warning(this, X::kAuthorListFailed);
     }
 }

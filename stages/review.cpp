@@ -70,8 +70,12 @@ bool write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues
     }
     if (!update_article(db, number, sets, error))
         return false;
-    if (changed || settle_always)
-        return settle_article_money(db, number, error);
+    if (changed || settle_always) {
+        const Outcome settled = settle_article_money(db, number);
+        if (!settled && error)
+            *error = settled.message;
+        return settled.ok;
+    }
     return true;
 }
 

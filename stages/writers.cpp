@@ -222,9 +222,14 @@ bool delete_task(const QSqlDatabase &db, const QString &task_number, QString *er
         tx.rollback();
         return false;
     }
-    if (!article.isEmpty() && !settle_article_money(db, article, error)) {
-        tx.rollback();
-        return false;
+    if (!article.isEmpty()) {
+        const Outcome settled = settle_article_money(db, article);
+        if (!settled) {
+            if (error)
+                *error = settled.message;
+            tx.rollback();
+            return false;
+        }
     }
     return tx.commit(error);
 }
@@ -237,7 +242,10 @@ bool settle_articles(const QSqlDatabase &db, const QStringList &article_numbers,
         if (seen.contains(n))
             continue;
         seen << n;
-        if (!settle_article_money(db, n, error)) {
+        const Outcome settled = settle_article_money(db, n);
+        if (!settled) {
+            if (error)
+                *error = settled.message;
             tx.rollback();
             return false;
         }

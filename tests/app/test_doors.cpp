@@ -414,8 +414,9 @@ private slots:
             QVERIFY(shown_texts(&w).contains(QStringLiteral("1000")));   // the receipt stays
         }
         {   // the detail view
-            ArticleDetail d;
-            QVERIFY(load_article_detail(db, QStringLiteral("WG2024030001"), app_state(), &d));
+            const Fetched<ArticleDetail> loaded = load_article_detail(db, QStringLiteral("WG2024030001"), app_state());
+            QVERIFY(loaded.has_value());
+            const ArticleDetail d = *loaded;
             QVERIFY2(leaks(d.texts.values(), values).isEmpty(), qPrintable(leaks(d.texts.values(), values).join('\n')));
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_应交版面费")), QStringLiteral("***"));
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章利润")), QStringLiteral("***"));

@@ -79,7 +79,7 @@ private slots:
         ConnectionParams p;
         p.kind = DatabaseKind::Sqlite;
         p.sqlite_path = path;
-        QVERIFY(connect_database(p, &error));
+        QVERIFY(connect_database(p));
 
         for (const Staff &s : kStaff) {
             QString columns = "[编号],[姓名],[密码],[对其屏蔽的文稿信息项]";

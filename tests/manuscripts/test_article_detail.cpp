@@ -126,9 +126,9 @@ private slots:
         QFETCH(QString, hidden);
         sign_in(number, name, overview, hidden);
 
-        ArticleDetail d;
-        QString error;
-        QVERIFY2(load_article_detail(db(), kArticle, app_state(), &d, &error), qPrintable(error));
+        const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+        QVERIFY2(loaded.has_value(), qPrintable(loaded.error));
+        const ArticleDetail d = *loaded;
         QVERIFY(d.found);
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章编号")), kArticle);
         QTEST(d.texts.value(QStringLiteral("编辑框_作者名")), "author");
@@ -163,7 +163,11 @@ private slots:
                                     "VALUES (?,?,?,?)"),
                      {kArticle + QStringLiteral("YD02"), kArticle, QStringLiteral("EMS"), QStringLiteral("E2")});
         ArticleDetail d;
-        QVERIFY(load_article_detail(db(), kArticle, app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_登记时间")), QStringLiteral("2024-3-5"));
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_出刊时间")), QString());
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮递单位")), QStringLiteral("EMS"));
@@ -171,7 +175,11 @@ private slots:
 
         // The mailing boxes are masked by their own names.
         sign_in(QStringLiteral("YG0001"), QStringLiteral("李四"), false, QStringLiteral("[邮件编号]"));
-        QVERIFY(load_article_detail(db(), kArticle, app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮递单位")), QStringLiteral("EMS"));
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮件编号")), QStringLiteral("***"));
     }
@@ -218,7 +226,11 @@ private slots:
                      {QStringLiteral("ZZ20240300002"), QStringLiteral("ZZ20240300002MX001"), kArticle, 900, 70,
                       QStringLiteral("版面费")});
         ArticleDetail d;
-        QVERIFY(load_article_detail(db(), kArticle, app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QTEST(d.texts.value(QStringLiteral("标签_代写费")), "text");
         QTEST(d.writer_fee_visible, "visible");
     }
@@ -227,7 +239,12 @@ private slots:
     {
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
         ArticleDetail d;
-        QVERIFY(load_article_detail(db(), QStringLiteral("WG2099010001"), app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded =
+                load_article_detail(db(), QStringLiteral("WG2099010001"), app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QVERIFY(!d.found);
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_作者名")), QString());
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_应收款合计")), QStringLiteral("0"));

@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, proposal);
         for (const QString &n : existing)
             QVERIFY(insert_number(n));
-        QCOMPARE(propose_article_number(db()), proposal);
+        QCOMPARE(propose_article_number(db()).key, proposal);
     }
 
     void copies_numbers_data()
@@ -253,7 +253,7 @@ private slots:
         QFETCH(double, commission);
 
         QVERIFY(insert_number(prefix() + QStringLiteral("0004")));
-        const QString proposal = propose_article_number(db());
+        const QString proposal = propose_article_number(db()).key;
         QCOMPARE(proposal, prefix() + QStringLiteral("0005"));
         if (proposal_taken)
             QVERIFY(insert_number(proposal));   // another client was quicker
@@ -293,7 +293,7 @@ private slots:
         RegistrationEntry e = sample_entry();
         e.values[QStringLiteral("版费计价数量")] = QStringLiteral("2");
         e.values[QStringLiteral("版费合计")] = QStringLiteral("600");
-        const RegistrationSave r = save_registration(db(), e, false, propose_article_number(db()),
+        const RegistrationSave r = save_registration(db(), e, false, propose_article_number(db()).key,
                                                      QStringLiteral("admin-admin"), rule(QStringLiteral("差价提成")));
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.commission, 200.0);
@@ -302,7 +302,7 @@ private slots:
 
     void modifies_the_saved_row()
     {
-        const RegistrationSave first = save_registration(db(), sample_entry(), false, propose_article_number(db()),
+        const RegistrationSave first = save_registration(db(), sample_entry(), false, propose_article_number(db()).key,
                                                          QStringLiteral("YG0003-李四"), {});
         QVERIFY(first.ok);
         // Moved on meanwhile: a correction must not put it back.
@@ -357,8 +357,8 @@ private slots:
         for (const QString &n : {QStringLiteral("ZZ202400001"), QStringLiteral("ZZ202400002")})
             QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名]) VALUES (?,?)"),
                              {n, QStringLiteral("王五")}));
-        QCOMPARE(count_authors_named(db(), QStringLiteral("王五")), 2);
-        QCOMPARE(count_authors_named(db(), QStringLiteral("王")), 0);
+        QCOMPARE(count_authors_named(db(), QStringLiteral("王五")).value_or(-1), 2);
+        QCOMPARE(count_authors_named(db(), QStringLiteral("王")).value_or(-1), 0);
 
         const QVariantMap author = {{QStringLiteral("工作单位"), QStringLiteral("农大")},
                                     {QStringLiteral("邮政编码"), QStringLiteral("100000")},

@@ -196,8 +196,9 @@ private slots:
                 v.amount = 50;
                 QVERIFY(add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v).ok);
             }
-            EditorRecord record;
-            QVERIFY(load_editor_record(db(), a.number, &record));
+            const Fetched<EditorRecord> loaded_record = load_editor_record(db(), a.number);
+            QVERIFY(loaded_record.has_value());
+            const EditorRecord record = *loaded_record;
             const EditorRights rights = editor_rights();
             QHash<QString, QString> boxes = editor_box_texts(record, a.number, rights);
             boxes.insert(QStringLiteral("编辑框_应交代写费"), money_text(amount));
