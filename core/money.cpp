@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
 
 #include <QHash>
 #include <QSet>
@@ -463,29 +464,17 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
         return r;
     }
 
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     ArticleMoneySettler settler(db);
     QSet<QString> done;
-    for (const QString &number : selected) {
-        if (!ok)
-            break;
+    const Outcome settled = run_batch(db, selected, [&](const QString &number) {
         if (done.contains(number))
-            continue;  // recomputing again would write the same values
+            return Outcome::success();  // recomputing again would write the same values
         done.insert(number);
-        const Outcome settled = settler.settle(number);
-        ok = settled.ok;
-        error = settled.message;
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
+        return settler.settle(number);
+    });
+    const QString error = settled.message;
 
-    if (!ok) {
+    if (!settled) {
         r.outcome = ButtonOutcome::Failed;
         r.message = error.isEmpty() ? money_texts::kSettleFailed
                                     : money_texts::kSettleFailed + QLatin1Char('\n') + error;

@@ -5,6 +5,7 @@
 #include "manuscripts/article_editor.h"
 #include "manuscripts/overview.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <QLocale>
 
@@ -164,36 +165,18 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     const QString sql = QStringLiteral("UPDATE [文章信息表] SET ") + quote_identifier(value.column)
                         + QStringLiteral(" = ? WHERE [文章编号] = ?");
 
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     Sql q(db);
-    for (const QString &number : unique) {
-        if (!ok)
-            break;
-        ok = q.exec(sql, {value.value, number});
-        if (!ok) {
-            error = q.error_text();
-            break;
-        }
+    const Outcome done = run_batch(db, unique, [&](const QString &number) {
+        if (!q.exec(sql, {value.value, number}))
+            return Outcome::failure(q.error_text());
         r.changed += qMax(0, q.rows_affected());
         // A changed amount due changes the statuses derived from it.
-        if (settle) {
-            const Outcome settled = settle_article_money(db, number);
-            ok = settled.ok;
-            error = settled.message;
-        }
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    if (!ok) {
+        return settle ? settle_article_money(db, number) : Outcome::success();
+    });
+    if (!done) {
         r.changed = 0;
-        r.message = error.isEmpty() ? status_change_texts::kBatchFailed
-                                    : status_change_texts::kBatchFailed + QLatin1Char('\n') + error;
+        r.message = done.message.isEmpty() ? status_change_texts::kBatchFailed
+                                           : status_change_texts::kBatchFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = true;
