@@ -444,6 +444,7 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
     state.money_registration_kind = int(kind);
     state.money_registration_income = r.income;
     r.outcome = ButtonOutcome::OpenRegistration;
+    r.ok = true;
     return r;
 }
 
@@ -481,6 +482,7 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
         return r;
     }
     r.outcome = ButtonOutcome::Done;
+    r.ok = true;
     r.settled = int(done.size());
     r.message = money_texts::kSettleDone;
     return r;

@@ -180,9 +180,9 @@ enum class ButtonOutcome {
     Done,              // 财务清算: show message, then refresh the page
 };
 
-struct MoneyButtonResult {
+// `ok` when the registration window is to open.
+struct MoneyButtonResult : Outcome {
     ButtonOutcome outcome = ButtonOutcome::Refused;
-    QString message;
     QStringList selected;
     MoneyKind kind = MoneyKind::Receipt;
     bool income = false;
@@ -197,9 +197,9 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind,
                                       const QStringList &ticked,
                                       const QString &nothing_open_message = money_texts::kNothingOpen);
 
-struct SettleButtonResult {
+// `ok` when every selected manuscript was recomputed.
+struct SettleButtonResult : Outcome {
     ButtonOutcome outcome = ButtonOutcome::Refused;
-    QString message;
     int settled = 0;
 };
 

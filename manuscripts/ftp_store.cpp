@@ -243,7 +243,11 @@ FtpWaitResult FtpStore::wait(FtpTransfer::Kind kind, int check_ms)
         check.start();
         loop.exec();
     }
-    return {task->state(), task->message()};
+    FtpWaitResult r;
+    r.state = task->state();
+    r.ok = r.completed();
+    r.message = task->message();
+    return r;
 }
 
 FtpConnection &ftp_connection()

@@ -55,10 +55,9 @@ QString ftp_folder_text(const QString &folder);
 
 // --- the store --------------------------------------------------------------------------
 
-// Outcome of a wait for a transfer.
-struct FtpWaitResult {
+// Outcome of a wait for a transfer: `ok` when it completed.
+struct FtpWaitResult : Outcome {
     FtpTransfer::State state = FtpTransfer::State::Idle;
-    QString message;
     bool completed() const { return state == FtpTransfer::State::Finished; }
     bool stopped() const { return state == FtpTransfer::State::Stopped; }
 };
