@@ -61,10 +61,9 @@ KeyResult propose_author_number(const QSqlDatabase &db)
     return next_key(db, key_formats::author());
 }
 
-QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state, const DirectorySearch &search,
-                                   bool *ok)
+Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppState &state,
+                                            const DirectorySearch &search)
 {
-    QList<DirectoryEntry> out;
     QStringList where;
     QVariantList params;
     if (!state.is_admin()) {
@@ -95,12 +94,12 @@ QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
     Sql q(db);
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next())
         out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
-    return out;
+    return Fetched<QList<DirectoryEntry>>::found(out);
 }
 
 QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state)
@@ -108,7 +107,7 @@ QVariantMap load_author(const QSqlDatabase &db, const QString &number, const App
     QStringList cols{QStringLiteral("编号")};
     cols += author_text_columns();
     cols << QStringLiteral("出生日期") << QStringLiteral("操作员") << QStringLiteral("照片");
-    QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number, cols);
+    QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number, cols).value_or({});
     if (!state.is_admin() && row.value(QStringLiteral("操作员")).toString() != state.current_user_number)
         return {};
     return row;
@@ -148,25 +147,23 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     f << qMakePair(QStringLiteral("操作员"), QVariant(owner));
     if (!photo.isEmpty())
         f << qMakePair(QStringLiteral("照片"), QVariant(photo));
-    QString error;
-    int affected = 0;
     // Staff change only their own authors.
-    const bool done = state.is_admin()
-        ? update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, &error, {}, {}, &affected)
-        : update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, &error, QStringLiteral("[操作员] = ?"),
-                        {state.current_user_number}, &affected);
-    r.ok = done && affected > 0;
+    const RecordUpdate done = state.is_admin()
+        ? update_record(db, kAuthorTable, QStringLiteral("编号"), number, f)
+        : update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, QStringLiteral("[操作员] = ?"),
+                        {state.current_user_number});
+    r.ok = done.ok && done.affected > 0;
     if (!r.ok)
         r.message = QStringLiteral("修改作者失败！");
     return r;
 }
 
-bool delete_author(const QSqlDatabase &db, const AppState &state, const QString &number, QString *error)
+Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number)
 {
     if (state.is_admin())
-        return exec_sql(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ?"), {number}, error);
-    return exec_sql(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ? AND [操作员] = ?"),
-                    {number, state.current_user_number}, error);
+        return exec_outcome(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ?"), {number});
+    return exec_outcome(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ? AND [操作员] = ?"),
+                        {number, state.current_user_number});
 }
 
 QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name)
@@ -187,7 +184,8 @@ PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
     p.number = number;
     const QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number,
                                         {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
-                                         QStringLiteral("邮政编码"), QStringLiteral("手机1")});
+                                         QStringLiteral("邮政编码"), QStringLiteral("手机1")})
+                                  .value_or({});
     p.name = row.value(QStringLiteral("姓名")).toString();
     p.unit = row.value(QStringLiteral("工作单位")).toString();
     p.address = row.value(QStringLiteral("通联地址")).toString();
@@ -243,9 +241,8 @@ KeyResult propose_agent_number(const QSqlDatabase &db)
     return next_key(db, key_formats::agent());
 }
 
-QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch &search, bool *ok)
+Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const DirectorySearch &search)
 {
-    QList<DirectoryEntry> out;
     QString sql = QStringLiteral("SELECT [编号],[姓名] FROM [下级代理信息表]");
     QVariantList params;
     if (search.active && agent_search_fields().contains(search.field)) {
@@ -256,12 +253,12 @@ QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch 
     const QString sort = agent_sort_fields().contains(search.sort) ? search.sort : agent_sort_fields().first();
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
     Sql q(db);
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next())
         out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
-    return out;
+    return Fetched<QList<DirectoryEntry>>::found(out);
 }
 
 QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
@@ -269,7 +266,7 @@ QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
     QStringList cols{QStringLiteral("编号")};
     cols += agent_edit_columns();
     cols << QStringLiteral("照片") << QStringLiteral("其他个人信息");
-    return read_record(db, kAgentTable, QStringLiteral("编号"), number, cols);
+    return read_record(db, kAgentTable, QStringLiteral("编号"), number, cols).value_or({});
 }
 
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
@@ -287,17 +284,16 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
         all << qMakePair(QStringLiteral("照片"), QVariant(photo));
     RecordSave r;
     r.key = number;
-    QString error;
-    int affected = 0;
-    r.ok = update_record(db, kAgentTable, QStringLiteral("编号"), number, all, &error, {}, {}, &affected) && affected > 0;
+    const RecordUpdate done = update_record(db, kAgentTable, QStringLiteral("编号"), number, all);
+    r.ok = done.ok && done.affected > 0;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");
     return r;
 }
 
-bool delete_agent(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_agent(const QSqlDatabase &db, const QString &number)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = ?"), {number}, error);
+    return exec_outcome(db, QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = ?"), {number});
 }
 
 } // namespace manudesk

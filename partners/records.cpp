@@ -10,16 +10,14 @@ namespace manudesk {
 
 namespace {
 
-bool known(const QString &table, const QStringList &columns, QString *error)
+// Why the columns may not be used; empty when every one is in the schema.
+QString unknown_column(const QString &table, const QStringList &columns)
 {
     for (const QString &c : columns) {
-        if (!is_known_column(table, c)) {
-            if (error)
-                *error = QStringLiteral("unknown column %1.%2").arg(table, c);
-            return false;
-        }
+        if (!is_known_column(table, c))
+            return QStringLiteral("unknown column %1.%2").arg(table, c);
     }
-    return true;
+    return {};
 }
 
 QStringList names_of(const Fields &fields)
@@ -32,38 +30,32 @@ QStringList names_of(const Fields &fields)
 
 } // namespace
 
-QVariantMap read_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
-                        const QVariant &key, const QStringList &columns, bool *ok, QString *error)
+Fetched<QVariantMap> read_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
+                                 const QVariant &key, const QStringList &columns)
 {
-    QVariantMap out;
-    if (ok)
-        *ok = false;
-    if (!known(table, columns + QStringList{key_column}, error))
-        return out;
+    const QString unknown = unknown_column(table, columns + QStringList{key_column});
+    if (!unknown.isEmpty())
+        return Fetched<QVariantMap>::failed(unknown);
     QStringList cols;
     for (const QString &c : columns)
         cols << quote_identifier(c);
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                     .arg(cols.join(QLatin1Char(',')), quote_identifier(table), quote_identifier(key_column)),
-                {key})) {
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
-    if (ok)
-        *ok = true;
-    if (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            out.insert(columns.at(i), q.value(i));
-    }
-    return out;
+                {key}))
+        return Fetched<QVariantMap>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<QVariantMap>::missing();
+    QVariantMap out;
+    for (int i = 0; i < columns.size(); ++i)
+        out.insert(columns.at(i), q.value(i));
+    return Fetched<QVariantMap>::found(out);
 }
 
 bool insert_record(const QSqlDatabase &db, const QString &table, const Fields &fields, QSqlError *error)
 {
-    QString why;
-    if (!known(table, names_of(fields), &why)) {
+    const QString why = unknown_column(table, names_of(fields));
+    if (!why.isEmpty()) {
         if (error)
             *error = QSqlError(why, why, QSqlError::StatementError);
         return false;
@@ -85,12 +77,14 @@ bool insert_record(const QSqlDatabase &db, const QString &table, const Fields &f
     return done;
 }
 
-bool update_record(const QSqlDatabase &db, const QString &table, const QString &key_column, const QVariant &key,
-                   const Fields &fields, QString *error, const QString &extra_where,
-                   const QVariantList &extra_params, int *affected)
+RecordUpdate update_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
+                           const QVariant &key, const Fields &fields, const QString &extra_where,
+                           const QVariantList &extra_params)
 {
-    if (!known(table, names_of(fields) + QStringList{key_column}, error))
-        return false;
+    RecordUpdate r;
+    r.message = unknown_column(table, names_of(fields) + QStringList{key_column});
+    if (!r.message.isEmpty())
+        return r;
     QStringList sets;
     QVariantList params;
     for (const auto &f : fields) {
@@ -105,13 +99,20 @@ bool update_record(const QSqlDatabase &db, const QString &table, const QString &
         sql += QStringLiteral(" AND (") + extra_where + QLatin1Char(')');
     Sql q(db);
     if (!q.exec(sql, params)) {
-        if (error)
-            *error = q.error_text();
-        return false;
+        r.message = q.error_text();
+        return r;
     }
-    if (affected)
-        *affected = q.rows_affected();
-    return true;
+    r.ok = true;
+    r.affected = q.rows_affected();
+    return r;
+}
+
+Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QString error;
+    if (!exec_sql(db, sql, params, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 double number_of_text(const QString &text)

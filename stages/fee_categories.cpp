@@ -75,44 +75,41 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
     return r;
 }
 
-bool delete_fee_category(const QSqlDatabase &db, const QString &code, QString *error)
+Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
 {
     if (code.isEmpty())
-        return true;   // nothing chosen: nothing to delete
+        return Outcome::success();   // nothing chosen: nothing to delete
     // Writers and manuscripts name their category by its number: while one
     // does, the category stays, so a later category never takes its place.
     Transaction tx(db);
     bool ok = false;
+    QString error;
     const int users = query_scalar(db,
                                    QStringLiteral("SELECT (SELECT COUNT(*) FROM [写手信息表] WHERE [代写计费类别] = ?) "
                                                   "+ (SELECT COUNT(*) FROM [文章信息表] WHERE [代写计费类别] = ?)"),
-                                   {code, code}, &ok, error)
+                                   {code, code}, &ok, &error)
                           .toInt();
     if (!ok)
-        return false;
-    if (users > 0) {
-        if (error)
-            *error = fee_category_texts::kInUse;
-        return false;
-    }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, error))
-        return false;
-    return tx.commit(error);
+        return Outcome::failure(error);
+    if (users > 0)
+        return Outcome::failure(fee_category_texts::kInUse);
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error)
+        || !tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
-bool load_fee_categories(const QSqlDatabase &db, ListModel *model, QString *error)
+Outcome load_fee_categories(const QSqlDatabase &db, ListModel *model)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [排序号]) AS [序号], [编号], [写费类名], [对象类别], "
                                "[单价], [计价单位], [说明], [排序号] FROM [代写计费类别表] ORDER BY [排序号]"))) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
     model->set_tick_column(false);
     model->set_money_columns({});
-    return model->load(q.query());
+    return Outcome{model->load(q.query()), {}};
 }
 
 } // namespace manudesk

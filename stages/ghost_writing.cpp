@@ -62,12 +62,10 @@ QDate stored_dialog_date(const QVariant &value)
     return dt.date();
 }
 
-QString next_task_number(const QSqlDatabase &db, const QString &writer_number, QString *error, const QDate &today)
+Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_number, const QDate &today)
 {
     const KeyResult r = next_key(db, key_formats::writer_task(writer_number), today);
-    if (!r.ok && error)
-        *error = r.message;
-    return r.ok ? r.key : QString();
+    return r.ok ? Fetched<QString>::found(r.key) : Fetched<QString>::failed(r.message);
 }
 
 QString writer_number_of_entry(const QString &entry)
@@ -75,21 +73,15 @@ QString writer_number_of_entry(const QString &entry)
     return entry.section(QLatin1Char('|'), 0, 0).trimmed();
 }
 
-QStringList writer_entries(const QSqlDatabase &db, bool *ok, QString *error)
+Fetched<QStringList> writer_entries(const QSqlDatabase &db)
 {
-    QStringList out;
     Sql q(db);
-    const bool done = q.exec(QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表] ORDER BY [写手编号]"));
-    if (ok)
-        *ok = done;
-    if (!done) {
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
+    if (!q.exec(QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表] ORDER BY [写手编号]")))
+        return Fetched<QStringList>::failed(q.error_text());
+    QStringList out;
     while (q.next())
         out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-    return out;
+    return Fetched<QStringList>::found(out);
 }
 
 double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
@@ -265,35 +257,34 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
     return r;
 }
 
-int mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error)
+FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
-    int changed = 0;
+    FinishResult r;
     Transaction tx(db);
     for (const QString &number : article_numbers) {
         Sql q(db);
         if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? AND [合作类型] = ? "
                                    "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
                     {kFinished, number, QStringLiteral("代写"), QStringLiteral("已清账"), QStringLiteral("已清账")})) {
-            if (error)
-                *error = q.error_text();
+            r.message = q.error_text();
             tx.rollback();
-            return -1;
+            return r;
         }
-        changed += qMax(0, q.rows_affected());
+        r.marked += qMax(0, q.rows_affected());
     }
-    if (!tx.commit(error))
-        return -1;
-    return changed;
+    if (!tx.commit(&r.message)) {
+        r.marked = 0;
+        return r;
+    }
+    r.ok = true;
+    return r;
 }
 
-GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_number)
+Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &article_number)
 {
-    GhostInfo info;
     Sql a(db);
-    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})) {
-        info.error = a.error_text();
-        return info;
-    }
+    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number}))
+        return Fetched<QString>::failed(a.error_text());
     QString title, writer_entry;
     if (a.next()) {
         title = a.value(0).toString();
@@ -305,10 +296,8 @@ GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_numb
     Sql t(db);
     if (!t.exec(QStringLiteral("SELECT [任务金额], [开始时间], [任务说明] FROM [代写任务明细表] WHERE [文章编号] = ? "
                                "ORDER BY CASE WHEN [写手编号] = ? THEN 0 ELSE 1 END, [任务编号] DESC"),
-                {article_number, writer})) {
-        info.error = t.error_text();
-        return info;
-    }
+                {article_number, writer}))
+        return Fetched<QString>::failed(t.error_text());
     QString amount, start, description;
     if (t.next()) {
         amount = money_text(t.value(0).toDouble());
@@ -324,9 +313,7 @@ GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_numb
         QStringLiteral("任务总金额：") + masked_text(QStringLiteral("应交代写费"), amount),
         QStringLiteral("代写人：") + masked_text(QStringLiteral("代写稿人"), writer_entry),
     };
-    info.ok = true;
-    info.text = lines.join(QStringLiteral("\r\n"));
-    return info;
+    return Fetched<QString>::found(lines.join(QStringLiteral("\r\n")));
 }
 
 } // namespace manudesk

@@ -72,41 +72,41 @@ ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &art
     return r;
 }
 
-bool load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model, QString *error)
+Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [寄刊ID]) AS [序号],[寄刊编号],[寄刊时间],[寄刊人],"
                                "[邮递单位],[邮件编号],[寄刊数量],[收件人] FROM [寄刊登记表] WHERE [文章编号] = ? "
                                "ORDER BY [寄刊编号]"),
                 {article_number})) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
-    return model->load(q.query());
+    return Outcome{model->load(q.query()), {}};
 }
 
-bool load_mailing(const QSqlDatabase &db, const QString &mail_number, MailingFields *out)
+Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_number)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [寄刊编号],[寄刊时间],[寄刊人],[邮递单位],[邮件编号],[寄刊数量],[附寄内容],"
                                "[收件人],[收件地址],[收件电话],[备注] FROM [寄刊登记表] WHERE [寄刊编号] = ?"),
-                {mail_number})
-        || !q.next())
-        return false;
-    out->number = q.value(0).toString();
-    out->date_text = dialog_date_text(q.value(1));
-    out->sender = q.value(2).toString();
-    out->courier = q.value(3).toString();
-    out->waybill = q.value(4).toString();
-    out->count_text = q.value(5).isNull() ? QString() : QString::number(q.value(5).toLongLong());
-    out->enclosed = q.value(6).toString();
-    out->receiver = q.value(7).toString();
-    out->address = q.value(8).toString();
-    out->phone = q.value(9).toString();
-    out->remark = q.value(10).toString();
-    return true;
+                {mail_number}))
+        return Fetched<MailingFields>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<MailingFields>::missing();
+    MailingFields out;
+    out.number = q.value(0).toString();
+    out.date_text = dialog_date_text(q.value(1));
+    out.sender = q.value(2).toString();
+    out.courier = q.value(3).toString();
+    out.waybill = q.value(4).toString();
+    out.count_text = q.value(5).isNull() ? QString() : QString::number(q.value(5).toLongLong());
+    out.enclosed = q.value(6).toString();
+    out.receiver = q.value(7).toString();
+    out.address = q.value(8).toString();
+    out.phone = q.value(9).toString();
+    out.remark = q.value(10).toString();
+    return Fetched<MailingFields>::found(out);
 }
 
 QString check_mailing_fields(const MailingFields &f)
@@ -123,8 +123,7 @@ QString check_mailing_fields(const MailingFields &f)
     return {};
 }
 
-StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
-                        QString *number)
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f)
 {
     StageResult r;
     r.message = check_mailing_fields(f);
@@ -135,7 +134,8 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     bool ok = tx.started();
     if (!ok)
         error = user_error_text(db.lastError());
-    ok = ok && insert_mailing(db, article_number, f, count_value(f.count_text), number, &error)
+    QString number;
+    ok = ok && insert_mailing(db, article_number, f, count_value(f.count_text), &number, &error)
         && set_mailed(db, article_number, &error);
     if (ok)
         ok = tx.commit(&error);
@@ -143,6 +143,8 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
         tx.rollback();
     r.ok = r.written = ok;
     r.message = ok ? QString() : failed(error);
+    if (ok)
+        r.keys << number;
     return r;
 }
 

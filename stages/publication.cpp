@@ -100,7 +100,7 @@ FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &n
     Transaction tx(db);
     bool ok = tx.started();
     if (!ok)
-        r.error = user_error_text(db.lastError());
+        r.message = user_error_text(db.lastError());
     QSet<QString> done;
     for (const QString &number : numbers) {
         if (!ok)
@@ -115,10 +115,10 @@ FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &n
         if (ok)
             r.marked += qMax(0, q.rows_affected());
         else
-            r.error = q.error_text();
+            r.message = q.error_text();
     }
     if (ok)
-        ok = tx.commit(&r.error);
+        ok = tx.commit(&r.message);
     else
         tx.rollback();
     r.ok = ok;

@@ -304,7 +304,7 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
 
 // --- check-info text ---------------------------------------------------------
 
-QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok)
+QString check_info_text(const QSqlDatabase &db, const QString &number)
 {
     struct Line {
         const char16_t *label;
@@ -327,8 +327,6 @@ QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok)
     const bool read = q.exec(QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(columns.join(QLatin1Char(','))),
                              {number});
     const bool found = read && q.next();
-    if (ok)
-        *ok = read;
     QStringList out;
     int i = 0;
     for (const Line &l : lines) {

@@ -113,7 +113,8 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
 // --- check-info text ---------------------------------------------------------
 
 // The 13 lines of a manuscript's check information joined with "\r\n";
-// hidden columns show "***". A number without a row gives empty values.
-QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok = nullptr);
+// hidden columns show "***". A number without a row (or a failed read) gives
+// empty values.
+QString check_info_text(const QSqlDatabase &db, const QString &number);
 
 } // namespace manudesk

@@ -43,20 +43,22 @@ bool update_task_article(const QSqlDatabase &db, const QString &writer_number, c
 
 } // namespace
 
-bool load_task(const QSqlDatabase &db, const QString &task_number, TaskValues *out)
+Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [文章编号], [文章标题], [任务说明], [开始时间], [任务金额] FROM [代写任务明细表] "
                                "WHERE [任务编号] = ?"),
-                {task_number})
-        || !q.next())
-        return false;
-    out->article_number = q.value(0).toString();
-    out->title = q.value(1).toString();
-    out->description = q.value(2).toString();
-    out->start = read_date(q.value(3)).date();
-    out->amount = q.value(4).toDouble();
-    return true;
+                {task_number}))
+        return Fetched<TaskValues>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<TaskValues>::missing();
+    TaskValues out;
+    out.article_number = q.value(0).toString();
+    out.title = q.value(1).toString();
+    out.description = q.value(2).toString();
+    out.start = read_date(q.value(3)).date();
+    out.amount = q.value(4).toDouble();
+    return Fetched<TaskValues>::found(out);
 }
 
 TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
@@ -182,7 +184,7 @@ const QStringList &picker_sort_fields()
     return f;
 }
 
-bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model, QString *error)
+Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model)
 {
     const ListSource source = article_list_source();
     QStringList columns{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
@@ -205,17 +207,11 @@ bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListMode
     filter.start = query.start;
     filter.end = query.end;
     const ConditionResult c = build_conditions(source, filter, dialect_of(db), masked);
-    if (!c.ok) {
-        if (error)
-            *error = c.error;
-        return false;
-    }
+    if (!c.ok)
+        return Outcome::failure(c.error);
     // Sorting by a masked column would tell its values.
-    if (masked.contains(query.sort_field)) {
-        if (error)
-            *error = kFieldNotAllowed;
-        return false;
-    }
+    if (masked.contains(query.sort_field))
+        return Outcome::failure(kFieldNotAllowed);
     QStringList select;
     QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
     for (const QString &name : columns) {
@@ -232,14 +228,12 @@ bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListMode
                  c.where.isEmpty() ? QString() : QStringLiteral(" AND (") + c.where.sql + QLatin1Char(')'));
     Sql q(db);
     if (!q.exec(sql, c.where.params)) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
     model->set_tick_column(true);
     model->set_money_columns({});
-    return model->load(q.query(), fields);
+    return Outcome{model->load(q.query(), fields), {}};
 }
 
 } // namespace manudesk
