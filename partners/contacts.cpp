@@ -97,7 +97,7 @@ QVariantMap load_contact(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols = contact_edit_columns();
     cols << QStringLiteral("合作价格") << QStringLiteral("计价标准") << QStringLiteral("有关要求");
-    return read_record(db, kContactTable, QStringLiteral("联系人编号"), number, cols).value_or({});
+    return row_map(read_row(db, kContactTable, number, cols, QStringLiteral("联系人编号")));
 }
 
 RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number)
@@ -109,17 +109,13 @@ RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool 
     }
     Fields f = fields_from(contact_edit_columns().mid(1), values);
     if (adding) {
-        const KeyResult k = insert_with_new_key(db, key_formats::contact(), [&](const QString &key, QSqlError *err) {
-            Fields all = f;
-            all.prepend(qMakePair(QStringLiteral("联系人编号"), QVariant(key)));
-            return insert_record(db, kContactTable, all, err);
-        });
+        const RowWrite k = insert_row_with_new_key(db, kContactTable, key_formats::contact(), f);
         r.ok = k.ok;
         r.key = k.key;
         r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
         return r;
     }
-    r.ok = update_record(db, kContactTable, QStringLiteral("联系人编号"), number, f).ok;
+    r.ok = update_row(db, kContactTable, number, f, QStringLiteral("联系人编号")).ok;
     r.key = number;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");
@@ -165,11 +161,11 @@ bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListMod
 Quotation load_quotation(const QSqlDatabase &db, int id)
 {
     Quotation q;
-    const QVariantMap row = read_record(db, QStringLiteral("期刊联系人报价表"), QStringLiteral("报价ID"), id,
-                                        {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"), QStringLiteral("联系人姓名"),
-                                         QStringLiteral("计价标准"), QStringLiteral("合作价格"), QStringLiteral("有关要求"),
-                                         QStringLiteral("备注")})
-                                  .value_or({});
+    const QVariantMap row = row_map(read_row(db, QStringLiteral("期刊联系人报价表"), id,
+                                             {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"),
+                                              QStringLiteral("联系人姓名"), QStringLiteral("计价标准"),
+                                              QStringLiteral("合作价格"), QStringLiteral("有关要求"), QStringLiteral("备注")},
+                                             QStringLiteral("报价ID")));
     if (row.isEmpty())
         return q;
     q.id = id;
@@ -208,20 +204,18 @@ Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
         // No quotation chosen: there is nothing to change.
         return Outcome::failure(QStringLiteral("数据保存失败！"));
     }
-    int affected = 1;
-    bool ok = false;
+    RowValues values{{QStringLiteral("联系人编号"), q.contact_number}, {QStringLiteral("联系人姓名"), q.contact_name},
+                     {QStringLiteral("计价标准"), q.basis},           {QStringLiteral("合作价格"), price},
+                     {QStringLiteral("有关要求"), q.requirements},    {QStringLiteral("备注"), q.note}};
+    const QString table = QStringLiteral("期刊联系人报价表");
+    RowWrite w;
     if (adding) {
-        ok = exec_sql(db, QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名],[计价标准],"
-                                         "[合作价格],[有关要求],[备注]) VALUES (?,?,?,?,?,?,?)"),
-                      {q.journal, q.contact_number, q.contact_name, q.basis, price, q.requirements, q.note});
+        values.prepend({QStringLiteral("期刊编号"), q.journal});
+        w = insert_row(db, table, values);
     } else {
-        Sql s(db);
-        ok = s.exec(QStringLiteral("UPDATE [期刊联系人报价表] SET [联系人编号] = ?,[联系人姓名] = ?,[计价标准] = ?,"
-                                   "[合作价格] = ?,[有关要求] = ?,[备注] = ? WHERE [报价ID] = ?"),
-                    {q.contact_number, q.contact_name, q.basis, price, q.requirements, q.note, q.id});
-        affected = s.rows_affected();
+        w = update_row(db, table, q.id, values, QStringLiteral("报价ID"));
     }
-    ok = ok && affected > 0;
+    const bool ok = w.ok && w.changed > 0;
     return ok ? Outcome::success(QStringLiteral("数据保存成功！")) : Outcome::failure(QStringLiteral("数据保存失败！"));
 }
 
@@ -271,7 +265,7 @@ QVariantMap load_account(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols{QStringLiteral("账户编号"), QStringLiteral("期刊编号")};
     cols += account_edit_columns();
-    return read_record(db, kAccountTable, QStringLiteral("账户编号"), number, cols).value_or({});
+    return row_map(read_row(db, kAccountTable, number, cols, QStringLiteral("账户编号")));
 }
 
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
@@ -285,18 +279,13 @@ RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QV
     Fields f = fields_from(account_edit_columns(), values);
     f.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(journal)));
     if (adding) {
-        const KeyResult k = insert_with_new_key(db, key_formats::journal_account(journal),
-                                                [&](const QString &key, QSqlError *err) {
-                                                    Fields all = f;
-                                                    all.prepend(qMakePair(QStringLiteral("账户编号"), QVariant(key)));
-                                                    return insert_record(db, kAccountTable, all, err);
-                                                });
+        const RowWrite k = insert_row_with_new_key(db, kAccountTable, key_formats::journal_account(journal), f);
         r.ok = k.ok;
         r.key = k.key;
         r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
         return r;
     }
-    r.ok = update_record(db, kAccountTable, QStringLiteral("账户编号"), number, f).ok;
+    r.ok = update_row(db, kAccountTable, number, f, QStringLiteral("账户编号")).ok;
     r.key = number;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");

@@ -46,19 +46,14 @@ Fetched<QList<LookupItem>> load_lookup_items(const QSqlDatabase &db, LookupKind 
 
 Outcome insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value)
 {
-    return exec_outcome(db,
-                        QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                            .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_value_column(kind))),
-                        {value});
+    const RowWrite w = insert_row(db, lookup_table(kind), {{lookup_value_column(kind), value}});
+    return Outcome{w.ok, w.message};
 }
 
 Outcome update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value)
 {
-    return exec_outcome(db,
-                        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                            .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_value_column(kind)),
-                                 quote_identifier(lookup_id_column(kind))),
-                        {value, id});
+    const RowWrite w = update_row(db, lookup_table(kind), id, {{lookup_value_column(kind), value}}, lookup_id_column(kind));
+    return Outcome{w.ok, w.message};
 }
 
 Outcome delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id)
@@ -113,13 +108,12 @@ Outcome save_platform(const QSqlDatabase &db, const Platform &p, bool adding)
 {
     if (p.name.isEmpty())
         return Outcome::failure(QStringLiteral("请输入平台名称！"));
-    const bool ok = adding
-        ? exec_sql(db, QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称],[收录网址],[备注说明]) "
-                                      "VALUES (?,?,?,?)"),
-                   {p.journal, p.name, p.address, p.note})
-        : exec_sql(db, QStringLiteral("UPDATE [合作期刊收录平台表] SET [平台名称] = ?,[收录网址] = ?,[备注说明] = ? "
-                                      "WHERE [收录ID] = ?"),
-                   {p.name, p.address, p.note, p.id});
+    const QString table = QStringLiteral("合作期刊收录平台表");
+    const RowValues values{{QStringLiteral("平台名称"), p.name},
+                           {QStringLiteral("收录网址"), p.address},
+                           {QStringLiteral("备注说明"), p.note}};
+    const bool ok = adding ? insert_row(db, table, RowValues{{QStringLiteral("期刊编号"), p.journal}} + values).ok
+                           : update_row(db, table, p.id, values, QStringLiteral("收录ID")).ok;
     return ok ? Outcome::success() : Outcome::failure(QStringLiteral("保存失败！"));
 }
 

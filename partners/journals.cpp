@@ -41,10 +41,10 @@ Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &numbe
     cols << QStringLiteral("期刊编号") << QStringLiteral("单期页数") << QStringLiteral("本级对代理价")
          << QStringLiteral("本级对作者价") << QStringLiteral("是否开具发票") << QStringLiteral("是否配发证书")
          << QStringLiteral("期刊图片") << QStringLiteral("期刊公章");
-    const Fetched<QVariantMap> read = read_record(db, kJournalTable, kIncludedNumbers, number, cols);
+    const Fetched<Row> read = read_row(db, kJournalTable, number, cols, kIncludedNumbers);
     if (!read.has_value())
         return read.ok() ? Fetched<JournalRecord>::missing() : Fetched<JournalRecord>::failed(read.error);
-    const QVariantMap &row = *read;
+    const Row &row = *read;
     JournalRecord record;
     record.number = row.value(QStringLiteral("期刊编号")).toString();
     for (const QString &c : journal_text_columns())
@@ -86,22 +86,18 @@ RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, boo
     }
     const Fields fields = journal_fields(record);
     if (adding) {
-        const KeyResult k = insert_with_new_key(db, key_formats::journal(), [&](const QString &key, QSqlError *err) {
-            Fields all = fields;
-            all.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(key)));
-            return insert_record(db, kJournalTable, all, err);
-        });
+        const RowWrite k = insert_row_with_new_key(db, kJournalTable, key_formats::journal(), fields);
         r.ok = k.ok;
         r.key = k.key;
         r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败") : k.message);
         return r;
     }
-    const RecordUpdate updated = update_record(db, kJournalTable, kIncludedNumbers, number, fields);
+    const RowWrite updated = update_row(db, kJournalTable, number, fields, kIncludedNumbers);
     if (!updated) {
         r.message = QStringLiteral("数据保存失败");
         return r;
     }
-    if (updated.affected == 0) {
+    if (updated.changed == 0) {
         // Another client deleted the journal meanwhile: nothing was saved.
         r.message = QStringLiteral("数据保存失败");
         return r;
@@ -130,26 +126,17 @@ constexpr JournalDependant kJournalDependants[] = {
 
 Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers)
 {
-    Transaction tx(db);
-    QString error;
-    for (const QString &n : numbers) {
+    return run_batch(db, numbers, [&](const QString &n) {
         for (const JournalDependant &d : kJournalDependants) {
-            if (!exec_sql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                  .arg(quote_identifier(QString::fromUtf16(d.table)),
-                                       quote_identifier(QString::fromUtf16(d.column))),
-                          {n}, &error)) {
-                tx.rollback();
-                return Outcome::failure(error);
-            }
+            const Outcome gone = exec_outcome(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                                      .arg(quote_identifier(QString::fromUtf16(d.table)),
+                                                           quote_identifier(QString::fromUtf16(d.column))),
+                                              {n});
+            if (!gone)
+                return gone;
         }
-        if (!exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n}, &error)) {
-            tx.rollback();
-            return Outcome::failure(error);
-        }
-    }
-    if (!tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+        return exec_outcome(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n});
+    });
 }
 
 Outcome clear_journals(const QSqlDatabase &db)

@@ -17,21 +17,41 @@ Fields text_fields(const QStringList &columns, const QVariantMap &values)
     return f;
 }
 
-RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table,
-                        const QString &key_column, const Fields &fields, const QByteArray &photo)
+RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table, const Fields &fields,
+                        const QByteArray &photo)
 {
-    RecordSave r;
+    Fields all = fields;
+    if (!photo.isEmpty())
+        all << qMakePair(QStringLiteral("照片"), QVariant(photo));
     Transaction tx(db);
-    const KeyResult k = insert_with_new_key(db, format, [&](const QString &key, QSqlError *err) {
-        Fields all = fields;
-        all.prepend(qMakePair(key_column, QVariant(key)));
-        if (!photo.isEmpty())
-            all << qMakePair(QStringLiteral("照片"), QVariant(photo));
-        return insert_record(db, table, all, err);
-    });
-    r.ok = k.ok && tx.commit();
-    r.key = k.key;
+    const RowWrite w = insert_row_with_new_key(db, table, format, all);
+    RecordSave r;
+    r.ok = w.ok && tx.commit();
+    r.key = w.key;
     return r;
+}
+
+// Staff change only their own authors: another's author is left alone, as
+// an author that is not there (no row changed).
+RowWrite update_author_row(const QSqlDatabase &db, const AppState &state, const QString &number, const Fields &f)
+{
+    if (state.is_admin())
+        return update_row(db, kAuthorTable, number, f, QStringLiteral("编号"));
+    Transaction tx(db);
+    const Fetched<Row> owner = read_row(db, kAuthorTable, number, {QStringLiteral("操作员")}, QStringLiteral("编号"));
+    RowWrite w;
+    if (!owner.ok()) {
+        w.message = owner.error;
+        return w;
+    }
+    if (!owner.has_value() || owner->text(QStringLiteral("操作员")) != state.current_user_number) {
+        w.ok = true;
+        return w;
+    }
+    w = update_row(db, kAuthorTable, number, f, QStringLiteral("编号"));
+    if (w.ok && !tx.commit(&w.message))
+        w.ok = false;
+    return w;
 }
 
 } // namespace
@@ -107,7 +127,7 @@ QVariantMap load_author(const QSqlDatabase &db, const QString &number, const App
     QStringList cols{QStringLiteral("编号")};
     cols += author_text_columns();
     cols << QStringLiteral("出生日期") << QStringLiteral("操作员") << QStringLiteral("照片");
-    QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number, cols).value_or({});
+    QVariantMap row = row_map(read_row(db, kAuthorTable, number, cols, QStringLiteral("编号")));
     if (!state.is_admin() && row.value(QStringLiteral("操作员")).toString() != state.current_user_number)
         return {};
     return row;
@@ -134,7 +154,7 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     f << qMakePair(QStringLiteral("出生日期"), author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
     if (adding) {
         f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
-        RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, QStringLiteral("编号"), f, photo);
+        RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, f, photo);
         if (!r.ok)
             r.message = QStringLiteral("添加作者失败！");
         return r;
@@ -148,11 +168,8 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     if (!photo.isEmpty())
         f << qMakePair(QStringLiteral("照片"), QVariant(photo));
     // Staff change only their own authors.
-    const RecordUpdate done = state.is_admin()
-        ? update_record(db, kAuthorTable, QStringLiteral("编号"), number, f)
-        : update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, QStringLiteral("[操作员] = ?"),
-                        {state.current_user_number});
-    r.ok = done.ok && done.affected > 0;
+    const RowWrite done = update_author_row(db, state, number, f);
+    r.ok = done.ok && done.changed > 0;
     if (!r.ok)
         r.message = QStringLiteral("修改作者失败！");
     return r;
@@ -182,10 +199,10 @@ PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
 {
     PickedAuthor p;
     p.number = number;
-    const QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number,
-                                        {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
-                                         QStringLiteral("邮政编码"), QStringLiteral("手机1")})
-                                  .value_or({});
+    const QVariantMap row = row_map(read_row(db, kAuthorTable, number,
+                                             {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
+                                              QStringLiteral("邮政编码"), QStringLiteral("手机1")},
+                                             QStringLiteral("编号")));
     p.name = row.value(QStringLiteral("姓名")).toString();
     p.unit = row.value(QStringLiteral("工作单位")).toString();
     p.address = row.value(QStringLiteral("通联地址")).toString();
@@ -266,7 +283,7 @@ QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
     QStringList cols{QStringLiteral("编号")};
     cols += agent_edit_columns();
     cols << QStringLiteral("照片") << QStringLiteral("其他个人信息");
-    return read_record(db, kAgentTable, QStringLiteral("编号"), number, cols).value_or({});
+    return row_map(read_row(db, kAgentTable, number, cols, QStringLiteral("编号")));
 }
 
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
@@ -274,7 +291,7 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
 {
     const Fields f = text_fields(agent_edit_columns(), values);
     if (adding) {
-        RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, QStringLiteral("编号"), f, photo);
+        RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, f, photo);
         if (!r.ok)
             r.message = QStringLiteral("数据保存失败！");
         return r;
@@ -284,8 +301,8 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
         all << qMakePair(QStringLiteral("照片"), QVariant(photo));
     RecordSave r;
     r.key = number;
-    const RecordUpdate done = update_record(db, kAgentTable, QStringLiteral("编号"), number, all);
-    r.ok = done.ok && done.affected > 0;
+    const RowWrite done = update_row(db, kAgentTable, number, all, QStringLiteral("编号"));
+    r.ok = done.ok && done.changed > 0;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");
     return r;

@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/outcome.h"
+#include "core/rows.h"
 
 #include <QList>
 #include <QPair>
@@ -15,31 +16,15 @@
 
 namespace manudesk {
 
-using Fields = QList<QPair<QString, QVariant>>;
+using Fields = RowValues;
 
 // A save of a keyed record: the key it was saved under.
 struct RecordSave : Outcome {
     QString key;
 };
 
-// An update: how many rows it changed.
-struct RecordUpdate : Outcome {
-    int affected = 0;
-};
-
-// The listed columns of the row whose key column equals `key`; no value when
-// there is no such row.
-Fetched<QVariantMap> read_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
-                                 const QVariant &key, const QStringList &columns);
-
-// The SQL error goes to the caller so a key clash can be retried.
-bool insert_record(const QSqlDatabase &db, const QString &table, const Fields &fields,
-                   QSqlError *error = nullptr);
-// Updates the row of `key`; `extra_where` (already safe SQL with bound
-// values) narrows it, e.g. to a user's own rows.
-RecordUpdate update_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
-                           const QVariant &key, const Fields &fields, const QString &extra_where = {},
-                           const QVariantList &extra_params = {});
+// The columns of a read row by name; empty when there was none.
+QVariantMap row_map(const Fetched<Row> &row);
 
 // One statement, its failure as the outcome's message.
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -38,40 +39,21 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
     r.message = check_fee_category(in);
     if (!r.message.isEmpty())
         return r;
-    const QVariantList values{in.name, in.target, money_from_text(in.unit_price), in.unit, in.note,
-                              count_value(in.sort)};
-    if (is_new) {
-        const KeyResult k = insert_with_new_key(db, key_formats::fee_category(), [&](const QString &key, QSqlError *err) {
-            Sql q(db);
-            QVariantList p{key};
-            p += values;
-            const bool ok = q.exec(QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
-                                                  "[计价单位],[说明],[排序号]) VALUES (?,?,?,?,?,?,?)"),
-                                   p);
-            if (!ok && err)
-                *err = q.error();
-            return ok;
-        });
-        if (!k.ok) {
-            r.message = kSaveFailed;
-            return r;
-        }
-        r.ok = true;
-        r.code = k.key;
-        return r;
-    }
-    Sql q(db);
-    QVariantList p = values;
-    p << in.code;
-    if (!q.exec(QStringLiteral("UPDATE [代写计费类别表] SET [写费类名] = ?, [对象类别] = ?, [单价] = ?, [计价单位] = ?, "
-                               "[说明] = ?, [排序号] = ? WHERE [编号] = ?"),
-                p)
-        || q.rows_affected() < 1) {
+    const RowValues values{{QStringLiteral("写费类名"), in.name},
+                           {QStringLiteral("对象类别"), in.target},
+                           {QStringLiteral("单价"), money_from_text(in.unit_price)},
+                           {QStringLiteral("计价单位"), in.unit},
+                           {QStringLiteral("说明"), in.note},
+                           {QStringLiteral("排序号"), count_value(in.sort)}};
+    const RowWrite w = is_new
+        ? insert_row_with_new_key(db, QStringLiteral("代写计费类别表"), key_formats::fee_category(), values)
+        : update_row(db, QStringLiteral("代写计费类别表"), in.code, values, QStringLiteral("编号"));
+    if (!w.ok || w.changed < 1) {
         r.message = kSaveFailed;
         return r;
     }
     r.ok = true;
-    r.code = in.code;
+    r.code = w.key;
     return r;
 }
 

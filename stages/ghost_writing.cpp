@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -18,20 +19,11 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
 }
 
 // The task row of one manuscript for one arrangement, with a fresh key.
-KeyResult insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title,
-                      const Arrangement &a)
+RowWrite insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title,
+                     const Arrangement &a)
 {
-    const QString writer = writer_number_of_entry(a.writer_entry);
-    return insert_with_new_key(db, key_formats::writer_task(writer), [&](const QString &key, QSqlError *err) {
-        Sql q(db);
-        const bool ok = q.exec(
-            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[文章标题],[任务说明],"
-                           "[开始时间],[任务金额],[任务状态]) VALUES (?,?,?,?,?,?,?,?)"),
-            {key, article_number, writer, title, a.description, bind_day(db, a.start), a.amount, kWriting});
-        if (!ok && err)
-            *err = q.error();
-        return ok;
-    });
+    return insert_writer_task(db, writer_number_of_entry(a.writer_entry), article_number, title, a.description,
+                              a.start, a.amount);
 }
 
 // The manuscript's ghost-writing columns; false when the row is missing.
@@ -66,6 +58,19 @@ Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_
 {
     const KeyResult r = next_key(db, key_formats::writer_task(writer_number), today);
     return r.ok ? Fetched<QString>::found(r.key) : Fetched<QString>::failed(r.message);
+}
+
+RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
+                            const QString &title, const QString &description, const QDate &start, double amount)
+{
+    return insert_row_with_new_key(db, QStringLiteral("代写任务明细表"), key_formats::writer_task(writer_number),
+                                   {{QStringLiteral("文章编号"), article_number},
+                                    {QStringLiteral("写手编号"), writer_number},
+                                    {QStringLiteral("文章标题"), title},
+                                    {QStringLiteral("任务说明"), description},
+                                    {QStringLiteral("开始时间"), bind_day(db, start)},
+                                    {QStringLiteral("任务金额"), amount},
+                                    {QStringLiteral("任务状态"), kWriting}});
 }
 
 QString writer_number_of_entry(const QString &entry)
@@ -125,7 +130,7 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
 {
     StageResult r;
     Transaction tx(db);
-    const KeyResult key = insert_task(db, article_number, title, a);
+    const RowWrite key = insert_task(db, article_number, title, a);
     if (!key.ok) {
         tx.rollback();
         r.message = kTaskInsertFailed;
@@ -148,24 +153,20 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
 StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a)
 {
     StageResult r;
-    Transaction tx(db);
-    for (const QString &number : article_numbers) {
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         const ArrangementStart start = read_arrangement_start(db, number);
         QString error;
-        const KeyResult key = insert_task(db, number, start.title, a);
+        const RowWrite key = insert_task(db, number, start.title, a);
         // A manuscript arranged again gets the new writer's task only, as in
         // the single dialog: the earlier task would still count as owed.
         const bool rearranged = !start.writer_entry.isEmpty();
         if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error))
-            || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error)) {
-            tx.rollback();
-            r.message = kBatchArrangeFailed;
-            return r;
-        }
+            || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error))
+            return Outcome::failure(error);
         r.keys << key.key;
-    }
-    QString error;
-    if (!tx.commit(&error)) {
+        return Outcome::success();
+    });
+    if (!done) {
         r.message = kBatchArrangeFailed;
         r.keys.clear();
         return r;
@@ -228,8 +229,7 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
         status = kWritten;
     if (mark_finished)
         status = kFinished;
-    Transaction tx(db);
-    for (const QString &number : article_numbers) {
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         Sql q(db);
         bool ok = status.isEmpty()
             ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ? "
@@ -241,14 +241,9 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
         ok = ok && exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? "
                                                "WHERE [文章编号] = ?"),
                             {bind_day(db, completed), kWritten, number});
-        if (!ok) {
-            tx.rollback();
-            r.message = kBatchCompleteFailed;
-            return r;
-        }
-    }
-    QString error;
-    if (!tx.commit(&error)) {
+        return Outcome{ok, {}};
+    });
+    if (!done) {
         r.message = kBatchCompleteFailed;
         return r;
     }
@@ -260,23 +255,19 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
 FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
     FinishResult r;
-    Transaction tx(db);
-    for (const QString &number : article_numbers) {
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         Sql q(db);
         if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? AND [合作类型] = ? "
                                    "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-                    {kFinished, number, QStringLiteral("代写"), QStringLiteral("已清账"), QStringLiteral("已清账")})) {
-            r.message = q.error_text();
-            tx.rollback();
-            return r;
-        }
+                    {kFinished, number, QStringLiteral("代写"), QStringLiteral("已清账"), QStringLiteral("已清账")}))
+            return Outcome::failure(q.error_text());
         r.marked += qMax(0, q.rows_affected());
-    }
-    if (!tx.commit(&r.message)) {
+        return Outcome::success();
+    });
+    r.ok = done.ok;
+    r.message = done.message;
+    if (!r.ok)
         r.marked = 0;
-        return r;
-    }
-    r.ok = true;
     return r;
 }
 

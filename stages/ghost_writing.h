@@ -7,6 +7,8 @@
 #include <QDate>
 #include "stages/stage_result.h"
 
+#include "core/rows.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,11 @@ inline const QString kFinished = QStringLiteral("已完结稿件");
 // The next 任务编号 of a writer: writer number "-" year month and a
 // three-digit serial within that month (the client's clock decides the month).
 Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_number, const QDate &today = {});
+
+// A new task of the writer for a manuscript under a fresh 任务编号 (the
+// write's key), "在写稿件".
+RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
+                            const QString &title, const QString &description, const QDate &start, double amount);
 
 // "XS0001|张三" -> "XS0001": the text before the first "|".
 QString writer_number_of_entry(const QString &entry);

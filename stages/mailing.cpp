@@ -6,6 +6,7 @@
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/list_model.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -22,31 +23,26 @@ bool set_mailed(const QSqlDatabase &db, const QString &article_number, QString *
                     {mailing_texts::kMailed, article_number}, error);
 }
 
-// Inserts one mailing under a fresh number of its manuscript.
-bool insert_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count,
-                    QString *number, QString *error)
+// Inserts one mailing under a fresh number of its manuscript and marks the
+// manuscript mailed; the write's key is the number used.
+RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count)
 {
-    const QVariant when = dialect_of(db).bind_date(parse_dialog_date(f.date_text));
-    const KeyResult k = insert_with_new_key(
-        db, key_formats::mailing(article_number), [&](const QString &key, QSqlError *err) {
-            Sql q(db);
-            const bool ok = q.exec(
-                QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间],[寄刊人],[邮递单位],"
-                               "[邮件编号],[寄刊数量],[附寄内容],[收件人],[收件地址],[收件电话],[备注]) "
-                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                {key, article_number, when, f.sender, f.courier, f.waybill, count, f.enclosed, f.receiver,
-                 f.address, f.phone, f.remark});
-            if (!ok && err)
-                *err = q.error();
-            return ok;
-        });
-    if (!k.ok) {
-        *error = k.message;
-        return false;
-    }
-    if (number)
-        *number = k.key;
-    return true;
+    RowWrite w = insert_row_with_new_key(
+        db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
+        {{QStringLiteral("文章编号"), article_number},
+         {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+         {QStringLiteral("寄刊人"), f.sender},
+         {QStringLiteral("邮递单位"), f.courier},
+         {QStringLiteral("邮件编号"), f.waybill},
+         {QStringLiteral("寄刊数量"), count},
+         {QStringLiteral("附寄内容"), f.enclosed},
+         {QStringLiteral("收件人"), f.receiver},
+         {QStringLiteral("收件地址"), f.address},
+         {QStringLiteral("收件电话"), f.phone},
+         {QStringLiteral("备注"), f.remark}});
+    if (w.ok && !set_mailed(db, article_number, &w.message))
+        w.ok = false;
+    return w;
 }
 
 } // namespace
@@ -129,21 +125,15 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     r.message = check_mailing_fields(f);
     if (!r.message.isEmpty())
         return r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     QString number;
-    ok = ok && insert_mailing(db, article_number, f, count_value(f.count_text), &number, &error)
-        && set_mailed(db, article_number, &error);
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? QString() : failed(error);
-    if (ok)
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
+        const RowWrite w = add_mailing_row(db, article, f, count_value(f.count_text));
+        number = w.key;
+        return Outcome{w.ok, w.message};
+    });
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? QString() : failed(done.message);
+    if (done.ok)
         r.keys << number;
     return r;
 }
@@ -213,24 +203,12 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         return r;
     }
     const int count = count_value(f.count_text);
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    for (const QString &article : article_numbers) {
-        if (!ok)
-            break;
-        ok = insert_mailing(db, article, f, count, nullptr, &error) && set_mailed(db, article, &error);
-        if (!ok)
-            error = article + QStringLiteral("：") + error;
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? mailing_texts::kBatchSaved : failed(error);
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
+        const RowWrite w = add_mailing_row(db, article, f, count);
+        return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);
+    });
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? mailing_texts::kBatchSaved : failed(done.message);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <QPair>
 #include <QVariant>
@@ -15,7 +16,7 @@ namespace manudesk {
 
 namespace {
 
-using ColumnValues = QList<QPair<QString, QVariant>>;
+using ColumnValues = RowValues;
 
 const QString kInReview = QStringLiteral("在审稿件");
 const QString kConcluded = QStringLiteral("审结稿件");
@@ -25,31 +26,6 @@ const QString kToPublish = QStringLiteral("待出刊稿件");
 QVariant date_value(const QSqlDatabase &db, const QString &text)
 {
     return dialect_of(db).bind_date(parse_dialog_date(text));
-}
-
-// One UPDATE of a manuscript row; the column names are written in code.
-bool update_article(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, QString *error)
-{
-    QStringList parts;
-    QVariantList params;
-    for (const auto &cv : sets) {
-        parts << quote_identifier(cv.first) + QStringLiteral(" = ?");
-        params << cv.second;
-    }
-    params << number;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ?").arg(parts.join(QStringLiteral(", "))),
-                params)) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    if (q.rows_affected() == 0) {
-        if (error)
-            *error = QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number);
-        return false;
-    }
-    return true;
 }
 
 // The stage columns plus the page-fee rule, then the recomputation when the
@@ -68,8 +44,10 @@ bool write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues
         sets << qMakePair(QStringLiteral("应交版面费"), QVariant(fee))
              << qMakePair(QStringLiteral("应交款合计"), QVariant(fee + writing.toDouble()));
     }
-    if (!update_article(db, number, sets, error))
+    if (const Outcome updated = update_article_row(db, number, sets); !updated) {
+        *error = updated.message;
         return false;
+    }
     if (changed || settle_always)
         return settle_article_money(db, number, error);
     return true;
@@ -80,51 +58,38 @@ QString failed_text(const QString &error)
     return error.isEmpty() ? review_texts::kSaveFailed : review_texts::kSaveFailed + QLatin1Char('\n') + error;
 }
 
+// The outcome of a unit of work as the dialogs show it.
+StageResult stage_result(const Outcome &done, const QString &done_text)
+{
+    StageResult r;
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? done_text : failed_text(done.message);
+    return r;
+}
+
+// The stage columns of each manuscript, all in one unit of work; a batch's
+// failure names the manuscript.
+Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
+                   const QString &fee_text, double reference_fee, bool settle_always, bool name_failure)
+{
+    return run_batch(db, numbers, [&](const QString &n) {
+        QString error;
+        if (!write_stage_row(db, n, sets, fee_text, reference_fee, settle_always, &error))
+            return Outcome::failure(name_failure ? n + QStringLiteral("：") + error : error);
+        return Outcome::success();
+    });
+}
+
 StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets,
                     const QString &fee_text, double reference_fee, const QString &done_text)
 {
-    StageResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    if (ok)
-        ok = write_stage_row(db, number, sets, fee_text, reference_fee, false, &error);
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = ok;
-    r.written = ok;
-    r.message = ok ? done_text : failed_text(error);
-    return r;
+    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false), done_text);
 }
 
 StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
                      const QString &fee_text, double reference_fee, const QString &done_text)
 {
-    StageResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    for (const QString &number : numbers) {
-        if (!ok)
-            break;
-        ok = write_stage_row(db, number, sets, fee_text, reference_fee, false, &error);
-        if (!ok)
-            error = number + QStringLiteral("：") + error;
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = ok;
-    r.written = ok;
-    r.message = ok ? done_text : failed_text(error);
-    return r;
+    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true), done_text);
 }
 
 StageResult refused(const QString &text)
@@ -146,6 +111,16 @@ QString unreadable_text(const QString &date_label, const QString &date_text, con
 }
 
 } // namespace
+
+Outcome update_article_row(const QSqlDatabase &db, const QString &number, const RowValues &values)
+{
+    const RowWrite w = update_row(db, QStringLiteral("文章信息表"), number, values, QStringLiteral("文章编号"));
+    if (!w.ok)
+        return Outcome::failure(w.message);
+    if (w.changed == 0)
+        return Outcome::failure(QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number));
+    return Outcome::success();
+}
 
 ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
 {
@@ -220,13 +195,7 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
     };
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
-        QString error;
-        Transaction tx(db);
-        bool ok = tx.started() && write_stage_row(db, number, sets, in.fee_text, in.reference_fee, true, &error);
-        if (ok)
-            ok = tx.commit(&error);
-        else
-            tx.rollback();
+        const bool ok = write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false).ok;
         out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
         ok ? ++out.saved : ++out.failed;
     }

@@ -5,6 +5,8 @@
 
 #include "stages/stage_result.h"
 
+#include "core/rows.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,10 @@ struct ReviewArticle {
 };
 
 ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number);
+
+// Sets the given columns of one manuscript (in one statement); a number
+// without a row is a failure.
+Outcome update_article_row(const QSqlDatabase &db, const QString &number, const RowValues &values);
 
 // A fee box against the reference fee: empty or no number reads as 0;
 // changed when it differs by more than the money tolerance.

@@ -6,6 +6,8 @@
 #include "core/list_query.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "stages/ghost_writing.h"
 
 namespace manudesk {
 
@@ -45,19 +47,18 @@ bool update_task_article(const QSqlDatabase &db, const QString &writer_number, c
 
 Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number)
 {
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章编号], [文章标题], [任务说明], [开始时间], [任务金额] FROM [代写任务明细表] "
-                               "WHERE [任务编号] = ?"),
-                {task_number}))
-        return Fetched<TaskValues>::failed(q.error_text());
-    if (!q.next())
-        return Fetched<TaskValues>::missing();
+    const Fetched<Row> row = read_row(db, QStringLiteral("代写任务明细表"), task_number,
+                                      {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("任务说明"),
+                                       QStringLiteral("开始时间"), QStringLiteral("任务金额")},
+                                      QStringLiteral("任务编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<TaskValues>::missing() : Fetched<TaskValues>::failed(row.error);
     TaskValues out;
-    out.article_number = q.value(0).toString();
-    out.title = q.value(1).toString();
-    out.description = q.value(2).toString();
-    out.start = read_date(q.value(3)).date();
-    out.amount = q.value(4).toDouble();
+    out.article_number = row->text(QStringLiteral("文章编号"));
+    out.title = row->text(QStringLiteral("文章标题"));
+    out.description = row->text(QStringLiteral("任务说明"));
+    out.start = row->date(QStringLiteral("开始时间")).date();
+    out.amount = row->amount(QStringLiteral("任务金额"));
     return Fetched<TaskValues>::found(out);
 }
 
@@ -76,18 +77,8 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         r.message = task_texts::kSaveFailed + error;
         return r;
     }
-    const KeyResult k = insert_with_new_key(db, key_formats::writer_task(writer_number),
-                                            [&](const QString &key, QSqlError *err) {
-        Sql q(db);
-        const bool ok = q.exec(
-            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[文章编号],[文章标题],[任务说明],"
-                           "[开始时间],[任务金额],[任务状态]) VALUES (?,?,?,?,?,?,?,?)"),
-            {key, writer_number, v.article_number, v.title, v.description, bind_day(db, v.start), v.amount,
-             QStringLiteral("在写稿件")});
-        if (!ok && err)
-            *err = q.error();
-        return ok;
-    });
+    const RowWrite k = insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start,
+                                          v.amount);
     if (!k.ok || !settle_article_money(db, v.article_number, &error) || !tx.commit(&error)) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + (k.ok ? error : k.message);

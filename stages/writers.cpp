@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -115,43 +116,19 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
         return r;
     }
     const QString category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
-    const QVariantList values{rec.name, rec.qq, rec.phone, rec.mail, rec.wechat, rec.residence, rec.education,
-                              rec.degree, rec.major, rec.scope, rec.account, category};
-    if (add) {
-        const KeyResult k = insert_with_new_key(db, key_formats::writer(), [&](const QString &key, QSqlError *err) {
-            Sql q(db);
-            QVariantList p{key};
-            p += values;
-            const bool ok = q.exec(
-                QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[联系QQ],[联系手机],[联系邮箱],[微信号],"
-                               "[现居住地],[当前学历],[当前学位],[毕业专业],[写作范围],[收款账号],[代写计费类别]) "
-                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                p);
-            if (!ok && err)
-                *err = q.error();
-            return ok;
-        });
-        if (!k.ok) {
-            r.message = writer_texts::kSaveFailed;
-            return r;
-        }
-        r.ok = true;
-        r.number = k.key;
-        return r;
-    }
-    Sql q(db);
-    QVariantList p = values;
-    p << rec.number;
-    if (!q.exec(QStringLiteral("UPDATE [写手信息表] SET [写手姓名] = ?, [联系QQ] = ?, [联系手机] = ?, [联系邮箱] = ?, "
-                               "[微信号] = ?, [现居住地] = ?, [当前学历] = ?, [当前学位] = ?, [毕业专业] = ?, "
-                               "[写作范围] = ?, [收款账号] = ?, [代写计费类别] = ? WHERE [写手编号] = ?"),
-                p)
-        || q.rows_affected() < 1) {
+    const QStringList texts{rec.name, rec.qq, rec.phone, rec.mail, rec.wechat, rec.residence, rec.education,
+                            rec.degree, rec.major, rec.scope, rec.account, category};
+    RowValues values;
+    for (int i = 0; i < texts.size(); ++i)
+        values << qMakePair(writer_columns().at(i + 1), QVariant(texts.at(i)));
+    const RowWrite w = add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
+                           : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
+    if (!w.ok || w.changed < 1) {
         r.message = writer_texts::kSaveFailed;
         return r;
     }
     r.ok = true;
-    r.number = rec.number;
+    r.number = w.key;
     return r;
 }
 
@@ -224,21 +201,14 @@ Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
 
 Outcome settle_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
-    Transaction tx(db);
-    QStringList seen;
-    QString error;
-    for (const QString &n : article_numbers) {
-        if (seen.contains(n))
-            continue;
-        seen << n;
-        if (!settle_article_money(db, n, &error)) {
-            tx.rollback();
+    QStringList once = article_numbers;
+    once.removeDuplicates();
+    return run_batch(db, once, [&](const QString &n) {
+        QString error;
+        if (!settle_article_money(db, n, &error))
             return Outcome::failure(error);
-        }
-    }
-    if (!tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+        return Outcome::success();
+    });
 }
 
 } // namespace manudesk
