@@ -1,5 +1,7 @@
 #include "stages/ghost_writing.h"
 
+#include "stages/publication.h"
+
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
@@ -102,17 +104,17 @@ double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
 ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &article_number)
 {
     ArrangementStart s;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题], [代写稿人], [代写开始时间], [代写计价数量] FROM [文章信息表] "
-                               "WHERE [文章编号] = ?"),
-                {article_number})
-        || !q.next())
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
+                                      {QStringLiteral("文章标题"), QStringLiteral("代写稿人"),
+                                       QStringLiteral("代写开始时间"), QStringLiteral("代写计价数量")},
+                                      QStringLiteral("文章编号"));
+    if (!row.has_value())
         return s;
     s.found = true;
-    s.title = q.value(0).toString();
-    s.writer_entry = q.value(1).toString();
-    s.start = stored_dialog_date(q.value(2));
-    s.quantity = q.value(3).toDouble();
+    s.title = row->text(QStringLiteral("文章标题"));
+    s.writer_entry = row->text(QStringLiteral("代写稿人"));
+    s.start = stored_dialog_date(row->value(QStringLiteral("代写开始时间")));
+    s.quantity = row->value(QStringLiteral("代写计价数量")).toDouble();
     return s;
 }
 
@@ -179,19 +181,20 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
 CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number)
 {
     CompletionStart s;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题], [作者姓名], [代写稿人], [代写开始时间], [代写完成时间], "
-                               "[代写稿交作者时间] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article_number})
-        || !q.next())
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
+                                      {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("代写稿人"),
+                                       QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"),
+                                       QStringLiteral("代写稿交作者时间")},
+                                      QStringLiteral("文章编号"));
+    if (!row.has_value())
         return s;
     s.found = true;
-    s.title = q.value(0).toString();
-    s.author = q.value(1).toString();
-    s.writer_entry = q.value(2).toString();
-    s.start = stored_dialog_date(q.value(3));
-    s.completed = stored_dialog_date(q.value(4));
-    s.handed_over = stored_dialog_date(q.value(5));
+    s.title = row->text(QStringLiteral("文章标题"));
+    s.author = row->text(QStringLiteral("作者姓名"));
+    s.writer_entry = row->text(QStringLiteral("代写稿人"));
+    s.start = stored_dialog_date(row->value(QStringLiteral("代写开始时间")));
+    s.completed = stored_dialog_date(row->value(QStringLiteral("代写完成时间")));
+    s.handed_over = stored_dialog_date(row->value(QStringLiteral("代写稿交作者时间")));
     return s;
 }
 
@@ -254,21 +257,7 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
 
 FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
-    FinishResult r;
-    const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
-        Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? AND [合作类型] = ? "
-                                   "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-                    {kFinished, number, QStringLiteral("代写"), QStringLiteral("已清账"), QStringLiteral("已清账")}))
-            return Outcome::failure(q.error_text());
-        r.marked += qMax(0, q.rows_affected());
-        return Outcome::success();
-    });
-    r.ok = done.ok;
-    r.message = done.message;
-    if (!r.ok)
-        r.marked = 0;
-    return r;
+    return mark_articles_finished(db, article_numbers, QStringLiteral("代写"));
 }
 
 Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &article_number)

@@ -55,15 +55,16 @@ KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number
 ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number)
 {
     ArticleReceiver r;
-    Sql q(db);
-    if (q.exec(QStringLiteral("SELECT [文章标题],[收刊人],[寄刊地址],[联系电话] FROM [文章信息表] WHERE [文章编号] = ?"),
-               {article_number})
-        && q.next()) {
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
+                                      {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("寄刊地址"),
+                                       QStringLiteral("联系电话")},
+                                      QStringLiteral("文章编号"));
+    if (row.has_value()) {
         r.found = true;
-        r.title = q.value(0).toString();
-        r.receiver = q.value(1).toString();
-        r.address = q.value(2).toString();
-        r.phone = q.value(3).toString();
+        r.title = row->text(QStringLiteral("文章标题"));
+        r.receiver = row->text(QStringLiteral("收刊人"));
+        r.address = row->text(QStringLiteral("寄刊地址"));
+        r.phone = row->text(QStringLiteral("联系电话"));
     }
     return r;
 }
@@ -83,25 +84,22 @@ Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_numb
 
 Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_number)
 {
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [寄刊编号],[寄刊时间],[寄刊人],[邮递单位],[邮件编号],[寄刊数量],[附寄内容],"
-                               "[收件人],[收件地址],[收件电话],[备注] FROM [寄刊登记表] WHERE [寄刊编号] = ?"),
-                {mail_number}))
-        return Fetched<MailingFields>::failed(q.error_text());
-    if (!q.next())
-        return Fetched<MailingFields>::missing();
+    const Fetched<Row> row = read_row(db, QStringLiteral("寄刊登记表"), mail_number, {}, QStringLiteral("寄刊编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<MailingFields>::missing() : Fetched<MailingFields>::failed(row.error);
+    const Row &r = *row;
     MailingFields out;
-    out.number = q.value(0).toString();
-    out.date_text = dialog_date_text(q.value(1));
-    out.sender = q.value(2).toString();
-    out.courier = q.value(3).toString();
-    out.waybill = q.value(4).toString();
-    out.count_text = q.value(5).isNull() ? QString() : QString::number(q.value(5).toLongLong());
-    out.enclosed = q.value(6).toString();
-    out.receiver = q.value(7).toString();
-    out.address = q.value(8).toString();
-    out.phone = q.value(9).toString();
-    out.remark = q.value(10).toString();
+    out.number = r.text(QStringLiteral("寄刊编号"));
+    out.date_text = dialog_date_text(r.value(QStringLiteral("寄刊时间")));
+    out.sender = r.text(QStringLiteral("寄刊人"));
+    out.courier = r.text(QStringLiteral("邮递单位"));
+    out.waybill = r.text(QStringLiteral("邮件编号"));
+    out.count_text = r.is_null(QStringLiteral("寄刊数量")) ? QString() : QString::number(r.whole(QStringLiteral("寄刊数量")));
+    out.enclosed = r.text(QStringLiteral("附寄内容"));
+    out.receiver = r.text(QStringLiteral("收件人"));
+    out.address = r.text(QStringLiteral("收件地址"));
+    out.phone = r.text(QStringLiteral("收件电话"));
+    out.remark = r.text(QStringLiteral("备注"));
     return Fetched<MailingFields>::found(out);
 }
 

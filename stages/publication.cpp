@@ -74,17 +74,22 @@ StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &nu
     return run(db, numbers, date_text, count_value(count_text), publication_texts::kBatchSaved);
 }
 
-FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers)
+FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &cooperation)
 {
     FinishResult r;
     // A manuscript mailed twice is ticked on two rows.
     QStringList once = numbers;
     once.removeDuplicates();
+    QString sql = QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                                 "AND [财务收入状态] = ? AND [财务支出状态] = ?");
+    if (!cooperation.isEmpty())
+        sql += QStringLiteral(" AND [合作类型] = ?");
     const Outcome done = run_batch(db, once, [&](const QString &number) {
+        QVariantList params{QStringLiteral("已完结稿件"), number, QStringLiteral("已清账"), QStringLiteral("已清账")};
+        if (!cooperation.isEmpty())
+            params << cooperation;
         Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
-                                   "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-                    {QStringLiteral("已完结稿件"), number, QStringLiteral("已清账"), QStringLiteral("已清账")}))
+        if (!q.exec(sql, params))
             return Outcome::failure(q.error_text());
         r.marked += qMax(0, q.rows_affected());
         return Outcome::success();

@@ -126,26 +126,28 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
 {
     ReviewArticle a;
     a.number = number;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题],[作者姓名],[推荐人],[发表刊物],[期刊联系人],[审稿人],[送审时间],"
-                               "[审稿结果],[审稿意见],[安排刊期],[安排页码],[应交版面费] "
-                               "FROM [文章信息表] WHERE [文章编号] = ?"),
-                {number})
-        || !q.next())
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("文章信息表"), number,
+                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("发表刊物"),
+                  QStringLiteral("期刊联系人"), QStringLiteral("审稿人"), QStringLiteral("送审时间"), QStringLiteral("审稿结果"),
+                  QStringLiteral("审稿意见"), QStringLiteral("安排刊期"), QStringLiteral("安排页码"),
+                  QStringLiteral("应交版面费")},
+                 QStringLiteral("文章编号"));
+    if (!row.has_value())
         return a;
     a.found = true;
-    a.title = q.value(0).toString();
-    a.author = q.value(1).toString();
-    a.referrer = q.value(2).toString();
-    a.journal = q.value(3).toString();
-    a.contact = q.value(4).toString();
-    a.reviewer = q.value(5).toString();
-    a.submitted = dialog_date_text(q.value(6));
-    a.result = q.value(7).toString();
-    a.opinion = q.value(8).toString();
-    a.issue = q.value(9).toString();
-    a.pages = q.value(10).toString();
-    a.page_fee = q.value(11).toDouble();
+    a.title = row->text(QStringLiteral("文章标题"));
+    a.author = row->text(QStringLiteral("作者姓名"));
+    a.referrer = row->text(QStringLiteral("推荐人"));
+    a.journal = row->text(QStringLiteral("发表刊物"));
+    a.contact = row->text(QStringLiteral("期刊联系人"));
+    a.reviewer = row->text(QStringLiteral("审稿人"));
+    a.submitted = dialog_date_text(row->value(QStringLiteral("送审时间")));
+    a.result = row->text(QStringLiteral("审稿结果"));
+    a.opinion = row->text(QStringLiteral("审稿意见"));
+    a.issue = row->text(QStringLiteral("安排刊期"));
+    a.pages = row->text(QStringLiteral("安排页码"));
+    a.page_fee = row->value(QStringLiteral("应交版面费")).toDouble();
     return a;
 }
 
