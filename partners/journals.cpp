@@ -299,12 +299,14 @@ JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &num
     JournalPricePanel p;
     Sql q(db);
     if (state.is_admin()) {
-        if (q.exec(QStringLiteral("SELECT [本级对作者价],[本级对代理价],[期刊备注] FROM [合作期刊信息表] WHERE [期刊编号] = ?"),
-                   {number})
-            && q.next()) {
-            p.author_price = number_text(q.value(0));
-            p.agent_price = number_text(q.value(1));
-            p.note = q.value(2).toString();
+        const Fetched<Row> row =
+            read_row(db, kJournalTable, number,
+                     {QStringLiteral("本级对作者价"), QStringLiteral("本级对代理价"), QStringLiteral("期刊备注")},
+                     kIncludedNumbers);
+        if (row.has_value()) {
+            p.author_price = number_text(row->value(QStringLiteral("本级对作者价")));
+            p.agent_price = number_text(row->value(QStringLiteral("本级对代理价")));
+            p.note = row->text(QStringLiteral("期刊备注"));
         }
     } else if (q.exec(QStringLiteral("SELECT p.[对作者价],p.[对代理价],p.[备注] FROM [期刊员工自定价信息表] p "
                                      "JOIN [合作期刊信息表] j ON p.[定价期刊] = j.[期刊编号] "

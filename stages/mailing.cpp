@@ -212,15 +212,15 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
 
 WaybillReceiver recall_waybill(const QSqlDatabase &db, const QString &waybill)
 {
+    // The first mailing (lowest 寄刊ID) with that waybill.
     WaybillReceiver w;
-    Sql q(db);
-    if (q.exec(dialect_of(db).first_row(QStringLiteral("SELECT [收件人],[收件地址],[收件电话] FROM [寄刊登记表] "
-                                                       "WHERE [邮件编号] = ? ORDER BY [寄刊ID]")),
-               {waybill})
-        && q.next()) {
-        w.receiver = q.value(0).toString();
-        w.address = q.value(1).toString();
-        w.phone = q.value(2).toString();
+    const Fetched<Row> row = read_row(db, QStringLiteral("寄刊登记表"), waybill,
+                                      {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话")},
+                                      QStringLiteral("邮件编号"));
+    if (row.has_value()) {
+        w.receiver = row->text(QStringLiteral("收件人"));
+        w.address = row->text(QStringLiteral("收件地址"));
+        w.phone = row->text(QStringLiteral("收件电话"));
     }
     return w;
 }
