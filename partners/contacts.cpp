@@ -128,8 +128,8 @@ Outcome delete_contact(const QSqlDatabase &db, const QString &number)
     // number must not show them.
     Transaction tx(db);
     QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, &error)
-        || !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, &error)) {
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, &error) ||
+        !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, &error)) {
         tx.rollback();
         return Outcome::failure(error);
     }
@@ -161,11 +161,11 @@ bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListMod
 Quotation load_quotation(const QSqlDatabase &db, int id)
 {
     Quotation q;
-    const QVariantMap row = row_map(read_row(db, QStringLiteral("期刊联系人报价表"), id,
-                                             {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"),
-                                              QStringLiteral("联系人姓名"), QStringLiteral("计价标准"),
-                                              QStringLiteral("合作价格"), QStringLiteral("有关要求"), QStringLiteral("备注")},
-                                             QStringLiteral("报价ID")));
+    const QVariantMap row = row_map(read_row(
+        db, QStringLiteral("期刊联系人报价表"), id,
+        {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"), QStringLiteral("联系人姓名"),
+         QStringLiteral("计价标准"), QStringLiteral("合作价格"), QStringLiteral("有关要求"), QStringLiteral("备注")},
+        QStringLiteral("报价ID")));
     if (row.isEmpty())
         return q;
     q.id = id;
@@ -204,9 +204,12 @@ Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
         // No quotation chosen: there is nothing to change.
         return Outcome::failure(QStringLiteral("数据保存失败！"));
     }
-    RowValues values{{QStringLiteral("联系人编号"), q.contact_number}, {QStringLiteral("联系人姓名"), q.contact_name},
-                     {QStringLiteral("计价标准"), q.basis},           {QStringLiteral("合作价格"), price},
-                     {QStringLiteral("有关要求"), q.requirements},    {QStringLiteral("备注"), q.note}};
+    RowValues values{{QStringLiteral("联系人编号"), q.contact_number},
+                     {QStringLiteral("联系人姓名"), q.contact_name},
+                     {QStringLiteral("计价标准"), q.basis},
+                     {QStringLiteral("合作价格"), price},
+                     {QStringLiteral("有关要求"), q.requirements},
+                     {QStringLiteral("备注"), q.note}};
     const QString table = QStringLiteral("期刊联系人报价表");
     RowWrite w;
     if (adding) {

@@ -52,7 +52,8 @@ Outcome insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QStrin
 
 Outcome update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value)
 {
-    const RowWrite w = update_row(db, lookup_table(kind), id, {{lookup_value_column(kind), value}}, lookup_id_column(kind));
+    const RowWrite w =
+        update_row(db, lookup_table(kind), id, {{lookup_value_column(kind), value}}, lookup_id_column(kind));
     return Outcome{w.ok, w.message};
 }
 

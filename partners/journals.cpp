@@ -128,10 +128,11 @@ Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers)
 {
     return run_batch(db, numbers, [&](const QString &n) {
         for (const JournalDependant &d : kJournalDependants) {
-            const Outcome gone = exec_outcome(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                                      .arg(quote_identifier(QString::fromUtf16(d.table)),
-                                                           quote_identifier(QString::fromUtf16(d.column))),
-                                              {n});
+            const Outcome gone = exec_outcome(
+                db,
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                    .arg(quote_identifier(QString::fromUtf16(d.table)), quote_identifier(QString::fromUtf16(d.column))),
+                {n});
             if (!gone)
                 return gone;
         }
@@ -145,8 +146,7 @@ Outcome clear_journals(const QSqlDatabase &db)
     Transaction tx(db);
     QString error;
     for (const JournalDependant &d : kJournalDependants) {
-        if (!exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(d.table)), {},
-                      &error)) {
+        if (!exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(d.table)), {}, &error)) {
             tx.rollback();
             return Outcome::failure(error);
         }

@@ -39,8 +39,7 @@ Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &numbe
 
 // Adding: the record gets a new number (retried on a clash). Changing: the
 // row of `number` is updated; empty pictures leave the stored ones alone.
-RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding,
-                        const QString &number = {});
+RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number = {});
 
 // Deletes the journals with their quotations, payment accounts, indexing
 // platforms and staff own prices, all in one transaction.

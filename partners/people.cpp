@@ -199,10 +199,11 @@ PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
 {
     PickedAuthor p;
     p.number = number;
-    const QVariantMap row = row_map(read_row(db, kAuthorTable, number,
-                                             {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
-                                              QStringLiteral("邮政编码"), QStringLiteral("手机1")},
-                                             QStringLiteral("编号")));
+    const QVariantMap row =
+        row_map(read_row(db, kAuthorTable, number,
+                         {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
+                          QStringLiteral("邮政编码"), QStringLiteral("手机1")},
+                         QStringLiteral("编号")));
     p.name = row.value(QStringLiteral("姓名")).toString();
     p.unit = row.value(QStringLiteral("工作单位")).toString();
     p.address = row.value(QStringLiteral("通联地址")).toString();

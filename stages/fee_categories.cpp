@@ -1,11 +1,11 @@
 #include "stages/fee_categories.h"
 
-#include "core/typed_values.h"
-#include "stages/publication.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
+#include "stages/publication.h"
 
 namespace manudesk {
 
@@ -45,9 +45,9 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
                            {QStringLiteral("计价单位"), in.unit},
                            {QStringLiteral("说明"), in.note},
                            {QStringLiteral("排序号"), count_value(in.sort)}};
-    const RowWrite w = is_new
-        ? insert_row_with_new_key(db, QStringLiteral("代写计费类别表"), key_formats::fee_category(), values)
-        : update_row(db, QStringLiteral("代写计费类别表"), in.code, values, QStringLiteral("编号"));
+    const RowWrite w =
+        is_new ? insert_row_with_new_key(db, QStringLiteral("代写计费类别表"), key_formats::fee_category(), values)
+               : update_row(db, QStringLiteral("代写计费类别表"), in.code, values, QStringLiteral("编号"));
     if (!w.ok || w.changed < 1) {
         r.message = kSaveFailed;
         return r;
@@ -60,7 +60,7 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
 Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
 {
     if (code.isEmpty())
-        return Outcome::success();   // nothing chosen: nothing to delete
+        return Outcome::success(); // nothing chosen: nothing to delete
     // Writers and manuscripts name their category by its number: while one
     // does, the category stays, so a later category never takes its place.
     Transaction tx(db);
@@ -75,8 +75,8 @@ Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
         return Outcome::failure(error);
     if (users > 0)
         return Outcome::failure(fee_category_texts::kInUse);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error)
-        || !tx.commit(&error))
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error) ||
+        !tx.commit(&error))
         return Outcome::failure(error);
     return Outcome::success();
 }
@@ -84,8 +84,9 @@ Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
 Outcome load_fee_categories(const QSqlDatabase &db, ListModel *model)
 {
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [排序号]) AS [序号], [编号], [写费类名], [对象类别], "
-                               "[单价], [计价单位], [说明], [排序号] FROM [代写计费类别表] ORDER BY [排序号]"))) {
+    if (!q.exec(
+            QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [排序号]) AS [序号], [编号], [写费类名], [对象类别], "
+                           "[单价], [计价单位], [说明], [排序号] FROM [代写计费类别表] ORDER BY [排序号]"))) {
         model->clear_rows();
         return Outcome::failure(q.error_text());
     }

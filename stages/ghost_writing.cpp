@@ -21,11 +21,10 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
 }
 
 // The task row of one manuscript for one arrangement, with a fresh key.
-RowWrite insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title,
-                     const Arrangement &a)
+RowWrite insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title, const Arrangement &a)
 {
-    return insert_writer_task(db, writer_number_of_entry(a.writer_entry), article_number, title, a.description,
-                              a.start, a.amount);
+    return insert_writer_task(db, writer_number_of_entry(a.writer_entry), article_number, title, a.description, a.start,
+                              a.amount);
 }
 
 // The manuscript's ghost-writing columns; false when the row is missing.
@@ -162,8 +161,8 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
         // A manuscript arranged again gets the new writer's task only, as in
         // the single dialog: the earlier task would still count as owed.
         const bool rearranged = !start.writer_entry.isEmpty();
-        if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error))
-            || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error))
+        if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error)) ||
+            !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error))
             return Outcome::failure(error);
         r.keys << key.key;
         return Outcome::success();
@@ -181,11 +180,11 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
 CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number)
 {
     CompletionStart s;
-    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
-                                      {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("代写稿人"),
-                                       QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"),
-                                       QStringLiteral("代写稿交作者时间")},
-                                      QStringLiteral("文章编号"));
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("文章信息表"), article_number,
+                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("代写稿人"),
+                  QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"), QStringLiteral("代写稿交作者时间")},
+                 QStringLiteral("文章编号"));
     if (!row.has_value())
         return s;
     s.found = true;
@@ -263,7 +262,8 @@ FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringL
 Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &article_number)
 {
     Sql a(db);
-    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number}))
+    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"),
+                {article_number}))
         return Fetched<QString>::failed(a.error_text());
     QString title, writer_entry;
     if (a.next()) {

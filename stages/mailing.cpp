@@ -3,10 +3,10 @@
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
-#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
 namespace manudesk {
 
@@ -27,19 +27,19 @@ bool set_mailed(const QSqlDatabase &db, const QString &article_number, QString *
 // manuscript mailed; the write's key is the number used.
 RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count)
 {
-    RowWrite w = insert_row_with_new_key(
-        db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
-        {{QStringLiteral("文章编号"), article_number},
-         {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
-         {QStringLiteral("寄刊人"), f.sender},
-         {QStringLiteral("邮递单位"), f.courier},
-         {QStringLiteral("邮件编号"), f.waybill},
-         {QStringLiteral("寄刊数量"), count},
-         {QStringLiteral("附寄内容"), f.enclosed},
-         {QStringLiteral("收件人"), f.receiver},
-         {QStringLiteral("收件地址"), f.address},
-         {QStringLiteral("收件电话"), f.phone},
-         {QStringLiteral("备注"), f.remark}});
+    RowWrite w =
+        insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
+                                {{QStringLiteral("文章编号"), article_number},
+                                 {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+                                 {QStringLiteral("寄刊人"), f.sender},
+                                 {QStringLiteral("邮递单位"), f.courier},
+                                 {QStringLiteral("邮件编号"), f.waybill},
+                                 {QStringLiteral("寄刊数量"), count},
+                                 {QStringLiteral("附寄内容"), f.enclosed},
+                                 {QStringLiteral("收件人"), f.receiver},
+                                 {QStringLiteral("收件地址"), f.address},
+                                 {QStringLiteral("收件电话"), f.phone},
+                                 {QStringLiteral("备注"), f.remark}});
     if (w.ok && !set_mailed(db, article_number, &w.message))
         w.ok = false;
     return w;
@@ -55,10 +55,10 @@ KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number
 ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number)
 {
     ArticleReceiver r;
-    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
-                                      {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("寄刊地址"),
-                                       QStringLiteral("联系电话")},
-                                      QStringLiteral("文章编号"));
+    const Fetched<Row> row = read_row(
+        db, QStringLiteral("文章信息表"), article_number,
+        {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("寄刊地址"), QStringLiteral("联系电话")},
+        QStringLiteral("文章编号"));
     if (row.has_value()) {
         r.found = true;
         r.title = row->text(QStringLiteral("文章标题"));
@@ -94,7 +94,8 @@ Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_
     out.sender = r.text(QStringLiteral("寄刊人"));
     out.courier = r.text(QStringLiteral("邮递单位"));
     out.waybill = r.text(QStringLiteral("邮件编号"));
-    out.count_text = r.is_null(QStringLiteral("寄刊数量")) ? QString() : QString::number(r.whole(QStringLiteral("寄刊数量")));
+    out.count_text =
+        r.is_null(QStringLiteral("寄刊数量")) ? QString() : QString::number(r.whole(QStringLiteral("寄刊数量")));
     out.enclosed = r.text(QStringLiteral("附寄内容"));
     out.receiver = r.text(QStringLiteral("收件人"));
     out.address = r.text(QStringLiteral("收件地址"));
@@ -214,9 +215,9 @@ WaybillReceiver recall_waybill(const QSqlDatabase &db, const QString &waybill)
 {
     // The first mailing (lowest 寄刊ID) with that waybill.
     WaybillReceiver w;
-    const Fetched<Row> row = read_row(db, QStringLiteral("寄刊登记表"), waybill,
-                                      {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话")},
-                                      QStringLiteral("邮件编号"));
+    const Fetched<Row> row = read_row(
+        db, QStringLiteral("寄刊登记表"), waybill,
+        {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话")}, QStringLiteral("邮件编号"));
     if (row.has_value()) {
         w.receiver = row->text(QStringLiteral("收件人"));
         w.address = row->text(QStringLiteral("收件地址"));

@@ -2,9 +2,9 @@
 
 #include "stages/review_fields.h"
 
-#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <climits>
 
@@ -25,9 +25,8 @@ Outcome write_publication(const QSqlDatabase &db, const QString &number, const Q
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,
                 const QString &done_text)
 {
-    const Outcome done = run_batch(db, numbers, [&](const QString &number) {
-        return write_publication(db, number, date_text, count);
-    });
+    const Outcome done =
+        run_batch(db, numbers, [&](const QString &number) { return write_publication(db, number, date_text, count); });
     StageResult r;
     r.ok = r.written = done.ok;
     r.message = done.ok ? done_text : review_texts::kSaveFailed + QLatin1Char('\n') + done.message;

@@ -2,12 +2,12 @@
 
 #include "stages/review_fields.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <QPair>
 #include <QVariant>
@@ -80,8 +80,8 @@ Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const Col
     });
 }
 
-StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets,
-                    const QString &fee_text, double reference_fee, const QString &done_text)
+StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, const QString &fee_text,
+                    double reference_fee, const QString &done_text)
 {
     return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false), done_text);
 }
@@ -128,10 +128,10 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
     a.number = number;
     const Fetched<Row> row =
         read_row(db, QStringLiteral("文章信息表"), number,
-                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("发表刊物"),
-                  QStringLiteral("期刊联系人"), QStringLiteral("审稿人"), QStringLiteral("送审时间"), QStringLiteral("审稿结果"),
-                  QStringLiteral("审稿意见"), QStringLiteral("安排刊期"), QStringLiteral("安排页码"),
-                  QStringLiteral("应交版面费")},
+                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("推荐人"),
+                  QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审稿人"),
+                  QStringLiteral("送审时间"), QStringLiteral("审稿结果"), QStringLiteral("审稿意见"),
+                  QStringLiteral("安排刊期"), QStringLiteral("安排页码"), QStringLiteral("应交版面费")},
                  QStringLiteral("文章编号"));
     if (!row.has_value())
         return a;

@@ -47,10 +47,11 @@ bool update_task_article(const QSqlDatabase &db, const QString &writer_number, c
 
 Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number)
 {
-    const Fetched<Row> row = read_row(db, QStringLiteral("代写任务明细表"), task_number,
-                                      {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("任务说明"),
-                                       QStringLiteral("开始时间"), QStringLiteral("任务金额")},
-                                      QStringLiteral("任务编号"));
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("代写任务明细表"), task_number,
+                 {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("任务说明"),
+                  QStringLiteral("开始时间"), QStringLiteral("任务金额")},
+                 QStringLiteral("任务编号"));
     if (!row.has_value())
         return row.ok() ? Fetched<TaskValues>::missing() : Fetched<TaskValues>::failed(row.error);
     TaskValues out;
@@ -77,8 +78,8 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         r.message = task_texts::kSaveFailed + error;
         return r;
     }
-    const RowWrite k = insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start,
-                                          v.amount);
+    const RowWrite k =
+        insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start, v.amount);
     if (!k.ok || !settle_article_money(db, v.article_number, &error) || !tx.commit(&error)) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + (k.ok ? error : k.message);

@@ -116,13 +116,14 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
         return r;
     }
     const QString category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
-    const QStringList texts{rec.name, rec.qq, rec.phone, rec.mail, rec.wechat, rec.residence, rec.education,
-                            rec.degree, rec.major, rec.scope, rec.account, category};
+    const QStringList texts{rec.name,      rec.qq,     rec.phone, rec.mail,  rec.wechat,  rec.residence,
+                            rec.education, rec.degree, rec.major, rec.scope, rec.account, category};
     RowValues values;
     for (int i = 0; i < texts.size(); ++i)
         values << qMakePair(writer_columns().at(i + 1), QVariant(texts.at(i)));
-    const RowWrite w = add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
-                           : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
+    const RowWrite w =
+        add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
+            : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
     if (!w.ok || w.changed < 1) {
         r.message = writer_texts::kSaveFailed;
         return r;
@@ -146,8 +147,8 @@ Outcome delete_writer(const QSqlDatabase &db, const QString &number)
         return Outcome::failure(error);
     if (tasks > 0)
         return Outcome::failure(writer_texts::kHasTasks);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, &error)
-        || !tx.commit(&error))
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, &error) ||
+        !tx.commit(&error))
         return Outcome::failure(error);
     return Outcome::success();
 }
@@ -189,8 +190,8 @@ Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
         query_scalar(db, QStringLiteral("SELECT [文章编号] FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number})
             .toString();
     QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, &error)
-        || (!article.isEmpty() && !settle_article_money(db, article, &error))) {
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, &error) ||
+        (!article.isEmpty() && !settle_article_money(db, article, &error))) {
         tx.rollback();
         return Outcome::failure(error);
     }

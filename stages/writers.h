@@ -50,7 +50,7 @@ Fetched<WriterRecord> load_writer(const QSqlDatabase &db, const QString &number)
 QStringList writer_fee_category_items(const QSqlDatabase &db);
 
 struct WriterSaveResult : Outcome {
-    QString number;                 // the key the writer was saved under
+    QString number; // the key the writer was saved under
 };
 // Add: a new key (the proposal if still free); modify: the row of rec.number.
 // fee_category_item is the box text "编号*写费类名" (or the bare 编号).
@@ -60,8 +60,8 @@ Outcome delete_writer(const QSqlDatabase &db, const QString &number);
 
 // The task grid of a writer: tab 0 "在写稿件", 1 "写就稿件"; with detail_field
 // set, the rows whose field contains detail_word. Totals over 任务金额.
-Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab,
-                          const QString &detail_field, const QString &detail_word, ListModel *model);
+Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
+                          const QString &detail_word, ListModel *model);
 const QStringList &task_detail_fields();
 
 // Deletes a task and recomputes its manuscript (one transaction).
