@@ -143,33 +143,30 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
     r.message = check_mailing_fields(f);
     if (!r.message.isEmpty())
         return r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    if (ok) {
-        Sql q(db);
-        ok = q.exec(QStringLiteral("UPDATE [寄刊登记表] SET [寄刊时间] = ?, [寄刊人] = ?, [邮递单位] = ?, [邮件编号] = ?, "
-                                   "[寄刊数量] = ?, [附寄内容] = ?, [收件人] = ?, [收件地址] = ?, [收件电话] = ?, "
-                                   "[备注] = ? WHERE [寄刊编号] = ?"),
-                    {dialect_of(db).bind_date(parse_dialog_date(f.date_text)), f.sender, f.courier, f.waybill,
-                     count_value(f.count_text), f.enclosed, f.receiver, f.address, f.phone, f.remark,
-                     f.number});
-        if (!ok)
-            error = q.error_text();
-        else if (q.rows_affected() == 0) {
-            ok = false;
-            error = QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number);
-        }
-    }
-    ok = ok && set_mailed(db, article_number, &error);
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? QString() : failed(error);
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
+        const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
+                                      {{QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+                                       {QStringLiteral("寄刊人"), f.sender},
+                                       {QStringLiteral("邮递单位"), f.courier},
+                                       {QStringLiteral("邮件编号"), f.waybill},
+                                       {QStringLiteral("寄刊数量"), count_value(f.count_text)},
+                                       {QStringLiteral("附寄内容"), f.enclosed},
+                                       {QStringLiteral("收件人"), f.receiver},
+                                       {QStringLiteral("收件地址"), f.address},
+                                       {QStringLiteral("收件电话"), f.phone},
+                                       {QStringLiteral("备注"), f.remark}},
+                                      QStringLiteral("寄刊编号"));
+        if (!w.ok)
+            return Outcome::failure(w.message);
+        if (w.changed == 0)
+            return Outcome::failure(QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number));
+        QString error;
+        if (!set_mailed(db, article, &error))
+            return Outcome::failure(error);
+        return Outcome::success();
+    });
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? QString() : failed(done.message);
     return r;
 }
 

@@ -108,38 +108,24 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         r.message = task_texts::kSaveFailed + error;
         return r;
     }
-    QStringList sets;
-    QVariantList params;
-    if (v.article_number != loaded.article_number) {
-        sets << QStringLiteral("[文章编号] = ?");
-        params << v.article_number;
-    }
-    if (v.title != loaded.title) {
-        sets << QStringLiteral("[文章标题] = ?");
-        params << v.title;
-    }
-    if (v.description != loaded.description) {
-        sets << QStringLiteral("[任务说明] = ?");
-        params << v.description;
-    }
-    if (v.start != loaded.start) {
-        sets << QStringLiteral("[开始时间] = ?");
-        params << bind_day(db, v.start);
-    }
+    // Only the changed task columns are written.
+    RowValues sets;
+    if (moved)
+        sets << qMakePair(QStringLiteral("文章编号"), QVariant(v.article_number));
+    if (v.title != loaded.title)
+        sets << qMakePair(QStringLiteral("文章标题"), QVariant(v.title));
+    if (v.description != loaded.description)
+        sets << qMakePair(QStringLiteral("任务说明"), QVariant(v.description));
+    if (v.start != loaded.start)
+        sets << qMakePair(QStringLiteral("开始时间"), bind_day(db, v.start));
     const bool amount_changed = !money_is_zero(v.amount - loaded.amount);
-    if (amount_changed) {
-        sets << QStringLiteral("[任务金额] = ?");
-        params << v.amount;
-    }
+    if (amount_changed)
+        sets << qMakePair(QStringLiteral("任务金额"), QVariant(v.amount));
     bool ok = true;
     if (!sets.isEmpty()) {
-        params << task_number;
-        Sql q(db);
-        ok = q.exec(QStringLiteral("UPDATE [代写任务明细表] SET %1 WHERE [任务编号] = ?").arg(sets.join(QStringLiteral(", "))),
-                    params)
-            && q.rows_affected() > 0;
-        if (!ok)
-            error = q.error_text();
+        const RowWrite w = update_row(db, QStringLiteral("代写任务明细表"), task_number, sets, QStringLiteral("任务编号"));
+        ok = w.ok && w.changed > 0;
+        error = w.message;
     }
     // A task moved to another manuscript changes the task sums of both.
     if (ok && (amount_changed || moved)) {
