@@ -30,27 +30,25 @@ QVariant date_value(const QSqlDatabase &db, const QString &text)
 
 // The stage columns plus the page-fee rule, then the recomputation when the
 // fee changed (or always, when asked). Runs inside the caller's transaction.
-bool write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
-                     double reference_fee, bool settle_always, QString *error)
+Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
+                        double reference_fee, bool settle_always)
 {
-    double fee = 0;
-    const bool changed = page_fee_changed(fee_text, reference_fee, &fee);
-    if (changed) {
+    const std::optional<double> fee = changed_page_fee(fee_text, reference_fee);
+    QString error;
+    if (fee) {
         bool ok = false;
         const QVariant writing = query_scalar(
-            db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"), {number}, &ok, error);
+            db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"), {number}, &ok, &error);
         if (!ok)
-            return false;
-        sets << qMakePair(QStringLiteral("应交版面费"), QVariant(fee))
-             << qMakePair(QStringLiteral("应交款合计"), QVariant(fee + writing.toDouble()));
+            return Outcome::failure(error);
+        sets << qMakePair(QStringLiteral("应交版面费"), QVariant(*fee))
+             << qMakePair(QStringLiteral("应交款合计"), QVariant(*fee + writing.toDouble()));
     }
-    if (const Outcome updated = update_article_row(db, number, sets); !updated) {
-        *error = updated.message;
-        return false;
-    }
-    if (changed || settle_always)
-        return settle_article_money(db, number, error);
-    return true;
+    if (const Outcome updated = update_article_row(db, number, sets); !updated)
+        return updated;
+    if ((fee || settle_always) && !settle_article_money(db, number, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 QString failed_text(const QString &error)
@@ -73,10 +71,10 @@ Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const Col
                    const QString &fee_text, double reference_fee, bool settle_always, bool name_failure)
 {
     return run_batch(db, numbers, [&](const QString &n) {
-        QString error;
-        if (!write_stage_row(db, n, sets, fee_text, reference_fee, settle_always, &error))
-            return Outcome::failure(name_failure ? n + QStringLiteral("：") + error : error);
-        return Outcome::success();
+        const Outcome written = write_stage_row(db, n, sets, fee_text, reference_fee, settle_always);
+        if (!written && name_failure)
+            return Outcome::failure(n + QStringLiteral("：") + written.message);
+        return written;
     });
 }
 
@@ -151,12 +149,12 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
     return a;
 }
 
-bool page_fee_changed(const QString &fee_text, double reference_fee, double *new_fee)
+std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee)
 {
     const double fee = money_from_text(fee_text);
-    if (new_fee)
-        *new_fee = fee;
-    return !money_is_zero(fee - reference_fee);
+    if (money_is_zero(fee - reference_fee))
+        return std::nullopt;
+    return fee;
 }
 
 // --- submission --------------------------------------------------------------

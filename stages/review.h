@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace manudesk {
 
 namespace review_texts {
@@ -51,9 +53,9 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
 // without a row is a failure.
 Outcome update_article_row(const QSqlDatabase &db, const QString &number, const RowValues &values);
 
-// A fee box against the reference fee: empty or no number reads as 0;
-// changed when it differs by more than the money tolerance.
-bool page_fee_changed(const QString &fee_text, double reference_fee, double *new_fee = nullptr);
+// A fee box against the reference fee: empty or no number reads as 0; the
+// box's fee when it differs by more than the money tolerance, else none.
+std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee);
 
 
 // --- submission --------------------------------------------------------------
