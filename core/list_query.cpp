@@ -513,23 +513,34 @@ QString ListPager::signature(const QSqlDatabase &db, const ListSource &source, c
 
 void ListPager::release()
 {
-    if (!kept_)
-        return;
     kept_ = false;
     kept_for_.clear();
-    if (!QSqlDatabase::contains(connection_))
+    if (layout_.isEmpty())
         return;
+    if (!QSqlDatabase::contains(connection_)) {
+        layout_.clear();
+        return;
+    }
     const QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (db.isOpen()) {
+        // Where it cannot be dropped now, it is emptied; the next query step
+        // reuses it, or it goes with the connection.
         QSqlQuery q(db);
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + quote_identifier(table_));
+        const QString table = QStringLiteral("temp.") + quote_identifier(table_);
+        if (q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table))
+            layout_.clear();
+        else
+            q.exec(QStringLiteral("DELETE FROM ") + table);
     }
 }
 
 ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                           const QString &order_column, bool descending, int page_size)
 {
-    release();
+    if (connection_ != db.connectionName())
+        release();
+    kept_ = false;
+    kept_for_.clear();
     ListCount r;
     connection_ = db.connectionName();
     const QString table = QStringLiteral("temp.") + quote_identifier(table_);
@@ -542,11 +553,22 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
         names << QStringLiteral("[k%1]").arg(i + 1);
     }
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table)
-        || !q.exec(QStringLiteral("CREATE TEMP TABLE ") + quote_identifier(table_) + QStringLiteral(" (")
-                   + columns.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
-        failed(q, db, &r.error);
-        return r;
+    // Emptied where it can be: a table cannot be dropped while another
+    // statement of the connection is still reading.
+    const QString layout = connection_handle(db) + QLatin1Char('/') + QString::number(names.size());
+    const bool emptied = layout_ == layout && q.exec(QStringLiteral("DELETE FROM ") + table);
+    if (!emptied) {
+        if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table)) {
+            failed(q, db, &r.error);
+            return r;
+        }
+        layout_.clear();
+        if (!q.exec(QStringLiteral("CREATE TEMP TABLE ") + quote_identifier(table_) + QStringLiteral(" (")
+                    + columns.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
+            failed(q, db, &r.error);
+            return r;
+        }
+        layout_ = layout;
     }
     kept_ = true;
     BuiltSql b;
@@ -570,14 +592,18 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
 ListCount ListPager::count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                            const QString &order_column, bool descending, int page_size)
 {
-    if (!keeps_rows(db, where)) {
-        release();
-        return count_list(db, source, where, {}, page_size);
+    if (keeps_rows(db, where)) {
+        const ListCount r = keep(db, source, where, order_column, descending, page_size);
+        if (r.ok) {
+            app_state().last_total_record_count = int(r.count);
+            return r;
+        }
     }
-    const ListCount r = keep(db, source, where, order_column, descending, page_size);
-    if (r.ok)
-        app_state().last_total_record_count = int(r.count);
-    return r;
+    // Without conditions, or when the rows could not be kept (a statement
+    // of the connection still reading holds the temporary store): counted
+    // and paged directly.
+    release();
+    return count_list(db, source, where, {}, page_size);
 }
 
 Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
@@ -602,27 +628,21 @@ Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, c
                              const SqlPart &where, const QString &order_column, bool descending, int page_size,
                              int page, ListModel *model, qint64 known_count)
 {
-    if (!keeps_rows(db, where)) {
-        release();
-        QString error;
-        if (!run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model, &error,
-                             known_count))
-            return Outcome::failure(error);
-        return Outcome::success();
+    if (keeps_rows(db, where)) {
+        const bool current = kept_ && kept_for_ == signature(db, source, where, order_column, descending);
+        if (current && load_kept(db, source, visible, page_size, page, model))
+            return Outcome::success();
+        // Another order, or the kept rows went with their connection: keep them anew.
+        if (keep(db, source, where, order_column, descending, page_size).ok
+            && load_kept(db, source, visible, page_size, page, model))
+            return Outcome::success();
     }
-    const bool current = kept_ && kept_for_ == signature(db, source, where, order_column, descending);
-    if (current && load_kept(db, source, visible, page_size, page, model))
-        return Outcome::success();
-    // Another order, or the kept rows went with their connection: keep them anew.
-    const ListCount n = keep(db, source, where, order_column, descending, page_size);
-    if (!n.ok) {
-        model->clear_rows();
-        return Outcome::failure(n.error);
-    }
-    const Outcome o = load_kept(db, source, visible, page_size, page, model);
-    if (!o)
-        model->clear_rows();
-    return o;
+    release();
+    QString error;
+    if (!run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model, &error,
+                         known_count))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 } // namespace manudesk

@@ -215,6 +215,7 @@ private:
     QString table_;               // the temporary table, one per pager
     QString connection_;          // the connection it lives on
     QString kept_for_;            // signature of the query whose rows it keeps
+    QString layout_;              // connection handle and key count of the table made, empty: none
     bool kept_ = false;
 };
 

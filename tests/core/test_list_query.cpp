@@ -630,6 +630,29 @@ private slots:
             QCOMPARE(shown_rows(model), after.mid((page - 1) * size, size));
         }
 
+        // A statement of the connection still reading: the kept rows' table
+        // cannot be dropped. The same list empties and reuses it; a list of
+        // another layout (no joined table) is counted and paged directly.
+        {
+            Sql reading(db);
+            QVERIFY(reading.exec(QStringLiteral("SELECT [文章编号] FROM [文章信息表]")));
+            QVERIFY(reading.next());
+            QCOMPARE(pager.count(db, src, where, order, false, size).count, after.size());
+            QVERIFY(pager.holds_rows());
+            ListModel model;
+            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, 2, &model, after.size()));
+            QCOMPARE(shown_rows(model), after.mid(size, size));
+
+            const ListSource plain = article_list_source();
+            const QStringList unjoined = plain_rows(plain, where, order, false);
+            const ListCount n = pager.count(db, plain, where, order, false, size);
+            QCOMPARE(n.count, unjoined.size());
+            QVERIFY(!pager.holds_rows());
+            QVERIFY(pager.load_page(db, plain, {QStringLiteral("文章编号")}, where, order, false, size, 2, &model,
+                                    n.count));
+            QCOMPARE(shown_rows(model), unjoined.mid(size, size));
+        }
+
         // The sort changed without a query step.
         const QStringList by_number = plain_rows(src, where, QStringLiteral("文章编号"), true);
         ListModel model;
