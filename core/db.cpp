@@ -403,6 +403,8 @@ bool SharedDatabase::open(const ConnectionParams &params, QString *error)
         ok = check_embedded_database(params.sqlite_path, error);
         if (ok)
             ok = open_sqlite(kName, params, false, error);
+        else if (QSqlDatabase::contains(kName))
+            QSqlDatabase::database(kName, false).close();
         // A file made before an index was added gets it now. Only a writable
         // file, and never a reason to refuse the file: the lists are slower
         // without it, not wrong.
@@ -411,8 +413,6 @@ bool SharedDatabase::open(const ConnectionParams &params, QString *error)
             if (!added)
                 qWarning("manudesk: index not added: %s", qPrintable(added.message));
         }
-        else if (QSqlDatabase::contains(kName))
-            QSqlDatabase::database(kName, false).close();
     } else {
         ok = open_connection(kName, params, error);
     }
