@@ -296,7 +296,7 @@ void LedgerDesk::select_entry_row(int row)
 void LedgerDesk::show_entry(const QString &number)
 {
     const auto e = load_entry(SharedDatabase::db(), number);
-    if (!e)
+    if (!e.has_value())
         return;
     boxes_.value(QStringLiteral("编辑框_本方联系人"))->setText(e->own_contact);
     boxes_.value(QStringLiteral("编辑框_本方账户"))->setText(e->own_account);
@@ -439,10 +439,9 @@ void LedgerDesk::delete_entry()
         close();
         return;
     }
-    QString error;
     SettleNotice notice(this);
-    if (!delete_ledger_entry(SharedDatabase::db(), number, nullptr, &error)) {
-        Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
+    if (const LedgerDeletion r = delete_ledger_entry(SharedDatabase::db(), number); !r.ok) {
+        Dialogs::warning(this, QStringLiteral("执行删除失败！") + r.message);
         return;
     }
     message(QStringLiteral("执行删除成功！"));
@@ -510,9 +509,8 @@ std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QStr
         window->close();
         return std::nullopt;
     }
-    QString error;
-    if (!run_detail_delete(SharedDatabase::db(), plan, &error)) {
-        Dialogs::warning(window, QStringLiteral("执行删除失败！") + error);
+    if (const LedgerDeletion r = run_detail_delete(SharedDatabase::db(), plan); !r.ok) {
+        Dialogs::warning(window, QStringLiteral("执行删除失败！") + r.message);
         return std::nullopt;
     }
     return plan;
