@@ -246,8 +246,8 @@ void LedgerDesk::filter_step()
     const ConditionResult c = ledger_conditions(SharedDatabase::db(), filter_);
     where_ = c.ok ? c.where : SqlPart{QStringLiteral("1 = 0"), {}};
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), 1, entries_);
-    if (!page_.ok && !page_.error.isEmpty())
-        Dialogs::warning(this, page_.error);
+    if (!page_.ok && !page_.message.isEmpty())
+        Dialogs::warning(this, page_.message);
     page_step();
 }
 
@@ -310,9 +310,8 @@ void LedgerDesk::show_entry(const QString &number)
 
 void LedgerDesk::list_details()
 {
-    QString error;
-    if (!load_ledger_details(SharedDatabase::db(), current_entry_, details_, &error))
-        Dialogs::warning(this, error);
+    if (const Outcome loaded = load_ledger_details(SharedDatabase::db(), current_entry_, details_); !loaded)
+        Dialogs::warning(this, loaded.message);
     detail_count_->setText(QStringLiteral("明细账条数：") + QString::number(details_->data_row_count()));
     current_detail_.clear();
     if (details_->data_row_count() > 0)

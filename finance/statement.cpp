@@ -12,7 +12,7 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
     if (!h.exec(QStringLiteral("SELECT [文章编号],[文章标题],[作者姓名],[推荐人],[收稿人],[应收款合计],[应交款合计] "
                                "FROM [文章信息表] WHERE [文章编号] = ?"),
                 {article})) {
-        s.error = h.error_text();
+        s.message = h.error_text();
         return s;
     }
     if (h.next()) {
@@ -37,7 +37,7 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
                       .arg(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0")));
         q.addBindValue(article);
         if (!q.exec()) {
-            s.error = user_error_text(q.lastError());
+            s.message = user_error_text(q.lastError());
             return s;
         }
         model->set_tick_column(false);
@@ -57,7 +57,7 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
     if (!t.exec(QStringLiteral("SELECT COALESCE(SUM([收入]),0), COALESCE(SUM([支出]),0) FROM [文稿财务明细表] "
                                "WHERE [文章编号] = ?"),
                 {article})) {
-        s.error = t.error_text();
+        s.message = t.error_text();
         return s;
     }
     if (t.next()) {

@@ -2,6 +2,8 @@
 // One manuscript's money statement: its header, every detail row booked to
 // it with the date of its ledger entry, and the profit from those rows.
 
+#include "core/outcome.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -12,16 +14,14 @@ class ListModel;
 struct StatementHeader {
     bool found = false;
     QString number, title, author, referrer, receiver;
-    double receivable = 0;   // 应收款合计
-    double payable = 0;      // 应交款合计
+    double receivable = 0; // 应收款合计
+    double payable = 0;    // 应交款合计
 };
 
-struct Statement {
-    bool ok = false;
-    QString error;
+struct Statement : Outcome {
     StatementHeader header;
-    double income = 0;       // sum of 收入 of its detail rows
-    double expense = 0;      // sum of 支出
+    double income = 0;  // sum of 收入 of its detail rows
+    double expense = 0; // sum of 支出
     double profit() const { return income - expense; }
 };
 

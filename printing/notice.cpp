@@ -61,10 +61,10 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
     return f;
 }
 
-bool build_notice_report(Report &report, const NoticePage &page, QString *error)
+Outcome build_notice_report(Report &report, const NoticePage &page)
 {
     Report loaded;
-    const bool ok = loaded.load(report_template_path(QStringLiteral("ygtz.json")), error);
+    const Outcome ok = loaded.load(report_template_path(QStringLiteral("ygtz.json")));
     if (ok)
         report = loaded;
     report.set_visible(QStringLiteral("标题"), page.text_title);

@@ -3,6 +3,7 @@
 // and the journal, the journal's seal written into our report folder, and
 // the notice page from our own template and body text.
 
+#include "core/outcome.h"
 #include "printing/report.h"
 
 #include <QColor>
@@ -56,6 +57,6 @@ struct NoticePage {
 
 // Loads the shipped notice form into `report` and fills it. False (with the
 // form left as it was) when the form cannot be read.
-bool build_notice_report(Report &report, const NoticePage &page, QString *error = nullptr);
+Outcome build_notice_report(Report &report, const NoticePage &page);
 
 } // namespace manudesk
