@@ -13,14 +13,13 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
 #include <functional>
-
-class QSqlRecord;
 
 namespace manudesk {
 
