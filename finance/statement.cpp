@@ -2,29 +2,31 @@
 
 #include "core/db.h"
 #include "core/list_model.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
 Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables)
 {
     Statement s;
-    Sql h(db);
-    if (!h.exec(QStringLiteral("SELECT [文章编号],[文章标题],[作者姓名],[推荐人],[收稿人],[应收款合计],[应交款合计] "
-                               "FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article})) {
-        s.message = h.error_text();
+    const Fetched<Row> h = read_row(db, QStringLiteral("文章信息表"), article,
+                                    {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("作者姓名"),
+                                     QStringLiteral("推荐人"), QStringLiteral("收稿人"), QStringLiteral("应收款合计"),
+                                     QStringLiteral("应交款合计")});
+    if (!h.ok()) {
+        s.message = h.error;
         return s;
     }
-    if (h.next()) {
+    if (h.has_value()) {
         StatementHeader &hd = s.header;
         hd.found = true;
-        hd.number = h.value(0).toString();
-        hd.title = h.value(1).toString();
-        hd.author = h.value(2).toString();
-        hd.referrer = h.value(3).toString();
-        hd.receiver = h.value(4).toString();
-        hd.receivable = h.value(5).toDouble();
-        hd.payable = h.value(6).toDouble();
+        hd.number = h->text(QStringLiteral("文章编号"));
+        hd.title = h->text(QStringLiteral("文章标题"));
+        hd.author = h->text(QStringLiteral("作者姓名"));
+        hd.referrer = h->text(QStringLiteral("推荐人"));
+        hd.receiver = h->text(QStringLiteral("收稿人"));
+        hd.receivable = h->amount(QStringLiteral("应收款合计"));
+        hd.payable = h->amount(QStringLiteral("应交款合计"));
     }
     if (model) {
         QSqlQuery q(db);

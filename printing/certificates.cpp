@@ -58,8 +58,11 @@ const TableDef &main_table()
         d.columns = {{QStringLiteral("ID"), ColumnKind::Identity},
                      {QStringLiteral("编号"), ColumnKind::Text},
                      {QStringLiteral("模板名称"), ColumnKind::Text}};
+        static const QStringList texts = {QStringLiteral("RTF路径"), QStringLiteral("证书图片"),
+                                          QStringLiteral("印章图片"), QStringLiteral("证书纸型"),
+                                          QStringLiteral("纸张方向")};
         for (const QString &c : main_value_columns())
-            d.columns.append({c, ColumnKind::Text});
+            d.columns.append({c, texts.contains(c) ? ColumnKind::Text : ColumnKind::Integer});
         return d;
     }();
     return t;
@@ -214,26 +217,28 @@ std::optional<CertificateTemplate> CertificateStore::load(const QString &number)
 {
     if (!is_open())
         return std::nullopt;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [编号] = ? ORDER BY [ID]").arg(kMain), {number}) || !q.next())
+    const Fetched<Row> row = read_row(db(), main_table(), number);
+    if (!row.has_value())
         return std::nullopt;
+    const Row &r = *row;
+    const auto whole = [&r](const char16_t *column) { return int(r.whole(QString::fromUtf16(column))); };
     CertificateTemplate t;
-    t.number = q.value(QStringLiteral("编号")).toString();
-    t.name = q.value(QStringLiteral("模板名称")).toString();
-    t.body_path = q.value(QStringLiteral("RTF路径")).toString();
-    t.picture = q.value(QStringLiteral("证书图片")).toString();
-    t.seal = q.value(QStringLiteral("印章图片")).toString();
-    t.content_width = q.value(QStringLiteral("内容宽度")).toInt();
-    t.content_height = q.value(QStringLiteral("内容高度")).toInt();
-    t.content_left = q.value(QStringLiteral("内容左起")).toInt();
-    t.content_top = q.value(QStringLiteral("内容上起")).toInt();
-    t.paper = q.value(QStringLiteral("证书纸型")).toString();
-    t.orientation = q.value(QStringLiteral("纸张方向")).toString();
-    t.print_width = q.value(QStringLiteral("打印宽度")).toInt();
-    t.print_height = q.value(QStringLiteral("打印高度")).toInt();
-    t.seal_left = q.value(QStringLiteral("印章左起")).toInt();
-    t.seal_top = q.value(QStringLiteral("印章上起")).toInt();
-    t.seal_diameter = q.value(QStringLiteral("印章直径")).toInt();
+    t.number = r.text(QStringLiteral("编号"));
+    t.name = r.text(QStringLiteral("模板名称"));
+    t.body_path = r.text(QStringLiteral("RTF路径"));
+    t.picture = r.text(QStringLiteral("证书图片"));
+    t.seal = r.text(QStringLiteral("印章图片"));
+    t.content_width = whole(u"内容宽度");
+    t.content_height = whole(u"内容高度");
+    t.content_left = whole(u"内容左起");
+    t.content_top = whole(u"内容上起");
+    t.paper = r.text(QStringLiteral("证书纸型"));
+    t.orientation = r.text(QStringLiteral("纸张方向"));
+    t.print_width = whole(u"打印宽度");
+    t.print_height = whole(u"打印高度");
+    t.seal_left = whole(u"印章左起");
+    t.seal_top = whole(u"印章上起");
+    t.seal_diameter = whole(u"印章直径");
     return t;
 }
 

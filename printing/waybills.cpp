@@ -43,15 +43,19 @@ const TableDef &waybill_table()
     return t;
 }
 
-WaybillTemplate read_template(Sql &q)
+// The template of the first row whose `column` equals `value`.
+std::optional<WaybillTemplate> read_template(const QSqlDatabase &db, const QString &column, const QString &value)
 {
+    const Fetched<Row> row = read_row(db, waybill_table(), value, {}, column);
+    if (!row.has_value())
+        return std::nullopt;
     WaybillTemplate t;
-    t.number = q.value(QStringLiteral("编号")).toString();
-    t.name = q.value(QStringLiteral("快递单名称")).toString();
-    t.order = q.value(QStringLiteral("序号")).toInt();
-    t.picture = q.value(QStringLiteral("快递单样图")).toString();
+    t.number = row->text(QStringLiteral("编号"));
+    t.name = row->text(QStringLiteral("快递单名称"));
+    t.order = int(row->whole(QStringLiteral("序号")));
+    t.picture = row->text(QStringLiteral("快递单样图"));
     for (const QString &c : waybill_number_columns())
-        t.numbers.insert(c, q.value(c).toDouble());
+        t.numbers.insert(c, row->amount(c));
     return t;
 }
 
@@ -119,20 +123,14 @@ std::optional<WaybillTemplate> WaybillStore::load(const QString &number) const
 {
     if (!is_open())
         return std::nullopt;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [编号] = ?").arg(kTable), {number}) || !q.next())
-        return std::nullopt;
-    return read_template(q);
+    return read_template(db(), QStringLiteral("编号"), number);
 }
 
 std::optional<WaybillTemplate> WaybillStore::load_by_name(const QString &name) const
 {
     if (!is_open())
         return std::nullopt;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [快递单名称] = ?").arg(kTable), {name}) || !q.next())
-        return std::nullopt;
-    return read_template(q);
+    return read_template(db(), QStringLiteral("快递单名称"), name);
 }
 
 QString WaybillStore::next_number() const
