@@ -171,6 +171,18 @@ qlonglong Row::whole(const QString &column) const
     return t.ok ? t.value : 0;
 }
 
+TableDef local_table(const QString &name, const QString &key, QList<ColumnDef> columns, const QString &identity)
+{
+    TableDef t;
+    t.name = name;
+    t.key = key;
+    t.identity = identity;
+    if (!identity.isEmpty())
+        columns.prepend({identity, ColumnKind::Identity});
+    t.columns = std::move(columns);
+    return t;
+}
+
 Outcome check_row_columns(const TableDef &table, const RowValues &values)
 {
     if (values.isEmpty())

@@ -63,6 +63,10 @@ private:
     QVariantList values_;
 };
 
+// The definition of a table outside the registry (a local store's), so its
+// rows go through the same checks. `identity` names its identity column, if any.
+TableDef local_table(const QString &name, const QString &key, QList<ColumnDef> columns, const QString &identity = {});
+
 // Refuses an empty list, a column the table does not have, one named twice,
 // and the identity (the database numbers it).
 Outcome check_row_columns(const TableDef &table, const RowValues &values);

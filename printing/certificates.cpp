@@ -50,38 +50,25 @@ RowValues main_values(const CertificateTemplate &t)
 const TableDef &main_table()
 {
     static const TableDef t = [] {
-        TableDef d;
-        d.name = kMain;
-        d.identity = QStringLiteral("ID");
-        d.key = QStringLiteral("编号");
-        d.generated_key = true;
-        d.columns = {{QStringLiteral("ID"), ColumnKind::Identity},
-                     {QStringLiteral("编号"), ColumnKind::Text},
-                     {QStringLiteral("模板名称"), ColumnKind::Text}};
-        static const QStringList texts = {QStringLiteral("RTF路径"), QStringLiteral("证书图片"),
-                                          QStringLiteral("印章图片"), QStringLiteral("证书纸型"),
-                                          QStringLiteral("纸张方向")};
+        QList<ColumnDef> columns = {{QStringLiteral("编号"), ColumnKind::Text},
+                                    {QStringLiteral("模板名称"), ColumnKind::Text}};
+        const QStringList texts = {QStringLiteral("RTF路径"), QStringLiteral("证书图片"), QStringLiteral("印章图片"),
+                                   QStringLiteral("证书纸型"), QStringLiteral("纸张方向")};
         for (const QString &c : main_value_columns())
-            d.columns.append({c, texts.contains(c) ? ColumnKind::Text : ColumnKind::Integer});
-        return d;
+            columns.append({c, texts.contains(c) ? ColumnKind::Text : ColumnKind::Integer});
+        return local_table(kMain, QStringLiteral("编号"), columns, QStringLiteral("ID"));
     }();
     return t;
 }
 
 const TableDef &items_table()
 {
-    static const TableDef t = [] {
-        TableDef d;
-        d.name = kItems;
-        d.identity = QStringLiteral("ID");
-        d.key = QStringLiteral("ID");
-        d.columns = {{QStringLiteral("ID"), ColumnKind::Identity},
-                     {QStringLiteral("模板编号"), ColumnKind::Text},
-                     {QStringLiteral("项目名称"), ColumnKind::Text},
-                     {QStringLiteral("项目内容"), ColumnKind::Text},
-                     {QStringLiteral("数据字段"), ColumnKind::Text}};
-        return d;
-    }();
+    static const TableDef t = local_table(kItems, QStringLiteral("ID"),
+                                          {{QStringLiteral("模板编号"), ColumnKind::Text},
+                                           {QStringLiteral("项目名称"), ColumnKind::Text},
+                                           {QStringLiteral("项目内容"), ColumnKind::Text},
+                                           {QStringLiteral("数据字段"), ColumnKind::Text}},
+                                          QStringLiteral("ID"));
     return t;
 }
 

@@ -28,17 +28,13 @@ QStringList waybill_ddl()
 const TableDef &waybill_table()
 {
     static const TableDef t = [] {
-        TableDef d;
-        d.name = kTable;
-        d.key = QStringLiteral("编号");
-        d.generated_key = true;
-        d.columns = {{QStringLiteral("编号"), ColumnKind::Text},
-                     {QStringLiteral("快递单名称"), ColumnKind::Text},
-                     {QStringLiteral("序号"), ColumnKind::Integer},
-                     {QStringLiteral("快递单样图"), ColumnKind::Text}};
+        QList<ColumnDef> columns = {{QStringLiteral("编号"), ColumnKind::Text},
+                                    {QStringLiteral("快递单名称"), ColumnKind::Text},
+                                    {QStringLiteral("序号"), ColumnKind::Integer},
+                                    {QStringLiteral("快递单样图"), ColumnKind::Text}};
         for (const QString &c : waybill_number_columns())
-            d.columns.append({c, ColumnKind::Number});
-        return d;
+            columns.append({c, ColumnKind::Number});
+        return local_table(kTable, QStringLiteral("编号"), columns);
     }();
     return t;
 }
