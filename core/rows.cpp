@@ -208,6 +208,9 @@ RowWrite insert_row(const QSqlDatabase &db, const TableDef &table, const RowValu
         return failed_write(checked);
     RowWrite w;
     if (exec_insert(db, table, values, &w)) {
+        // A table keyed by its identity: the new identity is the key.
+        if (!table.key.isEmpty() && table.key == table.identity && w.identity.isValid())
+            w.key = w.identity.toString();
         for (const auto &[name, value] : values) {
             if (name == table.key)
                 w.key = value.toString();

@@ -30,7 +30,7 @@ using RowValues = QList<QPair<QString, QVariant>>;
 
 // What a write did.
 struct RowWrite : Outcome {
-    QString key;            // the row's key (the new one when it was generated)
+    QString key;            // the row's key (a generated one, or the identity of a table keyed by it)
     QVariant identity;      // a new row's identity, when the driver tells it
     int changed = 0;        // rows written
     bool key_taken = false; // refused by a UNIQUE index (the key is in use)
