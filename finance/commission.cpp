@@ -114,24 +114,18 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
 
 Fetched<SingleCommission> load_single_commission(const QSqlDatabase &db, const QString &article)
 {
-    const Fetched<Row> row =
-        read_row(db, QStringLiteral("文章信息表"), article,
-                 {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("作者姓名"),
-                  QStringLiteral("推荐人"), QStringLiteral("收稿人"), QStringLiteral("版费合计"),
-                  QStringLiteral("代写费合计"), QStringLiteral("应付员工提成")});
-    if (!row.ok())
-        return Fetched<SingleCommission>::failed(row.error);
-    if (!row.has_value())
+    const QString page_fees = QStringLiteral("版费合计"), writing_fees = QStringLiteral("代写费合计"),
+                  commission = QStringLiteral("应付员工提成");
+    const auto f = read_article_figures(db, article, {page_fees, writing_fees, commission});
+    if (!f.ok())
+        return Fetched<SingleCommission>::failed(f.error);
+    if (!f.has_value())
         return Fetched<SingleCommission>::missing();
     SingleCommission s;
-    s.number = row->text(QStringLiteral("文章编号"));
-    s.title = row->text(QStringLiteral("文章标题"));
-    s.author = row->text(QStringLiteral("作者姓名"));
-    s.referrer = row->text(QStringLiteral("推荐人"));
-    s.receiver = row->text(QStringLiteral("收稿人"));
-    s.page_fee_total = row->amount(QStringLiteral("版费合计"));
-    s.writing_fee_total = row->amount(QStringLiteral("代写费合计"));
-    s.commission = row->amount(QStringLiteral("应付员工提成"));
+    static_cast<ArticleHeading &>(s) = f->heading;
+    s.page_fee_total = f->amounts.value(page_fees);
+    s.writing_fee_total = f->amounts.value(writing_fees);
+    s.commission = f->amounts.value(commission);
     return Fetched<SingleCommission>::found(s);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/outcome.h"
+#include "finance/statement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -48,8 +49,7 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
                                             const QString &percentage_text,
                                             const std::function<void(int, int)> &progress = {});
 
-struct SingleCommission {
-    QString number, title, author, referrer, receiver;
+struct SingleCommission : ArticleHeading {
     double page_fee_total = 0;    // 版费合计
     double writing_fee_total = 0; // 代写费合计
     double commission = 0;        // 应付员工提成

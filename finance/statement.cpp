@@ -6,27 +6,39 @@
 
 namespace manudesk {
 
+Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QString &article,
+                                             const QStringList &amount_columns)
+{
+    static const QStringList heading = {QStringLiteral("文章编号"), QStringLiteral("文章标题"),
+                                        QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("收稿人")};
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article, heading + amount_columns);
+    if (!row.ok())
+        return Fetched<ArticleFigures>::failed(row.error);
+    if (!row.has_value())
+        return Fetched<ArticleFigures>::missing();
+    ArticleFigures f;
+    f.heading = {row->text(heading.at(0)), row->text(heading.at(1)), row->text(heading.at(2)),
+                 row->text(heading.at(3)), row->text(heading.at(4))};
+    for (const QString &c : amount_columns)
+        f.amounts.insert(c, row->amount(c));
+    return Fetched<ArticleFigures>::found(f);
+}
+
 Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables)
 {
     Statement s;
-    const Fetched<Row> h = read_row(db, QStringLiteral("文章信息表"), article,
-                                    {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("作者姓名"),
-                                     QStringLiteral("推荐人"), QStringLiteral("收稿人"), QStringLiteral("应收款合计"),
-                                     QStringLiteral("应交款合计")});
+    const QString receivable = QStringLiteral("应收款合计"), payable = QStringLiteral("应交款合计");
+    const auto h = read_article_figures(db, article, {receivable, payable});
     if (!h.ok()) {
         s.message = h.error;
         return s;
     }
     if (h.has_value()) {
         StatementHeader &hd = s.header;
+        static_cast<ArticleHeading &>(hd) = h->heading;
         hd.found = true;
-        hd.number = h->text(QStringLiteral("文章编号"));
-        hd.title = h->text(QStringLiteral("文章标题"));
-        hd.author = h->text(QStringLiteral("作者姓名"));
-        hd.referrer = h->text(QStringLiteral("推荐人"));
-        hd.receiver = h->text(QStringLiteral("收稿人"));
-        hd.receivable = h->amount(QStringLiteral("应收款合计"));
-        hd.payable = h->amount(QStringLiteral("应交款合计"));
+        hd.receivable = h->amounts.value(receivable);
+        hd.payable = h->amounts.value(payable);
     }
     if (model) {
         QSqlQuery q(db);

@@ -4,16 +4,31 @@
 
 #include "core/outcome.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace manudesk {
 
 class ListModel;
 
-struct StatementHeader {
-    bool found = false;
+// How the finance windows head a manuscript.
+struct ArticleHeading {
     QString number, title, author, referrer, receiver;
+};
+
+// A manuscript's heading and the amounts of the named 文章信息表 columns.
+struct ArticleFigures {
+    ArticleHeading heading;
+    QHash<QString, double> amounts;
+};
+// Missing for an unknown number.
+Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QString &article,
+                                             const QStringList &amount_columns);
+
+struct StatementHeader : ArticleHeading {
+    bool found = false;
     double receivable = 0; // 应收款合计
     double payable = 0;    // 应交款合计
 };
