@@ -273,13 +273,11 @@ QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QStri
     QMap<QString, QString> out;
     const QStringList cols = {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("联系电话"),
                               QStringLiteral("寄刊地址")};
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题], [收刊人], [联系电话], [寄刊地址] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article_number}) ||
-        !q.next())
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number, cols);
+    if (!row.has_value())
         return out;
     for (const QString &c : cols)
-        out.insert(c, is_column_masked(c) ? QStringLiteral("***") : q.value(c).toString());
+        out.insert(c, is_column_masked(c) ? QStringLiteral("***") : row->text(c));
     return out;
 }
 
