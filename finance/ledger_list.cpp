@@ -49,7 +49,7 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
                             bool count_again, const LedgerPage &previous)
 {
     LedgerPage p = previous;
-    p.ok = false;   // a failed reload is no success, whatever the page before was
+    p.ok = false; // a failed reload is no success, whatever the page before was
     const ListSource source = ledger_list_source();
     model->set_tick_column(false);
     model->set_money_columns(kTotals);

@@ -17,8 +17,8 @@ Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QStri
     if (!row.has_value())
         return Fetched<ArticleFigures>::missing();
     ArticleFigures f;
-    f.heading = {row->text(heading.at(0)), row->text(heading.at(1)), row->text(heading.at(2)),
-                 row->text(heading.at(3)), row->text(heading.at(4))};
+    f.heading = {row->text(heading.at(0)), row->text(heading.at(1)), row->text(heading.at(2)), row->text(heading.at(3)),
+                 row->text(heading.at(4))};
     for (const QString &c : amount_columns)
         f.amounts.insert(c, row->amount(c));
     return Fetched<ArticleFigures>::found(f);

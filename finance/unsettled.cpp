@@ -1,9 +1,9 @@
 #include "finance/unsettled.h"
 
-#include "core/rows.h"
 #include "core/app_state.h"
 #include "core/list_model.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <limits>
 

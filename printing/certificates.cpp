@@ -4,10 +4,10 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "core/rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,9 +37,9 @@ QString stored_field(const QString &field)
 
 RowValues main_values(const CertificateTemplate &t)
 {
-    const QVariantList values = {t.body_path,    t.picture,     t.seal,        t.content_width, t.content_height,
-                                 t.content_left, t.content_top, t.paper,       t.orientation,   t.print_width,
-                                 t.print_height, t.seal_left,   t.seal_top,    t.seal_diameter};
+    const QVariantList values = {t.body_path,    t.picture,     t.seal,     t.content_width, t.content_height,
+                                 t.content_left, t.content_top, t.paper,    t.orientation,   t.print_width,
+                                 t.print_height, t.seal_left,   t.seal_top, t.seal_diameter};
     RowValues out;
     for (int i = 0; i < values.size(); ++i)
         out.append({main_value_columns().at(i), values.at(i)});

@@ -2,10 +2,10 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
-#include "core/rights.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -3,8 +3,8 @@
 // millimetres, drawn onto any QPainter (the session printer, a preview, an
 // image in tests). Texts may carry parameters written as [#name#].
 
-#include "core/outcome.h"
 #include "core/dialogs.h"
+#include "core/outcome.h"
 #include <QColor>
 #include <QImage>
 #include <QList>

@@ -3,9 +3,9 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/settings.h"
-#include "core/rights.h"
 
 namespace manudesk {
 

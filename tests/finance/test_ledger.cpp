@@ -346,14 +346,13 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 200}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        BookingResult r = book_ledger_entry(db(), entry_with(0, 500),
-                                            *registration_lines(db(), e, {kA}, MoneyKind::PageFee));
+        BookingResult r =
+            book_ledger_entry(db(), entry_with(0, 500), *registration_lines(db(), e, {kA}, MoneyKind::PageFee));
         QVERIFY(r.ok);
         const QList<DetailLine> stored = *load_entry_lines(db(), e, false);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.at(0).amount, 300.0);
-        const QList<DetailLine> added =
-            *picked_lines(db(), e, stored.last().number, {kB}, MoneyKind::PageFee, false);
+        const QList<DetailLine> added = *picked_lines(db(), e, stored.last().number, {kB}, MoneyKind::PageFee, false);
         QCOMPARE(added.at(0).number, e + QStringLiteral("MX002"));
         LedgerEntry changed = entry_with(0, 500);
         changed.number = e;
@@ -515,8 +514,8 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 100}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QVERIFY(book_ledger_entry(db(), entry_with(200, 0),
-                                  *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt)).ok);
+        QVERIFY(
+            book_ledger_entry(db(), entry_with(200, 0), *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt)).ok);
         const LedgerDeletion deleted = delete_ledger_detail(db(), e + QStringLiteral("MX002"));
         QVERIFY2(deleted.ok, qPrintable(deleted.message));
         QCOMPARE(deleted.articles, QStringList{kB});

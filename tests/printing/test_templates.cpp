@@ -161,7 +161,9 @@ private slots:
         QCOMPARE(missing.name, QStringLiteral("无"));
         QCOMPARE(missing.phone, QStringLiteral("无"));
         QCOMPARE(missing.address, QStringLiteral("无"));
-        QVERIFY(save_waybill_sender({QStringLiteral("编辑部"), QStringLiteral("010-1234"), QStringLiteral("北京市,海淀区|1号")}).ok);
+        QVERIFY(save_waybill_sender(
+                    {QStringLiteral("编辑部"), QStringLiteral("010-1234"), QStringLiteral("北京市,海淀区|1号")})
+                    .ok);
         const WaybillSender back = load_waybill_sender();
         QCOMPARE(back.name, QStringLiteral("编辑部"));
         QCOMPARE(back.address, QStringLiteral("北京市,海淀区|1号"));
