@@ -51,7 +51,7 @@ struct IndexDef {
     QStringList columns;
 };
 const QList<IndexDef> &schema_indexes();
-QString create_secondary_index_statement(const IndexDef &index);
+QString create_secondary_index_statement(const IndexDef &index, bool if_not_exists = false);
 
 // DDL script of a dialect: CREATE TABLE for every table, then the indexes.
 QString schema_ddl(DatabaseKind kind);
@@ -66,6 +66,10 @@ Outcome seed_database(const QSqlDatabase &db, const QString &admin_password);
 // Creates a new embedded database file at path (must not exist) with schema and seed.
 bool create_embedded_database(const QString &path, const QString &admin_password,
                               QString *error = nullptr);
+// Adds the plain indexes an embedded file made before they existed lacks
+// (SQLite). Each runs on its own; the first failure is reported, the
+// others are still tried.
+Outcome add_missing_indexes(const QSqlDatabase &db);
 // Succeeds when an open database has every table of the registry; the
 // message names the missing ones otherwise.
 Outcome looks_like_manudesk_database(const QSqlDatabase &db);
