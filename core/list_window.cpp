@@ -37,11 +37,6 @@ namespace {
 const QString kAsc = QStringLiteral("正序");
 const QString kDesc = QStringLiteral("倒序");
 
-QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
 } // namespace
 
 QStringList default_candidate_columns(const QString &tag)

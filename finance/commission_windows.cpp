@@ -16,8 +16,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 
 // The method and base combos with the percentage box, as both rule windows have them.
@@ -27,7 +25,7 @@ void build_rule_controls(QDialog *w, QGridLayout *g, QComboBox **method, QComboB
     (*method)->addItems({commission_texts::kMargin, commission_texts::kPercentage});
     *base = named(new QComboBox(w), QStringLiteral("组合框_基数来源"));
     (*base)->addItems({commission_texts::kMarginBase, commission_texts::kPercentageBase});
-    *percentage = make_money_edit(w, QStringLiteral("编辑框_百分比"));
+    *percentage = new MoneyEdit(QStringLiteral("编辑框_百分比"), w);
     g->addWidget(new QLabel(QStringLiteral("提成方式"), w), 0, 0);
     g->addWidget(*method, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("基数来源"), w), 1, 0);

@@ -19,8 +19,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QStringList kNewHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
                                  QStringLiteral("作者姓名"), QStringLiteral("收稿人"), QStringLiteral("发生金额"),

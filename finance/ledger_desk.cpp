@@ -30,8 +30,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QString kTitle = QStringLiteral("财务管理");
 const QString kNothingToDelete = QStringLiteral("当前没有数据可删除！");
@@ -71,7 +69,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     for (QLineEdit *e : {start_, end_})
         e->setValidator(new TypedValidator(TypedKind::Date, e));
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
-        auto *b = named(new QPushButton(caption, parent), name);
+        QPushButton *b = make_button(name, caption, parent);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
@@ -135,7 +133,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
         {QStringLiteral("记账人"), QStringLiteral("记账人")}, {QStringLiteral("摘要"), QStringLiteral("摘要")}};
     for (int i = 0; i < fields.size(); ++i) {
         const QString name = QStringLiteral("编辑框_") + fields.at(i).first;
-        QLineEdit *e = make_readonly_edit(detail_box, name);
+        QLineEdit *e = make_read_only_edit(name, detail_box);
         boxes_.insert(name, e);
         eb->addWidget(new QLabel(fields.at(i).second, detail_box), i / 2, (i % 2) * 2);
         eb->addWidget(e, i / 2, (i % 2) * 2 + 1);

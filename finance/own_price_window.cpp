@@ -13,8 +13,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
     : QDialog(parent), journal_(journal_number), user_(app_state().current_user_number)
 {
@@ -26,9 +24,9 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
         {QStringLiteral("编辑框_入手价"), QStringLiteral("入手价")}, {QStringLiteral("编辑框_对作者价"), QStringLiteral("对作者价")},
         {QStringLiteral("编辑框_对代理价"), QStringLiteral("对下级代理价")}, {QStringLiteral("编辑框_备注"), QStringLiteral("备注说明")}};
     for (int i = 0; i < fields.size(); ++i) {
-        QLineEdit *e = i < 3 ? make_readonly_edit(this, fields.at(i).first)
-                             : (i < 5 ? make_money_edit(this, fields.at(i).first)
-                                      : named(new QLineEdit(this), fields.at(i).first));
+        QLineEdit *e =
+            i < 3 ? make_read_only_edit(fields.at(i).first, this)
+                  : (i < 5 ? new MoneyEdit(fields.at(i).first, this) : named(new QLineEdit(this), fields.at(i).first));
         boxes_.insert(fields.at(i).first, e);
         g->addWidget(new QLabel(fields.at(i).second, this), i, 0);
         g->addWidget(e, i, 1);

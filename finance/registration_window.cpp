@@ -12,8 +12,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QString kTitle = QStringLiteral("财务登记");
 const QStringList kHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),

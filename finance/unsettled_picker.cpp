@@ -24,8 +24,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QString kTitle = QStringLiteral("未清账文章");
 const QString kOpenMulti = QStringLiteral("多条件组合查询");
@@ -80,18 +78,17 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     for (QLineEdit *e : {start_, end_})
         e->setValidator(new TypedValidator(TypedKind::Date, e));
 
-    auto button = [this](const QString &name, const QString &caption) {
-        return named(new QPushButton(caption, search_group_), name);
-    };
-    QPushButton *b_keyword = button(QStringLiteral("按钮_关键词查询"), QStringLiteral("关键词查询"));
-    QPushButton *b_period = button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"));
-    QPushButton *b_both = button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"));
-    QPushButton *b_two = button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"));
-    QPushButton *b_three = button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"));
-    multi_button_ = button(QStringLiteral("按钮_多条件组合查询"), kOpenMulti);
-    QPushButton *b_refresh = button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"));
-    QPushButton *b_all = button(QStringLiteral("按钮_执行全选"), QStringLiteral("全选"));
-    QPushButton *b_none = button(QStringLiteral("按钮_清除全选"), QStringLiteral("清除全选"));
+    QPushButton *b_keyword =
+        make_button(QStringLiteral("按钮_关键词查询"), QStringLiteral("关键词查询"), search_group_);
+    QPushButton *b_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), search_group_);
+    QPushButton *b_both =
+        make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), search_group_);
+    QPushButton *b_two = make_button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"), search_group_);
+    QPushButton *b_three = make_button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"), search_group_);
+    multi_button_ = make_button(QStringLiteral("按钮_多条件组合查询"), kOpenMulti, search_group_);
+    QPushButton *b_refresh = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), search_group_);
+    QPushButton *b_all = make_button(QStringLiteral("按钮_执行全选"), QStringLiteral("全选"), search_group_);
+    QPushButton *b_none = make_button(QStringLiteral("按钮_清除全选"), QStringLiteral("清除全选"), search_group_);
 
     sl->addWidget(first_group_, 0, 0, 1, 2);
     sl->addWidget(second_group_, 1, 0);

@@ -110,8 +110,10 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     auto *pictures = new QHBoxLayout;
     picture_ = new PictureBox(QStringLiteral("图片框_期刊图片"), this);
     seal_ = new PictureBox(QStringLiteral("图片框_期刊公章"), this);
-    auto *add_picture = make_named_button(QStringLiteral("按钮_添加期刊图片"), adding ? QStringLiteral("添加期刊图片") : QStringLiteral("更换期刊图片"), this);
-    auto *add_seal = make_named_button(QStringLiteral("按钮_添加期刊公章"), adding ? QStringLiteral("添加期刊公章") : QStringLiteral("更换期刊公章图片"), this);
+    auto *add_picture = make_button(QStringLiteral("按钮_添加期刊图片"),
+                                    adding ? QStringLiteral("添加期刊图片") : QStringLiteral("更换期刊图片"), this);
+    auto *add_seal = make_button(QStringLiteral("按钮_添加期刊公章"),
+                                 adding ? QStringLiteral("添加期刊公章") : QStringLiteral("更换期刊公章图片"), this);
     connect(add_picture, &QPushButton::clicked, this, [this] {
         const QByteArray b = read_file_bytes(this, QStringLiteral("jpg文件 (*.jpg);;bmp文件 (*.bmp)"));
         if (!b.isEmpty())
@@ -131,10 +133,10 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
 
     auto *commands = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *cl = new QHBoxLayout(commands);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), commands);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), commands);
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
-    auto *lookups = make_named_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), commands);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), commands);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
+    auto *lookups = make_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
     lookups->setEnabled(WindowOpeners::has(QStringLiteral("期刊基础信息配置")));
     connect(save_b, &QPushButton::clicked, this, [this] { save(); });
     connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
@@ -358,10 +360,10 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
         auto *list = named(new QListWidget(box), g.list);
         auto *edit = named(new QLineEdit(box), g.edit);
         auto *buttons = new QHBoxLayout;
-        auto *add = make_named_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
-        auto *change = make_named_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
-        auto *save = make_named_button(QStringLiteral("按钮_保存") + g.suffix, QStringLiteral("保存"), box);
-        auto *remove = make_named_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box);
+        auto *add = make_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
+        auto *change = make_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
+        auto *save = make_button(QStringLiteral("按钮_保存") + g.suffix, QStringLiteral("保存"), box);
+        auto *remove = make_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box);
         for (QPushButton *b : {add, change, save, remove})
             buttons->addWidget(b);
         bl->addWidget(list, 1);
@@ -458,10 +460,10 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     id->hide();
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
-    auto *add = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *change = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *remove = make_named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    auto *add = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *change = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *remove = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     for (QPushButton *b : {add, change, save, remove})
         buttons->addWidget(b);
     layout->addLayout(buttons);

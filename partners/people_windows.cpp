@@ -266,11 +266,11 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     layout->addWidget(contact);
 
     auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
-                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *photo_b = make_button(QStringLiteral("按钮_添加照片"),
+                                adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
     for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -424,8 +424,8 @@ AuthorPickerWindow::AuthorPickerWindow(const QString &name, QWidget *target, QWi
     }
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
-    auto *ok = make_named_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
-    auto *cancel_b = make_named_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
+    auto *ok = make_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
+    auto *cancel_b = make_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
     buttons->addWidget(ok);
     buttons->addWidget(cancel_b);
     layout->addLayout(buttons);
@@ -595,11 +595,11 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
     }
     layout->addWidget(contact);
     auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
-                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *photo_b = make_button(QStringLiteral("按钮_添加照片"),
+                                adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
     for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
         buttons->addWidget(b);
     layout->addLayout(buttons);

@@ -66,10 +66,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     issue_ = edit(QStringLiteral("编辑框_拟排刊期"));
     sign_name_ = edit(QStringLiteral("编辑框_落款名称"));
     sign_date_ = edit(QStringLiteral("编辑框_落款时间"));
-    auto *date = new QDateEdit(QDate::currentDate(), this);
-    date->setObjectName(QStringLiteral("日期框_落款时间"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *date = new_date_picker(QStringLiteral("日期框_落款时间"), this);
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("文章编号"), number_}, {QStringLiteral("作者姓名"), author_},
                                                      {QStringLiteral("文章标题"), title_},  {QStringLiteral("拟排刊期"), issue_},
                                                      {QStringLiteral("落款名称"), sign_name_}, {QStringLiteral("落款时间"), sign_date_}};
@@ -178,6 +175,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     rl->addWidget(view_);
     outer->addWidget(right, 3);
 
+    // Every date the picker takes, also one set by the program, is the signature's.
     connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) { sign_date_->setText(chinese_date_text(d)); });
     connect(color_button_, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(color_, this);

@@ -69,8 +69,7 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
         quantity_->setValidator(new TypedValidator(TypedKind::Amount, quantity_));
         form->addRow(QStringLiteral("计费数量"), quantity_);
     }
-    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
-    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
+    amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
     form->addRow(QStringLiteral("任务金额："), amount_);
     description_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务说明"));
     form->addRow(QStringLiteral("任务说明："), description_);
@@ -142,8 +141,7 @@ void ArrangeDialog::update_amount()
 {
     if (!quantity_)
         return;
-    shown_amount_ = unit_price_ * money_from_box(quantity_->text(), shown_quantity_);
-    amount_->setText(money_text(shown_amount_));
+    amount_->set_amount(unit_price_ * money_from_box(quantity_->text(), shown_quantity_));
 }
 
 void ArrangeDialog::save()
@@ -173,7 +171,7 @@ void ArrangeDialog::save()
     a.writer_entry = writer_->text();
     a.start = typed_date(start_);
     a.description = description_->text();
-    a.amount = money_from_box(amount_->text(), shown_amount_);
+    a.amount = amount_->amount();
     const QSqlDatabase db = SharedDatabase::db();
     if (batch_) {
         const StageResult r = arrange_articles(db, numbers_, a);

@@ -52,8 +52,7 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
     form->addRow(QStringLiteral("任务说明："), description_);
     form->addRow(QStringLiteral("开始时间："),
                  date_box(this, QStringLiteral("编辑框_开始时间"), QStringLiteral("日期框_开始时间"), &start_));
-    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
-    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
+    amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
     form->addRow(QStringLiteral("任务金额："), amount_);
     auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
     auto *layout = new QVBoxLayout(this);
@@ -74,7 +73,7 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
         title_->setText(loaded_.title);
         description_->setText(loaded_.description);
         start_->setText(day_text(loaded_.start));
-        amount_->setText(money_text(loaded_.amount));
+        amount_->set_amount(loaded_.amount);
     }
     opened_ = true;
 }
@@ -119,7 +118,7 @@ void TaskEditor::save()
     v.title = title_->text();
     v.description = description_->text();
     v.start = typed_date(start_);
-    v.amount = modify_mode() ? money_from_box(amount_->text(), loaded_.amount) : money_from_text(amount_->text());
+    v.amount = amount_->amount();
     const QSqlDatabase db = SharedDatabase::db();
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);

@@ -35,10 +35,6 @@ int g_writer_list_index = 0;
 
 const QString kNoRight = QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
 } // namespace
 
 WritersWindow::WritersWindow(QWidget *parent)
@@ -54,8 +50,8 @@ WritersWindow::WritersWindow(QWidget *parent)
     field_->addItems(writer_search_fields());
     field_->setCurrentText(QStringLiteral("写手姓名"));
     word_ = named(new QLineEdit(search), QStringLiteral("编辑框_关键词"));
-    auto *find = button(search, QStringLiteral("按钮_查询"), QStringLiteral("查询"));
-    auto *refresh = button(search, QStringLiteral("按钮_刷新"), QStringLiteral("刷新"));
+    auto *find = make_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), search);
+    auto *refresh = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), search);
     show_tasks_ = named(new QCheckBox(QStringLiteral("载入代写稿记录"), search), QStringLiteral("选择框_显示代写记录"));
     sl->addWidget(field_);
     sl->addWidget(word_, 1);
@@ -68,9 +64,9 @@ WritersWindow::WritersWindow(QWidget *parent)
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     roster_ = named(new QListWidget(left), QStringLiteral("列表框_写手列表"));
-    auto *add_writer = button(left, QStringLiteral("按钮_添加写手"), QStringLiteral("添加写手"));
-    auto *edit_writer = button(left, QStringLiteral("按钮_修改写手"), QStringLiteral("修改写手"));
-    auto *del_writer = button(left, QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"));
+    auto *add_writer = make_button(QStringLiteral("按钮_添加写手"), QStringLiteral("添加写手"), left);
+    auto *edit_writer = make_button(QStringLiteral("按钮_修改写手"), QStringLiteral("修改写手"), left);
+    auto *del_writer = make_button(QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"), left);
     ll->addWidget(roster_, 1);
     auto *rb = new QHBoxLayout;
     rb->addWidget(add_writer);
@@ -98,14 +94,14 @@ WritersWindow::WritersWindow(QWidget *parent)
     detail_field_->setCurrentText(QStringLiteral("结款状态"));
     detail_word_ = named(new QLineEdit(this), QStringLiteral("编辑框_明细关键词"));
     set_min_chars(detail_word_, 12);
-    auto *detail_find = button(this, QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"));
-    tick_all_ = button(this, QStringLiteral("按钮_全选"), QStringLiteral("全选"));
-    auto *add = button(this, QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"));
-    auto *modify = button(this, QStringLiteral("按钮_修改任务"), QStringLiteral("修改任务"));
-    auto *del = button(this, QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"));
-    auto *done = button(this, QStringLiteral("按钮_任务完成登记"), QStringLiteral("任务完成登记"));
-    auto *settle = button(this, QStringLiteral("按钮_稿件费用清算"), QStringLiteral("稿件费用清算"));
-    auto *pay = button(this, QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"));
+    auto *detail_find = make_button(QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"), this);
+    tick_all_ = make_button(QStringLiteral("按钮_全选"), QStringLiteral("全选"), this);
+    auto *add = make_button(QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"), this);
+    auto *modify = make_button(QStringLiteral("按钮_修改任务"), QStringLiteral("修改任务"), this);
+    auto *del = make_button(QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"), this);
+    auto *done = make_button(QStringLiteral("按钮_任务完成登记"), QStringLiteral("任务完成登记"), this);
+    auto *settle = make_button(QStringLiteral("按钮_稿件费用清算"), QStringLiteral("稿件费用清算"), this);
+    auto *pay = make_button(QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"), this);
     for (QWidget *wdg : std::initializer_list<QWidget *>{detail_field_, detail_word_, detail_find, tick_all_, add,
                                                          modify, del, done, settle, pay})
         task_bar->addWidget(wdg);
