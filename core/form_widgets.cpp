@@ -74,6 +74,16 @@ QDateEdit *new_date_picker(const QString &name, QWidget *parent)
     return picker;
 }
 
+QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent)
+{
+    auto *picker = named(new QDateTimeEdit(QDateTime::currentDateTime(), parent), name);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    picker->setFixedWidth(qMax(32 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")),
+                               picker->minimumSizeHint().width()));
+    return picker;
+}
+
 QDateEdit *make_date_picker(QLineEdit *box, const QString &name, QWidget *parent)
 {
     QDateEdit *picker = new_date_picker(name, parent);

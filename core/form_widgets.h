@@ -26,6 +26,7 @@ class QCompleter;
 class QGridLayout;
 class QPushButton;
 class QDateEdit;
+class QDateTimeEdit;
 class QStringListModel;
 
 namespace manudesk {
@@ -37,6 +38,9 @@ namespace manudesk {
 void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(const QDate &)> text = {});
 // A picker as the date boxes use it (calendar pop-up), showing today.
 QDateEdit *new_date_picker(const QString &name, QWidget *parent);
+// A date-and-minute picker (calendar pop-up) showing now, wide enough for
+// its whole text.
+QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent);
 // A picker beside `box`: starts at the box's date (today when it has none)
 // and writes a picked date into the box.
 QDateEdit *make_date_picker(QLineEdit *box, const QString &name, QWidget *parent);

@@ -101,11 +101,7 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     entry_inputs_ << income << expense;
 
     auto *when = add_box(QStringLiteral("编辑框_发生时间"), make_edit(QStringLiteral("编辑框_发生时间"), entry_group_));
-    date_box_ = named(new QDateTimeEdit(QDateTime::currentDateTime(), entry_group_), QStringLiteral("日期框_发生时间"));
-    date_box_->setCalendarPopup(true);
-    date_box_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    date_box_->setFixedWidth(qMax(32 + date_box_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")),
-                                  date_box_->minimumSizeHint().width()));
+    date_box_ = new_date_time_picker(QStringLiteral("日期框_发生时间"), entry_group_);
     when->setValidator(new TypedValidator(TypedKind::Date, when));
     connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
             [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });
