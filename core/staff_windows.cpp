@@ -40,10 +40,9 @@ const QString kScopeExplanation = QStringLiteral(
     "对于管理员（admin）以外的用户，文稿处理范围默认为仅限于自己所收的稿子。如果需要某员工在流程中具有处理全部文稿的权限，请赋予其总览文稿的权限。");
 const QString kHiddenColumn = QStringLiteral("对其屏蔽的文稿信息项");
 
-QComboBox *named_combo(const QString &column, const QStringList &items, QWidget *parent)
+RefillCombo *named_combo(const QString &column, const QStringList &items, QWidget *parent)
 {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QStringLiteral("组合框_") + column);
+    auto *c = new RefillCombo(QStringLiteral("组合框_") + column, parent);
     c->addItems(items);
     return c;
 }
@@ -491,15 +490,10 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     chooser_->hide();
 
     // Pick lists copy into their boxes.
-    const QList<QPair<QComboBox *, QString>> picks = {{sex_combo_, QStringLiteral("性别")},
-                                                      {education_combo_, QStringLiteral("学历")},
-                                                      {degree_combo_, QStringLiteral("学位")},
-                                                      {nation_combo_, QStringLiteral("民族")}};
-    for (const auto &pick : picks) {
-        QComboBox *combo = pick.first;
-        QLineEdit *box = edits_.value(pick.second);
-        connect(combo, &QComboBox::activated, this, [combo, box](int index) { box->setText(combo->itemText(index)); });
-    }
+    sex_combo_->set_buddy(edits_.value(QStringLiteral("性别")));
+    education_combo_->set_buddy(edits_.value(QStringLiteral("学历")));
+    degree_combo_->set_buddy(edits_.value(QStringLiteral("学位")));
+    nation_combo_->set_buddy(edits_.value(QStringLiteral("民族")));
     link_date_picker(birth_picker_, edits_.value(QStringLiteral("出生日期")), staff_date_text);
     connect(photo_button_, &QPushButton::clicked, this, [this] { choose_photo(); });
     connect(chooser_button_, &QPushButton::clicked, this, [this] { toggle_chooser(); });
