@@ -91,10 +91,10 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     for (const auto &lk : {qMakePair(QStringLiteral("期刊类别"), LookupKind::Category),
                            qMakePair(QStringLiteral("期刊级别"), LookupKind::Level),
                            qMakePair(QStringLiteral("发行周期"), LookupKind::Cycle)}) {
-        auto *combo = named(new QComboBox(box), QStringLiteral("组合框_") + lk.first);
+        auto *combo = new RefillCombo(QStringLiteral("组合框_") + lk.first, box);
         QLineEdit *target = boxes_.value(lk.first);
         lookup_combos_ << qMakePair(combo, lk.second);
-        connect(combo, &QComboBox::textActivated, target, &QLineEdit::setText);
+        combo->set_buddy(target);
         grid->addWidget(new QLabel(lk.first, box), row, 0);
         grid->addWidget(combo, row++, 1);
         data_widgets_ << combo;

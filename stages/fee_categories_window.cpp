@@ -55,15 +55,15 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     unit_->setReadOnly(true);
     price_->setValidator(new TypedValidator(TypedKind::Amount, price_));
     sort_->setValidator(new TypedValidator(TypedKind::WholeNumber, sort_));
-    auto *target_combo = named(new QComboBox(panel_), QStringLiteral("组合框_对象类别"));
+    auto *target_combo = new RefillCombo(QStringLiteral("组合框_对象类别"), panel_);
     target_combo->addItems({QStringLiteral("客户"), QStringLiteral("写手")});
     target_combo->setCurrentIndex(-1);
-    connect(target_combo, &QComboBox::textActivated, target_, &QLineEdit::setText);
+    target_combo->set_buddy(target_);
     pl->addWidget(target_combo, 1, 2);
-    auto *unit_combo = named(new QComboBox(panel_), QStringLiteral("组合框_计价单位"));
+    auto *unit_combo = new RefillCombo(QStringLiteral("组合框_计价单位"), panel_);
     unit_combo->addItems({QStringLiteral("千字符"), QStringLiteral("版"), QStringLiteral("篇")});
     unit_combo->setCurrentIndex(-1);
-    connect(unit_combo, &QComboBox::textActivated, unit_, &QLineEdit::setText);
+    unit_combo->set_buddy(unit_);
     pl->addWidget(unit_combo, 2, 2);
 
     new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));

@@ -427,14 +427,14 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
         auto *e = named(new QLineEdit(this), QStringLiteral("编辑框_") + c);
         boxes_.insert(c, e);
         if (c == QStringLiteral("当前学历") || c == QStringLiteral("当前学位")) {
-            auto *combo = named(new QComboBox(this), QStringLiteral("组合框_") + c);
+            auto *combo = new RefillCombo(QStringLiteral("组合框_") + c, this);
             combo->addItems(c == QStringLiteral("当前学历")
                                 ? QStringList{QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"),
                                               QStringLiteral("高中")}
                                 : QStringList{QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"),
                                               QStringLiteral("无")});
             combo->setCurrentIndex(-1);
-            connect(combo, &QComboBox::textActivated, e, &QLineEdit::setText);
+            combo->set_buddy(e);
             auto *row = new QHBoxLayout;
             row->addWidget(e, 1);
             row->addWidget(combo);
@@ -445,8 +445,8 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     }
     box(QStringLiteral("写手编号"))->setReadOnly(true);
     category_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计价类别"));
-    auto *category_combo = named(new QComboBox(this), QStringLiteral("组合框_代写计价类别"));
-    connect(category_combo, &QComboBox::textActivated, category_, &QLineEdit::setText);
+    auto *category_combo = new RefillCombo(QStringLiteral("组合框_代写计价类别"), this);
+    category_combo->set_buddy(category_);
     auto *crow = new QHBoxLayout;
     crow->addWidget(category_, 1);
     crow->addWidget(category_combo);
