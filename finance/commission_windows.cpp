@@ -46,7 +46,7 @@ CommissionRuleWindow::CommissionRuleWindow(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("员工提成规则设置"));
     auto *g = new QGridLayout(this);
     build_rule_controls(this, g, &method_, &base_, &percentage_);
-    auto *ok = named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("按钮_确定"));
+    auto *ok = make_button(QStringLiteral("按钮_确定"), QStringLiteral("确定"), this);
     g->addWidget(ok, 3, 0, 1, 3, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &CommissionRuleWindow::save);
     if (!SharedDatabase::ensure_open())
@@ -86,7 +86,7 @@ BatchCommissionWindow::BatchCommissionWindow(const QStringList &articles, QWidge
     progress_ = named(new QProgressBar(this), QStringLiteral("进度条1"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    auto *start = named(new QPushButton(QStringLiteral("开始计算"), this), QStringLiteral("按钮_开始计算"));
+    auto *start = make_button(QStringLiteral("按钮_开始计算"), QStringLiteral("开始计算"), this);
     g->addWidget(progress_, 3, 0, 1, 3);
     g->addWidget(start, 4, 0, 1, 3, Qt::AlignHCenter);
     connect(start, &QPushButton::clicked, this, &BatchCommissionWindow::calculate);
@@ -130,10 +130,10 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
         g->addWidget(new QLabel(labels.at(i).second, this), i, 0);
         g->addWidget(v, i, 1);
     }
-    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_员工提成"));
+    amount_ = make_edit(QStringLiteral("编辑框_员工提成"), this);
     g->addWidget(new QLabel(QStringLiteral("应付员工提成"), this), int(labels.size()), 0);
     g->addWidget(amount_, int(labels.size()), 1);
-    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     g->addWidget(save_button, int(labels.size()) + 1, 0, 1, 2, Qt::AlignHCenter);
     connect(save_button, &QPushButton::clicked, this, &SingleCommissionWindow::save);
     if (!SharedDatabase::ensure_open())

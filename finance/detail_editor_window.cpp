@@ -55,7 +55,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     reason_combo_ = named(new QComboBox(detail), QStringLiteral("组合框_转账事由"));
     reason_combo_->addItems(detail_editor_reasons());
     reason_combo_->setCurrentIndex(-1);
-    auto *choose_button = named(new QPushButton(QStringLiteral("选择"), detail), QStringLiteral("按钮_选择"));
+    auto *choose_button = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), detail);
     dg->addWidget(new QLabel(QStringLiteral("明细编号"), detail), 0, 0);
     dg->addWidget(box(QStringLiteral("编辑框_明细编号")), 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("文章编号"), detail), 0, 2);
@@ -70,9 +70,9 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     dg->addWidget(reason_combo_, 2, 2);
 
     auto *buttons = named(new QGroupBox(this), QStringLiteral("分组框3"));
-    add_button_ = named(new QPushButton(QStringLiteral("添加"), buttons), QStringLiteral("按钮_添加明细"));
-    modify_button_ = named(new QPushButton(QStringLiteral("修改"), buttons), QStringLiteral("按钮_修改明细"));
-    save_button_ = named(new QPushButton(QStringLiteral("保存"), buttons), QStringLiteral("按钮_保存明细"));
+    add_button_ = make_button(QStringLiteral("按钮_添加明细"), QStringLiteral("添加"), buttons);
+    modify_button_ = make_button(QStringLiteral("按钮_修改明细"), QStringLiteral("修改"), buttons);
+    save_button_ = make_button(QStringLiteral("按钮_保存明细"), QStringLiteral("保存"), buttons);
     auto *bl = new QHBoxLayout(buttons);
     bl->addWidget(add_button_);
     bl->addWidget(modify_button_);

@@ -59,9 +59,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     field_ = named(new QComboBox(filters), QStringLiteral("组合框_查询字段"));
     field_->addItems(ledger_search_fields());
     field_->setCurrentText(QStringLiteral("对方联系人"));
-    word_ = named(new QLineEdit(filters), QStringLiteral("编辑框_关键词"));
-    start_ = named(new QLineEdit(filters), QStringLiteral("编辑框_起始日期"));
-    end_ = named(new QLineEdit(filters), QStringLiteral("编辑框_终止日期"));
+    word_ = make_edit(QStringLiteral("编辑框_关键词"), filters);
+    start_ = make_edit(QStringLiteral("编辑框_起始日期"), filters);
+    end_ = make_edit(QStringLiteral("编辑框_终止日期"), filters);
     auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), filters);
     auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), filters);
     link_date_picker(start_pick, start_);
@@ -90,18 +90,18 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     // Commands.
     auto *commands = named(new QGroupBox(this), QStringLiteral("分组框5"));
     auto *cl = new QHBoxLayout(commands);
-    auto *add_income = named(new QPushButton(QStringLiteral("添加收入账"), commands), QStringLiteral("按钮_添加总账"));
-    auto *add_expense = named(new QPushButton(QStringLiteral("添加支出账"), commands), QStringLiteral("按钮_添加总账1"));
+    auto *add_income = make_button(QStringLiteral("按钮_添加总账"), QStringLiteral("添加收入账"), commands);
+    auto *add_expense = make_button(QStringLiteral("按钮_添加总账1"), QStringLiteral("添加支出账"), commands);
     connect(add_income, &QPushButton::clicked, this, [this] { add_entry(true); });
     connect(add_expense, &QPushButton::clicked, this, [this] { add_entry(false); });
     cl->addWidget(add_income);
     cl->addWidget(add_expense);
     cl->addWidget(button(commands, QStringLiteral("按钮_修改总账"), QStringLiteral("修改账目"), &LedgerDesk::modify_entry));
     cl->addWidget(button(commands, QStringLiteral("按钮_删除总账"), QStringLiteral("删除账目"), &LedgerDesk::delete_entry));
-    auto *export_entries = named(new QPushButton(QStringLiteral("导出账目到EXCEL"), commands),
-                                 QStringLiteral("按钮_导出总账到EXCEL"));
-    auto *export_details = named(new QPushButton(QStringLiteral("导出明细到EXCEL"), commands),
-                                 QStringLiteral("按钮_导出明细到EXCEL"));
+    auto *export_entries =
+        make_button(QStringLiteral("按钮_导出总账到EXCEL"), QStringLiteral("导出账目到EXCEL"), commands);
+    auto *export_details =
+        make_button(QStringLiteral("按钮_导出明细到EXCEL"), QStringLiteral("导出明细到EXCEL"), commands);
     connect(export_entries, &QPushButton::clicked, this, [this] { export_grid_with_dialog(this, *entries_); });
     connect(export_details, &QPushButton::clicked, this, [this] { export_grid_with_dialog(this, *details_); });
     cl->addWidget(export_entries);
@@ -167,7 +167,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     caption_ = named(new QLabel(pager), QStringLiteral("透明标签_数据页面提示"));
     pl->addWidget(caption_);
     auto pager_button = [&](const QString &name, const QString &caption, std::function<void()> f) {
-        auto *b = named(new QPushButton(caption, pager), name);
+        auto *b = make_button(name, caption, pager);
         connect(b, &QPushButton::clicked, this, f);
         pl->addWidget(b);
     };
@@ -195,7 +195,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
         page_.page = qMax(1, page_.pages);
         page_step();
     });
-    page_size_ = named(new QLineEdit(pager), QStringLiteral("编辑框_每页记录数"));
+    page_size_ = make_edit(QStringLiteral("编辑框_每页记录数"), pager);
     page_size_->setFixedWidth(50);
     pl->addWidget(new QLabel(QStringLiteral("每页显示记录数"), pager));
     pl->addWidget(page_size_);

@@ -37,8 +37,8 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     setObjectName(kTitle);
 
     auto *top = named(new QGroupBox(this), QStringLiteral("分组框1"));
-    auto *confirm_button = named(new QPushButton(QStringLiteral("确定当前选中文稿进入明细账"), top),
-                                 QStringLiteral("按钮_确定进入明细"));
+    auto *confirm_button =
+        make_button(QStringLiteral("按钮_确定进入明细"), QStringLiteral("确定当前选中文稿进入明细账"), top);
     auto *tl = new QHBoxLayout(top);
     tl->addWidget(confirm_button);
     tl->addStretch();
@@ -48,7 +48,7 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     auto pair = [this](QGroupBox *group, const QString &combo, const QString &edit, QComboBox **c, QLineEdit **e) {
         *c = named(new QComboBox(group), combo);
         fill_search_field_combo(*c);
-        *e = named(new QLineEdit(group), edit);
+        *e = make_edit(edit, group);
         (*e)->setMinimumWidth(140);
         auto *l = new QHBoxLayout(group);
         l->addWidget(*c);
@@ -69,8 +69,8 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     sort_dir_->addItems({QStringLiteral("正序"), QStringLiteral("倒序")});
     date_type_ = named(new QComboBox(search_group_), QStringLiteral("组合框_日期类型"));
     date_type_->addItem(QStringLiteral("登记时间"));
-    start_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_起始日期"));
-    end_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_终止日期"));
+    start_ = make_edit(QStringLiteral("编辑框_起始日期"), search_group_);
+    end_ = make_edit(QStringLiteral("编辑框_终止日期"), search_group_);
     auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), search_group_);
     auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), search_group_);
     link_date_picker(start_pick, start_);

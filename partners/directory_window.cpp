@@ -63,7 +63,7 @@ DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent)
     field_ = named(new QComboBox(commands), QStringLiteral("组合框_查询字段"));
     field_->addItems(config_.search_fields);
     field_->setCurrentIndex(qMax(0, config_.search_fields.indexOf(config_.initial_search)));
-    word_ = named(new QLineEdit(commands), QStringLiteral("编辑框_查询关键词"));
+    word_ = make_edit(QStringLiteral("编辑框_查询关键词"), commands);
     search_row->addWidget(new QLabel(QStringLiteral("查询字段"), commands));
     search_row->addWidget(field_);
     search_row->addWidget(new QLabel(QStringLiteral("查询关键词"), commands));

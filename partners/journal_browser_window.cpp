@@ -201,8 +201,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     price_item_ = named(new QComboBox(price_box), QStringLiteral("组合框_价格类别"));
     price_item_->addItems(journal_price_items());
     price_item_->setCurrentText(QStringLiteral("编辑对代理价"));
-    low_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最低价"));
-    high_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最高价"));
+    low_ = make_edit(QStringLiteral("编辑框_最低价"), price_box);
+    high_ = make_edit(QStringLiteral("编辑框_最高价"), price_box);
     for (QLineEdit *e : {low_, high_}) {
         e->setValidator(new TypedValidator(TypedKind::Amount, e));
         e->setMaximumWidth(80);

@@ -305,18 +305,22 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     if (admin)
         persons->setText(journal_contact_names(SharedDatabase::db(), number));
     const int row = i / 3 + 2;
-    grid->addWidget(named(new QLabel(QStringLiteral("计价标准：")
-                                         + masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
+    grid->addWidget(
+        named(new QLabel(QStringLiteral("计价标准：") +
+                             masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
+                         box),
+              QStringLiteral("标签_计价标准")),
+        row, 0, 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：") +
+                                         masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
                                      box),
-                          QStringLiteral("标签_计价标准")), row, 0, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：")
-                                         + masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
+                          QStringLiteral("标签_本级对代理价")),
+                    row, 2, 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：") +
+                                         masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
                                      box),
-                          QStringLiteral("标签_本级对代理价")), row, 2, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：")
-                                         + masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
-                                     box),
-                          QStringLiteral("标签_本级对作者价")), row, 4, 1, 2);
+                          QStringLiteral("标签_本级对作者价")),
+                    row, 4, 1, 2);
     auto *invoice = named(new QCheckBox(QStringLiteral("是否开具发票"), box), QStringLiteral("选择框_是否开具发票"));
     auto *cert = named(new QCheckBox(QStringLiteral("是否配发证书"), box), QStringLiteral("选择框_是否配发证书"));
     invoice->setChecked(r.invoice && !is_column_masked(QStringLiteral("是否开具发票")));
@@ -358,7 +362,7 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
         auto *box = named(new QGroupBox(g.caption, this), g.box);
         auto *bl = new QVBoxLayout(box);
         auto *list = named(new QListWidget(box), g.list);
-        auto *edit = named(new QLineEdit(box), g.edit);
+        auto *edit = make_edit(g.edit, box);
         auto *buttons = new QHBoxLayout;
         auto *add = make_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
         auto *change = make_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
@@ -456,7 +460,7 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     QLineEdit *platform = add_labelled_edit(form, 0, 0, QStringLiteral("平台名称"), QStringLiteral("编辑框_平台名称"), this);
     QLineEdit *address = add_labelled_edit(form, 1, 0, QStringLiteral("收录网址"), QStringLiteral("编辑框_收录网址"), this);
     QLineEdit *note = add_labelled_edit(form, 2, 0, QStringLiteral("备注说明"), QStringLiteral("编辑框_备注说明"), this);
-    auto *id = named(new QLineEdit(this), QStringLiteral("编辑框_收录ID"));
+    auto *id = make_edit(QStringLiteral("编辑框_收录ID"), this);
     id->hide();
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;

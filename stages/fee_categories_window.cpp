@@ -38,7 +38,7 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     panel_ = named(new QGroupBox(this), QStringLiteral("分组框_编辑面板"));
     auto *pl = new QGridLayout(panel_);
     auto add_box = [&](const QString &column, int row, int col) {
-        auto *e = named(new QLineEdit(panel_), QStringLiteral("编辑框_") + column);
+        auto *e = make_edit(QStringLiteral("编辑框_") + column, panel_);
         pl->addWidget(new QLabel(column, panel_), row, col * 3);
         pl->addWidget(e, row, col * 3 + 1);
         return e;
@@ -66,10 +66,10 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     unit_combo->set_buddy(unit_);
     pl->addWidget(unit_combo, 2, 2);
 
-    new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));
-    modify_ = named(new QPushButton(QStringLiteral("修改"), this), QStringLiteral("按钮_修改"));
-    save_ = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
-    delete_ = named(new QPushButton(QStringLiteral("删除"), this), QStringLiteral("按钮_删除"));
+    new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {new_, modify_, save_, delete_})

@@ -49,7 +49,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     field_ = named(new QComboBox(search), QStringLiteral("组合框_查询字段"));
     field_->addItems(writer_search_fields());
     field_->setCurrentText(QStringLiteral("写手姓名"));
-    word_ = named(new QLineEdit(search), QStringLiteral("编辑框_关键词"));
+    word_ = make_edit(QStringLiteral("编辑框_关键词"), search);
     auto *find = make_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), search);
     auto *refresh = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), search);
     show_tasks_ = named(new QCheckBox(QStringLiteral("载入代写稿记录"), search), QStringLiteral("选择框_显示代写记录"));
@@ -80,7 +80,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     auto *dl = new QGridLayout(detail);
     const QStringList cols = writer_columns();
     for (int i = 0; i < cols.size(); ++i) {
-        auto *e = named(new QLineEdit(detail), QStringLiteral("编辑框_") + cols.at(i));
+        auto *e = make_edit(QStringLiteral("编辑框_") + cols.at(i), detail);
         e->setReadOnly(true);
         details_ << e;
         dl->addWidget(new QLabel(cols.at(i), detail), i / 4, (i % 4) * 2);
@@ -92,7 +92,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     detail_field_ = named(new QComboBox(this), QStringLiteral("组合框_明细查询字段"));
     detail_field_->addItems(task_detail_fields());
     detail_field_->setCurrentText(QStringLiteral("结款状态"));
-    detail_word_ = named(new QLineEdit(this), QStringLiteral("编辑框_明细关键词"));
+    detail_word_ = make_edit(QStringLiteral("编辑框_明细关键词"), this);
     set_min_chars(detail_word_, 12);
     auto *detail_find = make_button(QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"), this);
     tick_all_ = make_button(QStringLiteral("按钮_全选"), QStringLiteral("全选"), this);
@@ -424,7 +424,7 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     auto *form = new QFormLayout;
     const QStringList cols = writer_columns();
     for (const QString &c : cols.mid(0, cols.size() - 1)) {
-        auto *e = named(new QLineEdit(this), QStringLiteral("编辑框_") + c);
+        auto *e = make_edit(QStringLiteral("编辑框_") + c, this);
         boxes_.insert(c, e);
         if (c == QStringLiteral("当前学历") || c == QStringLiteral("当前学位")) {
             auto *combo = new RefillCombo(QStringLiteral("组合框_") + c, this);
@@ -444,7 +444,7 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
         }
     }
     box(QStringLiteral("写手编号"))->setReadOnly(true);
-    category_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计价类别"));
+    category_ = make_edit(QStringLiteral("编辑框_代写计价类别"), this);
     auto *category_combo = new RefillCombo(QStringLiteral("组合框_代写计价类别"), this);
     category_combo->set_buddy(category_);
     auto *crow = new QHBoxLayout;
@@ -452,9 +452,9 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     crow->addWidget(category_combo);
     form->addRow(QStringLiteral("代写计费类别"), crow);
 
-    new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));
-    modify_button_ = named(new QPushButton(QStringLiteral("修改"), this), QStringLiteral("按钮_修改"));
-    save_ = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    modify_button_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(new_);
