@@ -48,8 +48,7 @@ BackupWindow::BackupWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    folder_ = new QLineEdit(this);
-    folder_->setObjectName(QStringLiteral("编辑框_备份目录"));
+    folder_ = make_edit(QStringLiteral("编辑框_备份目录"), this);
     auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this, false);
     auto *run = make_button(QStringLiteral("按钮_执行备份"), QStringLiteral("执行备份"), this, false);
 
@@ -100,8 +99,7 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("编辑框_备份文件"));
+    file_ = make_edit(QStringLiteral("编辑框_备份文件"), this);
     auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this, false);
     auto *run = make_button(QStringLiteral("按钮_执行恢复"), QStringLiteral("执行恢复"), this, false);
     busy_ = new QLabel(QStringLiteral("数据恢复中，请稍候....."), this);

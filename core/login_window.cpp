@@ -59,15 +59,13 @@ LoginWindow::LoginWindow(QWidget *parent)
     hot_key_label->setObjectName(QStringLiteral("标签1"));
     hot_key_label->setFixedSize(1, 1);
 
-    user_ = new QLineEdit(this);
-    user_->setObjectName(QStringLiteral("编辑框_用户编号"));
+    user_ = make_edit(QStringLiteral("编辑框_用户编号"), this);
     user_->setText(last_login_user());
     users_ = new RefillCombo(QStringLiteral("组合框_用户编号"), this);
     users_->set_source([] { return login_user_choices(SharedDatabase::db()); });
     narrow_drop_down(users_);
     users_->view()->setMinimumWidth(160);
-    password_ = new QLineEdit(this);
-    password_->setObjectName(QStringLiteral("编辑框_登录密码"));
+    password_ = make_edit(QStringLiteral("编辑框_登录密码"), this);
     password_->setEchoMode(QLineEdit::Password);
 
     auto *login = picture_button(QStringLiteral("图形按钮_登录"), QStringLiteral("登录"), this);

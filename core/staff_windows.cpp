@@ -130,8 +130,7 @@ StaffListWindow::StaffListWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("组合框_查询字段"));
     field_->addItems(staff_search_fields());
-    word_ = new QLineEdit(this);
-    word_->setObjectName(QStringLiteral("编辑框_查询关键词"));
+    word_ = make_edit(QStringLiteral("编辑框_查询关键词"), this);
     auto *search = make_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), this, false);
     auto *refresh = make_button(QStringLiteral("按钮_刷新数据"), QStringLiteral("刷新数据"), this, false);
     auto *add = make_button(QStringLiteral("按钮_添加员工"), QStringLiteral("添加员工"), this, false);

@@ -84,8 +84,7 @@ void ArticleDetailWindow::build()
         status->addWidget(label);
     }
     status->addStretch();
-    auto *close = new QPushButton(kClose, this);
-    close->setObjectName(QStringLiteral("按钮_关闭"));
+    auto *close = make_button(QStringLiteral("按钮_关闭"), kClose, this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     status->addWidget(close);
     outer->addLayout(status);

@@ -104,8 +104,7 @@ void ArticleTransferWindow::build()
 
     auto *form = new QGridLayout;
     auto add_box = [&](const QString &name, const QString &label, int row, int col, QWidget *picker = nullptr) {
-        auto *b = new QLineEdit(this);
-        b->setObjectName(name);
+        auto *b = make_edit(name, this);
         form->addWidget(new QLabel(label, this), row, col);
         form->addWidget(b, row, col + 1);
         if (picker)

@@ -448,8 +448,7 @@ FtpUploadWindow::FtpUploadWindow(const QString &target_folder, QWidget *parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("编辑框_拟上传文件"));
+    file_ = make_edit(QStringLiteral("编辑框_拟上传文件"), this);
     auto *choose = make_button(QStringLiteral("按钮_选择上传文件"), QStringLiteral("选择"), this, false);
     auto *run = make_button(QStringLiteral("按钮_执行上传"), QStringLiteral("执行上传"), this, false);
     auto *close = make_button(QStringLiteral("按钮_关闭窗口"), QStringLiteral("关闭窗口"), this, false);

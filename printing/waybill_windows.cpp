@@ -99,16 +99,13 @@ WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidge
     setWindowTitle(waybill_texts::kEditorTitle);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QGridLayout;
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("编辑框_编号"));
+    number_ = make_edit(QStringLiteral("编辑框_编号"), this);
     number_->setReadOnly(true);
-    name_ = new QLineEdit(this);
-    name_->setObjectName(QStringLiteral("编辑框_快递单名称"));
+    name_ = make_edit(QStringLiteral("编辑框_快递单名称"), this);
     order_ = new QLineEdit(QStringLiteral("0"), this);
     order_->setObjectName(QStringLiteral("编辑框_序号"));
     order_->setValidator(new QIntValidator(0, 999999, order_));
-    picture_ = new QLineEdit(this);
-    picture_->setObjectName(QStringLiteral("编辑框_快递单样图"));
+    picture_ = make_edit(QStringLiteral("编辑框_快递单样图"), this);
     picture_->setReadOnly(true);
     auto *pick = make_button(QStringLiteral("按钮_选择样图"), QStringLiteral("选择"), this);
     form->addWidget(new QLabel(QStringLiteral("编号"), this), 0, 0);
@@ -421,8 +418,7 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
                             {"内件品名", "内件品名", 4, 0},     {"内件数量", "内件数量", 4, 2}};
     for (const Field &f : fields) {
         const QString box = QString::fromUtf8(f.box);
-        auto *edit = new QLineEdit(content);
-        edit->setObjectName(QStringLiteral("编辑框_") + box);
+        auto *edit = make_edit(QStringLiteral("编辑框_") + box, content);
         texts_.insert(box, edit);
         const int col = f.column < 0 ? 0 : f.column;
         cl->addWidget(new QLabel(QString::fromUtf8(f.label), content), f.row, col);
@@ -434,8 +430,7 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
 
     auto *bg = group(QString(), QStringLiteral("分组框_背景图"), right);
     auto *bl = new QHBoxLayout(bg);
-    background_ = new QLineEdit(bg);
-    background_->setObjectName(QStringLiteral("编辑框_快递单背景图"));
+    background_ = make_edit(QStringLiteral("编辑框_快递单背景图"), bg);
     background_->setReadOnly(true);
     auto *pick_bg = new QToolButton(bg);
     pick_bg->setObjectName(QStringLiteral("超级按钮_选择背景图"));

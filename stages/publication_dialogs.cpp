@@ -56,8 +56,7 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
     form->addRow(QStringLiteral("样刊数量："), count_);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("按钮_保存"));
+    auto *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     row->addWidget(save);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, &PublicationDialog::save);
