@@ -227,8 +227,8 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
     trust_->setCurrentText(QStringLiteral("诚信待定"));
     layout->addWidget(form_);
     auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     buttons->addStretch();
     buttons->addWidget(new_b);
     buttons->addWidget(save_b);
@@ -354,9 +354,9 @@ QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
     layout->addWidget(named(new QLabel(kQuoteHint, this), QStringLiteral("标签3")));
     auto *commands = named(new QGroupBox(this), QStringLiteral("分组框3"));
     auto *cl = new QHBoxLayout(commands);
-    auto *add = make_named_button(QStringLiteral("按钮_新增报价"), QStringLiteral("新增报价"), commands);
-    auto *change = make_named_button(QStringLiteral("按钮_修改报价"), QStringLiteral("修改报价"), commands);
-    auto *remove = make_named_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands);
+    auto *add = make_button(QStringLiteral("按钮_新增报价"), QStringLiteral("新增报价"), commands);
+    auto *change = make_button(QStringLiteral("按钮_修改报价"), QStringLiteral("修改报价"), commands);
+    auto *remove = make_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands);
     for (QPushButton *b : {add, change, remove})
         cl->addWidget(b);
     layout->addWidget(commands);
@@ -446,8 +446,8 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     });
     data_widgets_ = {name, contacts, basis, price, requirements, note};
     auto *buttons = new QHBoxLayout;
-    auto *add = make_named_button(QStringLiteral("按钮_添加"), QStringLiteral("添加"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *add = make_button(QStringLiteral("按钮_添加"), QStringLiteral("添加"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     buttons->addStretch();
     buttons->addWidget(add);
     buttons->addWidget(save_b);
@@ -567,10 +567,10 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
     form_->edit(QStringLiteral("账户编号"))->setReadOnly(true);
     layout->addWidget(form_);
     auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *del_b = make_named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *del_b = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     for (QPushButton *b : {new_b, edit_b, save_b, del_b})
         buttons->addWidget(b);
     layout->addLayout(buttons);

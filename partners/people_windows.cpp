@@ -78,6 +78,42 @@ QByteArray pick_file_bytes(QWidget *parent)
 }
 
 // Dates of the year 1899 or earlier mean "no date".
+// The 通联信息 group of a person's editor: a box per column, two to a row.
+QGroupBox *contact_group(const QStringList &columns, QWidget *parent)
+{
+    auto *contact = new QGroupBox(QStringLiteral("通联信息"), parent);
+    auto *grid = new QGridLayout(contact);
+    for (int i = 0; i < columns.size(); ++i)
+        add_labelled_edit(grid, i / 2, (i % 2) * 2, columns.at(i), QStringLiteral("编辑框_") + columns.at(i), contact);
+    return contact;
+}
+
+// The 新增/修改/保存/添加照片 row of a person's editor; the photo button puts
+// the chosen picture into `photo`.
+template <typename Editor>
+QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo)
+{
+    auto *buttons = new QHBoxLayout;
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), editor);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), editor);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), editor);
+    auto *photo_b = make_button(QStringLiteral("按钮_添加照片"),
+                                adding ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), editor);
+    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
+        buttons->addWidget(b);
+    // Adding starts on a new record; editing starts on the one opened.
+    (adding ? edit_b : new_b)->hide();
+    QObject::connect(new_b, &QPushButton::clicked, editor, [editor] { editor->start_new(); });
+    QObject::connect(edit_b, &QPushButton::clicked, editor, [editor] { editor->start_edit(); });
+    QObject::connect(save_b, &QPushButton::clicked, editor, [editor] { editor->save(); });
+    QObject::connect(photo_b, &QPushButton::clicked, editor, [editor, photo] {
+        const QByteArray b = pick_file_bytes(editor);
+        if (!b.isEmpty())
+            photo->set_bytes(b);
+    });
+    return buttons;
+}
+
 QString shown_date(const QVariant &value, bool keep_old)
 {
     const QDateTime dt = read_date(value);
@@ -253,35 +289,12 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     top->addWidget(photo_);
     layout->addLayout(top);
 
-    auto *contact = new QGroupBox(QStringLiteral("通联信息"), this);
-    auto *cg = new QGridLayout(contact);
-    const QStringList contact_columns = QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,"
-                                                       "其他联系方式,备注")
-                                            .split(QLatin1Char(','));
-    i = 0;
-    for (const QString &c : contact_columns) {
-        add_labelled_edit(cg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, contact);
-        ++i;
-    }
-    layout->addWidget(contact);
+    layout->addWidget(contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,"
+                                                   "其他联系方式,备注")
+                                        .split(QLatin1Char(',')),
+                                    this));
 
-    auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
-                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
-    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
-    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
-    connect(photo_b, &QPushButton::clicked, this, [this] {
-        const QByteArray b = pick_file_bytes(this);
-        if (!b.isEmpty())
-            photo_->set_bytes(b);
-    });
+    layout->addLayout(person_buttons(this, adding_, photo_));
     connect(this, &QDialog::finished, this, [this] {
         if (registration_)
             app_state().author_prefill_pending = false;
@@ -289,13 +302,10 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
             on_changed();
     });
 
-    if (adding_) {
-        edit_b->hide();
+    if (adding_)
         start_new();
-    } else {
-        new_b->hide();
+    else
         start_edit();
-    }
 }
 
 AuthorEditorWindow::~AuthorEditorWindow()
@@ -424,8 +434,8 @@ AuthorPickerWindow::AuthorPickerWindow(const QString &name, QWidget *target, QWi
     }
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
-    auto *ok = make_named_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
-    auto *cancel_b = make_named_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
+    auto *ok = make_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
+    auto *cancel_b = make_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
     buttons->addWidget(ok);
     buttons->addWidget(cancel_b);
     layout->addLayout(buttons);
@@ -585,32 +595,11 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
     top->addWidget(basic, 1);
     top->addWidget(photo_);
     layout->addLayout(top);
-    auto *contact = new QGroupBox(QStringLiteral("通联信息"), this);
-    auto *cg = new QGridLayout(contact);
-    int i = 0;
-    for (const char *col : {"通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1", "邮箱2", "微信号", "备注"}) {
-        const QString c = QString::fromUtf8(col);
-        add_labelled_edit(cg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, contact);
-        ++i;
-    }
-    layout->addWidget(contact);
-    auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
-                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
-    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
-    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
-    connect(photo_b, &QPushButton::clicked, this, [this] {
-        const QByteArray b = pick_file_bytes(this);
-        if (!b.isEmpty())
-            photo_->set_bytes(b);
-    });
+    layout->addWidget(
+        contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,备注")
+                          .split(QLatin1Char(',')),
+                      this));
+    layout->addLayout(person_buttons(this, adding_, photo_));
     connect(this, &QDialog::finished, this, [this] {
         if (on_changed)
             on_changed();
@@ -619,16 +608,13 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
     for (const char *col : {"姓名", "诚信等级", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
                             "邮箱1", "邮箱2", "备注"})
         lockable_ << box(QString::fromUtf8(col));
-    lockable_ << trust << photo_b;
+    lockable_ << trust << findChild<QPushButton *>(QStringLiteral("按钮_添加照片"));
     resize(725, height());
 
-    if (adding_) {
-        edit_b->hide();
+    if (adding_)
         start_new();
-    } else {
-        new_b->hide();
+    else
         start_edit();
-    }
 }
 
 AgentEditorWindow::~AgentEditorWindow() = default;

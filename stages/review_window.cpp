@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
@@ -261,8 +262,7 @@ CheckInfoWindow::CheckInfoWindow(const QString &article_number, QWidget *parent)
     text_->setObjectName(QStringLiteral("编辑框1"));
     layout->addWidget(text_);
     auto *row = new QHBoxLayout;
-    auto *copy = new QPushButton(QStringLiteral("复制信息"), this);
-    copy->setObjectName(QStringLiteral("按钮1"));
+    auto *copy = make_button(QStringLiteral("按钮1"), QStringLiteral("复制信息"), this);
     row->addStretch();
     row->addWidget(copy);
     layout->addLayout(row);

@@ -5,6 +5,7 @@
 #include "core/connection.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/login.h"
 #include "core/login_window.h"
 #include "core/schema.h"
@@ -250,7 +251,7 @@ private slots:
     {
         LoginWindow w;
         w.show();
-        auto *combo = child<PickListCombo>(w, "组合框_用户编号");
+        auto *combo = child<RefillCombo>(w, "组合框_用户编号");
         combo->showPopup();
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)
