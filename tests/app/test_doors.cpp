@@ -4,8 +4,8 @@
 // exports or statistics.
 
 #include "tests/app/app_fixture.h"
+#include "app/registrations.h"
 #include "core/app_state.h"
-#include "core/core_windows.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
@@ -13,7 +13,6 @@
 #include "core/openers.h"
 #include "core/rights.h"
 #include "core/schema.h"
-#include "core/subsystem_windows.h"
 #include "exchange/custom_export.h"
 #include "exchange/custom_export_window.h"
 #include "exchange/sheet_import.h"
@@ -262,8 +261,7 @@ private slots:
         QVERIFY2(create_embedded_database(path_, "pw", &error), qPrintable(error));
         reopen();
         seed();
-        register_core_windows();
-        register_subsystem_windows();
+        register_all_windows();
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         main_ = new MainWindow;
         WindowOpeners::on_open = [this](const QString &id, bool allowed) {
@@ -287,8 +285,7 @@ private slots:
         Dialogs::clear_shown();
         Dialogs::set_test_mode(true);
         // Fresh registrations: a row below replaces its target's opener.
-        register_core_windows();
-        register_subsystem_windows();
+        register_all_windows();
     }
 
     void cleanup() { close_top_levels({main_}); }
@@ -369,6 +366,37 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(opened_, QStringList{target});
         QVERIFY(refused_.isEmpty());
+    }
+
+    // A window works on what its door passes, never on a manuscript or title
+    // that another window left in the hand-over values.
+    void windows_ignore_values_another_window_left_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const char *id : {"文稿信息明细", "文稿信息修改", "文章转让登记", "改变稿件状态", "新稿件到下一流程"})
+            QTest::newRow(id) << QString::fromUtf8(id);
+    }
+    void windows_ignore_values_another_window_left()
+    {
+        QFETCH(QString, id);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        // What a list's row capture left behind: another manuscript and its title.
+        AppState &s = app_state();
+        s.current_article_number = QStringLiteral("WG2024030001");
+        s.current_article_title = QStringLiteral("别的窗口的标题");
+        s.selected_article_numbers = {s.current_article_number};
+
+        QStringList texts;
+        ModalCloser closer([&texts](QWidget *w) {
+            if (texts.isEmpty())
+                texts = shown_texts(w);
+        });
+        QVERIFY(WindowOpeners::open(id, main_, {{QStringLiteral("文章编号"), QStringLiteral("WG2024030002")}}));
+        QCoreApplication::processEvents();
+        const QString all = texts.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("WG2024030002")), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("WG2024030001")), qPrintable(all));
+        QVERIFY2(!all.contains(s.current_article_title), qPrintable(all));
     }
 
     // The strictest test: the staff member with every right still does not
