@@ -9,6 +9,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
+#include "core/list_window.h"
 #include "core/main_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -397,6 +398,40 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("WG2024030002")), qPrintable(all));
         QVERIFY2(!all.contains(QStringLiteral("WG2024030001")), qPrintable(all));
         QVERIFY2(!all.contains(s.current_article_title), qPrintable(all));
+    }
+
+    // A list opens its single or batch dialog for its own ticks or current
+    // row only, never for the manuscript another list captured last.
+    void lists_ignore_a_manuscript_another_list_left()
+    {
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        QStringList opened;
+        for (const char *id : {"文章代写安排", "批量代写安排"})
+            WindowOpeners::add(QString::fromUtf8(id), [&opened, id](QWidget *, const QVariantMap &args) {
+                opened << QString::fromUtf8(id) + QLatin1Char(':') + args.value(QStringLiteral("文章编号")).toString();
+            });
+        QVERIFY(WindowOpeners::open(QStringLiteral("代写管理"), main_));
+        QCoreApplication::processEvents();
+        ListWindow *list = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<ListWindow *>(w); l && l->isVisible())
+                list = l;
+        QVERIFY(list);
+        list->tab_bar()->setCurrentIndex(1);   // 在写稿件: no manuscript here
+        QCOMPARE(list->model()->data_row_count(), 0);
+        app_state().current_article_number = QStringLiteral("WG2024030001");   // captured by another list
+
+        QVERIFY(!list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
+        QCOMPARE(Dialogs::shown_texts(), QStringList{list->config().messages.no_selection});
+
+        // Its own row still opens the single dialog.
+        list->tab_bar()->setCurrentIndex(0);   // 待写稿件
+        QCOMPARE(list->model()->data_row_count(), 1);
+        list->grid()->setCurrentIndex(list->model()->index(0, 2));
+        app_state().current_article_number = QStringLiteral("WG2024030002");
+        QVERIFY(list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
+        QCOMPARE(opened, QStringList{QStringLiteral("文章代写安排:WG2024030001")});
     }
 
     // The strictest test: the staff member with every right still does not
