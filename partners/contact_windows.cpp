@@ -32,7 +32,7 @@ using namespace contact_titles;
 
 namespace {
 
-// Window titles and texts.
+// Texts (the window titles are in the header).
 const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
 const QString kSaveFailed = QStringLiteral("数据保存失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");

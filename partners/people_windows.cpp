@@ -34,7 +34,7 @@ using namespace people_titles;
 
 namespace {
 
-// Window titles and texts.
+// Texts (the window titles are in the header).
 const QString kNothingToChangeAuthor = QStringLiteral("当前没有信息可以修改！");
 const QString kNothingToChangeAgent = QStringLiteral("当前没有数据可修改！");
 const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
