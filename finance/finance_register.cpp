@@ -38,7 +38,7 @@ void register_finance_windows()
     WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &) {
         run_owned(new RegistrationWindow(parent));
     }, cmd::财务登记);
-    WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *, const QVariantMap &) {
         auto *w = new LedgerDesk;
         if (w->failed_to_open()) {
             w->close();

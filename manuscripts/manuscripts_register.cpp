@@ -75,7 +75,7 @@ void register_ftp_windows()
 void register_registration_windows()
 {
     // Both windows belong to the 收稿登记 module: every door runs its test.
-    WindowOpeners::add(new_articles_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(new_articles_texts::kTitle, [](QWidget *, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         ListWindow *w = create_new_articles_window();
