@@ -48,8 +48,7 @@ BuiltSql journal_print_sql(const QStringList &columns, const SqlPart &where, Dat
     return build_page_sql(journal_list_source(), columns, where, QStringLiteral("期刊编号"), false, kAllRows, 1, kind);
 }
 
-PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where,
-                                 QString *error)
+Fetched<PrintedTable> journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where)
 {
     PrintedTable t;
     t.title = kJournalReportTitle;
@@ -65,11 +64,8 @@ PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &colu
         t.widths_cm << journal_print_width(h);
     const BuiltSql b = journal_print_sql(shown, where, dialect_of(db).kind());
     Sql q(db);
-    if (!q.exec(b.sql, b.params)) {
-        if (error)
-            *error = q.error_text();
-        return t;
-    }
+    if (!q.exec(b.sql, b.params))
+        return Fetched<PrintedTable>::failed(q.error_text());
     int n = 0;
     while (q.next()) {
         QStringList row{QString::number(++n)};
@@ -80,7 +76,7 @@ PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &colu
         }
         t.rows << row;
     }
-    return t;
+    return Fetched<PrintedTable>::found(t);
 }
 
 int paint_printed_table(QPagedPaintDevice *device, const PrintedTable &t)

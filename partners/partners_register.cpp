@@ -187,12 +187,12 @@ void register_journal_print()
                 if (!is_column_masked(c))
                     columns << c;
         }
-        QString error;
-        const PrintedTable table = journal_print_table(SharedDatabase::db(), columns, where, &error);
-        if (!error.isEmpty()) {
-            Dialogs::warning(parent, error);
+        const Fetched<PrintedTable> read = journal_print_table(SharedDatabase::db(), columns, where);
+        if (!read.ok()) {
+            Dialogs::warning(parent, read.error);
             return;
         }
+        const PrintedTable &table = *read;
         QPrintPreviewDialog preview(session_printer(), parent);
         preview.setWindowTitle(kJournalReportTitle);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
