@@ -227,30 +227,4 @@ AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
     setMinimumWidth(480);
 }
 
-// --- registration ---------------------------------------------------------------
-
-void register_admin_windows()
-{
-    WindowOpeners::add(SystemConfigWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        SystemConfigWindow w(parent);
-        w.exec();
-    }, cmd::系统配置管理);
-    WindowOpeners::add(PasswordWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        PasswordWindow w(parent);
-        w.exec();
-    });
-    WindowOpeners::add(SkinWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        SkinWindow w(parent);
-        w.exec();
-    });
-    WindowOpeners::add(AboutWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        AboutWindow w(parent);
-        w.exec();
-    });
-}
-
 } // namespace manudesk

@@ -205,21 +205,4 @@ void run_system_initialisation(QWidget *parent)
     progress.close();
 }
 
-// --- registration ---------------------------------------------------------------
-
-void register_backup_windows()
-{
-    WindowOpeners::add(BackupWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        BackupWindow w(parent);
-        w.exec();
-    }, cmd::数据备份);
-    WindowOpeners::add(RestoreWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        RestoreWindow w(parent);
-        w.exec();
-    }, cmd::数据恢复);
-    WindowOpeners::add(QStringLiteral("系统初始化"),
-                       [](QWidget *parent, const QVariantMap &) { run_system_initialisation(parent); },
-                       cmd::系统初始化);
-}
-
 } // namespace manudesk

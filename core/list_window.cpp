@@ -565,6 +565,9 @@ void ListWindow::collect_ticked_articles()
 
 bool ListWindow::open_single_or_batch(const std::function<void()> &single, const std::function<void()> &batch)
 {
+    // Only this list's ticks or current row count: a manuscript another
+    // window left in the hand-over must not open a dialog here.
+    app_state().current_article_number.clear();
     collect_ticked_articles();
     const AppState &s = app_state();
     if (s.selected_article_numbers.isEmpty() && s.current_article_number.isEmpty()) {

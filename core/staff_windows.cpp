@@ -756,15 +756,4 @@ void StaffEditorWindow::done(int result)
     QDialog::done(result);
 }
 
-// --- registration ---------------------------------------------------------------
-
-void register_staff_windows()
-{
-    WindowOpeners::add(staff_texts::kListTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        show_window(new StaffListWindow(parent));
-    }, cmd::员工授权管理);
-}
-
 } // namespace manudesk

@@ -117,7 +117,4 @@ private:
 // The 56 items of the nationality pick list.
 const QStringList &nation_items();
 
-// Registers 员工管理 with the opener registry.
-void register_staff_windows();
-
 } // namespace manudesk

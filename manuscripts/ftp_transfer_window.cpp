@@ -114,14 +114,4 @@ void FtpTransferWindow::ended(FtpTransfer::Kind kind, FtpTransfer::State state, 
     label_->setText(message);
 }
 
-void install_ftp_transfer_window()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    QObject::connect(&FtpStore::instance(), &FtpStore::transfer_handed_over, qApp,
-                     [] { FtpTransferWindow::open(); });
-}
-
 } // namespace manudesk

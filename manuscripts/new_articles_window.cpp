@@ -111,7 +111,7 @@ void mark(ListWindow &w, const QString &status, const QString &question)
 
 ListWindowConfig new_articles_config()
 {
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = T::kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_新稿件");
     c.source = article_list_source();

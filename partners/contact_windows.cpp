@@ -28,16 +28,11 @@
 
 namespace manudesk {
 
+using namespace contact_titles;
+
 namespace {
 
-// Window titles and texts.
-const QString kContactDirectory = QStringLiteral("期刊联系人管理");
-const QString kContactEditor = QStringLiteral("添加修改期刊联系人");
-const QString kContactCard = QStringLiteral("期刊联系人详情");
-const QString kQuotations = QStringLiteral("期刊报价查看");
-const QString kQuotationEditor = QStringLiteral("期刊报价编辑");
-const QString kAccountDirectory = QStringLiteral("期刊账号管理");
-const QString kAccountEditor = QStringLiteral("添加修改期刊账户");
+// Texts (the window titles are in the header).
 const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
 const QString kSaveFailed = QStringLiteral("数据保存失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
@@ -675,54 +670,6 @@ void AccountEditorWindow::delete_shown()
     if (!deleted)
         Dialogs::warning(this, kDeleteFailed + deleted.message);
     reload();
-}
-
-// --- registration ---
-
-void register_contact_windows()
-{
-    // Journal contact data is the administrator's: every door runs the same test.
-    WindowOpeners::add(kContactDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        ContactDirectoryWindow w(parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kContactEditor, [](QWidget *parent, const QVariantMap &args) {
-        ContactEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
-                              args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
-                              parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kContactCard, [](QWidget *parent, const QVariantMap &args) {
-        ContactCardWindow w(args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
-                            parent);
-        w.exec();
-    });
-    WindowOpeners::add(kQuotations, [](QWidget *parent, const QVariantMap &args) {
-        QuotationWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kQuotationEditor, [](QWidget *parent, const QVariantMap &args) {
-        QuotationEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
-                                args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
-                                args.value(QStringLiteral("报价ID"), app_state().current_quote_id).toInt(), parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kAccountDirectory, [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        AccountDirectoryWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
-                                 parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kAccountEditor, [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        AccountEditorWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
-                              parent);
-        w.exec();
-    }, cmd::期刊信息维护);
 }
 
 } // namespace manudesk

@@ -51,11 +51,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     c.sort_fields = journal_sort_fields();
     c.initial_sort_field = QStringLiteral("期刊编号");
     c.sort_change_requeries = true;
-    c.own_rows_column.clear();
     c.multi_condition = false;
     c.tab_height_setting = true;
-    c.captures_article = false;
-    c.detail_window.clear();
     c.display_items_button_name = QStringLiteral("超级按钮_表单项目配置");
     c.display_items_caption = QStringLiteral("表单项目配置");
     c.messages.keyword_empty = QStringLiteral("请填写关键词！");

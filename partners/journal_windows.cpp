@@ -553,40 +553,4 @@ void PlatformsWindow::reload()
         grid_->setCurrentIndex(model_->index(0, 1));
 }
 
-void register_journal_windows()
-{
-    WindowOpeners::add(QStringLiteral("期刊查看管理"), [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new JournalBrowserWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::期刊管理);
-    WindowOpeners::add(QStringLiteral("期刊信息编辑窗"), [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        const bool adding = args.value(QStringLiteral("新增"), true).toBool();
-        auto *w = new JournalEditorWindow(adding, args.value(QStringLiteral("期刊编号")).toString(), parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        if (adding)
-            w->exec();
-        else
-            w->show();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
-        JournalCardWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
-        w.exec();
-    });
-    WindowOpeners::add(QStringLiteral("期刊基础信息配置"), [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        LookupListsWindow w(parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(QStringLiteral("期刊收录平台"), [](QWidget *parent, const QVariantMap &args) {
-        PlatformsWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
-        w.exec();
-    });
-}
-
 } // namespace manudesk

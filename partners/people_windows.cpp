@@ -30,16 +30,11 @@
 
 namespace manudesk {
 
+using namespace people_titles;
+
 namespace {
 
-// Window titles and texts.
-const QString kAuthorDirectory = QStringLiteral("作者管理");
-const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
-const QString kAuthorImport = QStringLiteral("从EXCEL表格导入作者信息");
-const QString kEnvelope = QStringLiteral("信封参数设置");
-const QString kPicker = QStringLiteral("选择作者对话窗");
-const QString kAgentDirectory = QStringLiteral("代理管理");
-const QString kAgentEditor = QStringLiteral("添加修改下级合作人");
+// Texts (the window titles are in the header).
 const QString kNothingToChangeAuthor = QStringLiteral("当前没有信息可以修改！");
 const QString kNothingToChangeAgent = QStringLiteral("当前没有数据可修改！");
 const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
@@ -683,50 +678,6 @@ bool AgentEditorWindow::save()
     if (on_changed)
         on_changed();
     return true;
-}
-
-// --- registration ---
-
-void register_people_windows()
-{
-    WindowOpeners::add(kAuthorDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new AuthorDirectoryWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::作者管理);
-    WindowOpeners::add(kAuthorEditor, [](QWidget *parent, const QVariantMap &args) {
-        const bool registration = args.value(QStringLiteral("模式")).toString() == QStringLiteral("新稿登记");
-        auto *w = new AuthorEditorWindow(args.value(QStringLiteral("新增"), true).toBool(),
-                                         args.value(QStringLiteral("编号")).toString(), registration,
-                                         registration ? app_state().author_prefill_name : QString(), parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    });
-    WindowOpeners::add(kPicker, [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        QString name = args.value(QStringLiteral("姓名")).toString();
-        if (name.isEmpty() && parent) {
-            if (auto *e = parent->findChild<QLineEdit *>(QStringLiteral("编辑框_作者")))
-                name = e->text();
-        }
-        AuthorPickerWindow w(name, parent, parent);
-        w.exec();
-    });
-    WindowOpeners::add(kAgentDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new AgentDirectoryWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::代理管理);
-    WindowOpeners::add(kAgentEditor, [](QWidget *parent, const QVariantMap &args) {
-        AgentEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(), args.value(QStringLiteral("编号")).toString(),
-                            parent);
-        w.exec();
-    });
 }
 
 } // namespace manudesk

@@ -164,7 +164,7 @@ void disable_unregistered(ListWindow &w, const QList<QPair<QString, QString>> &b
 ListWindowConfig review_list_config()
 {
     using namespace stage_list;
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = review_list_texts::kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_审稿管理");
     c.source = article_list_source();

@@ -3,8 +3,8 @@
 // other window asks for by title is one the program registers.
 
 #include "tests/app/app_fixture.h"
+#include "app/registrations.h"
 #include "core/app_state.h"
-#include "core/core_windows.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/main_window.h"
@@ -14,7 +14,6 @@
 #include "core/list_window.h"
 #include "core/schema.h"
 #include "core/form_widgets.h"
-#include "core/subsystem_windows.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -185,8 +184,7 @@ private slots:
         p.sqlite_path = path;
         QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
         seed(SharedDatabase::db());
-        register_core_windows();
-        register_subsystem_windows();
+        register_all_windows();
     }
 
     void every_window_opens_and_closes_data()

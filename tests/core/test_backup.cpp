@@ -9,7 +9,7 @@
 #include "core/dialogs.h"
 #include "core/login.h"
 #include "core/openers.h"
-#include "core/core_windows.h"
+#include "core/core_register.h"
 #include "core/schema.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // export; the two windows driven offscreen by object name.
 
 #include "core/app_state.h"
-#include "core/core_windows.h"
+#include "core/core_register.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/login.h"

@@ -1,7 +1,7 @@
 // The exchange windows offscreen, driven by objectName.
 
 #include "exchange/custom_export_window.h"
-#include "exchange/exchange_windows.h"
+#include "exchange/exchange_register.h"
 #include "exchange/sheet_import_window.h"
 #include "exchange/statistics_window.h"
 #include "tests/exchange/exchange_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "manuscripts/article_detail.h"
 #include "manuscripts/article_detail_window.h"
-#include "manuscripts/article_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -256,7 +256,7 @@ private slots:
     {
         sign_in(QStringLiteral("YG0002"), QStringLiteral("王五"), false, QStringLiteral("[作者姓名]"));
         app_state().current_article_number = kArticle;
-        register_article_windows();
+        register_manuscripts_windows();
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
 
         ArticleDetailWindow w;

@@ -18,7 +18,7 @@
 #include "manuscripts/new_articles_window.h"
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
-#include "manuscripts/registration_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/core/test_list_fixture.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
@@ -669,7 +669,7 @@ private slots:
         const QByteArray data = ftp_fixture::random_bytes(192 * 1024);   // three seconds at 64 KiB/s
         QVERIFY(ftp_fixture::write_file(local, data));
 
-        register_registration_windows();
+        register_manuscripts_windows();
         QVERIFY(WindowOpeners::open(registration_texts::kTitle, nullptr));
         QPointer<ArticleRegistrationWindow> w;
         for (QWidget *top : QApplication::topLevelWidgets()) {

@@ -2,7 +2,7 @@
 
 #include "partners/contact_windows.h"
 #include "partners/journals.h"
-#include "partners/partners_windows.h"
+#include "partners/partners_register.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
