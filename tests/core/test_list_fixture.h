@@ -1,16 +1,20 @@
 #pragma once
-// A small manuscript database for the list tests: a real SQLite file made
-// from the schema registry, opened as the shared connection.
+// A small manuscript database for the list tests, on the shared test
+// database.
 
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/schema.h"
+#include "tests/common/test_db.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace list_fixture {
+
+using test_db::kSeesAll;
+using test_db::sign_in_admin;
+using test_db::sign_in_as;
 
 struct Article {
     QString number;
@@ -31,21 +35,7 @@ struct Article {
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString path = dir.filePath(QStringLiteral("list.db"));
-    QString error;
-    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    manudesk::ConnectionParams p;
-    p.kind = manudesk::DatabaseKind::Sqlite;
-    p.sqlite_path = path;
-    if (!manudesk::SharedDatabase::open(p, &error)) {
-        qWarning() << error;
-        return false;
-    }
-    return true;
+    return test_db::open(dir, QStringLiteral("list.db"));
 }
 
 inline bool clear_articles()
@@ -98,27 +88,6 @@ inline bool add_articles(int n, const QString &status = QStringLiteral("新稿�
             return false;
     }
     return tx.commit();
-}
-
-inline void sign_in_admin()
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
-    s.current_user_name = QStringLiteral("admin");
-}
-
-inline void sign_in_staff(const QString &number, const QString &name, bool overview = false,
-                          const QString &hidden = {})
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    s.user_rights.总览文稿 = overview;
-    s.hidden_article_columns = hidden;
 }
 
 } // namespace list_fixture

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "manuscripts/ftp_store.h"
+#include "tests/common/test_db.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QElapsedTimer>
@@ -142,13 +143,7 @@ void TestFtpStore::initTestCase()
     QVERIFY(QDir(downloads_dir()).removeRecursively());
 
     // The manuscripts for open_article_document.
-    const QString db_path = work_.filePath(QStringLiteral("store.db"));
-    QString error;
-    QVERIFY2(create_embedded_database(db_path, QStringLiteral("pw-for-tests"), &error), qPrintable(error));
-    ConnectionParams p;
-    p.kind = DatabaseKind::Sqlite;
-    p.sqlite_path = db_path;
-    QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    QVERIFY(test_db::open(work_, QStringLiteral("store.db")));
 }
 
 void TestFtpStore::init()

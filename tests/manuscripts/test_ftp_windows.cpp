@@ -11,6 +11,8 @@
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/ftp_transfer_window.h"
 #include "manuscripts/manuscripts_windows.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 
 using namespace manudesk;
 using namespace ftp_fixture;
+using namespace ui_driver;
 
 namespace {
 
@@ -40,23 +43,6 @@ void use_server(const FtpServer &server)
     s.user = kUser;
     s.password = kPassword;
     s.name_conversion = 1;
-}
-
-template <typename T>
-T *child(QWidget *window, const QString &name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qWarning() << "no child" << name;
-    return w;
-}
-
-void click(QWidget *window, const QString &button)
-{
-    QPushButton *b = child<QPushButton>(window, button);
-    QVERIFY(b);
-    QVERIFY(b->isEnabled());
-    b->click();
 }
 
 int row_of(QListWidget *list, const QString &text)
@@ -154,11 +140,8 @@ void TestFtpWindows::initTestCase()
 void TestFtpWindows::init()
 {
     Dialogs::clear_shown();
+    test_db::sign_in_admin();
     use_server(utf8_);
-    AppState &s = app_state();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
-    s.current_user_name = QStringLiteral("admin");
 }
 
 void TestFtpWindows::settings_window()

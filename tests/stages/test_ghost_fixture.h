@@ -1,11 +1,12 @@
 #pragma once
-// A small ghost-writing database for the stage tests: a real SQLite file
-// made from the schema registry, opened as the shared connection.
+// A small ghost-writing database for the stage tests, on the shared test
+// database.
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/schema.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,38 +14,20 @@
 
 namespace ghost_fixture {
 
-inline QSqlDatabase db()
-{
-    return manudesk::SharedDatabase::db();
-}
+using test_db::db;
+using test_db::sign_in_admin;
+using ui_driver::child;
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString path = dir.filePath(QStringLiteral("ghost.db"));
-    QString error;
-    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    manudesk::ConnectionParams p;
-    p.sqlite_path = path;
-    if (!manudesk::SharedDatabase::open(p, &error)) {
-        qWarning() << error;
-        return false;
-    }
     manudesk::Dialogs::set_test_mode(true);
-    return true;
+    return test_db::open(dir, QStringLiteral("ghost.db"));
 }
 
 inline bool clear_tables()
 {
-    for (const char *t : {"文章信息表", "代写任务明细表", "写手信息表", "代写计费类别表", "文稿财务明细表",
-                          "财务总账收支表"}) {
-        if (!manudesk::exec_sql(db(), QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t))))
-            return false;
-    }
-    return true;
+    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"), QStringLiteral("写手信息表"),
+                           QStringLiteral("代写计费类别表"), QStringLiteral("文稿财务明细表"), QStringLiteral("财务总账收支表")});
 }
 
 struct Article {
@@ -119,24 +102,6 @@ inline QVariant task_value(const QString &task, const QString &column)
 inline QString month_stem(const QString &writer)
 {
     return writer + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
-}
-
-inline void sign_in_admin()
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
-    s.current_user_name = QStringLiteral("admin");
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
 }
 
 } // namespace ghost_fixture

@@ -11,11 +11,7 @@
 namespace review_fixture {
 
 using namespace list_fixture;
-
-inline QSqlDatabase db()
-{
-    return manudesk::SharedDatabase::db();
-}
+using test_db::db;
 
 inline QVariant field(const QString &number, const QString &column)
 {
