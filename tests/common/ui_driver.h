@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -93,13 +94,8 @@ inline QString text_of(QWidget &root, const QString &name)
     return text_of(&root, name);
 }
 
-// Message boxes: in test mode they are recorded, and questions take the
-// queued answers in order.
-inline void answer_next(bool yes)
-{
-    manudesk::Dialogs::set_test_mode(true);
-    manudesk::Dialogs::queue_answer(yes);
-}
+// Message boxes in Dialogs' test mode are recorded, and questions take the
+// answers queued with Dialogs::queue_answer.
 
 // The texts of the messages shown so far, oldest first; file and folder
 // dialogs left out.
@@ -137,7 +133,8 @@ private:
     QTimer timer_;
 };
 
-// Closes the next modal window once it is up; `before` sees it first.
+// Hands the next modal window to `before` once it is up, then closes it
+// unless `before` did, so the exec() that shows it always returns.
 inline void close_next_modal(std::function<void(QWidget *)> before = {}, QObject *context = qApp)
 {
     auto *timer = new QTimer(context);
@@ -148,8 +145,11 @@ inline void close_next_modal(std::function<void(QWidget *)> before = {}, QObject
             return;
         timer->stop();
         timer->deleteLater();
+        QPointer<QWidget> modal(w);
         if (before)
             before(w);
+        if (!modal || !modal->isVisible())
+            return;
         if (auto *d = qobject_cast<QDialog *>(w))
             d->reject();
         else

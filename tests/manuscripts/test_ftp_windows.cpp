@@ -125,15 +125,9 @@ void TestFtpWindows::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(work_.isValid());
     Dialogs::set_test_mode(true);
-    const QString python = python_with_pyftpdlib();
-    if (python.isEmpty())
-        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
-    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
-    QVERIFY(write_file(script, kServerScript));
-    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
-    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
-    QVERIFY(utf8_.wait_ready());
-    QVERIFY(slow_.wait_ready());
+    QVERIFY(start_servers(work_.path(),
+                          {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
+                           {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")}}));
     register_manuscripts_windows();
 }
 
@@ -334,8 +328,8 @@ void TestFtpWindows::browser_downloads_and_uploads()
     QVERIFY(write_file(local, "new upload"));
     Dialogs::clear_shown();
     bool driven = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<FtpUploadWindow *>(QApplication::activeModalWidget());
+    close_next_modal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<FtpUploadWindow *>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("上传文件"));
         QCOMPARE(dialog->target_folder(), QStringLiteral("/box"));

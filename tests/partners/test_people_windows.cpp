@@ -218,9 +218,9 @@ void TestPeopleWindows::picker_hands_the_chosen_author_over()
     QVariantMap handed;
     auto *e = form.findChild<QLineEdit *>(QStringLiteral("编辑框_作者"));
     e->setText(QStringLiteral("孙同名"));
-    QTimer::singleShot(0, [&form] {
-        if (auto *p = form.findChild<AuthorPickerWindow *>())
-            p->findChild<QPushButton *>(QStringLiteral("按钮_确定载入"))->click();
+    close_next_modal([](QWidget *p) {
+        QVERIFY(dynamic_cast<AuthorPickerWindow *>(p));
+        click(p, QStringLiteral("按钮_确定载入"));
     });
     QVERIFY(WindowOpeners::open(QStringLiteral("选择作者对话窗"), &form));
     QCOMPARE(text_of(form, "编辑框_作者单位"), QStringLiteral("一中"));
