@@ -12,6 +12,7 @@
 
 namespace list_fixture {
 
+using test_db::db;
 using test_db::kSeesAll;
 using test_db::sign_in_admin;
 using test_db::sign_in_as;

@@ -31,10 +31,7 @@ using namespace ui_driver;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
+using test_db::db;
 
 QString stored_hash(const QString &number)
 {

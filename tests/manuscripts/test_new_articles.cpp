@@ -28,11 +28,6 @@ using namespace list_fixture;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
-
 QString status_of(const QString &number)
 {
     return query_scalar(db(), QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {number})

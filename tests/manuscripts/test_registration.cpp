@@ -35,10 +35,7 @@ using namespace manudesk;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
+using test_db::db;
 
 QString prefix(const QDate &day = QDate::currentDate())
 {

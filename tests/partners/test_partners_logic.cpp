@@ -22,7 +22,7 @@ using namespace manudesk;
 
 namespace {
 
-QSqlDatabase db() { return SharedDatabase::db(); }
+using test_db::db;
 
 JournalRecord journal(const QString &name, const QString &category = {}, const QString &level = {},
                       double author_price = 0, double agent_price = 0)
