@@ -50,8 +50,7 @@ inline bool open_shared(const QString &path)
 }
 
 // A new database `file_name` in `dir`, opened as the shared connection.
-inline bool open(const QTemporaryDir &dir, const QString &file_name,
-                 const QString &admin_password = kAdminPassword)
+inline bool open(const QTemporaryDir &dir, const QString &file_name, const QString &admin_password = kAdminPassword)
 {
     const QString path = dir.filePath(file_name);
     return create(path, admin_password) && open_shared(path);
@@ -106,8 +105,7 @@ inline bool add_row(const QString &table, const QVariantMap &columns)
         params << it.value();
     }
     return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(manudesk::quote_identifier(table), names.join(QLatin1Char(',')),
-                         marks.join(QLatin1Char(','))),
+                    .arg(manudesk::quote_identifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                 params);
 }
 

@@ -68,10 +68,7 @@ class TestAdmin : public QObject {
         test_db::sign_in_as(kEmployee, QStringLiteral("王五")).stored_password_cipher = stored_staff_hash(kEmployee);
     }
 
-    void sign_in_admin()
-    {
-        test_db::sign_in_admin().stored_password_cipher = stored_admin_hash();
-    }
+    void sign_in_admin() { test_db::sign_in_admin().stored_password_cipher = stored_admin_hash(); }
 
 private slots:
     void initTestCase()

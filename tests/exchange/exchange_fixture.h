@@ -37,7 +37,8 @@ inline bool open_database(QTemporaryDir &dir)
 
 inline bool clear()
 {
-    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("合作期刊信息表"), QStringLiteral("作者信息表")});
+    return test_db::clear(
+        {QStringLiteral("文章信息表"), QStringLiteral("合作期刊信息表"), QStringLiteral("作者信息表")});
 }
 
 // A workbook cell by cell: QString -> string cell, double/int -> number,

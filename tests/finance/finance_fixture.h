@@ -31,26 +31,18 @@ inline bool open_database(QTemporaryDir &dir)
 
 inline bool clear()
 {
-    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"), QStringLiteral("文稿财务明细表"),
-                           QStringLiteral("财务总账收支表"), QStringLiteral("员工文稿提成规则表"),
-                           QStringLiteral("期刊员工自定价信息表"), QStringLiteral("合作期刊信息表")})
-        && exec(QStringLiteral("DROP TRIGGER IF EXISTS [fail_trigger]"));
+    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"),
+                           QStringLiteral("文稿财务明细表"), QStringLiteral("财务总账收支表"),
+                           QStringLiteral("员工文稿提成规则表"), QStringLiteral("期刊员工自定价信息表"),
+                           QStringLiteral("合作期刊信息表")}) &&
+           exec(QStringLiteral("DROP TRIGGER IF EXISTS [fail_trigger]"));
 }
 
 // A manuscript with the given columns.
-inline bool add_article(const QString &number, const QVariantMap &columns = {})
+inline bool add_article(const QString &number, QVariantMap columns = {})
 {
-    QStringList names = {QStringLiteral("[文章编号]")};
-    QStringList marks = {QStringLiteral("?")};
-    QVariantList params = {number};
-    for (auto it = columns.begin(); it != columns.end(); ++it) {
-        names << manudesk::quote_identifier(it.key());
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    return exec(QStringLiteral("INSERT INTO [文章信息表] (%1) VALUES (%2)")
-                    .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                params);
+    columns.insert(QStringLiteral("文章编号"), number);
+    return test_db::add_row(QStringLiteral("文章信息表"), columns);
 }
 
 inline QVariant article_value(const QString &number, const QString &column)

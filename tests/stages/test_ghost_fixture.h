@@ -27,7 +27,8 @@ inline bool open_database(QTemporaryDir &dir)
 inline bool clear_tables()
 {
     return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"), QStringLiteral("写手信息表"),
-                           QStringLiteral("代写计费类别表"), QStringLiteral("文稿财务明细表"), QStringLiteral("财务总账收支表")});
+                           QStringLiteral("代写计费类别表"), QStringLiteral("文稿财务明细表"),
+                           QStringLiteral("财务总账收支表")});
 }
 
 struct Article {
