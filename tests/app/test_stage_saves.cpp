@@ -42,12 +42,7 @@ bool add_article(const QString &number, const QString &status, const QString &co
 
 QVariant column(const QString &number, const QString &name)
 {
-    QSqlQuery q(SharedDatabase::db());
-    q.prepare(QStringLiteral("SELECT [%1] FROM [文章信息表] WHERE [文章编号] = ?").arg(name));
-    q.addBindValue(number);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    return test_db::article_value(number, name);
 }
 
 int count_rows(const QString &sql, const QVariantList &params = {})

@@ -109,6 +109,21 @@ inline bool add_row(const QString &table, const QVariantMap &columns)
                 params);
 }
 
+// One column of the row of `table` whose `key_column` is `key`.
+inline QVariant value(const QString &table, const QString &key_column, const QVariant &key, const QString &column)
+{
+    return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(manudesk::quote_identifier(column), manudesk::quote_identifier(table),
+                           manudesk::quote_identifier(key_column)),
+                  {key});
+}
+
+// One column of the manuscript `number`.
+inline QVariant article_value(const QString &number, const QString &column)
+{
+    return value(QStringLiteral("文章信息表"), QStringLiteral("文章编号"), number, column);
+}
+
 inline qint64 count(const QString &table, const QString &where = {}, const QVariantList &params = {})
 {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")

@@ -41,32 +41,23 @@ inline bool open_database(QTemporaryDir &dir)
 
 inline bool clear_articles()
 {
-    const QSqlDatabase db = manudesk::SharedDatabase::db();
-    return manudesk::exec_sql(db, QStringLiteral("DELETE FROM [文章信息表]"))
-        && manudesk::exec_sql(db, QStringLiteral("DELETE FROM [寄刊登记表]"));
+    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("寄刊登记表")});
 }
 
 inline bool add_article(const Article &a)
 {
-    QString error;
-    const bool ok = manudesk::exec_sql(
-        manudesk::SharedDatabase::db(),
+    return test_db::exec(
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况],[收稿人],[登记时间],"
                        "[版费合计],[应收款合计],[财务收入状态],[财务支出状态],[提成支付状态],[合作类型],[联系电话],"
                        "[审稿结果]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
         {a.number, a.author, a.title, a.status, a.receiver, a.registered, a.page_fee, a.receivable,
-         a.income_status, a.expense_status, a.commission_status, a.cooperation, a.phone, a.review_result},
-        &error);
-    if (!ok)
-        qWarning() << error;
-    return ok;
+         a.income_status, a.expense_status, a.commission_status, a.cooperation, a.phone, a.review_result});
 }
 
 inline bool add_mailing(const QString &number, const QString &article, const QString &when)
 {
-    return manudesk::exec_sql(manudesk::SharedDatabase::db(),
-                              QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间]) VALUES (?,?,?)"),
-                              {number, article, when});
+    return test_db::exec(QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间]) VALUES (?,?,?)"),
+                         {number, article, when});
 }
 
 inline QString number_of(int i)

@@ -18,6 +18,7 @@
 
 namespace finance_fixture {
 
+using test_db::article_value;
 using test_db::count;
 using test_db::db;
 using test_db::exec;
@@ -43,14 +44,6 @@ inline bool add_article(const QString &number, QVariantMap columns = {})
 {
     columns.insert(QStringLiteral("文章编号"), number);
     return test_db::add_row(QStringLiteral("文章信息表"), columns);
-}
-
-inline QVariant article_value(const QString &number, const QString &column)
-{
-    return manudesk::query_scalar(db(),
-                                  QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?")
-                                      .arg(manudesk::quote_identifier(column)),
-                                  {number});
 }
 
 // The ledger invariant: every entry's amount equals the sum of its details

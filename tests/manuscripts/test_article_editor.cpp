@@ -36,8 +36,7 @@ using test_db::exec_or_fail;
 
 QVariant column(const QString &name, const QString &article = kArticle)
 {
-    return query_scalar(db(), QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(name)),
-                        {article});
+    return test_db::article_value(article, name);
 }
 
 // Signs in with the manuscript handed over, as a list does before opening the editor.

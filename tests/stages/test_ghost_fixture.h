@@ -14,6 +14,7 @@
 
 namespace ghost_fixture {
 
+using test_db::article_value;
 using test_db::db;
 using test_db::sign_in_admin;
 using ui_driver::child;
@@ -47,18 +48,12 @@ struct Article {
 
 inline bool add_article(const Article &a)
 {
-    QString error;
-    const bool ok = manudesk::exec_sql(
-        db(),
+    return test_db::exec(
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[处理情况],[合作类型],[文章标题],[作者姓名],[代写稿人],"
                        "[应交版面费],[代写计价数量],[财务收入状态],[财务支出状态],[登记时间],[收稿人]) "
                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
         {a.number, a.status, a.cooperation, a.title, a.author, a.writer, a.page_fee, a.quantity, a.income,
-         a.expense, a.registered, QStringLiteral("YG0001-张三")},
-        &error);
-    if (!ok)
-        qWarning() << error;
-    return ok;
+         a.expense, a.registered, QStringLiteral("YG0001-张三")});
 }
 
 inline bool add_writer(const QString &number, const QString &name, const QString &category = {})
@@ -76,13 +71,6 @@ inline bool add_category(const QString &code, const QString &name, const QString
                               {code, name, target, price, QStringLiteral("篇"), sort});
 }
 
-inline QVariant article_value(const QString &number, const QString &column)
-{
-    return manudesk::query_scalar(db(),
-                                  QStringLiteral("SELECT [%1] FROM [文章信息表] WHERE [文章编号] = ?").arg(column),
-                                  {number});
-}
-
 inline QStringList tasks_of(const QString &article)
 {
     manudesk::Sql q(db());
@@ -95,9 +83,7 @@ inline QStringList tasks_of(const QString &article)
 
 inline QVariant task_value(const QString &task, const QString &column)
 {
-    return manudesk::query_scalar(db(),
-                                  QStringLiteral("SELECT [%1] FROM [代写任务明细表] WHERE [任务编号] = ?").arg(column),
-                                  {task});
+    return test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), task, column);
 }
 
 inline QString month_stem(const QString &writer)
