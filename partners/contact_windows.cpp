@@ -148,11 +148,9 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
               d.sort_fields = contact_sort_fields();
               d.initial_sort = QStringLiteral("联系人编号");
               d.detail = contact_detail_fields();
-              d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s); };
+              d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s).value_or({}); };
               d.load = [](const QString &key) { return load_contact(SharedDatabase::db(), key); };
-              d.remove = [](const QString &key, QString *error) {
-                  return delete_contact(SharedDatabase::db(), key, error);
-              };
+              d.remove = [](const QString &key) { return delete_contact(SharedDatabase::db(), key); };
               d.delete_question = kContactDeleteQuestion;
               d.delete_title.clear();
               return d;
@@ -412,9 +410,9 @@ void QuotationWindow::delete_current()
     }
     if (!Dialogs::ok_cancel(this, kQuoteDeleteQuestion))
         return;
-    QString error;
-    if (!delete_quotation(SharedDatabase::db(), quote_id_, &error))
-        Dialogs::warning(this, kDeleteFailed + error);
+    const Outcome deleted = delete_quotation(SharedDatabase::db(), quote_id_);
+    if (!deleted)
+        Dialogs::warning(this, kDeleteFailed + deleted.message);
     reload();
 }
 
@@ -497,10 +495,9 @@ bool QuotationEditorWindow::save()
     q.price_text = text("编辑框_合作价格");
     q.requirements = text("编辑框_有关要求");
     q.note = text("编辑框_备注");
-    QString message;
-    const bool ok = save_quotation(SharedDatabase::db(), q, adding_, &message);
-    Dialogs::information(this, message);
-    if (!ok)
+    const Outcome saved = save_quotation(SharedDatabase::db(), q, adding_);
+    Dialogs::information(this, saved.message);
+    if (!saved)
         return false;
     set_locked(true);
     if (on_saved)
@@ -523,11 +520,11 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
               d.sort_fields = {QStringLiteral("账户编号")};
               d.initial_sort = QStringLiteral("账户编号");
               d.detail = account_fields(QStringLiteral("备注："));
-              d.list = [journal](const DirectorySearch &s) { return list_accounts(SharedDatabase::db(), journal, s); };
-              d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
-              d.remove = [](const QString &key, QString *error) {
-                  return delete_account(SharedDatabase::db(), key, error);
+              d.list = [journal](const DirectorySearch &s) {
+                  return list_accounts(SharedDatabase::db(), journal, s).value_or({});
               };
+              d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
+              d.remove = [](const QString &key) { return delete_account(SharedDatabase::db(), key); };
               return d;
           }(),
           parent)
@@ -674,9 +671,9 @@ void AccountEditorWindow::delete_shown()
     }
     if (!Dialogs::ok_cancel(this, kAccountDeleteQuestion, QStringLiteral("提示")))
         return;
-    QString error;
-    if (!delete_account(SharedDatabase::db(), number, &error))
-        Dialogs::warning(this, kDeleteFailed + error);
+    const Outcome deleted = delete_account(SharedDatabase::db(), number);
+    if (!deleted)
+        Dialogs::warning(this, kDeleteFailed + deleted.message);
     reload();
 }
 

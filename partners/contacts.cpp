@@ -66,9 +66,8 @@ KeyResult propose_contact_number(const QSqlDatabase &db)
     return next_key(db, key_formats::contact());
 }
 
-QList<DirectoryEntry> list_contacts(const QSqlDatabase &db, const DirectorySearch &search, bool *ok)
+Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const DirectorySearch &search)
 {
-    QList<DirectoryEntry> out;
     const QString sort = contact_sort_fields().contains(search.sort) ? search.sort : contact_sort_fields().first();
     const bool searching = search.active && contact_search_fields().contains(search.field);
     QString sql = QStringLiteral("SELECT [联系人编号],[联系人姓名]");
@@ -83,22 +82,22 @@ QList<DirectoryEntry> list_contacts(const QSqlDatabase &db, const DirectorySearc
     }
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
     Sql q(db);
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    while (done && q.next()) {
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next()) {
         if (searching && !contains_plain(q.value(2).toString(), search.word))
             continue;
         out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
     }
-    return out;
+    return Fetched<QList<DirectoryEntry>>::found(out);
 }
 
 QVariantMap load_contact(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols = contact_edit_columns();
     cols << QStringLiteral("合作价格") << QStringLiteral("计价标准") << QStringLiteral("有关要求");
-    return read_record(db, kContactTable, QStringLiteral("联系人编号"), number, cols);
+    return row_map(read_row(db, kContactTable, number, cols, QStringLiteral("联系人编号")));
 }
 
 RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number)
@@ -110,35 +109,33 @@ RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool 
     }
     Fields f = fields_from(contact_edit_columns().mid(1), values);
     if (adding) {
-        const KeyResult k = insert_with_new_key(db, key_formats::contact(), [&](const QString &key, QSqlError *err) {
-            Fields all = f;
-            all.prepend(qMakePair(QStringLiteral("联系人编号"), QVariant(key)));
-            return insert_record(db, kContactTable, all, err);
-        });
+        const RowWrite k = insert_row_with_new_key(db, kContactTable, key_formats::contact(), f);
         r.ok = k.ok;
         r.key = k.key;
         r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
         return r;
     }
-    QString error;
-    r.ok = update_record(db, kContactTable, QStringLiteral("联系人编号"), number, f, &error);
+    r.ok = update_row(db, kContactTable, number, f, QStringLiteral("联系人编号")).ok;
     r.key = number;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");
     return r;
 }
 
-bool delete_contact(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_contact(const QSqlDatabase &db, const QString &number)
 {
     // The contact's quotations go with it: a later contact given the same
     // number must not show them.
     Transaction tx(db);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, error)
-        || !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, error)) {
+    QString error;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, &error) ||
+        !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, &error)) {
         tx.rollback();
-        return false;
+        return Outcome::failure(error);
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model)
@@ -164,10 +161,11 @@ bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListMod
 Quotation load_quotation(const QSqlDatabase &db, int id)
 {
     Quotation q;
-    const QVariantMap row = read_record(db, QStringLiteral("期刊联系人报价表"), QStringLiteral("报价ID"), id,
-                                        {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"), QStringLiteral("联系人姓名"),
-                                         QStringLiteral("计价标准"), QStringLiteral("合作价格"), QStringLiteral("有关要求"),
-                                         QStringLiteral("备注")});
+    const QVariantMap row = row_map(read_row(
+        db, QStringLiteral("期刊联系人报价表"), id,
+        {QStringLiteral("期刊编号"), QStringLiteral("联系人编号"), QStringLiteral("联系人姓名"),
+         QStringLiteral("计价标准"), QStringLiteral("合作价格"), QStringLiteral("有关要求"), QStringLiteral("备注")},
+        QStringLiteral("报价ID")));
     if (row.isEmpty())
         return q;
     q.id = id;
@@ -192,47 +190,41 @@ QStringList contact_choices(const QSqlDatabase &db)
     return out;
 }
 
-bool save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding, QString *message)
+Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
 {
-    if (q.contact_number.isEmpty() || q.contact_name.isEmpty()) {
-        *message = QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。");
-        return false;
-    }
-    if (!read_typed_amount(q.price_text).ok) {
-        *message = typed_refusal_message(QStringLiteral("合作价格"), TypedKind::Amount);
-        return false;
-    }
+    if (q.contact_number.isEmpty() || q.contact_name.isEmpty())
+        return Outcome::failure(
+            QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。"));
+    if (!read_typed_amount(q.price_text).ok)
+        return Outcome::failure(typed_refusal_message(QStringLiteral("合作价格"), TypedKind::Amount));
     const double price = number_of_text(q.price_text);
-    if (price < -kMoneyTolerance) {
-        *message = QStringLiteral("合作价格不能小于0");
-        return false;
-    }
+    if (price < -kMoneyTolerance)
+        return Outcome::failure(QStringLiteral("合作价格不能小于0"));
     if (!adding && q.id <= 0) {
         // No quotation chosen: there is nothing to change.
-        *message = QStringLiteral("数据保存失败！");
-        return false;
+        return Outcome::failure(QStringLiteral("数据保存失败！"));
     }
-    int affected = 1;
-    bool ok = false;
+    RowValues values{{QStringLiteral("联系人编号"), q.contact_number},
+                     {QStringLiteral("联系人姓名"), q.contact_name},
+                     {QStringLiteral("计价标准"), q.basis},
+                     {QStringLiteral("合作价格"), price},
+                     {QStringLiteral("有关要求"), q.requirements},
+                     {QStringLiteral("备注"), q.note}};
+    const QString table = QStringLiteral("期刊联系人报价表");
+    RowWrite w;
     if (adding) {
-        ok = exec_sql(db, QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名],[计价标准],"
-                                         "[合作价格],[有关要求],[备注]) VALUES (?,?,?,?,?,?,?)"),
-                      {q.journal, q.contact_number, q.contact_name, q.basis, price, q.requirements, q.note});
+        values.prepend({QStringLiteral("期刊编号"), q.journal});
+        w = insert_row(db, table, values);
     } else {
-        Sql s(db);
-        ok = s.exec(QStringLiteral("UPDATE [期刊联系人报价表] SET [联系人编号] = ?,[联系人姓名] = ?,[计价标准] = ?,"
-                                   "[合作价格] = ?,[有关要求] = ?,[备注] = ? WHERE [报价ID] = ?"),
-                    {q.contact_number, q.contact_name, q.basis, price, q.requirements, q.note, q.id});
-        affected = s.rows_affected();
+        w = update_row(db, table, q.id, values, QStringLiteral("报价ID"));
     }
-    ok = ok && affected > 0;
-    *message = ok ? QStringLiteral("数据保存成功！") : QStringLiteral("数据保存失败！");
-    return ok;
+    const bool ok = w.ok && w.changed > 0;
+    return ok ? Outcome::success(QStringLiteral("数据保存成功！")) : Outcome::failure(QStringLiteral("数据保存失败！"));
 }
 
-bool delete_quotation(const QSqlDatabase &db, int id, QString *error)
+Outcome delete_quotation(const QSqlDatabase &db, int id)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [报价ID] = ?"), {id}, error);
+    return exec_outcome(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [报价ID] = ?"), {id});
 }
 
 const QStringList &account_edit_columns()
@@ -252,10 +244,9 @@ KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal)
     return next_key(db, key_formats::journal_account(journal));
 }
 
-QList<DirectoryEntry> list_accounts(const QSqlDatabase &db, const QString &journal, const DirectorySearch &search,
-                                    bool *ok)
+Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QString &journal,
+                                             const DirectorySearch &search)
 {
-    QList<DirectoryEntry> out;
     QString sql = QStringLiteral("SELECT [账户编号],[户名] FROM [期刊收款账户表] WHERE [期刊编号] = ?");
     QVariantList params{journal};
     if (search.active && account_search_fields().contains(search.field)) {
@@ -265,19 +256,19 @@ QList<DirectoryEntry> list_accounts(const QSqlDatabase &db, const QString &journ
     }
     sql += QStringLiteral(" ORDER BY [账户编号]");
     Sql q(db);
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next())
         out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
-    return out;
+    return Fetched<QList<DirectoryEntry>>::found(out);
 }
 
 QVariantMap load_account(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols{QStringLiteral("账户编号"), QStringLiteral("期刊编号")};
     cols += account_edit_columns();
-    return read_record(db, kAccountTable, QStringLiteral("账户编号"), number, cols);
+    return row_map(read_row(db, kAccountTable, number, cols, QStringLiteral("账户编号")));
 }
 
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
@@ -291,28 +282,22 @@ RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QV
     Fields f = fields_from(account_edit_columns(), values);
     f.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(journal)));
     if (adding) {
-        const KeyResult k = insert_with_new_key(db, key_formats::journal_account(journal),
-                                                [&](const QString &key, QSqlError *err) {
-                                                    Fields all = f;
-                                                    all.prepend(qMakePair(QStringLiteral("账户编号"), QVariant(key)));
-                                                    return insert_record(db, kAccountTable, all, err);
-                                                });
+        const RowWrite k = insert_row_with_new_key(db, kAccountTable, key_formats::journal_account(journal), f);
         r.ok = k.ok;
         r.key = k.key;
         r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
         return r;
     }
-    QString error;
-    r.ok = update_record(db, kAccountTable, QStringLiteral("账户编号"), number, f, &error);
+    r.ok = update_row(db, kAccountTable, number, f, QStringLiteral("账户编号")).ok;
     r.key = number;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");
     return r;
 }
 
-bool delete_account(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_account(const QSqlDatabase &db, const QString &number)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = ?"), {number}, error);
+    return exec_outcome(db, QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = ?"), {number});
 }
 
 bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model)

@@ -2,6 +2,7 @@
 // Journal contacts with their quotations, and the journals' payment accounts.
 
 #include "core/keys.h"
+#include "partners/records.h"
 
 #include <QList>
 #include <QPair>
@@ -28,12 +29,6 @@ struct DirectoryEntry {
     QString text;
 };
 
-struct RecordSave {
-    bool ok = false;
-    QString key;
-    QString message;
-};
-
 // --- contacts ---
 inline const QString kContactTable = QStringLiteral("期刊联系人信息表");
 const QStringList &contact_edit_columns();       // the twelve columns the editor writes
@@ -41,12 +36,12 @@ const QStringList &contact_search_fields();
 const QStringList &contact_sort_fields();
 const QStringList &trust_values();
 KeyResult propose_contact_number(const QSqlDatabase &db);
-QList<DirectoryEntry> list_contacts(const QSqlDatabase &db, const DirectorySearch &search, bool *ok = nullptr);
+Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const DirectorySearch &search);
 QVariantMap load_contact(const QSqlDatabase &db, const QString &number);
 // Adding takes a new number (the proposal, or the next free one on a clash).
 RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number);
 // Deletes the contact with its quotations, in one transaction.
-bool delete_contact(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+Outcome delete_contact(const QSqlDatabase &db, const QString &number);
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model);
 
 // --- quotations ---
@@ -64,21 +59,21 @@ bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListMod
 Quotation load_quotation(const QSqlDatabase &db, int id);
 // "联系人姓名*联系人编号" of every contact, by name.
 QStringList contact_choices(const QSqlDatabase &db);
-// Checks and writes; the message is what the editor shows.
-bool save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding, QString *message);
-bool delete_quotation(const QSqlDatabase &db, int id, QString *error = nullptr);
+// Checks and writes; the message (also on success) is what the editor shows.
+Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding);
+Outcome delete_quotation(const QSqlDatabase &db, int id);
 
 // --- payment accounts ---
 inline const QString kAccountTable = QStringLiteral("期刊收款账户表");
 const QStringList &account_edit_columns();       // 户名 … 备注
 const QStringList &account_search_fields();
 KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal);
-QList<DirectoryEntry> list_accounts(const QSqlDatabase &db, const QString &journal, const DirectorySearch &search,
-                                    bool *ok = nullptr);
+Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QString &journal,
+                                             const DirectorySearch &search);
 QVariantMap load_account(const QSqlDatabase &db, const QString &number);
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
                         const QString &number);
-bool delete_account(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+Outcome delete_account(const QSqlDatabase &db, const QString &number);
 bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
 
 } // namespace manudesk

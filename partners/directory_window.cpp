@@ -207,9 +207,9 @@ void DirectoryWindow::delete_current()
         return;
     if (!Dialogs::ok_cancel(this, config_.delete_question, config_.delete_title))
         return;
-    QString error;
-    if (!config_.remove(current_key_, &error))
-        Dialogs::warning(this, QStringLiteral("删除失败！") + error);
+    const Outcome removed = config_.remove(current_key_);
+    if (!removed)
+        Dialogs::warning(this, QStringLiteral("删除失败！") + removed.message);
     reset_search();
 }
 

@@ -55,7 +55,7 @@ struct DirectoryConfig {
     bool photo = false;
     std::function<QList<DirectoryEntry>(const DirectorySearch &)> list;
     std::function<QVariantMap(const QString &key)> load;
-    std::function<bool(const QString &key, QString *error)> remove;
+    std::function<Outcome(const QString &key)> remove;
     QString delete_question = QStringLiteral("数据删除后不可恢复，确定要删除当前选中联系人及其信息么？");
     QString delete_title = QStringLiteral("郑重提示：");
     QString menu_title = QStringLiteral("编辑");

@@ -372,9 +372,9 @@ void JournalBrowserWindow::delete_ticked()
     }
     if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的全部期刊数据么？")))
         return;
-    QString error;
-    if (!delete_journals(SharedDatabase::db(), numbers, &error))
-        Dialogs::warning(this, QStringLiteral("删除失败！") + error);
+    const Outcome deleted = delete_journals(SharedDatabase::db(), numbers);
+    if (!deleted)
+        Dialogs::warning(this, QStringLiteral("删除失败！") + deleted.message);
     list_->refresh_list_page();
 }
 
@@ -385,9 +385,9 @@ void JournalBrowserWindow::clear_all()
     if (!Dialogs::ok_cancel(this, QStringLiteral("此操作将清空当前系统中的所有期刊信息，建议执行前备份数据或将全部期刊数据导出到EXCEL中保存。"
                                                  "现在确定要继续执行清空操作么？")))
         return;
-    QString error;
-    if (!clear_journals(SharedDatabase::db(), &error))
-        Dialogs::warning(this, QStringLiteral("删除失败！") + error);
+    const Outcome cleared = clear_journals(SharedDatabase::db());
+    if (!cleared)
+        Dialogs::warning(this, QStringLiteral("删除失败！") + cleared.message);
 }
 
 void JournalBrowserWindow::show_price_panel()

@@ -1,5 +1,7 @@
 #include "partners/journal_lookups.h"
 
+#include "partners/records.h"
+
 #include "core/db.h"
 
 namespace manudesk {
@@ -29,44 +31,38 @@ QString lookup_id_column(LookupKind kind)
     return lookup_value_column(kind) + QStringLiteral("ID");
 }
 
-QList<LookupItem> load_lookup_items(const QSqlDatabase &db, LookupKind kind, bool *ok)
+Fetched<QList<LookupItem>> load_lookup_items(const QSqlDatabase &db, LookupKind kind)
 {
-    QList<LookupItem> out;
     Sql q(db);
-    const bool done = q.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                                 .arg(quote_identifier(lookup_id_column(kind)),
-                                      quote_identifier(lookup_value_column(kind)),
-                                      quote_identifier(lookup_table(kind))));
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                    .arg(quote_identifier(lookup_id_column(kind)), quote_identifier(lookup_value_column(kind)),
+                         quote_identifier(lookup_table(kind)))))
+        return Fetched<QList<LookupItem>>::failed(q.error_text());
+    QList<LookupItem> out;
+    while (q.next())
         out << LookupItem{q.value(0).toInt(), q.value(1).toString()};
-    return out;
+    return Fetched<QList<LookupItem>>::found(out);
 }
 
-bool insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value, QString *error)
+Outcome insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value)
 {
-    return exec_sql(db,
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                        .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_value_column(kind))),
-                    {value}, error);
+    const RowWrite w = insert_row(db, lookup_table(kind), {{lookup_value_column(kind), value}});
+    return Outcome{w.ok, w.message};
 }
 
-bool update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value, QString *error)
+Outcome update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value)
 {
-    return exec_sql(db,
-                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                        .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_value_column(kind)),
-                             quote_identifier(lookup_id_column(kind))),
-                    {value, id}, error);
+    const RowWrite w =
+        update_row(db, lookup_table(kind), id, {{lookup_value_column(kind), value}}, lookup_id_column(kind));
+    return Outcome{w.ok, w.message};
 }
 
-bool delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, QString *error)
+Outcome delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id)
 {
-    return exec_sql(db,
-                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                        .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_id_column(kind))),
-                    {id}, error);
+    return exec_outcome(db,
+                        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                            .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_id_column(kind))),
+                        {id});
 }
 
 QString lookup_empty_message(LookupKind kind)
@@ -95,42 +91,36 @@ QString journal_name_of(const QSqlDatabase &db, const QString &number)
         .toString();
 }
 
-QList<Platform> load_platforms(const QSqlDatabase &db, const QString &journal, bool *ok)
+Fetched<QList<Platform>> load_platforms(const QSqlDatabase &db, const QString &journal)
 {
-    QList<Platform> out;
     Sql q(db);
-    const bool done = q.exec(QStringLiteral("SELECT [收录ID],[期刊编号],[平台名称],[收录网址],[备注说明] "
-                                            "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
-                             {journal});
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(QStringLiteral("SELECT [收录ID],[期刊编号],[平台名称],[收录网址],[备注说明] "
+                               "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
+                {journal}))
+        return Fetched<QList<Platform>>::failed(q.error_text());
+    QList<Platform> out;
+    while (q.next())
         out << Platform{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                         q.value(4).toString()};
-    return out;
+    return Fetched<QList<Platform>>::found(out);
 }
 
-bool save_platform(const QSqlDatabase &db, const Platform &p, bool adding, QString *message)
+Outcome save_platform(const QSqlDatabase &db, const Platform &p, bool adding)
 {
-    if (p.name.isEmpty()) {
-        *message = QStringLiteral("请输入平台名称！");
-        return false;
-    }
-    const bool ok = adding
-        ? exec_sql(db, QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称],[收录网址],[备注说明]) "
-                                      "VALUES (?,?,?,?)"),
-                   {p.journal, p.name, p.address, p.note})
-        : exec_sql(db, QStringLiteral("UPDATE [合作期刊收录平台表] SET [平台名称] = ?,[收录网址] = ?,[备注说明] = ? "
-                                      "WHERE [收录ID] = ?"),
-                   {p.name, p.address, p.note, p.id});
-    if (!ok)
-        *message = QStringLiteral("保存失败！");
-    return ok;
+    if (p.name.isEmpty())
+        return Outcome::failure(QStringLiteral("请输入平台名称！"));
+    const QString table = QStringLiteral("合作期刊收录平台表");
+    const RowValues values{{QStringLiteral("平台名称"), p.name},
+                           {QStringLiteral("收录网址"), p.address},
+                           {QStringLiteral("备注说明"), p.note}};
+    const bool ok = adding ? insert_row(db, table, RowValues{{QStringLiteral("期刊编号"), p.journal}} + values).ok
+                           : update_row(db, table, p.id, values, QStringLiteral("收录ID")).ok;
+    return ok ? Outcome::success() : Outcome::failure(QStringLiteral("保存失败！"));
 }
 
-bool delete_platform(const QSqlDatabase &db, int id, QString *error)
+Outcome delete_platform(const QSqlDatabase &db, int id)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [合作期刊收录平台表] WHERE [收录ID] = ?"), {id}, error);
+    return exec_outcome(db, QStringLiteral("DELETE FROM [合作期刊收录平台表] WHERE [收录ID] = ?"), {id});
 }
 
 } // namespace manudesk

@@ -2,6 +2,8 @@
 // The look-up lists of the journal record (category, level, publication
 // cycle) and the indexing platforms of a journal.
 
+#include "core/outcome.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,11 +21,10 @@ QString lookup_table(LookupKind kind);
 QString lookup_id_column(LookupKind kind);
 QString lookup_value_column(LookupKind kind);
 
-QList<LookupItem> load_lookup_items(const QSqlDatabase &db, LookupKind kind, bool *ok = nullptr);
-bool insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value, QString *error = nullptr);
-bool update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value,
-                        QString *error = nullptr);
-bool delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, QString *error = nullptr);
+Fetched<QList<LookupItem>> load_lookup_items(const QSqlDatabase &db, LookupKind kind);
+Outcome insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value);
+Outcome update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value);
+Outcome delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id);
 // The empty-value and save-failure messages of a list.
 QString lookup_empty_message(LookupKind kind);
 QString lookup_save_failed_message(LookupKind kind);
@@ -37,9 +38,9 @@ struct Platform {
 };
 
 QString journal_name_of(const QSqlDatabase &db, const QString &number);
-QList<Platform> load_platforms(const QSqlDatabase &db, const QString &journal, bool *ok = nullptr);
+Fetched<QList<Platform>> load_platforms(const QSqlDatabase &db, const QString &journal);
 // Adds (id 0) or changes a platform; the name is required.
-bool save_platform(const QSqlDatabase &db, const Platform &platform, bool adding, QString *message);
-bool delete_platform(const QSqlDatabase &db, int id, QString *error = nullptr);
+Outcome save_platform(const QSqlDatabase &db, const Platform &platform, bool adding);
+Outcome delete_platform(const QSqlDatabase &db, int id);
 
 } // namespace manudesk

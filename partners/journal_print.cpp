@@ -55,8 +55,7 @@ BuiltSql journal_print_sql(const QStringList &columns, const SqlPart &where, Dat
     return build_page_sql(journal_list_source(), columns, where, QStringLiteral("期刊编号"), false, kAllRows, 1, kind);
 }
 
-PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where,
-                                 QString *error)
+Fetched<PrintedTable> journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where)
 {
     PrintedTable t;
     t.title = kJournalReportTitle;
@@ -72,11 +71,8 @@ PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &colu
         t.widths_cm << journal_print_width(h);
     const BuiltSql b = journal_print_sql(shown, where, dialect_of(db).kind());
     Sql q(db);
-    if (!q.exec(b.sql, b.params)) {
-        if (error)
-            *error = q.error_text();
-        return t;
-    }
+    if (!q.exec(b.sql, b.params))
+        return Fetched<PrintedTable>::failed(q.error_text());
     int n = 0;
     while (q.next()) {
         QStringList row{QString::number(++n)};
@@ -87,7 +83,7 @@ PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &colu
         }
         t.rows << row;
     }
-    return t;
+    return Fetched<PrintedTable>::found(t);
 }
 
 int paint_printed_table(QPagedPaintDevice *device, const PrintedTable &t)
@@ -189,12 +185,12 @@ void register_journal_print()
                 if (!is_column_masked(c))
                     columns << c;
         }
-        QString error;
-        const PrintedTable table = journal_print_table(SharedDatabase::db(), columns, where, &error);
-        if (!error.isEmpty()) {
-            Dialogs::warning(parent, error);
+        const Fetched<PrintedTable> read = journal_print_table(SharedDatabase::db(), columns, where);
+        if (!read.ok()) {
+            Dialogs::warning(parent, read.error);
             return;
         }
+        const PrintedTable &table = *read;
         QPrintPreviewDialog preview(session_printer(), parent);
         preview.setWindowTitle(kJournalReportTitle);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

@@ -3,6 +3,7 @@
 // shown in a print preview from which the user prints.
 
 #include "core/list_query.h"
+#include "core/outcome.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -29,8 +30,7 @@ double journal_print_width(const QString &column);
 // columns only), ordered by 期刊编号.
 // The statement that reads every journal of the print, in the given engine's dialect.
 BuiltSql journal_print_sql(const QStringList &columns, const SqlPart &where, DatabaseKind kind);
-PrintedTable journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where,
-                                 QString *error = nullptr);
+Fetched<PrintedTable> journal_print_table(const QSqlDatabase &db, const QStringList &columns, const SqlPart &where);
 
 // Paints the table onto the device, wrapping long cells and repeating the
 // header on every page; returns the number of pages painted.

@@ -153,9 +153,7 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
         start_new();
     } else {
         new_b->hide();
-        JournalRecord r;
-        load_journal(SharedDatabase::db(), number_, &r);
-        fill(r);
+        fill(load_journal(SharedDatabase::db(), number_).value_or({}));
         start_edit();
     }
 }
@@ -167,7 +165,7 @@ void JournalEditorWindow::refill_lookup_combos()
         const QString shown = combo->currentText();
         combo->clear();
         combo->addItem(QString());
-        for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), p.second))
+        for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), p.second).value_or({}))
             combo->addItem(item.value);
         combo->setCurrentIndex(qMax(0, combo->findText(shown)));
     }
@@ -236,7 +234,7 @@ bool JournalEditorWindow::save()
         typed << TypedBox{boxes_.value(column), label_of(column), kind};
     if (!typed_boxes_readable(this, typed))
         return false;
-    const SaveResult r = save_journal(SharedDatabase::db(), read_form(), adding_, number_);
+    const RecordSave r = save_journal(SharedDatabase::db(), read_form(), adding_, number_);
     if (!r.ok) {
         Dialogs::information(this, r.message);
         return false;
@@ -264,8 +262,7 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("期刊详情"));
-    JournalRecord r;
-    load_journal(SharedDatabase::db(), number, &r);
+    const JournalRecord r = load_journal(SharedDatabase::db(), number).value_or({});
     const bool admin = app_state().is_admin();
     auto *layout = new QVBoxLayout(this);
     auto *box = new QGroupBox(QStringLiteral("期刊信息明细卡"), this);
@@ -379,7 +376,7 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
         };
         auto load = [=] {
             list->clear();
-            for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), kind)) {
+            for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), kind).value_or({})) {
                 auto *it = new QListWidgetItem(item.value, list);
                 it->setData(Qt::UserRole, item.id);
             }
@@ -414,9 +411,9 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
                 return;
             }
             const int id = list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : 0;
-            const bool ok = *adding ? insert_lookup_item(SharedDatabase::db(), kind, edit->text())
-                                    : update_lookup_item(SharedDatabase::db(), kind, id, edit->text());
-            if (ok)
+            const Outcome saved = *adding ? insert_lookup_item(SharedDatabase::db(), kind, edit->text())
+                                          : update_lookup_item(SharedDatabase::db(), kind, id, edit->text());
+            if (saved)
                 load();
             else
                 Dialogs::warning(this, lookup_save_failed_message(kind));
@@ -507,10 +504,10 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
         set_editing(true);
     });
     connect(save, &QPushButton::clicked, this, [=, this] {
-        QString msg;
-        if (!save_platform(SharedDatabase::db(), {id->text().toInt(), journal_, platform->text(), address->text(), note->text()},
-                           *adding, &msg)) {
-            Dialogs::information(this, msg);
+        const Outcome saved = save_platform(
+            SharedDatabase::db(), {id->text().toInt(), journal_, platform->text(), address->text(), note->text()}, *adding);
+        if (!saved) {
+            Dialogs::information(this, saved.message);
             return;
         }
         set_editing(false);

@@ -35,28 +35,28 @@ KeyResult propose_journal_number(const QSqlDatabase &db)
     return next_key(db, key_formats::journal());
 }
 
-bool load_journal(const QSqlDatabase &db, const QString &number, JournalRecord *record, QString *error)
+Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols = journal_text_columns();
     cols << QStringLiteral("期刊编号") << QStringLiteral("单期页数") << QStringLiteral("本级对代理价")
          << QStringLiteral("本级对作者价") << QStringLiteral("是否开具发票") << QStringLiteral("是否配发证书")
          << QStringLiteral("期刊图片") << QStringLiteral("期刊公章");
-    bool ok = false;
-    const QVariantMap row = read_record(db, kJournalTable, kIncludedNumbers, number, cols, &ok, error);
-    *record = JournalRecord();
-    if (!ok || row.isEmpty())
-        return false;
-    record->number = row.value(QStringLiteral("期刊编号")).toString();
+    const Fetched<Row> read = read_row(db, kJournalTable, number, cols, kIncludedNumbers);
+    if (!read.has_value())
+        return read.ok() ? Fetched<JournalRecord>::missing() : Fetched<JournalRecord>::failed(read.error);
+    const Row &row = *read;
+    JournalRecord record;
+    record.number = row.value(QStringLiteral("期刊编号")).toString();
     for (const QString &c : journal_text_columns())
-        record->texts.insert(c, row.value(c).toString());
-    record->pages = row.value(QStringLiteral("单期页数")).toInt();
-    record->agent_price = row.value(QStringLiteral("本级对代理价")).toDouble();
-    record->author_price = row.value(QStringLiteral("本级对作者价")).toDouble();
-    record->invoice = row.value(QStringLiteral("是否开具发票")).toInt() != 0;
-    record->certificate = row.value(QStringLiteral("是否配发证书")).toInt() != 0;
-    record->picture = row.value(QStringLiteral("期刊图片")).toByteArray();
-    record->seal = row.value(QStringLiteral("期刊公章")).toByteArray();
-    return true;
+        record.texts.insert(c, row.value(c).toString());
+    record.pages = row.value(QStringLiteral("单期页数")).toInt();
+    record.agent_price = row.value(QStringLiteral("本级对代理价")).toDouble();
+    record.author_price = row.value(QStringLiteral("本级对作者价")).toDouble();
+    record.invoice = row.value(QStringLiteral("是否开具发票")).toInt() != 0;
+    record.certificate = row.value(QStringLiteral("是否配发证书")).toInt() != 0;
+    record.picture = row.value(QStringLiteral("期刊图片")).toByteArray();
+    record.seal = row.value(QStringLiteral("期刊公章")).toByteArray();
+    return Fetched<JournalRecord>::found(record);
 }
 
 static Fields journal_fields(const JournalRecord &r)
@@ -77,32 +77,27 @@ static Fields journal_fields(const JournalRecord &r)
     return f;
 }
 
-SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number)
+RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number)
 {
-    SaveResult r;
+    RecordSave r;
     if (record.texts.value(QStringLiteral("期刊名称")).isEmpty()) {
         r.message = QStringLiteral("期刊名称不能为空！");
         return r;
     }
     const Fields fields = journal_fields(record);
     if (adding) {
-        const KeyResult k = insert_with_new_key(db, key_formats::journal(), [&](const QString &key, QSqlError *err) {
-            Fields all = fields;
-            all.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(key)));
-            return insert_record(db, kJournalTable, all, err);
-        });
+        const RowWrite k = insert_row_with_new_key(db, kJournalTable, key_formats::journal(), fields);
         r.ok = k.ok;
         r.key = k.key;
         r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败") : k.message);
         return r;
     }
-    QString error;
-    int affected = 0;
-    if (!update_record(db, kJournalTable, kIncludedNumbers, number, fields, &error, {}, {}, &affected)) {
+    const RowWrite updated = update_row(db, kJournalTable, number, fields, kIncludedNumbers);
+    if (!updated) {
         r.message = QStringLiteral("数据保存失败");
         return r;
     }
-    if (affected == 0) {
+    if (updated.changed == 0) {
         // Another client deleted the journal meanwhile: nothing was saved.
         r.message = QStringLiteral("数据保存失败");
         return r;
@@ -129,43 +124,40 @@ constexpr JournalDependant kJournalDependants[] = {
 
 } // namespace
 
-bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error)
+Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers)
 {
-    Transaction tx(db);
-    for (const QString &n : numbers) {
+    return run_batch(db, numbers, [&](const QString &n) {
         for (const JournalDependant &d : kJournalDependants) {
-            if (!exec_sql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                  .arg(quote_identifier(QString::fromUtf16(d.table)),
-                                       quote_identifier(QString::fromUtf16(d.column))),
-                          {n}, error)) {
-                tx.rollback();
-                return false;
-            }
+            const Outcome gone = exec_outcome(
+                db,
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                    .arg(quote_identifier(QString::fromUtf16(d.table)), quote_identifier(QString::fromUtf16(d.column))),
+                {n});
+            if (!gone)
+                return gone;
         }
-        if (!exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n}, error)) {
-            tx.rollback();
-            return false;
-        }
-    }
-    return tx.commit(error);
+        return exec_outcome(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n});
+    });
 }
 
-bool clear_journals(const QSqlDatabase &db, QString *error)
+Outcome clear_journals(const QSqlDatabase &db)
 {
     // The journals' quotations, accounts, platforms and own prices go with them.
     Transaction tx(db);
+    QString error;
     for (const JournalDependant &d : kJournalDependants) {
-        if (!exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(d.table)), {},
-                      error)) {
+        if (!exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(d.table)), {}, &error)) {
             tx.rollback();
-            return false;
+            return Outcome::failure(error);
         }
     }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表]"), {}, error)) {
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [合作期刊信息表]"), {}, &error)) {
         tx.rollback();
-        return false;
+        return Outcome::failure(error);
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 ListSource journal_list_source()
@@ -307,12 +299,14 @@ JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &num
     JournalPricePanel p;
     Sql q(db);
     if (state.is_admin()) {
-        if (q.exec(QStringLiteral("SELECT [本级对作者价],[本级对代理价],[期刊备注] FROM [合作期刊信息表] WHERE [期刊编号] = ?"),
-                   {number})
-            && q.next()) {
-            p.author_price = number_text(q.value(0));
-            p.agent_price = number_text(q.value(1));
-            p.note = q.value(2).toString();
+        const Fetched<Row> row =
+            read_row(db, kJournalTable, number,
+                     {QStringLiteral("本级对作者价"), QStringLiteral("本级对代理价"), QStringLiteral("期刊备注")},
+                     kIncludedNumbers);
+        if (row.has_value()) {
+            p.author_price = number_text(row->value(QStringLiteral("本级对作者价")));
+            p.agent_price = number_text(row->value(QStringLiteral("本级对代理价")));
+            p.note = row->text(QStringLiteral("期刊备注"));
         }
     } else if (q.exec(QStringLiteral("SELECT p.[对作者价],p.[对代理价],p.[备注] FROM [期刊员工自定价信息表] p "
                                      "JOIN [合作期刊信息表] j ON p.[定价期刊] = j.[期刊编号] "
@@ -337,8 +331,7 @@ JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &num
     return p;
 }
 
-bool load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model,
-                                QString *error)
+Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model)
 {
     model->set_tick_column(false);
     model->set_money_columns({});
@@ -353,12 +346,10 @@ bool load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, i
                          "ORDER BY p.[自定价ID]");
     Sql q(db);
     if (!q.exec(sql, {number})) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
-    return model->load(q.query());
+    return Outcome{model->load(q.query()), {}};
 }
 
 QString journal_contact_names(const QSqlDatabase &db, const QString &number)

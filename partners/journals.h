@@ -4,6 +4,7 @@
 
 #include "core/keys.h"
 #include "core/list_query.h"
+#include "partners/records.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,23 +35,17 @@ struct JournalRecord {
 };
 
 KeyResult propose_journal_number(const QSqlDatabase &db);
-bool load_journal(const QSqlDatabase &db, const QString &number, JournalRecord *record, QString *error = nullptr);
+Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &number);
 
-struct SaveResult {
-    bool ok = false;
-    QString key;
-    QString message;
-};
 // Adding: the record gets a new number (retried on a clash). Changing: the
 // row of `number` is updated; empty pictures leave the stored ones alone.
-SaveResult save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding,
-                        const QString &number = {});
+RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number = {});
 
 // Deletes the journals with their quotations, payment accounts, indexing
 // platforms and staff own prices, all in one transaction.
-bool delete_journals(const QSqlDatabase &db, const QStringList &numbers, QString *error = nullptr);
+Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers);
 // Empties the journal table and the tables keyed by journal numbers.
-bool clear_journals(const QSqlDatabase &db, QString *error = nullptr);
+Outcome clear_journals(const QSqlDatabase &db);
 
 // --- browser ---
 ListSource journal_list_source();
@@ -61,9 +56,7 @@ const QStringList &journal_price_items();
 inline const QString kAllCategories = QStringLiteral("全部类别");
 inline const QString kAllLevels = QStringLiteral("全部级别");
 
-struct PriceRange {
-    bool ok = false;
-    QString message;
+struct PriceRange : Outcome {
     double low = 0;
     double high = 0;
 };
@@ -87,8 +80,7 @@ struct JournalPricePanel {
 };
 JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &number, const AppState &state);
 // Tab 0: the journal's contact quotations; tab 1: the staff members' own prices.
-bool load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model,
-                                QString *error = nullptr);
+Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model);
 
 // The card's contact persons: each name followed by "，", the last read first.
 QString journal_contact_names(const QSqlDatabase &db, const QString &number);

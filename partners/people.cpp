@@ -17,21 +17,41 @@ Fields text_fields(const QStringList &columns, const QVariantMap &values)
     return f;
 }
 
-RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table,
-                        const QString &key_column, const Fields &fields, const QByteArray &photo)
+RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table, const Fields &fields,
+                        const QByteArray &photo)
 {
-    RecordSave r;
+    Fields all = fields;
+    if (!photo.isEmpty())
+        all << qMakePair(QStringLiteral("照片"), QVariant(photo));
     Transaction tx(db);
-    const KeyResult k = insert_with_new_key(db, format, [&](const QString &key, QSqlError *err) {
-        Fields all = fields;
-        all.prepend(qMakePair(key_column, QVariant(key)));
-        if (!photo.isEmpty())
-            all << qMakePair(QStringLiteral("照片"), QVariant(photo));
-        return insert_record(db, table, all, err);
-    });
-    r.ok = k.ok && tx.commit();
-    r.key = k.key;
+    const RowWrite w = insert_row_with_new_key(db, table, format, all);
+    RecordSave r;
+    r.ok = w.ok && tx.commit();
+    r.key = w.key;
     return r;
+}
+
+// Staff change only their own authors: another's author is left alone, as
+// an author that is not there (no row changed).
+RowWrite update_author_row(const QSqlDatabase &db, const AppState &state, const QString &number, const Fields &f)
+{
+    if (state.is_admin())
+        return update_row(db, kAuthorTable, number, f, QStringLiteral("编号"));
+    Transaction tx(db);
+    const Fetched<Row> owner = read_row(db, kAuthorTable, number, {QStringLiteral("操作员")}, QStringLiteral("编号"));
+    RowWrite w;
+    if (!owner.ok()) {
+        w.message = owner.error;
+        return w;
+    }
+    if (!owner.has_value() || owner->text(QStringLiteral("操作员")) != state.current_user_number) {
+        w.ok = true;
+        return w;
+    }
+    w = update_row(db, kAuthorTable, number, f, QStringLiteral("编号"));
+    if (w.ok && !tx.commit(&w.message))
+        w.ok = false;
+    return w;
 }
 
 } // namespace
@@ -61,10 +81,9 @@ KeyResult propose_author_number(const QSqlDatabase &db)
     return next_key(db, key_formats::author());
 }
 
-QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state, const DirectorySearch &search,
-                                   bool *ok)
+Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppState &state,
+                                            const DirectorySearch &search)
 {
-    QList<DirectoryEntry> out;
     QStringList where;
     QVariantList params;
     if (!state.is_admin()) {
@@ -95,12 +114,12 @@ QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
     Sql q(db);
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next())
         out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
-    return out;
+    return Fetched<QList<DirectoryEntry>>::found(out);
 }
 
 QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state)
@@ -108,7 +127,7 @@ QVariantMap load_author(const QSqlDatabase &db, const QString &number, const App
     QStringList cols{QStringLiteral("编号")};
     cols += author_text_columns();
     cols << QStringLiteral("出生日期") << QStringLiteral("操作员") << QStringLiteral("照片");
-    QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number, cols);
+    QVariantMap row = row_map(read_row(db, kAuthorTable, number, cols, QStringLiteral("编号")));
     if (!state.is_admin() && row.value(QStringLiteral("操作员")).toString() != state.current_user_number)
         return {};
     return row;
@@ -135,7 +154,7 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     f << qMakePair(QStringLiteral("出生日期"), author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
     if (adding) {
         f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
-        RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, QStringLiteral("编号"), f, photo);
+        RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, f, photo);
         if (!r.ok)
             r.message = QStringLiteral("添加作者失败！");
         return r;
@@ -148,25 +167,20 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     f << qMakePair(QStringLiteral("操作员"), QVariant(owner));
     if (!photo.isEmpty())
         f << qMakePair(QStringLiteral("照片"), QVariant(photo));
-    QString error;
-    int affected = 0;
     // Staff change only their own authors.
-    const bool done = state.is_admin()
-        ? update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, &error, {}, {}, &affected)
-        : update_record(db, kAuthorTable, QStringLiteral("编号"), number, f, &error, QStringLiteral("[操作员] = ?"),
-                        {state.current_user_number}, &affected);
-    r.ok = done && affected > 0;
+    const RowWrite done = update_author_row(db, state, number, f);
+    r.ok = done.ok && done.changed > 0;
     if (!r.ok)
         r.message = QStringLiteral("修改作者失败！");
     return r;
 }
 
-bool delete_author(const QSqlDatabase &db, const AppState &state, const QString &number, QString *error)
+Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number)
 {
     if (state.is_admin())
-        return exec_sql(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ?"), {number}, error);
-    return exec_sql(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ? AND [操作员] = ?"),
-                    {number, state.current_user_number}, error);
+        return exec_outcome(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ?"), {number});
+    return exec_outcome(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ? AND [操作员] = ?"),
+                        {number, state.current_user_number});
 }
 
 QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name)
@@ -185,9 +199,11 @@ PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
 {
     PickedAuthor p;
     p.number = number;
-    const QVariantMap row = read_record(db, kAuthorTable, QStringLiteral("编号"), number,
-                                        {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
-                                         QStringLiteral("邮政编码"), QStringLiteral("手机1")});
+    const QVariantMap row =
+        row_map(read_row(db, kAuthorTable, number,
+                         {QStringLiteral("姓名"), QStringLiteral("工作单位"), QStringLiteral("通联地址"),
+                          QStringLiteral("邮政编码"), QStringLiteral("手机1")},
+                         QStringLiteral("编号")));
     p.name = row.value(QStringLiteral("姓名")).toString();
     p.unit = row.value(QStringLiteral("工作单位")).toString();
     p.address = row.value(QStringLiteral("通联地址")).toString();
@@ -243,9 +259,8 @@ KeyResult propose_agent_number(const QSqlDatabase &db)
     return next_key(db, key_formats::agent());
 }
 
-QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch &search, bool *ok)
+Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const DirectorySearch &search)
 {
-    QList<DirectoryEntry> out;
     QString sql = QStringLiteral("SELECT [编号],[姓名] FROM [下级代理信息表]");
     QVariantList params;
     if (search.active && agent_search_fields().contains(search.field)) {
@@ -256,12 +271,12 @@ QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch 
     const QString sort = agent_sort_fields().contains(search.sort) ? search.sort : agent_sort_fields().first();
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
     Sql q(db);
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    while (done && q.next())
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next())
         out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
-    return out;
+    return Fetched<QList<DirectoryEntry>>::found(out);
 }
 
 QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
@@ -269,7 +284,7 @@ QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
     QStringList cols{QStringLiteral("编号")};
     cols += agent_edit_columns();
     cols << QStringLiteral("照片") << QStringLiteral("其他个人信息");
-    return read_record(db, kAgentTable, QStringLiteral("编号"), number, cols);
+    return row_map(read_row(db, kAgentTable, number, cols, QStringLiteral("编号")));
 }
 
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
@@ -277,7 +292,7 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
 {
     const Fields f = text_fields(agent_edit_columns(), values);
     if (adding) {
-        RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, QStringLiteral("编号"), f, photo);
+        RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, f, photo);
         if (!r.ok)
             r.message = QStringLiteral("数据保存失败！");
         return r;
@@ -287,17 +302,16 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
         all << qMakePair(QStringLiteral("照片"), QVariant(photo));
     RecordSave r;
     r.key = number;
-    QString error;
-    int affected = 0;
-    r.ok = update_record(db, kAgentTable, QStringLiteral("编号"), number, all, &error, {}, {}, &affected) && affected > 0;
+    const RowWrite done = update_row(db, kAgentTable, number, all, QStringLiteral("编号"));
+    r.ok = done.ok && done.changed > 0;
     if (!r.ok)
         r.message = QStringLiteral("数据保存失败！");
     return r;
 }
 
-bool delete_agent(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_agent(const QSqlDatabase &db, const QString &number)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = ?"), {number}, error);
+    return exec_outcome(db, QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = ?"), {number});
 }
 
 } // namespace manudesk

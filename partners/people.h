@@ -18,8 +18,8 @@ const QStringList &author_sort_fields();
 KeyResult propose_author_number(const QSqlDatabase &db);
 // Staff see only the authors whose 操作员 is their own number; the
 // administrator (by number) sees all.
-QList<DirectoryEntry> list_authors(const QSqlDatabase &db, const AppState &state, const DirectorySearch &search,
-                                   bool *ok = nullptr);
+Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppState &state,
+                                            const DirectorySearch &search);
 // Every column of an author the user may see; empty otherwise.
 QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state);
 // The stored form of a typed birth date: empty gives 1980-1-1, a non-date NULL.
@@ -28,7 +28,7 @@ QVariant author_birth_date(const QSqlDatabase &db, const QString &text);
 // `values` for the administrator, kept for staff, who change only their own.
 RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
                        const QByteArray &photo, bool adding, const QString &number);
-bool delete_author(const QSqlDatabase &db, const AppState &state, const QString &number, QString *error = nullptr);
+Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number);
 
 // --- author picker ---
 struct PickedAuthor {
@@ -59,10 +59,10 @@ const QStringList &agent_search_fields();
 const QStringList &agent_sort_fields();
 const QStringList &agent_trust_values();
 KeyResult propose_agent_number(const QSqlDatabase &db);
-QList<DirectoryEntry> list_agents(const QSqlDatabase &db, const DirectorySearch &search, bool *ok = nullptr);
+Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const DirectorySearch &search);
 QVariantMap load_agent(const QSqlDatabase &db, const QString &number);
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
                       const QString &number);
-bool delete_agent(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+Outcome delete_agent(const QSqlDatabase &db, const QString &number);
 
 } // namespace manudesk

@@ -130,16 +130,16 @@ AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
               d.photo = true;
               d.menu_title = QStringLiteral("删除作者");
               // Staff see and delete only their own authors.
-              d.list = [](const DirectorySearch &s) { return list_authors(SharedDatabase::db(), app_state(), s); };
+              d.list = [](const DirectorySearch &s) {
+                  return list_authors(SharedDatabase::db(), app_state(), s).value_or({});
+              };
               d.load = [](const QString &key) {
                   QVariantMap row = load_author(SharedDatabase::db(), key, app_state());
                   if (!row.isEmpty())
                       row.insert(QStringLiteral("出生日期"), shown_date(row.value(QStringLiteral("出生日期")), false));
                   return row;
               };
-              d.remove = [](const QString &key, QString *error) {
-                  return delete_author(SharedDatabase::db(), app_state(), key, error);
-              };
+              d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
               return d;
           }(),
           parent)
@@ -518,9 +518,9 @@ AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
               d.detail = agent_detail_fields();
               d.photo = true;
               d.menu_title = QStringLiteral("编辑菜单");
-              d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
+              d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s).value_or({}); };
               d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
-              d.remove = [](const QString &key, QString *error) { return delete_agent(SharedDatabase::db(), key, error); };
+              d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
               return d;
           }(),
           parent)

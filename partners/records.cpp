@@ -4,114 +4,25 @@
 #include "core/typed_values.h"
 
 #include <climits>
-#include "core/schema.h"
 
 namespace manudesk {
 
-namespace {
-
-bool known(const QString &table, const QStringList &columns, QString *error)
-{
-    for (const QString &c : columns) {
-        if (!is_known_column(table, c)) {
-            if (error)
-                *error = QStringLiteral("unknown column %1.%2").arg(table, c);
-            return false;
-        }
-    }
-    return true;
-}
-
-QStringList names_of(const Fields &fields)
-{
-    QStringList out;
-    for (const auto &f : fields)
-        out << f.first;
-    return out;
-}
-
-} // namespace
-
-QVariantMap read_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
-                        const QVariant &key, const QStringList &columns, bool *ok, QString *error)
+QVariantMap row_map(const Fetched<Row> &row)
 {
     QVariantMap out;
-    if (ok)
-        *ok = false;
-    if (!known(table, columns + QStringList{key_column}, error))
-        return out;
-    QStringList cols;
-    for (const QString &c : columns)
-        cols << quote_identifier(c);
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                    .arg(cols.join(QLatin1Char(',')), quote_identifier(table), quote_identifier(key_column)),
-                {key})) {
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
-    if (ok)
-        *ok = true;
-    if (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            out.insert(columns.at(i), q.value(i));
+    if (row.has_value()) {
+        for (const QString &c : row->columns())
+            out.insert(c, row->value(c));
     }
     return out;
 }
 
-bool insert_record(const QSqlDatabase &db, const QString &table, const Fields &fields, QSqlError *error)
+Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    QString why;
-    if (!known(table, names_of(fields), &why)) {
-        if (error)
-            *error = QSqlError(why, why, QSqlError::StatementError);
-        return false;
-    }
-    QStringList cols, marks;
-    QVariantList params;
-    for (const auto &f : fields) {
-        cols << quote_identifier(f.first);
-        marks << QStringLiteral("?");
-        params << f.second;
-    }
-    Sql q(db);
-    const bool done = q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(quote_identifier(table), cols.join(QLatin1Char(',')),
-                                      marks.join(QLatin1Char(','))),
-                             params);
-    if (!done && error)
-        *error = q.error();
-    return done;
-}
-
-bool update_record(const QSqlDatabase &db, const QString &table, const QString &key_column, const QVariant &key,
-                   const Fields &fields, QString *error, const QString &extra_where,
-                   const QVariantList &extra_params, int *affected)
-{
-    if (!known(table, names_of(fields) + QStringList{key_column}, error))
-        return false;
-    QStringList sets;
-    QVariantList params;
-    for (const auto &f : fields) {
-        sets << quote_identifier(f.first) + QStringLiteral(" = ?");
-        params << f.second;
-    }
-    params << key;
-    params += extra_params;
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(quote_identifier(table), sets.join(QLatin1Char(',')), quote_identifier(key_column));
-    if (!extra_where.isEmpty())
-        sql += QStringLiteral(" AND (") + extra_where + QLatin1Char(')');
-    Sql q(db);
-    if (!q.exec(sql, params)) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    if (affected)
-        *affected = q.rows_affected();
-    return true;
+    QString error;
+    if (!exec_sql(db, sql, params, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 double number_of_text(const QString &text)

@@ -3,6 +3,8 @@
 // table and column name checked against the schema registry first.
 
 #include "core/db.h"
+#include "core/outcome.h"
+#include "core/rows.h"
 
 #include <QList>
 #include <QPair>
@@ -14,22 +16,18 @@
 
 namespace manudesk {
 
-using Fields = QList<QPair<QString, QVariant>>;
+using Fields = RowValues;
 
-// The listed columns of the row whose key column equals `key`; empty when
-// there is no such row (or the read failed: *ok false).
-QVariantMap read_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
-                        const QVariant &key, const QStringList &columns, bool *ok = nullptr,
-                        QString *error = nullptr);
+// A save of a keyed record: the key it was saved under.
+struct RecordSave : Outcome {
+    QString key;
+};
 
-bool insert_record(const QSqlDatabase &db, const QString &table, const Fields &fields,
-                   QSqlError *error = nullptr);
-// Updates the row of `key`; `extra_where` (already safe SQL with bound
-// values) narrows it, e.g. to a user's own rows. *affected gets the row count.
-bool update_record(const QSqlDatabase &db, const QString &table, const QString &key_column,
-                   const QVariant &key, const Fields &fields, QString *error = nullptr,
-                   const QString &extra_where = {}, const QVariantList &extra_params = {},
-                   int *affected = nullptr);
+// The columns of a read row by name; empty when there was none.
+QVariantMap row_map(const Fetched<Row> &row);
+
+// One statement, its failure as the outcome's message.
+Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
 // Number of a box text: 0 for empty or non-numeric text.
 double number_of_text(const QString &text);

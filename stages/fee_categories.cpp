@@ -1,10 +1,11 @@
 #include "stages/fee_categories.h"
 
-#include "core/typed_values.h"
-#include "stages/publication.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rows.h"
+#include "core/typed_values.h"
+#include "stages/publication.h"
 
 namespace manudesk {
 
@@ -38,81 +39,60 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
     r.message = check_fee_category(in);
     if (!r.message.isEmpty())
         return r;
-    const QVariantList values{in.name, in.target, money_from_text(in.unit_price), in.unit, in.note,
-                              count_value(in.sort)};
-    if (is_new) {
-        const KeyResult k = insert_with_new_key(db, key_formats::fee_category(), [&](const QString &key, QSqlError *err) {
-            Sql q(db);
-            QVariantList p{key};
-            p += values;
-            const bool ok = q.exec(QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
-                                                  "[计价单位],[说明],[排序号]) VALUES (?,?,?,?,?,?,?)"),
-                                   p);
-            if (!ok && err)
-                *err = q.error();
-            return ok;
-        });
-        if (!k.ok) {
-            r.message = kSaveFailed;
-            return r;
-        }
-        r.ok = true;
-        r.code = k.key;
-        return r;
-    }
-    Sql q(db);
-    QVariantList p = values;
-    p << in.code;
-    if (!q.exec(QStringLiteral("UPDATE [代写计费类别表] SET [写费类名] = ?, [对象类别] = ?, [单价] = ?, [计价单位] = ?, "
-                               "[说明] = ?, [排序号] = ? WHERE [编号] = ?"),
-                p)
-        || q.rows_affected() < 1) {
+    const RowValues values{{QStringLiteral("写费类名"), in.name},
+                           {QStringLiteral("对象类别"), in.target},
+                           {QStringLiteral("单价"), money_from_text(in.unit_price)},
+                           {QStringLiteral("计价单位"), in.unit},
+                           {QStringLiteral("说明"), in.note},
+                           {QStringLiteral("排序号"), count_value(in.sort)}};
+    const RowWrite w =
+        is_new ? insert_row_with_new_key(db, QStringLiteral("代写计费类别表"), key_formats::fee_category(), values)
+               : update_row(db, QStringLiteral("代写计费类别表"), in.code, values, QStringLiteral("编号"));
+    if (!w.ok || w.changed < 1) {
         r.message = kSaveFailed;
         return r;
     }
     r.ok = true;
-    r.code = in.code;
+    r.code = w.key;
     return r;
 }
 
-bool delete_fee_category(const QSqlDatabase &db, const QString &code, QString *error)
+Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
 {
     if (code.isEmpty())
-        return true;   // nothing chosen: nothing to delete
+        return Outcome::success(); // nothing chosen: nothing to delete
     // Writers and manuscripts name their category by its number: while one
     // does, the category stays, so a later category never takes its place.
     Transaction tx(db);
     bool ok = false;
+    QString error;
     const int users = query_scalar(db,
                                    QStringLiteral("SELECT (SELECT COUNT(*) FROM [写手信息表] WHERE [代写计费类别] = ?) "
                                                   "+ (SELECT COUNT(*) FROM [文章信息表] WHERE [代写计费类别] = ?)"),
-                                   {code, code}, &ok, error)
+                                   {code, code}, &ok, &error)
                           .toInt();
     if (!ok)
-        return false;
-    if (users > 0) {
-        if (error)
-            *error = fee_category_texts::kInUse;
-        return false;
-    }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, error))
-        return false;
-    return tx.commit(error);
+        return Outcome::failure(error);
+    if (users > 0)
+        return Outcome::failure(fee_category_texts::kInUse);
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error) ||
+        !tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
-bool load_fee_categories(const QSqlDatabase &db, ListModel *model, QString *error)
+Outcome load_fee_categories(const QSqlDatabase &db, ListModel *model)
 {
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [排序号]) AS [序号], [编号], [写费类名], [对象类别], "
-                               "[单价], [计价单位], [说明], [排序号] FROM [代写计费类别表] ORDER BY [排序号]"))) {
-        if (error)
-            *error = q.error_text();
+    if (!q.exec(
+            QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [排序号]) AS [序号], [编号], [写费类名], [对象类别], "
+                           "[单价], [计价单位], [说明], [排序号] FROM [代写计费类别表] ORDER BY [排序号]"))) {
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
     model->set_tick_column(false);
     model->set_money_columns({});
-    return model->load(q.query());
+    return Outcome{model->load(q.query()), {}};
 }
 
 } // namespace manudesk

@@ -3,6 +3,7 @@
 // save and delete.
 
 #include "core/keys.h"
+#include "core/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -38,17 +39,15 @@ KeyResult next_fee_category_code(const QSqlDatabase &db);
 // The first refusal of the checks, empty when the input may be saved.
 QString check_fee_category(const FeeCategoryInput &in);
 
-struct FeeCategorySaveResult {
-    bool ok = false;
+struct FeeCategorySaveResult : Outcome {
     QString code;
-    QString message;
 };
 // Insert (a fresh key, the proposal when still free) or update by 编号.
 FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new);
 // Refused (kInUse) while a writer or manuscript names the category.
-bool delete_fee_category(const QSqlDatabase &db, const QString &code, QString *error = nullptr);
+Outcome delete_fee_category(const QSqlDatabase &db, const QString &code);
 
 // 序号, 编号, 写费类名, 对象类别, 单价, 计价单位, 说明, 排序号 by 排序号.
-bool load_fee_categories(const QSqlDatabase &db, ListModel *model, QString *error = nullptr);
+Outcome load_fee_categories(const QSqlDatabase &db, ListModel *model);
 
 } // namespace manudesk

@@ -111,9 +111,9 @@ void FeeCategoriesWindow::set_editing(bool on)
 
 void FeeCategoriesWindow::reload()
 {
-    QString error;
-    if (!load_fee_categories(SharedDatabase::db(), model_, &error))
-        Dialogs::warning(this, error);
+    const Outcome loaded = load_fee_categories(SharedDatabase::db(), model_);
+    if (!loaded)
+        Dialogs::warning(this, loaded.message);
     const QList<int> widths{40, 60, 140, 80, 80, 80, 180, 60};
     for (int i = 0; i < widths.size() && i < model_->columnCount(); ++i)
         grid_->setColumnWidth(i, widths.at(i));
@@ -183,9 +183,9 @@ void FeeCategoriesWindow::remove()
 {
     if (!Dialogs::ok_cancel(this, kConfirmDelete))
         return;
-    QString error;
-    if (!delete_fee_category(SharedDatabase::db(), code_->text(), &error)) {
-        Dialogs::warning(this, error == kInUse ? kInUse : kDeleteFailed);
+    const Outcome deleted = delete_fee_category(SharedDatabase::db(), code_->text());
+    if (!deleted) {
+        Dialogs::warning(this, deleted.message == kInUse ? kInUse : kDeleteFailed);
         return;
     }
     reload();

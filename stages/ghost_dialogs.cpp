@@ -117,7 +117,7 @@ void ArrangeDialog::toggle_writer_choice()
         choice_group_->show();
         choose_->setText(kCloseChoice);
         writers_->clear();
-        writers_->addItems(writer_entries(SharedDatabase::db()));
+        writers_->addItems(writer_entries(SharedDatabase::db()).value_or({}));
         return;
     }
     if (writers_->currentItem())
@@ -321,10 +321,10 @@ GhostInfoDialog::GhostInfoDialog(const QString &article_number, QWidget *parent)
     resize(420, 260);
     if (!SharedDatabase::ensure_open())
         return;
-    const GhostInfo info = ghost_writing_info(SharedDatabase::db(), article_number);
-    if (!info.ok)
+    const Fetched<QString> info = ghost_writing_info(SharedDatabase::db(), article_number);
+    if (!info.ok())
         Dialogs::warning(this, info.error);
-    text_->setPlainText(info.text);
+    text_->setPlainText(info.value_or({}));
     opened_ = true;
 }
 

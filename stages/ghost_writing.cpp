@@ -1,9 +1,12 @@
 #include "stages/ghost_writing.h"
 
+#include "stages/publication.h"
+
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -18,20 +21,10 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
 }
 
 // The task row of one manuscript for one arrangement, with a fresh key.
-KeyResult insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title,
-                      const Arrangement &a)
+RowWrite insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title, const Arrangement &a)
 {
-    const QString writer = writer_number_of_entry(a.writer_entry);
-    return insert_with_new_key(db, key_formats::writer_task(writer), [&](const QString &key, QSqlError *err) {
-        Sql q(db);
-        const bool ok = q.exec(
-            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[文章标题],[任务说明],"
-                           "[开始时间],[任务金额],[任务状态]) VALUES (?,?,?,?,?,?,?,?)"),
-            {key, article_number, writer, title, a.description, bind_day(db, a.start), a.amount, kWriting});
-        if (!ok && err)
-            *err = q.error();
-        return ok;
-    });
+    return insert_writer_task(db, writer_number_of_entry(a.writer_entry), article_number, title, a.description, a.start,
+                              a.amount);
 }
 
 // The manuscript's ghost-writing columns; false when the row is missing.
@@ -62,12 +55,23 @@ QDate stored_dialog_date(const QVariant &value)
     return dt.date();
 }
 
-QString next_task_number(const QSqlDatabase &db, const QString &writer_number, QString *error, const QDate &today)
+Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_number, const QDate &today)
 {
     const KeyResult r = next_key(db, key_formats::writer_task(writer_number), today);
-    if (!r.ok && error)
-        *error = r.message;
-    return r.ok ? r.key : QString();
+    return r.ok ? Fetched<QString>::found(r.key) : Fetched<QString>::failed(r.message);
+}
+
+RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
+                            const QString &title, const QString &description, const QDate &start, double amount)
+{
+    return insert_row_with_new_key(db, QStringLiteral("代写任务明细表"), key_formats::writer_task(writer_number),
+                                   {{QStringLiteral("文章编号"), article_number},
+                                    {QStringLiteral("写手编号"), writer_number},
+                                    {QStringLiteral("文章标题"), title},
+                                    {QStringLiteral("任务说明"), description},
+                                    {QStringLiteral("开始时间"), bind_day(db, start)},
+                                    {QStringLiteral("任务金额"), amount},
+                                    {QStringLiteral("任务状态"), kWriting}});
 }
 
 QString writer_number_of_entry(const QString &entry)
@@ -75,21 +79,15 @@ QString writer_number_of_entry(const QString &entry)
     return entry.section(QLatin1Char('|'), 0, 0).trimmed();
 }
 
-QStringList writer_entries(const QSqlDatabase &db, bool *ok, QString *error)
+Fetched<QStringList> writer_entries(const QSqlDatabase &db)
 {
-    QStringList out;
     Sql q(db);
-    const bool done = q.exec(QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表] ORDER BY [写手编号]"));
-    if (ok)
-        *ok = done;
-    if (!done) {
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
+    if (!q.exec(QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表] ORDER BY [写手编号]")))
+        return Fetched<QStringList>::failed(q.error_text());
+    QStringList out;
     while (q.next())
         out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-    return out;
+    return Fetched<QStringList>::found(out);
 }
 
 double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
@@ -105,17 +103,17 @@ double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
 ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &article_number)
 {
     ArrangementStart s;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题], [代写稿人], [代写开始时间], [代写计价数量] FROM [文章信息表] "
-                               "WHERE [文章编号] = ?"),
-                {article_number})
-        || !q.next())
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
+                                      {QStringLiteral("文章标题"), QStringLiteral("代写稿人"),
+                                       QStringLiteral("代写开始时间"), QStringLiteral("代写计价数量")},
+                                      QStringLiteral("文章编号"));
+    if (!row.has_value())
         return s;
     s.found = true;
-    s.title = q.value(0).toString();
-    s.writer_entry = q.value(1).toString();
-    s.start = stored_dialog_date(q.value(2));
-    s.quantity = q.value(3).toDouble();
+    s.title = row->text(QStringLiteral("文章标题"));
+    s.writer_entry = row->text(QStringLiteral("代写稿人"));
+    s.start = stored_dialog_date(row->value(QStringLiteral("代写开始时间")));
+    s.quantity = row->value(QStringLiteral("代写计价数量")).toDouble();
     return s;
 }
 
@@ -133,7 +131,7 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
 {
     StageResult r;
     Transaction tx(db);
-    const KeyResult key = insert_task(db, article_number, title, a);
+    const RowWrite key = insert_task(db, article_number, title, a);
     if (!key.ok) {
         tx.rollback();
         r.message = kTaskInsertFailed;
@@ -156,24 +154,20 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
 StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a)
 {
     StageResult r;
-    Transaction tx(db);
-    for (const QString &number : article_numbers) {
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         const ArrangementStart start = read_arrangement_start(db, number);
         QString error;
-        const KeyResult key = insert_task(db, number, start.title, a);
+        const RowWrite key = insert_task(db, number, start.title, a);
         // A manuscript arranged again gets the new writer's task only, as in
         // the single dialog: the earlier task would still count as owed.
         const bool rearranged = !start.writer_entry.isEmpty();
-        if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error))
-            || !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error)) {
-            tx.rollback();
-            r.message = kBatchArrangeFailed;
-            return r;
-        }
+        if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error)) ||
+            !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error))
+            return Outcome::failure(error);
         r.keys << key.key;
-    }
-    QString error;
-    if (!tx.commit(&error)) {
+        return Outcome::success();
+    });
+    if (!done) {
         r.message = kBatchArrangeFailed;
         r.keys.clear();
         return r;
@@ -186,19 +180,20 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
 CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number)
 {
     CompletionStart s;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题], [作者姓名], [代写稿人], [代写开始时间], [代写完成时间], "
-                               "[代写稿交作者时间] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article_number})
-        || !q.next())
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("文章信息表"), article_number,
+                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("代写稿人"),
+                  QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"), QStringLiteral("代写稿交作者时间")},
+                 QStringLiteral("文章编号"));
+    if (!row.has_value())
         return s;
     s.found = true;
-    s.title = q.value(0).toString();
-    s.author = q.value(1).toString();
-    s.writer_entry = q.value(2).toString();
-    s.start = stored_dialog_date(q.value(3));
-    s.completed = stored_dialog_date(q.value(4));
-    s.handed_over = stored_dialog_date(q.value(5));
+    s.title = row->text(QStringLiteral("文章标题"));
+    s.author = row->text(QStringLiteral("作者姓名"));
+    s.writer_entry = row->text(QStringLiteral("代写稿人"));
+    s.start = stored_dialog_date(row->value(QStringLiteral("代写开始时间")));
+    s.completed = stored_dialog_date(row->value(QStringLiteral("代写完成时间")));
+    s.handed_over = stored_dialog_date(row->value(QStringLiteral("代写稿交作者时间")));
     return s;
 }
 
@@ -236,8 +231,7 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
         status = kWritten;
     if (mark_finished)
         status = kFinished;
-    Transaction tx(db);
-    for (const QString &number : article_numbers) {
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         Sql q(db);
         bool ok = status.isEmpty()
             ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ? "
@@ -249,14 +243,9 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
         ok = ok && exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? "
                                                "WHERE [文章编号] = ?"),
                             {bind_day(db, completed), kWritten, number});
-        if (!ok) {
-            tx.rollback();
-            r.message = kBatchCompleteFailed;
-            return r;
-        }
-    }
-    QString error;
-    if (!tx.commit(&error)) {
+        return Outcome{ok, {}};
+    });
+    if (!done) {
         r.message = kBatchCompleteFailed;
         return r;
     }
@@ -265,35 +254,17 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
     return r;
 }
 
-int mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error)
+FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
-    int changed = 0;
-    Transaction tx(db);
-    for (const QString &number : article_numbers) {
-        Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? AND [合作类型] = ? "
-                                   "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-                    {kFinished, number, QStringLiteral("代写"), QStringLiteral("已清账"), QStringLiteral("已清账")})) {
-            if (error)
-                *error = q.error_text();
-            tx.rollback();
-            return -1;
-        }
-        changed += qMax(0, q.rows_affected());
-    }
-    if (!tx.commit(error))
-        return -1;
-    return changed;
+    return mark_articles_finished(db, article_numbers, QStringLiteral("代写"));
 }
 
-GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_number)
+Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &article_number)
 {
-    GhostInfo info;
     Sql a(db);
-    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})) {
-        info.error = a.error_text();
-        return info;
-    }
+    if (!a.exec(QStringLiteral("SELECT [文章标题], [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"),
+                {article_number}))
+        return Fetched<QString>::failed(a.error_text());
     QString title, writer_entry;
     if (a.next()) {
         title = a.value(0).toString();
@@ -305,10 +276,8 @@ GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_numb
     Sql t(db);
     if (!t.exec(QStringLiteral("SELECT [任务金额], [开始时间], [任务说明] FROM [代写任务明细表] WHERE [文章编号] = ? "
                                "ORDER BY CASE WHEN [写手编号] = ? THEN 0 ELSE 1 END, [任务编号] DESC"),
-                {article_number, writer})) {
-        info.error = t.error_text();
-        return info;
-    }
+                {article_number, writer}))
+        return Fetched<QString>::failed(t.error_text());
     QString amount, start, description;
     if (t.next()) {
         amount = money_text(t.value(0).toDouble());
@@ -324,9 +293,7 @@ GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_numb
         QStringLiteral("任务总金额：") + masked_text(QStringLiteral("应交代写费"), amount),
         QStringLiteral("代写人：") + masked_text(QStringLiteral("代写稿人"), writer_entry),
     };
-    info.ok = true;
-    info.text = lines.join(QStringLiteral("\r\n"));
-    return info;
+    return Fetched<QString>::found(lines.join(QStringLiteral("\r\n")));
 }
 
 } // namespace manudesk

@@ -7,6 +7,8 @@
 #include <QDate>
 #include "stages/stage_result.h"
 
+#include "core/rows.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,13 +34,17 @@ inline const QString kFinished = QStringLiteral("已完结稿件");
 
 // The next 任务编号 of a writer: writer number "-" year month and a
 // three-digit serial within that month (the client's clock decides the month).
-QString next_task_number(const QSqlDatabase &db, const QString &writer_number, QString *error = nullptr,
-                         const QDate &today = {});
+Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_number, const QDate &today = {});
+
+// A new task of the writer for a manuscript under a fresh 任务编号 (the
+// write's key), "在写稿件".
+RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
+                            const QString &title, const QString &description, const QDate &start, double amount);
 
 // "XS0001|张三" -> "XS0001": the text before the first "|".
 QString writer_number_of_entry(const QString &entry);
 // "写手编号|写手姓名" of every writer, by 写手编号.
-QStringList writer_entries(const QSqlDatabase &db, bool *ok = nullptr, QString *error = nullptr);
+Fetched<QStringList> writer_entries(const QSqlDatabase &db);
 // 单价 of the writer's fee category; 0 without a category (or an unknown one).
 double writer_unit_price(const QSqlDatabase &db, const QString &writer_number);
 
@@ -95,17 +101,11 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
                               const QDate &handed_over, bool mark_written, bool mark_finished);
 
 // 标注为完结稿件: "代写" manuscripts whose two money statuses read "已清账"
-// become "已完结稿件"; others are skipped. Returns how many changed, -1 on failure.
-int mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers,
-                                 QString *error = nullptr);
+// become "已完结稿件"; others are skipped. One transaction.
+FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers);
 
 // The six-line text for the writer (lines joined by CR LF).
-struct GhostInfo {
-    bool ok = false;
-    QString text;
-    QString error;
-};
-GhostInfo ghost_writing_info(const QSqlDatabase &db, const QString &article_number);
+Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &article_number);
 
 // A stored date as the dialogs take it: invalid unless its text starts with "2".
 QDate stored_dialog_date(const QVariant &value);

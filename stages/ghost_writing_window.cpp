@@ -79,9 +79,9 @@ void mark_finished(ListWindow &w)
     }
     if (!SharedDatabase::ensure_open())
         return;
-    QString error;
-    if (mark_finished_ghost_articles(SharedDatabase::db(), numbers, &error) < 0)
-        Dialogs::warning(&w, error);
+    const FinishResult finished = mark_finished_ghost_articles(SharedDatabase::db(), numbers);
+    if (!finished)
+        Dialogs::warning(&w, finished.message);
     else
         Dialogs::information(&w, kFinishedDone);
     w.refresh_list_page();

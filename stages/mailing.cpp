@@ -3,9 +3,10 @@
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
-#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/list_model.h"
+#include "core/rows.h"
+#include "core/typed_values.h"
 
 namespace manudesk {
 
@@ -22,31 +23,26 @@ bool set_mailed(const QSqlDatabase &db, const QString &article_number, QString *
                     {mailing_texts::kMailed, article_number}, error);
 }
 
-// Inserts one mailing under a fresh number of its manuscript.
-bool insert_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count,
-                    QString *number, QString *error)
+// Inserts one mailing under a fresh number of its manuscript and marks the
+// manuscript mailed; the write's key is the number used.
+RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count)
 {
-    const QVariant when = dialect_of(db).bind_date(parse_dialog_date(f.date_text));
-    const KeyResult k = insert_with_new_key(
-        db, key_formats::mailing(article_number), [&](const QString &key, QSqlError *err) {
-            Sql q(db);
-            const bool ok = q.exec(
-                QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间],[寄刊人],[邮递单位],"
-                               "[邮件编号],[寄刊数量],[附寄内容],[收件人],[收件地址],[收件电话],[备注]) "
-                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                {key, article_number, when, f.sender, f.courier, f.waybill, count, f.enclosed, f.receiver,
-                 f.address, f.phone, f.remark});
-            if (!ok && err)
-                *err = q.error();
-            return ok;
-        });
-    if (!k.ok) {
-        *error = k.message;
-        return false;
-    }
-    if (number)
-        *number = k.key;
-    return true;
+    RowWrite w =
+        insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
+                                {{QStringLiteral("文章编号"), article_number},
+                                 {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+                                 {QStringLiteral("寄刊人"), f.sender},
+                                 {QStringLiteral("邮递单位"), f.courier},
+                                 {QStringLiteral("邮件编号"), f.waybill},
+                                 {QStringLiteral("寄刊数量"), count},
+                                 {QStringLiteral("附寄内容"), f.enclosed},
+                                 {QStringLiteral("收件人"), f.receiver},
+                                 {QStringLiteral("收件地址"), f.address},
+                                 {QStringLiteral("收件电话"), f.phone},
+                                 {QStringLiteral("备注"), f.remark}});
+    if (w.ok && !set_mailed(db, article_number, &w.message))
+        w.ok = false;
+    return w;
 }
 
 } // namespace
@@ -59,54 +55,53 @@ KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number
 ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number)
 {
     ArticleReceiver r;
-    Sql q(db);
-    if (q.exec(QStringLiteral("SELECT [文章标题],[收刊人],[寄刊地址],[联系电话] FROM [文章信息表] WHERE [文章编号] = ?"),
-               {article_number})
-        && q.next()) {
+    const Fetched<Row> row = read_row(
+        db, QStringLiteral("文章信息表"), article_number,
+        {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("寄刊地址"), QStringLiteral("联系电话")},
+        QStringLiteral("文章编号"));
+    if (row.has_value()) {
         r.found = true;
-        r.title = q.value(0).toString();
-        r.receiver = q.value(1).toString();
-        r.address = q.value(2).toString();
-        r.phone = q.value(3).toString();
+        r.title = row->text(QStringLiteral("文章标题"));
+        r.receiver = row->text(QStringLiteral("收刊人"));
+        r.address = row->text(QStringLiteral("寄刊地址"));
+        r.phone = row->text(QStringLiteral("联系电话"));
     }
     return r;
 }
 
-bool load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model, QString *error)
+Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [寄刊ID]) AS [序号],[寄刊编号],[寄刊时间],[寄刊人],"
                                "[邮递单位],[邮件编号],[寄刊数量],[收件人] FROM [寄刊登记表] WHERE [文章编号] = ? "
                                "ORDER BY [寄刊编号]"),
                 {article_number})) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
-    return model->load(q.query());
+    return Outcome{model->load(q.query()), {}};
 }
 
-bool load_mailing(const QSqlDatabase &db, const QString &mail_number, MailingFields *out)
+Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_number)
 {
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [寄刊编号],[寄刊时间],[寄刊人],[邮递单位],[邮件编号],[寄刊数量],[附寄内容],"
-                               "[收件人],[收件地址],[收件电话],[备注] FROM [寄刊登记表] WHERE [寄刊编号] = ?"),
-                {mail_number})
-        || !q.next())
-        return false;
-    out->number = q.value(0).toString();
-    out->date_text = dialog_date_text(q.value(1));
-    out->sender = q.value(2).toString();
-    out->courier = q.value(3).toString();
-    out->waybill = q.value(4).toString();
-    out->count_text = q.value(5).isNull() ? QString() : QString::number(q.value(5).toLongLong());
-    out->enclosed = q.value(6).toString();
-    out->receiver = q.value(7).toString();
-    out->address = q.value(8).toString();
-    out->phone = q.value(9).toString();
-    out->remark = q.value(10).toString();
-    return true;
+    const Fetched<Row> row = read_row(db, QStringLiteral("寄刊登记表"), mail_number, {}, QStringLiteral("寄刊编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<MailingFields>::missing() : Fetched<MailingFields>::failed(row.error);
+    const Row &r = *row;
+    MailingFields out;
+    out.number = r.text(QStringLiteral("寄刊编号"));
+    out.date_text = dialog_date_text(r.value(QStringLiteral("寄刊时间")));
+    out.sender = r.text(QStringLiteral("寄刊人"));
+    out.courier = r.text(QStringLiteral("邮递单位"));
+    out.waybill = r.text(QStringLiteral("邮件编号"));
+    out.count_text =
+        r.is_null(QStringLiteral("寄刊数量")) ? QString() : QString::number(r.whole(QStringLiteral("寄刊数量")));
+    out.enclosed = r.text(QStringLiteral("附寄内容"));
+    out.receiver = r.text(QStringLiteral("收件人"));
+    out.address = r.text(QStringLiteral("收件地址"));
+    out.phone = r.text(QStringLiteral("收件电话"));
+    out.remark = r.text(QStringLiteral("备注"));
+    return Fetched<MailingFields>::found(out);
 }
 
 QString check_mailing_fields(const MailingFields &f)
@@ -123,26 +118,22 @@ QString check_mailing_fields(const MailingFields &f)
     return {};
 }
 
-StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
-                        QString *number)
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f)
 {
     StageResult r;
     r.message = check_mailing_fields(f);
     if (!r.message.isEmpty())
         return r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    ok = ok && insert_mailing(db, article_number, f, count_value(f.count_text), number, &error)
-        && set_mailed(db, article_number, &error);
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? QString() : failed(error);
+    QString number;
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
+        const RowWrite w = add_mailing_row(db, article, f, count_value(f.count_text));
+        number = w.key;
+        return Outcome{w.ok, w.message};
+    });
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? QString() : failed(done.message);
+    if (done.ok)
+        r.keys << number;
     return r;
 }
 
@@ -152,33 +143,30 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
     r.message = check_mailing_fields(f);
     if (!r.message.isEmpty())
         return r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    if (ok) {
-        Sql q(db);
-        ok = q.exec(QStringLiteral("UPDATE [寄刊登记表] SET [寄刊时间] = ?, [寄刊人] = ?, [邮递单位] = ?, [邮件编号] = ?, "
-                                   "[寄刊数量] = ?, [附寄内容] = ?, [收件人] = ?, [收件地址] = ?, [收件电话] = ?, "
-                                   "[备注] = ? WHERE [寄刊编号] = ?"),
-                    {dialect_of(db).bind_date(parse_dialog_date(f.date_text)), f.sender, f.courier, f.waybill,
-                     count_value(f.count_text), f.enclosed, f.receiver, f.address, f.phone, f.remark,
-                     f.number});
-        if (!ok)
-            error = q.error_text();
-        else if (q.rows_affected() == 0) {
-            ok = false;
-            error = QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number);
-        }
-    }
-    ok = ok && set_mailed(db, article_number, &error);
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? QString() : failed(error);
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
+        const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
+                                      {{QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+                                       {QStringLiteral("寄刊人"), f.sender},
+                                       {QStringLiteral("邮递单位"), f.courier},
+                                       {QStringLiteral("邮件编号"), f.waybill},
+                                       {QStringLiteral("寄刊数量"), count_value(f.count_text)},
+                                       {QStringLiteral("附寄内容"), f.enclosed},
+                                       {QStringLiteral("收件人"), f.receiver},
+                                       {QStringLiteral("收件地址"), f.address},
+                                       {QStringLiteral("收件电话"), f.phone},
+                                       {QStringLiteral("备注"), f.remark}},
+                                      QStringLiteral("寄刊编号"));
+        if (!w.ok)
+            return Outcome::failure(w.message);
+        if (w.changed == 0)
+            return Outcome::failure(QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number));
+        QString error;
+        if (!set_mailed(db, article, &error))
+            return Outcome::failure(error);
+        return Outcome::success();
+    });
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? QString() : failed(done.message);
     return r;
 }
 
@@ -211,38 +199,26 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         return r;
     }
     const int count = count_value(f.count_text);
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    for (const QString &article : article_numbers) {
-        if (!ok)
-            break;
-        ok = insert_mailing(db, article, f, count, nullptr, &error) && set_mailed(db, article, &error);
-        if (!ok)
-            error = article + QStringLiteral("：") + error;
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? mailing_texts::kBatchSaved : failed(error);
+    const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
+        const RowWrite w = add_mailing_row(db, article, f, count);
+        return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);
+    });
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? mailing_texts::kBatchSaved : failed(done.message);
     return r;
 }
 
 WaybillReceiver recall_waybill(const QSqlDatabase &db, const QString &waybill)
 {
+    // The first mailing (lowest 寄刊ID) with that waybill.
     WaybillReceiver w;
-    Sql q(db);
-    if (q.exec(dialect_of(db).first_row(QStringLiteral("SELECT [收件人],[收件地址],[收件电话] FROM [寄刊登记表] "
-                                                       "WHERE [邮件编号] = ? ORDER BY [寄刊ID]")),
-               {waybill})
-        && q.next()) {
-        w.receiver = q.value(0).toString();
-        w.address = q.value(1).toString();
-        w.phone = q.value(2).toString();
+    const Fetched<Row> row = read_row(
+        db, QStringLiteral("寄刊登记表"), waybill,
+        {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话")}, QStringLiteral("邮件编号"));
+    if (row.has_value()) {
+        w.receiver = row->text(QStringLiteral("收件人"));
+        w.address = row->text(QStringLiteral("收件地址"));
+        w.phone = row->text(QStringLiteral("收件电话"));
     }
     return w;
 }

@@ -63,19 +63,17 @@ ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &art
 
 // The history grid: 序号, 寄刊编号, 寄刊时间, 寄刊人, 邮递单位, 邮件编号,
 // 寄刊数量, 收件人, ordered by 寄刊编号.
-bool load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model,
-                          QString *error = nullptr);
-// One mailing by its number; false when there is none.
-bool load_mailing(const QSqlDatabase &db, const QString &mail_number, MailingFields *out);
+Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model);
+// One mailing by its number; no value when there is none.
+Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_number);
 
 // Checks of the single dialog's save; empty when the fields pass.
 QString check_mailing_fields(const MailingFields &f);
 
 // Adds a mailing of the manuscript under a new mail number (taking the next
 // one when another client got there first) and sets the manuscript to
-// "已寄刊稿件", in one unit of work. *number tells the number used.
-StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
-                        QString *number = nullptr);
+// "已寄刊稿件", in one unit of work. keys holds the number used.
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f);
 // Changes a mailing (not its number nor its manuscript) and sets the
 // manuscript to "已寄刊稿件".
 StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f);

@@ -327,9 +327,9 @@ void MailingDialog::remove()
 
 void MailingDialog::load_history()
 {
-    QString error;
-    if (!load_mailing_history(SharedDatabase::db(), article_, model_, &error) && !error.isEmpty())
-        Dialogs::warning(this, error);
+    const Outcome loaded = load_mailing_history(SharedDatabase::db(), article_, model_);
+    if (!loaded && !loaded.message.isEmpty())
+        Dialogs::warning(this, loaded.message);
     const int rows = model_->data_row_count();
     count_label_->setText(QStringLiteral("共有") + QString::number(rows) + QStringLiteral("条记录"));
     current_.clear();
@@ -344,11 +344,13 @@ void MailingDialog::load_history()
 
 void MailingDialog::show_mailing(const QString &mail_number)
 {
-    MailingFields f;
-    if (mail_number.isEmpty() || !load_mailing(SharedDatabase::db(), mail_number, &f)) {
+    const Fetched<MailingFields> loaded =
+        mail_number.isEmpty() ? Fetched<MailingFields>::missing() : load_mailing(SharedDatabase::db(), mail_number);
+    if (!loaded.has_value()) {
         current_.clear();
         return;
     }
+    const MailingFields &f = *loaded;
     current_ = mail_number;
     number_->setText(f.number);
     boxes_.date->set_text(f.date_text);

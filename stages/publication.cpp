@@ -2,11 +2,11 @@
 
 #include "stages/review_fields.h"
 
-#include "core/typed_values.h"
 #include "core/db.h"
+#include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <climits>
-#include <QSet>
 
 namespace manudesk {
 
@@ -14,43 +14,22 @@ namespace {
 
 const QString kToMail = QStringLiteral("待寄刊稿件");
 
-bool write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count,
-                       QString *error)
+Outcome write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count)
 {
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [出刊时间] = ?, [样刊数量] = ?, [处理情况] = ? "
-                               "WHERE [文章编号] = ?"),
-                {dialect_of(db).bind_date(parse_dialog_date(date_text)), count, kToMail, number})) {
-        *error = q.error_text();
-        return false;
-    }
-    if (q.rows_affected() == 0) {
-        *error = QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number);
-        return false;
-    }
-    return true;
+    return update_article_row(db, number,
+                              {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(parse_dialog_date(date_text))},
+                               {QStringLiteral("样刊数量"), count},
+                               {QStringLiteral("处理情况"), kToMail}});
 }
 
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,
                 const QString &done_text)
 {
+    const Outcome done =
+        run_batch(db, numbers, [&](const QString &number) { return write_publication(db, number, date_text, count); });
     StageResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    for (const QString &number : numbers) {
-        if (!ok)
-            break;
-        ok = write_publication(db, number, date_text, count, &error);
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = r.written = ok;
-    r.message = ok ? done_text : review_texts::kSaveFailed + QLatin1Char('\n') + error;
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? done_text : review_texts::kSaveFailed + QLatin1Char('\n') + done.message;
     return r;
 }
 
@@ -94,35 +73,29 @@ StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &nu
     return run(db, numbers, date_text, count_value(count_text), publication_texts::kBatchSaved);
 }
 
-FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers)
+FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &cooperation)
 {
     FinishResult r;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        r.error = user_error_text(db.lastError());
-    QSet<QString> done;
-    for (const QString &number : numbers) {
-        if (!ok)
-            break;
-        if (done.contains(number))
-            continue;   // a manuscript mailed twice is ticked on two rows
-        done.insert(number);
+    // A manuscript mailed twice is ticked on two rows.
+    QStringList once = numbers;
+    once.removeDuplicates();
+    QString sql = QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                                 "AND [财务收入状态] = ? AND [财务支出状态] = ?");
+    if (!cooperation.isEmpty())
+        sql += QStringLiteral(" AND [合作类型] = ?");
+    const Outcome done = run_batch(db, once, [&](const QString &number) {
+        QVariantList params{QStringLiteral("已完结稿件"), number, QStringLiteral("已清账"), QStringLiteral("已清账")};
+        if (!cooperation.isEmpty())
+            params << cooperation;
         Sql q(db);
-        ok = q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
-                                   "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-                    {QStringLiteral("已完结稿件"), number, QStringLiteral("已清账"), QStringLiteral("已清账")});
-        if (ok)
-            r.marked += qMax(0, q.rows_affected());
-        else
-            r.error = q.error_text();
-    }
-    if (ok)
-        ok = tx.commit(&r.error);
-    else
-        tx.rollback();
-    r.ok = ok;
-    if (!ok)
+        if (!q.exec(sql, params))
+            return Outcome::failure(q.error_text());
+        r.marked += qMax(0, q.rows_affected());
+        return Outcome::success();
+    });
+    r.ok = done.ok;
+    r.message = done.message;
+    if (!r.ok)
         r.marked = 0;
     return r;
 }

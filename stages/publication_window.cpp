@@ -63,7 +63,7 @@ void mark_finished_command(ListWindow &w)
     }
     const FinishResult r = mark_articles_finished(SharedDatabase::db(), numbers);
     if (!r.ok)
-        Dialogs::warning(&w, review_texts::kSaveFailed + QLatin1Char('\n') + r.error);
+        Dialogs::warning(&w, review_texts::kSaveFailed + QLatin1Char('\n') + r.message);
     w.refresh_list_page();
 }
 

@@ -2,11 +2,12 @@
 
 #include "stages/review_fields.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <QPair>
 #include <QVariant>
@@ -15,7 +16,7 @@ namespace manudesk {
 
 namespace {
 
-using ColumnValues = QList<QPair<QString, QVariant>>;
+using ColumnValues = RowValues;
 
 const QString kInReview = QStringLiteral("在审稿件");
 const QString kConcluded = QStringLiteral("审结稿件");
@@ -27,52 +28,27 @@ QVariant date_value(const QSqlDatabase &db, const QString &text)
     return dialect_of(db).bind_date(parse_dialog_date(text));
 }
 
-// One UPDATE of a manuscript row; the column names are written in code.
-bool update_article(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, QString *error)
-{
-    QStringList parts;
-    QVariantList params;
-    for (const auto &cv : sets) {
-        parts << quote_identifier(cv.first) + QStringLiteral(" = ?");
-        params << cv.second;
-    }
-    params << number;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ?").arg(parts.join(QStringLiteral(", "))),
-                params)) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    if (q.rows_affected() == 0) {
-        if (error)
-            *error = QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number);
-        return false;
-    }
-    return true;
-}
-
 // The stage columns plus the page-fee rule, then the recomputation when the
 // fee changed (or always, when asked). Runs inside the caller's transaction.
-bool write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
-                     double reference_fee, bool settle_always, QString *error)
+Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
+                        double reference_fee, bool settle_always)
 {
-    double fee = 0;
-    const bool changed = page_fee_changed(fee_text, reference_fee, &fee);
-    if (changed) {
+    const std::optional<double> fee = changed_page_fee(fee_text, reference_fee);
+    QString error;
+    if (fee) {
         bool ok = false;
         const QVariant writing = query_scalar(
-            db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"), {number}, &ok, error);
+            db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"), {number}, &ok, &error);
         if (!ok)
-            return false;
-        sets << qMakePair(QStringLiteral("应交版面费"), QVariant(fee))
-             << qMakePair(QStringLiteral("应交款合计"), QVariant(fee + writing.toDouble()));
+            return Outcome::failure(error);
+        sets << qMakePair(QStringLiteral("应交版面费"), QVariant(*fee))
+             << qMakePair(QStringLiteral("应交款合计"), QVariant(*fee + writing.toDouble()));
     }
-    if (!update_article(db, number, sets, error))
-        return false;
-    if (changed || settle_always)
-        return settle_article_money(db, number, error);
-    return true;
+    if (const Outcome updated = update_article_row(db, number, sets); !updated)
+        return updated;
+    if ((fee || settle_always) && !settle_article_money(db, number, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 QString failed_text(const QString &error)
@@ -80,51 +56,38 @@ QString failed_text(const QString &error)
     return error.isEmpty() ? review_texts::kSaveFailed : review_texts::kSaveFailed + QLatin1Char('\n') + error;
 }
 
-StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets,
-                    const QString &fee_text, double reference_fee, const QString &done_text)
+// The outcome of a unit of work as the dialogs show it.
+StageResult stage_result(const Outcome &done, const QString &done_text)
 {
     StageResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    if (ok)
-        ok = write_stage_row(db, number, sets, fee_text, reference_fee, false, &error);
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = ok;
-    r.written = ok;
-    r.message = ok ? done_text : failed_text(error);
+    r.ok = r.written = done.ok;
+    r.message = done.ok ? done_text : failed_text(done.message);
     return r;
+}
+
+// The stage columns of each manuscript, all in one unit of work; a batch's
+// failure names the manuscript.
+Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
+                   const QString &fee_text, double reference_fee, bool settle_always, bool name_failure)
+{
+    return run_batch(db, numbers, [&](const QString &n) {
+        const Outcome written = write_stage_row(db, n, sets, fee_text, reference_fee, settle_always);
+        if (!written && name_failure)
+            return Outcome::failure(n + QStringLiteral("：") + written.message);
+        return written;
+    });
+}
+
+StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, const QString &fee_text,
+                    double reference_fee, const QString &done_text)
+{
+    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false), done_text);
 }
 
 StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
                      const QString &fee_text, double reference_fee, const QString &done_text)
 {
-    StageResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
-    for (const QString &number : numbers) {
-        if (!ok)
-            break;
-        ok = write_stage_row(db, number, sets, fee_text, reference_fee, false, &error);
-        if (!ok)
-            error = number + QStringLiteral("：") + error;
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    r.ok = ok;
-    r.written = ok;
-    r.message = ok ? done_text : failed_text(error);
-    return r;
+    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true), done_text);
 }
 
 StageResult refused(const QString &text)
@@ -147,39 +110,51 @@ QString unreadable_text(const QString &date_label, const QString &date_text, con
 
 } // namespace
 
+Outcome update_article_row(const QSqlDatabase &db, const QString &number, const RowValues &values)
+{
+    const RowWrite w = update_row(db, QStringLiteral("文章信息表"), number, values, QStringLiteral("文章编号"));
+    if (!w.ok)
+        return Outcome::failure(w.message);
+    if (w.changed == 0)
+        return Outcome::failure(QStringLiteral("没有找到文章编号为【%1】的文稿。").arg(number));
+    return Outcome::success();
+}
+
 ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
 {
     ReviewArticle a;
     a.number = number;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题],[作者姓名],[推荐人],[发表刊物],[期刊联系人],[审稿人],[送审时间],"
-                               "[审稿结果],[审稿意见],[安排刊期],[安排页码],[应交版面费] "
-                               "FROM [文章信息表] WHERE [文章编号] = ?"),
-                {number})
-        || !q.next())
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("文章信息表"), number,
+                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("推荐人"),
+                  QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审稿人"),
+                  QStringLiteral("送审时间"), QStringLiteral("审稿结果"), QStringLiteral("审稿意见"),
+                  QStringLiteral("安排刊期"), QStringLiteral("安排页码"), QStringLiteral("应交版面费")},
+                 QStringLiteral("文章编号"));
+    if (!row.has_value())
         return a;
     a.found = true;
-    a.title = q.value(0).toString();
-    a.author = q.value(1).toString();
-    a.referrer = q.value(2).toString();
-    a.journal = q.value(3).toString();
-    a.contact = q.value(4).toString();
-    a.reviewer = q.value(5).toString();
-    a.submitted = dialog_date_text(q.value(6));
-    a.result = q.value(7).toString();
-    a.opinion = q.value(8).toString();
-    a.issue = q.value(9).toString();
-    a.pages = q.value(10).toString();
-    a.page_fee = q.value(11).toDouble();
+    a.title = row->text(QStringLiteral("文章标题"));
+    a.author = row->text(QStringLiteral("作者姓名"));
+    a.referrer = row->text(QStringLiteral("推荐人"));
+    a.journal = row->text(QStringLiteral("发表刊物"));
+    a.contact = row->text(QStringLiteral("期刊联系人"));
+    a.reviewer = row->text(QStringLiteral("审稿人"));
+    a.submitted = dialog_date_text(row->value(QStringLiteral("送审时间")));
+    a.result = row->text(QStringLiteral("审稿结果"));
+    a.opinion = row->text(QStringLiteral("审稿意见"));
+    a.issue = row->text(QStringLiteral("安排刊期"));
+    a.pages = row->text(QStringLiteral("安排页码"));
+    a.page_fee = row->value(QStringLiteral("应交版面费")).toDouble();
     return a;
 }
 
-bool page_fee_changed(const QString &fee_text, double reference_fee, double *new_fee)
+std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee)
 {
     const double fee = money_from_text(fee_text);
-    if (new_fee)
-        *new_fee = fee;
-    return !money_is_zero(fee - reference_fee);
+    if (money_is_zero(fee - reference_fee))
+        return std::nullopt;
+    return fee;
 }
 
 // --- submission --------------------------------------------------------------
@@ -220,13 +195,7 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
     };
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
-        QString error;
-        Transaction tx(db);
-        bool ok = tx.started() && write_stage_row(db, number, sets, in.fee_text, in.reference_fee, true, &error);
-        if (ok)
-            ok = tx.commit(&error);
-        else
-            tx.rollback();
+        const bool ok = write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false).ok;
         out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
         ok ? ++out.saved : ++out.failed;
     }
@@ -304,7 +273,7 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
 
 // --- check-info text ---------------------------------------------------------
 
-QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok)
+QString check_info_text(const QSqlDatabase &db, const QString &number)
 {
     struct Line {
         const char16_t *label;
@@ -327,8 +296,6 @@ QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok)
     const bool read = q.exec(QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(columns.join(QLatin1Char(','))),
                              {number});
     const bool found = read && q.next();
-    if (ok)
-        *ok = read;
     QStringList out;
     int i = 0;
     for (const Line &l : lines) {

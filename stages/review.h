@@ -5,9 +5,13 @@
 
 #include "stages/stage_result.h"
 
+#include "core/rows.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace manudesk {
 
@@ -45,9 +49,13 @@ struct ReviewArticle {
 
 ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number);
 
-// A fee box against the reference fee: empty or no number reads as 0;
-// changed when it differs by more than the money tolerance.
-bool page_fee_changed(const QString &fee_text, double reference_fee, double *new_fee = nullptr);
+// Sets the given columns of one manuscript (in one statement); a number
+// without a row is a failure.
+Outcome update_article_row(const QSqlDatabase &db, const QString &number, const RowValues &values);
+
+// A fee box against the reference fee: empty or no number reads as 0; the
+// box's fee when it differs by more than the money tolerance, else none.
+std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee);
 
 
 // --- submission --------------------------------------------------------------
@@ -113,7 +121,8 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
 // --- check-info text ---------------------------------------------------------
 
 // The 13 lines of a manuscript's check information joined with "\r\n";
-// hidden columns show "***". A number without a row gives empty values.
-QString check_info_text(const QSqlDatabase &db, const QString &number, bool *ok = nullptr);
+// hidden columns show "***". A number without a row (or a failed read) gives
+// empty values.
+QString check_info_text(const QSqlDatabase &db, const QString &number);
 
 } // namespace manudesk

@@ -271,8 +271,7 @@ CheckInfoWindow::CheckInfoWindow(const QString &article_number, QWidget *parent)
 
     if (!SharedDatabase::ensure_open())
         return;
-    bool ok = false;
-    text_->setPlainText(check_info_text(SharedDatabase::db(), number_, &ok));
+    text_->setPlainText(check_info_text(SharedDatabase::db(), number_));
     loaded_ = true;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // The one result every stage save returns (ghost-writing, review, publication, mailing).
 
+#include "core/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace manudesk {
 
-struct StageResult {
-    bool ok = false;
+struct StageResult : Outcome {
     bool written = false;   // false for a refusal: nothing reached the database
-    QString message;        // shown when not empty
-    QStringList keys;       // new numbers (task numbers of an arrangement)
+    QStringList keys;       // new numbers (task numbers of an arrangement, a new mail number)
+};
+
+// How many manuscripts a "mark as finished" pass changed.
+struct FinishResult : Outcome {
+    int marked = 0;
 };
 
 } // namespace manudesk

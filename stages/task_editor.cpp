@@ -6,6 +6,8 @@
 #include "core/list_query.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "stages/ghost_writing.h"
 
 namespace manudesk {
 
@@ -43,20 +45,22 @@ bool update_task_article(const QSqlDatabase &db, const QString &writer_number, c
 
 } // namespace
 
-bool load_task(const QSqlDatabase &db, const QString &task_number, TaskValues *out)
+Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number)
 {
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章编号], [文章标题], [任务说明], [开始时间], [任务金额] FROM [代写任务明细表] "
-                               "WHERE [任务编号] = ?"),
-                {task_number})
-        || !q.next())
-        return false;
-    out->article_number = q.value(0).toString();
-    out->title = q.value(1).toString();
-    out->description = q.value(2).toString();
-    out->start = read_date(q.value(3)).date();
-    out->amount = q.value(4).toDouble();
-    return true;
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("代写任务明细表"), task_number,
+                 {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("任务说明"),
+                  QStringLiteral("开始时间"), QStringLiteral("任务金额")},
+                 QStringLiteral("任务编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<TaskValues>::missing() : Fetched<TaskValues>::failed(row.error);
+    TaskValues out;
+    out.article_number = row->text(QStringLiteral("文章编号"));
+    out.title = row->text(QStringLiteral("文章标题"));
+    out.description = row->text(QStringLiteral("任务说明"));
+    out.start = row->date(QStringLiteral("开始时间")).date();
+    out.amount = row->amount(QStringLiteral("任务金额"));
+    return Fetched<TaskValues>::found(out);
 }
 
 TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
@@ -74,18 +78,8 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         r.message = task_texts::kSaveFailed + error;
         return r;
     }
-    const KeyResult k = insert_with_new_key(db, key_formats::writer_task(writer_number),
-                                            [&](const QString &key, QSqlError *err) {
-        Sql q(db);
-        const bool ok = q.exec(
-            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[文章编号],[文章标题],[任务说明],"
-                           "[开始时间],[任务金额],[任务状态]) VALUES (?,?,?,?,?,?,?,?)"),
-            {key, writer_number, v.article_number, v.title, v.description, bind_day(db, v.start), v.amount,
-             QStringLiteral("在写稿件")});
-        if (!ok && err)
-            *err = q.error();
-        return ok;
-    });
+    const RowWrite k =
+        insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start, v.amount);
     if (!k.ok || !settle_article_money(db, v.article_number, &error) || !tx.commit(&error)) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + (k.ok ? error : k.message);
@@ -114,38 +108,24 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         r.message = task_texts::kSaveFailed + error;
         return r;
     }
-    QStringList sets;
-    QVariantList params;
-    if (v.article_number != loaded.article_number) {
-        sets << QStringLiteral("[文章编号] = ?");
-        params << v.article_number;
-    }
-    if (v.title != loaded.title) {
-        sets << QStringLiteral("[文章标题] = ?");
-        params << v.title;
-    }
-    if (v.description != loaded.description) {
-        sets << QStringLiteral("[任务说明] = ?");
-        params << v.description;
-    }
-    if (v.start != loaded.start) {
-        sets << QStringLiteral("[开始时间] = ?");
-        params << bind_day(db, v.start);
-    }
+    // Only the changed task columns are written.
+    RowValues sets;
+    if (moved)
+        sets << qMakePair(QStringLiteral("文章编号"), QVariant(v.article_number));
+    if (v.title != loaded.title)
+        sets << qMakePair(QStringLiteral("文章标题"), QVariant(v.title));
+    if (v.description != loaded.description)
+        sets << qMakePair(QStringLiteral("任务说明"), QVariant(v.description));
+    if (v.start != loaded.start)
+        sets << qMakePair(QStringLiteral("开始时间"), bind_day(db, v.start));
     const bool amount_changed = !money_is_zero(v.amount - loaded.amount);
-    if (amount_changed) {
-        sets << QStringLiteral("[任务金额] = ?");
-        params << v.amount;
-    }
+    if (amount_changed)
+        sets << qMakePair(QStringLiteral("任务金额"), QVariant(v.amount));
     bool ok = true;
     if (!sets.isEmpty()) {
-        params << task_number;
-        Sql q(db);
-        ok = q.exec(QStringLiteral("UPDATE [代写任务明细表] SET %1 WHERE [任务编号] = ?").arg(sets.join(QStringLiteral(", "))),
-                    params)
-            && q.rows_affected() > 0;
-        if (!ok)
-            error = q.error_text();
+        const RowWrite w = update_row(db, QStringLiteral("代写任务明细表"), task_number, sets, QStringLiteral("任务编号"));
+        ok = w.ok && w.changed > 0;
+        error = w.message;
     }
     // A task moved to another manuscript changes the task sums of both.
     if (ok && (amount_changed || moved)) {
@@ -182,7 +162,7 @@ const QStringList &picker_sort_fields()
     return f;
 }
 
-bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model, QString *error)
+Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model)
 {
     const ListSource source = article_list_source();
     QStringList columns{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
@@ -205,17 +185,11 @@ bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListMode
     filter.start = query.start;
     filter.end = query.end;
     const ConditionResult c = build_conditions(source, filter, dialect_of(db), masked);
-    if (!c.ok) {
-        if (error)
-            *error = c.error;
-        return false;
-    }
+    if (!c.ok)
+        return Outcome::failure(c.error);
     // Sorting by a masked column would tell its values.
-    if (masked.contains(query.sort_field)) {
-        if (error)
-            *error = kFieldNotAllowed;
-        return false;
-    }
+    if (masked.contains(query.sort_field))
+        return Outcome::failure(kFieldNotAllowed);
     QStringList select;
     QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
     for (const QString &name : columns) {
@@ -232,14 +206,12 @@ bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListMode
                  c.where.isEmpty() ? QString() : QStringLiteral(" AND (") + c.where.sql + QLatin1Char(')'));
     Sql q(db);
     if (!q.exec(sql, c.where.params)) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
     model->set_tick_column(true);
     model->set_money_columns({});
-    return model->load(q.query(), fields);
+    return Outcome{model->load(q.query(), fields), {}};
 }
 
 } // namespace manudesk

@@ -1,6 +1,8 @@
 #pragma once
 // The task editor's save and the article picker's list.
 
+#include "core/outcome.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -23,14 +25,12 @@ struct TaskValues {
     double amount = 0;
 };
 
-struct TaskSaveResult {
-    bool ok = false;
+struct TaskSaveResult : Outcome {
     QString task_number;
-    QString message;
     bool settled = false;     // the money was recomputed
 };
 
-bool load_task(const QSqlDatabase &db, const QString &task_number, TaskValues *out);
+Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number);
 
 // Add: the manuscript's writer, start and status "在写稿件", a new task of
 // the writer, the money recomputed (the amounts due come from it); one
@@ -57,6 +57,6 @@ struct PickerQuery {
 };
 const QStringList &picker_search_fields();
 const QStringList &picker_sort_fields();
-bool load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model, QString *error = nullptr);
+Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model);
 
 } // namespace manudesk

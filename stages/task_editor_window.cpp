@@ -66,10 +66,12 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
         return;
     start_->setText(day_text(QDate::currentDate()));
     if (modify_mode()) {
-        if (!load_task(SharedDatabase::db(), task_number_, &loaded_)) {
+        const Fetched<TaskValues> task = load_task(SharedDatabase::db(), task_number_);
+        if (!task.has_value()) {
             Dialogs::warning(this, QStringLiteral("对不起，当前没有数据可以修改！"));
             return;
         }
+        loaded_ = *task;
         article_->setText(loaded_.article_number);
         title_->setText(loaded_.title);
         description_->setText(loaded_.description);
@@ -215,9 +217,9 @@ void ArticlePicker::list_step()
     query_.tab = tabs_->currentIndex();
     query_.sort_field = sort_field_->currentText();
     query_.date_column = date_type_->currentText();
-    QString error;
-    if (!load_picker_rows(SharedDatabase::db(), query_, model_, &error))
-        Dialogs::warning(this, error);
+    const Outcome loaded = load_picker_rows(SharedDatabase::db(), query_, model_);
+    if (!loaded)
+        Dialogs::warning(this, loaded.message);
     if (model_->columnCount() > 0)
         grid_->horizontalHeader()->setDefaultSectionSize(qMax(60, grid_->viewport()->width() / model_->columnCount()));
 }

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -36,8 +37,7 @@ KeyResult next_writer_number(const QSqlDatabase &db)
     return next_key(db, key_formats::writer());
 }
 
-QStringList writer_roster(const QSqlDatabase &db, const QString &field, const QString &word, bool *ok,
-                          QString *error)
+Fetched<QStringList> writer_roster(const QSqlDatabase &db, const QString &field, const QString &word)
 {
     QString sql = QStringLiteral("SELECT [写手编号], [写手姓名] FROM [写手信息表]");
     QVariantList params;
@@ -48,15 +48,12 @@ QStringList writer_roster(const QSqlDatabase &db, const QString &field, const QS
     }
     sql += QStringLiteral(" ORDER BY [写手编号]");
     Sql q(db);
+    if (!q.exec(sql, params))
+        return Fetched<QStringList>::failed(q.error_text());
     QStringList out;
-    const bool done = q.exec(sql, params);
-    if (ok)
-        *ok = done;
-    if (!done && error)
-        *error = q.error_text();
-    while (done && q.next())
+    while (q.next())
         out << q.value(0).toString() + QStringLiteral("||") + q.value(1).toString();
-    return out;
+    return Fetched<QStringList>::found(out);
 }
 
 QString roster_number(const QString &entry)
@@ -70,14 +67,15 @@ QString roster_name(const QString &entry)
     return at < 0 ? QString() : entry.mid(at + 2);
 }
 
-bool load_writer(const QSqlDatabase &db, const QString &number, WriterRecord *out)
+Fetched<WriterRecord> load_writer(const QSqlDatabase &db, const QString &number)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT w.*, c.[写费类名] AS [类名] FROM [写手信息表] w LEFT JOIN [代写计费类别表] c "
                                "ON c.[编号] = w.[代写计费类别] WHERE w.[写手编号] = ?"),
-                {number})
-        || !q.next())
-        return false;
+                {number}))
+        return Fetched<WriterRecord>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<WriterRecord>::missing();
     auto v = [&q](const char *c) { return q.value(QString::fromUtf8(c)).toString(); };
     WriterRecord r;
     r.number = v("写手编号");
@@ -95,8 +93,7 @@ bool load_writer(const QSqlDatabase &db, const QString &number, WriterRecord *ou
     r.fee_category = v("代写计费类别");
     if (!r.fee_category.isEmpty())
         r.fee_category_text = r.fee_category + QLatin1Char('*') + v("类名");
-    *out = r;
-    return true;
+    return Fetched<WriterRecord>::found(r);
 }
 
 QStringList writer_fee_category_items(const QSqlDatabase &db)
@@ -119,69 +116,45 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
         return r;
     }
     const QString category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
-    const QVariantList values{rec.name, rec.qq, rec.phone, rec.mail, rec.wechat, rec.residence, rec.education,
-                              rec.degree, rec.major, rec.scope, rec.account, category};
-    if (add) {
-        const KeyResult k = insert_with_new_key(db, key_formats::writer(), [&](const QString &key, QSqlError *err) {
-            Sql q(db);
-            QVariantList p{key};
-            p += values;
-            const bool ok = q.exec(
-                QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[联系QQ],[联系手机],[联系邮箱],[微信号],"
-                               "[现居住地],[当前学历],[当前学位],[毕业专业],[写作范围],[收款账号],[代写计费类别]) "
-                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                p);
-            if (!ok && err)
-                *err = q.error();
-            return ok;
-        });
-        if (!k.ok) {
-            r.message = writer_texts::kSaveFailed;
-            return r;
-        }
-        r.ok = true;
-        r.number = k.key;
-        return r;
-    }
-    Sql q(db);
-    QVariantList p = values;
-    p << rec.number;
-    if (!q.exec(QStringLiteral("UPDATE [写手信息表] SET [写手姓名] = ?, [联系QQ] = ?, [联系手机] = ?, [联系邮箱] = ?, "
-                               "[微信号] = ?, [现居住地] = ?, [当前学历] = ?, [当前学位] = ?, [毕业专业] = ?, "
-                               "[写作范围] = ?, [收款账号] = ?, [代写计费类别] = ? WHERE [写手编号] = ?"),
-                p)
-        || q.rows_affected() < 1) {
+    const QStringList texts{rec.name,      rec.qq,     rec.phone, rec.mail,  rec.wechat,  rec.residence,
+                            rec.education, rec.degree, rec.major, rec.scope, rec.account, category};
+    RowValues values;
+    for (int i = 0; i < texts.size(); ++i)
+        values << qMakePair(writer_columns().at(i + 1), QVariant(texts.at(i)));
+    const RowWrite w =
+        add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
+            : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
+    if (!w.ok || w.changed < 1) {
         r.message = writer_texts::kSaveFailed;
         return r;
     }
     r.ok = true;
-    r.number = rec.number;
+    r.number = w.key;
     return r;
 }
 
-bool delete_writer(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_writer(const QSqlDatabase &db, const QString &number)
 {
     // Tasks carry the writer's number and fees booked on manuscripts: a writer
     // with tasks stays, so a later writer never inherits them.
     Transaction tx(db);
     bool ok = false;
+    QString error;
     const int tasks = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [写手编号] = ?"),
-                                   {number}, &ok, error)
+                                   {number}, &ok, &error)
                           .toInt();
     if (!ok)
-        return false;
-    if (tasks > 0) {
-        if (error)
-            *error = writer_texts::kHasTasks;
-        return false;
-    }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, error))
-        return false;
-    return tx.commit(error);
+        return Outcome::failure(error);
+    if (tasks > 0)
+        return Outcome::failure(writer_texts::kHasTasks);
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, &error) ||
+        !tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
-bool load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
-                       const QString &detail_word, ListModel *model, QString *error)
+Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
+                          const QString &detail_word, ListModel *model)
 {
     const bool written = tab == 1;
     QString columns = QStringLiteral("[任务编号], [文章编号], [文章标题], [任务说明], [开始时间], ");
@@ -200,49 +173,43 @@ bool load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int
     sql += QStringLiteral(" ORDER BY [序号]");
     Sql q(db);
     if (!q.exec(sql, params)) {
-        if (error)
-            *error = q.error_text();
         model->clear_rows();
-        return false;
+        return Outcome::failure(q.error_text());
     }
     model->set_tick_column(true);
     model->set_money_columns({QStringLiteral("任务金额")});
     model->load(q.query());
     model->compute_totals_from_rows();
-    return true;
+    return Outcome::success();
 }
 
-bool delete_task(const QSqlDatabase &db, const QString &task_number, QString *error)
+Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
 {
     Transaction tx(db);
     const QString article =
         query_scalar(db, QStringLiteral("SELECT [文章编号] FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number})
             .toString();
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, error)) {
+    QString error;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, &error) ||
+        (!article.isEmpty() && !settle_article_money(db, article, &error))) {
         tx.rollback();
-        return false;
+        return Outcome::failure(error);
     }
-    if (!article.isEmpty() && !settle_article_money(db, article, error)) {
-        tx.rollback();
-        return false;
-    }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
-bool settle_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error)
+Outcome settle_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
-    Transaction tx(db);
-    QStringList seen;
-    for (const QString &n : article_numbers) {
-        if (seen.contains(n))
-            continue;
-        seen << n;
-        if (!settle_article_money(db, n, error)) {
-            tx.rollback();
-            return false;
-        }
-    }
-    return tx.commit(error);
+    QStringList once = article_numbers;
+    once.removeDuplicates();
+    return run_batch(db, once, [&](const QString &n) {
+        QString error;
+        if (!settle_article_money(db, n, &error))
+            return Outcome::failure(error);
+        return Outcome::success();
+    });
 }
 
 } // namespace manudesk

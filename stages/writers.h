@@ -4,6 +4,7 @@
 // the task grid per tab and the task commands.
 
 #include "core/keys.h"
+#include "core/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -38,38 +39,34 @@ KeyResult next_writer_number(const QSqlDatabase &db);
 
 // Roster entries "写手编号||写手姓名"; with a field and a word, the writers whose
 // field contains the word (typed as it is, bound). An unknown field lists all.
-QStringList writer_roster(const QSqlDatabase &db, const QString &field = {}, const QString &word = {},
-                          bool *ok = nullptr, QString *error = nullptr);
+Fetched<QStringList> writer_roster(const QSqlDatabase &db, const QString &field = {}, const QString &word = {});
 // "XS0001||张三" -> number, name.
 QString roster_number(const QString &entry);
 QString roster_name(const QString &entry);
 
-bool load_writer(const QSqlDatabase &db, const QString &number, WriterRecord *out);
+Fetched<WriterRecord> load_writer(const QSqlDatabase &db, const QString &number);
 
 // "编号*写费类名" of the categories of 对象类别 "写手", by 排序号.
 QStringList writer_fee_category_items(const QSqlDatabase &db);
 
-struct WriterSaveResult {
-    bool ok = false;
-    QString number;                 // the key the writer was saved under
-    QString message;
+struct WriterSaveResult : Outcome {
+    QString number; // the key the writer was saved under
 };
 // Add: a new key (the proposal if still free); modify: the row of rec.number.
 // fee_category_item is the box text "编号*写费类名" (or the bare 编号).
 WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add);
 // Refused (kHasTasks) while the writer has tasks.
-bool delete_writer(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+Outcome delete_writer(const QSqlDatabase &db, const QString &number);
 
 // The task grid of a writer: tab 0 "在写稿件", 1 "写就稿件"; with detail_field
 // set, the rows whose field contains detail_word. Totals over 任务金额.
-bool load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab,
-                       const QString &detail_field, const QString &detail_word, ListModel *model,
-                       QString *error = nullptr);
+Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
+                          const QString &detail_word, ListModel *model);
 const QStringList &task_detail_fields();
 
 // Deletes a task and recomputes its manuscript (one transaction).
-bool delete_task(const QSqlDatabase &db, const QString &task_number, QString *error = nullptr);
+Outcome delete_task(const QSqlDatabase &db, const QString &task_number);
 // Recomputes the manuscripts, each once, in one transaction.
-bool settle_articles(const QSqlDatabase &db, const QStringList &article_numbers, QString *error = nullptr);
+Outcome settle_articles(const QSqlDatabase &db, const QStringList &article_numbers);
 
 } // namespace manudesk

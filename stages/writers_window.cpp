@@ -165,7 +165,7 @@ WritersWindow::WritersWindow(QWidget *parent)
 
 void WritersWindow::reload_writer_list()
 {
-    fill_writer_list(writer_roster(SharedDatabase::db()));
+    fill_writer_list(writer_roster(SharedDatabase::db()).value_or({}));
 }
 
 void WritersWindow::fill_writer_list(const QStringList &entries)
@@ -189,8 +189,7 @@ void WritersWindow::show_writer_record()
     g_writer_list_index = roster_->currentRow();
     writer_number_ = roster_number(item->text());
     writer_name_ = roster_name(item->text());
-    WriterRecord r;
-    load_writer(SharedDatabase::db(), writer_number_, &r);
+    const WriterRecord r = load_writer(SharedDatabase::db(), writer_number_).value_or({});
     const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
                              r.education, r.degree, r.major, r.scope, r.account, r.fee_category_text};
     for (int i = 0; i < details_.size(); ++i)
@@ -204,11 +203,11 @@ void WritersWindow::load_writer_tasks()
         return;
     if (detail_word_->text().isEmpty())
         detail_search_ = false;
-    QString error;
-    if (!manudesk::load_writer_tasks(SharedDatabase::db(), writer_number_, tabs_->currentIndex(),
-                                     detail_search_ ? detail_field_->currentText() : QString(),
-                                     detail_word_->text(), model_, &error)) {
-        Dialogs::warning(this, error);
+    const Outcome loaded = manudesk::load_writer_tasks(SharedDatabase::db(), writer_number_, tabs_->currentIndex(),
+                                                       detail_search_ ? detail_field_->currentText() : QString(),
+                                                       detail_word_->text(), model_);
+    if (!loaded) {
+        Dialogs::warning(this, loaded.message);
         return;
     }
     apply_task_column_widths();
@@ -257,7 +256,7 @@ void WritersWindow::task_row_changed()
 
 void WritersWindow::search_roster()
 {
-    fill_writer_list(writer_roster(SharedDatabase::db(), field_->currentText(), word_->text()));
+    fill_writer_list(writer_roster(SharedDatabase::db(), field_->currentText(), word_->text()).value_or({}));
 }
 
 void WritersWindow::refresh_roster()
@@ -337,9 +336,9 @@ void WritersWindow::delete_task_row()
         return;
     if (!task_number_.startsWith(QStringLiteral("XS")))
         return;   // no task row is current
-    QString error;
-    if (!delete_task(SharedDatabase::db(), task_number_, &error))
-        Dialogs::warning(this, writer_texts::kDeleteFailed + error);
+    const Outcome deleted = delete_task(SharedDatabase::db(), task_number_);
+    if (!deleted)
+        Dialogs::warning(this, writer_texts::kDeleteFailed + deleted.message);
     load_writer_tasks();
 }
 
@@ -368,9 +367,9 @@ void WritersWindow::settle_tasks()
     if (articles.isEmpty()) {
         Dialogs::information(this, QStringLiteral("请在表单左侧选中要操作的数据！"));
     } else {
-        QString error;
-        if (!settle_articles(SharedDatabase::db(), articles, &error))
-            Dialogs::warning(this, money_texts::kSettleFailed + error);
+        const Outcome settled = settle_articles(SharedDatabase::db(), articles);
+        if (!settled)
+            Dialogs::warning(this, money_texts::kSettleFailed + settled.message);
     }
     load_writer_tasks();
 }
@@ -409,9 +408,9 @@ void WritersWindow::delete_writer_row()
         return;
     if (writer_number_.isEmpty())
         return;
-    QString error;
-    if (!delete_writer(SharedDatabase::db(), writer_number_, &error))
-        Dialogs::warning(this, writer_texts::kDeleteFailed + error);
+    const Outcome deleted = delete_writer(SharedDatabase::db(), writer_number_);
+    if (!deleted)
+        Dialogs::warning(this, writer_texts::kDeleteFailed + deleted.message);
     writer_number_.clear();
     writer_name_.clear();
     reload_writer_list();
@@ -479,8 +478,9 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     opened_ = true;
     if (modify) {
         new_->hide();
-        WriterRecord r;
-        if (load_writer(db, number, &r)) {
+        const Fetched<WriterRecord> found = load_writer(db, number);
+        if (found.has_value()) {
+            const WriterRecord &r = *found;
             const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
                                      r.education, r.degree, r.major, r.scope, r.account};
             for (int i = 0; i < values.size(); ++i)

@@ -440,11 +440,11 @@ private slots:
             ListModel model;
             PickerQuery q;
             q.sort_field = QStringLiteral("作者姓名");
-            QString error;
-            QVERIFY(!load_picker_rows(db, q, &model, &error));
-            QCOMPARE(error, kFieldNotAllowed);
+            const Outcome refused = load_picker_rows(db, q, &model);
+            QVERIFY(!refused);
+            QCOMPARE(refused.message, kFieldNotAllowed);
             q.sort_field = QStringLiteral("文章编号");
-            QVERIFY(load_picker_rows(db, q, &model, &error));
+            QVERIFY(load_picker_rows(db, q, &model));
             QCOMPARE(model.column_of(QStringLiteral("作者姓名")), -1);
         }
         {   // the import's receiving fields
@@ -486,10 +486,10 @@ private slots:
             QVERIFY(!pie_slice_caption(r.kind, s.rows.value(0), true).contains(QStringLiteral("521.75")));
         }
         {   // the text copied for the writer
-            const GhostInfo info = ghost_writing_info(db, QStringLiteral("WG2024030001"));
-            QVERIFY(info.ok);
-            QVERIFY(leaks({info.text}, values).isEmpty());
-            QVERIFY(info.text.contains(QStringLiteral("文章标题：***")));
+            const Fetched<QString> info = ghost_writing_info(db, QStringLiteral("WG2024030001"));
+            QVERIFY(info.ok());
+            QVERIFY(leaks({*info}, values).isEmpty());
+            QVERIFY(info->contains(QStringLiteral("文章标题：***")));
         }
         {   // the batch field dialog offers what the record editor lets him change
             BatchFieldWindow w(nullptr, {QStringLiteral("WG2024030001")});

@@ -22,8 +22,8 @@ inline const QString kAdminPassword = QStringLiteral("pw-for-tests");
 // The right that lets a staff member see every manuscript.
 inline const QString kSeesAll = QStringLiteral("总览文稿");
 
-// A new database file at `path` (its folder must exist); false, with the
-// reason logged, when it cannot be made.
+// A new database file at `path`; false, with the reason logged, when it
+// cannot be made.
 inline bool create(const QString &path, const QString &admin_password = kAdminPassword)
 {
     QStandardPaths::setTestModeEnabled(true);

@@ -395,7 +395,7 @@ private slots:
         QVERIFY(!live_key.isEmpty());
 
         const QString other = dir_.filePath(QStringLiteral("other/other.bak"));
-        QVERIFY(create_embedded_database(other, QStringLiteral("恢复前的密码")));
+        QVERIFY(test_db::create(other, QStringLiteral("恢复前的密码")));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             db.setDatabaseName(other);

@@ -2,6 +2,7 @@
 // value round trips, the seed, and the checked-in DDL scripts.
 
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/schema.h"
 #include "core/secrets.h"
 #include "tests/common/test_db.h"
@@ -72,6 +73,10 @@ private slots:
     void article_table_order();
     void generated_keys_are_unique();
     void rows_round_trip();
+    void row_insert_update_read();
+    void row_refuses_unknown_columns_data();
+    void row_refuses_unknown_columns();
+    void run_batch_is_all_or_nothing();
     void seed_rows();
     void seed_adds_only_what_is_missing();
     void create_refuses_existing_file();
@@ -332,6 +337,159 @@ void TestSchema::rows_round_trip()
     // The rollback restored the seed and nothing else.
     QCOMPARE(query_scalar(db_, QStringLiteral("SELECT [管理员名] FROM [管理员表]")).toString(), kAdminNumber);
     QCOMPARE(query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt(), 0);
+}
+
+void TestSchema::row_insert_update_read()
+{
+    const KeyFormat format = key_formats::ledger_entry();
+    const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 0));
+    const RowWrite added = insert_row_with_new_key(db_, QStringLiteral("财务总账收支表"), format,
+                                                   {{QStringLiteral("账务责任人"), QStringLiteral("张'三")},
+                                                    {QStringLiteral("收入"), 0.1 + 0.2},
+                                                    {QStringLiteral("支出"), 0.0},
+                                                    {QStringLiteral("发生时间"), when},
+                                                    {QStringLiteral("摘要"), QStringLiteral("x'); DROP TABLE y; --")}});
+    QVERIFY2(added.ok, qPrintable(added.message));
+    QVERIFY(added.key.startsWith(format.stem(QDate::currentDate())));
+    QCOMPARE(added.changed, 1);
+    QVERIFY(added.identity.isValid());
+
+    // A second row under the same format takes the next number.
+    const RowWrite second = insert_row_with_new_key(db_, QStringLiteral("财务总账收支表"), format,
+                                                    {{QStringLiteral("账务责任人"), QStringLiteral("李四")}});
+    QVERIFY2(second.ok, qPrintable(second.message));
+    QVERIFY(second.key > added.key);
+
+    // A key given by hand that is taken is told apart from other failures.
+    const RowWrite taken = insert_row(db_, QStringLiteral("财务总账收支表"), {{QStringLiteral("总账编号"), added.key}});
+    QVERIFY(!taken.ok);
+    QVERIFY(taken.key_taken);
+
+    // Only the given column changes.
+    const RowWrite updated = update_row(db_, QStringLiteral("财务总账收支表"), added.key,
+                                        {{QStringLiteral("摘要"), QStringLiteral("改过")}});
+    QVERIFY2(updated.ok, qPrintable(updated.message));
+    QCOMPARE(updated.changed, 1);
+    QCOMPARE(update_row(db_, QStringLiteral("财务总账收支表"), QStringLiteral("ZZ-none"),
+                        {{QStringLiteral("摘要"), QStringLiteral("x")}})
+                 .changed,
+             0);
+
+    const Fetched<Row> read = read_row(db_, QStringLiteral("财务总账收支表"), added.key);
+    QVERIFY2(read.ok() && read.has_value(), qPrintable(read.error));
+    QCOMPARE(read->text(QStringLiteral("总账编号")), added.key);
+    QCOMPARE(read->text(QStringLiteral("账务责任人")), QStringLiteral("张'三"));
+    QVERIFY(same_bits(read->amount(QStringLiteral("收入")), 0.1 + 0.2));
+    QCOMPARE(read->date(QStringLiteral("发生时间")), when);
+    QCOMPARE(read->text(QStringLiteral("摘要")), QStringLiteral("改过"));
+    QCOMPARE(read->whole(QStringLiteral("总账ID")), added.identity.toLongLong());
+    QVERIFY(read->is_null(QStringLiteral("本方账户")));
+
+    // The named columns only; a missing key is no failure.
+    const Fetched<Row> some = read_row(db_, QStringLiteral("财务总账收支表"), second.key, {QStringLiteral("支出")});
+    QVERIFY(some.has_value());
+    QCOMPARE(some->columns(), QStringList{QStringLiteral("支出")});
+    QCOMPARE(some->amount(QStringLiteral("支出")), 0.0);
+    QVERIFY(some->date(QStringLiteral("发生时间")).isNull());
+    const Fetched<Row> none = read_row(db_, QStringLiteral("财务总账收支表"), QStringLiteral("ZZ-none"));
+    QVERIFY(none.ok());
+    QVERIFY(!none.has_value());
+
+    // Text stored in a number column reads through the typed readers.
+    const Row typed({QStringLiteral("a"), QStringLiteral("w")}, {QStringLiteral("1,234.5元"), QStringLiteral("12")});
+    QCOMPARE(typed.amount(QStringLiteral("a")), 1234.5);
+    QCOMPARE(typed.whole(QStringLiteral("w")), 12);
+    QCOMPARE(typed.amount(QStringLiteral("missing")), 0.0);
+
+    QVERIFY(exec_sql(db_, QStringLiteral("DELETE FROM [财务总账收支表] WHERE [总账编号] IN (?, ?)"),
+                     {added.key, second.key}));
+}
+
+void TestSchema::row_refuses_unknown_columns_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("unknown column") << QStringLiteral("文稿财务明细表") << QStringLiteral("收入] = 1; --");
+    QTest::newRow("identity") << QStringLiteral("财务总账收支表") << QStringLiteral("总账ID");
+    QTest::newRow("unknown table") << QStringLiteral("文稿财务明细表]; --") << QStringLiteral("收入");
+}
+
+void TestSchema::row_refuses_unknown_columns()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    const auto count = [this](const QString &t) {
+        return schema_table(t) ? query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(t)).toInt()
+                               : 0;
+    };
+    const int before = count(table);
+    const RowWrite inserted = insert_row(db_, table, {{column, 1}});
+    QVERIFY(!inserted.ok);
+    QVERIFY(!inserted.message.isEmpty());
+    QCOMPARE(count(table), before);
+    QVERIFY(!update_row(db_, table, QStringLiteral("x"), {{column, 1}}).ok);
+    // The identity may be read, never written.
+    const TableDef *t = schema_table(table);
+    QCOMPARE(read_row(db_, table, QStringLiteral("x"), {column}).ok(), t && t->has_column(column));
+    // Named twice, nothing at all, or by an unknown key column.
+    QVERIFY(!insert_row(db_, QStringLiteral("文稿财务明细表"),
+                        {{QStringLiteral("收入"), 1}, {QStringLiteral("收入"), 2}})
+                 .ok);
+    QVERIFY(!insert_row(db_, QStringLiteral("文稿财务明细表"), {}).ok);
+    QVERIFY(!update_row(db_, QStringLiteral("文稿财务明细表"), 1, {{QStringLiteral("收入"), 1}},
+                        QStringLiteral("明细编号] = 1 OR [明细编号"))
+                 .ok);
+}
+
+void TestSchema::run_batch_is_all_or_nothing()
+{
+    const QStringList numbers = {QStringLiteral("RB-1"), QStringLiteral("RB-2"), QStringLiteral("RB-3")};
+    const auto stored = [this] {
+        return query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM [文稿财务明细表] WHERE [明细编号] LIKE 'RB-%'"))
+            .toInt();
+    };
+    const auto insert = [this](const QString &number) -> Outcome {
+        const RowWrite w = insert_row(db_, QStringLiteral("文稿财务明细表"),
+                                      {{QStringLiteral("明细编号"), number}, {QStringLiteral("收入"), 1.5}});
+        return w.ok ? Outcome::success() : Outcome::failure(w.message);
+    };
+
+    // The third step fails: the first two are rolled back with it.
+    QStringList seen;
+    const Outcome failed = run_batch(
+        db_, numbers,
+        [&](const QString &number) {
+            return number == numbers.last() ? Outcome::failure(QStringLiteral("第三条失败")) : insert(number);
+        },
+        [&](int position, int total, const QString &number) {
+            QCOMPARE(total, 3);
+            seen << QStringLiteral("%1:%2").arg(position).arg(number);
+        });
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.message, QStringLiteral("第三条失败"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("1:RB-1"), QStringLiteral("2:RB-2"), QStringLiteral("3:RB-3")}));
+    QCOMPARE(stored(), 0);
+
+    // A failing statement inside a step (a taken key) does the same.
+    QVERIFY(insert(QStringLiteral("RB-2")).ok);
+    QVERIFY(!run_batch(db_, numbers, insert).ok);
+    QCOMPARE(stored(), 1);
+    QVERIFY(exec_sql(db_, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] = 'RB-2'")));
+
+    // Inside a caller's transaction the batch joins it: a failure dooms the whole unit.
+    {
+        Transaction outer(db_);
+        QVERIFY(outer.started());
+        QVERIFY(insert(QStringLiteral("RB-0")).ok);
+        QVERIFY(!run_batch(db_, numbers, [](const QString &) { return Outcome::failure(QStringLiteral("x")); }).ok);
+        QVERIFY(!outer.commit());
+    }
+    QCOMPARE(stored(), 0);
+
+    const Outcome done = run_batch(db_, numbers, insert);
+    QVERIFY2(done.ok, qPrintable(done.message));
+    QCOMPARE(stored(), 3);
+    QVERIFY(exec_sql(db_, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] LIKE 'RB-%'")));
 }
 
 void TestSchema::seed_rows()

@@ -630,7 +630,7 @@ private slots:
     void dialog_offers_an_administrator_for_an_empty_account_table()
     {
         const QString path = dir_.filePath("no-admin.db");
-        QVERIFY(create_embedded_database(path, "first", nullptr));
+        QVERIFY(test_db::create(path, "first"));
         QVERIFY(connect_database(embedded(path)));
         QVERIFY(exec_sql(SharedDatabase::db(), "DELETE FROM [管理员表]"));
         SharedDatabase::close();

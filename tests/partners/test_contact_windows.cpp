@@ -67,7 +67,7 @@ QString TestContactWindows::add_journal(const QString &name)
 {
     JournalRecord r;
     r.texts.insert(QStringLiteral("期刊名称"), name);
-    const SaveResult s = save_journal(SharedDatabase::db(), r, true);
+    const RecordSave s = save_journal(SharedDatabase::db(), r, true);
     return s.key;
 }
 

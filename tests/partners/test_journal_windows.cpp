@@ -126,8 +126,9 @@ void TestJournalWindows::editor_adds_then_updates()
     w.box(QStringLiteral("主办单位"))->setText(QStringLiteral("某社"));
     w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
     QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 1);
-    JournalRecord r;
-    QVERIFY(load_journal(SharedDatabase::db(), QStringLiteral("QK0001"), &r));
+    const Fetched<JournalRecord> read = load_journal(SharedDatabase::db(), QStringLiteral("QK0001"));
+    QVERIFY(read.has_value());
+    const JournalRecord &r = *read;
     QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某社"));
     QCOMPARE(r.agent_price, 12.5);
     w.grab().save(QStringLiteral("/tmp/journal_editor.png"));

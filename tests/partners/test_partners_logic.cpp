@@ -119,20 +119,23 @@ void TestPartnersLogic::journal_numbers_and_crud()
     QCOMPARE(save_journal(db(), journal(QString()), true).message, QStringLiteral("期刊名称不能为空！"));
     QCOMPARE(count(kJournalTable), 0);
 
-    SaveResult a = save_journal(db(), journal(QStringLiteral("中国教育")), true);
+    RecordSave a = save_journal(db(), journal(QStringLiteral("中国教育")), true);
     QVERIFY2(a.ok, qPrintable(a.message));
     QCOMPARE(a.key, QStringLiteral("QK0001"));
     // QK0099 is followed by QK0100; the numeric part decides, not text order.
     QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [合作期刊信息表] SET [期刊编号] = 'QK0099'")));
     QCOMPARE(propose_journal_number(db()).key, QStringLiteral("QK0100"));
 
-    JournalRecord r;
-    QVERIFY(load_journal(db(), QStringLiteral("QK0099"), &r));
+    Fetched<JournalRecord> read = load_journal(db(), QStringLiteral("QK0099"));
+    QVERIFY(read.has_value());
+    JournalRecord r = *read;
     r.texts[QStringLiteral("主办单位")] = QStringLiteral("某大学");
-    const SaveResult u = save_journal(db(), r, false, QStringLiteral("QK0099"));
+    const RecordSave u = save_journal(db(), r, false, QStringLiteral("QK0099"));
     QVERIFY(u.ok);
     QCOMPARE(count(kJournalTable), 1);   // an update adds no row
-    QVERIFY(load_journal(db(), QStringLiteral("QK0099"), &r));
+    read = load_journal(db(), QStringLiteral("QK0099"));
+    QVERIFY(read.has_value());
+    r = *read;
     QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某大学"));
     // A journal deleted meanwhile is not reported as saved.
     QVERIFY(!save_journal(db(), r, false, QStringLiteral("QK0500")).ok);
@@ -146,11 +149,12 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
     j.pages = integer_of_text(QStringLiteral("16"));
     j.agent_price = number_of_text(QStringLiteral("12.5"));
     j.author_price = number_of_text(QStringLiteral("abc"));
-    const SaveResult s = save_journal(db(), j, true);
+    const RecordSave s = save_journal(db(), j, true);
     QVERIFY(s.ok);
 
-    JournalRecord r;
-    QVERIFY(load_journal(db(), s.key, &r));
+    Fetched<JournalRecord> read = load_journal(db(), s.key);
+    QVERIFY(read.has_value());
+    JournalRecord r = *read;
     QCOMPARE(r.picture, j.picture);
     QCOMPARE(r.seal, j.seal);
     QCOMPARE(r.pages, 16);
@@ -162,8 +166,9 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
     r.picture.clear();
     r.seal.clear();
     QVERIFY(save_journal(db(), r, false, s.key).ok);
-    JournalRecord again;
-    QVERIFY(load_journal(db(), s.key, &again));
+    read = load_journal(db(), s.key);
+    QVERIFY(read.has_value());
+    const JournalRecord again = *read;
     QCOMPARE(again.picture, j.picture);
     QCOMPARE(again.seal, j.seal);
 }
@@ -172,15 +177,14 @@ void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
 {
     const QString a = save_journal(db(), journal(QStringLiteral("甲")), true).key;
     const QString b = save_journal(db(), journal(QStringLiteral("乙")), true).key;
-    QString msg;
     for (const QString &j : {a, a, b})
         QVERIFY(save_quotation(db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}},
-                               true, &msg));
+                               true));
     QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES (?,?,?)"),
                      {a + QStringLiteral("ZH01"), a, QStringLiteral("户")}));
 
-    QString error;
-    QVERIFY2(delete_journals(db(), {a}, &error), qPrintable(error));
+    const Outcome deleted = delete_journals(db(), {a});
+    QVERIFY2(deleted, qPrintable(deleted.message));
     QCOMPARE(matching_numbers({}), QStringList{b});
     QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
     QCOMPARE(count(kAccountTable), 0);   // the accounts go with the journal
@@ -188,12 +192,12 @@ void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
     // A failing statement undoes the whole action: no quotation is lost.
     QVERIFY(exec_sql(db(), QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON [合作期刊信息表] "
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    QVERIFY(!delete_journals(db(), {b}, &error));
+    QVERIFY(!delete_journals(db(), {b}));
     QVERIFY(exec_sql(db(), QStringLiteral("DROP TRIGGER no_delete")));
     QCOMPARE(matching_numbers({}), QStringList{b});
     QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
 
-    QVERIFY(clear_journals(db(), &error));
+    QVERIFY(clear_journals(db()));
     QCOMPARE(count(kJournalTable), 0);
     QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 0);
 }
@@ -202,12 +206,11 @@ namespace {
 // Gives a journal one row in every table keyed by its number.
 bool add_journal_dependants(const QString &j)
 {
-    QString msg;
     return save_quotation(db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}},
-                          true, &msg)
+                          true)
         && exec_sql(db(), QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES (?,?,?)"),
                     {j + QStringLiteral("ZH01"), j, QStringLiteral("旧期刊社户名 999 建行")})
-        && save_platform(db(), {0, j, QStringLiteral("知网"), {}, {}}, true, &msg)
+        && save_platform(db(), {0, j, QStringLiteral("知网"), {}, {}}, true)
         && exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价]) "
                                          "VALUES ('YG0001',?,1500)"),
                     {j});
@@ -231,14 +234,15 @@ void TestPartnersLogic::journal_number_reused_without_dependants()
     QVERIFY(add_journal_dependants(a));
     QVERIFY(add_journal_dependants(b));
     QCOMPARE(dependants_of(b), 4);
-    QString error;
-    QVERIFY2(delete_journals(db(), {b}, &error), qPrintable(error));
+    const Outcome deleted = delete_journals(db(), {b});
+    QVERIFY2(deleted, qPrintable(deleted.message));
     QCOMPARE(dependants_of(a), 4);
     const QString again = save_journal(db(), journal(QStringLiteral("丙")), true).key;
     QCOMPARE(again, b);
     QCOMPARE(dependants_of(again), 0);
 
-    QVERIFY2(clear_journals(db(), &error), qPrintable(error));
+    const Outcome cleared = clear_journals(db());
+    QVERIFY2(cleared, qPrintable(cleared.message));
     for (const QString &t : {QStringLiteral("期刊联系人报价表"), kAccountTable, QStringLiteral("合作期刊收录平台表"),
                              QStringLiteral("期刊员工自定价信息表")})
         QCOMPARE(count(t), 0);
@@ -252,10 +256,9 @@ void TestPartnersLogic::contact_number_reused_without_quotations()
     const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
     const QVariantMap first{{QStringLiteral("联系人姓名"), QStringLiteral("周编辑")}};
     const QString number = save_contact(db(), first, true, {}).key;
-    QString msg;
-    QVERIFY(save_quotation(db(), {0, j, number, QStringLiteral("周编辑"), {}, QStringLiteral("1500"), {}, {}}, true, &msg));
-    QString error;
-    QVERIFY2(delete_contact(db(), number, &error), qPrintable(error));
+    QVERIFY(save_quotation(db(), {0, j, number, QStringLiteral("周编辑"), {}, QStringLiteral("1500"), {}, {}}, true));
+    const Outcome deleted = delete_contact(db(), number);
+    QVERIFY2(deleted, qPrintable(deleted.message));
     const QVariantMap second{{QStringLiteral("联系人姓名"), QStringLiteral("李编辑")}};
     QCOMPARE(save_contact(db(), second, true, {}).key, number);
     ListModel model;
@@ -397,8 +400,7 @@ void TestPartnersLogic::price_panel_and_contact_names()
                           qMakePair(QStringLiteral("20240003"), QStringLiteral("C"))}) {
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES (?,?)"),
                          {c.first, c.second}));
-        QString msg;
-        QVERIFY(save_quotation(db(), {0, j, c.first, c.second, {}, QStringLiteral("1"), {}, {}}, true, &msg));
+        QVERIFY(save_quotation(db(), {0, j, c.first, c.second, {}, QStringLiteral("1"), {}, {}}, true));
     }
     QCOMPARE(journal_contact_names(db(), j), QStringLiteral("C，B，A，"));
     QCOMPARE(journal_contact_names(db(), QStringLiteral("QK9999")), QString());
@@ -406,35 +408,35 @@ void TestPartnersLogic::price_panel_and_contact_names()
 
 void TestPartnersLogic::lookup_lists()
 {
-    QVERIFY(load_lookup_items(db(), LookupKind::Level).isEmpty());
+    QVERIFY(load_lookup_items(db(), LookupKind::Level).value_or({}).isEmpty());
     QVERIFY(insert_lookup_item(db(), LookupKind::Level, QStringLiteral("省级")));
     QVERIFY(insert_lookup_item(db(), LookupKind::Level, QStringLiteral("国家级")));
-    QList<LookupItem> items = load_lookup_items(db(), LookupKind::Level);
+    QList<LookupItem> items = load_lookup_items(db(), LookupKind::Level).value_or({});
     QCOMPARE(items.size(), 2);
     QVERIFY(update_lookup_item(db(), LookupKind::Level, items.at(0).id, QStringLiteral("核心")));
     QVERIFY(delete_lookup_item(db(), LookupKind::Level, 0));   // the unsaved item deletes nothing
     QVERIFY(delete_lookup_item(db(), LookupKind::Level, items.at(1).id));
-    items = load_lookup_items(db(), LookupKind::Level);
+    items = load_lookup_items(db(), LookupKind::Level).value_or({});
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.at(0).value, QStringLiteral("核心"));
     QCOMPARE(journal_levels(db()), QStringList{QStringLiteral("核心")});
     QVERIFY(insert_lookup_item(db(), LookupKind::Cycle, QStringLiteral("月刊")));
-    QCOMPARE(load_lookup_items(db(), LookupKind::Cycle).size(), 1);
+    QCOMPARE(load_lookup_items(db(), LookupKind::Cycle).value_or({}).size(), 1);
 }
 
 void TestPartnersLogic::platforms()
 {
-    QString msg;
-    QVERIFY(!save_platform(db(), {0, QStringLiteral("QK0001"), {}, {}, {}}, true, &msg));
-    QCOMPARE(msg, QStringLiteral("请输入平台名称！"));
-    QVERIFY(save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), QStringLiteral("http://x"), {}}, true, &msg));
-    QList<Platform> ps = load_platforms(db(), QStringLiteral("QK0001"));
+    const Outcome refused = save_platform(db(), {0, QStringLiteral("QK0001"), {}, {}, {}}, true);
+    QVERIFY(!refused);
+    QCOMPARE(refused.message, QStringLiteral("请输入平台名称！"));
+    QVERIFY(save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), QStringLiteral("http://x"), {}}, true));
+    QList<Platform> ps = load_platforms(db(), QStringLiteral("QK0001")).value_or({});
     QCOMPARE(ps.size(), 1);
     ps[0].name = QStringLiteral("维普");
-    QVERIFY(save_platform(db(), ps.at(0), false, &msg));
-    QCOMPARE(load_platforms(db(), QStringLiteral("QK0001")).at(0).name, QStringLiteral("维普"));
+    QVERIFY(save_platform(db(), ps.at(0), false));
+    QCOMPARE(load_platforms(db(), QStringLiteral("QK0001")).value_or({}).at(0).name, QStringLiteral("维普"));
     QVERIFY(delete_platform(db(), ps.at(0).id));
-    QVERIFY(load_platforms(db(), QStringLiteral("QK0001")).isEmpty());
+    QVERIFY(load_platforms(db(), QStringLiteral("QK0001")).value_or({}).isEmpty());
 }
 
 void TestPartnersLogic::contacts_crud_and_search()
@@ -454,17 +456,17 @@ void TestPartnersLogic::contacts_crud_and_search()
     QVERIFY(!save_contact(db(), {{QStringLiteral("联系人姓名"), QString()}}, true, {}).ok);
 
     DirectorySearch search{true, QStringLiteral("联系QQ1"), QStringLiteral("12"), QStringLiteral("联系人编号")};
-    QList<DirectoryEntry> hits = list_contacts(db(), search);
+    QList<DirectoryEntry> hits = list_contacts(db(), search).value_or({});
     QCOMPARE(hits.size(), 1);
     QCOMPARE(hits.at(0).text, year + QStringLiteral("0001*Wang"));
     // The name search is case-sensitive and takes "%" and "_" as typed characters.
     search = {true, QStringLiteral("联系人姓名"), QStringLiteral("wang"), QStringLiteral("联系人编号")};
-    QVERIFY(list_contacts(db(), search).isEmpty());
+    QVERIFY(list_contacts(db(), search).value_or({}).isEmpty());
     search.word = QStringLiteral("_%");
-    QCOMPARE(list_contacts(db(), search).size(), 1);
+    QCOMPARE(list_contacts(db(), search).value_or({}).size(), 1);
     // A field the window does not offer is no filter.
     search = {true, QStringLiteral("1=1) OR ([联系人姓名]"), QStringLiteral("x"), QStringLiteral("联系人姓名")};
-    QCOMPARE(list_contacts(db(), search).size(), 3);
+    QCOMPARE(list_contacts(db(), search).value_or({}).size(), 3);
 
     v[QStringLiteral("备注")] = QStringLiteral("改");
     QVERIFY(save_contact(db(), v, false, year + QStringLiteral("0002")).ok);
@@ -478,19 +480,21 @@ void TestPartnersLogic::quotations()
     const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
     QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20240001','张')")));
     QCOMPARE(contact_choices(db()), QStringList{QStringLiteral("张*20240001")});
-    QString msg;
     Quotation q{0, j, QString(), QString(), {}, QStringLiteral("3"), {}, {}};
-    QVERIFY(!save_quotation(db(), q, true, &msg));
-    QVERIFY(msg.startsWith(QStringLiteral("联系人姓名和编号不能为空！")));
+    Outcome saved = save_quotation(db(), q, true);
+    QVERIFY(!saved);
+    QVERIFY(saved.message.startsWith(QStringLiteral("联系人姓名和编号不能为空！")));
     q.contact_number = QStringLiteral("20240001");
     q.contact_name = QStringLiteral("张");
     q.price_text = QStringLiteral("-1");
-    QVERIFY(!save_quotation(db(), q, true, &msg));
-    QCOMPARE(msg, QStringLiteral("合作价格不能小于0"));
+    saved = save_quotation(db(), q, true);
+    QVERIFY(!saved);
+    QCOMPARE(saved.message, QStringLiteral("合作价格不能小于0"));
     for (const QString &price : {QStringLiteral("0"), QString()}) {
         q.price_text = price;
-        QVERIFY(save_quotation(db(), q, true, &msg));
-        QCOMPARE(msg, QStringLiteral("数据保存成功！"));
+        saved = save_quotation(db(), q, true);
+        QVERIFY(saved);
+        QCOMPARE(saved.message, QStringLiteral("数据保存成功！"));
     }
     ListModel model;
     QVERIFY(load_quotation_grid(db(), j, &model));
@@ -499,13 +503,14 @@ void TestPartnersLogic::quotations()
     Quotation loaded = load_quotation(db(), id);
     QCOMPARE(loaded.price_text, QStringLiteral("0"));
     loaded.price_text = QStringLiteral("8.25");
-    QVERIFY(save_quotation(db(), loaded, false, &msg));
+    QVERIFY(save_quotation(db(), loaded, false));
     QCOMPARE(load_quotation(db(), id).price_text, QStringLiteral("8.25"));
     // Modifying without a chosen quotation changes nothing and says so.
     Quotation none = loaded;
     none.id = 0;
-    QVERIFY(!save_quotation(db(), none, false, &msg));
-    QCOMPARE(msg, QStringLiteral("数据保存失败！"));
+    saved = save_quotation(db(), none, false);
+    QVERIFY(!saved);
+    QCOMPARE(saved.message, QStringLiteral("数据保存失败！"));
     QVERIFY(delete_quotation(db(), id));
     QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
     // The contact's quotations go with the contact.
@@ -530,9 +535,9 @@ void TestPartnersLogic::accounts()
 
     DirectorySearch search{true, QStringLiteral("账号"), QStringLiteral("2_0"), QStringLiteral("账户编号")};
     // The typed word keeps "_" as a wildcard, as in the directory of old.
-    QCOMPARE(list_accounts(db(), j, search).size(), 2);
+    QCOMPARE(list_accounts(db(), j, search).value_or({}).size(), 2);
     search.word = QStringLiteral("x");
-    QList<DirectoryEntry> hits = list_accounts(db(), j, search);
+    QList<DirectoryEntry> hits = list_accounts(db(), j, search).value_or({});
     QCOMPARE(hits.size(), 1);
     QCOMPARE(hits.at(0).text, QStringLiteral("QK0003ZH02 某杂志社"));
 
@@ -543,7 +548,7 @@ void TestPartnersLogic::accounts()
     QVERIFY(load_account_grid(db(), j, &model));
     QCOMPARE(model.data_row_count(), 2);
     QVERIFY(delete_account(db(), QStringLiteral("QK0003ZH01")));
-    QCOMPARE(list_accounts(db(), j, {}).size(), 1);
+    QCOMPARE(list_accounts(db(), j, {}).value_or({}).size(), 1);
 }
 
 void TestPartnersLogic::authors_own_rows()
@@ -563,7 +568,7 @@ void TestPartnersLogic::authors_own_rows()
     QVERIFY(theirs.ok);
 
     // Staff see their own authors only; the administrator (by number) sees all.
-    QCOMPARE(list_authors(db(), app_state(), {}).size(), 1);
+    QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 1);
     QVERIFY(load_author(db(), mine.key, app_state()).isEmpty());
     QVERIFY(!save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, {}, false, mine.key).ok);
     QVERIFY(exec_sql(db(), QStringLiteral("SELECT 1")));
@@ -577,10 +582,10 @@ void TestPartnersLogic::authors_own_rows()
 
     AppState named_admin = app_state();
     named_admin.current_user_name = QStringLiteral("admin");   // a name is not the administrator
-    QCOMPARE(list_authors(db(), named_admin, {}).size(), 1);
+    QCOMPARE(list_authors(db(), named_admin, {}).value_or({}).size(), 1);
 
     test_db::sign_in_admin();
-    QCOMPARE(list_authors(db(), app_state(), {}).size(), 2);
+    QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 2);
     RecordSave admin_add = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("王五")},
                                                            {QStringLiteral("操作员"), QStringLiteral("YG0001")}},
                                        {}, true, {});
@@ -593,9 +598,9 @@ void TestPartnersLogic::authors_own_rows()
     QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1));   // empty date box
 
     DirectorySearch search{true, QStringLiteral("姓名"), QStringLiteral("张"), QStringLiteral("编号")};
-    QCOMPARE(list_authors(db(), app_state(), search).size(), 1);
+    QCOMPARE(list_authors(db(), app_state(), search).value_or({}).size(), 1);
     search.word.clear();
-    QCOMPARE(list_authors(db(), app_state(), search).size(), 3);
+    QCOMPARE(list_authors(db(), app_state(), search).value_or({}).size(), 3);
     QVERIFY(delete_author(db(), app_state(), mine.key));
     QCOMPARE(count(kAuthorTable), 2);
 }
@@ -647,11 +652,11 @@ void TestPartnersLogic::agents()
     QVERIFY(!save_agent(db(), row, {}, false, QStringLiteral("HZR0099")).ok);
 
     DirectorySearch s{true, QStringLiteral("姓名"), QString(), QStringLiteral("姓名")};
-    QCOMPARE(list_agents(db(), s).size(), 2);
+    QCOMPARE(list_agents(db(), s).value_or({}).size(), 2);
     s.word = QStringLiteral("钱");
-    QCOMPARE(list_agents(db(), s).at(0).text, QStringLiteral("HZR0002 钱"));
+    QCOMPARE(list_agents(db(), s).value_or({}).at(0).text, QStringLiteral("HZR0002 钱"));
     QVERIFY(delete_agent(db(), a.key));
-    QCOMPARE(list_agents(db(), {}).size(), 1);
+    QCOMPARE(list_agents(db(), {}).value_or({}).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPartnersLogic)

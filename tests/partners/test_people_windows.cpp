@@ -280,19 +280,18 @@ void TestPeopleWindows::journal_list_prints()
     }
     QCOMPARE(journal_print_width(QStringLiteral("主办单位")), 5.0);
     QCOMPARE(journal_print_width(QStringLiteral("国内刊号")), 2.2);
-    QString error;
-    PrintedTable t = journal_print_table(db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("没有此列"),
-                                              QStringLiteral("主办单位")},
-                                         {}, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const Fetched<PrintedTable> read = journal_print_table(
+        db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("没有此列"), QStringLiteral("主办单位")}, {});
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    PrintedTable t = *read;
     QCOMPARE(t.headers, (QStringList{QStringLiteral("序号"), QStringLiteral("期刊编号"), QStringLiteral("期刊名称"),
                                      QStringLiteral("主办单位")}));
     QCOMPARE(t.rows.size(), 60);
     QCOMPARE(t.rows.at(59).at(0), QStringLiteral("60"));
     QCOMPARE(t.rows.at(0).at(1), QStringLiteral("QK0001"));
     // Conditions narrow it, values bound.
-    t = journal_print_table(db, {QStringLiteral("期刊名称")}, {QStringLiteral("[合作期刊信息表].[期刊名称] = ?"), {QStringLiteral("印刷刊7")}},
-                            &error);
+    t = journal_print_table(db, {QStringLiteral("期刊名称")}, {QStringLiteral("[合作期刊信息表].[期刊名称] = ?"), {QStringLiteral("印刷刊7")}})
+            .value_or({});
     QCOMPARE(t.rows.size(), 1);
 
     // On SQL Server the statement is T-SQL: no LIMIT.
@@ -300,7 +299,8 @@ void TestPeopleWindows::journal_list_prints()
     QVERIFY(!server.sql.contains(QStringLiteral("LIMIT")));
     QVERIFY(journal_print_sql({QStringLiteral("期刊名称")}, {}, DatabaseKind::Sqlite).sql.contains(QStringLiteral("LIMIT")));
 
-    t = journal_print_table(db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("主办单位")}, {}, &error);
+    t = journal_print_table(db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("主办单位")}, {})
+            .value_or({});
     const QString pdf = dir_.filePath(QStringLiteral("list.pdf"));
     QPdfWriter writer(pdf);
     writer.setPageSize(QPageSize(QPageSize::A4));

@@ -91,9 +91,9 @@ private slots:
 
         // A category a writer or manuscript still names stays.
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[代写计费类别]) VALUES ('XS0001','DXF0001')")));
-        QString error;
-        QVERIFY(!delete_fee_category(db(), QStringLiteral("DXF0001"), &error));
-        QCOMPARE(error, fee_category_texts::kInUse);
+        const Outcome in_use = delete_fee_category(db(), QStringLiteral("DXF0001"));
+        QVERIFY(!in_use);
+        QCOMPARE(in_use.message, fee_category_texts::kInUse);
         QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [写手信息表]")));
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[代写计费类别]) VALUES ('WG2024030001','DXF0001')")));
         QVERIFY(!delete_fee_category(db(), QStringLiteral("DXF0001")));

@@ -65,17 +65,17 @@ private slots:
     void task_numbers_run_per_writer_and_month()
     {
         const QString stem = month_stem(QStringLiteral("XS0001"));
-        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")), stem + QStringLiteral("001"));
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")).value_or({}), stem + QStringLiteral("001"));
         // An earlier month and another writer do not count.
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号]) VALUES (?,?),(?,?)"),
                          {QStringLiteral("XS0001-202001009"), QStringLiteral("XS0001"),
                           month_stem(QStringLiteral("XS0002")) + QStringLiteral("007"), QStringLiteral("XS0002")}));
-        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")), stem + QStringLiteral("001"));
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")).value_or({}), stem + QStringLiteral("001"));
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号]) VALUES (?,?)"),
                          {stem + QStringLiteral("001"), QStringLiteral("XS0001")}));
-        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")), stem + QStringLiteral("002"));
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")).value_or({}), stem + QStringLiteral("002"));
         // The month of the clock, not of the typed start date.
-        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001"), nullptr, QDate(2020, 1, 20)),
+        QCOMPARE(next_task_number(db(), QStringLiteral("XS0001"), QDate(2020, 1, 20)).value_or({}),
                  QStringLiteral("XS0001-202001010"));
     }
 
@@ -167,8 +167,9 @@ private slots:
         QVERIFY(settle_article_money(db(), a.number));
         QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 1400.0);
         const QString task = tasks_of(a.number).value(0);
-        TaskValues loaded;
-        QVERIFY(load_task(db(), task, &loaded));
+        const Fetched<TaskValues> found = load_task(db(), task);
+        QVERIFY(found.has_value());
+        const TaskValues loaded = *found;
 
         bool done = false;
         QString message;
@@ -346,7 +347,7 @@ private slots:
         other.cooperation = QStringLiteral("代写代发");
         for (const Article &a : {done, unpaid, other})
             QVERIFY(add_article(a));
-        QCOMPARE(mark_finished_ghost_articles(db(), {done.number, unpaid.number, other.number}), 1);
+        QCOMPARE(mark_finished_ghost_articles(db(), {done.number, unpaid.number, other.number}).marked, 1);
         QCOMPARE(article_value(done.number, QStringLiteral("处理情况")).toString(), QStringLiteral("已完结稿件"));
         QCOMPARE(article_value(unpaid.number, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
         QCOMPARE(article_value(other.number, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
@@ -359,15 +360,15 @@ private slots:
         a.title = QStringLiteral("论文");
         QVERIFY(add_article(a));
         QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150.5), false).ok);
-        const GhostInfo info = ghost_writing_info(db(), a.number);
-        QVERIFY(info.ok);
-        QCOMPARE(info.text, QStringLiteral("任务编号：WG2024030001\r\n文章标题：论文\r\n代写要求：要求\r\n"
+        const Fetched<QString> info = ghost_writing_info(db(), a.number);
+        QVERIFY(info.ok());
+        QCOMPARE(*info, QStringLiteral("任务编号：WG2024030001\r\n文章标题：论文\r\n代写要求：要求\r\n"
                                            "送写时间：2024-3-5\r\n任务总金额：150.5\r\n代写人：XS0001|张三"));
         // Without a task the lines stay, empty.
         Article b;
         b.number = QStringLiteral("WG2024030002");
         QVERIFY(add_article(b));
-        QVERIFY(ghost_writing_info(db(), b.number).text.startsWith(QStringLiteral("任务编号：WG2024030002\r\n")));
+        QVERIFY(ghost_writing_info(db(), b.number).value_or({}).startsWith(QStringLiteral("任务编号：WG2024030002\r\n")));
 
         GhostInfoDialog d(a.number);
         QVERIFY(d.opened());

@@ -119,12 +119,14 @@ private slots:
     void mail_numbers_and_single_mailings()
     {
         QCOMPARE(next_mail_number(db(), A).key, A + QStringLiteral("YD01"));
-        QString number;
-        StageResult r = add_mailing(db(), A, fields(), &number);
+        StageResult r = add_mailing(db(), A, fields());
         QVERIFY2(r.ok, qPrintable(r.message));
+        QString number = r.keys.value(0);
         QCOMPARE(number, A + QStringLiteral("YD01"));
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
-        QVERIFY(add_mailing(db(), A, fields(), &number).ok);
+        r = add_mailing(db(), A, fields());
+        QVERIFY(r.ok);
+        number = r.keys.value(0);
         QCOMPARE(number, A + QStringLiteral("YD02"));
         QCOMPARE(mailing_field(number, QStringLiteral("寄刊数量")).toInt(), 2);
         QCOMPARE(read_date(mailing_field(number, QStringLiteral("寄刊时间"))).date(), QDate(2024, 5, 6));

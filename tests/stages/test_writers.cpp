@@ -81,18 +81,21 @@ private slots:
                  QStringLiteral("DXF0002"));
 
         // Modify changes only the writer in the record and keeps account and category.
-        WriterRecord loaded;
-        QVERIFY(load_writer(db(), s.number, &loaded));
+        Fetched<WriterRecord> read = load_writer(db(), s.number);
+        QVERIFY(read.has_value());
+        WriterRecord loaded = *read;
         loaded.phone = QStringLiteral("138");
         loaded.fee_category = loaded.fee_category_text.isEmpty() ? loaded.fee_category : loaded.fee_category_text;
         QVERIFY(save_writer(db(), loaded, false).ok);
-        QVERIFY(load_writer(db(), s.number, &loaded));
+        read = load_writer(db(), s.number);
+        QVERIFY(read.has_value());
+        loaded = *read;
         QCOMPARE(loaded.phone, QStringLiteral("138"));
         QCOMPARE(loaded.account, QStringLiteral("6222"));
         QCOMPARE(loaded.fee_category, QStringLiteral("DXF0002"));
-        WriterRecord other;
-        QVERIFY(load_writer(db(), QStringLiteral("XS0012"), &other));
-        QCOMPARE(other.phone, QString());
+        read = load_writer(db(), QStringLiteral("XS0012"));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->phone, QString());
 
         // Refusals.
         WriterRecord empty;
@@ -111,10 +114,10 @@ private slots:
         QVERIFY(add_writer(QStringLiteral("XS0002"), QStringLiteral("乙")));
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[任务金额]) "
                                               "VALUES ('XS0002-202403001','XS0002',300)")));
-        QString error;
-        QVERIFY(!delete_writer(db(), QStringLiteral("XS0002"), &error));
-        QCOMPARE(error, writer_texts::kHasTasks);
-        QVERIFY(delete_writer(db(), QStringLiteral("XS0001"), &error));
+        const Outcome kept = delete_writer(db(), QStringLiteral("XS0002"));
+        QVERIFY(!kept);
+        QCOMPARE(kept.message, writer_texts::kHasTasks);
+        QVERIFY(delete_writer(db(), QStringLiteral("XS0001")));
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [写手信息表]")).toInt(), 1);
         QCOMPARE(next_writer_number(db()).key, QStringLiteral("XS0003"));
     }
@@ -124,13 +127,13 @@ private slots:
         QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三")));
         QVERIFY(add_writer(QStringLiteral("XS0002"), QStringLiteral("张四")));
         QVERIFY(add_writer(QStringLiteral("XS0003"), QStringLiteral("李五")));
-        QCOMPARE(writer_roster(db()).size(), 3);
-        const QStringList found = writer_roster(db(), QStringLiteral("写手姓名"), QStringLiteral("张"));
+        QCOMPARE(writer_roster(db()).value_or({}).size(), 3);
+        const QStringList found = writer_roster(db(), QStringLiteral("写手姓名"), QStringLiteral("张")).value_or({});
         QCOMPARE(found, (QStringList{QStringLiteral("XS0001||张三"), QStringLiteral("XS0002||张四")}));
         QCOMPARE(roster_number(found.first()), QStringLiteral("XS0001"));
         QCOMPARE(roster_name(found.first()), QStringLiteral("张三"));
         // A field outside the list lists everyone rather than reaching the SQL.
-        QCOMPARE(writer_roster(db(), QStringLiteral("写手姓名] OR 1=1 --"), QStringLiteral("x")).size(), 3);
+        QCOMPARE(writer_roster(db(), QStringLiteral("写手姓名] OR 1=1 --"), QStringLiteral("x")).value_or({}).size(), 3);
     }
 
     void add_and_modify_task()
@@ -154,8 +157,9 @@ private slots:
         QCOMPARE(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(b.number, 1)).task_number,
                  month_stem(QStringLiteral("XS0001")) + QStringLiteral("002"));
 
-        TaskValues loaded;
-        QVERIFY(load_task(db(), added.task_number, &loaded));
+        Fetched<TaskValues> found = load_task(db(), added.task_number);
+        QVERIFY(found.has_value());
+        TaskValues loaded = *found;
         // Only the description: written alone, no recomputation.
         TaskValues v = loaded;
         v.description = QStringLiteral("新说明");
@@ -165,7 +169,9 @@ private slots:
         QCOMPARE(task_value(added.task_number, QStringLiteral("任务说明")).toString(), QStringLiteral("新说明"));
 
         // The amount: 600, recomputed.
-        QVERIFY(load_task(db(), added.task_number, &loaded));
+        found = load_task(db(), added.task_number);
+        QVERIFY(found.has_value());
+        loaded = *found;
         v = loaded;
         v.amount = 600;
         m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
@@ -174,7 +180,9 @@ private slots:
         QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 640.0);
 
         // Moving the task to B: B is being written, both manuscripts recomputed.
-        QVERIFY(load_task(db(), added.task_number, &loaded));
+        found = load_task(db(), added.task_number);
+        QVERIFY(found.has_value());
+        loaded = *found;
         v = loaded;
         v.article_number = b.number;
         m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
@@ -338,7 +346,7 @@ private slots:
         child<QLineEdit>(&e, QStringLiteral("编辑框_写手姓名"))->setText(QStringLiteral("李四"));
         child<QPushButton>(&e, QStringLiteral("按钮_保存"))->click();
         QVERIFY(!child<QPushButton>(&e, QStringLiteral("按钮_保存"))->isEnabled());
-        QCOMPARE(writer_roster(db()).size(), 2);
+        QCOMPARE(writer_roster(db()).value_or({}).size(), 2);
 
         // The task editor in modify mode, then a refused save without a manuscript.
         TaskEditor t(QStringLiteral("XS0001"), QStringLiteral("张三"), tasks_of(a.number).first());
