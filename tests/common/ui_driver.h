@@ -109,22 +109,30 @@ inline QStringList messages()
     return out;
 }
 
-// Closes whatever modal window comes up while it lives, so an opener that
-// runs exec() returns; `before` sees each window first.
+// Hands the modal window `w` to `before`, then closes it unless `before`
+// did, so the exec() that shows it returns.
+inline void handle_modal(QWidget *w, const std::function<void(QWidget *)> &before)
+{
+    QPointer<QWidget> modal(w);
+    if (before)
+        before(w);
+    if (!modal || !modal->isVisible())
+        return;
+    if (auto *d = qobject_cast<QDialog *>(w))
+        d->reject();
+    else
+        w->close();
+}
+
+// Handles every modal window that comes up while it lives.
 class ModalCloser : public QObject {
 public:
     explicit ModalCloser(std::function<void(QWidget *)> before = {})
     {
         timer_.setInterval(30);
         connect(&timer_, &QTimer::timeout, this, [before] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                if (before)
-                    before(w);
-                if (auto *d = qobject_cast<QDialog *>(w))
-                    d->reject();
-                else
-                    w->close();
-            }
+            if (QWidget *w = QApplication::activeModalWidget())
+                handle_modal(w, before);
         });
         timer_.start();
     }
@@ -133,8 +141,7 @@ private:
     QTimer timer_;
 };
 
-// Hands the next modal window to `before` once it is up, then closes it
-// unless `before` did, so the exec() that shows it always returns.
+// Handles the next modal window once it is up.
 inline void close_next_modal(std::function<void(QWidget *)> before = {}, QObject *context = qApp)
 {
     auto *timer = new QTimer(context);
@@ -145,15 +152,7 @@ inline void close_next_modal(std::function<void(QWidget *)> before = {}, QObject
             return;
         timer->stop();
         timer->deleteLater();
-        QPointer<QWidget> modal(w);
-        if (before)
-            before(w);
-        if (!modal || !modal->isVisible())
-            return;
-        if (auto *d = qobject_cast<QDialog *>(w))
-            d->reject();
-        else
-            w->close();
+        handle_modal(w, before);
     });
     timer->start();
 }
