@@ -16,6 +16,8 @@
 #include <QVariant>
 #include <QtTest>
 
+#include <source_location>
+
 namespace test_db {
 
 inline const QString kAdminPassword = QStringLiteral("pw-for-tests");
@@ -72,11 +74,13 @@ inline bool exec(const QString &sql, const QVariantList &params = {})
 }
 
 // The same, failing the running test when the statement fails.
-inline bool exec_or_fail(const QString &sql, const QVariantList &params = {})
+inline bool exec_or_fail(const QString &sql, const QVariantList &params = {},
+                         std::source_location at = std::source_location::current())
 {
     QString error;
     const bool ok = manudesk::exec_sql(db(), sql, params, &error);
-    return QTest::qVerify(ok, "exec_sql", qPrintable(error + QStringLiteral(" <- ") + sql), __FILE__, __LINE__);
+    return QTest::qVerify(ok, "exec_sql", qPrintable(error + QStringLiteral(" <- ") + sql), at.file_name(),
+                          int(at.line()));
 }
 
 inline QVariant scalar(const QString &sql, const QVariantList &params = {})

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <source_location>
 
 namespace ui_driver {
 
@@ -38,29 +39,31 @@ T *child(QWidget &root, const QString &name)
     return child<T>(&root, name);
 }
 
-// Clicks the named button; it must be there and enabled.
-inline bool click(QWidget *root, const QString &name)
+// Clicks the named button; it must be there and enabled. A failure is
+// reported at the caller's line.
+inline bool click(QWidget *root, const QString &name, std::source_location at = std::source_location::current())
 {
     auto *b = child<QAbstractButton>(root, name);
-    if (!QTest::qVerify(b != nullptr, "button found", qPrintable(name), __FILE__, __LINE__))
+    if (!QTest::qVerify(b != nullptr, "button found", qPrintable(name), at.file_name(), int(at.line())))
         return false;
-    if (!QTest::qVerify(b->isEnabled(), "button enabled", qPrintable(name), __FILE__, __LINE__))
+    if (!QTest::qVerify(b->isEnabled(), "button enabled", qPrintable(name), at.file_name(), int(at.line())))
         return false;
     b->click();
     return true;
 }
 
-inline bool click(QWidget &root, const QString &name)
+inline bool click(QWidget &root, const QString &name, std::source_location at = std::source_location::current())
 {
-    return click(&root, name);
+    return click(&root, name, at);
 }
 
 // Puts `text` into the named box: a line edit, a text edit, an editable
 // combo, or a composite box holding one line edit (the date box).
-inline bool set_text(QWidget *root, const QString &name, const QString &text)
+inline bool set_text(QWidget *root, const QString &name, const QString &text,
+                     std::source_location at = std::source_location::current())
 {
     auto *w = child<QWidget>(root, name);
-    if (!QTest::qVerify(w != nullptr, "box found", qPrintable(name), __FILE__, __LINE__))
+    if (!QTest::qVerify(w != nullptr, "box found", qPrintable(name), at.file_name(), int(at.line())))
         return false;
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->setText(text);
@@ -73,13 +76,14 @@ inline bool set_text(QWidget *root, const QString &name, const QString &text)
     else if (auto *inner = w->findChild<QLineEdit *>())
         inner->setText(text);
     else
-        return QTest::qVerify(false, "box takes text", qPrintable(name), __FILE__, __LINE__);
+        return QTest::qVerify(false, "box takes text", qPrintable(name), at.file_name(), int(at.line()));
     return true;
 }
 
-inline bool set_text(QWidget &root, const QString &name, const QString &text)
+inline bool set_text(QWidget &root, const QString &name, const QString &text,
+                     std::source_location at = std::source_location::current())
 {
-    return set_text(&root, name, text);
+    return set_text(&root, name, text, at);
 }
 
 // The text of the named line edit, "<missing>" when there is none.
