@@ -4,7 +4,10 @@
 // with LIMIT/OFFSET, joined back for the page's columns. It runs at each
 // manuscript count given (default 100000 and 1000000), for the first, middle
 // and last pages, sorted by indexed and unindexed columns, with and without
-// a keyword and a status tab, and prints "name: value" lines.
+// a keyword and a status tab, and prints "name: value" lines, then whether
+// the goals hold at each count ("goals_met: 1"). Memory: the growth of the
+// resident set over the steps at each count ("rss_growth_kb"), which must
+// not grow with the count.
 // Usage: bench_list [manuscripts...]
 
 #include "core/app_state.h"
@@ -181,7 +184,9 @@ struct Worst {
     double indexed_ratio = 0;
     double indexed_ms = 0;
     double unindexed_ratio = 0;
+    double keyword_page_ms = 0;   // any sort, with a keyword
     double query_step_ms = 0;
+    double rss_growth_kb = 0;
 };
 
 bool run_at(int n, Worst &worst)
@@ -264,6 +269,8 @@ bool run_at(int n, Worst &worst)
                     print(prefix + label + "_page_ms", ms);
                     print(prefix + label + "_floor_ms", fl);
                     print(prefix + label + "_ratio", ratio);
+                    if (!f.word.isEmpty())
+                        worst.keyword_page_ms = std::max(worst.keyword_page_ms, ms);
                     if (so.indexed) {
                         worst.indexed_ratio = std::max(worst.indexed_ratio, ratio);
                         worst.indexed_ms = std::max(worst.indexed_ms, ms);
@@ -275,7 +282,8 @@ bool run_at(int n, Worst &worst)
         }
         print(at + "grid_rows", w.model()->rowCount());
     }
-    print(at + "rss_growth_kb", double(rss_kb() - rss_before));
+    worst.rss_growth_kb = double(rss_kb() - rss_before);
+    print(at + "rss_growth_kb", worst.rss_growth_kb);
     SharedDatabase::close();
     return true;
 }
@@ -299,6 +307,7 @@ int main(int argc, char **argv)
     state.current_user_number = "admin";
     state.current_user_name = "admin";
 
+    bool all_met = true;
     for (int n : counts) {
         Worst worst;
         if (!run_at(n, worst))
@@ -307,7 +316,21 @@ int main(int argc, char **argv)
         print(at + "worst_indexed_page_ms", worst.indexed_ms);
         print(at + "worst_indexed_ratio", worst.indexed_ratio);
         print(at + "worst_unindexed_ratio", worst.unindexed_ratio);
+        print(at + "worst_keyword_page_ms", worst.keyword_page_ms);
         print(at + "worst_query_step_ms", worst.query_step_ms);
+        // The goals: a page step sorted by an indexed column within 1.5 times
+        // the simplest query and under 50 ms (up to 100,000 manuscripts) or
+        // 100 ms (beyond), a keyword page under the same cap, one sorted by
+        // an unindexed column within 1.5 times; a query step under 100 ms or
+        // 1 s.
+        const bool small = n <= 100000;
+        const double page_cap = small ? 50 : 100;
+        const double step_cap = small ? 100 : 1000;
+        const bool met = worst.indexed_ratio <= 1.5 && worst.indexed_ms < page_cap
+            && worst.keyword_page_ms < page_cap && worst.unindexed_ratio <= 1.5 && worst.query_step_ms < step_cap;
+        print(at + "goals_met", met ? 1 : 0);
+        all_met = all_met && met;
     }
+    print("goals_met", all_met ? 1 : 0);
     return 0;
 }

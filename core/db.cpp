@@ -405,6 +405,14 @@ bool SharedDatabase::open(const ConnectionParams &params, QString *error)
             ok = open_sqlite(kName, params, false, error);
         else if (QSqlDatabase::contains(kName))
             QSqlDatabase::database(kName, false).close();
+        // A file made before an index was added gets it now. Only a writable
+        // file, and never a reason to refuse the file: the lists are slower
+        // without it, not wrong.
+        if (ok && QFileInfo(params.sqlite_path).isWritable()) {
+            const Outcome added = add_missing_indexes(db());
+            if (!added)
+                qWarning("manudesk: index not added: %s", qPrintable(added.message));
+        }
     } else {
         ok = open_connection(kName, params, error);
     }

@@ -6,8 +6,11 @@
 #include "core/rights.h"
 #include "core/schema.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <atomic>
 
 namespace manudesk {
 
@@ -267,37 +270,48 @@ PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count)
     return w;
 }
 
-BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
-                        const QString &order_column, bool descending, int page_size, int page,
-                        DatabaseKind kind, qint64 known_count)
+namespace {
+
+// Sort value, identity, then the joined tables' identities: a total order,
+// so pages never repeat or drop rows on equal sort values.
+QStringList order_terms(const ListSource &source, const QString &order_column)
 {
-    const PageWindow w = page_window(page_size, page, known_count);
     const ListColumn *order = source.column(order_column);
     if (!order)
         order = source.column(source.key_column);
-
-    // Sort value, identity, then the joined tables' identities: a total order,
-    // so pages never repeat or drop rows on equal sort values.
-    QStringList order_exprs;
+    QStringList terms;
     if (order)
-        order_exprs << order->expr;
-    order_exprs << source.identity_expr();
-    order_exprs += source.tie_breakers;
-    auto order_by = [&](bool desc) {
-        const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-        QStringList terms;
-        for (const QString &e : order_exprs)
-            terms << e + dir;
-        return terms.join(QStringLiteral(", "));
-    };
+        terms << order->expr;
+    terms << source.identity_expr();
+    terms += source.tie_breakers;
+    return terms;
+}
 
-    // The page's identities only, read through the sort order's index; the
-    // shown columns are joined back for the rows of the page alone.
+QString order_by(const QStringList &terms, bool descending)
+{
+    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    QStringList out;
+    for (const QString &e : terms)
+        out << e + dir;
+    return out.join(QStringLiteral(", "));
+}
+
+// The identities a page is read by: [k0] the base table's, [k1]... the
+// joined tables'.
+QStringList identity_selects(const ListSource &source)
+{
     QStringList keys{source.identity_expr() + QStringLiteral(" AS [k0]")};
     for (int i = 0; i < source.tie_breakers.size(); ++i)
         keys << source.tie_breakers.at(i) + QStringLiteral(" AS [k%1]").arg(i + 1);
+    return keys;
+}
 
-    BuiltSql b;
+// SELECT <lead><shown columns> FROM <page> AS [分页], joined back to the
+// base table by [k0] and to the joined tables' row by [k1]...; `condition`
+// (without WHERE) is added.
+QString join_back_sql(const ListSource &source, const QStringList &visible, const QString &lead,
+                      const QString &page_from, const QString &condition)
+{
     QStringList cols;
     for (const QString &name : visible) {
         if (const ListColumn *c = source.column(name))
@@ -306,8 +320,38 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
     if (cols.isEmpty())
         cols << source.identity_expr();
 
-    QString inner = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + from_where(source, where)
-        + QStringLiteral(" ORDER BY ") + order_by(descending != w.reversed);
+    QString sql = QStringLiteral("SELECT ") + lead + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + page_from + QStringLiteral(" AS [分页] INNER JOIN ") + quote_identifier(source.table)
+        + QStringLiteral(" ON ") + source.identity_expr() + QStringLiteral(" = [分页].[k0]");
+    if (!source.joins.isEmpty())
+        sql += QLatin1Char(' ') + source.joins;
+    QStringList conditions;
+    if (!condition.isEmpty())
+        conditions << condition;
+    for (int i = 0; i < source.tie_breakers.size(); ++i) {
+        const QString k = QStringLiteral("[分页].[k%1]").arg(i + 1);
+        const QString &t = source.tie_breakers.at(i);
+        conditions << QStringLiteral("(%1 = %2 OR %1 IS NULL AND %2 IS NULL)").arg(t, k);
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return sql;
+}
+
+} // namespace
+
+BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
+                        const QString &order_column, bool descending, int page_size, int page,
+                        DatabaseKind kind, qint64 known_count)
+{
+    const PageWindow w = page_window(page_size, page, known_count);
+    const QStringList terms = order_terms(source, order_column);
+
+    // The page's identities only, read through the sort order's index; the
+    // shown columns are joined back for the rows of the page alone.
+    BuiltSql b;
+    QString inner = QStringLiteral("SELECT ") + identity_selects(source).join(QStringLiteral(", "))
+        + from_where(source, where) + QStringLiteral(" ORDER BY ") + order_by(terms, descending != w.reversed);
     b.params << where.params;
     if (kind == DatabaseKind::SqlServer) {
         inner += QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY");
@@ -316,21 +360,8 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
         inner += QStringLiteral(" LIMIT ? OFFSET ?");
         b.params << w.take << w.skip;
     }
-
-    b.sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + inner
-        + QStringLiteral(") AS [分页] INNER JOIN ") + quote_identifier(source.table) + QStringLiteral(" ON ")
-        + source.identity_expr() + QStringLiteral(" = [分页].[k0]");
-    if (!source.joins.isEmpty())
-        b.sql += QLatin1Char(' ') + source.joins;
-    QStringList same_row;
-    for (int i = 0; i < source.tie_breakers.size(); ++i) {
-        const QString k = QStringLiteral("[分页].[k%1]").arg(i + 1);
-        const QString &t = source.tie_breakers.at(i);
-        same_row << QStringLiteral("(%1 = %2 OR %1 IS NULL AND %2 IS NULL)").arg(t, k);
-    }
-    if (!same_row.isEmpty())
-        b.sql += QStringLiteral(" WHERE ") + same_row.join(QStringLiteral(" AND "));
-    b.sql += QStringLiteral(" ORDER BY ") + order_by(descending);
+    b.sql = join_back_sql(source, visible, {}, QLatin1Char('(') + inner + QLatin1Char(')'), {})
+        + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
     return b;
 }
 
@@ -361,6 +392,15 @@ QStringList total_columns_of(const QStringList &visible, const QStringList &mone
 
 namespace {
 
+bool failed(const QSqlQuery &q, const QSqlDatabase &db, QString *error)
+{
+    if (db.connectionName() == SharedDatabase::kName)
+        SharedDatabase::note_error(q.lastError());
+    if (error)
+        *error = user_error_text(q.lastError());
+    return false;
+}
+
 bool run(QSqlQuery &q, const QSqlDatabase &db, const BuiltSql &b, QString *error)
 {
     q.setForwardOnly(true);
@@ -370,13 +410,7 @@ bool run(QSqlQuery &q, const QSqlDatabase &db, const BuiltSql &b, QString *error
             q.bindValue(i, b.params.at(i));
         ok = q.exec();
     }
-    if (!ok) {
-        if (db.connectionName() == SharedDatabase::kName)
-            SharedDatabase::note_error(q.lastError());
-        if (error)
-            *error = user_error_text(q.lastError());
-    }
-    return ok;
+    return ok || failed(q, db, error);
 }
 
 } // namespace
@@ -405,15 +439,25 @@ ListCount count_list(const QSqlDatabase &db, const ListSource &source, const Sql
     return r;
 }
 
-bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
-                     const SqlPart &where, const QString &order_column, bool descending,
-                     int page_size, int page, ListModel *model, QString *error, qint64 known_count)
+namespace {
+
+// 序号, then the shown columns the source knows.
+QList<ListModel::Field> page_fields(const ListSource &source, const QStringList &visible)
 {
     QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
     for (const QString &name : visible) {
         if (const ListColumn *c = source.column(name))
             fields << ListModel::Field{c->name, c->kind};
     }
+    return fields;
+}
+
+} // namespace
+
+bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                     const SqlPart &where, const QString &order_column, bool descending,
+                     int page_size, int page, ListModel *model, QString *error, qint64 known_count)
+{
     const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page,
                                       dialect_of(db).kind(), known_count);
     QSqlQuery q(db);
@@ -422,7 +466,183 @@ bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QSt
         return false;
     }
     // 序号: the rows before the page, then the row's place on it.
-    return model->load(q, fields, page_window(page_size, page, known_count).first);
+    return model->load(q, page_fields(source, visible), page_window(page_size, page, known_count).first);
+}
+
+namespace {
+
+std::atomic<int> pager_tables{0};
+
+// The SQLite connection handle: a connection opened afresh under the same
+// name has lost the temporary tables of the old one.
+QString connection_handle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return {};
+    return QString::number(quintptr(*static_cast<void *const *>(h.constData())), 16);
+}
+
+} // namespace
+
+ListPager::ListPager()
+    : table_(QStringLiteral("kept_rows_%1").arg(++pager_tables))
+{
+}
+
+ListPager::~ListPager()
+{
+    release();
+}
+
+bool ListPager::keeps_rows(const QSqlDatabase &db, const SqlPart &where)
+{
+    // Without conditions the sort order's index (or one sort) serves every page.
+    return !where.isEmpty() && dialect_of(db).kind() == DatabaseKind::Sqlite;
+}
+
+QString ListPager::signature(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                             const QString &order_column, bool descending) const
+{
+    QStringList parts{db.connectionName(), connection_handle(db), source.table, source.identity, source.joins,
+                      order_by(order_terms(source, order_column), descending), where.sql};
+    for (const QVariant &v : where.params)
+        parts << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+    return parts.join(QChar(0x1f));
+}
+
+void ListPager::release()
+{
+    kept_ = false;
+    kept_for_.clear();
+    if (layout_.isEmpty())
+        return;
+    if (!QSqlDatabase::contains(connection_)) {
+        layout_.clear();
+        return;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (db.isOpen()) {
+        // Where it cannot be dropped now, it is emptied; the next query step
+        // reuses it, or it goes with the connection.
+        QSqlQuery q(db);
+        const QString table = QStringLiteral("temp.") + quote_identifier(table_);
+        if (q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table))
+            layout_.clear();
+        else
+            q.exec(QStringLiteral("DELETE FROM ") + table);
+    }
+}
+
+ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                          const QString &order_column, bool descending, int page_size)
+{
+    if (connection_ != db.connectionName())
+        release();
+    kept_ = false;
+    kept_for_.clear();
+    ListCount r;
+    connection_ = db.connectionName();
+    const QString table = QStringLiteral("temp.") + quote_identifier(table_);
+    // Each row's place in the list is its rowid: rows are numbered 1, 2, ...
+    // in the order the SELECT hands them over.
+    QStringList columns{QStringLiteral("[位置] INTEGER PRIMARY KEY"), QStringLiteral("[k0]")};
+    QStringList names{QStringLiteral("[k0]")};
+    for (int i = 0; i < source.tie_breakers.size(); ++i) {
+        columns << QStringLiteral("[k%1]").arg(i + 1);
+        names << QStringLiteral("[k%1]").arg(i + 1);
+    }
+    QSqlQuery q(db);
+    // Emptied where it can be: a table cannot be dropped while another
+    // statement of the connection is still reading.
+    const QString layout = connection_handle(db) + QLatin1Char('/') + QString::number(names.size());
+    const bool emptied = layout_ == layout && q.exec(QStringLiteral("DELETE FROM ") + table);
+    if (!emptied) {
+        if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table)) {
+            failed(q, db, &r.error);
+            return r;
+        }
+        layout_.clear();
+        if (!q.exec(QStringLiteral("CREATE TEMP TABLE ") + quote_identifier(table_) + QStringLiteral(" (")
+                    + columns.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
+            failed(q, db, &r.error);
+            return r;
+        }
+        layout_ = layout;
+    }
+    kept_ = true;
+    BuiltSql b;
+    b.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+        + QStringLiteral(") SELECT ") + identity_selects(source).join(QStringLiteral(", ")) + from_where(source, where)
+        + QStringLiteral(" ORDER BY ") + order_by(order_terms(source, order_column), descending);
+    b.params = where.params;
+    QSqlQuery insert(db);
+    if (!run(insert, db, b, &r.error)) {
+        release();
+        return r;
+    }
+    // The one pass that kept the rows also counted them.
+    r.count = insert.numRowsAffected();
+    r.pages = page_count_for(r.count, page_size);
+    r.ok = true;
+    kept_for_ = signature(db, source, where, order_column, descending);
+    return r;
+}
+
+ListCount ListPager::count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                           const QString &order_column, bool descending, int page_size)
+{
+    if (keeps_rows(db, where)) {
+        const ListCount r = keep(db, source, where, order_column, descending, page_size);
+        if (r.ok) {
+            app_state().last_total_record_count = int(r.count);
+            return r;
+        }
+    }
+    // Without conditions, or when the rows could not be kept (a statement
+    // of the connection still reading holds the temporary store): counted
+    // and paged directly.
+    release();
+    return count_list(db, source, where, {}, page_size);
+}
+
+Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                             int page_size, int page, ListModel *model) const
+{
+    const PageWindow w = page_window(page_size, page);
+    BuiltSql b;
+    b.sql = join_back_sql(source, visible, QStringLiteral("[分页].[位置] AS [序号], "),
+                          QStringLiteral("temp.") + quote_identifier(table_),
+                          QStringLiteral("[分页].[位置] BETWEEN ? AND ?"))
+        + QStringLiteral(" ORDER BY [分页].[位置]");
+    b.params << w.first + 1 << w.first + w.take;
+    QSqlQuery q(db);
+    QString error;
+    if (!run(q, db, b, &error))
+        return Outcome::failure(error);
+    model->load(q, page_fields(source, visible));
+    return Outcome::success();
+}
+
+Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                             const SqlPart &where, const QString &order_column, bool descending, int page_size,
+                             int page, ListModel *model, qint64 known_count)
+{
+    if (keeps_rows(db, where)) {
+        const bool current = kept_ && kept_for_ == signature(db, source, where, order_column, descending);
+        if (current && load_kept(db, source, visible, page_size, page, model))
+            return Outcome::success();
+        // Another order, or the kept rows went with their connection: keep them anew.
+        if (keep(db, source, where, order_column, descending, page_size).ok
+            && load_kept(db, source, visible, page_size, page, model))
+            return Outcome::success();
+    }
+    release();
+    QString error;
+    if (!run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model, &error,
+                         known_count))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 } // namespace manudesk

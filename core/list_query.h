@@ -1,10 +1,12 @@
 #pragma once
 // The paged list query behind every list window: the whitelist of columns a
 // list may show, search, sort and filter on, the WHERE conditions built from
-// the search state, the page query (ROW_NUMBER in a derived table) and the one
-// aggregate query that gives the row count and the money totals.
+// the search state, the page query (the page's identities read in the sort
+// order, joined back), the one aggregate query that gives the row count and
+// the money totals, and the pager that keeps a filtered list's rows in order.
 
 #include "core/db.h"
+#include "core/outcome.h"
 
 #include <QDate>
 #include <QHash>
@@ -164,5 +166,57 @@ bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QSt
                      const SqlPart &where, const QString &order_column, bool descending,
                      int page_size, int page, ListModel *model, QString *error = nullptr,
                      qint64 known_count = -1);
+
+// The query and page steps of one list window. Where the list has
+// conditions, SQLite would test row after row along the sort order's index
+// to find a deep page (a keyword can use no index at all), so the query step
+// keeps the matching rows' identities in the list's order in a temporary
+// table of the connection, numbered by their place, and counts them in the
+// same pass; a page step then joins its rows by place, at any depth. The
+// table lives in SQLite's temporary store (a file), so the process does not
+// grow with the list. It is rebuilt by every query step and refresh (other
+// clients' changes show then, as the count does) and dropped with the pager.
+// A list without conditions, and every list on SQL Server, is paged through
+// the sort order directly (build_page_sql).
+class ListPager {
+public:
+    ListPager();
+    ~ListPager();
+    ListPager(const ListPager &) = delete;
+    ListPager &operator=(const ListPager &) = delete;
+
+    // Query step: the row count of the conditions (stored in
+    // last_total_record_count), keeping their rows where that is done.
+    ListCount count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                    const QString &order_column, bool descending, int page_size);
+    // Page step: one page into the model, 序号 first. Kept rows are read by
+    // their place, and 序号 is that place: a kept row deleted meanwhile
+    // leaves a gap, never a wrong number. Kept rows of another query (the
+    // sort changed since the query step, the connection was opened afresh)
+    // are kept anew first. `known_count`: the count of the query step, or -1.
+    Outcome load_page(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                      const SqlPart &where, const QString &order_column, bool descending, int page_size,
+                      int page, ListModel *model, qint64 known_count = -1);
+    // Drops the kept rows (the list closes).
+    void release();
+    // Whether this query is paged through kept rows.
+    static bool keeps_rows(const QSqlDatabase &db, const SqlPart &where);
+    // Whether rows are kept now.
+    bool holds_rows() const { return kept_; }
+
+private:
+    QString signature(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                      const QString &order_column, bool descending) const;
+    ListCount keep(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                   const QString &order_column, bool descending, int page_size);
+    Outcome load_kept(const QSqlDatabase &db, const ListSource &source, const QStringList &visible, int page_size,
+                      int page, ListModel *model) const;
+
+    QString table_;               // the temporary table, one per pager
+    QString connection_;          // the connection it lives on
+    QString kept_for_;            // signature of the query whose rows it keeps
+    QString layout_;              // connection handle and key count of the table made, empty: none
+    bool kept_ = false;
+};
 
 } // namespace manudesk

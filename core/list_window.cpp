@@ -493,8 +493,11 @@ void ListWindow::refresh_list_page()
         close();
         return;
     }
-    // One aggregate query for the count; the totals row sums the page shown.
-    const ListCount n = count_list(SharedDatabase::db(), current_source_, where_, QStringList(), page_size_);
+    // One pass for the count (keeping a filtered list's rows); the totals
+    // row sums the page shown.
+    read_sort_settings();
+    const ListCount n = pager_.count(SharedDatabase::db(), current_source_, where_, order_column_, descending_,
+                                     page_size_);
     if (!n.ok) {
         last_error_ = n.error;
         Dialogs::warning(this, n.error);
@@ -509,12 +512,11 @@ void ListWindow::refresh_list_page()
 void ListWindow::load_page()
 {
     read_sort_settings();
-    QString error;
     // The count of the query step lets a page near the end be read from the end.
-    if (!run_paged_query(SharedDatabase::db(), current_source_, visible_, where_, order_column_, descending_,
-                         page_size_, page_, model_, &error, count_)) {
-        last_error_ = error;
-    }
+    const Outcome loaded = pager_.load_page(SharedDatabase::db(), current_source_, visible_, where_, order_column_,
+                                            descending_, page_size_, page_, model_, count_);
+    if (!loaded)
+        last_error_ = loaded.message;
     model_->compute_totals_from_rows();
     apply_standard_column_widths(grid_);
     apply_saved_column_widths();
@@ -868,6 +870,7 @@ void ListWindow::showEvent(QShowEvent *event)
 void ListWindow::closeEvent(QCloseEvent *event)
 {
     mode_ = SearchMode::None;
+    pager_.release();
     QWidget::closeEvent(event);
 }
 

@@ -230,6 +230,7 @@ private:
     QDate start_, end_;
     QStringList visible_;
     SqlPart where_;
+    ListPager pager_;
     ListSource current_source_;
     QString order_column_;
     bool descending_ = false;

@@ -171,6 +171,18 @@ qlonglong Row::whole(const QString &column) const
     return t.ok ? t.value : 0;
 }
 
+TableDef local_table(const QString &name, const QString &key, QList<ColumnDef> columns, const QString &identity)
+{
+    TableDef t;
+    t.name = name;
+    t.key = key;
+    t.identity = identity;
+    if (!identity.isEmpty())
+        columns.prepend({identity, ColumnKind::Identity});
+    t.columns = std::move(columns);
+    return t;
+}
+
 Outcome check_row_columns(const TableDef &table, const RowValues &values)
 {
     if (values.isEmpty())
@@ -196,6 +208,9 @@ RowWrite insert_row(const QSqlDatabase &db, const TableDef &table, const RowValu
         return failed_write(checked);
     RowWrite w;
     if (exec_insert(db, table, values, &w)) {
+        // A table keyed by its identity: the new identity is the key.
+        if (!table.key.isEmpty() && table.key == table.identity && w.identity.isValid())
+            w.key = w.identity.toString();
         for (const auto &[name, value] : values) {
             if (name == table.key)
                 w.key = value.toString();

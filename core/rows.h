@@ -13,14 +13,13 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
 #include <functional>
-
-class QSqlRecord;
 
 namespace manudesk {
 
@@ -31,7 +30,7 @@ using RowValues = QList<QPair<QString, QVariant>>;
 
 // What a write did.
 struct RowWrite : Outcome {
-    QString key;            // the row's key (the new one when it was generated)
+    QString key;            // the row's key (a generated one, or the identity of a table keyed by it)
     QVariant identity;      // a new row's identity, when the driver tells it
     int changed = 0;        // rows written
     bool key_taken = false; // refused by a UNIQUE index (the key is in use)
@@ -63,6 +62,10 @@ private:
     QStringList columns_;
     QVariantList values_;
 };
+
+// The definition of a table outside the registry (a local store's), so its
+// rows go through the same checks. `identity` names its identity column, if any.
+TableDef local_table(const QString &name, const QString &key, QList<ColumnDef> columns, const QString &identity = {});
 
 // Refuses an empty list, a column the table does not have, one named twice,
 // and the identity (the database numbers it).

@@ -283,15 +283,44 @@ const QList<IndexDef> &schema_indexes()
     return indexes;
 }
 
-QString create_secondary_index_statement(const IndexDef &index)
+namespace {
+
+QString secondary_index_name(const IndexDef &index)
+{
+    return QStringLiteral("IX_") + index.table + QLatin1Char('_') + index.columns.join(QLatin1Char('_'));
+}
+
+} // namespace
+
+QString create_secondary_index_statement(const IndexDef &index, bool if_not_exists)
 {
     QStringList cols;
     for (const QString &c : index.columns)
         cols << quote_identifier(c);
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-        .arg(quote_identifier(QStringLiteral("IX_") + index.table + QLatin1Char('_')
-                              + index.columns.join(QLatin1Char('_'))),
-             quote_identifier(index.table), cols.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
+        .arg(if_not_exists ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             quote_identifier(secondary_index_name(index)), quote_identifier(index.table),
+             cols.join(QStringLiteral(", ")));
+}
+
+Outcome add_missing_indexes(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type] = 'index'")))
+        return Outcome::failure(q.lastError().text());
+    QSet<QString> present;
+    while (q.next())
+        present.insert(q.value(0).toString());
+    q.finish();
+    Outcome out = Outcome::success();
+    for (const IndexDef &i : schema_indexes()) {
+        if (present.contains(secondary_index_name(i)))
+            continue;
+        // IF NOT EXISTS: another client may be adding it at the same time.
+        if (!q.exec(create_secondary_index_statement(i, true)) && out.ok)
+            out = Outcome::failure(secondary_index_name(i) + QStringLiteral(": ") + q.lastError().text());
+    }
+    return out;
 }
 
 QStringList schema_statements(DatabaseKind kind)

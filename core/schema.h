@@ -4,6 +4,7 @@
 // both dialects and creates and seeds a new embedded database.
 
 #include "core/db.h"
+#include "core/outcome.h"
 
 #include <QList>
 #include <QString>
@@ -50,7 +51,7 @@ struct IndexDef {
     QStringList columns;
 };
 const QList<IndexDef> &schema_indexes();
-QString create_secondary_index_statement(const IndexDef &index);
+QString create_secondary_index_statement(const IndexDef &index, bool if_not_exists = false);
 
 // DDL script of a dialect: CREATE TABLE for every table, then the indexes.
 QString schema_ddl(DatabaseKind kind);
@@ -65,6 +66,10 @@ bool seed_database(const QSqlDatabase &db, const QString &admin_password, QStrin
 // Creates a new embedded database file at path (must not exist) with schema and seed.
 bool create_embedded_database(const QString &path, const QString &admin_password,
                               QString *error = nullptr);
+// Adds the plain indexes an embedded file made before they existed lacks
+// (SQLite). Each runs on its own; the first failure is reported, the
+// others are still tried.
+Outcome add_missing_indexes(const QSqlDatabase &db);
 // True when an open database has every table of the registry.
 bool looks_like_manudesk_database(const QSqlDatabase &db, QString *missing = nullptr);
 

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/pricing.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -16,8 +17,8 @@ bool write_commission(const QSqlDatabase &db, const QString &article, double com
     const double payable = commission + in.page_fee_due + in.writing_fee_due + in.refund_due;
     return exec_sql(db,
                     QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ?, [应交款合计] = ? WHERE [文章编号] = ?"),
-                    {commission, payable, article}, error)
-        && settle_article_money(db, article, error);
+                    {commission, payable, article}, error) &&
+           settle_article_money(db, article, error);
 }
 
 } // namespace
@@ -27,49 +28,49 @@ QString commission_base_for(const QString &method)
     return method == commission_texts::kMargin ? commission_texts::kMarginBase : commission_texts::kPercentageBase;
 }
 
-CommissionRule load_commission_rule(const QSqlDatabase &db, bool *found, bool *ok, QString *error)
+Fetched<CommissionRule> load_commission_rule(const QSqlDatabase &db)
 {
-    CommissionRule r;
-    if (found)
-        *found = false;
-    if (ok)
-        *ok = true;
     Sql q(db);
     if (!q.exec(dialect_of(db).first_row(
-            QStringLiteral("SELECT [提成方式],[基数来源],[提成百分比] FROM [员工文稿提成规则表]")))) {
-        if (ok)
-            *ok = false;
-        if (error)
-            *error = q.error_text();
-        return r;
-    }
-    if (q.next()) {
-        if (found)
-            *found = true;
-        r.提成方式 = q.value(0).toString();
-        r.基数来源 = q.value(1).toString();
-        r.提成百分比 = q.value(2).toDouble();
-    }
-    return r;
+            QStringLiteral("SELECT [提成方式],[基数来源],[提成百分比] FROM [员工文稿提成规则表]"))))
+        return Fetched<CommissionRule>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<CommissionRule>::missing();
+    const Row row = Row::from_record(q.query().record());
+    CommissionRule r;
+    r.提成方式 = row.text(QStringLiteral("提成方式"));
+    r.基数来源 = row.text(QStringLiteral("基数来源"));
+    r.提成百分比 = row.amount(QStringLiteral("提成百分比"));
+    return Fetched<CommissionRule>::found(r);
 }
 
-bool save_commission_rule(const QSqlDatabase &db, const CommissionRule &rule, QString *error)
+Outcome save_commission_rule(const QSqlDatabase &db, const CommissionRule &rule)
 {
     Transaction tx(db);
     bool ok = true;
-    const qint64 rows = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [员工文稿提成规则表]"), {}, &ok, error)
-                            .toLongLong();
+    QString error;
+    const qint64 rows =
+        query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [员工文稿提成规则表]"), {}, &ok, &error).toLongLong();
     if (!ok)
-        return false;
-    const QVariantList values{rule.提成方式, rule.基数来源, rule.提成百分比};
+        return Outcome::failure(error);
     // The table has one row and no key: every row is the rule.
-    const QString sql = rows > 0
-        ? QStringLiteral("UPDATE [员工文稿提成规则表] SET [提成方式] = ?, [基数来源] = ?, [提成百分比] = ?")
-        : QStringLiteral("INSERT INTO [员工文稿提成规则表] ([提成方式],[基数来源],[提成百分比]) VALUES (?,?,?)");
-    if (!exec_sql(db, sql, values, error) || !tx.commit(error))
-        return false;
+    if (rows > 0) {
+        if (!exec_sql(
+                db, QStringLiteral("UPDATE [员工文稿提成规则表] SET [提成方式] = ?, [基数来源] = ?, [提成百分比] = ?"),
+                {rule.提成方式, rule.基数来源, rule.提成百分比}, &error))
+            return Outcome::failure(error);
+    } else {
+        const RowWrite w = insert_row(db, QStringLiteral("员工文稿提成规则表"),
+                                      {{QStringLiteral("提成方式"), rule.提成方式},
+                                       {QStringLiteral("基数来源"), rule.基数来源},
+                                       {QStringLiteral("提成百分比"), rule.提成百分比}});
+        if (!w.ok)
+            return Outcome::failure(w.message);
+    }
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
     app_state().commission_rule = rule;
-    return true;
+    return Outcome::success();
 }
 
 CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStringList &articles,
@@ -79,36 +80,31 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
     CommissionBatchResult r;
     const auto method = commission_method(method_text);
     const double percentage = money_from_text(percentage_text);
-    Transaction tx(db);
     int done = 0;
-    for (const QString &a : articles) {
+    const Outcome batch = run_batch(db, articles, [&](const QString &a) {
         if (method) {
             CommissionInputs in;
             bool found = false;
             QString error;
-            if (!read_commission_inputs(db, a, &in, &found, &error)) {
-                r.message = commission_texts::kBatchFailed + error;
-                return r;
-            }
+            if (!read_commission_inputs(db, a, &in, &found, &error))
+                return Outcome::failure(error);
             if (!found) {
                 ++r.skipped;
             } else {
                 const double c = commission_amount(*method, in, percentage);
-                if (!write_commission(db, a, c, in, &error)) {
-                    r.message = commission_texts::kBatchFailed + error;
-                    return r;
-                }
+                if (!write_commission(db, a, c, in, &error))
+                    return Outcome::failure(error);
                 ++r.written;
             }
         }
         ++done;
         if (progress)
             progress(done, int(articles.size()));
-    }
-    QString error;
-    if (!tx.commit(&error)) {
+        return Outcome::success();
+    });
+    if (!batch) {
         r.written = 0;
-        r.message = commission_texts::kBatchFailed + error;
+        r.message = commission_texts::kBatchFailed + batch.message;
         return r;
     }
     r.ok = true;
@@ -116,33 +112,21 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
     return r;
 }
 
-SingleCommission load_single_commission(const QSqlDatabase &db, const QString &article, bool *ok, QString *error)
+Fetched<SingleCommission> load_single_commission(const QSqlDatabase &db, const QString &article)
 {
+    const QString page_fees = QStringLiteral("版费合计"), writing_fees = QStringLiteral("代写费合计"),
+                  commission = QStringLiteral("应付员工提成");
+    const auto f = read_article_figures(db, article, {page_fees, writing_fees, commission});
+    if (!f.ok())
+        return Fetched<SingleCommission>::failed(f.error);
+    if (!f.has_value())
+        return Fetched<SingleCommission>::missing();
     SingleCommission s;
-    if (ok)
-        *ok = true;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章编号],[文章标题],[作者姓名],[推荐人],[收稿人],[版费合计],[代写费合计],"
-                               "[应付员工提成] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article})) {
-        if (ok)
-            *ok = false;
-        if (error)
-            *error = q.error_text();
-        return s;
-    }
-    if (!q.next())
-        return s;
-    s.found = true;
-    s.number = q.value(0).toString();
-    s.title = q.value(1).toString();
-    s.author = q.value(2).toString();
-    s.referrer = q.value(3).toString();
-    s.receiver = q.value(4).toString();
-    s.page_fee_total = q.value(5).toDouble();
-    s.writing_fee_total = q.value(6).toDouble();
-    s.commission = q.value(7).toDouble();
-    return s;
+    static_cast<ArticleHeading &>(s) = f->heading;
+    s.page_fee_total = f->amounts.value(page_fees);
+    s.writing_fee_total = f->amounts.value(writing_fees);
+    s.commission = f->amounts.value(commission);
+    return Fetched<SingleCommission>::found(s);
 }
 
 CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QString &article, const QString &amount_text)
@@ -161,8 +145,8 @@ CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QStrin
     QString error;
     // The owed amounts are read now, not kept from the opening: another
     // window may have changed them meanwhile.
-    if (!read_commission_inputs(db, article, &in, &found, &error) || !found
-        || !write_commission(db, article, amount, in, &error) || !tx.commit(&error)) {
+    if (!read_commission_inputs(db, article, &in, &found, &error) || !found ||
+        !write_commission(db, article, amount, in, &error) || !tx.commit(&error)) {
         r.message = commission_texts::kSaveFailed;
         return r;
     }

@@ -3,6 +3,8 @@
 // margin or percentage method, and a commission typed for one manuscript.
 
 #include "core/app_state.h"
+#include "core/outcome.h"
+#include "finance/statement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -29,44 +31,36 @@ inline const QString kSaveFailed = QStringLiteral("提成保存失败！");
 // 基数来源 that goes with a method: the margin's base, else the percentage's.
 QString commission_base_for(const QString &method);
 
-// The first row of 员工文稿提成规则表; *found false when the table is empty.
-CommissionRule load_commission_rule(const QSqlDatabase &db, bool *found = nullptr, bool *ok = nullptr,
-                                    QString *error = nullptr);
+// The first row of 员工文稿提成规则表; missing when the table is empty.
+Fetched<CommissionRule> load_commission_rule(const QSqlDatabase &db);
 // Writes the rule into the one row (creating it when the table is empty)
 // and, when that succeeded, into app_state().commission_rule.
-bool save_commission_rule(const QSqlDatabase &db, const CommissionRule &rule, QString *error = nullptr);
+Outcome save_commission_rule(const QSqlDatabase &db, const CommissionRule &rule);
 
-struct CommissionBatchResult {
-    bool ok = false;
-    int written = 0;      // manuscripts given a commission
-    int skipped = 0;      // numbers that name no manuscript
-    QString message;
+struct CommissionBatchResult : Outcome {
+    int written = 0; // manuscripts given a commission
+    int skipped = 0; // numbers that name no manuscript
 };
 
 // Computes, writes (应付员工提成, 应交款合计) and recomputes each manuscript by
 // the method named; the whole batch in one transaction. Any other method
 // text changes nothing. `progress` gets (done, total) after each manuscript.
-CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStringList &articles,
-                                            const QString &method, const QString &percentage_text,
+CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStringList &articles, const QString &method,
+                                            const QString &percentage_text,
                                             const std::function<void(int, int)> &progress = {});
 
-struct SingleCommission {
-    bool found = false;
-    QString number, title, author, referrer, receiver;
-    double page_fee_total = 0;     // 版费合计
-    double writing_fee_total = 0;  // 代写费合计
-    double commission = 0;         // 应付员工提成
+struct SingleCommission : ArticleHeading {
+    double page_fee_total = 0;    // 版费合计
+    double writing_fee_total = 0; // 代写费合计
+    double commission = 0;        // 应付员工提成
 };
-SingleCommission load_single_commission(const QSqlDatabase &db, const QString &article, bool *ok = nullptr,
-                                        QString *error = nullptr);
+// Missing for an unknown number.
+Fetched<SingleCommission> load_single_commission(const QSqlDatabase &db, const QString &article);
 
-struct CommissionSaveResult {
-    bool ok = false;
-    bool refused = false;   // the amount check failed; nothing written
-    QString message;
+struct CommissionSaveResult : Outcome {
+    bool refused = false; // the amount check failed; nothing written
 };
 // Writes a typed commission of one manuscript and recomputes it.
-CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QString &article,
-                                            const QString &amount_text);
+CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QString &article, const QString &amount_text);
 
 } // namespace manudesk

@@ -53,12 +53,11 @@ CommissionRuleWindow::CommissionRuleWindow(QWidget *parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &CommissionRuleWindow::save);
     if (!SharedDatabase::ensure_open())
         return;
-    bool found = false;
-    const CommissionRule r = load_commission_rule(SharedDatabase::db(), &found);
-    if (found) {
-        method_->setCurrentText(r.提成方式);
-        base_->setCurrentText(r.基数来源);
-        percentage_->setText(money_text(r.提成百分比));
+    const auto r = load_commission_rule(SharedDatabase::db());
+    if (r.has_value()) {
+        method_->setCurrentText(r->提成方式);
+        base_->setCurrentText(r->基数来源);
+        percentage_->setText(money_text(r->提成百分比));
     }
 }
 
@@ -69,8 +68,12 @@ void CommissionRuleWindow::save()
     r.基数来源 = base_->currentText();
     r.提成百分比 = money_from_text(percentage_->text());
     QString error;
-    if (!SharedDatabase::ensure_open(&error) || !save_commission_rule(SharedDatabase::db(), r, &error)) {
+    if (!SharedDatabase::ensure_open(&error)) {
         Dialogs::critical(this, commission_texts::kRuleFailed + error);
+        return;
+    }
+    if (const Outcome saved = save_commission_rule(SharedDatabase::db(), r); !saved) {
+        Dialogs::critical(this, commission_texts::kRuleFailed + saved.message);
         return;
     }
     Dialogs::information(this, commission_texts::kRuleSaved);
@@ -140,8 +143,9 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
     connect(save_button, &QPushButton::clicked, this, &SingleCommissionWindow::save);
     if (!SharedDatabase::ensure_open())
         return;
-    const SingleCommission s = load_single_commission(SharedDatabase::db(), article_);
-    if (s.found) {
+    const auto found = load_single_commission(SharedDatabase::db(), article_);
+    if (found.has_value()) {
+        const SingleCommission &s = *found;
         const QStringList texts = {s.number, s.title, s.author, s.referrer, s.receiver, money_text(s.page_fee_total),
                                    money_text(s.writing_fee_total)};
         for (int i = 0; i < texts.size(); ++i)

@@ -123,13 +123,11 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         failed_ = true;
         return;
     }
-    bool ok = true;
-    QString error;
-    const auto e = load_entry(SharedDatabase::db(), entry_number_, &ok, &error);
-    if (!ok)
-        Dialogs::warning(this, error);
+    const auto e = load_entry(SharedDatabase::db(), entry_number_);
+    if (!e.ok())
+        Dialogs::warning(this, e.error);
     box(QStringLiteral("编辑框_总账编号"))->setText(entry_number_);
-    if (e) {
+    if (e.has_value()) {
         box(QStringLiteral("编辑框_账务责任人"))->setText(e->responsible);
         box(QStringLiteral("编辑框_记账人"))->setText(e->bookkeeper);
         box(QStringLiteral("编辑框_本方联系人"))->setText(e->own_contact);
@@ -182,12 +180,10 @@ void DetailEditorWindow::new_detail()
 void DetailEditorWindow::load_the_detail()
 {
     modify_button_->setEnabled(false);
-    bool ok = true;
-    QString error;
-    const auto d = load_detail(SharedDatabase::db(), detail_number_, &ok, &error);
-    if (!ok)
-        Dialogs::warning(this, error);
-    if (!d) {
+    const auto d = load_detail(SharedDatabase::db(), detail_number_);
+    if (!d.ok())
+        Dialogs::warning(this, d.error);
+    if (!d.has_value()) {
         set_detail_editable(false);
         return;
     }
@@ -217,7 +213,7 @@ double DetailEditorWindow::money(const char *name) const
 
 DetailSums DetailEditorWindow::stored_sums() const
 {
-    return entry_detail_sums(SharedDatabase::db(), entry_number_);
+    return entry_detail_sums(SharedDatabase::db(), entry_number_).value_or({});
 }
 
 // The entry amount shown follows the details only as far as the booked
@@ -284,14 +280,12 @@ void DetailEditorWindow::save()
         close();
         return;
     }
-    bool ok = true;
-    QString error;
-    const DetailSums sums = entry_detail_sums(SharedDatabase::db(), entry_number_, &ok, &error);
-    if (!ok) {
-        Dialogs::warning(this, error);
+    const auto sums = entry_detail_sums(SharedDatabase::db(), entry_number_);
+    if (!sums.ok()) {
+        Dialogs::warning(this, sums.error);
         return;
     }
-    const SaveCheck c = check_detail_save(e, sums);
+    const SaveCheck c = check_detail_save(e, *sums);
     if (c.outcome != SaveCheck::Ok) {
         Dialogs::information(this, c.message);
         return;

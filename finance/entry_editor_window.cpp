@@ -138,12 +138,10 @@ void EntryEditorWindow::load_entry_fields()
         close();
         return;
     }
-    bool ok = true;
-    QString error;
-    const auto e = load_entry(SharedDatabase::db(), entry_number_, &ok, &error);
-    if (!ok)
-        Dialogs::warning(this, error);
-    if (e) {
+    const auto e = load_entry(SharedDatabase::db(), entry_number_);
+    if (!e.ok())
+        Dialogs::warning(this, e.error);
+    if (e.has_value()) {
         fill_boxes(*e);
         booked_amount_ = income_side_ ? e->income : e->expense;
     }
@@ -161,11 +159,10 @@ double EntryEditorWindow::amount_for_total(double total) const
 
 void EntryEditorWindow::load_details()
 {
-    bool ok = true;
-    QString error;
-    const QList<DetailLine> l = load_entry_lines(SharedDatabase::db(), entry_number_, income_side_, &ok, &error);
-    if (!ok)
-        Dialogs::warning(this, error);
+    const auto read = load_entry_lines(SharedDatabase::db(), entry_number_, income_side_);
+    if (!read.ok())
+        Dialogs::warning(this, read.error);
+    const QList<DetailLine> l = read.value_or({});
     locked_rows_ = int(l.size());
     set_lines(l, headers(), QStringLiteral("合计"));
     stored_rows_ = int(l.size());
@@ -206,13 +203,11 @@ void EntryEditorWindow::add_picked(const QStringList &articles, const QString &c
         present << l.article;
     QStringList skipped;
     const QStringList fresh = fresh_articles(articles, present, &skipped);
-    bool ok = true;
-    QString error;
-    const QList<DetailLine> l = picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), fresh,
-                                             unsettled_kind(category), income_side_, &ok, &error);
-    if (!ok)
-        Dialogs::warning(this, error);
-    append_lines(l);
+    const auto picked = picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), fresh,
+                                     unsettled_kind(category), income_side_);
+    if (!picked.ok())
+        Dialogs::warning(this, picked.error);
+    append_lines(picked.value_or({}));
     total_step();
     if (!skipped.isEmpty())
         Dialogs::information(this, skipped_articles_notice(skipped));

@@ -1,8 +1,9 @@
 #include "finance/ledger.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -13,22 +14,8 @@ namespace {
 
 const QString kMx = QStringLiteral("MX");
 
-QString err_text(const Sql &q)
-{
-    return q.error_text();
-}
-
-void set_error(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
-void set_ok(bool *ok, bool value)
-{
-    if (ok)
-        *ok = value;
-}
+const QString kEntries = QStringLiteral("财务总账收支表");
+const QString kDetails = QStringLiteral("文稿财务明细表");
 
 // The digits after the last "MX" of a detail number, empty when none.
 QString detail_tail(const QString &number)
@@ -41,63 +28,85 @@ QString detail_tail(const QString &number)
     return digits.match(tail).hasMatch() ? tail : QString();
 }
 
-bool insert_entry_row(const QSqlDatabase &db, const QString &key, const LedgerEntry &e, QSqlError *err)
+RowValues entry_values(const LedgerEntry &e)
 {
-    Sql q(db);
-    const bool ok = q.exec(
-        QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[账务责任人],[记账人],[本方联系人],[本方账户],"
-                       "[对方联系人],[对方账户],[转账方式],[摘要],[收入],[支出],[发生时间]) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {key, e.responsible, e.bookkeeper, e.own_contact, e.own_account, e.counterparty, e.counterparty_account,
-         e.transfer_method, e.summary, e.income, e.expense, dialect_of(db).bind_date(e.occurred)});
-    if (!ok && err)
-        *err = q.error();
-    return ok;
+    return {{QStringLiteral("账务责任人"), e.responsible},
+            {QStringLiteral("记账人"), e.bookkeeper},
+            {QStringLiteral("本方联系人"), e.own_contact},
+            {QStringLiteral("本方账户"), e.own_account},
+            {QStringLiteral("对方联系人"), e.counterparty},
+            {QStringLiteral("对方账户"), e.counterparty_account},
+            {QStringLiteral("转账方式"), e.transfer_method},
+            {QStringLiteral("摘要"), e.summary},
+            {QStringLiteral("收入"), e.income},
+            {QStringLiteral("支出"), e.expense},
+            {QStringLiteral("发生时间"), e.occurred}};
 }
 
-bool insert_detail_row(const QSqlDatabase &db, const QString &entry, const QString &key, const QString &article,
-                       double income, double expense, const QString &reason, QSqlError *err)
+LedgerEntry entry_of(const Row &r)
 {
-    Sql q(db);
-    const bool ok = q.exec(QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],"
-                                          "[转账事由]) VALUES (?,?,?,?,?,?)"),
-                           {entry, key, article, income, expense, reason});
-    if (!ok && err)
-        *err = q.error();
-    return ok;
+    LedgerEntry e;
+    e.number = r.text(QStringLiteral("总账编号"));
+    e.responsible = r.text(QStringLiteral("账务责任人"));
+    e.bookkeeper = r.text(QStringLiteral("记账人"));
+    e.own_contact = r.text(QStringLiteral("本方联系人"));
+    e.own_account = r.text(QStringLiteral("本方账户"));
+    e.counterparty = r.text(QStringLiteral("对方联系人"));
+    e.counterparty_account = r.text(QStringLiteral("对方账户"));
+    e.transfer_method = r.text(QStringLiteral("转账方式"));
+    e.summary = r.text(QStringLiteral("摘要"));
+    e.income = r.amount(QStringLiteral("收入"));
+    e.expense = r.amount(QStringLiteral("支出"));
+    e.occurred = r.date(QStringLiteral("发生时间"));
+    return e;
+}
+
+StoredDetail detail_of(const Row &r)
+{
+    StoredDetail d;
+    d.entry = r.text(QStringLiteral("总账编号"));
+    d.number = r.text(QStringLiteral("明细编号"));
+    d.article = r.text(QStringLiteral("文章编号"));
+    d.income = r.amount(QStringLiteral("收入"));
+    d.expense = r.amount(QStringLiteral("支出"));
+    d.reason = r.text(QStringLiteral("转账事由"));
+    return d;
+}
+
+// A read row mapped into its record.
+template <typename T>
+Fetched<T> mapped(const Fetched<Row> &row, T (*map)(const Row &))
+{
+    if (!row.ok())
+        return Fetched<T>::failed(row.error);
+    return row.has_value() ? Fetched<T>::found(map(*row)) : Fetched<T>::missing();
+}
+
+RowValues detail_values(const QString &entry, const QString &article, double income, double expense,
+                        const QString &reason)
+{
+    return {{QStringLiteral("总账编号"), entry},
+            {QStringLiteral("文章编号"), article},
+            {QStringLiteral("收入"), income},
+            {QStringLiteral("支出"), expense},
+            {QStringLiteral("转账事由"), reason}};
 }
 
 // Inserts a detail under the entry: keeps the proposed sequence when it is
 // free, else takes the next free number of the entry.
-bool insert_detail(const QSqlDatabase &db, const QString &entry, const QString &proposed, const QString &article,
-                   double income, double expense, const QString &reason, QString *used, QString *error)
+RowWrite insert_detail(const QSqlDatabase &db, const QString &entry, const QString &proposed, const QString &article,
+                       double income, double expense, const QString &reason)
 {
+    const RowValues values = detail_values(entry, article, income, expense, reason);
     const QString tail = detail_tail(proposed);
     if (!tail.isEmpty()) {
-        const QString key = entry + kMx + tail;
-        QSqlError err;
-        if (insert_detail_row(db, entry, key, article, income, expense, reason, &err)) {
-            if (used)
-                *used = key;
-            return true;
-        }
-        if (!dialect_of(db).is_unique_violation(err)) {
-            set_error(error, user_error_text(err));
-            return false;
-        }
+        RowValues keyed = {{QStringLiteral("明细编号"), entry + kMx + tail}};
+        keyed << values;
+        const RowWrite w = insert_row(db, kDetails, keyed);
+        if (w.ok || !w.key_taken)
+            return w;
     }
-    const KeyResult r = insert_with_new_key(db, key_formats::ledger_detail(entry),
-                                            [&](const QString &key, QSqlError *err) {
-                                                return insert_detail_row(db, entry, key, article, income,
-                                                                         expense, reason, err);
-                                            });
-    if (!r.ok) {
-        set_error(error, r.message);
-        return false;
-    }
-    if (used)
-        *used = r.key;
-    return true;
+    return insert_row_with_new_key(db, kDetails, key_formats::ledger_detail(entry), values);
 }
 
 // Recomputes each manuscript once, in the order given.
@@ -124,12 +133,14 @@ bool insert_lines(const QSqlDatabase &db, const QString &entry, bool income_side
     for (const DetailLine &l : lines) {
         if (progress)
             progress(false, int(r->detail_numbers.size()) + 1);
-        QString used;
         const double income = income_side ? l.amount : 0.0;
         const double expense = income_side ? 0.0 : l.amount;
-        if (!insert_detail(db, entry, l.number, l.article, income, expense, l.reason, &used, &r->message))
+        const RowWrite w = insert_detail(db, entry, l.number, l.article, income, expense, l.reason);
+        if (!w.ok) {
+            r->message = w.message;
             return false;
-        r->detail_numbers << used;
+        }
+        r->detail_numbers << w.key;
         *articles << l.article;
     }
     return true;
@@ -142,26 +153,21 @@ struct ArticleMoneyRow {
     double paid = 0;
 };
 
-std::optional<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QString &article,
-                                                  const MoneyCategory &c, bool *ok, QString *error)
+Fetched<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QString &article, const MoneyCategory &c)
 {
-    Sql q(db);
-    // Column names come from the fixed category table.
-    if (!q.exec(QStringLiteral("SELECT [作者姓名],[收稿人],%1,%2 FROM [文章信息表] WHERE [文章编号] = ?")
-                    .arg(quote_identifier(c.owed_column), quote_identifier(c.paid_column)),
-                {article})) {
-        set_ok(ok, false);
-        set_error(error, err_text(q));
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    ArticleMoneyRow row;
-    row.author = q.value(0).toString();
-    row.receiver = q.value(1).toString();
-    row.owed = q.value(2).toDouble();
-    row.paid = q.value(3).toDouble();
-    return row;
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("文章信息表"), article,
+                 {QStringLiteral("作者姓名"), QStringLiteral("收稿人"), c.owed_column, c.paid_column});
+    if (!row.ok())
+        return Fetched<ArticleMoneyRow>::failed(row.error);
+    if (!row.has_value())
+        return Fetched<ArticleMoneyRow>::missing();
+    ArticleMoneyRow m;
+    m.author = row->text(QStringLiteral("作者姓名"));
+    m.receiver = row->text(QStringLiteral("收稿人"));
+    m.owed = row->amount(c.owed_column);
+    m.paid = row->amount(c.paid_column);
+    return Fetched<ArticleMoneyRow>::found(m);
 }
 
 } // namespace
@@ -180,26 +186,26 @@ LedgerNotifier &LedgerNotifier::instance()
 
 QStringList registration_transfer_methods()
 {
-    return {QStringLiteral("网银转账"), QStringLiteral("银行柜台转账"), QStringLiteral("ATM机转账"),
-            QStringLiteral("支付宝转账"), QStringLiteral("微信转账"), QStringLiteral("财付通转账"),
-            QStringLiteral("现金支付"), QStringLiteral("淘宝店转账"), QStringLiteral("QQ钱包转账"),
+    return {QStringLiteral("网银转账"),    QStringLiteral("银行柜台转账"), QStringLiteral("ATM机转账"),
+            QStringLiteral("支付宝转账"),  QStringLiteral("微信转账"),     QStringLiteral("财付通转账"),
+            QStringLiteral("现金支付"),    QStringLiteral("淘宝店转账"),   QStringLiteral("QQ钱包转账"),
             QStringLiteral("其他方式转账")};
 }
 
 QStringList entry_editor_transfer_methods()
 {
-    return {QStringLiteral("网银转账"), QStringLiteral("银行柜台转账"), QStringLiteral("ATM机转账"),
-            QStringLiteral("支付宝转账"), QStringLiteral("微信转账"), QStringLiteral("财付通转账"),
-            QStringLiteral("现金支付"), QStringLiteral("淘宝店转账"), QStringLiteral("手机银行转账"),
+    return {QStringLiteral("网银转账"),   QStringLiteral("银行柜台转账"), QStringLiteral("ATM机转账"),
+            QStringLiteral("支付宝转账"), QStringLiteral("微信转账"),     QStringLiteral("财付通转账"),
+            QStringLiteral("现金支付"),   QStringLiteral("淘宝店转账"),   QStringLiteral("手机银行转账"),
             QStringLiteral("QQ钱宝支付"), QStringLiteral("其他方式转账")};
 }
 
 QStringList ledger_reasons()
 {
-    return {QStringLiteral("版面费"), QStringLiteral("代写费"), QStringLiteral("代写代发费"),
-            QStringLiteral("中介费"), QStringLiteral("转让费"), QStringLiteral("邮递费"),
+    return {QStringLiteral("版面费"), QStringLiteral("代写费"),     QStringLiteral("代写代发费"),
+            QStringLiteral("中介费"), QStringLiteral("转让费"),     QStringLiteral("邮递费"),
             QStringLiteral("交通费"), QStringLiteral("加班补贴费"), QStringLiteral("劳务费"),
-            QStringLiteral("印刷费"), QStringLiteral("退款"), QStringLiteral("员工提成"),
+            QStringLiteral("印刷费"), QStringLiteral("退款"),       QStringLiteral("员工提成"),
             QStringLiteral("其他费")};
 }
 
@@ -248,115 +254,65 @@ QDateTime parse_ledger_date(const QString &text)
     return read_typed_date(text).value;
 }
 
-std::optional<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number, bool *ok, QString *error)
+Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number)
 {
-    set_ok(ok, true);
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [总账编号],[账务责任人],[记账人],[本方联系人],[本方账户],[对方联系人],[对方账户],"
-                               "[转账方式],[摘要],[收入],[支出],[发生时间] FROM [财务总账收支表] WHERE [总账编号] = ?"),
-                {number})) {
-        set_ok(ok, false);
-        set_error(error, err_text(q));
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    LedgerEntry e;
-    e.number = q.value(0).toString();
-    e.responsible = q.value(1).toString();
-    e.bookkeeper = q.value(2).toString();
-    e.own_contact = q.value(3).toString();
-    e.own_account = q.value(4).toString();
-    e.counterparty = q.value(5).toString();
-    e.counterparty_account = q.value(6).toString();
-    e.transfer_method = q.value(7).toString();
-    e.summary = q.value(8).toString();
-    e.income = q.value(9).toDouble();
-    e.expense = q.value(10).toDouble();
-    e.occurred = read_date(q.value(11));
-    return e;
+    return mapped(read_row(db, kEntries, number), entry_of);
 }
 
-std::optional<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number, bool *ok, QString *error)
+Fetched<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number)
 {
-    set_ok(ok, true);
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由] FROM [文稿财务明细表] "
-                               "WHERE [明细编号] = ?"),
-                {number})) {
-        set_ok(ok, false);
-        set_error(error, err_text(q));
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    StoredDetail d;
-    d.entry = q.value(0).toString();
-    d.number = q.value(1).toString();
-    d.article = q.value(2).toString();
-    d.income = q.value(3).toDouble();
-    d.expense = q.value(4).toDouble();
-    d.reason = q.value(5).toString();
-    return d;
+    return mapped(read_row(db, kDetails, number), detail_of);
 }
 
-DetailSums entry_detail_sums(const QSqlDatabase &db, const QString &entry_number, bool *ok, QString *error)
+Fetched<DetailSums> entry_detail_sums(const QSqlDatabase &db, const QString &entry_number)
 {
-    set_ok(ok, true);
     DetailSums s;
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM([收入]),0), COALESCE(SUM([支出]),0) FROM [文稿财务明细表] "
-                               "WHERE [总账编号] = ?"),
-                {entry_number})) {
-        set_ok(ok, false);
-        set_error(error, err_text(q));
-        return s;
-    }
+    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM([收入]),0) AS [收入], COALESCE(SUM([支出]),0) AS [支出] "
+                               "FROM [文稿财务明细表] WHERE [总账编号] = ?"),
+                {entry_number}))
+        return Fetched<DetailSums>::failed(q.error_text());
     if (q.next()) {
-        s.income = q.value(0).toDouble();
-        s.expense = q.value(1).toDouble();
+        const Row r = Row::from_record(q.query().record());
+        s.income = r.amount(QStringLiteral("收入"));
+        s.expense = r.amount(QStringLiteral("支出"));
     }
-    return s;
+    return Fetched<DetailSums>::found(s);
 }
 
-QList<DetailLine> load_entry_lines(const QSqlDatabase &db, const QString &entry_number, bool income_side, bool *ok,
-                                   QString *error)
+Fetched<QList<DetailLine>> load_entry_lines(const QSqlDatabase &db, const QString &entry_number, bool income_side)
 {
-    set_ok(ok, true);
     QList<DetailLine> out;
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT d.[明细编号], d.[文章编号], a.[作者姓名], a.[收稿人], d.[收入], d.[支出], d.[转账事由] "
-                               "FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
-                               "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]"),
-                {entry_number})) {
-        set_ok(ok, false);
-        set_error(error, err_text(q));
-        return out;
-    }
+    if (!q.exec(QStringLiteral(
+                    "SELECT d.[明细编号], d.[文章编号], a.[作者姓名], a.[收稿人], d.[收入], d.[支出], d.[转账事由] "
+                    "FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
+                    "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]"),
+                {entry_number}))
+        return Fetched<QList<DetailLine>>::failed(q.error_text());
     while (q.next()) {
+        const Row r = Row::from_record(q.query().record());
         DetailLine l;
-        l.number = q.value(0).toString();
-        l.article = q.value(1).toString();
-        l.author = q.value(2).toString();
-        l.receiver = q.value(3).toString();
-        l.amount = income_side ? q.value(4).toDouble() : q.value(5).toDouble();
-        l.reason = q.value(6).toString();
+        l.number = r.text(QStringLiteral("明细编号"));
+        l.article = r.text(QStringLiteral("文章编号"));
+        l.author = r.text(QStringLiteral("作者姓名"));
+        l.receiver = r.text(QStringLiteral("收稿人"));
+        l.amount = r.amount(income_side ? QStringLiteral("收入") : QStringLiteral("支出"));
+        l.reason = r.text(QStringLiteral("转账事由"));
         out << l;
     }
-    return out;
+    return Fetched<QList<DetailLine>>::found(out);
 }
 
-QList<DetailLine> registration_lines(const QSqlDatabase &db, const QString &entry_number, const QStringList &articles,
-                                     MoneyKind kind, bool *ok, QString *error)
+Fetched<QList<DetailLine>> registration_lines(const QSqlDatabase &db, const QString &entry_number,
+                                              const QStringList &articles, MoneyKind kind)
 {
-    return picked_lines(db, entry_number, QString(), articles, kind, money_category(kind).income, ok, error);
+    return picked_lines(db, entry_number, QString(), articles, kind, money_category(kind).income);
 }
 
-QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_number, const QString &last_number,
-                               const QStringList &articles, MoneyKind kind, bool income_side, bool *ok,
-                               QString *error)
+Fetched<QList<DetailLine>> picked_lines(const QSqlDatabase &db, const QString &entry_number, const QString &last_number,
+                                        const QStringList &articles, MoneyKind kind, bool income_side)
 {
-    set_ok(ok, true);
     QList<DetailLine> out;
     const MoneyCategory &c = money_category(income_side ? MoneyKind::Receipt : kind);
     const QString reason = money_category(kind).reason;
@@ -364,14 +320,11 @@ QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_numb
     // A manuscript is booked once per entry: a second line would book its
     // whole open amount again.
     for (const QString &a : fresh_articles(articles, {})) {
-        bool read_ok = true;
-        const auto row = read_article_money(db, a, c, &read_ok, error);
-        if (!read_ok) {
-            set_ok(ok, false);
-            return out;
-        }
-        if (!row)
-            continue;   // gone since it was ticked: nothing to book for it
+        const auto row = read_article_money(db, a, c);
+        if (!row.ok())
+            return Fetched<QList<DetailLine>>::failed(row.error);
+        if (!row.has_value())
+            continue; // gone since it was ticked: nothing to book for it
         DetailLine l;
         l.number = next_grid_detail_number(entry_number, last);
         last = l.number;
@@ -382,7 +335,7 @@ QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_numb
         l.reason = reason;
         out << l;
     }
-    return out;
+    return Fetched<QList<DetailLine>>::found(out);
 }
 
 QStringList fresh_articles(const QStringList &picked, const QStringList &present, QStringList *skipped)
@@ -454,10 +407,11 @@ void remember_counterparty_account(const QString &account)
 
 QString recall_counterparty_account(const QSqlDatabase &db, const QString &counterparty)
 {
-    return query_scalar(db,
-                        dialect_of(db).first_row(QStringLiteral("SELECT [对方账户] FROM [财务总账收支表] WHERE [对方联系人] = ? "
-                                                                "ORDER BY [总账ID] DESC")),
-                        {counterparty})
+    return query_scalar(
+               db,
+               dialect_of(db).first_row(QStringLiteral("SELECT [对方账户] FROM [财务总账收支表] WHERE [对方联系人] = ? "
+                                                       "ORDER BY [总账ID] DESC")),
+               {counterparty})
         .toString();
 }
 
@@ -494,16 +448,19 @@ SaveCheck check_entry_editor_save(bool income_side, double amount, const QString
             return {SaveCheck::Refuse, QStringLiteral("明细合计值不能大于总账收入金额，请核对！")};
         if (amount - detail_total > kMoneyTolerance)
             return {SaveCheck::Ask,
-                    QStringLiteral("明细合计值 小于 总账收入金额，是否存在不需要记录明细的账目？如果是，点【确认】继续保存，"
-                                   "如果需要修改调整，请点【取消】！")};
+                    QStringLiteral(
+                        "明细合计值 小于 总账收入金额，是否存在不需要记录明细的账目？如果是，点【确认】继续保存，"
+                        "如果需要修改调整，请点【取消】！")};
         return {};
     }
     if (detail_total - amount > kMoneyTolerance)
         return {SaveCheck::Refuse, QStringLiteral("明细账支出合计不能大于总账支出金额！")};
     if (amount - detail_total > kMoneyTolerance)
-        return {SaveCheck::Ask,
-                QStringLiteral("当前明细账支出合计小于总账支出金额，请核实明细是否正确。如果不需要添加明细，或总账中包含了不需明细的"
-                               "费用，点【确认】直接保存，如需要修改调整，点【取消】返回。")};
+        return {
+            SaveCheck::Ask,
+            QStringLiteral(
+                "当前明细账支出合计小于总账支出金额，请核实明细是否正确。如果不需要添加明细，或总账中包含了不需明细的"
+                "费用，点【确认】直接保存，如需要修改调整，点【取消】返回。")};
     return {};
 }
 
@@ -517,11 +474,7 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
     }
     const bool income_side = entry.income > kMoneyTolerance;
     Transaction tx(db);
-    QString entry_key;
-    const KeyResult k = insert_with_new_key(db, key_formats::ledger_entry(),
-                                            [&](const QString &key, QSqlError *err) {
-                                                return insert_entry_row(db, key, entry, err);
-                                            });
+    const RowWrite k = insert_row_with_new_key(db, kEntries, key_formats::ledger_entry(), entry_values(entry));
     if (!k.ok) {
         r.message = k.message;
         return r;
@@ -550,17 +503,12 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
     }
     const bool income_side = entry.income > kMoneyTolerance;
     Transaction tx(db);
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [财务总账收支表] SET [账务责任人]=?,[记账人]=?,[本方联系人]=?,[本方账户]=?,"
-                               "[对方联系人]=?,[对方账户]=?,[转账方式]=?,[收入]=?,[支出]=?,[发生时间]=?,[摘要]=? "
-                               "WHERE [总账编号] = ?"),
-                {entry.responsible, entry.bookkeeper, entry.own_contact, entry.own_account, entry.counterparty,
-                 entry.counterparty_account, entry.transfer_method, entry.income, entry.expense,
-                 dialect_of(db).bind_date(entry.occurred), entry.summary, entry.number})) {
-        r.message = q.error_text();
+    const RowWrite w = update_row(db, kEntries, entry.number, entry_values(entry));
+    if (!w.ok) {
+        r.message = w.message;
         return r;
     }
-    if (q.rows_affected() == 0) {
+    if (w.changed == 0) {
         r.message = QStringLiteral("该总账记录已不存在，无法保存！");
         return r;
     }
@@ -578,61 +526,69 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
     return r;
 }
 
-bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, QString *article, QString *error,
-                          std::optional<double> entry_amount)
+LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,
+                                    std::optional<double> entry_amount)
 {
+    LedgerDeletion r;
     Transaction tx(db);
-    bool ok = true;
-    const auto d = load_detail(db, detail_number, &ok, error);
-    if (!ok)
-        return false;
-    if (!d) {
-        set_error(error, QStringLiteral("当前没有数据可删除！"));
-        return false;
+    const auto d = load_detail(db, detail_number);
+    if (!d.ok()) {
+        r.message = d.error;
+        return r;
     }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] = ?"), {detail_number}, error))
-        return false;
+    if (!d.has_value()) {
+        r.message = QStringLiteral("当前没有数据可删除！");
+        return r;
+    }
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] = ?"), {detail_number}, &r.message))
+        return r;
     if (entry_amount) {
-        const QString sql = d->income > kMoneyTolerance
-            ? QStringLiteral("UPDATE [财务总账收支表] SET [收入] = ? WHERE [总账编号] = ?")
-            : QStringLiteral("UPDATE [财务总账收支表] SET [支出] = ? WHERE [总账编号] = ?");
-        if (!exec_sql(db, sql, {*entry_amount, d->entry}, error))
-            return false;
+        const QString side = d->income > kMoneyTolerance ? QStringLiteral("收入") : QStringLiteral("支出");
+        const RowWrite w = update_row(db, kEntries, d->entry, {{side, *entry_amount}});
+        if (!w.ok) {
+            r.message = w.message;
+            return r;
+        }
     }
-    if (!settle_all(db, {d->article}, error))
-        return false;
-    if (!tx.commit(error))
-        return false;
-    if (article)
-        *article = d->article;
-    return true;
+    if (!settle_all(db, {d->article}, &r.message))
+        return r;
+    if (!tx.commit(&r.message))
+        return r;
+    r.ok = true;
+    r.articles = {d->article};
+    return r;
 }
 
 DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detail_number)
 {
     DetailDeletePlan p;
-    bool ok = true;
-    const auto d = load_detail(db, detail_number, &ok, &p.message);
-    if (!ok)
+    const auto d = load_detail(db, detail_number);
+    if (!d.ok()) {
+        p.message = d.error;
         return p;
-    if (!d) {
+    }
+    if (!d.has_value()) {
         p.message = QStringLiteral("当前没有数据可删除！");
         return p;
     }
     p.detail = *d;
     p.income_side = d->income > kMoneyTolerance;
-    const auto e = load_entry(db, d->entry, &ok, &p.message);
-    if (!ok)
+    const auto e = load_entry(db, d->entry);
+    if (!e.ok()) {
+        p.message = e.error;
         return p;
-    const DetailSums sums = entry_detail_sums(db, d->entry, &ok, &p.message);
-    if (!ok)
+    }
+    const auto sums = entry_detail_sums(db, d->entry);
+    if (!sums.ok()) {
+        p.message = sums.error;
         return p;
-    p.question = QStringLiteral("删除本记录后，将不可恢复。\r\n确定要删除当前选中的数据么？\r\n明细账：%1（总账：%2，文章编号：%3，金额：%4元）")
-                     .arg(d->number, d->entry, d->article,
-                          money_text(p.income_side ? d->income : d->expense));
-    if (e) {
+    }
+    p.question = QStringLiteral("删除本记录后，将不可恢复。\r\n确定要删除当前选中的数据么？\r\n明细账：%1（总账：%"
+                                "2，文章编号：%3，金额：%4元）")
+                     .arg(d->number, d->entry, d->article, money_text(p.income_side ? d->income : d->expense));
+    if (e.has_value()) {
         p.old_amount = p.income_side ? e->income : e->expense;
-        const double old_sum = p.income_side ? sums.income : sums.expense;
+        const double old_sum = p.income_side ? sums->income : sums->expense;
         const double own = p.income_side ? d->income : d->expense;
         const double after = entry_amount_after(p.old_amount, old_sum, old_sum - own);
         if (!money_is_zero(after - p.old_amount)) {
@@ -644,34 +600,35 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
     return p;
 }
 
-bool run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan, QString *error)
+LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan)
 {
-    return delete_ledger_detail(db, plan.detail.number, nullptr, error, plan.new_amount);
+    return delete_ledger_detail(db, plan.detail.number, plan.new_amount);
 }
 
-bool delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number, QStringList *articles, QString *error)
+LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number)
 {
+    LedgerDeletion r;
     Transaction tx(db);
     QStringList list;
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [文章编号] FROM [文稿财务明细表] WHERE [总账编号] = ? ORDER BY [明细编号]"),
                 {entry_number})) {
-        set_error(error, q.error_text());
-        return false;
+        r.message = q.error_text();
+        return r;
     }
     while (q.next())
         list << q.value(0).toString();
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [总账编号] = ?"), {entry_number}, error))
-        return false;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [财务总账收支表] WHERE [总账编号] = ?"), {entry_number}, error))
-        return false;
-    if (!settle_all(db, list, error))
-        return false;
-    if (!tx.commit(error))
-        return false;
-    if (articles)
-        *articles = list;
-    return true;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [总账编号] = ?"), {entry_number}, &r.message))
+        return r;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [财务总账收支表] WHERE [总账编号] = ?"), {entry_number}, &r.message))
+        return r;
+    if (!settle_all(db, list, &r.message))
+        return r;
+    if (!tx.commit(&r.message))
+        return r;
+    r.ok = true;
+    r.articles = list;
+    return r;
 }
 
 SaveCheck check_detail_save(const DetailEdit &e, const DetailSums &stored)
@@ -720,35 +677,47 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
     Transaction tx(db);
     QStringList to_settle{e.article};
     if (e.modify) {
-        bool ok = true;
-        const auto before = load_detail(db, e.detail_number, &ok, &r.message);
-        if (!ok)
+        const auto before = load_detail(db, e.detail_number);
+        if (!before.ok()) {
+            r.message = before.error;
             return r;
-        if (!before) {
+        }
+        if (!before.has_value()) {
             r.message = detail_texts::kDetailGone;
             return r;
         }
-        if (!exec_sql(db,
-                      QStringLiteral("UPDATE [文稿财务明细表] SET [文章编号]=?,[转账事由]=?,[收入]=?,[支出]=? "
-                                     "WHERE [明细编号] = ?"),
-                      {e.article, e.reason, e.income, e.expense, e.detail_number}, &r.message))
+        const RowWrite w = update_row(db, kDetails, e.detail_number,
+                                      {{QStringLiteral("文章编号"), e.article},
+                                       {QStringLiteral("转账事由"), e.reason},
+                                       {QStringLiteral("收入"), e.income},
+                                       {QStringLiteral("支出"), e.expense}});
+        if (!w.ok) {
+            r.message = w.message;
             return r;
+        }
         // A detail moved to another manuscript no longer counts for the old one.
         to_settle << before->article;
         r.detail_number = e.detail_number;
     } else {
-        if (!insert_detail(db, e.entry_number, e.detail_number, e.article, e.income, e.expense, e.reason,
-                           &r.detail_number, &r.message))
+        const RowWrite w = insert_detail(db, e.entry_number, e.detail_number, e.article, e.income, e.expense, e.reason);
+        if (!w.ok) {
+            r.message = w.message;
             return r;
+        }
+        r.detail_number = w.key;
     }
-    if (e.entry_income > kMoneyTolerance
-        && !exec_sql(db, QStringLiteral("UPDATE [财务总账收支表] SET [收入] = ? WHERE [总账编号] = ?"),
-                     {e.entry_income, e.entry_number}, &r.message))
-        return r;
-    if (e.entry_expense > kMoneyTolerance
-        && !exec_sql(db, QStringLiteral("UPDATE [财务总账收支表] SET [支出] = ? WHERE [总账编号] = ?"),
-                     {e.entry_expense, e.entry_number}, &r.message))
-        return r;
+    RowValues entry_amounts;
+    if (e.entry_income > kMoneyTolerance)
+        entry_amounts << qMakePair(QStringLiteral("收入"), QVariant(e.entry_income));
+    if (e.entry_expense > kMoneyTolerance)
+        entry_amounts << qMakePair(QStringLiteral("支出"), QVariant(e.entry_expense));
+    if (!entry_amounts.isEmpty()) {
+        const RowWrite w = update_row(db, kEntries, e.entry_number, entry_amounts);
+        if (!w.ok) {
+            r.message = w.message;
+            return r;
+        }
+    }
     if (!settle_all(db, to_settle, &r.message))
         return r;
     if (!tx.commit(&r.message))

@@ -6,6 +6,7 @@
 
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/outcome.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -19,28 +20,28 @@
 namespace manudesk {
 
 struct LedgerEntry {
-    QString number;                 // 总账编号
-    QString responsible;            // 账务责任人
-    QString bookkeeper;             // 记账人
-    QString own_contact;            // 本方联系人
-    QString own_account;            // 本方账户
-    QString counterparty;           // 对方联系人
-    QString counterparty_account;   // 对方账户
-    QString transfer_method;        // 转账方式
-    QString summary;                // 摘要
-    double income = 0;              // 收入
-    double expense = 0;             // 支出
-    QDateTime occurred;             // 发生时间
+    QString number;               // 总账编号
+    QString responsible;          // 账务责任人
+    QString bookkeeper;           // 记账人
+    QString own_contact;          // 本方联系人
+    QString own_account;          // 本方账户
+    QString counterparty;         // 对方联系人
+    QString counterparty_account; // 对方账户
+    QString transfer_method;      // 转账方式
+    QString summary;              // 摘要
+    double income = 0;            // 收入
+    double expense = 0;           // 支出
+    QDateTime occurred;           // 发生时间
 };
 
 // One detail row as an editor's grid holds it.
 struct DetailLine {
-    QString number;     // 明细编号 (proposed or stored)
-    QString article;    // 文章编号
-    QString author;     // 作者姓名 (shown only)
-    QString receiver;   // 收稿人 (shown only)
-    double amount = 0;  // on the entry's side
-    QString reason;     // 转账事由
+    QString number;    // 明细编号 (proposed or stored)
+    QString article;   // 文章编号
+    QString author;    // 作者姓名 (shown only)
+    QString receiver;  // 收稿人 (shown only)
+    double amount = 0; // on the entry's side
+    QString reason;    // 转账事由
 };
 
 // A stored detail row.
@@ -63,7 +64,7 @@ struct DetailSums {
 struct LedgerState {
     QString current_entry_number;
     QString current_detail_number;
-    int remembered_entry_row = 0;   // desk's entry row, kept across openings
+    int remembered_entry_row = 0; // desk's entry row, kept across openings
 };
 LedgerState &ledger_state();
 
@@ -109,27 +110,23 @@ QDateTime parse_ledger_date(const QString &text);
 
 // --- reading ----------------------------------------------------------------
 
-std::optional<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number, bool *ok = nullptr,
-                                      QString *error = nullptr);
-std::optional<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number, bool *ok = nullptr,
-                                        QString *error = nullptr);
-DetailSums entry_detail_sums(const QSqlDatabase &db, const QString &entry_number, bool *ok = nullptr,
-                             QString *error = nullptr);
+// One stored entry or detail; missing when the number names none.
+Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number);
+Fetched<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number);
+// The sums of an entry's stored details (0 when it has none).
+Fetched<DetailSums> entry_detail_sums(const QSqlDatabase &db, const QString &entry_number);
 // The stored details of an entry ordered by 明细编号, amounts on the given side.
-QList<DetailLine> load_entry_lines(const QSqlDatabase &db, const QString &entry_number, bool income_side,
-                                   bool *ok = nullptr, QString *error = nullptr);
+Fetched<QList<DetailLine>> load_entry_lines(const QSqlDatabase &db, const QString &entry_number, bool income_side);
 
 // One proposed detail row per manuscript (unknown numbers are left out):
 // its open amount of the category (owed − paid, shown as it is even when 0
 // or negative) and the category's reason; numbered 001.. within the entry.
-QList<DetailLine> registration_lines(const QSqlDatabase &db, const QString &entry_number,
-                                     const QStringList &articles, MoneyKind kind, bool *ok = nullptr,
-                                     QString *error = nullptr);
+Fetched<QList<DetailLine>> registration_lines(const QSqlDatabase &db, const QString &entry_number,
+                                              const QStringList &articles, MoneyKind kind);
 // One line per picked manuscript, for the entry editor's batch add; the
 // amount on the income side is always the open receipt.
-QList<DetailLine> picked_lines(const QSqlDatabase &db, const QString &entry_number, const QString &last_number,
-                               const QStringList &articles, MoneyKind kind, bool income_side,
-                               bool *ok = nullptr, QString *error = nullptr);
+Fetched<QList<DetailLine>> picked_lines(const QSqlDatabase &db, const QString &entry_number, const QString &last_number,
+                                        const QStringList &articles, MoneyKind kind, bool income_side);
 
 // The picked manuscripts not yet in `present` (the grid's), each once, in
 // order; the others go to *skipped.
@@ -152,7 +149,7 @@ QString recall_counterparty_account(const QSqlDatabase &db, const QString &count
 // --- checks ----------------------------------------------------------------
 
 struct SaveCheck {
-    enum Outcome { Ok, Refuse, Ask } outcome = Ok;
+    enum Verdict { Ok, Refuse, Ask } outcome = Ok;
     QString message;
 };
 
@@ -176,11 +173,9 @@ QString entry_amount_question(bool income_side, double old_amount, double new_am
 // counted from 1, while a booking runs.
 using BookingProgress = std::function<void(bool settling, int row)>;
 
-struct BookingResult {
-    bool ok = false;
-    QString entry_number;          // the number stored (a fresh one when the proposal was taken)
-    QStringList detail_numbers;    // the numbers stored, in line order
-    QString message;
+struct BookingResult : Outcome {
+    QString entry_number;       // the number stored (a fresh one when the proposal was taken)
+    QStringList detail_numbers; // the numbers stored, in line order
 };
 
 // Inserts the entry and its lines (each carrying its amount on the entry's
@@ -194,44 +189,47 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
 BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
                                   const BookingProgress &progress = {});
 
+// A deletion and the manuscripts it recomputed.
+struct LedgerDeletion : Outcome {
+    QStringList articles;
+};
+
 // Deletes one detail row and recomputes its manuscript; the entry's amounts
 // stay unless entry_amount (confirmed by the user) gives the new amount of
-// the detail's side. *article gets the manuscript. One transaction.
-bool delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number, QString *article = nullptr,
-                          QString *error = nullptr, std::optional<double> entry_amount = {});
+// the detail's side. One transaction.
+LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,
+                                    std::optional<double> entry_amount = {});
 // What deleting one stored detail does to its entry, for the question
 // before it: the entry's amount on the detail's side follows only when the
 // entry was fully itemised (entry_amount_after).
-struct DetailDeletePlan {
-    bool ok = false;                     // read without error and the detail exists
-    QString message;                     // why not
+// ok: read without error and the detail exists; else the message says why not.
+struct DetailDeletePlan : Outcome {
     StoredDetail detail;
     bool income_side = false;
     double old_amount = 0;
-    std::optional<double> new_amount;    // set when the entry amount changes
-    QString question;                    // names the detail, its entry and any amount change
+    std::optional<double> new_amount; // set when the entry amount changes
+    QString question;                 // names the detail, its entry and any amount change
 };
 DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detail_number);
 // Runs the plan: the detail, the entry amount of the plan and the
 // recomputation in one transaction.
-bool run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan, QString *error = nullptr);
+LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan);
 
 // Deletes an entry with all its detail rows and recomputes their manuscripts.
-bool delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number, QStringList *articles = nullptr,
-                         QString *error = nullptr);
+LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number);
 
 // --- the detail editor -----------------------------------------------------
 
 struct DetailEdit {
     bool modify = false;
     QString entry_number;
-    QString detail_number;     // proposed (add) or the stored row's (modify)
+    QString detail_number; // proposed (add) or the stored row's (modify)
     QString article;
     QString reason;
     double income = 0;
     double expense = 0;
-    double entry_income = 0;   // 编辑框_总账收入
-    double entry_expense = 0;  // 编辑框_总账支出
+    double entry_income = 0;  // 编辑框_总账收入
+    double entry_expense = 0; // 编辑框_总账支出
 };
 
 namespace detail_texts {
@@ -255,10 +253,8 @@ SaveCheck check_detail_save(const DetailEdit &edit, const DetailSums &stored);
 // (less the detail's stored amount in modify mode).
 double coupled_entry_amount(double entry_amount, double stored_sum, double typed, double stored_own);
 
-struct DetailSaveResult {
-    bool ok = false;
+struct DetailSaveResult : Outcome {
     QString detail_number;
-    QString message;
 };
 // Writes the detail, the entry's amounts (each side whose box is above
 // zero) and recomputes the manuscript, and in modify mode also the

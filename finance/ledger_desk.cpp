@@ -246,8 +246,8 @@ void LedgerDesk::filter_step()
     const ConditionResult c = ledger_conditions(SharedDatabase::db(), filter_);
     where_ = c.ok ? c.where : SqlPart{QStringLiteral("1 = 0"), {}};
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), 1, entries_);
-    if (!page_.ok && !page_.error.isEmpty())
-        Dialogs::warning(this, page_.error);
+    if (!page_.ok && !page_.message.isEmpty())
+        Dialogs::warning(this, page_.message);
     page_step();
 }
 
@@ -296,7 +296,7 @@ void LedgerDesk::select_entry_row(int row)
 void LedgerDesk::show_entry(const QString &number)
 {
     const auto e = load_entry(SharedDatabase::db(), number);
-    if (!e)
+    if (!e.has_value())
         return;
     boxes_.value(QStringLiteral("编辑框_本方联系人"))->setText(e->own_contact);
     boxes_.value(QStringLiteral("编辑框_本方账户"))->setText(e->own_account);
@@ -310,9 +310,8 @@ void LedgerDesk::show_entry(const QString &number)
 
 void LedgerDesk::list_details()
 {
-    QString error;
-    if (!load_ledger_details(SharedDatabase::db(), current_entry_, details_, &error))
-        Dialogs::warning(this, error);
+    if (const Outcome loaded = load_ledger_details(SharedDatabase::db(), current_entry_, details_); !loaded)
+        Dialogs::warning(this, loaded.message);
     detail_count_->setText(QStringLiteral("明细账条数：") + QString::number(details_->data_row_count()));
     current_detail_.clear();
     if (details_->data_row_count() > 0)
@@ -439,10 +438,9 @@ void LedgerDesk::delete_entry()
         close();
         return;
     }
-    QString error;
     SettleNotice notice(this);
-    if (!delete_ledger_entry(SharedDatabase::db(), number, nullptr, &error)) {
-        Dialogs::warning(this, QStringLiteral("执行删除失败！") + error);
+    if (const LedgerDeletion r = delete_ledger_entry(SharedDatabase::db(), number); !r.ok) {
+        Dialogs::warning(this, QStringLiteral("执行删除失败！") + r.message);
         return;
     }
     message(QStringLiteral("执行删除成功！"));
@@ -510,9 +508,8 @@ std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QStr
         window->close();
         return std::nullopt;
     }
-    QString error;
-    if (!run_detail_delete(SharedDatabase::db(), plan, &error)) {
-        Dialogs::warning(window, QStringLiteral("执行删除失败！") + error);
+    if (const LedgerDeletion r = run_detail_delete(SharedDatabase::db(), plan); !r.ok) {
+        Dialogs::warning(window, QStringLiteral("执行删除失败！") + r.message);
         return std::nullopt;
     }
     return plan;

@@ -49,13 +49,14 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
                             bool count_again, const LedgerPage &previous)
 {
     LedgerPage p = previous;
+    p.ok = false; // a failed reload is no success, whatever the page before was
     const ListSource source = ledger_list_source();
     model->set_tick_column(false);
     model->set_money_columns(kTotals);
     if (count_again) {
         const ListCount n = count_list(db, source, where, kTotals, page_size);
         if (!n.ok) {
-            p.error = n.error;
+            p.message = n.error;
             return p;
         }
         p.count = n.count;
@@ -64,7 +65,7 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     }
     p.page = qBound(1, page, qMax(1, p.pages));
     if (!run_paged_query(db, source, ledger_list_columns(), where, QStringLiteral("总账编号"), true, page_size, p.page,
-                         model, &p.error))
+                         model, &p.message))
         return p;
     // The 合计 row totals the page shown, as the other lists do.
     model->compute_totals_from_rows();
@@ -72,7 +73,7 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     return p;
 }
 
-bool load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model, QString *error)
+Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model)
 {
     const QStringList hidden = masked_columns();
     struct Col {
@@ -109,17 +110,15 @@ bool load_ledger_details(const QSqlDatabase &db, const QString &entry_number, Li
     model->set_tick_column(false);
     model->set_money_columns(kTotals);
     if (!q.exec()) {
-        if (error)
-            *error = user_error_text(q.lastError());
         model->clear_rows();
-        return false;
+        return Outcome::failure(user_error_text(q.lastError()));
     }
     model->load(q, fields);
     model->compute_totals_from_rows();
-    return true;
+    return Outcome::success();
 }
 
-QString ledger_balance_text(const QSqlDatabase &db, bool *ok)
+QString ledger_balance_text(const QSqlDatabase &db)
 {
     Sql q(db);
     double in = 0, out = 0;
@@ -129,8 +128,6 @@ QString ledger_balance_text(const QSqlDatabase &db, bool *ok)
         in = q.value(0).toDouble();
         out = q.value(1).toDouble();
     }
-    if (ok)
-        *ok = good;
     return QStringLiteral("总收入") + money_text(in) + QStringLiteral("元，总支出") + money_text(out)
         + QStringLiteral("元，结余") + money_text(in - out) + QStringLiteral("元");
 }

@@ -3,6 +3,7 @@
 // the detail rows of an entry and the overall balance.
 
 #include "core/list_query.h"
+#include "core/outcome.h"
 
 #include <QDate>
 #include <QHash>
@@ -24,19 +25,17 @@ QStringList ledger_search_fields();
 struct LedgerFilter {
     SearchMode mode = SearchMode::None;
     QString field = QStringLiteral("对方联系人");
-    QString word;          // as typed; matched literally
+    QString word; // as typed; matched literally
     QDate start;
-    QDate end;             // the whole end day counts
+    QDate end; // the whole end day counts
 };
 ConditionResult ledger_conditions(const QSqlDatabase &db, const LedgerFilter &filter);
 
-struct LedgerPage {
-    bool ok = false;
-    QString error;
+struct LedgerPage : Outcome {
     qint64 count = 0;
     int pages = 0;
     int page = 1;
-    QHash<QString, double> totals;   // over every matching entry
+    QHash<QString, double> totals; // over every matching entry
 };
 // Counts (with the 收入 and 支出 totals of every matching entry) and loads one
 // page, newest number first; the grid's 合计 row totals that page.
@@ -45,10 +44,9 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
 
 // The detail rows of an entry into the model (no tick column, totals over
 // 收入 and 支出); columns hidden from the user are left out.
-bool load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model,
-                         QString *error = nullptr);
+Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model);
 
-// "总收入…元，总支出…元，结余…元" over all entries.
-QString ledger_balance_text(const QSqlDatabase &db, bool *ok = nullptr);
+// "总收入…元，总支出…元，结余…元" over all entries (zeros when unreadable).
+QString ledger_balance_text(const QSqlDatabase &db);
 
 } // namespace manudesk

@@ -3,45 +3,36 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
-OwnPrice load_own_price(const QSqlDatabase &db, const QString &journal_number, const QString &staff_number, bool *ok,
-                        QString *error)
+Fetched<OwnPrice> load_own_price(const QSqlDatabase &db, const QString &journal_number, const QString &staff_number)
 {
     OwnPrice p;
     p.journal_number = journal_number;
-    if (ok)
-        *ok = false;
-    Sql j(db);
-    if (!j.exec(QStringLiteral("SELECT [期刊名称],[本级对代理价] FROM [合作期刊信息表] WHERE [期刊编号] = ?"),
-                {journal_number})) {
-        if (error)
-            *error = j.error_text();
-        return p;
-    }
-    if (j.next()) {
-        p.journal_name = j.value(0).toString();
-        p.purchase_price = j.value(1).toDouble();
+    const Fetched<Row> journal = read_row(db, QStringLiteral("合作期刊信息表"), journal_number,
+                                          {QStringLiteral("期刊名称"), QStringLiteral("本级对代理价")});
+    if (!journal.ok())
+        return Fetched<OwnPrice>::failed(journal.error);
+    if (journal.has_value()) {
+        p.journal_name = journal->text(QStringLiteral("期刊名称"));
+        p.purchase_price = journal->amount(QStringLiteral("本级对代理价"));
     }
     Sql q(db);
     if (!q.exec(dialect_of(db).first_row(
                     QStringLiteral("SELECT [自定价ID],[对作者价],[对代理价],[备注] FROM [期刊员工自定价信息表] "
                                    "WHERE [定价期刊] = ? AND [定价员工] = ? ORDER BY [自定价ID]")),
-                {journal_number, staff_number})) {
-        if (error)
-            *error = q.error_text();
-        return p;
-    }
+                {journal_number, staff_number}))
+        return Fetched<OwnPrice>::failed(q.error_text());
     if (q.next()) {
-        p.id = q.value(0).toInt();
-        p.author_price = q.value(1).toDouble();
-        p.agent_price = q.value(2).toDouble();
-        p.note = q.value(3).toString();
+        const Row row = Row::from_record(q.query().record());
+        p.id = int(row.whole(QStringLiteral("自定价ID")));
+        p.author_price = row.amount(QStringLiteral("对作者价"));
+        p.agent_price = row.amount(QStringLiteral("对代理价"));
+        p.note = row.text(QStringLiteral("备注"));
     }
-    if (ok)
-        *ok = true;
-    return p;
+    return Fetched<OwnPrice>::found(p);
 }
 
 OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const QString &journal_number, int id,
@@ -83,19 +74,23 @@ OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const 
             return r;
         }
     } else {
-        if (!exec_sql(db,
-                      QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价],[备注]) "
-                                     "VALUES (?,?,?,?,?)"),
-                      {user.current_user_number, journal_number, author, agent, note}, &error)) {
+        const RowWrite w = insert_row(db, QStringLiteral("期刊员工自定价信息表"),
+                                      {{QStringLiteral("定价员工"), user.current_user_number},
+                                       {QStringLiteral("定价期刊"), journal_number},
+                                       {QStringLiteral("对作者价"), author},
+                                       {QStringLiteral("对代理价"), agent},
+                                       {QStringLiteral("备注"), note}});
+        if (!w.ok) {
             r.message = own_price_texts::kFailed;
             return r;
         }
         // Later saves of this opening update the row just added.
-        r.id = query_scalar(db,
-                            QStringLiteral("SELECT MAX([自定价ID]) FROM [期刊员工自定价信息表] WHERE [定价员工] = ? AND "
-                                           "[定价期刊] = ?"),
-                            {user.current_user_number, journal_number})
-                   .toInt();
+        r.id =
+            query_scalar(db,
+                         QStringLiteral("SELECT MAX([自定价ID]) FROM [期刊员工自定价信息表] WHERE [定价员工] = ? AND "
+                                        "[定价期刊] = ?"),
+                         {user.current_user_number, journal_number})
+                .toInt();
     }
     if (!tx.commit(&error)) {
         r.id = id;

@@ -2,6 +2,7 @@
 // A staff member's own prices for a partner journal (期刊员工自定价信息表).
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,22 +20,20 @@ inline const QString kNoJournal = QStringLiteral("当前没有选中期刊，不
 struct OwnPrice {
     QString journal_number;
     QString journal_name;
-    double purchase_price = 0;   // the journal's 本级对代理价 (入手价)
-    int id = 0;                  // 自定价ID of the staff member's row; 0: none yet (add mode)
+    double purchase_price = 0; // the journal's 本级对代理价 (入手价)
+    int id = 0;                // 自定价ID of the staff member's row; 0: none yet (add mode)
     double author_price = 0;
     double agent_price = 0;
     QString note;
 };
 
-// The journal and the staff member's first row for it.
-OwnPrice load_own_price(const QSqlDatabase &db, const QString &journal_number, const QString &staff_number,
-                        bool *ok = nullptr, QString *error = nullptr);
+// The journal and the staff member's first row for it (either may be
+// missing: its fields stay empty).
+Fetched<OwnPrice> load_own_price(const QSqlDatabase &db, const QString &journal_number, const QString &staff_number);
 
-struct OwnPriceSave {
-    bool ok = false;
+struct OwnPriceSave : Outcome {
     bool refused = false;
-    int id = 0;          // the row written; a first save switches the window to it
-    QString message;
+    int id = 0; // the row written; a first save switches the window to it
 };
 
 // Checks the prices (author price first) and inserts or updates the row.

@@ -41,7 +41,9 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
 
     if (!SharedDatabase::ensure_open())
         return;
-    const OwnPrice p = load_own_price(SharedDatabase::db(), journal_, user_);
+    OwnPrice empty;
+    empty.journal_number = journal_;
+    const OwnPrice p = load_own_price(SharedDatabase::db(), journal_, user_).value_or(empty);
     box(QStringLiteral("编辑框_期刊编号"))->setText(journal_);
     box(QStringLiteral("编辑框_期刊名称"))->setText(p.journal_name);
     box(QStringLiteral("编辑框_入手价"))->setText(money_text(p.purchase_price));

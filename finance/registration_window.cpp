@@ -48,12 +48,10 @@ RegistrationWindow::RegistrationWindow(QWidget *parent) : LedgerEntryDialog(pare
     box(QStringLiteral("编辑框_总账编号"))->setText(k.key);
     box(QStringLiteral("编辑框_记账人"))->setText(s.current_user_name);
     box(QStringLiteral("编辑框_发生时间"))->setText(ledger_date_text(QDateTime::currentDateTime()));
-    bool ok = true;
-    QString error;
-    const QList<DetailLine> l = registration_lines(db, k.key, articles_, kind_, &ok, &error);
-    if (!ok)
-        Dialogs::warning(this, error);
-    set_lines(l, kHeaders, QStringLiteral("明细合计值"));
+    const auto lines = registration_lines(db, k.key, articles_, kind_);
+    if (!lines.ok())
+        Dialogs::warning(this, lines.error);
+    set_lines(lines.value_or({}), kHeaders, QStringLiteral("明细合计值"));
     total_step();
 }
 

@@ -2,29 +2,43 @@
 
 #include "core/db.h"
 #include "core/list_model.h"
+#include "core/rows.h"
 
 namespace manudesk {
+
+Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QString &article,
+                                             const QStringList &amount_columns)
+{
+    static const QStringList heading = {QStringLiteral("文章编号"), QStringLiteral("文章标题"),
+                                        QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("收稿人")};
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article, heading + amount_columns);
+    if (!row.ok())
+        return Fetched<ArticleFigures>::failed(row.error);
+    if (!row.has_value())
+        return Fetched<ArticleFigures>::missing();
+    ArticleFigures f;
+    f.heading = {row->text(heading.at(0)), row->text(heading.at(1)), row->text(heading.at(2)), row->text(heading.at(3)),
+                 row->text(heading.at(4))};
+    for (const QString &c : amount_columns)
+        f.amounts.insert(c, row->amount(c));
+    return Fetched<ArticleFigures>::found(f);
+}
 
 Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables)
 {
     Statement s;
-    Sql h(db);
-    if (!h.exec(QStringLiteral("SELECT [文章编号],[文章标题],[作者姓名],[推荐人],[收稿人],[应收款合计],[应交款合计] "
-                               "FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article})) {
-        s.error = h.error_text();
+    const QString receivable = QStringLiteral("应收款合计"), payable = QStringLiteral("应交款合计");
+    const auto h = read_article_figures(db, article, {receivable, payable});
+    if (!h.ok()) {
+        s.message = h.error;
         return s;
     }
-    if (h.next()) {
+    if (h.has_value()) {
         StatementHeader &hd = s.header;
+        static_cast<ArticleHeading &>(hd) = h->heading;
         hd.found = true;
-        hd.number = h.value(0).toString();
-        hd.title = h.value(1).toString();
-        hd.author = h.value(2).toString();
-        hd.referrer = h.value(3).toString();
-        hd.receiver = h.value(4).toString();
-        hd.receivable = h.value(5).toDouble();
-        hd.payable = h.value(6).toDouble();
+        hd.receivable = h->amounts.value(receivable);
+        hd.payable = h->amounts.value(payable);
     }
     if (model) {
         QSqlQuery q(db);
@@ -37,7 +51,7 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
                       .arg(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0")));
         q.addBindValue(article);
         if (!q.exec()) {
-            s.error = user_error_text(q.lastError());
+            s.message = user_error_text(q.lastError());
             return s;
         }
         model->set_tick_column(false);
@@ -57,7 +71,7 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
     if (!t.exec(QStringLiteral("SELECT COALESCE(SUM([收入]),0), COALESCE(SUM([支出]),0) FROM [文稿财务明细表] "
                                "WHERE [文章编号] = ?"),
                 {article})) {
-        s.error = t.error_text();
+        s.message = t.error_text();
         return s;
     }
     if (t.next()) {

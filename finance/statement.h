@@ -2,26 +2,41 @@
 // One manuscript's money statement: its header, every detail row booked to
 // it with the date of its ledger entry, and the profit from those rows.
 
+#include "core/outcome.h"
+
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace manudesk {
 
 class ListModel;
 
-struct StatementHeader {
-    bool found = false;
+// How the finance windows head a manuscript.
+struct ArticleHeading {
     QString number, title, author, referrer, receiver;
-    double receivable = 0;   // 应收款合计
-    double payable = 0;      // 应交款合计
 };
 
-struct Statement {
-    bool ok = false;
-    QString error;
+// A manuscript's heading and the amounts of the named 文章信息表 columns.
+struct ArticleFigures {
+    ArticleHeading heading;
+    QHash<QString, double> amounts;
+};
+// Missing for an unknown number.
+Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QString &article,
+                                             const QStringList &amount_columns);
+
+struct StatementHeader : ArticleHeading {
+    bool found = false;
+    double receivable = 0; // 应收款合计
+    double payable = 0;    // 应交款合计
+};
+
+struct Statement : Outcome {
     StatementHeader header;
-    double income = 0;       // sum of 收入 of its detail rows
-    double expense = 0;      // sum of 支出
+    double income = 0;  // sum of 收入 of its detail rows
+    double expense = 0; // sum of 支出
     double profit() const { return income - expense; }
 };
 

@@ -73,7 +73,7 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
     const bool payables = !is_column_masked(QStringLiteral("支出合计"), st);
     const Statement s = load_statement(SharedDatabase::db(), article, model_, payables);
     if (!s.ok)
-        Dialogs::warning(this, s.error);
+        Dialogs::warning(this, s.message);
     // Hidden columns still have their place here: masked.
     auto shown = [&st](const QString &column, const QString &value) {
         return is_column_masked(column, st) ? QStringLiteral("***") : value;

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/list_model.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <limits>
 
@@ -106,11 +107,11 @@ MoneyKind unsettled_kind(const QString &title)
     return i < 0 ? MoneyKind::Receipt : unsettled_tabs().at(i).kind;
 }
 
-bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model, QString *error)
+Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model)
 {
     const auto &tabs = unsettled_tabs();
     if (query.tab < 0 || query.tab >= tabs.size())
-        return false;
+        return Outcome::failure({});
     const UnsettledTab &tab = tabs.at(query.tab);
     const ListSource source = article_list_source(false);
     const QStringList hidden = masked_columns();
@@ -126,39 +127,33 @@ bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, Lis
     const ConditionResult c = build_conditions(source, f, dialect_of(db), hidden);
     if (!c.ok || hidden.contains(query.sort_field)) {
         // The order of a masked column would tell its values.
-        if (error)
-            *error = c.ok ? kFieldNotAllowed : c.error;
-        return false;
+        return Outcome::failure(c.ok ? kFieldNotAllowed : c.error);
     }
     model->set_tick_column(true);
     model->set_money_columns(money_total_columns());
     // Every matching row on one page.
-    const bool ok = run_paged_query(db, source, visible, c.where, query.sort_field, query.descending,
-                                    std::numeric_limits<int>::max() / 2, 1, model, error);
-    if (ok)
-        model->compute_totals_from_rows();
-    return ok;
+    QString error;
+    if (!run_paged_query(db, source, visible, c.where, query.sort_field, query.descending,
+                         std::numeric_limits<int>::max() / 2, 1, model, &error))
+        return Outcome::failure(error);
+    model->compute_totals_from_rows();
+    return Outcome::success();
 }
 
-double unsettled_amount(const QSqlDatabase &db, const QString &article, int tab, bool *found)
+Fetched<double> unsettled_amount(const QSqlDatabase &db, const QString &article, int tab)
 {
-    if (found)
-        *found = false;
     const auto &tabs = unsettled_tabs();
     if (tab < 0 || tab >= tabs.size())
-        return 0;
+        return Fetched<double>::missing();
     const MoneyCategory &c = money_category(tabs.at(tab).kind);
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1, %2 FROM [文章信息表] WHERE [文章编号] = ?")
-                    .arg(quote_identifier(c.owed_column), quote_identifier(c.paid_column)),
-                {article})
-        || !q.next())
-        return 0;
-    if (found)
-        *found = true;
-    const double owed = q.value(0).toDouble();
-    const double paid = q.value(1).toDouble();
-    return tab == 0 ? owed : owed - paid;
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article, {c.owed_column, c.paid_column});
+    if (!row.ok())
+        return Fetched<double>::failed(row.error);
+    if (!row.has_value())
+        return Fetched<double>::missing();
+    const double owed = row->amount(c.owed_column);
+    const double paid = row->amount(c.paid_column);
+    return Fetched<double>::found(tab == 0 ? owed : owed - paid);
 }
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 
 #include "core/list_query.h"
 #include "core/money.h"
+#include "core/outcome.h"
 
 #include <QDate>
 #include <QList>
@@ -16,11 +17,11 @@ namespace manudesk {
 class ListModel;
 
 struct UnsettledTab {
-    QString title;          // 待收款, 收款未清, ...
-    bool income = false;    // offered on the income side
-    QStringList columns;    // shown after 序号, 文章编号 first
-    SqlPart condition;      // added to the search conditions
-    MoneyKind kind;         // the category booked (its reason)
+    QString title;       // 待收款, 收款未清, ...
+    bool income = false; // offered on the income side
+    QStringList columns; // shown after 序号, 文章编号 first
+    SqlPart condition;   // added to the search conditions
+    MoneyKind kind;      // the category booked (its reason)
 };
 
 const QList<UnsettledTab> &unsettled_tabs();
@@ -34,22 +35,22 @@ MoneyKind unsettled_kind(const QString &title);
 struct UnsettledQuery {
     int tab = 0;
     SearchMode mode = SearchMode::None;
-    QList<KeywordTerm> keywords;      // the pairs in use
+    QList<KeywordTerm> keywords; // the pairs in use
     QString date_column = QStringLiteral("登记时间");
     QDate start;
-    QDate end;                        // the whole end day counts
+    QDate end; // the whole end day counts
     QString sort_field = QStringLiteral("文章编号");
     bool descending = false;
 };
 
 // Lists every matching manuscript of the tab (no paging) into the model:
 // tick column, 序号, the tab's columns (hidden ones left out), totals row.
-bool load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model,
-                        QString *error = nullptr);
+// A tab index out of range fails without a message.
+Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model);
 
 // The amount a single pick hands to the detail editor, read from the
 // manuscript: 待收款 its 应收款合计, 收款未清 应收款合计 − 实收款合计, the
-// others owed − paid of their category. *found false for an unknown number.
-double unsettled_amount(const QSqlDatabase &db, const QString &article, int tab, bool *found = nullptr);
+// others owed − paid of their category. Missing for an unknown number or tab.
+Fetched<double> unsettled_amount(const QSqlDatabase &db, const QString &article, int tab);
 
 } // namespace manudesk

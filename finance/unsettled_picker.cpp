@@ -261,9 +261,9 @@ void UnsettledPicker::list_tab()
     query_.date_column = date_type_->currentText();
     query_.sort_field = sort_field_->currentText();
     query_.descending = sort_dir_->currentText() != QStringLiteral("正序");
-    QString error;
-    if (!load_unsettled_tab(SharedDatabase::db(), query_, model_, &error) && !error.isEmpty())
-        Dialogs::warning(this, error);
+    if (const Outcome loaded = load_unsettled_tab(SharedDatabase::db(), query_, model_);
+        !loaded && !loaded.message.isEmpty())
+        Dialogs::warning(this, loaded.message);
     apply_standard_column_widths(grid_);
     const int rows = model_->rowCount();
     if (rows > 0) {
@@ -291,7 +291,7 @@ void UnsettledPicker::confirm()
     single_article_ = model_->key_at(row);
     single_tab_ = tabs_->currentIndex();
     single_reason_ = unsettled_reason(category_);
-    single_amount_ = unsettled_amount(SharedDatabase::db(), single_article_, single_tab_);
+    single_amount_ = unsettled_amount(SharedDatabase::db(), single_article_, single_tab_).value_or(0);
     single_picked_ = true;
     accept();
 }

@@ -4,9 +4,10 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/rights.h"
+#include "core/rows.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "core/rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +30,55 @@ const QStringList &main_value_columns()
     return cols;
 }
 
-QVariantList main_values(const CertificateTemplate &t)
+QString stored_field(const QString &field)
 {
-    return {t.body_path,      t.picture,     t.seal,         t.content_width, t.content_height,
-            t.content_left,   t.content_top, t.paper,        t.orientation,   t.print_width,
-            t.print_height,   t.seal_left,   t.seal_top,     t.seal_diameter};
+    return field.isEmpty() ? certificate_texts::kNone : field;
+}
+
+RowValues main_values(const CertificateTemplate &t)
+{
+    const QVariantList values = {t.body_path,    t.picture,     t.seal,     t.content_width, t.content_height,
+                                 t.content_left, t.content_top, t.paper,    t.orientation,   t.print_width,
+                                 t.print_height, t.seal_left,   t.seal_top, t.seal_diameter};
+    RowValues out;
+    for (int i = 0; i < values.size(); ++i)
+        out.append({main_value_columns().at(i), values.at(i)});
+    return out;
+}
+
+// The local tables as the row layer checks them.
+const TableDef &main_table()
+{
+    static const TableDef t = [] {
+        QList<ColumnDef> columns = {{QStringLiteral("编号"), ColumnKind::Text},
+                                    {QStringLiteral("模板名称"), ColumnKind::Text}};
+        const QStringList texts = {QStringLiteral("RTF路径"), QStringLiteral("证书图片"), QStringLiteral("印章图片"),
+                                   QStringLiteral("证书纸型"), QStringLiteral("纸张方向")};
+        for (const QString &c : main_value_columns())
+            columns.append({c, texts.contains(c) ? ColumnKind::Text : ColumnKind::Integer});
+        return local_table(kMain, QStringLiteral("编号"), columns, QStringLiteral("ID"));
+    }();
+    return t;
+}
+
+const TableDef &items_table()
+{
+    static const TableDef t = local_table(kItems, QStringLiteral("ID"),
+                                          {{QStringLiteral("模板编号"), ColumnKind::Text},
+                                           {QStringLiteral("项目名称"), ColumnKind::Text},
+                                           {QStringLiteral("项目内容"), ColumnKind::Text},
+                                           {QStringLiteral("数据字段"), ColumnKind::Text}},
+                                          QStringLiteral("ID"));
+    return t;
+}
+
+RowWrite insert_item(const QSqlDatabase &db, const QString &number, const CertificateItem &item)
+{
+    return insert_row(db, items_table(),
+                      {{QStringLiteral("模板编号"), number},
+                       {QStringLiteral("项目名称"), item.name},
+                       {QStringLiteral("项目内容"), item.content},
+                       {QStringLiteral("数据字段"), stored_field(item.field)}});
 }
 
 QStringList certificate_ddl()
@@ -51,11 +96,6 @@ QStringList certificate_ddl()
             QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_主体内容模板] ON [%1] ([模板编号], [项目名称])").arg(kItems)};
 }
 
-QString stored_field(const QString &field)
-{
-    return field.isEmpty() ? certificate_texts::kNone : field;
-}
-
 bool insert_items(const QSqlDatabase &db, const QString &number, const QList<CertificateItem> &items,
                   QString *error)
 {
@@ -64,11 +104,11 @@ bool insert_items(const QSqlDatabase &db, const QString &number, const QList<Cer
         for (const CertificateItem &i : items)
             if (i.name == name)
                 item = i;
-        if (!exec_sql(db,
-                      QStringLiteral("INSERT INTO [%1] ([模板编号], [项目名称], [项目内容], [数据字段]) VALUES (?, ?, ?, ?)")
-                          .arg(kItems),
-                      {number, name, item.content, stored_field(item.field)}, error))
+        const RowWrite w = insert_item(db, number, item);
+        if (!w.ok) {
+            *error = w.message;
             return false;
+        }
     }
     return true;
 }
@@ -164,26 +204,28 @@ std::optional<CertificateTemplate> CertificateStore::load(const QString &number)
 {
     if (!is_open())
         return std::nullopt;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [编号] = ? ORDER BY [ID]").arg(kMain), {number}) || !q.next())
+    const Fetched<Row> row = read_row(db(), main_table(), number);
+    if (!row.has_value())
         return std::nullopt;
+    const Row &r = *row;
+    const auto whole = [&r](const char16_t *column) { return int(r.whole(QString::fromUtf16(column))); };
     CertificateTemplate t;
-    t.number = q.value(QStringLiteral("编号")).toString();
-    t.name = q.value(QStringLiteral("模板名称")).toString();
-    t.body_path = q.value(QStringLiteral("RTF路径")).toString();
-    t.picture = q.value(QStringLiteral("证书图片")).toString();
-    t.seal = q.value(QStringLiteral("印章图片")).toString();
-    t.content_width = q.value(QStringLiteral("内容宽度")).toInt();
-    t.content_height = q.value(QStringLiteral("内容高度")).toInt();
-    t.content_left = q.value(QStringLiteral("内容左起")).toInt();
-    t.content_top = q.value(QStringLiteral("内容上起")).toInt();
-    t.paper = q.value(QStringLiteral("证书纸型")).toString();
-    t.orientation = q.value(QStringLiteral("纸张方向")).toString();
-    t.print_width = q.value(QStringLiteral("打印宽度")).toInt();
-    t.print_height = q.value(QStringLiteral("打印高度")).toInt();
-    t.seal_left = q.value(QStringLiteral("印章左起")).toInt();
-    t.seal_top = q.value(QStringLiteral("印章上起")).toInt();
-    t.seal_diameter = q.value(QStringLiteral("印章直径")).toInt();
+    t.number = r.text(QStringLiteral("编号"));
+    t.name = r.text(QStringLiteral("模板名称"));
+    t.body_path = r.text(QStringLiteral("RTF路径"));
+    t.picture = r.text(QStringLiteral("证书图片"));
+    t.seal = r.text(QStringLiteral("印章图片"));
+    t.content_width = whole(u"内容宽度");
+    t.content_height = whole(u"内容高度");
+    t.content_left = whole(u"内容左起");
+    t.content_top = whole(u"内容上起");
+    t.paper = r.text(QStringLiteral("证书纸型"));
+    t.orientation = r.text(QStringLiteral("纸张方向"));
+    t.print_width = whole(u"打印宽度");
+    t.print_height = whole(u"打印高度");
+    t.seal_left = whole(u"印章左起");
+    t.seal_top = whole(u"印章上起");
+    t.seal_diameter = whole(u"印章直径");
     return t;
 }
 
@@ -225,30 +267,16 @@ CertificateResult CertificateStore::add(const CertificateTemplate &t, const QLis
         return r;
     }
     Transaction tx(db());
-    QStringList cols = {QStringLiteral("[编号]"), QStringLiteral("[模板名称]")};
-    QStringList marks = {QStringLiteral("?"), QStringLiteral("?")};
-    for (const QString &c : main_value_columns()) {
-        cols << quote_identifier(c);
-        marks << QStringLiteral("?");
-    }
-    const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                            .arg(kMain, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    auto insert = [&](const QString &number, QSqlError *err) {
-        Sql q(db());
-        QVariantList params = {number, t.name};
-        params << main_values(t);
-        const bool ok = q.exec(sql, params);
-        if (!ok && err)
-            *err = q.error();
-        return ok;
-    };
+    RowValues values = {{QStringLiteral("模板名称"), t.name}};
+    values << main_values(t);
     // The number the dialog showed, unless another window took it meanwhile.
     QString number;
-    QSqlError first_error;
-    if (!t.number.isEmpty() && insert(t.number, &first_error)) {
+    RowValues proposed = {{QStringLiteral("编号"), t.number}};
+    proposed << values;
+    if (!t.number.isEmpty() && insert_row(db(), main_table(), proposed).ok) {
         number = t.number;
     } else {
-        const KeyResult k = insert_with_new_key(db(), key_formats::certificate_template(), insert);
+        const RowWrite k = insert_row_with_new_key(db(), main_table(), key_formats::certificate_template(), values);
         if (!k.ok) {
             r.message = k.message;
             return r;
@@ -274,15 +302,9 @@ CertificateResult CertificateStore::save(const QString &number, const Certificat
         return r;
     }
     Transaction tx(db());
-    QStringList sets;
-    for (const QString &c : main_value_columns())
-        sets << QStringLiteral("%1 = ?").arg(quote_identifier(c));
-    QVariantList params = main_values(t);
-    params << number;
     QString error;
-    if (!exec_sql(db(), QStringLiteral("UPDATE [%1] SET %2 WHERE [编号] = ?").arg(kMain, sets.join(QStringLiteral(", "))),
-                  params, &error)) {
-        r.message = error;
+    if (const RowWrite w = update_row(db(), main_table(), number, main_values(t)); !w.ok) {
+        r.message = w.message;
         return r;
     }
     for (const CertificateItem &item : items) {
@@ -292,18 +314,12 @@ CertificateResult CertificateStore::save(const QString &number, const Certificat
             r.message = q.error_text();
             return r;
         }
-        bool ok = false;
-        if (q.next()) {
-            ok = exec_sql(db(), QStringLiteral("UPDATE [%1] SET [项目内容] = ?, [数据字段] = ? WHERE [ID] = ?").arg(kItems),
-                          {item.content, stored_field(item.field), q.value(0)}, &error);
-        } else {
-            ok = exec_sql(db(),
-                          QStringLiteral("INSERT INTO [%1] ([模板编号], [项目名称], [项目内容], [数据字段]) VALUES (?, ?, ?, ?)")
-                              .arg(kItems),
-                          {number, item.name, item.content, stored_field(item.field)}, &error);
-        }
-        if (!ok) {
-            r.message = error;
+        const RowWrite w = q.next() ? update_row(db(), items_table(), q.value(0),
+                                                 {{QStringLiteral("项目内容"), item.content},
+                                                  {QStringLiteral("数据字段"), stored_field(item.field)}})
+                                    : insert_item(db(), number, item);
+        if (!w.ok) {
+            r.message = w.message;
             return r;
         }
     }
@@ -349,12 +365,12 @@ CertificateResult CertificateStore::rename(const QString &number, const QString 
     }
     if (!is_open())
         return r;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("UPDATE [%1] SET [模板名称] = ? WHERE [编号] = ?").arg(kMain), {new_name, number})) {
-        r.message = q.error_text();
+    const RowWrite w = update_row(db(), main_table(), number, {{QStringLiteral("模板名称"), new_name}});
+    if (!w.ok) {
+        r.message = w.message;
         return r;
     }
-    if (q.rows_affected() < 1) {
+    if (w.changed < 1) {
         r.message = certificate_texts::kNoTemplate;
         return r;
     }
@@ -438,10 +454,10 @@ QString body_file_filter()
     return QStringLiteral("RTF文件 (*.rtf);;文本文件 (*.txt)");
 }
 
-bool build_certificate_report(Report &report, const CertificatePage &page, QString *error)
+Outcome build_certificate_report(Report &report, const CertificatePage &page)
 {
-    if (!report.load(report_template_path(QStringLiteral("certificate.json")), error))
-        return false;
+    if (Outcome loaded = report.load(report_template_path(QStringLiteral("certificate.json"))); !loaded)
+        return loaded;
     const CertificateTemplate &f = page.form;
     if (!f.picture.isEmpty())
         report.background_file = f.picture;
@@ -464,7 +480,7 @@ bool build_certificate_report(Report &report, const CertificatePage &page, QStri
     }
     for (const QString &name : certificate_item_names())
         report.set_parameter(name, page.item_texts.value(name));
-    return true;
+    return Outcome::success();
 }
 
 } // namespace manudesk

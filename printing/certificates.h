@@ -2,6 +2,7 @@
 // Certificate templates (a local SQLite file with a main table and an item
 // table), the items filled from a manuscript, and the certificate page.
 
+#include "core/outcome.h"
 #include "printing/local_store.h"
 #include "printing/report.h"
 
@@ -68,9 +69,7 @@ struct CertificateItem {
     QString field;           // 数据字段: 无 or a 文章信息表 column
 };
 
-struct CertificateResult {
-    bool ok = false;
-    QString message;
+struct CertificateResult : Outcome {
     QString number;
 };
 
@@ -142,6 +141,6 @@ struct CertificatePage {
     QMap<QString, QString> item_texts;   // by item name
     QString body_path;                    // body file: RTF or text
 };
-bool build_certificate_report(Report &report, const CertificatePage &page, QString *error = nullptr);
+Outcome build_certificate_report(Report &report, const CertificatePage &page);
 
 } // namespace manudesk

@@ -83,9 +83,8 @@ EnvelopeAddressee EnvelopeWindow::current_addressee() const
 
 void EnvelopeWindow::save_sender()
 {
-    QString error;
-    if (!save_envelope_sender({signature_->text(), postcode_->text()}, &error)) {
-        Dialogs::warning(this, error);
+    if (const Outcome saved = save_envelope_sender({signature_->text(), postcode_->text()}); !saved) {
+        Dialogs::warning(this, saved.message);
         return;
     }
     Dialogs::information(this, envelope_texts::kSaved);

@@ -44,17 +44,15 @@ EnvelopeSender load_envelope_sender()
     return {ini.value(kSection, kSignatureKey), ini.value(kSection, kPostcodeKey)};
 }
 
-bool save_envelope_sender(const EnvelopeSender &sender, QString *error)
+Outcome save_envelope_sender(const EnvelopeSender &sender)
 {
     IniFile ini(envelope_sender_path());
     ini.set_value(kSection, kSignatureKey, sender.signature);
     ini.set_value(kSection, kPostcodeKey, sender.postcode);
     if (!ini.save()) {
-        if (error)
-            *error = QStringLiteral("无法写入 %1").arg(ini.path());
-        return false;
+        return Outcome::failure(QStringLiteral("无法写入 %1").arg(ini.path()));
     }
-    return true;
+    return Outcome::success();
 }
 
 QList<EnvelopeText> envelope_layout(const EnvelopeAddressee &to, const EnvelopeSender &from, const EnvelopeSize &size)

@@ -2,6 +2,7 @@
 // Envelopes: the sender line and postcode kept per workstation, the envelope
 // sizes, and the page with the author's address laid out on it.
 
+#include "core/outcome.h"
 #include "printing/report.h"
 
 #include <QList>
@@ -38,7 +39,7 @@ struct EnvelopeSender {
 // data_dir()/data/jxlk.ini
 QString envelope_sender_path();
 EnvelopeSender load_envelope_sender();
-bool save_envelope_sender(const EnvelopeSender &sender, QString *error = nullptr);
+Outcome save_envelope_sender(const EnvelopeSender &sender);
 
 struct EnvelopeAddressee {
     QString postcode;

@@ -2,9 +2,10 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rights.h"
+#include "core/rows.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
-#include "core/rights.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -21,17 +22,17 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
     NoticeFields f;
     f.article_number = article_number;
     QString journal;
-    Sql q(db);
-    if (q.exec(QStringLiteral("SELECT [作者姓名], [文章标题], [安排刊期], [发表刊物] FROM [文章信息表] WHERE [文章编号] = ?"),
-               {article_number}) &&
-        q.next()) {
+    const Fetched<Row> article = read_row(db, QStringLiteral("文章信息表"), article_number,
+                                          {QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
+                                           QStringLiteral("安排刊期"), QStringLiteral("发表刊物")});
+    if (article.has_value()) {
         auto value = [&](const QString &column) {
-            return is_column_masked(column) ? QStringLiteral("***") : q.value(column).toString();
+            return is_column_masked(column) ? QStringLiteral("***") : article->text(column);
         };
         f.author = value(QStringLiteral("作者姓名"));
         f.title = value(QStringLiteral("文章标题"));
         f.issue = value(QStringLiteral("安排刊期"));
-        journal = q.value(QStringLiteral("发表刊物")).toString();
+        journal = article->text(QStringLiteral("发表刊物"));
         if (is_column_masked(QStringLiteral("发表刊物")))
             journal.clear();
     }
@@ -41,30 +42,29 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
 
     if (journal.isEmpty())
         return f;
-    Sql s(db);
-    if (!s.exec(dialect_of(db).first_row(
-                    QStringLiteral("SELECT [期刊公章] FROM [合作期刊信息表] WHERE [期刊名称] = ? ORDER BY [期刊ID]")),
-                {journal}) ||
-        !s.next())
+    // The first journal of that name.
+    const Fetched<Row> row = read_row(db, QStringLiteral("合作期刊信息表"), journal, {QStringLiteral("期刊公章")},
+                                      QStringLiteral("期刊名称"));
+    if (!row.has_value())
         return f;
-    const QByteArray seal = s.value(0).toByteArray();
+    const QByteArray seal = row->value(QStringLiteral("期刊公章")).toByteArray();
     if (seal.isEmpty())
         return f;
     // Written unchanged, whatever picture format the journal editor stored.
     const QString path = notice_seal_path();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(seal) != seal.size() || !out.commit()) {
-        f.seal_error = out.errorString();
+        f.seal_message = out.errorString();
         return f;
     }
     f.seal_path = path;
     return f;
 }
 
-bool build_notice_report(Report &report, const NoticePage &page, QString *error)
+Outcome build_notice_report(Report &report, const NoticePage &page)
 {
     Report loaded;
-    const bool ok = loaded.load(report_template_path(QStringLiteral("ygtz.json")), error);
+    const Outcome ok = loaded.load(report_template_path(QStringLiteral("ygtz.json")));
     if (ok)
         report = loaded;
     report.set_visible(QStringLiteral("标题"), page.text_title);

@@ -3,6 +3,7 @@
 // and the journal, the journal's seal written into our report folder, and
 // the notice page from our own template and body text.
 
+#include "core/outcome.h"
 #include "printing/report.h"
 
 #include <QColor>
@@ -29,7 +30,7 @@ struct NoticeFields {
     QString sign_date;      // 2016年11月29日
     QString top_title;      // as sign_name
     QString seal_path;      // the written seal, empty when the journal has none
-    QString seal_error;     // why a seal could not be written
+    QString seal_message;   // why a seal could not be written
 };
 
 // The file the journal's seal is written to: data_dir()/report/tmp.jpg.
@@ -54,8 +55,8 @@ struct NoticePage {
     double seal_top_cm = 14.0;
 };
 
-// Loads the shipped notice form into `report` and fills it. False (with the
-// form left as it was) when the form cannot be read.
-bool build_notice_report(Report &report, const NoticePage &page, QString *error = nullptr);
+// Loads the shipped notice form into `report` and fills it. A failure (with
+// the form left as it was) when the form cannot be read.
+Outcome build_notice_report(Report &report, const NoticePage &page);
 
 } // namespace manudesk

@@ -212,43 +212,35 @@ QString expand_placeholders(const QString &text, const QMap<QString, QString> &v
     return out;
 }
 
-bool Report::load(const QString &path, QString *error)
+Outcome Report::load(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
+        return Outcome::failure(f.errorString());
     }
-    return from_json(f.readAll(), error);
+    return from_json(f.readAll());
 }
 
-bool Report::save(const QString &path, QString *error) const
+Outcome Report::save(const QString &path) const
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(to_json()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
+        return Outcome::failure(f.errorString());
     }
-    return true;
+    return Outcome::success();
 }
 
-bool Report::from_json(const QByteArray &json, QString *error)
+Outcome Report::from_json(const QByteArray &json)
 {
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
     if (doc.isNull() || !doc.isObject()) {
-        if (error)
-            *error = pe.errorString();
-        return false;
+        return Outcome::failure(pe.errorString());
     }
     const QJsonObject root = doc.object();
     if (root.value(QStringLiteral("format")).toString() != QLatin1String("manudesk-report")) {
-        if (error)
-            *error = QStringLiteral("not a report template");
-        return false;
+        return Outcome::failure(QStringLiteral("not a report template"));
     }
     Report r;
     const QJsonObject paper = root.value(QStringLiteral("paper")).toObject();
@@ -281,14 +273,12 @@ bool Report::from_json(const QByteArray &json, QString *error)
         c.wrap = o.value(QStringLiteral("wrap")).toBool(false);
         c.line_width_mm = o.value(QStringLiteral("line_width_mm")).toDouble(0.3);
         if (!c.name.isEmpty() && r.control(c.name)) {
-            if (error)
-                *error = QStringLiteral("control %1 appears twice").arg(c.name);
-            return false;
+            return Outcome::failure(QStringLiteral("control %1 appears twice").arg(c.name));
         }
         r.controls.append(c);
     }
     *this = r;
-    return true;
+    return Outcome::success();
 }
 
 QByteArray Report::to_json() const
@@ -370,20 +360,20 @@ bool Report::set_color(const QString &name, const QColor &color) { WITH_CONTROL(
 bool Report::set_visible(const QString &name, bool visible) { WITH_CONTROL(c->visible = visible); }
 bool Report::set_picture(const QString &name, const QString &file) { WITH_CONTROL(c->picture_file = file); }
 
-bool Report::set_rich_text_file(const QString &name, const QString &path, QString *error)
+Outcome Report::set_rich_text_file(const QString &name, const QString &path)
 {
     ReportControl *c = control(name);
     if (!c)
-        return false;
+        return Outcome::failure({});
     c->kind = ReportControlKind::RichText;
     c->text.clear();
     QTextDocument doc;
     // Runs without a font of their own keep the control's font.
     doc.setDefaultFont(control_font(*c));
-    if (!read_body_document(path, doc, error))
-        return false;
+    if (Outcome read = read_body_document(path, doc); !read)
+        return read;
     c->text = doc.toHtml();
-    return true;
+    return Outcome::success();
 }
 
 #undef WITH_CONTROL

@@ -4,6 +4,7 @@
 // image in tests). Texts may carry parameters written as [#name#].
 
 #include "core/dialogs.h"
+#include "core/outcome.h"
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -52,9 +53,9 @@ public:
     QMap<QString, QString> parameters;
 
     // Template files (JSON). Loading replaces the whole report.
-    bool load(const QString &path, QString *error = nullptr);
-    bool save(const QString &path, QString *error = nullptr) const;
-    bool from_json(const QByteArray &json, QString *error = nullptr);
+    Outcome load(const QString &path);
+    Outcome save(const QString &path) const;
+    Outcome from_json(const QByteArray &json);
     QByteArray to_json() const;
 
     ReportControl *control(const QString &name);
@@ -75,7 +76,7 @@ public:
     bool set_picture(const QString &name, const QString &file);
     // Reads a body file (RTF, or plain text) into a rich-text control. An
     // unreadable file leaves the control empty and returns false.
-    bool set_rich_text_file(const QString &name, const QString &path, QString *error = nullptr);
+    Outcome set_rich_text_file(const QString &name, const QString &path);
     void set_parameter(const QString &name, const QString &value) { parameters.insert(name, value); }
 
     // The control's text with its parameters filled in (rich text as plain).

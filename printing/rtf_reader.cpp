@@ -492,32 +492,28 @@ bool looks_like_rtf(const QByteArray &bytes)
 
 } // namespace
 
-bool read_rtf(const QByteArray &rtf, QTextDocument &doc, QString *error)
+Outcome read_rtf(const QByteArray &rtf, QTextDocument &doc)
 {
     if (!looks_like_rtf(rtf)) {
-        if (error)
-            *error = QStringLiteral("not an RTF document");
-        return false;
+        return Outcome::failure(QStringLiteral("not an RTF document"));
     }
     RtfParser parser(rtf.trimmed(), doc);
     parser.run();
-    return true;
+    return Outcome::success();
 }
 
-bool read_body_document(const QString &path, QTextDocument &doc, QString *error)
+Outcome read_body_document(const QString &path, QTextDocument &doc)
 {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
+        return Outcome::failure(f.errorString());
     }
     // A body is a page or two; pictures make an RTF file larger, not much more.
     const QByteArray bytes = f.read(32 * 1024 * 1024);
     if (looks_like_rtf(bytes))
-        return read_rtf(bytes, doc, error);
+        return read_rtf(bytes, doc);
     doc.setPlainText(IniFile::decode_bytes(bytes));
-    return true;
+    return Outcome::success();
 }
 
 void fill_placeholders(QTextDocument &doc, const QMap<QString, QString> &values)

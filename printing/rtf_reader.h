@@ -2,6 +2,7 @@
 // Body templates as Word and WordPad save them: RTF read into a
 // QTextDocument, and the [#name#] marks filled in the document's text.
 
+#include "core/outcome.h"
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -16,11 +17,11 @@ namespace manudesk {
 // alignment, indents and paragraph spacing. Destinations we do not know
 // (\*, tables of styles, headers, pictures, field instructions) are left
 // out. False when the bytes are not RTF.
-bool read_rtf(const QByteArray &rtf, QTextDocument &doc, QString *error = nullptr);
+Outcome read_rtf(const QByteArray &rtf, QTextDocument &doc);
 
 // A body template file: RTF when it starts as one, else plain text (UTF-8
 // or GBK). False when the file cannot be read.
-bool read_body_document(const QString &path, QTextDocument &doc, QString *error = nullptr);
+Outcome read_body_document(const QString &path, QTextDocument &doc);
 
 // Replaces every "[#name#]" whose name has a value, also when the mark is
 // spread over runs of different formats; the value takes the format of the

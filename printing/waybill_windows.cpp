@@ -559,9 +559,8 @@ void WaybillPrintWindow::build_preview()
     page.numbers = boxes_.values();
     page.background = background_->text();
     Report report;
-    QString error;
-    if (!build_waybill_report(report, page, &error)) {
-        Dialogs::warning(this, error);
+    if (const Outcome built = build_waybill_report(report, page); !built) {
+        Dialogs::warning(this, built.message);
         return;
     }
     waybill_report() = report;
@@ -594,12 +593,11 @@ void WaybillPrintWindow::save_layout()
 
 void WaybillPrintWindow::save_sender()
 {
-    QString error;
-    if (!save_waybill_sender({texts_.value(QStringLiteral("寄件人"))->text(),
-                              texts_.value(QStringLiteral("寄件人电话"))->text(),
-                              texts_.value(QStringLiteral("寄件人地址"))->text()},
-                             &error)) {
-        Dialogs::warning(this, error);
+    const Outcome saved = save_waybill_sender({texts_.value(QStringLiteral("寄件人"))->text(),
+                                               texts_.value(QStringLiteral("寄件人电话"))->text(),
+                                               texts_.value(QStringLiteral("寄件人地址"))->text()});
+    if (!saved) {
+        Dialogs::warning(this, saved.message);
         return;
     }
     Dialogs::information(this, waybill_texts::kSenderSaved);

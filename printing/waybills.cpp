@@ -3,8 +3,9 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/keys.h"
-#include "core/settings.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "core/settings.h"
 
 namespace manudesk {
 
@@ -23,32 +24,43 @@ QStringList waybill_ddl()
             QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [ux_快递单名称] ON [%1] ([快递单名称])").arg(kTable)};
 }
 
-WaybillTemplate read_row(Sql &q)
+// The local table as the row layer checks it.
+const TableDef &waybill_table()
 {
-    WaybillTemplate t;
-    t.number = q.value(QStringLiteral("编号")).toString();
-    t.name = q.value(QStringLiteral("快递单名称")).toString();
-    t.order = q.value(QStringLiteral("序号")).toInt();
-    t.picture = q.value(QStringLiteral("快递单样图")).toString();
-    for (const QString &c : waybill_number_columns())
-        t.numbers.insert(c, q.value(c).toDouble());
+    static const TableDef t = [] {
+        QList<ColumnDef> columns = {{QStringLiteral("编号"), ColumnKind::Text},
+                                    {QStringLiteral("快递单名称"), ColumnKind::Text},
+                                    {QStringLiteral("序号"), ColumnKind::Integer},
+                                    {QStringLiteral("快递单样图"), ColumnKind::Text}};
+        for (const QString &c : waybill_number_columns())
+            columns.append({c, ColumnKind::Number});
+        return local_table(kTable, QStringLiteral("编号"), columns);
+    }();
     return t;
 }
 
-QVariantList number_values(const QMap<QString, double> &numbers)
+// The template of the first row whose `column` equals `value`.
+std::optional<WaybillTemplate> read_template(const QSqlDatabase &db, const QString &column, const QString &value)
 {
-    QVariantList out;
+    const Fetched<Row> row = read_row(db, waybill_table(), value, {}, column);
+    if (!row.has_value())
+        return std::nullopt;
+    WaybillTemplate t;
+    t.number = row->text(QStringLiteral("编号"));
+    t.name = row->text(QStringLiteral("快递单名称"));
+    t.order = int(row->whole(QStringLiteral("序号")));
+    t.picture = row->text(QStringLiteral("快递单样图"));
     for (const QString &c : waybill_number_columns())
-        out << numbers.value(c, 0.0);
-    return out;
+        t.numbers.insert(c, row->amount(c));
+    return t;
 }
 
-QString number_assignments()
+RowValues number_values(const QMap<QString, double> &numbers)
 {
-    QStringList parts;
+    RowValues out;
     for (const QString &c : waybill_number_columns())
-        parts << QStringLiteral("%1 = ?").arg(quote_identifier(c));
-    return parts.join(QStringLiteral(", "));
+        out.append({c, numbers.value(c, 0.0)});
+    return out;
 }
 
 } // namespace
@@ -107,20 +119,14 @@ std::optional<WaybillTemplate> WaybillStore::load(const QString &number) const
 {
     if (!is_open())
         return std::nullopt;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [编号] = ?").arg(kTable), {number}) || !q.next())
-        return std::nullopt;
-    return read_row(q);
+    return read_template(db(), QStringLiteral("编号"), number);
 }
 
 std::optional<WaybillTemplate> WaybillStore::load_by_name(const QString &name) const
 {
     if (!is_open())
         return std::nullopt;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [%1] WHERE [快递单名称] = ?").arg(kTable), {name}) || !q.next())
-        return std::nullopt;
-    return read_row(q);
+    return read_template(db(), QStringLiteral("快递单名称"), name);
 }
 
 QString WaybillStore::next_number() const
@@ -153,41 +159,23 @@ WaybillResult WaybillStore::save(const WaybillTemplate &t, bool adding, const QS
             return r;
         }
     }
+    RowValues values = {{QStringLiteral("快递单名称"), t.name},
+                        {QStringLiteral("序号"), t.order},
+                        {QStringLiteral("快递单样图"), t.picture}};
+    values << number_values(t.numbers);
     if (adding) {
-        QStringList cols = {QStringLiteral("[编号]"), QStringLiteral("[快递单名称]"), QStringLiteral("[序号]"),
-                            QStringLiteral("[快递单样图]")};
-        for (const QString &c : waybill_number_columns())
-            cols << quote_identifier(c);
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                                .arg(kTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        const KeyResult k = insert_with_new_key(db(), key_formats::waybill_template(),
-                                                [&](const QString &number, QSqlError *err) {
-                                                    Sql q(db());
-                                                    QVariantList params = {number, t.name, t.order, t.picture};
-                                                    params << number_values(t.numbers);
-                                                    const bool ok = q.exec(sql, params);
-                                                    if (!ok && err)
-                                                        *err = q.error();
-                                                    return ok;
-                                                });
+        const RowWrite k = insert_row_with_new_key(db(), waybill_table(), key_formats::waybill_template(), values);
         r.ok = k.ok;
         r.number = k.key;
         r.message = k.message;
         return r;
     }
-    QVariantList params = {t.order, t.name, t.picture};
-    params << number_values(t.numbers) << key;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("UPDATE [%1] SET [序号] = ?, [快递单名称] = ?, [快递单样图] = ?, %2 WHERE [编号] = ?")
-                    .arg(kTable, number_assignments()),
-                params)) {
-        r.message = q.error_text();
+    const RowWrite w = update_row(db(), waybill_table(), key, values);
+    if (!w.ok) {
+        r.message = w.message;
         return r;
     }
-    if (q.rows_affected() < 1) {
+    if (w.changed < 1) {
         r.message = waybill_texts::kOpenFailed;
         return r;
     }
@@ -204,15 +192,14 @@ WaybillResult WaybillStore::save_layout(const QString &key, const QMap<QString, 
         r.message = waybill_texts::kOpenFailed;
         return r;
     }
-    QVariantList params = {picture};
-    params << number_values(numbers) << key;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("UPDATE [%1] SET [快递单样图] = ?, %2 WHERE [编号] = ?").arg(kTable, number_assignments()),
-                params)) {
-        r.message = q.error_text();
+    RowValues values = {{QStringLiteral("快递单样图"), picture}};
+    values << number_values(numbers);
+    const RowWrite w = update_row(db(), waybill_table(), key, values);
+    if (!w.ok) {
+        r.message = w.message;
         return r;
     }
-    r.ok = q.rows_affected() > 0;
+    r.ok = w.changed > 0;
     r.number = key;
     return r;
 }
@@ -239,7 +226,7 @@ WaybillSender load_waybill_sender()
             ini.value(s, QStringLiteral("寄件地址"), missing)};
 }
 
-bool save_waybill_sender(const WaybillSender &sender, QString *error)
+Outcome save_waybill_sender(const WaybillSender &sender)
 {
     IniFile ini(settings_path(kJkxxIni));
     const QString s = waybill_texts::kSenderSection;
@@ -247,11 +234,9 @@ bool save_waybill_sender(const WaybillSender &sender, QString *error)
     ini.set_value(s, QStringLiteral("寄件电话"), sender.phone);
     ini.set_value(s, QStringLiteral("寄件地址"), sender.address);
     if (!ini.save()) {
-        if (error)
-            *error = QStringLiteral("无法写入 %1").arg(ini.path());
-        return false;
+        return Outcome::failure(QStringLiteral("无法写入 %1").arg(ini.path()));
     }
-    return true;
+    return Outcome::success();
 }
 
 QString waybill_report_box(const QString &item)
@@ -263,10 +248,10 @@ QString waybill_report_box(const QString &item)
     return item;
 }
 
-bool build_waybill_report(Report &report, const WaybillPage &page, QString *error)
+Outcome build_waybill_report(Report &report, const WaybillPage &page)
 {
-    if (!report.load(report_template_path(QStringLiteral("kdd.json")), error))
-        return false;
+    if (Outcome loaded = report.load(report_template_path(QStringLiteral("kdd.json"))); !loaded)
+        return loaded;
     report.background_file = page.background;
     for (const QString &item : waybill_items()) {
         const QString box = waybill_report_box(item);
@@ -280,7 +265,7 @@ bool build_waybill_report(Report &report, const WaybillPage &page, QString *erro
             report.set_letter_spacing(box, n(QStringLiteral("字距")));
         }
     }
-    return true;
+    return Outcome::success();
 }
 
 QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QString &article_number)
@@ -288,13 +273,11 @@ QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QStri
     QMap<QString, QString> out;
     const QStringList cols = {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("联系电话"),
                               QStringLiteral("寄刊地址")};
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文章标题], [收刊人], [联系电话], [寄刊地址] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article_number}) ||
-        !q.next())
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number, cols);
+    if (!row.has_value())
         return out;
     for (const QString &c : cols)
-        out.insert(c, is_column_masked(c) ? QStringLiteral("***") : q.value(c).toString());
+        out.insert(c, is_column_masked(c) ? QStringLiteral("***") : row->text(c));
     return out;
 }
 

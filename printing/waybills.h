@@ -2,6 +2,7 @@
 // Courier waybill templates (a local SQLite file), the sender block kept in
 // ini/jkxx.ini, and the waybill page built from both.
 
+#include "core/outcome.h"
 #include "printing/local_store.h"
 #include "printing/report.h"
 
@@ -44,9 +45,7 @@ struct WaybillTemplate {
     QMap<QString, double> numbers;   // the 46 number columns
 };
 
-struct WaybillResult {
-    bool ok = false;
-    QString message;
+struct WaybillResult : Outcome {
     QString number;                  // the key written (adds)
 };
 
@@ -84,7 +83,7 @@ struct WaybillSender {
     QString address;   // 寄件地址
 };
 WaybillSender load_waybill_sender();
-bool save_waybill_sender(const WaybillSender &sender, QString *error = nullptr);
+Outcome save_waybill_sender(const WaybillSender &sender);
 
 // What the print window puts on the form: the eight texts by report box name
 // and the 46 numbers (cm, font sizes and spacing as typed).
@@ -96,7 +95,7 @@ struct WaybillPage {
 // The report box of an item (寄件地址 is the box 寄件人地址 ...).
 QString waybill_report_box(const QString &item);
 // Loads the shipped waybill form and lays the page onto it.
-bool build_waybill_report(Report &report, const WaybillPage &page, QString *error = nullptr);
+Outcome build_waybill_report(Report &report, const WaybillPage &page);
 
 // The receiver block of a manuscript: 文章标题, 收刊人, 联系电话, 寄刊地址
 // (hidden columns read "***"). Empty map when there is no such manuscript.

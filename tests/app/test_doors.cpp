@@ -425,13 +425,14 @@ private slots:
             UnsettledQuery q;
             q.mode = SearchMode::Keyword;
             q.keywords << KeywordTerm{QStringLiteral("推荐人"), QStringLiteral("推荐")};
-            QString error;
-            QVERIFY(!load_unsettled_tab(db, q, &model, &error));
-            QCOMPARE(error, kFieldNotAllowed);
+            Outcome loaded = load_unsettled_tab(db, q, &model);
+            QVERIFY(!loaded.ok);
+            QCOMPARE(loaded.message, kFieldNotAllowed);
             q.mode = SearchMode::None;
             q.sort_field = QStringLiteral("应收款合计");
-            QVERIFY(!load_unsettled_tab(db, q, &model, &error));
-            QCOMPARE(error, kFieldNotAllowed);
+            loaded = load_unsettled_tab(db, q, &model);
+            QVERIFY(!loaded.ok);
+            QCOMPARE(loaded.message, kFieldNotAllowed);
         }
         {   // the article picker of the task editor
             ArticlePicker w;

@@ -7,11 +7,13 @@
 #include "core/list_settings.h"
 #include "core/list_window.h"
 #include "core/db.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -113,6 +115,20 @@ QStringList shown_rows(const ListModel &model)
         got << QStringLiteral("%1 %2/%3").arg(model.raw_value(r, 1).toLongLong())
                    .arg(model.key_at(r), mailing < 0 ? QString() : model.text(r, mailing));
     return got;
+}
+
+// Temporary tables on the shared connection (the pagers' kept rows).
+int temp_tables()
+{
+    Sql q(SharedDatabase::db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM [sqlite_temp_master] WHERE [type] = 'table'")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+QString index_name(const IndexDef &i)
+{
+    return QStringLiteral("IX_") + i.table + QLatin1Char('_') + i.columns.join(QLatin1Char('_'));
 }
 
 } // namespace
@@ -412,13 +428,15 @@ private slots:
     // Every page of a list, read forward or from the end, holds the rows of
     // the plain query in the same order with the same 序号: sort values tie,
     // some are NULL, identities do not follow the keys, and a manuscript with
-    // two mailings is two rows of the joined list.
+    // two mailings is two rows of the joined list. The pager, which keeps
+    // the rows of a list with conditions, gives the same pages.
     void pages_match_the_plain_query_data()
     {
         QTest::addColumn<QString>("order");
         QTest::addColumn<bool>("desc");
         QTest::addColumn<bool>("tab");
         QTest::addColumn<bool>("joined");
+        QTest::addColumn<bool>("keyword");
         for (bool joined : {false, true}) {
             QStringList orders = {QStringLiteral("登记时间"), QStringLiteral("处理情况"), QStringLiteral("文章编号"),
                                   QStringLiteral("作者姓名")};
@@ -427,9 +445,13 @@ private slots:
             for (const QString &order : orders) {
                 for (bool desc : {false, true}) {
                     for (bool tab : {false, true}) {
-                        const QString name = QStringLiteral("%1 %2%3%4").arg(order, desc ? "desc" : "asc",
-                                                                             tab ? " tab" : "", joined ? " joined" : "");
-                        QTest::newRow(qPrintable(name)) << order << desc << tab << joined;
+                        for (bool keyword : {false, true}) {
+                            const QString name =
+                                QStringLiteral("%1 %2%3%4%5")
+                                    .arg(order, desc ? "desc" : "asc", tab ? " tab" : "", keyword ? " keyword" : "",
+                                         joined ? " joined" : "");
+                            QTest::newRow(qPrintable(name)) << order << desc << tab << joined << keyword;
+                        }
                     }
                 }
             }
@@ -441,6 +463,7 @@ private slots:
         QFETCH(bool, desc);
         QFETCH(bool, tab);
         QFETCH(bool, joined);
+        QFETCH(bool, keyword);
         const QSqlDatabase db = SharedDatabase::db();
         QVERIFY(add_tied_articles());
 
@@ -448,11 +471,18 @@ private slots:
         ListFilter f;
         if (tab)
             f.status = status_is(QStringLiteral("新稿件"));
+        if (keyword) {
+            f.mode = SearchMode::Keyword;
+            f.keywords = {{QStringLiteral("作者姓名"), QStringLiteral("张")}};
+        }
         const ConditionResult c = build_conditions(src, f, dialect_of(db));
         QVERIFY(c.ok);
 
         const QStringList expected = plain_rows(src, c.where, order, desc);
-        QCOMPARE(expected.size(), joined ? (tab ? 20 : 29) : (tab ? 16 : 23));
+        if (!keyword)
+            QCOMPARE(expected.size(), joined ? (tab ? 20 : 29) : (tab ? 16 : 23));
+        else
+            QVERIFY(expected.size() > 7 && expected.size() < (joined ? 20 : 16));
 
         const QStringList visible = {QStringLiteral("文章编号"), joined ? QStringLiteral("寄刊编号") : QStringLiteral("文章标题")};
         for (int size : {1, 4, 7, 100}) {
@@ -464,6 +494,19 @@ private slots:
                     const QStringList got = shown_rows(model);
                     QCOMPARE(got, expected.mid((page - 1) * size, size));
                 }
+            }
+            // The pager: one query step, then the pages from the end back to the first.
+            ListPager pager;
+            const ListCount n = pager.count(db, src, c.where, order, desc, size);
+            QVERIFY(n.ok);
+            QCOMPARE(n.count, expected.size());
+            QCOMPARE(n.pages, pages);
+            QCOMPARE(app_state().last_total_record_count, expected.size());
+            QCOMPARE(pager.holds_rows(), tab || keyword);
+            for (int page = pages + 1; page >= 1; --page) {
+                ListModel model;
+                QVERIFY(pager.load_page(db, src, visible, c.where, order, desc, size, page, &model, n.count));
+                QCOMPARE(shown_rows(model), expected.mid((page - 1) * size, size));
             }
         }
     }
@@ -518,6 +561,163 @@ private slots:
         QCOMPARE(shown_rows(*w.model()), expected.mid(18));
         w.go_to_page(6);
         QVERIFY(page_is_right());
+        // The tab's rows are kept while the list is open, and dropped when it closes.
+        QCOMPARE(temp_tables(), 1);
+        w.close();
+        QCOMPARE(temp_tables(), 0);
+    }
+
+    // Kept rows stand until the next query step: a row deleted in between
+    // leaves a gap on its page while the others keep their 序号, and the
+    // next query step counts and numbers afresh. A sort changed at a page
+    // step, or a connection opened afresh, keeps the rows anew; releasing
+    // the pager drops its table.
+    void kept_rows_survive_changes_between_steps()
+    {
+        QVERIFY(add_tied_articles());
+        const ListSource src = article_list_source(true);
+        const SqlPart where = status_is(QStringLiteral("新稿件"));
+        const QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")};
+        const QString order = QStringLiteral("作者姓名");
+        const int size = 5;
+        const QStringList before = plain_rows(src, where, order, false);
+        QCOMPARE(before.size(), 20);
+        auto key_of = [](const QString &row) { return row.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0); };
+        auto mailing_of = [](const QString &row) { return row.section(QLatin1Char('/'), 1); };
+
+        ListPager pager;
+        QCOMPARE(pager.count(SharedDatabase::db(), src, where, order, false, size).count, 20);
+        QCOMPARE(temp_tables(), 1);
+
+        // Another client deletes the manuscript of row 7 and the second
+        // mailing of a manuscript mailed twice.
+        const QString gone = key_of(before.at(6));
+        QString second;
+        for (const QString &row : before) {
+            if (mailing_of(row).endsWith(QStringLiteral("YD02")) && key_of(row) != gone)
+                second = mailing_of(row);
+        }
+        QVERIFY(!second.isEmpty());
+        const QSqlDatabase db = SharedDatabase::db();
+        QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {gone}));
+        QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {second}));
+        QStringList left;
+        for (const QString &row : before) {
+            if (key_of(row) != gone && mailing_of(row) != second)
+                left << row;
+        }
+        QVERIFY(left.size() < 19);
+
+        for (int page = 1; page <= 4; ++page) {
+            ListModel model;
+            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, page, &model, 20));
+            QStringList want;
+            for (const QString &row : before.mid((page - 1) * size, size)) {
+                if (left.contains(row))
+                    want << row;
+            }
+            QCOMPARE(shown_rows(model), want);
+        }
+
+        // The next query step sees the change.
+        const QStringList after = plain_rows(src, where, order, false);
+        QCOMPARE(after.size(), left.size());
+        const ListCount n = pager.count(db, src, where, order, false, size);
+        QCOMPARE(n.count, after.size());
+        for (int page = 1; page <= n.pages; ++page) {
+            ListModel model;
+            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, page, &model, n.count));
+            QCOMPARE(shown_rows(model), after.mid((page - 1) * size, size));
+        }
+
+        // A statement of the connection still reading: the kept rows' table
+        // cannot be dropped. The same list empties and reuses it; a list of
+        // another layout (no joined table) is counted and paged directly.
+        {
+            Sql reading(db);
+            QVERIFY(reading.exec(QStringLiteral("SELECT [文章编号] FROM [文章信息表]")));
+            QVERIFY(reading.next());
+            QCOMPARE(pager.count(db, src, where, order, false, size).count, after.size());
+            QVERIFY(pager.holds_rows());
+            ListModel model;
+            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, 2, &model, after.size()));
+            QCOMPARE(shown_rows(model), after.mid(size, size));
+
+            const ListSource plain = article_list_source();
+            const QStringList unjoined = plain_rows(plain, where, order, false);
+            const ListCount n = pager.count(db, plain, where, order, false, size);
+            QCOMPARE(n.count, unjoined.size());
+            QVERIFY(!pager.holds_rows());
+            QVERIFY(pager.load_page(db, plain, {QStringLiteral("文章编号")}, where, order, false, size, 2, &model,
+                                    n.count));
+            QCOMPARE(shown_rows(model), unjoined.mid(size, size));
+        }
+
+        // The sort changed without a query step.
+        const QStringList by_number = plain_rows(src, where, QStringLiteral("文章编号"), true);
+        ListModel model;
+        QVERIFY(pager.load_page(db, src, visible, where, QStringLiteral("文章编号"), true, size, 2, &model, n.count));
+        QCOMPARE(shown_rows(model), by_number.mid(size, size));
+
+        // The connection opened afresh lost the table.
+        SharedDatabase::close();
+        QVERIFY(SharedDatabase::ensure_open());
+        QCOMPARE(temp_tables(), 0);
+        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, where, QStringLiteral("文章编号"), true, size, 3,
+                                &model, n.count));
+        QCOMPARE(shown_rows(model), by_number.mid(2 * size, size));
+        QCOMPARE(temp_tables(), 1);
+
+        // Without conditions nothing is kept; releasing drops the table.
+        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, {}, order, false, size, 1, &model, -1));
+        QVERIFY(!pager.holds_rows());
+        QCOMPARE(temp_tables(), 0);
+        {
+            ListPager other;
+            QVERIFY(other.count(SharedDatabase::db(), src, where, order, false, size).ok);
+            QVERIFY(pager.count(SharedDatabase::db(), src, where, order, false, size).ok);
+            QCOMPARE(temp_tables(), 2);
+        }
+        QCOMPARE(temp_tables(), 1);
+        pager.release();
+        QCOMPARE(temp_tables(), 0);
+    }
+
+    // A file made before the list indexes were added gets them when it is
+    // opened; one that cannot be added fails neither the open nor the others.
+    void old_files_get_the_list_indexes()
+    {
+        const ConnectionParams shared = SharedDatabase::params();
+        const QString path = dir_.filePath(QStringLiteral("old.db"));
+        QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests")));
+        const QString blocked = QStringLiteral("IX_文章信息表_收稿人");
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old_file"));
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            for (const IndexDef &i : schema_indexes())
+                QVERIFY(exec_sql(old, QStringLiteral("DROP INDEX ") + quote_identifier(index_name(i))));
+            // A table in the way of one index.
+            QVERIFY(exec_sql(old, QStringLiteral("CREATE TABLE ") + quote_identifier(blocked) + QStringLiteral(" (x)")));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old_file"));
+
+        ConnectionParams p = shared;
+        p.sqlite_path = path;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("index not added: ") + blocked));
+        QVERIFY(SharedDatabase::open(p));
+        QSet<QString> present;
+        {
+            Sql q(SharedDatabase::db());
+            QVERIFY(q.exec(QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type] = 'index'")));
+            while (q.next())
+                present.insert(q.value(0).toString());
+        }
+        for (const IndexDef &i : schema_indexes())
+            QCOMPARE(present.contains(index_name(i)), index_name(i) != blocked);
+        QVERIFY(present.contains(QStringLiteral("IX_文章信息表_处理情况_登记时间_文章ID")));
+        QVERIFY(SharedDatabase::open(shared));
     }
 
     void page_window_reads_the_last_quarter_from_the_end_data()

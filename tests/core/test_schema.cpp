@@ -395,6 +395,17 @@ void TestSchema::row_insert_update_read()
     QVERIFY(none.ok());
     QVERIFY(!none.has_value());
 
+    // A table keyed by its identity hands the new identity back as the key.
+    const RowWrite priced =
+        insert_row(db_, QStringLiteral("期刊员工自定价信息表"),
+                   {{QStringLiteral("定价员工"), QStringLiteral("YG0001")}, {QStringLiteral("对作者价"), 900.5}});
+    QVERIFY2(priced.ok, qPrintable(priced.message));
+    QVERIFY(!priced.key.isEmpty());
+    QCOMPARE(read_row(db_, QStringLiteral("期刊员工自定价信息表"), priced.key)->amount(QStringLiteral("对作者价")),
+             900.5);
+    QVERIFY(
+        exec_sql(db_, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [自定价ID] = ?"), {priced.identity}));
+
     // Text stored in a number column reads through the typed readers.
     const Row typed({QStringLiteral("a"), QStringLiteral("w")}, {QStringLiteral("1,234.5元"), QStringLiteral("12")});
     QCOMPARE(typed.amount(QStringLiteral("a")), 1234.5);

@@ -42,17 +42,15 @@ private slots:
 
     void rule_created_then_updated()
     {
-        bool found = true;
-        load_commission_rule(db(), &found);
-        QVERIFY(!found);
+        QVERIFY(!load_commission_rule(db()).has_value());
         CommissionRule r{QStringLiteral("比例提成"), QStringLiteral("文稿总价"), 5.5};
-        QVERIFY(save_commission_rule(db(), r));
+        QVERIFY(save_commission_rule(db(), r).ok);
         r.提成百分比 = 6;
-        QVERIFY(save_commission_rule(db(), r));
+        QVERIFY(save_commission_rule(db(), r).ok);
         QCOMPARE(count(QStringLiteral("员工文稿提成规则表")), 1);
-        const CommissionRule back = load_commission_rule(db(), &found);
-        QVERIFY(found);
-        QCOMPARE(back.提成百分比, 6.0);
+        const auto back = load_commission_rule(db());
+        QVERIFY(back.has_value());
+        QCOMPARE(back->提成百分比, 6.0);
         QCOMPARE(app_state().commission_rule.提成方式, QStringLiteral("比例提成"));
         QCOMPARE(commission_base_for(QStringLiteral("差价提成")), QStringLiteral("期刊本级对代理价"));
         QCOMPARE(commission_base_for(QStringLiteral("比例提成")), QStringLiteral("文稿总价"));
@@ -142,10 +140,10 @@ private slots:
         QFETCH(bool, accepted);
         QVERIFY(add_article(kA, {{QStringLiteral("版费合计"), 3000}, {QStringLiteral("代写费合计"), 400},
                                  {QStringLiteral("应交版面费"), 1000}, {QStringLiteral("应付员工提成"), 9}}));
-        const SingleCommission s = load_single_commission(db(), kA);
-        QVERIFY(s.found);
-        QCOMPARE(s.page_fee_total, 3000.0);
-        QCOMPARE(s.commission, 9.0);
+        const auto s = load_single_commission(db(), kA);
+        QVERIFY(s.has_value());
+        QCOMPARE(s->page_fee_total, 3000.0);
+        QCOMPARE(s->commission, 9.0);
         const CommissionSaveResult r = save_single_commission(db(), kA, amount);
         QCOMPARE(r.ok, accepted);
         QCOMPARE(r.message, accepted ? QStringLiteral("提成保存成功！") : QStringLiteral("提成金额只能为大于0的数！"));
@@ -205,7 +203,7 @@ private slots:
     {
         QVERIFY(add_journal(QStringLiteral("QK0001"), QStringLiteral("期刊甲"), 800));
         sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
-        OwnPrice p = load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"));
+        OwnPrice p = *load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"));
         QCOMPARE(p.journal_name, QStringLiteral("期刊甲"));
         QCOMPARE(p.purchase_price, 800.0);
         QCOMPARE(p.id, 0);
@@ -218,16 +216,16 @@ private slots:
                            QStringLiteral("850.5"), QStringLiteral("备注"));
         QVERIFY(r.ok);
         QCOMPARE(count(QStringLiteral("期刊员工自定价信息表")), 1);
-        p = load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"));
+        p = *load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"));
         QCOMPARE(p.id, r.id);
         QCOMPARE(p.author_price, 950.0);
         QCOMPARE(p.agent_price, 850.5);
         // Another staff member's row is his own.
-        QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0002")).id, 0);
+        QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0002"))->id, 0);
         sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"));
         QVERIFY(save_own_price(db(), app_state(), QStringLiteral("QK0001"), r.id, QStringLiteral("1"),
                                QStringLiteral("1"), {}).ok);
-        QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001")).author_price, 950.0);
+        QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"))->author_price, 950.0);
     }
 };
 

@@ -62,7 +62,7 @@ int questions()
 QString book_receipt(const QStringList &articles, double amount)
 {
     const QString e = propose_ledger_entry_number(db()).key;
-    QList<DetailLine> lines = registration_lines(db(), e, articles, MoneyKind::Receipt);
+    QList<DetailLine> lines = *registration_lines(db(), e, articles, MoneyKind::Receipt);
     LedgerEntry entry;
     entry.responsible = QStringLiteral("admin【admin】");
     entry.counterparty = QStringLiteral("李四");
@@ -388,8 +388,8 @@ private slots:
         Dialogs::queue_answer(true);
         click(&one, QStringLiteral("按钮_删除总账"));
         QVERIFY(asked(QStringLiteral("总账：") + first));
-        QVERIFY(!load_entry(db(), first));
-        QVERIFY(load_entry(db(), second));
+        QVERIFY(!load_entry(db(), first).has_value());
+        QVERIFY(load_entry(db(), second).has_value());
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 50.0);
         // The other desk still works on its own entry and detail.
         QCOMPARE(two.current_entry_number(), second);
@@ -501,7 +501,7 @@ private slots:
         entry.counterparty = QStringLiteral("期刊社");
         entry.expense = 1000;
         entry.occurred = QDateTime::currentDateTime();
-        QVERIFY(book_ledger_entry(db(), entry, registration_lines(db(), e, {kA}, MoneyKind::PageFee)).ok);
+        QVERIFY(book_ledger_entry(db(), entry, *registration_lines(db(), e, {kA}, MoneyKind::PageFee)).ok);
         DetailEditorWindow w(false, e, QString());
         w.apply_pick(kB, QStringLiteral("版面费"), 100, false);
         QCOMPARE(w.box(QStringLiteral("编辑框_总账支出"))->text(), QStringLiteral("1000"));

@@ -189,11 +189,10 @@ private slots:
                      {kB}));
 
         const QString proposed = propose_ledger_entry_number(db()).key;
-        bool ok = false;
         // A number that no longer exists is left out.
-        const QList<DetailLine> lines =
-            registration_lines(db(), proposed, {kA, QStringLiteral("WG-GONE"), kB, kC}, kind, &ok);
-        QVERIFY(ok);
+        const auto read = registration_lines(db(), proposed, {kA, QStringLiteral("WG-GONE"), kB, kC}, kind);
+        QVERIFY2(read.ok() && read.has_value(), qPrintable(read.error));
+        const QList<DetailLine> lines = *read;
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0).number, proposed + QStringLiteral("MX001"));
         QCOMPARE(lines.at(2).number, proposed + QStringLiteral("MX003"));
@@ -214,12 +213,12 @@ private slots:
 
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         const auto stored = load_entry(db(), proposed);
-        QVERIFY(stored);
+        QVERIFY(stored.has_value());
         QCOMPARE(stored->income, e.income);
         QCOMPARE(stored->expense, e.expense);
         QCOMPARE(stored->occurred, e.occurred);
         QCOMPARE(stored->counterparty_account, e.counterparty_account);
-        const DetailSums sums = entry_detail_sums(db(), proposed);
+        const DetailSums sums = *entry_detail_sums(db(), proposed);
         QCOMPARE(c.income ? sums.expense : sums.income, 0.0);
         QCOMPARE(count(QStringLiteral("文稿财务明细表"), QStringLiteral("[转账事由] = ?"), {c.reason}), 3);
 
@@ -236,7 +235,7 @@ private slots:
     {
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         const QString proposed = propose_ledger_entry_number(db()).key;
-        const QList<DetailLine> lines = registration_lines(db(), proposed, {kA}, MoneyKind::Receipt);
+        const QList<DetailLine> lines = *registration_lines(db(), proposed, {kA}, MoneyKind::Receipt);
         // Another client books first with the same proposal.
         QVERIFY(exec(QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号]) VALUES (?)"), {proposed}));
         const BookingResult r = book_ledger_entry(db(), entry_with(100, 0), lines);
@@ -253,7 +252,7 @@ private slots:
             QVERIFY(add_article(numbers.last(), {{QStringLiteral("应收款合计"), 1}}));
         }
         const QString e = propose_ledger_entry_number(db()).key;
-        const QList<DetailLine> lines = registration_lines(db(), e, numbers, MoneyKind::Receipt);
+        const QList<DetailLine> lines = *registration_lines(db(), e, numbers, MoneyKind::Receipt);
         QCOMPARE(lines.size(), 101);
         QCOMPARE(lines.at(99).number, e + QStringLiteral("MX100"));
         QCOMPARE(lines.at(100).number, e + QStringLiteral("MX101"));
@@ -283,7 +282,7 @@ private slots:
         QCOMPARE(skipped, QStringList({kA, kC}));
         QVERIFY(skipped_articles_notice(skipped).contains(kC));
         const QString e = propose_ledger_entry_number(db()).key;
-        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kA, kB}, MoneyKind::Receipt);
+        const QList<DetailLine> lines = *registration_lines(db(), e, {kA, kA, kB}, MoneyKind::Receipt);
         QCOMPARE(lines.size(), 2);
         const BookingResult r = book_ledger_entry(db(), entry_with(total(lines), 0), lines);
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -299,7 +298,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 40}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
+        const QList<DetailLine> lines = *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
         QStringList steps;
         const BookingResult r = book_ledger_entry(db(), entry_with(140, 0), lines, [&](bool settling, int row) {
             steps << (settling ? QStringLiteral("清算") : QStringLiteral("保存")) + QString::number(row);
@@ -328,7 +327,7 @@ private slots:
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
         QVERIFY(exec(trigger));
         const QString e = propose_ledger_entry_number(db()).key;
-        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
+        const QList<DetailLine> lines = *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
         const BookingResult r = book_ledger_entry(db(), entry_with(150, 0), lines);
         QVERIFY(!r.ok);
         QVERIFY(!r.message.isEmpty());
@@ -347,14 +346,13 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 200}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        BookingResult r = book_ledger_entry(db(), entry_with(0, 500),
-                                            registration_lines(db(), e, {kA}, MoneyKind::PageFee));
+        BookingResult r =
+            book_ledger_entry(db(), entry_with(0, 500), *registration_lines(db(), e, {kA}, MoneyKind::PageFee));
         QVERIFY(r.ok);
-        const QList<DetailLine> stored = load_entry_lines(db(), e, false);
+        const QList<DetailLine> stored = *load_entry_lines(db(), e, false);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.at(0).amount, 300.0);
-        const QList<DetailLine> added =
-            picked_lines(db(), e, stored.last().number, {kB}, MoneyKind::PageFee, false);
+        const QList<DetailLine> added = *picked_lines(db(), e, stored.last().number, {kB}, MoneyKind::PageFee, false);
         QCOMPARE(added.at(0).number, e + QStringLiteral("MX002"));
         LedgerEntry changed = entry_with(0, 500);
         changed.number = e;
@@ -388,7 +386,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 200}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QList<DetailLine> lines = registration_lines(db(), e, {kA}, MoneyKind::Receipt);
+        QList<DetailLine> lines = *registration_lines(db(), e, {kA}, MoneyKind::Receipt);
         lines[0].amount = 60;
         QVERIFY(book_ledger_entry(db(), entry_with(100, 0), lines).ok);
         QCOMPARE(propose_detail_number(db(), e).key, e + QStringLiteral("MX002"));
@@ -399,7 +397,7 @@ private slots:
         edit.article = kB;
         edit.reason = QStringLiteral("代写代发费");
         edit.income = 50;
-        const DetailSums sums = entry_detail_sums(db(), e);
+        const DetailSums sums = *entry_detail_sums(db(), e);
         QCOMPARE(sums.income, 60.0);
         // The confirmed rest of 40 stays while the details fit: 60 + 30.
         QCOMPARE(coupled_entry_amount(100, sums.income, 30, 0), 100.0);
@@ -480,7 +478,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 90}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 90}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QList<DetailLine> lines = registration_lines(db(), e, {kA}, MoneyKind::PageFee);
+        QList<DetailLine> lines = *registration_lines(db(), e, {kA}, MoneyKind::PageFee);
         lines[0].amount = 30;
         add_second_line(lines, 0, e, 60);
         QVERIFY(book_ledger_entry(db(), entry_with(0, 90), lines).ok);
@@ -495,7 +493,7 @@ private slots:
         edit.reason = QStringLiteral("版面费");
         edit.expense = 20;
         // Fully itemised, so the entry follows (after the user's word).
-        edit.entry_expense = coupled_entry_amount(90, entry_detail_sums(db(), e).expense, 20, 30);
+        edit.entry_expense = coupled_entry_amount(90, entry_detail_sums(db(), e)->expense, 20, 30);
         QCOMPARE(edit.entry_expense, 80.0);
         const DetailSaveResult r = save_ledger_detail(db(), edit);
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -516,11 +514,11 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 100}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QVERIFY(book_ledger_entry(db(), entry_with(200, 0),
-                                  registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt)).ok);
-        QString article;
-        QVERIFY(delete_ledger_detail(db(), e + QStringLiteral("MX002"), &article));
-        QCOMPARE(article, kB);
+        QVERIFY(
+            book_ledger_entry(db(), entry_with(200, 0), *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt)).ok);
+        const LedgerDeletion deleted = delete_ledger_detail(db(), e + QStringLiteral("MX002"));
+        QVERIFY2(deleted.ok, qPrintable(deleted.message));
+        QCOMPARE(deleted.articles, QStringList{kB});
         QCOMPARE(load_entry(db(), e)->income, 200.0);
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 0.0);
         QCOMPARE(article_value(kB, QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
@@ -538,7 +536,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100.1}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 200.2}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        const QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
+        const QList<DetailLine> lines = *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
         QVERIFY(book_ledger_entry(db(), entry_with(total(lines), 0), lines).ok);
         VERIFY_LEDGER();
         DetailDeletePlan p = plan_detail_delete(db(), e + QStringLiteral("MX002"));
@@ -549,7 +547,7 @@ private slots:
         QVERIFY(p.question.contains(e + QStringLiteral("MX002")));
         // Amounts as typed, not as the doubles' binary tails.
         QVERIFY2(p.question.contains(QStringLiteral("总账收入金额将由【300.3】元改为【100.1】元")), qPrintable(p.question));
-        QVERIFY(run_detail_delete(db(), p));
+        QVERIFY(run_detail_delete(db(), p).ok);
         QCOMPARE(load_entry(db(), e)->income, 100.1);
         VERIFY_LEDGER();
 
@@ -559,7 +557,7 @@ private slots:
         QVERIFY(p.ok);
         QVERIFY(!p.new_amount);
         QVERIFY(!p.question.contains(QStringLiteral("将由")));
-        QVERIFY(run_detail_delete(db(), p));
+        QVERIFY(run_detail_delete(db(), p).ok);
         QCOMPARE(load_entry(db(), e)->income, 500.0);
         VERIFY_LEDGER({{e, 500}});
         QVERIFY(!plan_detail_delete(db(), e + QStringLiteral("MX001")).ok);
@@ -570,19 +568,19 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 100}}));
         const QString e = propose_ledger_entry_number(db()).key;
-        QList<DetailLine> lines = registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
+        QList<DetailLine> lines = *registration_lines(db(), e, {kA, kB}, MoneyKind::Receipt);
         lines[0].amount = 40;
         add_second_line(lines, 0, e, 60);
         QVERIFY(book_ledger_entry(db(), entry_with(200, 0), lines).ok);
         // A second entry stays untouched.
         const QString other = propose_ledger_entry_number(db()).key;
-        QList<DetailLine> more = registration_lines(db(), other, {kA}, MoneyKind::Receipt);
+        QList<DetailLine> more = *registration_lines(db(), other, {kA}, MoneyKind::Receipt);
         more[0].amount = 10;
         QVERIFY(book_ledger_entry(db(), entry_with(10, 0), more).ok);
 
-        QStringList articles;
-        QVERIFY(delete_ledger_entry(db(), e, &articles));
-        QCOMPARE(articles, QStringList({kA, kB, kA}));
+        const LedgerDeletion deleted = delete_ledger_entry(db(), e);
+        QVERIFY2(deleted.ok, qPrintable(deleted.message));
+        QCOMPARE(deleted.articles, QStringList({kA, kB, kA}));
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
         QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 10.0);

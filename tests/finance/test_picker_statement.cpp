@@ -30,9 +30,8 @@ QStringList list_tab(int tab, const UnsettledQuery &base = {})
     UnsettledQuery q = base;
     q.tab = tab;
     ListModel m;
-    QString error;
-    if (!load_unsettled_tab(db(), q, &m, &error))
-        qWarning() << error;
+    if (const Outcome loaded = load_unsettled_tab(db(), q, &m); !loaded)
+        qWarning() << loaded.message;
     return keys(m);
 }
 
@@ -130,19 +129,18 @@ private slots:
         sorted.descending = true;
         QCOMPARE(list_tab(3, sorted), QStringList({QStringLiteral("WG2024030002"), QStringLiteral("WG2024030001")}));
 
-        bool found = false;
-        QCOMPARE(unsettled_amount(db(), QStringLiteral("WG2024030001"), 3, &found), 500.0);
-        QVERIFY(found);
-        unsettled_amount(db(), QStringLiteral("WG-none"), 3, &found);
-        QVERIFY(!found);
+        const auto found = unsettled_amount(db(), QStringLiteral("WG2024030001"), 3);
+        QVERIFY(found.has_value());
+        QCOMPARE(*found, 500.0);
+        QVERIFY(!unsettled_amount(db(), QStringLiteral("WG-none"), 3).has_value());
     }
 
     void picker_receipt_amounts()
     {
         QVERIFY(add_article(QStringLiteral("WG2024030001"),
                             {{QStringLiteral("应收款合计"), 1000}, {QStringLiteral("实收款合计"), 400}}));
-        QCOMPARE(unsettled_amount(db(), QStringLiteral("WG2024030001"), 0), 1000.0);
-        QCOMPARE(unsettled_amount(db(), QStringLiteral("WG2024030001"), 1), 600.0);
+        QCOMPARE(unsettled_amount(db(), QStringLiteral("WG2024030001"), 0).value_or(0), 1000.0);
+        QCOMPARE(unsettled_amount(db(), QStringLiteral("WG2024030001"), 1).value_or(0), 600.0);
     }
 
     void picker_hides_hidden_columns()
@@ -153,7 +151,7 @@ private slots:
         UnsettledQuery q;
         q.tab = 2;
         ListModel m;
-        QVERIFY(load_unsettled_tab(db(), q, &m));
+        QVERIFY(load_unsettled_tab(db(), q, &m).ok);
         QCOMPARE(m.column_of(QStringLiteral("作者姓名")), -1);
         QCOMPARE(m.column_of(QStringLiteral("应交版面费")), -1);
         QCOMPARE(m.key_at(0), QStringLiteral("WG2024030001"));
@@ -220,7 +218,7 @@ private slots:
 
         ListModel m;
         const Statement s = load_statement(db(), QStringLiteral("WG2024030001"), &m);
-        QVERIFY2(s.ok, qPrintable(s.error));
+        QVERIFY2(s.ok, qPrintable(s.message));
         QCOMPARE(s.header.author, QStringLiteral("王五"));
         QCOMPARE(s.header.receivable, 4000.0);
         QCOMPARE(s.profit(), 2500.0);   // from the details, not the stored 文章利润

@@ -133,7 +133,7 @@ private slots:
         page.seal_left_cm = 12.5;
         page.seal_top_cm = 14;
         Report r;
-        QVERIFY(build_notice_report(r, page));
+        QVERIFY(build_notice_report(r, page).ok);
         QCOMPARE(r.expanded_text(*r.control(QStringLiteral("用稿正文"))),
                  QStringLiteral("尊敬的李四：《论印刷术》(WG2024030007)拟刊于2024年第5期。教育研究杂志社2024年3月5日"));
         const ReportControl *title = r.control(QStringLiteral("标题"));
@@ -148,7 +148,7 @@ private slots:
 
         // Picture title with an empty picture: the text title is hidden.
         page.text_title = false;
-        QVERIFY(build_notice_report(r, page));
+        QVERIFY(build_notice_report(r, page).ok);
         QVERIFY(!r.control(QStringLiteral("标题"))->visible);
         QVERIFY(r.control(QStringLiteral("标题图片"))->visible);
         QCOMPARE(r.control(QStringLiteral("标题图片"))->picture_file, QString());
@@ -248,11 +248,11 @@ private slots:
         QVERIFY(path_is_inside(data_dir(), envelope_sender_path()));
         EnvelopeSender s = load_envelope_sender();
         QVERIFY(s.signature.isEmpty() && s.postcode.isEmpty());
-        QVERIFY(save_envelope_sender({QStringLiteral("某某编辑部 寄"), QStringLiteral("200000")}));
+        QVERIFY(save_envelope_sender({QStringLiteral("某某编辑部 寄"), QStringLiteral("200000")}).ok);
         s = load_envelope_sender();
         QCOMPARE(s.signature, QStringLiteral("某某编辑部 寄"));
         QCOMPARE(s.postcode, QStringLiteral("200000"));
-        QVERIFY(save_envelope_sender({}));
+        QVERIFY(save_envelope_sender({}).ok);
         s = load_envelope_sender();
         QVERIFY(s.signature.isEmpty() && s.postcode.isEmpty());
     }

@@ -115,9 +115,15 @@ private slots:
         const Report r = sample_report();
         const QString path = dir.filePath(QStringLiteral("sub/form.json"));
         QString error;
-        QVERIFY2(r.save(path, &error), qPrintable(error));
+        {
+            const Outcome saved = r.save(path);
+            QVERIFY2(saved.ok, qPrintable(saved.message));
+        }
         Report back;
-        QVERIFY2(back.load(path, &error), qPrintable(error));
+        {
+            const Outcome loaded = back.load(path);
+            QVERIFY2(loaded.ok, qPrintable(loaded.message));
+        }
         QCOMPARE(back.paper_mm, r.paper_mm);
         QCOMPARE(back.parameters, r.parameters);
         QCOMPARE(back.controls.size(), 3);
@@ -150,7 +156,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         Report r = sample_report();
-        QVERIFY(!r.from_json(json));
+        QVERIFY(!r.from_json(json).ok);
         QCOMPARE(r.controls.size(), 3);   // left as it was
     }
 
@@ -261,7 +267,10 @@ private slots:
         QFETCH(QStringList, controls);
         Report r;
         QString error;
-        QVERIFY2(r.load(report_template_path(file), &error), qPrintable(error));
+        {
+            const Outcome loaded = r.load(report_template_path(file));
+            QVERIFY2(loaded.ok, qPrintable(loaded.message));
+        }
         for (const QString &c : controls)
             QVERIFY2(r.control(c), qPrintable(c));
     }
@@ -286,7 +295,10 @@ private slots:
         QFETCH(QStringList, paragraphs);
         QTextDocument doc;
         QString error;
-        QVERIFY2(read_rtf(rtf, doc, &error), qPrintable(error));
+        {
+            const Outcome read = read_rtf(rtf, doc);
+            QVERIFY2(read.ok, qPrintable(read.message));
+        }
         QStringList got;
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
             got << b.text();
@@ -301,7 +313,7 @@ private slots:
     void rtf_formats()
     {
         QTextDocument word;
-        QVERIFY(read_rtf(sample(QStringLiteral("word_gbk.rtf")), word));
+        QVERIFY(read_rtf(sample(QStringLiteral("word_gbk.rtf")), word).ok);
         const QTextBlock heading = word.begin();
         QCOMPARE(heading.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         QTextCharFormat f = format_at(word, QStringLiteral("用稿通知"));
@@ -322,7 +334,7 @@ private slots:
         QCOMPARE(word.lastBlock().previous().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
         QTextDocument pad;
-        QVERIFY(read_rtf(sample(QStringLiteral("wordpad_unicode.rtf")), pad));
+        QVERIFY(read_rtf(sample(QStringLiteral("wordpad_unicode.rtf")), pad).ok);
         QCOMPARE(format_at(pad, QStringLiteral("Title")).foreground().color(), QColor(0, 0, 255));
         QCOMPARE(format_at(pad, QStringLiteral("尊敬")).fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
         QCOMPARE(format_at(pad, QStringLiteral("Tab")).fontPointSize(), 11.0);
@@ -353,7 +365,7 @@ private slots:
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
         QTextDocument doc;
-        QVERIFY(read_rtf(rtf, doc));
+        QVERIFY(read_rtf(rtf, doc).ok);
         QVERIFY2(doc.toPlainText().contains(text), qPrintable(doc.toPlainText()));
     }
 
@@ -369,29 +381,29 @@ private slots:
         QVERIFY(t.open(QIODevice::WriteOnly) && t.write("\xd7\xf0\xbe\xb4\xb5\xc4[#\xd7\xf7\xd5\xdf\xd0\xd5\xc3\xfb#]") > 0);
         t.close();
         QTextDocument doc;
-        QVERIFY(read_body_document(rtf, doc));
+        QVERIFY(read_body_document(rtf, doc).ok);
         QVERIFY(doc.toPlainText().startsWith(QStringLiteral("尊敬的[#作者姓名#]")));
-        QVERIFY(read_body_document(gbk, doc));
+        QVERIFY(read_body_document(gbk, doc).ok);
         QCOMPARE(doc.toPlainText(), QStringLiteral("尊敬的[#作者姓名#]"));
-        QVERIFY(!read_body_document(dir.filePath(QStringLiteral("none.rtf")), doc));
-        QVERIFY(!read_rtf("plain words", doc));
+        QVERIFY(!read_body_document(dir.filePath(QStringLiteral("none.rtf")), doc).ok);
+        QVERIFY(!read_rtf("plain words", doc).ok);
 
         // On the page: the rich-text box inks inside its rectangle only, with
         // its marks filled.
         Report r = one_control_page({150, 100}, QStringLiteral("正文"), ReportControlKind::RichText, {20, 30, 100, 40});
         const ReportControl body = r.controls.first();
-        QVERIFY(r.set_rich_text_file(QStringLiteral("正文"), rtf));
-        QVERIFY(!r.set_rich_text_file(QStringLiteral("无此框"), rtf));
+        QVERIFY(r.set_rich_text_file(QStringLiteral("正文"), rtf).ok);
+        QVERIFY(!r.set_rich_text_file(QStringLiteral("无此框"), rtf).ok);
         r.parameters.insert(QStringLiteral("作者姓名"), QStringLiteral("张三"));
         const Ink ink = count_ink(r.render_image(150), body.rect_mm, 150);
         QVERIFY2(ink.inside > 200, qPrintable(QString::number(ink.inside)));
         QCOMPARE(ink.outside, 0);
         // The template format keeps the document.
         Report copy;
-        QVERIFY(copy.from_json(r.to_json()));
+        QVERIFY(copy.from_json(r.to_json()).ok);
         QCOMPARE(copy.control(QStringLiteral("正文"))->kind, ReportControlKind::RichText);
         QCOMPARE(copy.render_image(150), r.render_image(150));
-        QVERIFY(!r.set_rich_text_file(QStringLiteral("正文"), dir.filePath(QStringLiteral("none.rtf"))));
+        QVERIFY(!r.set_rich_text_file(QStringLiteral("正文"), dir.filePath(QStringLiteral("none.rtf"))).ok);
         QCOMPARE(count_ink(r.render_image(150), QRectF(), 150).outside, 0);
     }
 
@@ -432,7 +444,7 @@ private slots:
         QVERIFY(report_template_path(QStringLiteral("kdd.json")).startsWith(QLatin1Char(':')));
         Report r = sample_report();
         const QString own = QDir(report_folder()).filePath(QStringLiteral("kdd.json"));
-        QVERIFY(r.save(own));
+        QVERIFY(r.save(own).ok);
         QCOMPARE(report_template_path(QStringLiteral("kdd.json")), own);
         // A name with a path in it never leaves the report folder.
         QVERIFY(report_template_path(QStringLiteral("../kdd.json")).startsWith(QLatin1Char(':')) ||

@@ -161,7 +161,9 @@ private slots:
         QCOMPARE(missing.name, QStringLiteral("无"));
         QCOMPARE(missing.phone, QStringLiteral("无"));
         QCOMPARE(missing.address, QStringLiteral("无"));
-        QVERIFY(save_waybill_sender({QStringLiteral("编辑部"), QStringLiteral("010-1234"), QStringLiteral("北京市,海淀区|1号")}));
+        QVERIFY(save_waybill_sender(
+                    {QStringLiteral("编辑部"), QStringLiteral("010-1234"), QStringLiteral("北京市,海淀区|1号")})
+                    .ok);
         const WaybillSender back = load_waybill_sender();
         QCOMPARE(back.name, QStringLiteral("编辑部"));
         QCOMPARE(back.address, QStringLiteral("北京市,海淀区|1号"));
@@ -184,7 +186,10 @@ private slots:
         page.background = QStringLiteral("/scan.jpg");
         Report r;
         QString error;
-        QVERIFY2(build_waybill_report(r, page, &error), qPrintable(error));
+        {
+            const Outcome built = build_waybill_report(r, page);
+            QVERIFY2(built.ok, qPrintable(built.message));
+        }
         const ReportControl *c = r.control(QStringLiteral("寄件人地址"));
         QCOMPARE(c->text, QStringLiteral("北京"));
         QCOMPARE(c->rect_mm, QRectF(25, 30, 80, 12));
@@ -400,7 +405,7 @@ private slots:
         file.write("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 x;}}[#\\'d5\\'fd{\\b \\'ce\\'c41#]}\\'a1\\'b6x\\'a1\\'b7}");
         file.close();
         Report r;
-        QVERIFY(build_certificate_report(r, page));
+        QVERIFY(build_certificate_report(r, page).ok);
         QCOMPARE(r.paper_mm, paper);
         const ReportControl *body = r.control(QStringLiteral("证书内容"));
         QCOMPARE(body->rect_mm.topLeft(), QPointF(25, 40));
@@ -416,11 +421,11 @@ private slots:
             QVERIFY(body.endsWith(QStringLiteral(".rtf")));
             QVERIFY(QFileInfo(body).isWritable());
             QTextDocument doc;
-            QVERIFY(read_body_document(body, doc));
+            QVERIFY(read_body_document(body, doc).ok);
             QVERIFY2(doc.toPlainText().contains(QStringLiteral("[#落款时间#]")), qPrintable(doc.toPlainText()));
         }
         QTextDocument doc;
-        QVERIFY(read_body_document(certificate_default_body(), doc));
+        QVERIFY(read_body_document(certificate_default_body(), doc).ok);
         for (const QString &item : certificate_item_names())
             QVERIFY2(doc.toPlainText().contains(QStringLiteral("[#%1#]").arg(item)), qPrintable(item));
         QCOMPARE(certificate_default_body(), QDir(report_folder()).filePath(QStringLiteral("证书内容模板.rtf")));
@@ -430,7 +435,7 @@ private slots:
         QVERIFY(!QImage(certificate_default_seal()).isNull());
         QVERIFY(path_is_inside(data_dir(), certificate_help_path()));
         QVERIFY(QFileInfo::exists(certificate_help_path()));
-        QVERIFY(!read_body_document(QStringLiteral("/nowhere/body.txt"), doc));
+        QVERIFY(!read_body_document(QStringLiteral("/nowhere/body.txt"), doc).ok);
     }
 
     void a_new_installation_ships_one_certificate()
