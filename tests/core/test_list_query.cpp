@@ -689,7 +689,7 @@ private slots:
     {
         const ConnectionParams shared = SharedDatabase::params();
         const QString path = dir_.filePath(QStringLiteral("old.db"));
-        QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests")));
+        QVERIFY(test_db::create(path));
         const QString blocked = QStringLiteral("IX_文章信息表_收稿人");
         {
             QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old_file"));
