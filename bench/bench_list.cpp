@@ -216,7 +216,7 @@ bool run_at(int n, Worst &worst)
     print(at + "seed_s", seeding.elapsed() / 1000.0);
     const long rss_before = rss_kb();
 
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = "性能测试";
     c.source = article_list_source();
     ListTabConfig all;

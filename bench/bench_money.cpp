@@ -157,8 +157,9 @@ int main(int argc, char **argv)
         Transaction tx(db);
         ArticleMoneySettler settler(db);
         for (const QString &n : numbers) {
-            if (!settler.settle(n, &error)) {
-                std::fprintf(stderr, "settle: %s\n", error.toUtf8().constData());
+            const Outcome settled = settler.settle(n);
+            if (!settled) {
+                std::fprintf(stderr, "settle: %s\n", settled.message.toUtf8().constData());
                 return 1;
             }
         }
@@ -178,8 +179,9 @@ int main(int argc, char **argv)
     g_statements = 0;
     timer.restart();
     for (const QString &n : numbers) {
-        if (!settle_article_money(db, n, &error)) {
-            std::fprintf(stderr, "settle: %s\n", error.toUtf8().constData());
+        const Outcome settled = settle_article_money(db, n);
+        if (!settled) {
+            std::fprintf(stderr, "settle: %s\n", settled.message.toUtf8().constData());
             return 1;
         }
     }
@@ -190,7 +192,7 @@ int main(int argc, char **argv)
     // 3. The selector over all of them ticked.
     g_statements = 0;
     timer.restart();
-    const QStringList open = collect_open_income_articles(db, numbers);
+    const QStringList open = collect_open_income_articles(db, numbers).value_or({});
     print("select_open_income_of_all_s", QString::number(timer.elapsed() / 1000.0));
     print("select_open_income_selected", QString::number(open.size()));
     if (handle)

@@ -16,27 +16,19 @@ namespace manudesk {
 
 // --- system configuration ---------------------------------------------------
 
-SystemConfig read_system_config(const QSqlDatabase &db, bool *ok, QString *error)
+Fetched<SystemConfig> read_system_config(const QSqlDatabase &db)
 {
-    SystemConfig out;
     Sql q(db);
     const QString sql = dialect_of(db).first_row(
         QStringLiteral("SELECT [使用单位], [系统标题] FROM [系统配置表]"));
-    if (!q.exec(sql)) {
-        if (ok)
-            *ok = false;
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
-    if (ok)
-        *ok = true;
-    if (q.next()) {
-        out.has_row = true;
-        out.organisation = q.value(0).toString();
-        out.title = q.value(1).toString();
-    }
-    return out;
+    if (!q.exec(sql))
+        return Fetched<SystemConfig>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<SystemConfig>::missing();
+    SystemConfig out;
+    out.organisation = q.value(0).toString();
+    out.title = q.value(1).toString();
+    return Fetched<SystemConfig>::found(out);
 }
 
 SystemConfig displayed_system_config(const SystemConfig &stored)
@@ -49,19 +41,17 @@ SystemConfig displayed_system_config(const SystemConfig &stored)
     return out;
 }
 
-AdminResult save_system_config(const QSqlDatabase &db, const QString &organisation, const QString &title)
+Outcome save_system_config(const QSqlDatabase &db, const QString &organisation, const QString &title)
 {
-    AdminResult r;
-    QString error;
-    bool ok = false;
-    const SystemConfig stored = read_system_config(db, &ok, &error);
-    if (!ok) {
-        r.message = admin_texts::kConfigSaveFailed + QLatin1Char('\n') + error;
+    Outcome r;
+    const Fetched<SystemConfig> stored = read_system_config(db);
+    if (!stored.ok()) {
+        r.message = admin_texts::kConfigSaveFailed + QLatin1Char('\n') + stored.error;
         return r;
     }
     Sql q(db);
     bool written = false;
-    if (!stored.has_row) {
+    if (!stored.has_value()) {
         written = q.exec(QStringLiteral("INSERT INTO [系统配置表] ([使用单位], [系统标题]) VALUES (?, ?)"),
                          {organisation, title});
     } else if (dialect_of(db).kind() == DatabaseKind::SqlServer) {
@@ -96,10 +86,10 @@ bool old_password_matches(const QString &typed)
     return verify_password(app_state().stored_password_cipher, typed);
 }
 
-AdminResult change_password(const QSqlDatabase &db, bool unlocked, const QString &new_password,
-                            const QString &confirm_password)
+Outcome change_password(const QSqlDatabase &db, bool unlocked, const QString &new_password,
+                        const QString &confirm_password)
 {
-    AdminResult r;
+    Outcome r;
     if (!unlocked) {
         r.message = admin_texts::kUnlockFirst;
         return r;

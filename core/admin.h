@@ -2,6 +2,8 @@
 // Administration logic: the system configuration row, the signed-in user's
 // password change and the skins.
 
+#include "core/outcome.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QSqlDatabase>
@@ -10,30 +12,23 @@
 
 namespace manudesk {
 
-// What a write returns: a success flag and the text to show.
-struct AdminResult {
-    bool ok = false;
-    QString message;
-};
-
 // --- system configuration ---------------------------------------------------
 
 struct SystemConfig {
     QString organisation;   // 使用单位
     QString title;          // 系统标题
-    bool has_row = false;   // the table holds a row
 };
 
-// The first row of 系统配置表 as stored (no fallback texts applied).
-// *ok is false when the query failed.
-SystemConfig read_system_config(const QSqlDatabase &db, bool *ok = nullptr, QString *error = nullptr);
+// The first row of 系统配置表 as stored (no fallback texts applied); missing
+// when the table is empty.
+Fetched<SystemConfig> read_system_config(const QSqlDatabase &db);
 // The texts the window shows: empty values give the built-in texts.
 SystemConfig displayed_system_config(const SystemConfig &stored);
 // Rewrites the first row (adds one when the table is empty); the texts are
 // stored as they are, empty ones too. On success the signed-in state's
 // system_title and using_organisation follow; on failure they are kept.
 // The window then refreshes the main window's caption.
-AdminResult save_system_config(const QSqlDatabase &db, const QString &organisation, const QString &title);
+Outcome save_system_config(const QSqlDatabase &db, const QString &organisation, const QString &title);
 
 // --- password change ----------------------------------------------------------
 
@@ -45,8 +40,8 @@ bool old_password_matches(const QString &typed);
 // user's row (管理员表 for the administrator, 员工信息表 for an employee).
 // `unlocked`: the old password was confirmed. The hash in the signed-in
 // state changes only when the database took the new one.
-AdminResult change_password(const QSqlDatabase &db, bool unlocked, const QString &new_password,
-                            const QString &confirm_password);
+Outcome change_password(const QSqlDatabase &db, bool unlocked, const QString &new_password,
+                        const QString &confirm_password);
 
 namespace admin_texts {
 inline const QString kWrongOldPassword = QStringLiteral("你输入的原密码不正确！");

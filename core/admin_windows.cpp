@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/main_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -22,20 +23,6 @@ namespace manudesk {
 
 namespace {
 
-QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *named_edit(const QString &name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
 } // namespace
 
 // --- 系统配置管理 ---------------------------------------------------------------
@@ -44,10 +31,10 @@ SystemConfigWindow::SystemConfigWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    organisation_ = named_edit(QStringLiteral("编辑框_使用单位"), this);
-    title_ = named_edit(QStringLiteral("编辑框_系统标题"), this);
-    modify_ = named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    save_ = named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    organisation_ = make_edit(QStringLiteral("编辑框_使用单位"), this);
+    title_ = make_edit(QStringLiteral("编辑框_系统标题"), this);
+    modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this, false);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this, false);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("使用单位"), organisation_);
@@ -82,7 +69,7 @@ void SystemConfigWindow::set_locked(bool locked)
 void SystemConfigWindow::load()
 {
     set_locked(true);
-    const SystemConfig shown = displayed_system_config(read_system_config(SharedDatabase::db()));
+    const SystemConfig shown = displayed_system_config(read_system_config(SharedDatabase::db()).value_or({}));
     organisation_->setText(shown.organisation);
     title_->setText(shown.title);
 }
@@ -90,7 +77,7 @@ void SystemConfigWindow::load()
 void SystemConfigWindow::save()
 {
     SharedDatabase::ensure_open();
-    const AdminResult r = save_system_config(SharedDatabase::db(), organisation_->text(), title_->text());
+    const Outcome r = save_system_config(SharedDatabase::db(), organisation_->text(), title_->text());
     if (!r.ok) {
         // The window stays unlocked so the texts can be saved again.
         Dialogs::critical(this, r.message);
@@ -106,12 +93,12 @@ PasswordWindow::PasswordWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    old_ = named_edit(QStringLiteral("编辑框_输入原密码"), this);
-    new_ = named_edit(QStringLiteral("编辑框_输入新密码"), this);
-    confirm_box_ = named_edit(QStringLiteral("编辑框_确认新密码"), this);
+    old_ = make_edit(QStringLiteral("编辑框_输入原密码"), this);
+    new_ = make_edit(QStringLiteral("编辑框_输入新密码"), this);
+    confirm_box_ = make_edit(QStringLiteral("编辑框_确认新密码"), this);
     for (QLineEdit *e : {old_, new_, confirm_box_})
         e->setEchoMode(QLineEdit::Password);
-    ok_ = named_button(QStringLiteral("按钮_确定修改"), QStringLiteral("确定修改"), this);
+    ok_ = make_button(QStringLiteral("按钮_确定修改"), QStringLiteral("确定修改"), this, false);
 
     auto *hint = new QLabel(QStringLiteral("输入原密码后按回车键，即可解开新密码输入锁定"), this);
     auto *form = new QFormLayout;
@@ -158,7 +145,7 @@ void PasswordWindow::confirm()
     const bool unlocked = new_->isEnabled() && confirm_box_->isEnabled();
     if (unlocked)
         SharedDatabase::ensure_open();
-    const AdminResult r = change_password(SharedDatabase::db(), unlocked, new_->text(), confirm_box_->text());
+    const Outcome r = change_password(SharedDatabase::db(), unlocked, new_->text(), confirm_box_->text());
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;
@@ -238,32 +225,6 @@ AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
         form->addRow(t.label, box);
     }
     setMinimumWidth(480);
-}
-
-// --- registration ---------------------------------------------------------------
-
-void register_admin_windows()
-{
-    WindowOpeners::add(SystemConfigWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        SystemConfigWindow w(parent);
-        w.exec();
-    }, cmd::系统配置管理);
-    WindowOpeners::add(PasswordWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        PasswordWindow w(parent);
-        w.exec();
-    });
-    WindowOpeners::add(SkinWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        SkinWindow w(parent);
-        w.exec();
-    });
-    WindowOpeners::add(AboutWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        AboutWindow w(parent);
-        w.exec();
-    });
 }
 
 } // namespace manudesk

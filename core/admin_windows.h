@@ -66,7 +66,4 @@ public:
     explicit AboutWindow(QWidget *parent = nullptr);
 };
 
-// Registers the four windows with the opener registry (rights tests included).
-void register_admin_windows();
-
 } // namespace manudesk

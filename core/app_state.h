@@ -65,7 +65,9 @@ struct AppState {
     FtpSettings ftp_settings;
     CommissionRule commission_rule;
 
-    // Hand-over values.
+    // Hand-over values: written by the window that hands work on, just
+    // before it opens the next one; an opener reads them only when its
+    // caller passes nothing itself (arg_or_handed_over, openers.h).
     QString current_article_number;
     QString current_article_title;
     QString current_article_author;

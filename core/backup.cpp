@@ -72,7 +72,7 @@ BoundStatement sqlserver_online_statement(const QString &database)
     return {QStringLiteral("ALTER DATABASE %1 SET ONLINE").arg(quote_identifier(database)), {}};
 }
 
-bool exec_draining(const QSqlDatabase &db, const BoundStatement &statement, QString *error)
+Outcome exec_draining(const QSqlDatabase &db, const BoundStatement &statement)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -87,10 +87,21 @@ bool exec_draining(const QSqlDatabase &db, const BoundStatement &statement, QStr
     }
     if (ok && q.lastError().type() != QSqlError::NoError)
         ok = false;
-    if (!ok && error)
-        *error = user_error_text(q.lastError());
-    return ok;
+    if (!ok)
+        return Outcome::failure(user_error_text(q.lastError()));
+    return Outcome::success();
 }
+
+namespace {
+
+// The messages one a line, as the window shows them.
+BackupResult finished(BackupResult r)
+{
+    r.message = r.messages.join(QLatin1Char('\n'));
+    return r;
+}
+
+} // namespace
 
 BackupResult run_sqlserver_restore(RestoreSession &session, const QString &database, const QString &path)
 {
@@ -104,24 +115,24 @@ BackupResult run_sqlserver_restore(RestoreSession &session, const QString &datab
     if (!session.open_master()) {
         r.messages << kMasterConnectFailed;
         back_to_catalog();
-        return r;
+        return finished(r);
     }
     if (!session.exec(sqlserver_use_master_statement())) {
         r.messages << kUseMasterFailed;
         back_to_catalog();
-        return r;
+        return finished(r);
     }
     if (!session.exec(sqlserver_offline_statement(database))) {
         r.messages << kOfflineFailed;
         back_to_catalog();
-        return r;
+        return finished(r);
     }
     r.ok = session.exec(sqlserver_restore_statement(database, path));
     r.messages << (r.ok ? kRestoreDone : kRestoreFailed);
     if (!session.exec(sqlserver_online_statement(database)))
         r.messages << kOnlineFailed;
     back_to_catalog();
-    return r;
+    return finished(r);
 }
 
 namespace {
@@ -140,7 +151,7 @@ public:
     }
     bool exec(const BoundStatement &statement) override
     {
-        return exec_draining(QSqlDatabase::database(kMasterConnection, false), statement);
+        return exec_draining(QSqlDatabase::database(kMasterConnection, false), statement).ok;
     }
     bool reopen_catalog() override
     {
@@ -223,10 +234,10 @@ bool check_candidate(const QSqlDatabase &db, QString *reason)
             *reason = QStringLiteral("文件属于其他程序。");
         return false;
     }
-    QString missing;
-    if (!looks_like_manudesk_database(db, &missing)) {
+    const Outcome complete = looks_like_manudesk_database(db);
+    if (!complete) {
         if (reason)
-            *reason = QStringLiteral("缺少数据表：") + missing;
+            *reason = QStringLiteral("缺少数据表：") + complete.message;
         return false;
     }
     return true;
@@ -249,13 +260,11 @@ QString unique_path(const QString &path)
 
 // --- embedded SQLite -------------------------------------------------------------
 
-bool sqlite_backup_to(const QSqlDatabase &live, const QString &target, QString *error)
+Outcome sqlite_backup_to(const QSqlDatabase &live, const QString &target)
 {
     const QFileInfo info(target);
     if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("无法创建目录：") + QDir::toNativeSeparators(info.absolutePath());
-        return false;
+        return Outcome::failure(QStringLiteral("无法创建目录：") + QDir::toNativeSeparators(info.absolutePath()));
     }
     // VACUUM INTO refuses an existing file; write beside the target, then swap.
     const QString temp = info.absoluteDir().filePath(
@@ -263,47 +272,38 @@ bool sqlite_backup_to(const QSqlDatabase &live, const QString &target, QString *
     Sql q(live);
     if (!q.exec(QStringLiteral("VACUUM INTO ?"), {temp})) {
         QFile::remove(temp);
-        if (error)
-            *error = q.error_text();
-        return false;
+        return Outcome::failure(q.error_text());
     }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         QFile::remove(temp);
-        if (error)
-            *error = QStringLiteral("无法替换文件：") + QDir::toNativeSeparators(target);
-        return false;
+        return Outcome::failure(QStringLiteral("无法替换文件：") + QDir::toNativeSeparators(target));
     }
     if (!QFile::rename(temp, target)) {
         QFile::remove(temp);
-        if (error)
-            *error = QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target);
-        return false;
+        return Outcome::failure(QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target));
     }
-    return true;
+    return Outcome::success();
 }
 
-bool sqlite_check_backup(const QString &file, QString *reason)
+Outcome sqlite_check_backup(const QString &file)
 {
     if (!QFileInfo(file).isFile()) {
-        if (reason)
-            *reason = QStringLiteral("文件不存在。");
-        return false;
+        return Outcome::failure(QStringLiteral("文件不存在。"));
     }
     // Checked on a private copy, so the chosen file is never written to.
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("candidate.db"));
     if (!dir.isValid() || !QFile::copy(file, copy)) {
-        if (reason)
-            *reason = QStringLiteral("文件无法读取。");
-        return false;
+        return Outcome::failure(QStringLiteral("文件无法读取。"));
     }
     ScratchConnection c(copy);
     if (!c.opened()) {
-        if (reason)
-            *reason = c.error();
-        return false;
+        return Outcome::failure(c.error());
     }
-    return check_candidate(c.db(), reason);
+    QString reason;
+    if (!check_candidate(c.db(), &reason))
+        return Outcome::failure(reason);
+    return Outcome::success();
 }
 
 BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
@@ -314,12 +314,12 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     QString reason;
     if (!QFileInfo(file).isFile()) {
         r.messages << kNotOurDatabase << QStringLiteral("文件不存在。");
-        return r;
+        return finished(r);
     }
     sqlite3 *dest = sqlite_handle(live);
     if (!dest) {
         r.messages << kRestoreFailed << QStringLiteral("当前数据库未连接。");
-        return r;
+        return finished(r);
     }
 
     // Everything below works on one private copy: what was checked is what is restored.
@@ -327,14 +327,14 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     const QString copy = dir.filePath(QStringLiteral("restore.db"));
     if (!dir.isValid() || !QFile::copy(file, copy)) {
         r.messages << kRestoreFailed << QStringLiteral("备份文件无法读取。");
-        return r;
+        return finished(r);
     }
     ScratchConnection source(copy);
     if (!source.opened() || !check_candidate(source.db(), &reason)) {
         r.messages << kNotOurDatabase;
         if (!reason.isEmpty())
             r.messages << reason;
-        return r;
+        return finished(r);
     }
     {
         // A WAL destination takes only pages of its own size.
@@ -347,20 +347,20 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
         if (ok && live_page > 0 && source_page != live_page) {
             if (!q.exec(QStringLiteral("PRAGMA page_size=%1").arg(live_page)) || !q.exec(QStringLiteral("VACUUM"))) {
                 r.messages << kRestoreFailed << user_error_text(q.lastError());
-                return r;
+                return finished(r);
             }
         }
     }
     sqlite3 *src = sqlite_handle(source.db());
     if (!src) {
         r.messages << kRestoreFailed;
-        return r;
+        return finished(r);
     }
 
     sqlite3_backup *backup = sqlite3_backup_init(dest, "main", src, "main");
     if (!backup) {
         r.messages << kRestoreFailed << QString::fromUtf8(sqlite3_errmsg(dest));
-        return r;
+        return finished(r);
     }
     // One step for all pages: the live file changes in a single write
     // transaction. Busy readers or writers of other clients are waited for.
@@ -374,11 +374,11 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         r.messages << kRestoreFailed << QString::fromUtf8(sqlite3_errstr(rc));
-        return r;
+        return finished(r);
     }
     r.ok = true;
     r.messages << kRestoreDone;
-    return r;
+    return finished(r);
 }
 
 // --- on the shared connection -------------------------------------------------------
@@ -425,29 +425,33 @@ BackupResult backup_database(const QString &folder, const QDateTime &now)
     BackupResult r;
     if (folder.trimmed().isEmpty()) {
         r.messages << kNoFolder;
-        return r;
+        return finished(r);
     }
     QString error;
     if (!SharedDatabase::ensure_open(&error)) {
         r.messages << kBackupFailed << error;
-        return r;
+        return finished(r);
     }
     const ConnectionParams &p = SharedDatabase::params();
     if (p.kind == DatabaseKind::SqlServer) {
         r.path = backup_file_name(folder.trimmed(), p.database, now);
-        r.ok = exec_draining(SharedDatabase::db(), sqlserver_backup_statement(p.database, r.path), &error);
+        const Outcome written = exec_draining(SharedDatabase::db(), sqlserver_backup_statement(p.database, r.path));
+        r.ok = written.ok;
+        error = written.message;
     } else {
         const QString base = QFileInfo(p.sqlite_path).completeBaseName();
         const QDir dir(QDir::fromNativeSeparators(folder.trimmed()));
         r.path = unique_path(dir.filePath(base + backup_timestamp(now) + QStringLiteral(".bak")));
-        r.ok = sqlite_backup_to(SharedDatabase::db(), r.path, &error);
+        const Outcome written = sqlite_backup_to(SharedDatabase::db(), r.path);
+        r.ok = written.ok;
+        error = written.message;
     }
     r.messages << (r.ok ? kBackupDone : kBackupFailed);
     if (!r.ok && !error.isEmpty())
         r.messages << error;
     if (r.ok)
         g_last_backup_folder = folder.trimmed();
-    return r;
+    return finished(r);
 }
 
 BackupResult restore_database(const QString &file)
@@ -456,7 +460,7 @@ BackupResult restore_database(const QString &file)
     if (file.trimmed().isEmpty()) {
         BackupResult r;
         r.messages << kNoFile;
-        return r;
+        return finished(r);
     }
     const ConnectionParams &p = SharedDatabase::params();
     BackupResult r;
@@ -467,13 +471,13 @@ BackupResult restore_database(const QString &file)
         QString error;
         if (!SharedDatabase::ensure_open(&error)) {
             r.messages << kRestoreFailed << error;
-            return r;
+            return finished(r);
         }
         r = sqlite_restore_from(SharedDatabase::db(), file);
     }
     if (r.ok)
         reload_signed_in_state_after_restore();
-    return r;
+    return finished(r);
 }
 
 // --- initialisation -------------------------------------------------------------------

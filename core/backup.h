@@ -4,6 +4,7 @@
 // server's machine); the embedded SQLite file is copied by this program.
 
 #include "core/db.h"
+#include "core/outcome.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,12 +14,10 @@
 
 namespace manudesk {
 
-// A result with the messages to show, in order.
-struct BackupResult {
-    bool ok = false;
+// A result with the messages to show, in order; `message` holds them one a line.
+struct BackupResult : Outcome {
     QStringList messages;
     QString path;          // the backup file written
-    QString message() const { return messages.join(QLatin1Char('\n')); }
 };
 
 namespace backup_texts {
@@ -69,8 +68,8 @@ BoundStatement sqlserver_online_statement(const QString &database);
 
 // Runs a statement outside any transaction and reads every result the server
 // sends back (BACKUP and RESTORE report progress as informational results and
-// only finish once those are read). False on any error.
-bool exec_draining(const QSqlDatabase &db, const BoundStatement &statement, QString *error = nullptr);
+// only finish once those are read). Fails on any error.
+Outcome exec_draining(const QSqlDatabase &db, const BoundStatement &statement);
 
 // The steps of a SQL Server restore, as seen by the restore sequence.
 class RestoreSession {
@@ -91,10 +90,10 @@ BackupResult run_sqlserver_restore(RestoreSession &session, const QString &datab
 
 // A consistent copy of the live database, written to `target` (replaced when
 // it exists only after the copy is complete).
-bool sqlite_backup_to(const QSqlDatabase &live, const QString &target, QString *error = nullptr);
+Outcome sqlite_backup_to(const QSqlDatabase &live, const QString &target);
 // Checks a candidate backup file: it opens, passes the integrity check and
-// carries every table of this system. *reason says why not.
-bool sqlite_check_backup(const QString &file, QString *reason = nullptr);
+// carries every table of this system. The message says why not.
+Outcome sqlite_check_backup(const QString &file);
 // Replaces the live data with the checked file's data through the online
 // backup of the engine: one write transaction on the live file, which every
 // other connection to it sees as an ordinary change. The live data stays as
@@ -125,10 +124,9 @@ bool backup_on_server();
 // The tables the initialisation empties, in order.
 const QStringList &initialisation_tables();
 
-struct InitialisationResult {
-    bool ok = false;
+// `message` is the closing message.
+struct InitialisationResult : Outcome {
     QStringList failed;      // tables whose delete failed
-    QString message;         // the closing message
 };
 
 using InitialisationProgress = std::function<void(int done, int total)>;

@@ -4,6 +4,7 @@
 #include "core/backup.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/main_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -22,21 +23,13 @@ namespace manudesk {
 
 namespace {
 
-QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // Shows a result: its first line decides the kind of box.
 void show_result(QWidget *parent, const BackupResult &r)
 {
     if (r.ok)
-        Dialogs::information(parent, r.message());
+        Dialogs::information(parent, r.message);
     else
-        Dialogs::critical(parent, r.message());
+        Dialogs::critical(parent, r.message);
 }
 
 class BusyCursor {
@@ -55,10 +48,9 @@ BackupWindow::BackupWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    folder_ = new QLineEdit(this);
-    folder_->setObjectName(QStringLiteral("编辑框_备份目录"));
-    auto *choose = named_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
-    auto *run = named_button(QStringLiteral("按钮_执行备份"), QStringLiteral("执行备份"), this);
+    folder_ = make_edit(QStringLiteral("编辑框_备份目录"), this);
+    auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this, false);
+    auto *run = make_button(QStringLiteral("按钮_执行备份"), QStringLiteral("执行备份"), this, false);
 
     if (backup_on_server()) {
         // The server writes the file: the folder is one on its machine, typed here.
@@ -107,10 +99,9 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("编辑框_备份文件"));
-    auto *choose = named_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
-    auto *run = named_button(QStringLiteral("按钮_执行恢复"), QStringLiteral("执行恢复"), this);
+    file_ = make_edit(QStringLiteral("编辑框_备份文件"), this);
+    auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this, false);
+    auto *run = make_button(QStringLiteral("按钮_执行恢复"), QStringLiteral("执行恢复"), this, false);
     busy_ = new QLabel(QStringLiteral("数据恢复中，请稍候....."), this);
     busy_->setObjectName(QStringLiteral("透明标签1"));
     busy_->hide();
@@ -212,23 +203,6 @@ void run_system_initialisation(QWidget *parent)
     else
         Dialogs::warning(parent, r.message);
     progress.close();
-}
-
-// --- registration ---------------------------------------------------------------
-
-void register_backup_windows()
-{
-    WindowOpeners::add(BackupWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        BackupWindow w(parent);
-        w.exec();
-    }, cmd::数据备份);
-    WindowOpeners::add(RestoreWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
-        RestoreWindow w(parent);
-        w.exec();
-    }, cmd::数据恢复);
-    WindowOpeners::add(QStringLiteral("系统初始化"),
-                       [](QWidget *parent, const QVariantMap &) { run_system_initialisation(parent); },
-                       cmd::系统初始化);
 }
 
 } // namespace manudesk

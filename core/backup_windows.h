@@ -51,7 +51,4 @@ private:
 // The menu command 系统初始化: rights test, question, progress, closing message.
 void run_system_initialisation(QWidget *parent);
 
-// Registers 备份数据, 数据恢复 and 系统初始化 with the opener registry.
-void register_backup_windows();
-
 } // namespace manudesk

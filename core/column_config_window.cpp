@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/list_query.h"
 #include "core/list_settings.h"
 #include "core/rights.h"
@@ -36,13 +37,6 @@ QStringList items_of(const QListWidget *list)
 bool holds(const QListWidget *list, const QString &text)
 {
     return !list->findItems(text, Qt::MatchExactly).isEmpty();
-}
-
-QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 } // namespace

@@ -58,10 +58,13 @@ bool write_stored_connection(const ConnectionParams &p)
     return ini.save(true);
 }
 
-bool connect_database(const ConnectionParams &params, QString *error)
+Outcome connect_database(const ConnectionParams &params)
 {
     // The shared connection checks an embedded file before it opens it.
-    return SharedDatabase::open(params, error);
+    QString error;
+    if (!SharedDatabase::open(params, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 QString toggle_sqlexpress(const QString &server)
@@ -114,7 +117,7 @@ bool attempt_connection(ConnectionParams *params, const Connector &connect, bool
 bool reconnect_database()
 {
     SharedDatabase::close();
-    return connect_database(SharedDatabase::params());
+    return connect_database(SharedDatabase::params()).ok;
 }
 
 } // namespace manudesk

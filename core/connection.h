@@ -3,6 +3,7 @@
 // connect call, the instance-suffix retry and the reconnect command.
 
 #include "core/db.h"
+#include "core/outcome.h"
 
 #include <QString>
 #include <functional>
@@ -33,7 +34,7 @@ bool write_stored_connection(const ConnectionParams &params);
 // Opens the shared connection; true when it is open. Shows nothing.
 // An embedded file must exist and hold our tables; it is checked before
 // anything is written to it, and a missing or foreign file is left as it is.
-bool connect_database(const ConnectionParams &params, QString *error = nullptr);
+Outcome connect_database(const ConnectionParams &params);
 
 // The address tried after a failed attempt: "\SQLEXPRESS" appended when the
 // host does not contain "SQLEXPRESS" (case-sensitive), else its last 11

@@ -1,6 +1,7 @@
 #include "core/connection_dialog.h"
 
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/schema.h"
 #include "core/settings.h"
 
@@ -105,17 +106,13 @@ AdminPasswordDialog::AdminPasswordDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("设置管理员密码"));
     setObjectName(QStringLiteral("设置管理员密码"));
-    first_ = new QLineEdit(this);
-    first_->setObjectName(QStringLiteral("编辑框_管理员密码"));
+    first_ = make_edit(QStringLiteral("编辑框_管理员密码"), this);
     first_->setEchoMode(QLineEdit::Password);
-    second_ = new QLineEdit(this);
-    second_->setObjectName(QStringLiteral("编辑框_确认密码"));
+    second_ = make_edit(QStringLiteral("编辑框_确认密码"), this);
     second_->setEchoMode(QLineEdit::Password);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("按钮_确定"));
+    auto *ok = make_button(QStringLiteral("按钮_确定"), QStringLiteral("确定"), this);
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("按钮_取消"));
+    auto *cancel = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, &AdminPasswordDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -165,7 +162,7 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("数据库连接"));
-    connector = [](const ConnectionParams &p) { return connect_database(p); };
+    connector = [](const ConnectionParams &p) { return connect_database(p).ok; };
     ask_admin_password = &AdminPasswordDialog::ask;
 
     kind_ = new QComboBox(this);
@@ -174,23 +171,17 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
     kind_->addItem(QStringLiteral("SQL Server 数据库服务器"), int(DatabaseKind::SqlServer));
 
     server_label_ = new QLabel(kServerLabel, this);
-    server_ = new QLineEdit(this);
-    server_->setObjectName(QStringLiteral("编辑框_服务器地址"));
+    server_ = make_edit(QStringLiteral("编辑框_服务器地址"), this);
     server_->setMinimumWidth(440);
-    user_ = new QLineEdit(this);
-    user_->setObjectName(QStringLiteral("编辑框_数据库用户名"));
-    password_ = new QLineEdit(this);
-    password_->setObjectName(QStringLiteral("编辑框_数据库密码"));
+    user_ = make_edit(QStringLiteral("编辑框_数据库用户名"), this);
+    password_ = make_edit(QStringLiteral("编辑框_数据库密码"), this);
     password_->setEchoMode(QLineEdit::Password);
 
-    auto *connect_button = new QPushButton(QStringLiteral("连接"), this);
-    connect_button->setObjectName(QStringLiteral("按钮_连接"));
+    auto *connect_button = make_button(QStringLiteral("按钮_连接"), QStringLiteral("连接"), this);
     connect_button->setDefault(true);
-    auto *cancel_button = new QPushButton(QStringLiteral("取消"), this);
-    cancel_button->setObjectName(QStringLiteral("按钮_取消"));
+    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
     cancel_button->setAutoDefault(false);
-    help_button_ = new QPushButton(kShowHelp, this);
-    help_button_->setObjectName(QStringLiteral("按钮_帮助"));
+    help_button_ = make_button(QStringLiteral("按钮_帮助"), kShowHelp, this);
     help_button_->setAutoDefault(false);
 
     auto *info = new QLabel(QStringLiteral("请选择数据库并填写连接信息，连接成功后将保存，下次启动自动连接。"), this);
@@ -378,9 +369,9 @@ void ConnectionDialog::offer_administrator()
     const QString admin_password = ask_admin_password ? ask_admin_password(this) : QString();
     if (admin_password.isEmpty())
         return;
-    QString error;
-    if (!seed_database(SharedDatabase::db(), admin_password, &error))
-        Dialogs::critical(this, kSeedFailed.arg(error));
+    const Outcome seeded = seed_database(SharedDatabase::db(), admin_password);
+    if (!seeded)
+        Dialogs::critical(this, kSeedFailed.arg(seeded.message));
 }
 
 void ConnectionDialog::on_cancel()

@@ -336,13 +336,9 @@ bool open_connection(const QString &name, const ConnectionParams &p, QString *er
     return true;
 }
 
-bool check_embedded_database(const QString &path, QString *error)
+Outcome check_embedded_database(const QString &path)
 {
-    auto refuse = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    auto refuse = [](const QString &why) { return Outcome::failure(why); };
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return refuse(kNoSuchFile);
     // The header first: SQLite would take an empty file for a new database
@@ -377,7 +373,7 @@ bool check_embedded_database(const QString &path, QString *error)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return ours ? true : refuse(kNotOurs);
+    return ours ? Outcome::success() : refuse(kNotOurs);
 }
 
 bool hand_over_connection(const QString &name, QThread *target)
@@ -400,7 +396,10 @@ bool SharedDatabase::open(const ConnectionParams &params, QString *error)
     bool ok;
     if (params.kind == DatabaseKind::Sqlite) {
         // Checked before anything writes to it (WAL, pragmas).
-        ok = check_embedded_database(params.sqlite_path, error);
+        const Outcome checked = check_embedded_database(params.sqlite_path);
+        if (!checked && error)
+            *error = checked.message;
+        ok = checked.ok;
         if (ok)
             ok = open_sqlite(kName, params, false, error);
         else if (QSqlDatabase::contains(kName))

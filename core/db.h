@@ -2,6 +2,8 @@
 // Database layer: the shared connection, the two dialects, parameter-bound
 // statements, transactions and error texts for the user.
 
+#include "core/outcome.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -74,7 +76,7 @@ bool open_connection(const QString &connection_name, const ConnectionParams &par
 // Checks, reading only, that a file is an embedded database of ours: it
 // exists, carries the SQLite header and no other program's id, and holds
 // every table of the schema. Nothing in or beside the file is written.
-bool check_embedded_database(const QString &path, QString *error = nullptr);
+Outcome check_embedded_database(const QString &path);
 
 // Gives a connection that the calling thread opened to `target`. Qt ties a
 // connection to the thread of its driver; a login done on a worker thread is

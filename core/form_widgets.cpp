@@ -2,22 +2,24 @@
 
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/money.h"
 #include "core/typed_values.h"
 
 #include <QAbstractItemView>
-#include <QPushButton>
-#include <QPixmap>
-#include <QGridLayout>
-#include <QComboBox>
 #include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTranslator>
 
@@ -70,6 +72,33 @@ QDateEdit *new_date_picker(const QString &name, QWidget *parent)
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->setMinimumWidth(32 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")));
     return picker;
+}
+
+QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent)
+{
+    auto *picker = named(new QDateTimeEdit(QDateTime::currentDateTime(), parent), name);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    picker->setFixedWidth(qMax(32 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")),
+                               picker->minimumSizeHint().width()));
+    return picker;
+}
+
+QDateEdit *make_date_picker(QLineEdit *box, const QString &name, QWidget *parent)
+{
+    QDateEdit *picker = new_date_picker(name, parent);
+    sync_date_picker(picker, box->text());
+    link_date_picker(picker, box);
+    return picker;
+}
+
+void sync_date_picker(QDateEdit *picker, const QString &text)
+{
+    const Typed<QDateTime> d = read_typed_date(text);
+    if (d.ok && !d.empty) {
+        const QSignalBlocker block(picker);
+        picker->setDate(d.value.date());
+    }
 }
 
 bool read_period_boxes(QWidget *owner, QLineEdit *start, QLineEdit *end, QDate *from, QDate *to)
@@ -204,6 +233,129 @@ void SuggestionCombo::suggest()
         completer_->complete();
 }
 
+RefillCombo::RefillCombo(const QString &name, QWidget *parent) : QComboBox(parent)
+{
+    setObjectName(name);
+}
+
+void RefillCombo::set_buddy(QLineEdit *box)
+{
+    buddy_ = box;
+    connect(this, &QComboBox::textActivated, box, [box](const QString &text) {
+        box->setText(text);
+        box->setFocus();
+    });
+}
+
+void RefillCombo::refill()
+{
+    if (!source_)
+        return;
+    const std::optional<QStringList> items = source_();
+    if (!items)
+        return;
+    const QString shown = currentText();
+    // Refilling is no choice of the user's: nothing connected hears it.
+    const QSignalBlocker block(this);
+    clear();
+    addItems(*items);
+    setCurrentIndex(findText(shown));
+    if (isEditable())
+        setEditText(shown);
+}
+
+void RefillCombo::showPopup()
+{
+    refill();
+    QComboBox::showPopup();
+}
+
+SuggestField::SuggestField(const QString &edit_name, const QString &combo_name, QWidget *parent,
+                           const QStringList &items)
+    : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit_ = make_edit(edit_name, this);
+    combo_ = new RefillCombo(combo_name, this);
+    combo_->addItems(items);
+    combo_->setCurrentIndex(-1);
+    combo_->set_buddy(edit_);
+    narrow_drop_down(combo_);
+    layout->addWidget(edit_, 1);
+    layout->addWidget(combo_);
+}
+
+MoneyEdit::MoneyEdit(const QString &name, QWidget *parent) : QLineEdit(parent)
+{
+    setObjectName(name);
+    setValidator(new TypedValidator(TypedKind::Amount, this));
+    fit_money_box(this);
+}
+
+void MoneyEdit::set_amount(double value)
+{
+    shown_ = value;
+    setText(money_text(value));
+}
+
+double MoneyEdit::amount() const
+{
+    return shown_ ? money_from_box(text(), *shown_) : money_from_text(text());
+}
+
+void fit_money_box(QLineEdit *box)
+{
+    const int text = box->fontMetrics().horizontalAdvance(QStringLiteral("-000000000000.000"));
+    box->setMinimumWidth(text + 16);
+}
+
+RecordForm::RecordForm(const QList<FormField> &fields, int columns, QWidget *parent) : QWidget(parent), fields_(fields)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < fields.size(); ++i) {
+        const FormField &f = fields.at(i);
+        edits_.insert(f.column, add_labelled_edit(grid, i / columns, (i % columns) * 2, f.label, f.name, this));
+    }
+}
+
+void RecordForm::set_values(const QVariantMap &values)
+{
+    for (const FormField &f : fields_)
+        edits_.value(f.column)->setText(values.value(f.column).toString());
+}
+
+QVariantMap RecordForm::values() const
+{
+    QVariantMap out;
+    for (const FormField &f : fields_)
+        out.insert(f.column, edits_.value(f.column)->text());
+    return out;
+}
+
+void RecordForm::clear(const QStringList &keep)
+{
+    for (const FormField &f : fields_) {
+        if (!keep.contains(f.column))
+            edits_.value(f.column)->clear();
+    }
+}
+
+void RecordForm::set_read_only(bool on)
+{
+    for (QLineEdit *e : std::as_const(edits_))
+        e->setReadOnly(on);
+}
+
+void RecordForm::set_fields_enabled(bool on, const QStringList &except)
+{
+    for (const FormField &f : fields_) {
+        if (!except.contains(f.column))
+            edits_.value(f.column)->setEnabled(on);
+    }
+}
+
 void pair_pick_list(QComboBox *combo, QLineEdit *box)
 {
     QObject::connect(combo, &QComboBox::activated, box, [combo, box](int) { box->setText(combo->currentText()); });
@@ -285,27 +437,47 @@ void apply_program_locale()
     }
 }
 
-QPushButton *make_named_button(const QString &name, const QString &caption, QWidget *parent)
+QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent, bool enter_presses)
 {
-    return named(new QPushButton(caption, parent), name);
+    auto *b = named(new QPushButton(caption, parent), name);
+    if (!enter_presses)
+        b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *make_edit(const QString &name, QWidget *parent)
+{
+    return named(new QLineEdit(parent), name);
+}
+
+QLineEdit *make_read_only_edit(const QString &name, QWidget *parent)
+{
+    QLineEdit *e = make_edit(name, parent);
+    e->setReadOnly(true);
+    return e;
+}
+
+QLabel *make_label(const QString &name, const QString &text, QWidget *parent)
+{
+    return named(new QLabel(text, parent), name);
 }
 
 QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label, const QString &name,
                              QWidget *parent)
 {
-    auto *edit = named(new QLineEdit(parent), name);
+    QLineEdit *edit = make_edit(name, parent);
     grid->addWidget(new QLabel(label, parent), row, column);
     grid->addWidget(edit, row, column + 1);
     return edit;
 }
 
-QComboBox *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QString &name, const QStringList &items,
-                              QWidget *parent)
+RefillCombo *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QString &name, const QStringList &items,
+                                QWidget *parent)
 {
-    auto *combo = named(new QComboBox(parent), name);
+    auto *combo = new RefillCombo(name, parent);
     combo->addItems(items);
     narrow_drop_down(combo);
-    QObject::connect(combo, &QComboBox::textActivated, edit, &QLineEdit::setText);
+    combo->set_buddy(edit);
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(grid->indexOf(edit), &row, &column, &rows, &columns);
     auto *box = new QWidget(parent);

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces every window builds on, so that each rule lives in one place:
-// named controls, labelled boxes in a grid, the date box with its picker,
+// named controls, labelled boxes in a grid and forms bound to columns, the
+// date box with its picker, money boxes, drop-downs that refill themselves,
 // the close rule of editors, the suggestion list of a typing box and a
 // picture box that keeps the file's bytes unchanged.
 
@@ -8,20 +9,24 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCompleter;
 class QGridLayout;
 class QPushButton;
 class QDateEdit;
-class QLineEdit;
+class QDateTimeEdit;
 class QStringListModel;
 
 namespace manudesk {
@@ -33,6 +38,14 @@ namespace manudesk {
 void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(const QDate &)> text = {});
 // A picker as the date boxes use it (calendar pop-up), showing today.
 QDateEdit *new_date_picker(const QString &name, QWidget *parent);
+// A date-and-minute picker (calendar pop-up) showing now, wide enough for
+// its whole text.
+QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent);
+// A picker beside `box`: starts at the box's date (today when it has none)
+// and writes a picked date into the box.
+QDateEdit *make_date_picker(QLineEdit *box, const QString &name, QWidget *parent);
+// Moves a picker to the date of its box's text, without writing back.
+void sync_date_picker(QDateEdit *picker, const QString &text);
 // The box's text, or the date the picker shows when the box is empty.
 QString shown_date_text(const QLineEdit *box, const QDateEdit *picker);
 // The dates of a 起始日期/终止日期 pair of boxes beside their pickers (found by
@@ -102,6 +115,81 @@ private:
     QStringListModel *model_ = nullptr;
 };
 
+// A drop-down whose items come from its source each time it drops down.
+// The text it shows stays as it was (an editable one keeps what was typed);
+// a source that answers nothing leaves the items as they were. With a buddy
+// box, picking an item writes it into the box and gives the box the keyboard.
+class RefillCombo : public QComboBox {
+    Q_OBJECT
+public:
+    using Source = std::function<std::optional<QStringList>()>;
+    explicit RefillCombo(const QString &name, QWidget *parent = nullptr);
+    void set_source(Source source) { source_ = std::move(source); }
+    void set_buddy(QLineEdit *box);
+    QLineEdit *buddy() const { return buddy_; }
+    // Refills from the source now.
+    void refill();
+    void showPopup() override;
+
+private:
+    Source source_;
+    QLineEdit *buddy_ = nullptr;
+};
+
+// A box with a narrow pick list beside it: the list holds `items`, or
+// what its source gives when it drops down; only the box is read.
+class SuggestField : public QWidget {
+    Q_OBJECT
+public:
+    SuggestField(const QString &edit_name, const QString &combo_name, QWidget *parent = nullptr,
+                 const QStringList &items = {});
+    QLineEdit *edit() const { return edit_; }
+    RefillCombo *combo() const { return combo_; }
+
+private:
+    QLineEdit *edit_ = nullptr;
+    RefillCombo *combo_ = nullptr;
+};
+
+// A box for amounts, wide enough for 15 significant digits and a sign. An
+// amount set here shows as money_text and reads back exactly as long as the
+// box is left as it was; a changed text is read as typed.
+class MoneyEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MoneyEdit(const QString &name, QWidget *parent = nullptr);
+    void set_amount(double value);
+    // The amount the box holds (0 when its text cannot be read).
+    double amount() const;
+
+private:
+    std::optional<double> shown_;
+};
+void fit_money_box(QLineEdit *box);
+
+// A form of labelled boxes bound to columns, `columns` pairs to a row.
+struct FormField {
+    QString column;
+    QString name; // objectName of the box
+    QString label;
+};
+
+class RecordForm : public QWidget {
+    Q_OBJECT
+public:
+    RecordForm(const QList<FormField> &fields, int columns, QWidget *parent = nullptr);
+    QLineEdit *edit(const QString &column) const { return edits_.value(column); }
+    void set_values(const QVariantMap &values);
+    QVariantMap values() const;
+    void clear(const QStringList &keep = {});
+    void set_read_only(bool on);
+    void set_fields_enabled(bool on, const QStringList &except = {});
+
+private:
+    QList<FormField> fields_;
+    QHash<QString, QLineEdit *> edits_;
+};
+
 // A pick list beside its value box: picking an item writes it into the box,
 // and the list always shows the box's value (nothing when the box holds
 // none of its items), never a default the box does not hold.
@@ -143,15 +231,21 @@ W *named(W *w, const QString &name)
     return w;
 }
 
-QPushButton *make_named_button(const QString &name, const QString &caption, QWidget *parent);
+// A push button with its control name. In a dialog, Enter presses the
+// default button; `enter_presses` false keeps this one out of that.
+QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent = nullptr,
+                         bool enter_presses = true);
+QLineEdit *make_edit(const QString &name, QWidget *parent = nullptr);
+QLineEdit *make_read_only_edit(const QString &name, QWidget *parent = nullptr);
+QLabel *make_label(const QString &name, const QString &text, QWidget *parent = nullptr);
 // A label and an edit box in row `row`, starting at grid column `column`.
 QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label,
                              const QString &name, QWidget *parent);
 
 // Puts a narrow drop-down beside an edit box already in `grid`; picking an
 // item copies it into the box, and only the box is read.
-QComboBox *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QString &name, const QStringList &items,
-                              QWidget *parent);
+RefillCombo *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QString &name, const QStringList &items,
+                                QWidget *parent);
 
 // Shows a picture from bytes and hands the same bytes back.
 class PictureBox : public QLabel {

@@ -2,6 +2,7 @@
 // Key numbering, date texts and search-text escaping.
 
 #include "core/db.h"
+#include "core/outcome.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -55,10 +56,9 @@ KeyFormat certificate_template();    // 证书模板主表.编号           MB #
 // The prefix followed by n + 1, zero-filled to width digits (never cut).
 QString next_padded_number(const QString &prefix, int width, qint64 n);
 
-struct KeyResult {
-    bool ok = false;
+// On failure `message` says why no key could be made.
+struct KeyResult : Outcome {
     QString key;
-    QString message;   // why no key could be made
 };
 
 // The next key of a format: one above the greatest existing sequence of its

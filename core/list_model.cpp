@@ -114,9 +114,8 @@ QVariant ListModel::normalise(const QVariant &value, ColumnKind kind, const QStr
     }
     QString text = value.toString();
     if (!text.isEmpty() && deciphered_.contains(name)) {
-        QString plain;
-        if (decipher_text(text, app_state().data_key, kCipherDataKey, &plain))
-            text = plain;
+        if (const auto plain = decipher_text(text, app_state().data_key, kCipherDataKey))
+            text = *plain;
     }
     return text;
 }

@@ -37,11 +37,6 @@ namespace {
 const QString kAsc = QStringLiteral("正序");
 const QString kDesc = QStringLiteral("倒序");
 
-QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
 } // namespace
 
 QStringList default_candidate_columns(const QString &tag)
@@ -223,7 +218,7 @@ QWidget *ListWindow::build_search_panel()
     auto *g1 = new QHBoxLayout(first_group_);
     field1_ = named(new QComboBox(first_group_), QStringLiteral("组合框_查询字段"));
     fill(field1_, config_.search_fields, config_.initial_search_field);
-    word1_ = named(new QLineEdit(first_group_), QStringLiteral("编辑框_关键词"));
+    word1_ = make_edit(QStringLiteral("编辑框_关键词"), first_group_);
     word1_->setMinimumWidth(keyword_box_width(word1_));
     QPushButton *keyword = make_button(config_.keyword_button_name, QStringLiteral("关键词查询"), first_group_);
     connect(keyword, &QPushButton::clicked, this, &ListWindow::search_keyword);
@@ -238,7 +233,7 @@ QWidget *ListWindow::build_search_panel()
         auto *g2 = new QHBoxLayout(second_group_);
         field2_ = named(new QComboBox(second_group_), QStringLiteral("组合框_查询字段2"));
         fill(field2_, config_.search_fields, QString());
-        word2_ = named(new QLineEdit(second_group_), QStringLiteral("编辑框_关键词2"));
+        word2_ = make_edit(QStringLiteral("编辑框_关键词2"), second_group_);
         word2_->setMinimumWidth(keyword_box_width(word2_));
         QPushButton *two = make_button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"), second_group_);
         connect(two, &QPushButton::clicked, this, &ListWindow::search_two);
@@ -250,7 +245,7 @@ QWidget *ListWindow::build_search_panel()
         auto *g3 = new QHBoxLayout(third_group_);
         field3_ = named(new QComboBox(third_group_), QStringLiteral("组合框_查询字段3"));
         fill(field3_, config_.search_fields, QString());
-        word3_ = named(new QLineEdit(third_group_), QStringLiteral("编辑框_关键词3"));
+        word3_ = make_edit(QStringLiteral("编辑框_关键词3"), third_group_);
         word3_->setMinimumWidth(keyword_box_width(word3_));
         QPushButton *three = make_button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"), third_group_);
         connect(three, &QPushButton::clicked, this, &ListWindow::search_three);
@@ -272,8 +267,8 @@ QWidget *ListWindow::build_search_panel()
     pl->setContentsMargins(0, 0, 0, 0);
     date_type_ = named(new QComboBox(period), QStringLiteral("组合框_日期类型"));
     date_type_->addItems(config_.date_types);
-    start_edit_ = named(new QLineEdit(period), QStringLiteral("编辑框_起始日期"));
-    end_edit_ = named(new QLineEdit(period), QStringLiteral("编辑框_终止日期"));
+    start_edit_ = make_edit(QStringLiteral("编辑框_起始日期"), period);
+    end_edit_ = make_edit(QStringLiteral("编辑框_终止日期"), period);
     start_picker_ = new_date_picker(QStringLiteral("日期框_起始日期"), period);
     end_picker_ = new_date_picker(QStringLiteral("日期框_终止日期"), period);
     link_date_picker(start_picker_, start_edit_);
@@ -570,6 +565,9 @@ void ListWindow::collect_ticked_articles()
 
 bool ListWindow::open_single_or_batch(const std::function<void()> &single, const std::function<void()> &batch)
 {
+    // Only this list's ticks or current row count: a manuscript another
+    // window left in the hand-over must not open a dialog here.
+    app_state().current_article_number.clear();
     collect_ticked_articles();
     const AppState &s = app_state();
     if (s.selected_article_numbers.isEmpty() && s.current_article_number.isEmpty()) {

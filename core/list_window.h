@@ -67,8 +67,7 @@ struct ListWindowConfig {
     QString grid_name = QStringLiteral("高级表格1");
     ListSource source;
     QList<ListTabConfig> tabs;      // at least one; a single untitled tab hides the strip
-    QStringList default_columns = {QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
-                                   QStringLiteral("处理情况")};
+    QStringList default_columns;    // shown when no column set is stored
     QStringList search_fields;      // empty: the 25 search fields
     QString initial_search_field;   // empty: the first
     QString keyword_group_title;    // caption of the first keyword group; empty: none
@@ -78,7 +77,7 @@ struct ListWindowConfig {
     bool fixed_sort = false;        // no sort combos: initial sort always
     bool sort_change_requeries = false;
     QStringList date_types;         // empty: no period search
-    QString own_rows_column = QStringLiteral("收稿人"); // empty: no own-rows rule
+    QString own_rows_column;        // empty: no own-rows rule
     bool tick_column = true;
     bool totals = true;
     bool multi_condition = true;    // second and third conditions with their toggle
@@ -91,10 +90,10 @@ struct ListWindowConfig {
     QString display_items_caption = QStringLiteral("表单显示项配置");
     QString width_menu_text = QStringLiteral("保存表单列宽配置");
     QStringList candidate_columns;  // display-item candidates; empty: by tag
-    int capture_author_column = 3;  // grid columns copied on row capture; -1: none
-    int capture_title_column = 4;
-    bool captures_article = true;   // the row capture fills the current manuscript
-    QString detail_window = QStringLiteral("文稿信息明细"); // opened on double click; empty: none
+    int capture_author_column = -1; // grid columns copied on row capture; -1: none
+    int capture_title_column = -1;
+    bool captures_article = false;  // the row capture fills the current manuscript
+    QString detail_window;          // opened on double click; empty: none
     bool menu_needs_current_row = false;
     QStringList deciphered_columns;
     ListMessages messages;
@@ -104,6 +103,22 @@ struct ListWindowConfig {
     std::function<QList<SqlPart>(ListWindow &)> extra_conditions; // the list's own filters
     std::function<void(ListWindow &, int row)> on_row_captured;
     ListAction after_page;          // after every page step
+
+    // The manuscript lists: author, title and status shown by default, a
+    // staff member without 总览文稿 sees the rows he received, the row capture
+    // fills the current manuscript (author and title from grid columns 3
+    // and 4) and a double click opens the detail view.
+    static ListWindowConfig manuscript_list()
+    {
+        ListWindowConfig c;
+        c.default_columns = {QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("处理情况")};
+        c.own_rows_column = QStringLiteral("收稿人");
+        c.capture_author_column = 3;
+        c.capture_title_column = 4;
+        c.captures_article = true;
+        c.detail_window = QStringLiteral("文稿信息明细");
+        return c;
+    }
 };
 
 class ListWindow : public QWidget {

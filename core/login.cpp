@@ -65,8 +65,7 @@ void apply_account(const Account &account, AppState &state)
 
 } // namespace
 
-LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password,
-                     AppState &state)
+Outcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password, AppState &state)
 {
     if (user_number.isEmpty())
         return {false, kNoUser};

@@ -3,6 +3,7 @@
 // tables, and what a successful login loads into the process-wide state.
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -14,16 +15,11 @@ namespace manudesk {
 inline const QString kLoginSection = QStringLiteral("LOGIN");
 inline const QString kLoginUserKey = QStringLiteral("username");
 
-struct LoginOutcome {
-    bool ok = false;
-    QString message;   // the refusal text when !ok
-};
-
 // Checks the typed number and password; on success fills the signed-in state
 // (rights, hidden columns, stored hash, login time, data key) and remembers
 // the number for the next start. Refusals leave `state` untouched.
-LoginOutcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password,
-                     AppState &state);
+// The message is the refusal text when the sign-in fails.
+Outcome sign_in(const QSqlDatabase &db, const QString &user_number, const QString &password, AppState &state);
 
 // After the data was replaced (a restore): reads again what the login read
 // for the signed-in account (stored hash, name, rights, hidden columns), the

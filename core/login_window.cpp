@@ -34,12 +34,6 @@ QToolButton *picture_button(const QString &name, const QString &text, QWidget *p
 }
 } // namespace
 
-void PickListCombo::showPopup()
-{
-    emit about_to_show_popup();
-    QComboBox::showPopup();
-}
-
 LoginWindow::LoginWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -65,15 +59,13 @@ LoginWindow::LoginWindow(QWidget *parent)
     hot_key_label->setObjectName(QStringLiteral("标签1"));
     hot_key_label->setFixedSize(1, 1);
 
-    user_ = new QLineEdit(this);
-    user_->setObjectName(QStringLiteral("编辑框_用户编号"));
+    user_ = make_edit(QStringLiteral("编辑框_用户编号"), this);
     user_->setText(last_login_user());
-    users_ = new PickListCombo(this);
-    users_->setObjectName(QStringLiteral("组合框_用户编号"));
+    users_ = new RefillCombo(QStringLiteral("组合框_用户编号"), this);
+    users_->set_source([] { return login_user_choices(SharedDatabase::db()); });
     narrow_drop_down(users_);
     users_->view()->setMinimumWidth(160);
-    password_ = new QLineEdit(this);
-    password_->setObjectName(QStringLiteral("编辑框_登录密码"));
+    password_ = make_edit(QStringLiteral("编辑框_登录密码"), this);
     password_->setEchoMode(QLineEdit::Password);
 
     auto *login = picture_button(QStringLiteral("图形按钮_登录"), QStringLiteral("登录"), this);
@@ -117,7 +109,6 @@ LoginWindow::LoginWindow(QWidget *parent)
     connect(back, &QToolButton::clicked, this, &LoginWindow::on_back);
     connect(cancel, &QToolButton::clicked, this, &LoginWindow::on_cancel);
     connect(password_, &QLineEdit::returnPressed, this, &LoginWindow::on_login);
-    connect(users_, &PickListCombo::about_to_show_popup, this, &LoginWindow::fill_user_choices);
     connect(users_, &QComboBox::activated, this, [this](int index) { user_->setText(users_->itemText(index)); });
     auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), hot_key_label);
     shortcut->setContext(Qt::WindowShortcut);
@@ -129,15 +120,9 @@ LoginWindow::LoginWindow(QWidget *parent)
         password_->setFocus();
 }
 
-void LoginWindow::fill_user_choices()
-{
-    users_->clear();
-    users_->addItems(login_user_choices(SharedDatabase::db()));
-}
-
 void LoginWindow::on_login()
 {
-    const LoginOutcome outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
+    const Outcome outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
     if (!outcome.ok) {
         Dialogs::warning(this, outcome.message);
         return;

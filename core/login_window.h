@@ -14,15 +14,7 @@ class QToolButton;
 
 namespace manudesk {
 
-// A combo box that announces its pop-up, so the list can be refilled first.
-class PickListCombo : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-signals:
-    void about_to_show_popup();
-};
+class RefillCombo;
 
 class LoginWindow : public QDialog {
     Q_OBJECT
@@ -46,7 +38,6 @@ private slots:
     void on_cancel();
     void on_back();
     void on_hot_key();
-    void fill_user_choices();
 
 private:
     void finish(LoginWindowEnd end);
@@ -54,7 +45,7 @@ private:
     QPixmap picture_;
     QLabel *title_;
     QLineEdit *user_;
-    PickListCombo *users_;
+    RefillCombo *users_;
     QLineEdit *password_;
     bool closing_ = false;
     QPoint drag_offset_;

@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
 
 #include <QHash>
 #include <QSet>
@@ -218,6 +219,13 @@ struct ArticleMoneySettler::Private {
         return false;
     }
 
+    Outcome failed(QSqlQuery &q)
+    {
+        QString error;
+        fail(q, &error);
+        return Outcome::failure(error);
+    }
+
     bool prepare(QString *error)
     {
         if (prepared)
@@ -238,16 +246,14 @@ ArticleMoneySettler::ArticleMoneySettler(const QSqlDatabase &db) : d(std::make_u
 
 ArticleMoneySettler::~ArticleMoneySettler() = default;
 
-bool ArticleMoneySettler::settle(const QString &article_number, QString *error)
+Outcome ArticleMoneySettler::settle(const QString &article_number)
 {
+    QString error;
     Transaction tx(d->db);
-    if (!tx.started()) {
-        if (error)
-            *error = user_error_text(d->db.lastError());
-        return false;
-    }
-    if (!d->prepare(error))
-        return false;
+    if (!tx.started())
+        return Outcome::failure(user_error_text(d->db.lastError()));
+    if (!d->prepare(&error))
+        return Outcome::failure(error);
 
     QSqlQuery &read = d->read;
     const QVariant params[] = {QStringLiteral("代写费"), QStringLiteral("版面费"), QStringLiteral("退款"),
@@ -255,12 +261,14 @@ bool ArticleMoneySettler::settle(const QString &article_number, QString *error)
     for (int i = 0; i < 5; ++i)
         read.bindValue(i, params[i]);
     if (!read.exec())
-        return d->fail(read, error);
+        return d->failed(read);
     if (!read.next()) {
         // No such manuscript: nothing to recompute (and nothing to undo in
         // a caller's transaction).
         read.finish();
-        return tx.commit(error);
+        if (!tx.commit(&error))
+            return Outcome::failure(error);
+        return Outcome::success();
     }
 
     ArticleMoneyDue due;
@@ -290,7 +298,7 @@ bool ArticleMoneySettler::settle(const QString &article_number, QString *error)
     for (int i = 0; i < 14; ++i)
         write.bindValue(i, values[i]);
     if (!write.exec())
-        return d->fail(write, error);
+        return d->failed(write);
 
     if (!first_task.isNull()) {
         if (const auto status = task_payment_status(first_task_amount, sums.writing_paid)) {
@@ -299,16 +307,18 @@ bool ArticleMoneySettler::settle(const QString &article_number, QString *error)
             task.bindValue(1, article_number);
             task.bindValue(2, first_task);
             if (!task.exec())
-                return d->fail(task, error);
+                return d->failed(task);
         }
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
-bool settle_article_money(const QSqlDatabase &db, const QString &article_number, QString *error)
+Outcome settle_article_money(const QSqlDatabase &db, const QString &article_number)
 {
     ArticleMoneySettler settler(db);
-    return settler.settle(article_number, error);
+    return settler.settle(article_number);
 }
 
 // ---------------------------------------------------------------------------
@@ -327,11 +337,8 @@ bool category_open(const MoneyCategory &c, const QSqlQuery &row)
 
 } // namespace
 
-QStringList collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked,
-                                  bool *ok, QString *error)
+Fetched<QStringList> collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked)
 {
-    if (ok)
-        *ok = true;
     const MoneyCategory &c = money_category(kind);
 
     // Each number once, in grid order (a list joining mailings shows a
@@ -361,13 +368,8 @@ QStringList collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const 
         Sql q(db);
         if (!q.exec(QStringLiteral("SELECT [文章编号], %1 FROM [文章信息表] WHERE [文章编号] IN (%2)")
                         .arg(columns, marks.join(QLatin1Char(','))),
-                    params)) {
-            if (ok)
-                *ok = false;
-            if (error)
-                *error = q.error_text();
-            return {};
-        }
+                    params))
+            return Fetched<QStringList>::failed(q.error_text());
         while (q.next()) {
             if (category_open(c, q.query()))
                 open.insert(q.value(0).toString());
@@ -379,43 +381,37 @@ QStringList collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const 
         if (open.contains(n))
             out << n;
     }
-    return out;
+    return Fetched<QStringList>::found(out);
 }
 
-QStringList collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked, bool *ok,
-                                         QString *error)
+Fetched<QStringList> collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked)
 {
-    return collect_open_articles(db, MoneyKind::Receipt, ticked, ok, error);
+    return collect_open_articles(db, MoneyKind::Receipt, ticked);
 }
 
-QStringList collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked, bool *ok,
-                                           QString *error)
+Fetched<QStringList> collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked)
 {
-    return collect_open_articles(db, MoneyKind::PageFee, ticked, ok, error);
+    return collect_open_articles(db, MoneyKind::PageFee, ticked);
 }
 
-QStringList collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                              bool *ok, QString *error)
+Fetched<QStringList> collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked)
 {
-    return collect_open_articles(db, MoneyKind::WritingFee, ticked, ok, error);
+    return collect_open_articles(db, MoneyKind::WritingFee, ticked);
 }
 
-QStringList collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked, bool *ok,
-                                         QString *error)
+Fetched<QStringList> collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked)
 {
-    return collect_open_articles(db, MoneyKind::Refund, ticked, ok, error);
+    return collect_open_articles(db, MoneyKind::Refund, ticked);
 }
 
-QStringList collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                             bool *ok, QString *error)
+Fetched<QStringList> collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked)
 {
-    return collect_open_articles(db, MoneyKind::Commission, ticked, ok, error);
+    return collect_open_articles(db, MoneyKind::Commission, ticked);
 }
 
-QStringList collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                                bool *ok, QString *error)
+Fetched<QStringList> collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked)
 {
-    return collect_open_articles(db, MoneyKind::Other, ticked, ok, error);
+    return collect_open_articles(db, MoneyKind::Other, ticked);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,14 +428,13 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
         r.message = money_texts::kNoRight;
         return r;
     }
-    bool ok = true;
-    QString error;
-    r.selected = collect_open_articles(db, kind, ticked, &ok, &error);
-    if (!ok) {
+    const Fetched<QStringList> open = collect_open_articles(db, kind, ticked);
+    if (!open.ok()) {
         r.outcome = ButtonOutcome::Failed;
-        r.message = error;
+        r.message = open.error;
         return r;
     }
+    r.selected = open.value_or({});
     if (r.selected.isEmpty()) {
         r.outcome = ButtonOutcome::NothingToDo;
         r.message = nothing_open_message;
@@ -449,6 +444,7 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
     state.money_registration_kind = int(kind);
     state.money_registration_income = r.income;
     r.outcome = ButtonOutcome::OpenRegistration;
+    r.ok = true;
     return r;
 }
 
@@ -469,33 +465,24 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
         return r;
     }
 
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     ArticleMoneySettler settler(db);
     QSet<QString> done;
-    for (const QString &number : selected) {
-        if (!ok)
-            break;
+    const Outcome settled = run_batch(db, selected, [&](const QString &number) {
         if (done.contains(number))
-            continue;  // recomputing again would write the same values
+            return Outcome::success();  // recomputing again would write the same values
         done.insert(number);
-        ok = settler.settle(number, &error);
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
+        return settler.settle(number);
+    });
+    const QString error = settled.message;
 
-    if (!ok) {
+    if (!settled) {
         r.outcome = ButtonOutcome::Failed;
         r.message = error.isEmpty() ? money_texts::kSettleFailed
                                     : money_texts::kSettleFailed + QLatin1Char('\n') + error;
         return r;
     }
     r.outcome = ButtonOutcome::Done;
+    r.ok = true;
     r.settled = int(done.size());
     r.message = money_texts::kSettleDone;
     return r;

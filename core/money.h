@@ -4,6 +4,8 @@
 // money categories; the selectors of manuscripts whose money is outstanding;
 // and the decisions behind the lists' money buttons and 财务清算 buttons.
 
+#include "core/outcome.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -121,10 +123,9 @@ std::optional<QString> task_payment_status(double task_amount, double writing_pa
 // Recomputes one manuscript's actual amounts, totals, profit, its three money
 // statuses and the 结款状态 of its first task (by 任务编号), in one
 // transaction (joining the caller's, if any). A number that does not exist
-// changes nothing and is no error. False with a user text on failure; then
+// changes nothing and is no error. Fails with a user text; then
 // nothing of this manuscript has been written.
-bool settle_article_money(const QSqlDatabase &db, const QString &article_number,
-                          QString *error = nullptr);
+Outcome settle_article_money(const QSqlDatabase &db, const QString &article_number);
 
 // The same for many manuscripts in a row: keeps its statements prepared.
 class ArticleMoneySettler {
@@ -134,34 +135,26 @@ public:
     ArticleMoneySettler(const ArticleMoneySettler &) = delete;
     ArticleMoneySettler &operator=(const ArticleMoneySettler &) = delete;
 
-    bool settle(const QString &article_number, QString *error = nullptr);
+    Outcome settle(const QString &article_number);
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
 
-
 // ---------------------------------------------------------------------------
 // Outstanding selectors. Each takes the ticked manuscript numbers in grid
 // order, reads each manuscript from the database and returns, in the same
 // order and each once, those whose money of its category is outstanding.
-// Unknown numbers are skipped; on a failed read *ok is false.
+// Unknown numbers are skipped; a failed read says why.
 
-QStringList collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked,
-                                  bool *ok = nullptr, QString *error = nullptr);
-QStringList collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                         bool *ok = nullptr, QString *error = nullptr);
-QStringList collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                           bool *ok = nullptr, QString *error = nullptr);
-QStringList collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                              bool *ok = nullptr, QString *error = nullptr);
-QStringList collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                         bool *ok = nullptr, QString *error = nullptr);
-QStringList collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                             bool *ok = nullptr, QString *error = nullptr);
-QStringList collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked,
-                                                bool *ok = nullptr, QString *error = nullptr);
+Fetched<QStringList> collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked);
+Fetched<QStringList> collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked);
+Fetched<QStringList> collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked);
+Fetched<QStringList> collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked);
+Fetched<QStringList> collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked);
+Fetched<QStringList> collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked);
+Fetched<QStringList> collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked);
 
 // ---------------------------------------------------------------------------
 // Button decisions. They test the signed-in user's rights (app_state()) and
@@ -187,9 +180,9 @@ enum class ButtonOutcome {
     Done,              // 财务清算: show message, then refresh the page
 };
 
-struct MoneyButtonResult {
+// `ok` when the registration window is to open.
+struct MoneyButtonResult : Outcome {
     ButtonOutcome outcome = ButtonOutcome::Refused;
-    QString message;
     QStringList selected;
     MoneyKind kind = MoneyKind::Receipt;
     bool income = false;
@@ -204,9 +197,9 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind,
                                       const QStringList &ticked,
                                       const QString &nothing_open_message = money_texts::kNothingOpen);
 
-struct SettleButtonResult {
+// `ok` when every selected manuscript was recomputed.
+struct SettleButtonResult : Outcome {
     ButtonOutcome outcome = ButtonOutcome::Refused;
-    QString message;
     int settled = 0;
 };
 

@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QWidget>
 
 namespace manudesk {
 
@@ -34,6 +33,21 @@ WindowHost &host()
     return h;
 }
 } // namespace
+
+QString arg_or_handed_over(const QVariantMap &args, const QString &key, const QString &handed_over)
+{
+    return args.contains(key) ? args.value(key).toString() : handed_over;
+}
+
+QStringList args_or_handed_over(const QVariantMap &args, const QString &key, const QStringList &handed_over)
+{
+    return args.contains(key) ? args.value(key).toStringList() : handed_over;
+}
+
+int arg_or_handed_over(const QVariantMap &args, const QString &key, int handed_over)
+{
+    return args.contains(key) ? args.value(key).toInt() : handed_over;
+}
 
 std::function<void(const QString &, bool)> WindowOpeners::on_open;
 

@@ -18,6 +18,16 @@ namespace manudesk {
 // Opens a window; `args` carries what the caller hands over (may be empty).
 using WindowOpener = std::function<void(QWidget *parent, const QVariantMap &args)>;
 
+// What an opener works on is what its caller passes in `args`. Only a window
+// that the hand-over values were made for (app_state.h: the manuscript
+// dialogs, the journal and contact windows, the finance registration) falls
+// back to one, and only when the caller passes nothing under that key: an
+// opener never replaces a value its caller passes with one another window
+// left behind.
+QString arg_or_handed_over(const QVariantMap &args, const QString &key, const QString &handed_over);
+QStringList args_or_handed_over(const QVariantMap &args, const QString &key, const QStringList &handed_over);
+int arg_or_handed_over(const QVariantMap &args, const QString &key, int handed_over);
+
 // A window's rights test is registered with it: `rights_command` names the
 // rule of rights.h (the strictest one any door to the window applies), and
 // open() runs it for every door — menu, picture button, list button or

@@ -12,32 +12,26 @@ namespace manudesk {
 namespace {
 const QString kAdmin = QStringLiteral("admin");
 
-void set_failure(bool *ok, QString *error, const Sql &q)
+template <typename T>
+Fetched<T> failed(const Sql &q)
 {
-    if (ok)
-        *ok = false;
-    if (error)
-        *error = q.error_text();
+    return Fetched<T>::failed(q.error_text());
 }
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-QStringList client_fee_category_items(const QSqlDatabase &db, bool *ok, QString *error)
+Fetched<QStringList> client_fee_category_items(const QSqlDatabase &db)
 {
-    if (ok)
-        *ok = true;
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [编号], [写费类名] FROM [代写计费类别表] WHERE [对象类别] = ? "
                                "ORDER BY [排序号], [编号]"),
-                {QStringLiteral("客户")})) {
-        set_failure(ok, error, q);
-        return {};
-    }
+                {QStringLiteral("客户")}))
+        return failed<QStringList>(q);
     QStringList items;
     while (q.next())
         items << q.value(0).toString() + QLatin1Char('*') + q.value(1).toString();
-    return items;
+    return Fetched<QStringList>::found(items);
 }
 
 QString fee_category_code(const QString &item)
@@ -65,19 +59,15 @@ FeeCategoryPrice fee_category_price(const QSqlDatabase &db, const QString &item)
 
 // ---------------------------------------------------------------------------
 
-QList<JournalItem> journal_items(const QSqlDatabase &db, bool *ok, QString *error)
+Fetched<QList<JournalItem>> journal_items(const QSqlDatabase &db)
 {
-    if (ok)
-        *ok = true;
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [期刊名称], [期刊ID] FROM [合作期刊信息表] ORDER BY [期刊ID]"))) {
-        set_failure(ok, error, q);
-        return {};
-    }
+    if (!q.exec(QStringLiteral("SELECT [期刊名称], [期刊ID] FROM [合作期刊信息表] ORDER BY [期刊ID]")))
+        return failed<QList<JournalItem>>(q);
     QList<JournalItem> items;
     while (q.next())
         items.append({q.value(0).toString(), q.value(1).toInt()});
-    return items;
+    return Fetched<QList<JournalItem>>::found(items);
 }
 
 double unit_page_price(const QSqlDatabase &db, const QString &journal_name, const QString &user_number,
@@ -118,15 +108,11 @@ double unit_page_price(const QSqlDatabase &db, const QString &journal_name, bool
 
 // ---------------------------------------------------------------------------
 
-QStringList referrer_items(const QSqlDatabase &db, bool *ok, QString *error)
+Fetched<QStringList> referrer_items(const QSqlDatabase &db)
 {
-    if (ok)
-        *ok = true;
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [推荐人] FROM [文章信息表] GROUP BY [推荐人] ORDER BY [推荐人]"))) {
-        set_failure(ok, error, q);
-        return {};
-    }
+    if (!q.exec(QStringLiteral("SELECT [推荐人] FROM [文章信息表] GROUP BY [推荐人] ORDER BY [推荐人]")))
+        return failed<QStringList>(q);
     QStringList items;
     QSet<QString> seen;  // NULL and "" both show as the empty item
     while (q.next()) {
@@ -136,7 +122,7 @@ QStringList referrer_items(const QSqlDatabase &db, bool *ok, QString *error)
             items << v;
         }
     }
-    return items;
+    return Fetched<QStringList>::found(items);
 }
 
 ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer,
@@ -263,11 +249,8 @@ double commission_amount(CommissionMethod method, const CommissionInputs &in, do
     return in.receivable_total * percentage / 100;
 }
 
-bool read_commission_inputs(const QSqlDatabase &db, const QString &article_number, CommissionInputs *out,
-                            bool *found, QString *error)
+Fetched<CommissionInputs> read_commission_inputs(const QSqlDatabase &db, const QString &article_number)
 {
-    if (found)
-        *found = false;
     const QString agent_price = dialect_of(db).first_row(QStringLiteral(
         "SELECT j.[本级对代理价] FROM [合作期刊信息表] j WHERE j.[期刊名称] = m.[发表刊物] "
         "ORDER BY j.[期刊ID]"));
@@ -276,13 +259,10 @@ bool read_commission_inputs(const QSqlDatabase &db, const QString &article_numbe
                                "m.[应交代写费], m.[应退款额], (%1) FROM [文章信息表] m "
                                "WHERE m.[文章编号] = ?")
                     .arg(agent_price),
-                {article_number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
+                {article_number}))
+        return Fetched<CommissionInputs>::failed(q.error_text());
     if (!q.next())
-        return true;
+        return Fetched<CommissionInputs>::missing();
     CommissionInputs in;
     in.page_fee_quantity = q.value(0).toDouble();
     in.page_fee_total = q.value(1).toDouble();
@@ -291,17 +271,14 @@ bool read_commission_inputs(const QSqlDatabase &db, const QString &article_numbe
     in.writing_fee_due = q.value(4).toDouble();
     in.refund_due = q.value(5).toDouble();
     in.journal_agent_price = q.value(6).toDouble();
-    if (out)
-        *out = in;
-    if (found)
-        *found = true;
-    return true;
+    return Fetched<CommissionInputs>::found(in);
 }
 
 CommissionResult apply_registration_commission(const QSqlDatabase &db, const QString &article_number,
                                                const CommissionRule &rule)
 {
     CommissionResult r;
+    r.ok = true;
     const auto method = commission_method(rule.提成方式);
     if (!method)
         return r;
@@ -309,23 +286,28 @@ CommissionResult apply_registration_commission(const QSqlDatabase &db, const QSt
     Transaction tx(db);
     if (!tx.started()) {
         r.ok = false;
-        r.error = user_error_text(db.lastError());
+        r.message = user_error_text(db.lastError());
         return r;
     }
-    CommissionInputs in;
-    bool found = false;
-    if (!read_commission_inputs(db, article_number, &in, &found, &r.error)) {
+    const Fetched<CommissionInputs> in = read_commission_inputs(db, article_number);
+    if (!in.ok()) {
         r.ok = false;
+        r.message = in.error;
         return r;
     }
-    if (!found) {
-        r.ok = tx.commit(&r.error);
+    if (!in.has_value()) {
+        r.ok = tx.commit(&r.message);
         return r;
     }
-    r.commission = commission_amount(*method, in, rule.提成百分比);
-    if (!exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ? WHERE [文章编号] = ?"),
-                  {r.commission, article_number}, &r.error) ||
-        !settle_article_money(db, article_number, &r.error) || !tx.commit(&r.error)) {
+    r.commission = commission_amount(*method, *in, rule.提成百分比);
+    bool written = exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ? WHERE [文章编号] = ?"),
+                            {r.commission, article_number}, &r.message);
+    if (written) {
+        const Outcome settled = settle_article_money(db, article_number);
+        written = settled.ok;
+        r.message = settled.message;
+    }
+    if (!written || !tx.commit(&r.message)) {
         r.ok = false;
         return r;
     }

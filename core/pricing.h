@@ -7,6 +7,7 @@
 // finance commission windows).
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 
 #include <QHash>
 #include <QList>
@@ -22,8 +23,7 @@ namespace manudesk {
 // Ghost-writing fee categories for clients.
 
 // "编号*写费类名" of every 代写计费类别表 row with 对象类别 "客户", by 排序号.
-QStringList client_fee_category_items(const QSqlDatabase &db, bool *ok = nullptr,
-                                      QString *error = nullptr);
+Fetched<QStringList> client_fee_category_items(const QSqlDatabase &db);
 // The 编号 part of a list item: the text before the first "*".
 QString fee_category_code(const QString &item);
 
@@ -42,7 +42,7 @@ struct JournalItem {
     QString name;   // 期刊名称, what a manuscript stores in 发表刊物
     int id = 0;     // 期刊ID, the drop-down's item data
 };
-QList<JournalItem> journal_items(const QSqlDatabase &db, bool *ok = nullptr, QString *error = nullptr);
+Fetched<QList<JournalItem>> journal_items(const QSqlDatabase &db);
 
 // 版费单价 for a journal: the administrator (by number) takes the journal's
 // own prices, anyone else his own prices for it (期刊员工自定价信息表); the
@@ -57,7 +57,7 @@ double unit_page_price(const QSqlDatabase &db, const QString &journal_name, bool
 // Referrers.
 
 // Every distinct 推荐人 of 文章信息表 (the empty value once, when present).
-QStringList referrer_items(const QSqlDatabase &db, bool *ok = nullptr, QString *error = nullptr);
+Fetched<QStringList> referrer_items(const QSqlDatabase &db);
 
 struct ReferrerContact {
     bool applies = false;      // false: leave 寄刊地址 and 收刊电话 as they are
@@ -117,15 +117,13 @@ struct CommissionInputs {
 // percentage: 应收款合计 × percentage / 100.
 double commission_amount(CommissionMethod method, const CommissionInputs &in, double percentage);
 
-// Reads a manuscript's commission inputs; *found false when it does not exist.
-bool read_commission_inputs(const QSqlDatabase &db, const QString &article_number, CommissionInputs *out,
-                            bool *found, QString *error = nullptr);
+// Reads a manuscript's commission inputs; missing when it does not exist.
+Fetched<CommissionInputs> read_commission_inputs(const QSqlDatabase &db, const QString &article_number);
 
-struct CommissionResult {
-    bool ok = true;
+// Succeeds also when no rule is stored (nothing applied).
+struct CommissionResult : Outcome {
     bool applied = false;     // a commission was written and the money recomputed
     double commission = 0;
-    QString error;
 };
 
 // At registration: by the rule's method writes 应付员工提成 and recomputes

@@ -363,22 +363,22 @@ QString schema_ddl(DatabaseKind kind)
     return out;
 }
 
-bool create_schema(const QSqlDatabase &db, QString *error)
+Outcome create_schema(const QSqlDatabase &db)
 {
     const DatabaseKind kind = dialect_of(db).kind();
     Transaction tx(db);
-    if (!tx.started()) {
-        if (error)
-            *error = user_error_text(db.lastError());
-        return false;
-    }
+    if (!tx.started())
+        return Outcome::failure(user_error_text(db.lastError()));
+    QString error;
     for (const QString &statement : schema_statements(kind)) {
-        if (!exec_sql(db, statement, {}, error)) {
+        if (!exec_sql(db, statement, {}, &error)) {
             tx.rollback();
-            return false;
+            return Outcome::failure(error);
         }
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 namespace {
@@ -394,68 +394,61 @@ int row_count(const QSqlDatabase &db, const QString &table, QString *error)
 
 } // namespace
 
-bool seed_database(const QSqlDatabase &db, const QString &admin_password, QString *error)
+Outcome seed_database(const QSqlDatabase &db, const QString &admin_password)
 {
-    if (admin_password.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("管理员密码不能为空！");
-        return false;
-    }
+    QString error;
+    if (admin_password.isEmpty())
+        return Outcome::failure(QStringLiteral("管理员密码不能为空！"));
     Transaction tx(db);
-    if (!tx.started()) {
-        if (error)
-            *error = user_error_text(db.lastError());
-        return false;
-    }
-    auto fail = [&tx] {
+    if (!tx.started())
+        return Outcome::failure(user_error_text(db.lastError()));
+    auto fail = [&tx, &error] {
         tx.rollback();
-        return false;
+        return Outcome::failure(error);
     };
 
     // Only what is missing is added, so a partly prepared database can be seeded too.
     bool ok = false;
-    const QVariant admins = query_scalar(
-        db, QStringLiteral("SELECT COUNT(*) FROM [管理员表] WHERE [管理员名] = ?"), {kAdminNumber},
-        &ok, error);
+    const QVariant admins = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [管理员表] WHERE [管理员名] = ?"),
+                                         {kAdminNumber}, &ok, &error);
     if (!ok)
         return fail();
     if (admins.toInt() == 0) {
         const QString hash = hash_password(admin_password);
         if (hash.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("管理员密码无法加密保存！");
+            error = QStringLiteral("管理员密码无法加密保存！");
             return fail();
         }
         if (!exec_sql(db, QStringLiteral("INSERT INTO [管理员表] ([管理员名], [管理员密码]) VALUES (?, ?)"),
-                      {kAdminNumber, hash}, error))
+                      {kAdminNumber, hash}, &error))
             return fail();
     }
 
-    const int keys = row_count(db, QStringLiteral("sysenpw"), error);
+    const int keys = row_count(db, QStringLiteral("sysenpw"), &error);
     if (keys < 0)
         return fail();
     if (keys == 0) {
         const QString data_key = random_key_text();
         const QString enciphered = encipher_text(data_key, data_key_password(), kCipherDataKey);
         if (data_key.isEmpty() || enciphered.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("数据密钥无法生成！");
+            error = QStringLiteral("数据密钥无法生成！");
             return fail();
         }
-        if (!exec_sql(db, QStringLiteral("INSERT INTO [sysenpw] ([dbpw]) VALUES (?)"), {enciphered},
-                      error))
+        if (!exec_sql(db, QStringLiteral("INSERT INTO [sysenpw] ([dbpw]) VALUES (?)"), {enciphered}, &error))
             return fail();
     }
 
-    const int configs = row_count(db, QStringLiteral("系统配置表"), error);
+    const int configs = row_count(db, QStringLiteral("系统配置表"), &error);
     if (configs < 0)
         return fail();
     if (configs == 0) {
         if (!exec_sql(db, QStringLiteral("INSERT INTO [系统配置表] ([使用单位], [系统标题]) VALUES (?, ?)"),
-                      {kDefaultUsingOrganisation, kDefaultSystemTitle}, error))
+                      {kDefaultUsingOrganisation, kDefaultSystemTitle}, &error))
             return fail();
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 namespace {
@@ -480,7 +473,12 @@ bool build_embedded_database(const QSqlDatabase &db, const QString &admin_passwo
             *error = user_error_text(db.lastError());
         return false;
     }
-    if (!create_schema(db, error) || !seed_database(db, admin_password, error)) {
+    Outcome built = create_schema(db);
+    if (built)
+        built = seed_database(db, admin_password);
+    if (!built) {
+        if (error)
+            *error = built.message;
         tx.rollback();
         return false;
     }
@@ -532,7 +530,7 @@ bool create_embedded_database(const QString &path, const QString &admin_password
     return ok;
 }
 
-bool looks_like_manudesk_database(const QSqlDatabase &db, QString *missing)
+Outcome looks_like_manudesk_database(const QSqlDatabase &db)
 {
     const QStringList present = db.tables(QSql::Tables);
     QSet<QString> names;
@@ -545,9 +543,9 @@ bool looks_like_manudesk_database(const QSqlDatabase &db, QString *missing)
         if (!names.contains(t.name))
             absent << t.name;
     }
-    if (missing)
-        *missing = absent.join(QStringLiteral("、"));
-    return absent.isEmpty();
+    if (!absent.isEmpty())
+        return Outcome::failure(absent.join(QStringLiteral("、")));
+    return Outcome::success();
 }
 
 } // namespace manudesk

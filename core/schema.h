@@ -59,10 +59,10 @@ QString schema_ddl(DatabaseKind kind);
 QStringList schema_statements(DatabaseKind kind);
 
 // Creates every table on an open, empty database (one transaction).
-bool create_schema(const QSqlDatabase &db, QString *error = nullptr);
+Outcome create_schema(const QSqlDatabase &db);
 // Seeds a new database: the administrator row (Argon2id hash of admin_password),
 // the data-key row, one configuration row.
-bool seed_database(const QSqlDatabase &db, const QString &admin_password, QString *error = nullptr);
+Outcome seed_database(const QSqlDatabase &db, const QString &admin_password);
 // Creates a new embedded database file at path (must not exist) with schema and seed.
 bool create_embedded_database(const QString &path, const QString &admin_password,
                               QString *error = nullptr);
@@ -70,8 +70,9 @@ bool create_embedded_database(const QString &path, const QString &admin_password
 // (SQLite). Each runs on its own; the first failure is reported, the
 // others are still tried.
 Outcome add_missing_indexes(const QSqlDatabase &db);
-// True when an open database has every table of the registry.
-bool looks_like_manudesk_database(const QSqlDatabase &db, QString *missing = nullptr);
+// Succeeds when an open database has every table of the registry; the
+// message names the missing ones otherwise.
+Outcome looks_like_manudesk_database(const QSqlDatabase &db);
 
 // Built-in texts of the configuration row.
 inline const QString kDefaultSystemTitle = QStringLiteral("QuelmarTessamund");

@@ -83,24 +83,22 @@ QString encipher_text(const QString &plain, const QString &password, int algorit
         + QString::fromLatin1(box.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-bool decipher_text(const QString &cipher, const QString &password, int algorithm, QString *plain)
+std::optional<QString> decipher_text(const QString &cipher, const QString &password, int algorithm)
 {
-    if (plain)
-        plain->clear();
     const QString text = cipher.trimmed();
     if (text.isEmpty())
-        return true;
+        return QString();
     if (!text.startsWith(kCipherPrefix) || !sodium_ready())
-        return false;
+        return std::nullopt;
 
     const auto decoded = QByteArray::fromBase64Encoding(text.mid(kCipherPrefix.size()).toLatin1(),
                                                         QByteArray::Base64UrlEncoding
                                                             | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return false;
+        return std::nullopt;
     const QByteArray &box = decoded.decoded;
     if (box.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return false;
+        return std::nullopt;
 
     unsigned char key[crypto_secretbox_KEYBYTES];
     derive_key(password, algorithm, key);
@@ -112,22 +110,19 @@ bool decipher_text(const QString &cipher, const QString &password, int algorithm
                                               static_cast<unsigned long long>(sealed), nonce, key);
     sodium_memzero(key, sizeof key);
     if (rc != 0)
-        return false;
+        return std::nullopt;
 
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text_out = utf8(message);
     sodium_memzero(message.data(), static_cast<size_t>(message.size()));
     if (utf8.hasError())
-        return false;
-    if (plain)
-        *plain = text_out;
-    return true;
+        return std::nullopt;
+    return text_out;
 }
 
 QString decipher_or_empty(const QString &cipher, const QString &password, int algorithm)
 {
-    QString plain;
-    return decipher_text(cipher, password, algorithm, &plain) ? plain : QString();
+    return decipher_text(cipher, password, algorithm).value_or(QString());
 }
 
 QString hash_password(const QString &password)

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace manudesk {
 
 // Algorithm numbers of the settings cipher. Each derives its own key from
@@ -16,9 +18,9 @@ enum CipherAlgorithm : int {
 // Enciphers text (as its UTF-8 bytes) under the password and algorithm;
 // the result is printable ASCII an INI file can hold. Empty text gives "".
 QString encipher_text(const QString &plain, const QString &password, int algorithm);
-// Deciphers what encipher_text returned. An empty value deciphers to "" (true).
-// A value that was not made under this password and algorithm is refused (false).
-bool decipher_text(const QString &cipher, const QString &password, int algorithm, QString *plain);
+// Deciphers what encipher_text returned. An empty value deciphers to "".
+// A value that was not made under this password and algorithm is refused (none).
+std::optional<QString> decipher_text(const QString &cipher, const QString &password, int algorithm);
 // Convenience: the plain text, or "" when refused.
 QString decipher_or_empty(const QString &cipher, const QString &password, int algorithm);
 

@@ -1,5 +1,6 @@
 #include "core/staff.h"
 
+#include "core/rows.h"
 #include "core/schema.h"
 #include "core/secrets.h"
 #include "core/xlsx_export.h"
@@ -31,27 +32,24 @@ QVariant text_or_null(const QString &s)
     return s.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
 }
 
-QVariantList data_values(const QSqlDatabase &db, const StaffRecord &r)
+// The editor's columns with their values, in data_columns() order; an unset
+// birth date is stored as NULL.
+RowValues data_row(const StaffRecord &r)
 {
     QVariantList v;
-    v << text_or_null(r.name) << text_or_null(r.id_card) << text_or_null(r.sex)
-      << dialect_of(db).bind_date(r.birth.isValid() ? r.birth.startOfDay() : QDateTime())
-      << (r.photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(r.photo))
-      << text_or_null(r.nation) << text_or_null(r.education) << text_or_null(r.degree)
-      << text_or_null(r.major) << text_or_null(r.post) << text_or_null(r.residence) << text_or_null(r.qq)
-      << text_or_null(r.mobile) << text_or_null(r.other_contact) << text_or_null(r.remarks);
+    v << text_or_null(r.name) << text_or_null(r.id_card) << text_or_null(r.sex) << r.birth
+      << (r.photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(r.photo)) << text_or_null(r.nation)
+      << text_or_null(r.education) << text_or_null(r.degree) << text_or_null(r.major) << text_or_null(r.post)
+      << text_or_null(r.residence) << text_or_null(r.qq) << text_or_null(r.mobile) << text_or_null(r.other_contact)
+      << text_or_null(r.remarks);
     for (const QString &right : UserRights::column_names())
         v << (r.rights.get(right) ? 1 : 0);
     v << r.hidden_columns;
-    return v;
-}
-
-QString bracketed(const QStringList &cols)
-{
-    QStringList out;
-    for (const QString &c : cols)
-        out << quote_identifier(c);
-    return out.join(QStringLiteral(", "));
+    RowValues row;
+    const QStringList &columns = data_columns();
+    for (int i = 0; i < columns.size(); ++i)
+        row.append({columns.at(i), v.at(i)});
+    return row;
 }
 
 } // namespace
@@ -70,7 +68,7 @@ const QStringList &staff_sort_fields()
     return fields;
 }
 
-QList<StaffListItem> list_staff(const QSqlDatabase &db, const StaffQuery &query, bool *ok, QString *error)
+Fetched<QList<StaffListItem>> list_staff(const QSqlDatabase &db, const StaffQuery &query)
 {
     QList<StaffListItem> out;
     // Field and sort names come from combos: whitelisted before they go into SQL.
@@ -88,60 +86,45 @@ QList<StaffListItem> list_staff(const QSqlDatabase &db, const StaffQuery &query,
     }
     sql += QStringLiteral(" ORDER BY %1 ASC").arg(quote_identifier(sort));
     Sql q(db);
-    if (!q.exec(sql, params)) {
-        if (ok)
-            *ok = false;
-        if (error)
-            *error = q.error_text();
-        return out;
-    }
+    if (!q.exec(sql, params))
+        return Fetched<QList<StaffListItem>>::failed(q.error_text());
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
-    if (ok)
-        *ok = true;
-    return out;
+    return Fetched<QList<StaffListItem>>::found(out);
 }
 
-bool load_staff(const QSqlDatabase &db, const QString &number, StaffRecord *out, QString *error)
+Fetched<StaffRecord> load_staff(const QSqlDatabase &db, const QString &number)
 {
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [编号], [密码], %1 FROM [员工信息表] WHERE [编号] = ?").arg(bracketed(data_columns())),
-                {number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    if (!q.next()) {
-        if (error)
-            *error = staff_texts::kRowGone;
-        return false;
-    }
+    const Fetched<Row> read =
+        read_row(db, kTable, number, QStringList{QStringLiteral("编号"), QStringLiteral("密码")} + data_columns());
+    if (!read.has_value())
+        return read.ok() ? Fetched<StaffRecord>::missing() : Fetched<StaffRecord>::failed(read.error);
+    const Row &row = *read;
     StaffRecord r;
-    r.number = q.value(QStringLiteral("编号")).toString();
-    r.has_password = !q.value(QStringLiteral("密码")).toString().isEmpty();
-    r.name = q.value(QStringLiteral("姓名")).toString();
-    r.id_card = q.value(QStringLiteral("身份证号")).toString();
-    r.sex = q.value(QStringLiteral("性别")).toString();
-    const QDateTime birth = read_date(q.value(QStringLiteral("出生日期")));
+    r.number = row.text(QStringLiteral("编号"));
+    r.has_password = !row.text(QStringLiteral("密码")).isEmpty();
+    r.name = row.text(QStringLiteral("姓名"));
+    r.id_card = row.text(QStringLiteral("身份证号"));
+    r.sex = row.text(QStringLiteral("性别"));
+    const QDateTime birth = row.date(QStringLiteral("出生日期"));
     // Dates of the year 1899 or earlier stand for "no date".
     if (birth.isValid() && birth.date().year() > 1899)
         r.birth = birth.date();
-    r.photo = q.value(QStringLiteral("照片")).toByteArray();
-    r.nation = q.value(QStringLiteral("民族")).toString();
-    r.education = q.value(QStringLiteral("学历")).toString();
-    r.degree = q.value(QStringLiteral("学位")).toString();
-    r.major = q.value(QStringLiteral("专业")).toString();
-    r.post = q.value(QStringLiteral("工作岗位")).toString();
-    r.residence = q.value(QStringLiteral("现居住地")).toString();
-    r.qq = q.value(QStringLiteral("QQ号")).toString();
-    r.mobile = q.value(QStringLiteral("手机号")).toString();
-    r.other_contact = q.value(QStringLiteral("其他联系方式")).toString();
-    r.remarks = q.value(QStringLiteral("备注")).toString();
+    r.photo = row.value(QStringLiteral("照片")).toByteArray();
+    r.nation = row.text(QStringLiteral("民族"));
+    r.education = row.text(QStringLiteral("学历"));
+    r.degree = row.text(QStringLiteral("学位"));
+    r.major = row.text(QStringLiteral("专业"));
+    r.post = row.text(QStringLiteral("工作岗位"));
+    r.residence = row.text(QStringLiteral("现居住地"));
+    r.qq = row.text(QStringLiteral("QQ号"));
+    r.mobile = row.text(QStringLiteral("手机号"));
+    r.other_contact = row.text(QStringLiteral("其他联系方式"));
+    r.remarks = row.text(QStringLiteral("备注"));
     for (const QString &right : UserRights::column_names())
-        r.rights.set(right, q.value(right).toInt() != 0);
-    r.hidden_columns = q.value(QStringLiteral("对其屏蔽的文稿信息项")).toString();
-    *out = r;
-    return true;
+        r.rights.set(right, row.value(right).toInt() != 0);
+    r.hidden_columns = row.text(QStringLiteral("对其屏蔽的文稿信息项"));
+    return Fetched<StaffRecord>::found(r);
 }
 
 KeyResult propose_staff_number(const QSqlDatabase &db)
@@ -170,49 +153,32 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
             return r;
         }
     }
-    const QVariantList values = data_values(db, rec);
+    const RowValues values = data_row(rec);
 
     if (mode == StaffEditMode::Add) {
-        const QString sql = QStringLiteral("INSERT INTO [员工信息表] ([编号], [密码], %1) VALUES (?, ?%2)")
-                                .arg(bracketed(data_columns()), QStringLiteral(", ?").repeated(data_columns().size()));
-        const KeyResult key = insert_with_new_key(db, key_formats::staff(), [&](const QString &number, QSqlError *e) {
-            Sql q(db);
-            QVariantList params{number, hash};
-            params << values;
-            if (!q.exec(sql, params)) {
-                *e = q.error();
-                return false;
-            }
-            return true;
-        });
-        if (!key.ok) {
+        const RowWrite added = insert_row_with_new_key(db, kTable, key_formats::staff(),
+                                                       RowValues{{QStringLiteral("密码"), hash}} + values);
+        if (!added.ok) {
             r.message = staff_texts::kSaveFailed;
-            if (!key.message.isEmpty())
-                r.message += QLatin1Char('\n') + key.message;
+            if (!added.message.isEmpty())
+                r.message += QLatin1Char('\n') + added.message;
             return r;
         }
         r.ok = true;
-        r.number = key.key;
+        r.number = added.key;
         return r;
     }
 
-    QStringList sets;
-    for (const QString &c : data_columns())
-        sets << quote_identifier(c) + QStringLiteral(" = ?");
-    QVariantList params = values;
-    if (!hash.isEmpty()) {
-        // An empty password box keeps the stored hash.
-        sets << QStringLiteral("[密码] = ?");
-        params << hash;
-    }
-    params << rec.number;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [员工信息表] SET %1 WHERE [编号] = ?").arg(sets.join(QStringLiteral(", "))),
-                params)) {
-        r.message = staff_texts::kSaveFailed + QLatin1Char('\n') + q.error_text();
+    RowValues changes = values;
+    // An empty password box keeps the stored hash.
+    if (!hash.isEmpty())
+        changes.append({QStringLiteral("密码"), hash});
+    const RowWrite written = update_row(db, kTable, rec.number, changes);
+    if (!written.ok) {
+        r.message = staff_texts::kSaveFailed + QLatin1Char('\n') + written.message;
         return r;
     }
-    if (q.rows_affected() < 1) {
+    if (written.changed < 1) {
         r.message = staff_texts::kSaveFailed + QLatin1Char('\n') + staff_texts::kRowGone;
         return r;
     }
@@ -221,20 +187,20 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
     return r;
 }
 
-bool delete_staff(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_staff(const QSqlDatabase &db, const QString &number)
 {
     Transaction tx(db);
-    if (!tx.started()) {
-        if (error)
-            *error = user_error_text(db.lastError());
-        return false;
-    }
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, error)
-        || !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, error)) {
+    if (!tx.started())
+        return Outcome::failure(user_error_text(db.lastError()));
+    QString error;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error) ||
+        !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {
         tx.rollback();
-        return false;
+        return Outcome::failure(error);
     }
-    return tx.commit(error);
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 const QStringList &hidden_column_choices()
@@ -267,15 +233,12 @@ QString staff_export_sql()
                           "[现居住地], [手机号], [QQ号], [其他联系方式], [备注] FROM [员工信息表] ORDER BY [编号]");
 }
 
-bool export_staff(const QSqlDatabase &db, const QString &path, QString *error)
+Outcome export_staff(const QSqlDatabase &db, const QString &path)
 {
     Sql q(db);
-    if (!q.exec(staff_export_sql())) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    return export_query_to_xlsx(q.query(), path, error);
+    if (!q.exec(staff_export_sql()))
+        return Outcome::failure(q.error_text());
+    return export_query_to_xlsx(q.query(), path);
 }
 
 QString staff_date_text(const QDate &date)

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/outcome.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -60,19 +61,16 @@ struct StaffListItem {
 
 // The employees for the list. Field and sort names outside the whitelists
 // fall back to the defaults.
-QList<StaffListItem> list_staff(const QSqlDatabase &db, const StaffQuery &query, bool *ok = nullptr,
-                                QString *error = nullptr);
+Fetched<QList<StaffListItem>> list_staff(const QSqlDatabase &db, const StaffQuery &query);
 
-// Reads one employee; false when there is no such row or the query failed.
-bool load_staff(const QSqlDatabase &db, const QString &number, StaffRecord *out, QString *error = nullptr);
+// Reads one employee; missing when there is no such row.
+Fetched<StaffRecord> load_staff(const QSqlDatabase &db, const QString &number);
 
 // The proposed number of a new employee: "YG" and one above the greatest.
 KeyResult propose_staff_number(const QSqlDatabase &db);
 
-struct StaffSaveResult {
-    bool ok = false;
+struct StaffSaveResult : Outcome {
     QString number;          // the number the row was saved under
-    QString message;
 };
 
 // Saves an employee. Add: a new row under the next free number. Modify: the
@@ -83,7 +81,7 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
 
 // Deletes an employee together with his own journal prices (their rows
 // would otherwise pass to the next employee given the same number).
-bool delete_staff(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+Outcome delete_staff(const QSqlDatabase &db, const QString &number);
 
 // The 101 columns offered by the hidden-column chooser, bracketed, in order.
 const QStringList &hidden_column_choices();
@@ -93,7 +91,7 @@ QString join_hidden_choice(const QStringList &choices, const QList<bool> &ticked
 // The query of the staff export ("To EXCEL").
 QString staff_export_sql();
 // Writes the staff export to an .xlsx file.
-bool export_staff(const QSqlDatabase &db, const QString &path, QString *error = nullptr);
+Outcome export_staff(const QSqlDatabase &db, const QString &path);
 
 // The date text of the card and the editor's box ("" for no date).
 QString staff_date_text(const QDate &date);

@@ -40,25 +40,9 @@ const QString kScopeExplanation = QStringLiteral(
     "对于管理员（admin）以外的用户，文稿处理范围默认为仅限于自己所收的稿子。如果需要某员工在流程中具有处理全部文稿的权限，请赋予其总览文稿的权限。");
 const QString kHiddenColumn = QStringLiteral("对其屏蔽的文稿信息项");
 
-QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
+RefillCombo *named_combo(const QString &column, const QStringList &items, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *named_edit(const QString &column, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QStringLiteral("编辑框_") + column);
-    return e;
-}
-
-QComboBox *named_combo(const QString &column, const QStringList &items, QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QStringLiteral("组合框_") + column);
+    auto *c = new RefillCombo(QStringLiteral("组合框_") + column, parent);
     c->addItems(items);
     return c;
 }
@@ -146,13 +130,12 @@ StaffListWindow::StaffListWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("组合框_查询字段"));
     field_->addItems(staff_search_fields());
-    word_ = new QLineEdit(this);
-    word_->setObjectName(QStringLiteral("编辑框_查询关键词"));
-    auto *search = named_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), this);
-    auto *refresh = named_button(QStringLiteral("按钮_刷新数据"), QStringLiteral("刷新数据"), this);
-    auto *add = named_button(QStringLiteral("按钮_添加员工"), QStringLiteral("添加员工"), this);
-    auto *modify = named_button(QStringLiteral("按钮_修改员工"), QStringLiteral("修改员工"), this);
-    auto *excel = named_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("To EXCEL"), this);
+    word_ = make_edit(QStringLiteral("编辑框_查询关键词"), this);
+    auto *search = make_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), this, false);
+    auto *refresh = make_button(QStringLiteral("按钮_刷新数据"), QStringLiteral("刷新数据"), this, false);
+    auto *add = make_button(QStringLiteral("按钮_添加员工"), QStringLiteral("添加员工"), this, false);
+    auto *modify = make_button(QStringLiteral("按钮_修改员工"), QStringLiteral("修改员工"), this, false);
+    auto *excel = make_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("To EXCEL"), this, false);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("选择排序方式"), this));
     bar->addWidget(sort_);
@@ -185,7 +168,7 @@ StaffListWindow::StaffListWindow(QWidget *parent) : QWidget(parent, Qt::Window)
                                       QStringLiteral("工作岗位"), QStringLiteral("现居住地"), QStringLiteral("手机号"),
                                       QStringLiteral("QQ号"), QStringLiteral("其他联系方式"), QStringLiteral("备注")};
     for (int i = 0; i < card_columns.size(); ++i) {
-        QLineEdit *e = named_edit(card_columns.at(i), card);
+        QLineEdit *e = make_edit(QStringLiteral("编辑框_") + card_columns.at(i), card);
         e->setReadOnly(true);
         card_.insert(card_columns.at(i), e);
         const int row = i / 2;
@@ -196,7 +179,7 @@ StaffListWindow::StaffListWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     photo_ = photo_box(card);
     card_grid->addWidget(photo_, 0, 4, 5, 1, Qt::AlignTop);
 
-    hidden_ = named_edit(kHiddenColumn, this);
+    hidden_ = make_edit(QStringLiteral("编辑框_") + kHiddenColumn, this);
     hidden_->setReadOnly(true);
     auto *hidden_row = new QWidget(this);
     auto *hidden_layout = new QHBoxLayout(hidden_row);
@@ -282,9 +265,8 @@ void StaffListWindow::reload_staff_list()
     q.field = field_->currentText();
     q.word = word_->text();
     q.sort = sort_->currentText();
-    bool ok = false;
-    QString error;
-    const QList<StaffListItem> items = list_staff(SharedDatabase::db(), q, &ok, &error);
+    const Fetched<QList<StaffListItem>> listed = list_staff(SharedDatabase::db(), q);
+    const QList<StaffListItem> items = listed.value_or({});
     {
         const QSignalBlocker block(list_);
         list_->clear();
@@ -294,8 +276,8 @@ void StaffListWindow::reload_staff_list()
             li->setData(Qt::UserRole, item.number);
         }
     }
-    if (!ok)
-        Dialogs::warning(this, error);
+    if (!listed.ok())
+        Dialogs::warning(this, listed.error);
     if (remembered_row_ >= 0 && remembered_row_ < list_->count()) {
         const QSignalBlocker block(list_);
         list_->setCurrentRow(remembered_row_);
@@ -315,11 +297,11 @@ void StaffListWindow::select_row(int row)
 
 void StaffListWindow::show_staff_record()
 {
-    StaffRecord r;
-    const bool found = !current_number_.isEmpty() && SharedDatabase::ensure_open()
-        && load_staff(SharedDatabase::db(), current_number_, &r);
-    if (!found)
-        r = StaffRecord();
+    Fetched<StaffRecord> loaded;
+    if (!current_number_.isEmpty() && SharedDatabase::ensure_open())
+        loaded = load_staff(SharedDatabase::db(), current_number_);
+    const bool found = loaded.has_value();
+    const StaffRecord r = loaded.value_or({});
     card_.value(QStringLiteral("编号"))->setText(found ? r.number : QString());
     card_.value(QStringLiteral("姓名"))->setText(r.name);
     card_.value(QStringLiteral("性别"))->setText(r.sex);
@@ -348,9 +330,9 @@ void StaffListWindow::delete_current()
         return;
     if (!Dialogs::ok_cancel(this, staff_texts::kDeleteQuestion, staff_texts::kDeleteTitle))
         return;
-    QString error;
-    if (!delete_staff(SharedDatabase::db(), number, &error))
-        Dialogs::critical(this, staff_texts::kDeleteFailed + QLatin1Char('\n') + error);
+    const Outcome deleted = delete_staff(SharedDatabase::db(), number);
+    if (!deleted)
+        Dialogs::critical(this, staff_texts::kDeleteFailed + QLatin1Char('\n') + deleted.message);
     keyword_mode_ = false;
     reload_staff_list();
     show_staff_record();
@@ -396,7 +378,7 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     form->addWidget(new QLabel(QStringLiteral("编号"), this), row, 0);
     form->addWidget(number_label_, row++, 1);
     auto add_edit = [&](const QString &column, QWidget *extra = nullptr) {
-        QLineEdit *e = named_edit(column, this);
+        QLineEdit *e = make_edit(QStringLiteral("编辑框_") + column, this);
         e->setMinimumWidth(170);
         edits_.insert(column, e);
         form->addWidget(new QLabel(column, this), row, 0);
@@ -413,10 +395,7 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
         password->setPlaceholderText(QStringLiteral("不修改密码请留空"));
     sex_combo_ = named_combo(QStringLiteral("性别"), {QStringLiteral("男"), QStringLiteral("女")}, this);
     add_edit(QStringLiteral("性别"), sex_combo_);
-    birth_picker_ = new QDateEdit(QDate::currentDate(), this);
-    birth_picker_->setObjectName(QStringLiteral("日期框_出生日期"));
-    birth_picker_->setCalendarPopup(true);
-    birth_picker_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    birth_picker_ = new_date_picker(QStringLiteral("日期框_出生日期"), this);
     add_edit(QStringLiteral("出生日期"), birth_picker_)->setReadOnly(true);
     add_edit(QStringLiteral("身份证号"));
     nation_combo_ = named_combo(QStringLiteral("民族"), nation_items(), this);
@@ -442,19 +421,19 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     edits_.value(QStringLiteral("民族"))->setText(QStringLiteral("阿昌族"));
 
     photo_ = photo_box(this);
-    photo_button_ = named_button(QStringLiteral("按钮_添加照片"),
-                                 mode == StaffEditMode::Modify ? QStringLiteral("更换照片") : QStringLiteral("添加照片"),
-                                 this);
+    photo_button_ = make_button(QStringLiteral("按钮_添加照片"),
+                                mode == StaffEditMode::Modify ? QStringLiteral("更换照片") : QStringLiteral("添加照片"),
+                                this, false);
     auto *photo_column = new QVBoxLayout;
     photo_column->addWidget(photo_);
     photo_column->addWidget(photo_button_);
     photo_column->addStretch();
 
     // Hidden columns and their chooser.
-    hidden_ = named_edit(kHiddenColumn, this);
+    hidden_ = make_edit(QStringLiteral("编辑框_") + kHiddenColumn, this);
     hidden_->setReadOnly(true);
-    chooser_button_ = named_button(QStringLiteral("按钮_选择屏蔽项"), QStringLiteral("选择屏蔽项"), this);
-    auto *clear_hidden = named_button(QStringLiteral("按钮_清除屏蔽项"), QStringLiteral("清除屏蔽项"), this);
+    chooser_button_ = make_button(QStringLiteral("按钮_选择屏蔽项"), QStringLiteral("选择屏蔽项"), this, false);
+    auto *clear_hidden = make_button(QStringLiteral("按钮_清除屏蔽项"), QStringLiteral("清除屏蔽项"), this, false);
     auto *hidden_row = new QWidget(this);
     auto *hidden_layout = new QHBoxLayout(hidden_row);
     hidden_layout->setContentsMargins(0, 0, 0, 0);
@@ -464,10 +443,10 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     QWidget *rights = rights_panel(rights_, hidden_row, &scope_group_, this);
 
     // Command buttons.
-    add_ = named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    modify_ = named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    save_ = named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    undo_ = named_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), this);
+    add_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this, false);
+    modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this, false);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this, false);
+    undo_ = make_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), this, false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {add_, modify_, save_, undo_})
@@ -494,9 +473,9 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    auto *ok_choice = named_button(QStringLiteral("按钮_确定选择"), QStringLiteral("确定选择"), chooser_);
-    auto *cancel_choice = named_button(QStringLiteral("按钮_取消选择"), QStringLiteral("取消选择"), chooser_);
-    auto *exit_choice = named_button(QStringLiteral("按钮_退出选择"), QStringLiteral("退出选择"), chooser_);
+    auto *ok_choice = make_button(QStringLiteral("按钮_确定选择"), QStringLiteral("确定选择"), chooser_, false);
+    auto *cancel_choice = make_button(QStringLiteral("按钮_取消选择"), QStringLiteral("取消选择"), chooser_, false);
+    auto *exit_choice = make_button(QStringLiteral("按钮_退出选择"), QStringLiteral("退出选择"), chooser_, false);
     auto *chooser_layout = new QVBoxLayout(chooser_);
     chooser_layout->addWidget(new QLabel(QStringLiteral("在以下列表选择要对当前用户屏蔽显示的信息项目"), chooser_));
     chooser_layout->addWidget(choices_, 1);
@@ -509,15 +488,10 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     chooser_->hide();
 
     // Pick lists copy into their boxes.
-    const QList<QPair<QComboBox *, QString>> picks = {{sex_combo_, QStringLiteral("性别")},
-                                                      {education_combo_, QStringLiteral("学历")},
-                                                      {degree_combo_, QStringLiteral("学位")},
-                                                      {nation_combo_, QStringLiteral("民族")}};
-    for (const auto &pick : picks) {
-        QComboBox *combo = pick.first;
-        QLineEdit *box = edits_.value(pick.second);
-        connect(combo, &QComboBox::activated, this, [combo, box](int index) { box->setText(combo->itemText(index)); });
-    }
+    sex_combo_->set_buddy(edits_.value(QStringLiteral("性别")));
+    education_combo_->set_buddy(edits_.value(QStringLiteral("学历")));
+    degree_combo_->set_buddy(edits_.value(QStringLiteral("学位")));
+    nation_combo_->set_buddy(edits_.value(QStringLiteral("民族")));
     link_date_picker(birth_picker_, edits_.value(QStringLiteral("出生日期")), staff_date_text);
     connect(photo_button_, &QPushButton::clicked, this, [this] { choose_photo(); });
     connect(chooser_button_, &QPushButton::clicked, this, [this] { toggle_chooser(); });
@@ -591,12 +565,12 @@ void StaffEditorWindow::propose_number()
 
 void StaffEditorWindow::load_record()
 {
-    StaffRecord r;
-    QString error;
-    if (!load_staff(SharedDatabase::db(), number_, &r, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<StaffRecord> loaded = load_staff(SharedDatabase::db(), number_);
+    if (!loaded.has_value()) {
+        Dialogs::warning(this, loaded.ok() ? staff_texts::kRowGone : loaded.error);
         return;
     }
+    const StaffRecord &r = *loaded;
     number_label_->setText(r.number);
     edits_.value(QStringLiteral("姓名"))->setText(r.name);
     // The stored hash cannot be shown; an empty box keeps it.
@@ -780,17 +754,6 @@ void StaffEditorWindow::done(int result)
     closing_confirmed_ = true;
     mode_ = StaffEditMode::None;
     QDialog::done(result);
-}
-
-// --- registration ---------------------------------------------------------------
-
-void register_staff_windows()
-{
-    WindowOpeners::add(staff_texts::kListTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        show_window(new StaffListWindow(parent));
-    }, cmd::员工授权管理);
 }
 
 } // namespace manudesk

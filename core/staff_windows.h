@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace manudesk {
 
+class RefillCombo;
+
 class StaffListWindow : public QWidget {
     Q_OBJECT
 public:
@@ -92,10 +94,10 @@ private:
 
     QLabel *number_label_ = nullptr;
     QMap<QString, QLineEdit *> edits_;       // by column name, and "密码"
-    QComboBox *sex_combo_ = nullptr;
-    QComboBox *education_combo_ = nullptr;
-    QComboBox *degree_combo_ = nullptr;
-    QComboBox *nation_combo_ = nullptr;
+    RefillCombo *sex_combo_ = nullptr;
+    RefillCombo *education_combo_ = nullptr;
+    RefillCombo *degree_combo_ = nullptr;
+    RefillCombo *nation_combo_ = nullptr;
     QDateEdit *birth_picker_ = nullptr;
     QLabel *photo_ = nullptr;
     QByteArray photo_bytes_;
@@ -114,8 +116,5 @@ private:
 
 // The 56 items of the nationality pick list.
 const QStringList &nation_items();
-
-// Registers 员工管理 with the opener registry.
-void register_staff_windows();
 
 } // namespace manudesk

@@ -19,7 +19,7 @@ StartupResult run_startup(const StartupHooks &hooks, AppState &state)
         if (hooks.show_notice)
             hooks.show_notice();
         const Connector connect =
-            hooks.connect ? Connector(hooks.connect) : [](const ConnectionParams &p) { return connect_database(p); };
+            hooks.connect ? Connector(hooks.connect) : [](const ConnectionParams &p) { return connect_database(p).ok; };
         const bool ok = attempt_connection(&stored, connect, false);
         if (hooks.hide_notice)
             hooks.hide_notice();

@@ -1,11 +1,8 @@
 #include "core/typed_values.h"
 
-#include "core/form_widgets.h"
-
 #include "core/dialogs.h"
 #include "core/keys.h"
 
-#include <QDateEdit>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -213,23 +210,6 @@ bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes)
         return false;
     }
     return true;
-}
-
-QDateEdit *make_date_picker(QLineEdit *buddy, const QString &name, QWidget *parent)
-{
-    QDateEdit *picker = new_date_picker(name, parent);
-    sync_date_picker(picker, buddy->text());
-    link_date_picker(picker, buddy);
-    return picker;
-}
-
-void sync_date_picker(QDateEdit *picker, const QString &text)
-{
-    const Typed<QDateTime> d = read_typed_date(text);
-    if (d.ok && !d.empty) {
-        const QSignalBlocker block(picker);
-        picker->setDate(d.value.date());
-    }
 }
 
 } // namespace manudesk

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QValidator>
 
-class QDateEdit;
 class QLineEdit;
 class QWidget;
 
@@ -65,11 +64,5 @@ struct TypedBox {
 // The first box whose text its reader refuses is named in a warning and gets
 // the focus; false then, and the caller writes nothing.
 bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes);
-
-// The calendar beside a date edit box: shows "yyyy-MM-dd", starts at the
-// box's date (today when it has none) and writes a picked date into the box.
-QDateEdit *make_date_picker(QLineEdit *buddy, const QString &name, QWidget *parent);
-// Moves a picker to the date of its box's text, without writing back.
-void sync_date_picker(QDateEdit *picker, const QString &text);
 
 } // namespace manudesk

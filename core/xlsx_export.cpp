@@ -124,23 +124,17 @@ void XlsxSheetWriter::write(int row, int column, const QVariant &value)
         d->first_error = e;
 }
 
-bool XlsxSheetWriter::close(QString *error)
+Outcome XlsxSheetWriter::close()
 {
-    if (!d->workbook) {
-        if (error)
-            *error = QStringLiteral("cannot create the workbook");
-        return false;
-    }
+    if (!d->workbook)
+        return Outcome::failure(QStringLiteral("cannot create the workbook"));
     const lxw_error e = workbook_close(d->workbook);
     d->workbook = nullptr;
     d->sheet = nullptr;
     const lxw_error failure = e != LXW_NO_ERROR ? e : d->first_error;
-    if (failure != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(lxw_strerror(failure));
-        return false;
-    }
-    return true;
+    if (failure != LXW_NO_ERROR)
+        return Outcome::failure(QString::fromUtf8(lxw_strerror(failure)));
+    return Outcome::success();
 }
 
 namespace {
@@ -174,19 +168,13 @@ QVariant export_value(const QVariant &v, ColumnKind kind)
     return v.toString();
 }
 
-bool finish(XlsxSheetWriter &w, QString *error)
-{
-    return w.close(error);
-}
-
 } // namespace
 
-bool export_query_to_xlsx(QSqlQuery &query, const QString &path, QString *error,
-                          const ExportProgress &progress)
+Outcome export_query_to_xlsx(QSqlQuery &query, const QString &path, const ExportProgress &progress)
 {
     XlsxSheetWriter w(path);
     if (!w.is_open())
-        return finish(w, error);
+        return w.close();
     const QSqlRecord rec = query.record();
     const QStringList hidden = masked_columns();
     QList<int> fields;
@@ -210,15 +198,14 @@ bool export_query_to_xlsx(QSqlQuery &query, const QString &path, QString *error,
     }
     if (progress)
         progress(row, row);
-    return finish(w, error);
+    return w.close();
 }
 
-bool export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, QString *error,
-                                const ExportProgress &progress)
+Outcome export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, const ExportProgress &progress)
 {
     XlsxSheetWriter w(path);
     if (!w.is_open())
-        return finish(w, error);
+        return w.close();
     const QStringList headers = model.header_texts();
     for (int c = 0; c < headers.size(); ++c)
         w.write_text(0, c, headers.at(c));
@@ -234,15 +221,14 @@ bool export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, QSt
         if (progress)
             progress(r + 1, rows);
     }
-    return finish(w, error);
+    return w.close();
 }
 
-bool export_grid_to_xlsx(const ListModel &model, const QString &path, QString *error,
-                         const ExportProgress &progress)
+Outcome export_grid_to_xlsx(const ListModel &model, const QString &path, const ExportProgress &progress)
 {
     XlsxSheetWriter w(path);
     if (!w.is_open())
-        return finish(w, error);
+        return w.close();
     const QStringList headers = model.header_texts();
     for (int c = 0; c < headers.size(); ++c)
         w.write_text(1, c, headers.at(c));
@@ -255,7 +241,7 @@ bool export_grid_to_xlsx(const ListModel &model, const QString &path, QString *e
         if (progress)
             progress(r + 1, rows);
     }
-    return finish(w, error);
+    return w.close();
 }
 
 QString export_failure_text(const QString &path)
@@ -305,8 +291,7 @@ bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
             progress->setMaximum(total);
         progress->setValue(total > 0 ? qMin(done, total) : 0);
     };
-    QString error;
-    const bool ok = writer(path, &error, report);
+    const bool ok = writer(path, report).ok;
     delete progress.data();
     QWidget *still_there = owner.data();
     if (!ok) {
@@ -321,22 +306,21 @@ bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
 
 bool export_grid_with_dialog(QWidget *parent, const ListModel &model)
 {
-    return export_with_file_dialog(parent, [&model](const QString &path, QString *error, const ExportProgress &p) {
-        return export_grid_to_xlsx(model, path, error, p);
-    });
+    return export_with_file_dialog(
+        parent, [&model](const QString &path, const ExportProgress &p) { return export_grid_to_xlsx(model, path, p); });
 }
 
 bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model)
 {
-    return export_with_file_dialog(parent, [&model](const QString &path, QString *error, const ExportProgress &p) {
-        return export_ticked_rows_to_xlsx(model, path, error, p);
+    return export_with_file_dialog(parent, [&model](const QString &path, const ExportProgress &p) {
+        return export_ticked_rows_to_xlsx(model, path, p);
     });
 }
 
 bool export_query_with_dialog(QWidget *parent, QSqlQuery &query)
 {
-    return export_with_file_dialog(parent, [&query](const QString &path, QString *error, const ExportProgress &p) {
-        return export_query_to_xlsx(query, path, error, p);
+    return export_with_file_dialog(parent, [&query](const QString &path, const ExportProgress &p) {
+        return export_query_to_xlsx(query, path, p);
     });
 }
 

@@ -3,6 +3,8 @@
 // whole grid into a new .xlsx file. Text always goes into a string cell (a
 // title "=1+1" stays text), numbers into number cells.
 
+#include "core/outcome.h"
+
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -30,8 +32,8 @@ public:
     // as date cells with a date format, null as nothing. Cells must go row by row.
     void write(int row, int column, const QVariant &value);
     void write_text(int row, int column, const QString &text);
-    // Writes the file; false with a reason when it could not be written.
-    bool close(QString *error = nullptr);
+    // Writes the file; fails with a reason when it could not be written.
+    Outcome close();
 
 private:
     struct Impl;
@@ -40,20 +42,17 @@ private:
 
 // Row 1 the field names, record j in row j + 1. Hidden columns of the
 // signed-in user are left out.
-bool export_query_to_xlsx(QSqlQuery &query, const QString &path, QString *error = nullptr,
-                          const ExportProgress &progress = {});
+Outcome export_query_to_xlsx(QSqlQuery &query, const QString &path, const ExportProgress &progress = {});
 // Row 1 the grid's header; a ticked data row keeps its grid position (grid
 // row r, counting the header as row 0, goes to sheet row r + 1).
-bool export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, QString *error = nullptr,
-                                const ExportProgress &progress = {});
+Outcome export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, const ExportProgress &progress = {});
 // Row 1 empty, the header in row 2, then every row, the totals row last.
-bool export_grid_to_xlsx(const ListModel &model, const QString &path, QString *error = nullptr,
-                         const ExportProgress &progress = {});
+Outcome export_grid_to_xlsx(const ListModel &model, const QString &path, const ExportProgress &progress = {});
 
 // The user picks the file, it is written with a progress window, then opened
 // with the associated program. A failure says the file could not be written;
 // a written file that cannot be opened is named with its place.
-using ExportWriter = std::function<bool(const QString &path, QString *error, const ExportProgress &)>;
+using ExportWriter = std::function<Outcome(const QString &path, const ExportProgress &)>;
 bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer);
 bool export_grid_with_dialog(QWidget *parent, const ListModel &model);
 bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model);

@@ -168,17 +168,15 @@ CustomExportQuery build_custom_export_query(const CustomExportRequest &request, 
     return q;
 }
 
-bool write_custom_export(const QSqlDatabase &db, const CustomExportQuery &query, const QString &path,
-                         QString *error, const ExportProgress &progress)
+Outcome write_custom_export(const QSqlDatabase &db, const CustomExportQuery &query, const QString &path,
+                            const ExportProgress &progress)
 {
     Sql q(db);
     if (!q.exec(query.sql, query.params)) {
         SharedDatabase::note_error(q.error());
-        if (error)
-            *error = kQueryFailed.arg(q.error_text());
-        return false;
+        return Outcome::failure(kQueryFailed.arg(q.error_text()));
     }
-    return export_query_to_xlsx(q.query(), path, error, progress);
+    return export_query_to_xlsx(q.query(), path, progress);
 }
 
 } // namespace manudesk

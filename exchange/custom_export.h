@@ -39,9 +39,8 @@ struct CustomExportRequest {
     QString keyword;
 };
 
-struct CustomExportQuery {
-    bool ok = false;
-    QString message;            // why no export runs
+// On failure `message` says why no export runs.
+struct CustomExportQuery : Outcome {
     QString sql;
     QVariantList params;
 };
@@ -49,8 +48,8 @@ struct CustomExportQuery {
 CustomExportQuery build_custom_export_query(const CustomExportRequest &request, const AppState &state);
 
 // Runs the query and writes the workbook (row 1 the column names).
-bool write_custom_export(const QSqlDatabase &db, const CustomExportQuery &query, const QString &path,
-                         QString *error = nullptr, const ExportProgress &progress = {});
+Outcome write_custom_export(const QSqlDatabase &db, const CustomExportQuery &query, const QString &path,
+                            const ExportProgress &progress = {});
 
 namespace export_texts {
 inline const QString kNoColumns = QStringLiteral("请加入要导出的字段！");

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/xlsx_export.h"
 
 #include <QCheckBox>
@@ -22,13 +23,6 @@ namespace {
 const QString kAvailable = QStringLiteral("数据表字段(%1)");
 const QString kChosen = QStringLiteral("自定义导出字段(%1)");
 
-QPushButton *make_button(const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 CustomExportWindow::CustomExportWindow(ExportTarget target, QWidget *parent)
@@ -50,13 +44,13 @@ CustomExportWindow::CustomExportWindow(ExportTarget target, QWidget *parent)
     chosen_group_->setObjectName(QStringLiteral("分组框6"));
     (new QVBoxLayout(chosen_group_))->addWidget(chosen_);
 
-    auto *right = make_button(QStringLiteral("按钮_右移"), QStringLiteral(">>>"));
-    auto *left = make_button(QStringLiteral("按钮_左移"), QStringLiteral("<<<"));
-    auto *up = make_button(QStringLiteral("按钮_上移"), QStringLiteral("上移"));
-    auto *down = make_button(QStringLiteral("按钮_下移"), QStringLiteral("下移"));
-    auto *all = make_button(QStringLiteral("按钮_全选"), QStringLiteral("全选"));
-    auto *clear = make_button(QStringLiteral("按钮_清空"), QStringLiteral("清空"));
-    auto *run = make_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"));
+    auto *right = make_button(QStringLiteral("按钮_右移"), QStringLiteral(">>>"), nullptr, false);
+    auto *left = make_button(QStringLiteral("按钮_左移"), QStringLiteral("<<<"), nullptr, false);
+    auto *up = make_button(QStringLiteral("按钮_上移"), QStringLiteral("上移"), nullptr, false);
+    auto *down = make_button(QStringLiteral("按钮_下移"), QStringLiteral("下移"), nullptr, false);
+    auto *all = make_button(QStringLiteral("按钮_全选"), QStringLiteral("全选"), nullptr, false);
+    auto *clear = make_button(QStringLiteral("按钮_清空"), QStringLiteral("清空"), nullptr, false);
+    auto *run = make_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"), nullptr, false);
 
     auto *moves = new QVBoxLayout;
     moves->addStretch();
@@ -190,8 +184,8 @@ void CustomExportWindow::export_to_excel()
     }
     if (!SharedDatabase::ensure_open())
         return;
-    export_with_file_dialog(this, [&query](const QString &path, QString *error, const ExportProgress &progress) {
-        return write_custom_export(SharedDatabase::db(), query, path, error, progress);
+    export_with_file_dialog(this, [&query](const QString &path, const ExportProgress &progress) {
+        return write_custom_export(SharedDatabase::db(), query, path, progress);
     });
 }
 

@@ -171,9 +171,9 @@ QStringList receiving_columns(ImportTarget target, const AppState &state)
     return target == ImportTarget::Authors ? names : unmasked_columns(names, state);
 }
 
-ImportKey next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today)
+KeyResult next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today)
 {
-    ImportKey result;
+    KeyResult result;
     const ImportSpec &spec = import_spec(target);
     qint64 last = 0;
     QString error;
@@ -186,37 +186,31 @@ ImportKey next_import_key(const QSqlDatabase &db, ImportTarget target, const QDa
     return result;
 }
 
-bool convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlDatabase &db, QVariant *value,
-                             QString *reason)
+Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlDatabase &db)
 {
-    *value = QVariant();
     const QString text = cell.as_text();
     const bool empty = cell.is_empty() || (cell.kind == SheetCell::Kind::Text && text.trimmed().isEmpty());
     switch (kind) {
     case ColumnKind::Text:
-        *value = text;
-        return true;
+        return Fetched<QVariant>::found(text);
     case ColumnKind::Amount:
     case ColumnKind::Number: {
         if (empty)
-            return true;
+            return Fetched<QVariant>::found(QVariant());
         if (cell.kind == SheetCell::Kind::Number) {
-            *value = cell.number;
-            return true;
+            return Fetched<QVariant>::found(cell.number);
         }
         bool ok = false;
         const double d = QLocale::c().toDouble(text.trimmed(), &ok);
         if (!ok || !std::isfinite(d) || cell.kind != SheetCell::Kind::Text) {
-            *reason = kNotNumber.arg(QString(), text);
-            return false;
+            return Fetched<QVariant>::failed(kNotNumber.arg(QString(), text));
         }
-        *value = d;
-        return true;
+        return Fetched<QVariant>::found(d);
     }
     case ColumnKind::Integer:
     case ColumnKind::Identity: {
         if (empty)
-            return true;
+            return Fetched<QVariant>::found(QVariant());
         double d = 0;
         bool ok = false;
         if (cell.kind == SheetCell::Kind::Number) {
@@ -227,15 +221,13 @@ bool convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlD
         }
         if (!ok || !std::isfinite(d) || std::fabs(d - std::round(d)) > 1e-9
             || std::fabs(d) > double(std::numeric_limits<int>::max())) {
-            *reason = kNotInteger.arg(QString(), text);
-            return false;
+            return Fetched<QVariant>::failed(kNotInteger.arg(QString(), text));
         }
-        *value = qlonglong(std::llround(d));
-        return true;
+        return Fetched<QVariant>::found(qlonglong(std::llround(d)));
     }
     case ColumnKind::DateTime: {
         if (empty)
-            return true;
+            return Fetched<QVariant>::found(QVariant());
         QDateTime dt;
         if (cell.kind == SheetCell::Kind::Date)
             dt = cell.date;
@@ -244,36 +236,29 @@ bool convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlD
         else if (cell.kind == SheetCell::Kind::Text)
             dt = parse_date_text(text);
         if (!dt.isValid()) {
-            *reason = kNotDate.arg(QString(), text);
-            return false;
+            return Fetched<QVariant>::failed(kNotDate.arg(QString(), text));
         }
-        *value = dialect_of(db).bind_date(dt);
-        return true;
+        return Fetched<QVariant>::found(dialect_of(db).bind_date(dt));
     }
     case ColumnKind::Boolean: {
         if (empty)
-            return true;
+            return Fetched<QVariant>::found(QVariant());
         if (cell.kind == SheetCell::Kind::Boolean || cell.kind == SheetCell::Kind::Number) {
-            *value = cell.number != 0.0;
-            return true;
+            return Fetched<QVariant>::found(cell.number != 0.0);
         }
         const QString t = text.trimmed().toLower();
         if (t == u"是" || t == u"true" || t == u"1" || t == u"yes") {
-            *value = true;
-            return true;
+            return Fetched<QVariant>::found(true);
         }
         if (t == u"否" || t == u"false" || t == u"0" || t == u"no") {
-            *value = false;
-            return true;
+            return Fetched<QVariant>::found(false);
         }
-        *reason = kNotBoolean.arg(QString(), text);
-        return false;
+        return Fetched<QVariant>::failed(kNotBoolean.arg(QString(), text));
     }
     case ColumnKind::Picture:
         break;
     }
-    *reason = kNotNumber.arg(QString(), text);
-    return false;
+    return Fetched<QVariant>::failed(kNotNumber.arg(QString(), text));
 }
 
 QString ImportResult::summary() const
@@ -360,12 +345,14 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
         QString reason;
         bool row_ok = true;
         for (const Mapping &m : mappings) {
-            QVariant v;
-            if (!convert_cell_for_column(sheet.cell(r, m.sheet_column), m.kind, db, &v, &reason)) {
-                reason = reason.replace(QStringLiteral("“”列"), QStringLiteral("“%1”列").arg(m.column));
+            const Fetched<QVariant> converted = convert_cell_for_column(sheet.cell(r, m.sheet_column), m.kind, db);
+            if (!converted.has_value()) {
+                reason =
+                    QString(converted.error).replace(QStringLiteral("“”列"), QStringLiteral("“%1”列").arg(m.column));
                 row_ok = false;
                 break;
             }
+            const QVariant v = *converted;
             const qsizetype at = columns.indexOf(m.column);
             if (at >= 0) {
                 values[at] = v;

@@ -7,6 +7,8 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/keys.h"
+#include "core/outcome.h"
 
 #include <QDate>
 #include <QList>
@@ -51,12 +53,7 @@ QStringList receiving_columns(ImportTarget target, const AppState &state = app_s
 
 // The key that follows the greatest existing key's sequence, under today's
 // year (and month): the sequence is not restarted by a new year or month.
-struct ImportKey {
-    bool ok = false;
-    QString key;
-    QString message;
-};
-ImportKey next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today = {});
+KeyResult next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today = {});
 
 struct ImportPair {
     QString source;   // header text of the sheet column
@@ -68,12 +65,12 @@ struct ImportRowFailure {
     QString reason;
 };
 
-struct ImportResult {
-    bool ok = false;                // the import ran and was committed
+// `ok`: the import ran and was committed; otherwise `message` says why the
+// import as a whole failed.
+struct ImportResult : Outcome {
     int imported = 0;
     QStringList keys;               // keys of the imported rows, in sheet order
     QList<ImportRowFailure> failures;
-    QString message;                // why the import as a whole failed
     // A summary for the user.
     QString summary() const;
 };
@@ -90,9 +87,9 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                           int header_row, const QList<ImportPair> &pairs, const QDate &today = {},
                           const ImportProgress &progress = {});
 
-// Converts a sheet cell for a column kind; false with a reason when it does not fit.
-bool convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlDatabase &db,
-                             QVariant *value, QString *reason);
+// Converts a sheet cell for a column kind (an empty cell gives NULL); fails
+// with a reason when it does not fit.
+Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind, const QSqlDatabase &db);
 
 // Messages of the import windows.
 namespace import_texts {

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,14 +22,6 @@ namespace manudesk {
 namespace {
 const QString kChosenSources = QStringLiteral("拟导出字段(%1)");
 const QString kChosenColumns = QStringLiteral("拟接收字段(%1)");
-
-QPushButton *make_button(const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QListWidget *make_list(const QString &name)
 {
@@ -61,9 +54,10 @@ SheetImportWindow::SheetImportWindow(ImportTarget target, QWidget *parent)
     header_row_box_ = new QLineEdit;
     header_row_box_->setObjectName(QStringLiteral("编辑框_EXCEL列名所在行号"));
     header_row_box_->setValidator(new QIntValidator(1, 1048576, header_row_box_));
-    auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"));
-    auto *read_sources = make_button(QStringLiteral("按钮_读入源字段"), QStringLiteral("读入源字段"));
-    auto *read_columns = make_button(QStringLiteral("按钮_读入接收字段"), QStringLiteral("读入接收字段"));
+    auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), nullptr, false);
+    auto *read_sources = make_button(QStringLiteral("按钮_读入源字段"), QStringLiteral("读入源字段"), nullptr, false);
+    auto *read_columns =
+        make_button(QStringLiteral("按钮_读入接收字段"), QStringLiteral("读入接收字段"), nullptr, false);
 
     auto *top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("EXCEL文档")), 0, 0);
@@ -81,14 +75,14 @@ SheetImportWindow::SheetImportWindow(ImportTarget target, QWidget *parent)
     columns_ = make_list(QStringLiteral("列表框_可接收字段"));
     chosen_columns_ = make_list(QStringLiteral("列表框_拟接收字段"));
 
-    auto *src_add = make_button(QStringLiteral("按钮_导出字段选择"), QStringLiteral(">>>"));
-    auto *src_remove = make_button(QStringLiteral("按钮_导出字段取消"), QStringLiteral("<<<"));
-    auto *src_up = make_button(QStringLiteral("按钮_上移导出字段"), QStringLiteral("上移"));
-    auto *src_down = make_button(QStringLiteral("按钮_下移导出字段"), QStringLiteral("下移"));
-    auto *col_add = make_button(QStringLiteral("按钮_接收字段选择"), QStringLiteral("<<<"));
-    auto *col_remove = make_button(QStringLiteral("按钮_接收字段取消"), QStringLiteral(">>>"));
-    auto *col_up = make_button(QStringLiteral("按钮_上移接收字段"), QStringLiteral("上移"));
-    auto *col_down = make_button(QStringLiteral("按钮_下移接收字段"), QStringLiteral("下移"));
+    auto *src_add = make_button(QStringLiteral("按钮_导出字段选择"), QStringLiteral(">>>"), nullptr, false);
+    auto *src_remove = make_button(QStringLiteral("按钮_导出字段取消"), QStringLiteral("<<<"), nullptr, false);
+    auto *src_up = make_button(QStringLiteral("按钮_上移导出字段"), QStringLiteral("上移"), nullptr, false);
+    auto *src_down = make_button(QStringLiteral("按钮_下移导出字段"), QStringLiteral("下移"), nullptr, false);
+    auto *col_add = make_button(QStringLiteral("按钮_接收字段选择"), QStringLiteral("<<<"), nullptr, false);
+    auto *col_remove = make_button(QStringLiteral("按钮_接收字段取消"), QStringLiteral(">>>"), nullptr, false);
+    auto *col_up = make_button(QStringLiteral("按钮_上移接收字段"), QStringLiteral("上移"), nullptr, false);
+    auto *col_down = make_button(QStringLiteral("按钮_下移接收字段"), QStringLiteral("下移"), nullptr, false);
 
     // Source side: available | arrows | chosen.
     auto *source_group = new QGroupBox(QStringLiteral("数据源头"));
@@ -144,7 +138,7 @@ SheetImportWindow::SheetImportWindow(ImportTarget target, QWidget *parent)
         b->setRange(0, 1);
         b->setValue(0);
     }
-    run_button_ = make_button(QStringLiteral("按钮_执行导入"), QStringLiteral("执行导入"));
+    run_button_ = make_button(QStringLiteral("按钮_执行导入"), QStringLiteral("执行导入"), nullptr, false);
     auto *bottom = new QHBoxLayout;
     auto *bars = new QVBoxLayout;
     bars->addWidget(rows_bar_);
@@ -190,7 +184,7 @@ void SheetImportWindow::read_sheet_headers()
     const int header_row = header_row_box_->text().trimmed().toInt();
     const SheetReadResult sheet = read_sheet(path_->text().trimmed());
     if (!sheet.ok) {
-        Dialogs::warning(this, sheet.error);
+        Dialogs::warning(this, sheet.message);
         return;
     }
     header_row_ = header_row;
@@ -276,7 +270,7 @@ void SheetImportWindow::run_sheet_import()
         return;
     const SheetReadResult sheet = read_sheet(path_->text().trimmed());
     if (!sheet.ok) {
-        Dialogs::warning(this, sheet.error);
+        Dialogs::warning(this, sheet.message);
         return;
     }
     const int total = std::max(0, sheet.data.row_count() - header_row);

@@ -597,12 +597,12 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
 {
     SheetReadResult result;
     if (!QFileInfo(path).isFile()) {
-        result.error = kCannotOpen.arg(path);
+        result.message = kCannotOpen.arg(path);
         return result;
     }
     ZipArchive zip(path, limits);
     if (!zip.is_open()) {
-        result.error = kNotWorkbook.arg(path);
+        result.message = kNotWorkbook.arg(path);
         return result;
     }
     QByteArray bytes;
@@ -610,14 +610,14 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
     WorkbookInfo workbook;
     if (!zip.read(QStringLiteral("xl/workbook.xml"), &bytes, &error)
         || !parse_workbook(bytes, &workbook, &error)) {
-        result.error = error;
+        result.message = error;
         return result;
     }
     Relations rels;
     if (zip.has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
         if (!zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &error)
             || !parse_relations(bytes, &rels, &error)) {
-            result.error = error;
+            result.message = error;
             return result;
         }
     }
@@ -626,7 +626,7 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
     if (!sheet_name.isEmpty()) {
         index = int(workbook.names.indexOf(sheet_name));
         if (index < 0) {
-            result.error = kNoSheet.arg(sheet_name);
+            result.message = kNoSheet.arg(sheet_name);
             return result;
         }
     }
@@ -643,7 +643,7 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
     if (zip.has(strings_part)) {
         if (!zip.read(strings_part, &bytes, &error)
             || !parse_shared_strings(bytes, strings_part, limits, &shared, &error)) {
-            result.error = error;
+            result.message = error;
             return result;
         }
     }
@@ -652,14 +652,14 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
     if (zip.has(styles_part)) {
         if (!zip.read(styles_part, &bytes, &error)
             || !parse_styles(bytes, styles_part, &date_styles, &error)) {
-            result.error = error;
+            result.message = error;
             return result;
         }
     }
     if (!zip.read(sheet_part, &bytes, &error)
         || !parse_sheet(bytes, sheet_part, shared, date_styles, workbook.date1904, limits, &result.data,
                         &error)) {
-        result.error = error;
+        result.message = error;
         result.data = SheetData();
         return result;
     }
@@ -673,7 +673,7 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
 {
     SheetReadResult result;
     if (!QFileInfo(path).isFile()) {
-        result.error = kCannotOpen.arg(path);
+        result.message = kCannotOpen.arg(path);
         return result;
     }
     const void *handle = nullptr;
@@ -681,7 +681,7 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
     if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
-        result.error = kNotWorkbook.arg(path);
+        result.message = kNotWorkbook.arg(path);
         return result;
     }
     struct Closer {
@@ -691,7 +691,7 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
 
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-        result.error = kNotWorkbook.arg(path);
+        result.message = kNotWorkbook.arg(path);
         return result;
     }
     for (unsigned int i = 0; i < sheets && i < 65535; ++i) {
@@ -705,23 +705,23 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
     if (!sheet_name.isEmpty()) {
         index = int(result.sheet_names.indexOf(sheet_name));
         if (index < 0) {
-            result.error = kNoSheet.arg(sheet_name);
+            result.message = kNoSheet.arg(sheet_name);
             return result;
         }
     }
     if (sheets == 0 || freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
-        result.error = kNotWorkbook.arg(path);
+        result.message = kNotWorkbook.arg(path);
         return result;
     }
     result.sheet_name = result.sheet_names.value(index);
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        result.error = kNotWorkbook.arg(path);
+        result.message = kNotWorkbook.arg(path);
         return result;
     }
     if (rows > unsigned(limits.max_rows) || columns > limits.max_columns) {
-        result.error = kTooManyCells;
+        result.message = kTooManyCells;
         return result;
     }
     qint64 cells = 0;
@@ -765,11 +765,11 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
             if (cell.is_empty())
                 continue;
             if (++cells > limits.max_cells) {
-                result.error = kTooManyCells;
+                result.message = kTooManyCells;
                 result.data = SheetData();
                 return result;
             }
-            if (!budget.take(int(r) + 1, int(c) + 1, cell, &result.error)) {
+            if (!budget.take(int(r) + 1, int(c) + 1, cell, &result.message)) {
                 result.data = SheetData();
                 return result;
             }

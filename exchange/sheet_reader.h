@@ -3,6 +3,8 @@
 // memory. Cells keep their kind: text, number, boolean or date. Hostile
 // files are refused with a clear reason instead of being read without end.
 
+#include "core/outcome.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -62,9 +64,8 @@ struct SheetLimits {
     qint64 max_text_chars = 32LL * 1024 * 1024;
 };
 
-struct SheetReadResult {
-    bool ok = false;
-    QString error;          // why the workbook could not be read
+// On failure `message` says why the workbook could not be read.
+struct SheetReadResult : Outcome {
     QStringList sheet_names;
     QString sheet_name;     // the sheet that was read
     SheetData data;

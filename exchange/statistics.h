@@ -3,6 +3,8 @@
 // manuscripts and the daily intake statistics, with the figures the grid and
 // the bar, pie and curve charts show.
 
+#include "core/outcome.h"
+
 #include <QColor>
 #include <QDate>
 #include <QList>
@@ -72,9 +74,7 @@ struct StatisticsRow {
     double amount = 0.0;
 };
 
-struct StatisticsResult {
-    bool ok = false;
-    QString message;
+struct StatisticsResult : Outcome {
     QStringList headers;      // group, count, amount
     QList<StatisticsRow> rows;
     qint64 total_count = 0;

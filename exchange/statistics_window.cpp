@@ -1,6 +1,7 @@
 #include "exchange/statistics_window.h"
 
 #include "core/db.h"
+#include "core/form_widgets.h"
 #include "core/money.h"
 #include "core/rights.h"
 
@@ -44,14 +45,6 @@ const QString kPrintMenu = QStringLiteral("打印菜单");
 const QString kPrintChart = QStringLiteral("打印当前图表");
 const QString kTotals = QStringLiteral("合计");
 
-QPushButton *make_button(const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QChartView *make_chart(const QString &name)
 {
     auto *v = new QChartView(new QChart);
@@ -94,14 +87,8 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     for (const StatisticsDimension &d : statistics_dimensions())
         dimension_->addItem(d.item);
     dimension_->setCurrentIndex(profit ? 0 : 1);
-    start_ = new QDateEdit;
-    start_->setObjectName(QStringLiteral("日期框_起始时间"));
-    end_ = new QDateEdit;
-    end_->setObjectName(QStringLiteral("日期框_结束时间"));
-    for (QDateEdit *d : {start_, end_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    start_ = new_date_picker(QStringLiteral("日期框_起始时间"), nullptr);
+    end_ = new_date_picker(QStringLiteral("日期框_结束时间"), nullptr);
     const QDate today = QDate::currentDate();
     start_->setDate(profit ? today.addYears(-1) : today);
     end_->setDate(today);
@@ -111,10 +98,11 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     field_->setCurrentIndex(std::max(0, int(field_->findText(QStringLiteral("作者姓名")))));
     keyword_box_ = new QLineEdit;
     keyword_box_->setObjectName(QStringLiteral("编辑框_关键词"));
-    auto *by_keyword = make_button(QStringLiteral("按钮_查询"), QStringLiteral("关键词查询"));
-    auto *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"));
-    auto *by_both = make_button(QStringLiteral("按钮_时段与关键词组合查询"), QStringLiteral("时段与关键词组合查询"));
-    auto *clear = make_button(QStringLiteral("按钮_清除查询"), QStringLiteral("清除查询状态"));
+    auto *by_keyword = make_button(QStringLiteral("按钮_查询"), QStringLiteral("关键词查询"), nullptr, false);
+    auto *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), nullptr, false);
+    auto *by_both = make_button(QStringLiteral("按钮_时段与关键词组合查询"), QStringLiteral("时段与关键词组合查询"),
+                                nullptr, false);
+    auto *clear = make_button(QStringLiteral("按钮_清除查询"), QStringLiteral("清除查询状态"), nullptr, false);
 
     auto *conditions = new QGroupBox;
     conditions->setObjectName(QStringLiteral("分组框1"));

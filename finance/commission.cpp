@@ -15,10 +15,14 @@ bool write_commission(const QSqlDatabase &db, const QString &article, double com
                       QString *error)
 {
     const double payable = commission + in.page_fee_due + in.writing_fee_due + in.refund_due;
-    return exec_sql(db,
-                    QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ?, [应交款合计] = ? WHERE [文章编号] = ?"),
-                    {commission, payable, article}, error) &&
-           settle_article_money(db, article, error);
+    if (!exec_sql(db,
+                  QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ?, [应交款合计] = ? WHERE [文章编号] = ?"),
+                  {commission, payable, article}, error))
+        return false;
+    const Outcome settled = settle_article_money(db, article);
+    if (!settled && error)
+        *error = settled.message;
+    return settled.ok;
 }
 
 } // namespace
@@ -83,12 +87,12 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
     int done = 0;
     const Outcome batch = run_batch(db, articles, [&](const QString &a) {
         if (method) {
-            CommissionInputs in;
-            bool found = false;
+            const Fetched<CommissionInputs> read = read_commission_inputs(db, a);
             QString error;
-            if (!read_commission_inputs(db, a, &in, &found, &error))
-                return Outcome::failure(error);
-            if (!found) {
+            if (!read.ok())
+                return Outcome::failure(read.error);
+            const CommissionInputs in = read.value_or({});
+            if (!read.has_value()) {
                 ++r.skipped;
             } else {
                 const double c = commission_amount(*method, in, percentage);
@@ -140,13 +144,11 @@ CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QStrin
         return r;
     }
     Transaction tx(db);
-    CommissionInputs in;
-    bool found = false;
     QString error;
     // The owed amounts are read now, not kept from the opening: another
     // window may have changed them meanwhile.
-    if (!read_commission_inputs(db, article, &in, &found, &error) || !found ||
-        !write_commission(db, article, amount, in, &error) || !tx.commit(&error)) {
+    const Fetched<CommissionInputs> in = read_commission_inputs(db, article);
+    if (!in.has_value() || !write_commission(db, article, amount, *in, &error) || !tx.commit(&error)) {
         r.message = commission_texts::kSaveFailed;
         return r;
     }

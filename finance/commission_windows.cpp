@@ -16,8 +16,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 
 // The method and base combos with the percentage box, as both rule windows have them.
@@ -27,7 +25,7 @@ void build_rule_controls(QDialog *w, QGridLayout *g, QComboBox **method, QComboB
     (*method)->addItems({commission_texts::kMargin, commission_texts::kPercentage});
     *base = named(new QComboBox(w), QStringLiteral("组合框_基数来源"));
     (*base)->addItems({commission_texts::kMarginBase, commission_texts::kPercentageBase});
-    *percentage = make_money_edit(w, QStringLiteral("编辑框_百分比"));
+    *percentage = new MoneyEdit(QStringLiteral("编辑框_百分比"), w);
     g->addWidget(new QLabel(QStringLiteral("提成方式"), w), 0, 0);
     g->addWidget(*method, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("基数来源"), w), 1, 0);
@@ -48,7 +46,7 @@ CommissionRuleWindow::CommissionRuleWindow(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("员工提成规则设置"));
     auto *g = new QGridLayout(this);
     build_rule_controls(this, g, &method_, &base_, &percentage_);
-    auto *ok = named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("按钮_确定"));
+    auto *ok = make_button(QStringLiteral("按钮_确定"), QStringLiteral("确定"), this);
     g->addWidget(ok, 3, 0, 1, 3, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &CommissionRuleWindow::save);
     if (!SharedDatabase::ensure_open())
@@ -91,7 +89,7 @@ BatchCommissionWindow::BatchCommissionWindow(const QStringList &articles, QWidge
     progress_ = named(new QProgressBar(this), QStringLiteral("进度条1"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
-    auto *start = named(new QPushButton(QStringLiteral("开始计算"), this), QStringLiteral("按钮_开始计算"));
+    auto *start = make_button(QStringLiteral("按钮_开始计算"), QStringLiteral("开始计算"), this);
     g->addWidget(progress_, 3, 0, 1, 3);
     g->addWidget(start, 4, 0, 1, 3, Qt::AlignHCenter);
     connect(start, &QPushButton::clicked, this, &BatchCommissionWindow::calculate);
@@ -135,10 +133,10 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
         g->addWidget(new QLabel(labels.at(i).second, this), i, 0);
         g->addWidget(v, i, 1);
     }
-    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_员工提成"));
+    amount_ = make_edit(QStringLiteral("编辑框_员工提成"), this);
     g->addWidget(new QLabel(QStringLiteral("应付员工提成"), this), int(labels.size()), 0);
     g->addWidget(amount_, int(labels.size()), 1);
-    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     g->addWidget(save_button, int(labels.size()) + 1, 0, 1, 2, Qt::AlignHCenter);
     connect(save_button, &QPushButton::clicked, this, &SingleCommissionWindow::save);
     if (!SharedDatabase::ensure_open())

@@ -18,8 +18,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number, const QString &detail_number,
                                        QWidget *parent)
     : QDialog(parent), modify_(modify), entry_number_(entry_number), detail_number_(detail_number)
@@ -38,26 +36,26 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         {QStringLiteral("总账支出"), QStringLiteral("支出")}, {QStringLiteral("摘要"), QStringLiteral("财务摘要")}};
     for (int i = 0; i < entry_fields.size(); ++i) {
         const QString name = QStringLiteral("编辑框_") + entry_fields.at(i).first;
-        QLineEdit *e = make_readonly_edit(entry, name);
+        const bool amount = name == QStringLiteral("编辑框_总账收入") || name == QStringLiteral("编辑框_总账支出");
+        QLineEdit *e = amount ? new MoneyEdit(name, entry) : make_read_only_edit(name, entry);
+        e->setReadOnly(true);
         boxes_.insert(name, e);
-        if (name == QStringLiteral("编辑框_总账收入") || name == QStringLiteral("编辑框_总账支出"))
-            fit_money_box(e);
         eg->addWidget(new QLabel(entry_fields.at(i).second, entry), i / 2, (i % 2) * 2);
         eg->addWidget(e, i / 2, (i % 2) * 2 + 1);
     }
 
     auto *detail = named(new QGroupBox(QStringLiteral("明细账信息"), this), QStringLiteral("分组框2"));
     auto *dg = new QGridLayout(detail);
-    boxes_.insert(QStringLiteral("编辑框_明细编号"), make_readonly_edit(detail, QStringLiteral("编辑框_明细编号")));
+    boxes_.insert(QStringLiteral("编辑框_明细编号"), make_read_only_edit(QStringLiteral("编辑框_明细编号"), detail));
     box(QStringLiteral("编辑框_明细编号"))->setMinimumWidth(170);
-    boxes_.insert(QStringLiteral("编辑框_文章编号"), make_readonly_edit(detail, QStringLiteral("编辑框_文章编号")));
-    boxes_.insert(QStringLiteral("编辑框_明细收入"), make_money_edit(detail, QStringLiteral("编辑框_明细收入")));
-    boxes_.insert(QStringLiteral("编辑框_明细支出"), make_money_edit(detail, QStringLiteral("编辑框_明细支出")));
-    boxes_.insert(QStringLiteral("编辑框_转账事由"), make_readonly_edit(detail, QStringLiteral("编辑框_转账事由")));
+    boxes_.insert(QStringLiteral("编辑框_文章编号"), make_read_only_edit(QStringLiteral("编辑框_文章编号"), detail));
+    boxes_.insert(QStringLiteral("编辑框_明细收入"), new MoneyEdit(QStringLiteral("编辑框_明细收入"), detail));
+    boxes_.insert(QStringLiteral("编辑框_明细支出"), new MoneyEdit(QStringLiteral("编辑框_明细支出"), detail));
+    boxes_.insert(QStringLiteral("编辑框_转账事由"), make_read_only_edit(QStringLiteral("编辑框_转账事由"), detail));
     reason_combo_ = named(new QComboBox(detail), QStringLiteral("组合框_转账事由"));
     reason_combo_->addItems(detail_editor_reasons());
     reason_combo_->setCurrentIndex(-1);
-    auto *choose_button = named(new QPushButton(QStringLiteral("选择"), detail), QStringLiteral("按钮_选择"));
+    auto *choose_button = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), detail);
     dg->addWidget(new QLabel(QStringLiteral("明细编号"), detail), 0, 0);
     dg->addWidget(box(QStringLiteral("编辑框_明细编号")), 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("文章编号"), detail), 0, 2);
@@ -72,9 +70,9 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     dg->addWidget(reason_combo_, 2, 2);
 
     auto *buttons = named(new QGroupBox(this), QStringLiteral("分组框3"));
-    add_button_ = named(new QPushButton(QStringLiteral("添加"), buttons), QStringLiteral("按钮_添加明细"));
-    modify_button_ = named(new QPushButton(QStringLiteral("修改"), buttons), QStringLiteral("按钮_修改明细"));
-    save_button_ = named(new QPushButton(QStringLiteral("保存"), buttons), QStringLiteral("按钮_保存明细"));
+    add_button_ = make_button(QStringLiteral("按钮_添加明细"), QStringLiteral("添加"), buttons);
+    modify_button_ = make_button(QStringLiteral("按钮_修改明细"), QStringLiteral("修改"), buttons);
+    save_button_ = make_button(QStringLiteral("按钮_保存明细"), QStringLiteral("保存"), buttons);
     auto *bl = new QHBoxLayout(buttons);
     bl->addWidget(add_button_);
     bl->addWidget(modify_button_);
@@ -200,15 +198,12 @@ void DetailEditorWindow::load_the_detail()
 
 void DetailEditorWindow::set_money(QLineEdit *b, double value)
 {
-    shown_.insert(b, value);
-    b->setText(money_text(value));
+    qobject_cast<MoneyEdit *>(b)->set_amount(value);
 }
 
 double DetailEditorWindow::money(const char *name) const
 {
-    QLineEdit *b = box(QString::fromUtf8(name));
-    const auto it = shown_.constFind(b);
-    return it == shown_.constEnd() ? money_from_text(b->text()) : money_from_box(b->text(), it.value());
+    return qobject_cast<const MoneyEdit *>(box(QString::fromUtf8(name)))->amount();
 }
 
 DetailSums DetailEditorWindow::stored_sums() const

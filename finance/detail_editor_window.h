@@ -45,7 +45,6 @@ private:
     double stored_expense_ = 0;
     double booked_income_ = 0;    // the entry's amounts as stored
     double booked_expense_ = 0;
-    QHash<const QLineEdit *, double> shown_;
     QHash<QString, QLineEdit *> boxes_;
     QComboBox *reason_combo_ = nullptr;
     QPushButton *add_button_ = nullptr;

@@ -19,8 +19,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QStringList kNewHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
                                  QStringLiteral("作者姓名"), QStringLiteral("收稿人"), QStringLiteral("发生金额"),
@@ -36,9 +34,9 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     build_form(entry_editor_transfer_methods(), false);
 
     auto *buttons = named(new QGroupBox(this), QStringLiteral("分组框2"));
-    add_button_ = named(new QPushButton(QStringLiteral("添加总账"), buttons), QStringLiteral("按钮_添加总账"));
-    modify_button_ = named(new QPushButton(QStringLiteral("修改总账"), buttons), QStringLiteral("按钮_修改总账"));
-    save_button_ = named(new QPushButton(QStringLiteral("保存总账"), buttons), QStringLiteral("按钮_保存总账"));
+    add_button_ = make_button(QStringLiteral("按钮_添加总账"), QStringLiteral("添加总账"), buttons);
+    modify_button_ = make_button(QStringLiteral("按钮_修改总账"), QStringLiteral("修改总账"), buttons);
+    save_button_ = make_button(QStringLiteral("按钮_保存总账"), QStringLiteral("保存总账"), buttons);
     save_hint_ = named(new QLabel(buttons), QStringLiteral("标签_保存提示"));
     save_hint_->hide();
     auto *bl = new QHBoxLayout(buttons);
@@ -48,10 +46,10 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     bl->addWidget(save_hint_);
     bl->addStretch();
 
-    auto *batch = named(new QPushButton(QStringLiteral("批量添加明细账"), detail_group_), QStringLiteral("按钮_添加明细账"));
-    auto *remove = named(new QPushButton(QStringLiteral("删除明细账"), detail_group_), QStringLiteral("按钮_删除明细账"));
-    renumber_button_ = named(new QPushButton(QStringLiteral("重定义明细账编号"), detail_group_),
-                             QStringLiteral("按钮_整理明细编号"));
+    auto *batch = make_button(QStringLiteral("按钮_添加明细账"), QStringLiteral("批量添加明细账"), detail_group_);
+    auto *remove = make_button(QStringLiteral("按钮_删除明细账"), QStringLiteral("删除明细账"), detail_group_);
+    renumber_button_ =
+        make_button(QStringLiteral("按钮_整理明细编号"), QStringLiteral("重定义明细账编号"), detail_group_);
     auto *row = new QHBoxLayout;
     row->addWidget(batch);
     row->addWidget(remove);

@@ -19,8 +19,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 constexpr int kNumberCol = 1;
 constexpr int kArticleCol = 2;
@@ -46,10 +44,11 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
         return e;
     };
     auto add_suggest = [&](const QString &field, const QStringList &fixed) {
-        SuggestField f = make_suggest_field(entry_group_, QStringLiteral("编辑框_") + field,
-                                            QStringLiteral("组合框_") + field, fixed);
-        add_box(QStringLiteral("编辑框_") + field, f.edit);
-        entry_inputs_ << f.edit << f.combo;
+        auto *f =
+            new SuggestField(QStringLiteral("编辑框_") + field, QStringLiteral("组合框_") + field, entry_group_, fixed);
+        f->layout()->setSpacing(0);
+        add_box(QStringLiteral("编辑框_") + field, f->edit());
+        entry_inputs_ << f->edit() << f->combo();
         return f;
     };
     const QSqlDatabase db = SharedDatabase::db();
@@ -63,23 +62,27 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
         };
     };
 
-    add_box(QStringLiteral("编辑框_总账编号"), make_readonly_edit(entry_group_, QStringLiteral("编辑框_总账编号")));
-    add_box(QStringLiteral("编辑框_记账人"), make_readonly_edit(entry_group_, QStringLiteral("编辑框_记账人")));
-    SuggestField responsible = make_suggest_field(entry_group_, QStringLiteral("编辑框_账务责任人"),
-                                                  QStringLiteral("组合框_账务责任人"));
-    responsible.edit->setReadOnly(true);
-    add_box(QStringLiteral("编辑框_账务责任人"), responsible.edit);
-    entry_inputs_ << responsible.combo;
-    responsible.combo->refill = guarded([] { return responsible_items(SharedDatabase::db()); });
+    add_box(QStringLiteral("编辑框_总账编号"), make_read_only_edit(QStringLiteral("编辑框_总账编号"), entry_group_));
+    add_box(QStringLiteral("编辑框_记账人"), make_read_only_edit(QStringLiteral("编辑框_记账人"), entry_group_));
+    auto *responsible =
+        new SuggestField(QStringLiteral("编辑框_账务责任人"), QStringLiteral("组合框_账务责任人"), entry_group_);
+    responsible->layout()->setSpacing(0);
+    responsible->edit()->setReadOnly(true);
+    add_box(QStringLiteral("编辑框_账务责任人"), responsible->edit());
+    entry_inputs_ << responsible->combo();
+    responsible->combo()->set_source(guarded([] { return responsible_items(SharedDatabase::db()); }));
 
-    SuggestField own_contact = add_suggest(QStringLiteral("本方联系人"), {});
-    own_contact.combo->refill = guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("本方联系人")); });
-    SuggestField own_account = add_suggest(QStringLiteral("本方账户"), {});
-    own_account.combo->refill = guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("本方账户")); });
-    SuggestField counterparty = add_suggest(QStringLiteral("对方联系人"), {});
-    counterparty.combo->refill = guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("对方联系人")); });
-    SuggestField account = add_suggest(QStringLiteral("对方账户"), {});
-    account.combo->refill = [this] {
+    SuggestField *own_contact = add_suggest(QStringLiteral("本方联系人"), {});
+    own_contact->combo()->set_source(
+        guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("本方联系人")); }));
+    SuggestField *own_account = add_suggest(QStringLiteral("本方账户"), {});
+    own_account->combo()->set_source(
+        guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("本方账户")); }));
+    SuggestField *counterparty = add_suggest(QStringLiteral("对方联系人"), {});
+    counterparty->combo()->set_source(
+        guarded([] { return entry_column_values(SharedDatabase::db(), QStringLiteral("对方联系人")); }));
+    SuggestField *account = add_suggest(QStringLiteral("对方账户"), {});
+    account->combo()->set_source([this] {
         if (app_state().counterparty_account_cache.size() > 5)
             return app_state().counterparty_account_cache;
         if (!SharedDatabase::ensure_open()) {
@@ -87,27 +90,23 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
             return QStringList();
         }
         return counterparty_accounts(SharedDatabase::db());
-    };
-    SuggestField method = add_suggest(QStringLiteral("转账方式"), transfer_methods);
+    });
+    SuggestField *method = add_suggest(QStringLiteral("转账方式"), transfer_methods);
     Q_UNUSED(db);
 
-    auto *income = add_box(QStringLiteral("编辑框_收入"), make_money_edit(entry_group_, QStringLiteral("编辑框_收入")));
-    auto *expense = add_box(QStringLiteral("编辑框_支出"), make_money_edit(entry_group_, QStringLiteral("编辑框_支出")));
+    auto *income = add_box(QStringLiteral("编辑框_收入"), new MoneyEdit(QStringLiteral("编辑框_收入"), entry_group_));
+    auto *expense = add_box(QStringLiteral("编辑框_支出"), new MoneyEdit(QStringLiteral("编辑框_支出"), entry_group_));
     income_label_ = named(new QLabel(QStringLiteral("收入"), entry_group_), QStringLiteral("标签_收入"));
     expense_label_ = named(new QLabel(QStringLiteral("支出"), entry_group_), QStringLiteral("标签_支出"));
     entry_inputs_ << income << expense;
 
-    auto *when = add_box(QStringLiteral("编辑框_发生时间"), named(new QLineEdit(entry_group_), QStringLiteral("编辑框_发生时间")));
-    date_box_ = named(new QDateTimeEdit(QDateTime::currentDateTime(), entry_group_), QStringLiteral("日期框_发生时间"));
-    date_box_->setCalendarPopup(true);
-    date_box_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    date_box_->setFixedWidth(qMax(32 + date_box_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")),
-                                  date_box_->minimumSizeHint().width()));
+    auto *when = add_box(QStringLiteral("编辑框_发生时间"), make_edit(QStringLiteral("编辑框_发生时间"), entry_group_));
+    date_box_ = new_date_time_picker(QStringLiteral("日期框_发生时间"), entry_group_);
     when->setValidator(new TypedValidator(TypedKind::Date, when));
     connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
             [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });
     entry_inputs_ << when << date_box_;
-    auto *summary = add_box(QStringLiteral("编辑框_摘要"), named(new QLineEdit(entry_group_), QStringLiteral("编辑框_摘要")));
+    auto *summary = add_box(QStringLiteral("编辑框_摘要"), make_edit(QStringLiteral("编辑框_摘要"), entry_group_));
     entry_inputs_ << summary;
 
     int r = 0;
@@ -122,10 +121,9 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     };
     row(QStringLiteral("总账编号"), box(QStringLiteral("编辑框_总账编号")), new QLabel(QStringLiteral("记 账 人"), entry_group_),
         box(QStringLiteral("编辑框_记账人")));
-    row(QStringLiteral("账务责任人"), responsible.widget, new QLabel(QStringLiteral("转账方式"), entry_group_), method.widget);
-    row(QStringLiteral("本方联系人"), own_contact.widget, new QLabel(QStringLiteral("本方账户"), entry_group_),
-        own_account.widget);
-    row(QStringLiteral("对方联系人"), counterparty.widget, new QLabel(QStringLiteral("对方账户"), entry_group_), account.widget);
+    row(QStringLiteral("账务责任人"), responsible, new QLabel(QStringLiteral("转账方式"), entry_group_), method);
+    row(QStringLiteral("本方联系人"), own_contact, new QLabel(QStringLiteral("本方账户"), entry_group_), own_account);
+    row(QStringLiteral("对方联系人"), counterparty, new QLabel(QStringLiteral("对方账户"), entry_group_), account);
     auto *amounts = new QWidget(entry_group_);
     auto *al = new QHBoxLayout(amounts);
     al->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +142,8 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     g->addWidget(summary, r, 1, 1, 3);
 
     if (counterparty_recall) {
-        QLineEdit *cp = counterparty.edit;
-        QLineEdit *acc = account.edit;
+        QLineEdit *cp = counterparty->edit();
+        QLineEdit *acc = account->edit();
         connect(cp, &QLineEdit::editingFinished, this, [cp, acc] {
             if (cp->text().isEmpty() || !SharedDatabase::ensure_open())
                 return;
@@ -309,15 +307,12 @@ void LedgerEntryDialog::total_step()
 
 void LedgerEntryDialog::set_money(QLineEdit *b, double value)
 {
-    shown_.insert(b, value);
-    b->setText(money_text(value));
+    qobject_cast<MoneyEdit *>(b)->set_amount(value);
 }
 
 double LedgerEntryDialog::money(const QString &box_name) const
 {
-    QLineEdit *b = box(box_name);
-    const auto it = shown_.constFind(b);
-    return it == shown_.constEnd() ? money_from_text(b->text()) : money_from_box(b->text(), it.value());
+    return qobject_cast<const MoneyEdit *>(box(box_name))->amount();
 }
 
 void LedgerEntryDialog::lock_rows(int rows)

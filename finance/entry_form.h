@@ -59,7 +59,6 @@ protected:
     // Amount boxes: what was put in reads back unrounded until it is changed.
     void set_money(QLineEdit *box, double value);
     double money(const QString &box_name) const;
-    QHash<const QLineEdit *, double> shown_;
     int locked_rows_ = 0;
     bool income_side_ = true;
     QGroupBox *entry_group_ = nullptr;

@@ -121,8 +121,12 @@ bool settle_all(const QSqlDatabase &db, const QStringList &articles, QString *er
         done.insert(a);
         if (progress)
             progress(true, i + 1);
-        if (!settle_article_money(db, a, error))
+        const Outcome settled = settle_article_money(db, a);
+        if (!settled) {
+            if (error)
+                *error = settled.message;
             return false;
+        }
     }
     return true;
 }

@@ -30,8 +30,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QString kTitle = QStringLiteral("财务管理");
 const QString kNothingToDelete = QStringLiteral("当前没有数据可删除！");
@@ -61,9 +59,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     field_ = named(new QComboBox(filters), QStringLiteral("组合框_查询字段"));
     field_->addItems(ledger_search_fields());
     field_->setCurrentText(QStringLiteral("对方联系人"));
-    word_ = named(new QLineEdit(filters), QStringLiteral("编辑框_关键词"));
-    start_ = named(new QLineEdit(filters), QStringLiteral("编辑框_起始日期"));
-    end_ = named(new QLineEdit(filters), QStringLiteral("编辑框_终止日期"));
+    word_ = make_edit(QStringLiteral("编辑框_关键词"), filters);
+    start_ = make_edit(QStringLiteral("编辑框_起始日期"), filters);
+    end_ = make_edit(QStringLiteral("编辑框_终止日期"), filters);
     auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), filters);
     auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), filters);
     link_date_picker(start_pick, start_);
@@ -71,7 +69,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     for (QLineEdit *e : {start_, end_})
         e->setValidator(new TypedValidator(TypedKind::Date, e));
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
-        auto *b = named(new QPushButton(caption, parent), name);
+        QPushButton *b = make_button(name, caption, parent);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
@@ -92,18 +90,18 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     // Commands.
     auto *commands = named(new QGroupBox(this), QStringLiteral("分组框5"));
     auto *cl = new QHBoxLayout(commands);
-    auto *add_income = named(new QPushButton(QStringLiteral("添加收入账"), commands), QStringLiteral("按钮_添加总账"));
-    auto *add_expense = named(new QPushButton(QStringLiteral("添加支出账"), commands), QStringLiteral("按钮_添加总账1"));
+    auto *add_income = make_button(QStringLiteral("按钮_添加总账"), QStringLiteral("添加收入账"), commands);
+    auto *add_expense = make_button(QStringLiteral("按钮_添加总账1"), QStringLiteral("添加支出账"), commands);
     connect(add_income, &QPushButton::clicked, this, [this] { add_entry(true); });
     connect(add_expense, &QPushButton::clicked, this, [this] { add_entry(false); });
     cl->addWidget(add_income);
     cl->addWidget(add_expense);
     cl->addWidget(button(commands, QStringLiteral("按钮_修改总账"), QStringLiteral("修改账目"), &LedgerDesk::modify_entry));
     cl->addWidget(button(commands, QStringLiteral("按钮_删除总账"), QStringLiteral("删除账目"), &LedgerDesk::delete_entry));
-    auto *export_entries = named(new QPushButton(QStringLiteral("导出账目到EXCEL"), commands),
-                                 QStringLiteral("按钮_导出总账到EXCEL"));
-    auto *export_details = named(new QPushButton(QStringLiteral("导出明细到EXCEL"), commands),
-                                 QStringLiteral("按钮_导出明细到EXCEL"));
+    auto *export_entries =
+        make_button(QStringLiteral("按钮_导出总账到EXCEL"), QStringLiteral("导出账目到EXCEL"), commands);
+    auto *export_details =
+        make_button(QStringLiteral("按钮_导出明细到EXCEL"), QStringLiteral("导出明细到EXCEL"), commands);
     connect(export_entries, &QPushButton::clicked, this, [this] { export_grid_with_dialog(this, *entries_); });
     connect(export_details, &QPushButton::clicked, this, [this] { export_grid_with_dialog(this, *details_); });
     cl->addWidget(export_entries);
@@ -135,7 +133,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
         {QStringLiteral("记账人"), QStringLiteral("记账人")}, {QStringLiteral("摘要"), QStringLiteral("摘要")}};
     for (int i = 0; i < fields.size(); ++i) {
         const QString name = QStringLiteral("编辑框_") + fields.at(i).first;
-        QLineEdit *e = make_readonly_edit(detail_box, name);
+        QLineEdit *e = make_read_only_edit(name, detail_box);
         boxes_.insert(name, e);
         eb->addWidget(new QLabel(fields.at(i).second, detail_box), i / 2, (i % 2) * 2);
         eb->addWidget(e, i / 2, (i % 2) * 2 + 1);
@@ -169,7 +167,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     caption_ = named(new QLabel(pager), QStringLiteral("透明标签_数据页面提示"));
     pl->addWidget(caption_);
     auto pager_button = [&](const QString &name, const QString &caption, std::function<void()> f) {
-        auto *b = named(new QPushButton(caption, pager), name);
+        auto *b = make_button(name, caption, pager);
         connect(b, &QPushButton::clicked, this, f);
         pl->addWidget(b);
     };
@@ -197,7 +195,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
         page_.page = qMax(1, page_.pages);
         page_step();
     });
-    page_size_ = named(new QLineEdit(pager), QStringLiteral("编辑框_每页记录数"));
+    page_size_ = make_edit(QStringLiteral("编辑框_每页记录数"), pager);
     page_size_->setFixedWidth(50);
     pl->addWidget(new QLabel(QStringLiteral("每页显示记录数"), pager));
     pl->addWidget(page_size_);

@@ -13,8 +13,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
     : QDialog(parent), journal_(journal_number), user_(app_state().current_user_number)
 {
@@ -26,15 +24,14 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
         {QStringLiteral("编辑框_入手价"), QStringLiteral("入手价")}, {QStringLiteral("编辑框_对作者价"), QStringLiteral("对作者价")},
         {QStringLiteral("编辑框_对代理价"), QStringLiteral("对下级代理价")}, {QStringLiteral("编辑框_备注"), QStringLiteral("备注说明")}};
     for (int i = 0; i < fields.size(); ++i) {
-        QLineEdit *e = i < 3 ? make_readonly_edit(this, fields.at(i).first)
-                             : (i < 5 ? make_money_edit(this, fields.at(i).first)
-                                      : named(new QLineEdit(this), fields.at(i).first));
+        QLineEdit *e = i < 3 ? make_read_only_edit(fields.at(i).first, this)
+                             : (i < 5 ? new MoneyEdit(fields.at(i).first, this) : make_edit(fields.at(i).first, this));
         boxes_.insert(fields.at(i).first, e);
         g->addWidget(new QLabel(fields.at(i).second, this), i, 0);
         g->addWidget(e, i, 1);
     }
     id_label_ = named(new QLabel(this), QStringLiteral("标签_自定价ID"));
-    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存自定价"));
+    auto *save_button = make_button(QStringLiteral("按钮_保存自定价"), QStringLiteral("保存"), this);
     g->addWidget(id_label_, int(fields.size()), 0);
     g->addWidget(save_button, int(fields.size()), 1);
     connect(save_button, &QPushButton::clicked, this, &OwnPriceWindow::save);

@@ -12,8 +12,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QString kTitle = QStringLiteral("财务登记");
 const QStringList kHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
@@ -31,7 +29,7 @@ RegistrationWindow::RegistrationWindow(QWidget *parent) : LedgerEntryDialog(pare
     setWindowTitle(kTitle);
     setObjectName(kTitle);
     build_form(registration_transfer_methods(), true);
-    save_button_ = named(new QPushButton(QStringLiteral("保存账务信息"), this), QStringLiteral("按钮_保存总账"));
+    save_button_ = make_button(QStringLiteral("按钮_保存总账"), QStringLiteral("保存账务信息"), this);
     connect(save_button_, &QPushButton::clicked, this, &RegistrationWindow::save);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(entry_group_);

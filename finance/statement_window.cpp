@@ -19,8 +19,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("文稿经费收支明细"));
@@ -32,7 +30,7 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
                                QStringLiteral("推荐人"), QStringLiteral("收稿人")};
     QList<QLineEdit *> edits;
     for (int i = 0; i < names.size(); ++i) {
-        QLineEdit *e = make_readonly_edit(head, QStringLiteral("编辑框_") + names.at(i));
+        QLineEdit *e = make_read_only_edit(QStringLiteral("编辑框_") + names.at(i), head);
         edits << e;
         hg->addWidget(new QLabel(names.at(i), head), i / 3, (i % 3) * 2);
         hg->addWidget(e, i / 3, (i % 3) * 2 + 1);

@@ -24,8 +24,6 @@
 
 namespace manudesk {
 
-using namespace finance_ui;
-
 namespace {
 const QString kTitle = QStringLiteral("未清账文章");
 const QString kOpenMulti = QStringLiteral("多条件组合查询");
@@ -39,8 +37,8 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     setObjectName(kTitle);
 
     auto *top = named(new QGroupBox(this), QStringLiteral("分组框1"));
-    auto *confirm_button = named(new QPushButton(QStringLiteral("确定当前选中文稿进入明细账"), top),
-                                 QStringLiteral("按钮_确定进入明细"));
+    auto *confirm_button =
+        make_button(QStringLiteral("按钮_确定进入明细"), QStringLiteral("确定当前选中文稿进入明细账"), top);
     auto *tl = new QHBoxLayout(top);
     tl->addWidget(confirm_button);
     tl->addStretch();
@@ -50,7 +48,7 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     auto pair = [this](QGroupBox *group, const QString &combo, const QString &edit, QComboBox **c, QLineEdit **e) {
         *c = named(new QComboBox(group), combo);
         fill_search_field_combo(*c);
-        *e = named(new QLineEdit(group), edit);
+        *e = make_edit(edit, group);
         (*e)->setMinimumWidth(140);
         auto *l = new QHBoxLayout(group);
         l->addWidget(*c);
@@ -71,8 +69,8 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     sort_dir_->addItems({QStringLiteral("正序"), QStringLiteral("倒序")});
     date_type_ = named(new QComboBox(search_group_), QStringLiteral("组合框_日期类型"));
     date_type_->addItem(QStringLiteral("登记时间"));
-    start_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_起始日期"));
-    end_ = named(new QLineEdit(search_group_), QStringLiteral("编辑框_终止日期"));
+    start_ = make_edit(QStringLiteral("编辑框_起始日期"), search_group_);
+    end_ = make_edit(QStringLiteral("编辑框_终止日期"), search_group_);
     auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), search_group_);
     auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), search_group_);
     link_date_picker(start_pick, start_);
@@ -80,18 +78,17 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     for (QLineEdit *e : {start_, end_})
         e->setValidator(new TypedValidator(TypedKind::Date, e));
 
-    auto button = [this](const QString &name, const QString &caption) {
-        return named(new QPushButton(caption, search_group_), name);
-    };
-    QPushButton *b_keyword = button(QStringLiteral("按钮_关键词查询"), QStringLiteral("关键词查询"));
-    QPushButton *b_period = button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"));
-    QPushButton *b_both = button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"));
-    QPushButton *b_two = button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"));
-    QPushButton *b_three = button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"));
-    multi_button_ = button(QStringLiteral("按钮_多条件组合查询"), kOpenMulti);
-    QPushButton *b_refresh = button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"));
-    QPushButton *b_all = button(QStringLiteral("按钮_执行全选"), QStringLiteral("全选"));
-    QPushButton *b_none = button(QStringLiteral("按钮_清除全选"), QStringLiteral("清除全选"));
+    QPushButton *b_keyword =
+        make_button(QStringLiteral("按钮_关键词查询"), QStringLiteral("关键词查询"), search_group_);
+    QPushButton *b_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), search_group_);
+    QPushButton *b_both =
+        make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), search_group_);
+    QPushButton *b_two = make_button(QStringLiteral("按钮_双组合查询"), QStringLiteral("双组合查询"), search_group_);
+    QPushButton *b_three = make_button(QStringLiteral("按钮_三组合查询"), QStringLiteral("三组合查询"), search_group_);
+    multi_button_ = make_button(QStringLiteral("按钮_多条件组合查询"), kOpenMulti, search_group_);
+    QPushButton *b_refresh = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), search_group_);
+    QPushButton *b_all = make_button(QStringLiteral("按钮_执行全选"), QStringLiteral("全选"), search_group_);
+    QPushButton *b_none = make_button(QStringLiteral("按钮_清除全选"), QStringLiteral("清除全选"), search_group_);
 
     sl->addWidget(first_group_, 0, 0, 1, 2);
     sl->addWidget(second_group_, 1, 0);

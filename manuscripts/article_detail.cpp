@@ -116,8 +116,7 @@ QString writer_fee_text(double task_amount, double paid)
         .arg(money_text(task_amount), money_text(task_amount - paid));
 }
 
-bool load_article_detail(const QSqlDatabase &db, const QString &article_number, const AppState &state,
-                         ArticleDetail *out, QString *error)
+Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString &article_number, const AppState &state)
 {
     ArticleDetail d;
     QStringList cols;
@@ -127,11 +126,8 @@ bool load_article_detail(const QSqlDatabase &db, const QString &article_number, 
 
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(cols.join(QLatin1Char(','))),
-                {article_number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
+                {article_number}))
+        return Fetched<ArticleDetail>::failed(q.error_text());
     QSqlRecord row;
     if (q.next()) {
         d.found = true;
@@ -167,11 +163,8 @@ bool load_article_detail(const QSqlDatabase &db, const QString &article_number, 
     Sql mail(db);
     if (!mail.exec(QStringLiteral("SELECT [邮递单位],[邮件编号] FROM [寄刊登记表] WHERE [文章编号] = ? "
                                   "ORDER BY [寄刊ID]"),
-                   {article_number})) {
-        if (error)
-            *error = mail.error_text();
-        return false;
-    }
+                   {article_number}))
+        return Fetched<ArticleDetail>::failed(mail.error_text());
     while (mail.next()) {
         carrier = mail.value(0).toString();
         mail_number = mail.value(1).toString();
@@ -183,27 +176,26 @@ bool load_article_detail(const QSqlDatabase &db, const QString &article_number, 
 
     // Writer's fee: the first task's amount against what was paid for ghost-writing.
     bool ok = true;
-    const QVariant task = query_scalar(
-        db,
-        dialect_of(db).first_row(QStringLiteral(
-            "SELECT [任务金额] FROM [代写任务明细表] WHERE [文章编号] = ? ORDER BY [任务编号]")),
-        {article_number}, &ok, error);
+    QString error;
+    const QVariant task =
+        query_scalar(db,
+                     dialect_of(db).first_row(QStringLiteral(
+                         "SELECT [任务金额] FROM [代写任务明细表] WHERE [文章编号] = ? ORDER BY [任务编号]")),
+                     {article_number}, &ok, &error);
     if (!ok)
-        return false;
+        return Fetched<ArticleDetail>::failed(error);
     const QVariant paid = query_scalar(
-        db,
-        QStringLiteral("SELECT SUM([支出]) FROM [文稿财务明细表] WHERE [文章编号] = ? AND [转账事由] = ?"),
-        {article_number, QStringLiteral("代写费")}, &ok, error);
+        db, QStringLiteral("SELECT SUM([支出]) FROM [文稿财务明细表] WHERE [文章编号] = ? AND [转账事由] = ?"),
+        {article_number, QStringLiteral("代写费")}, &ok, &error);
     if (!ok)
-        return false;
+        return Fetched<ArticleDetail>::failed(error);
     // The writer's fee is what the agency pays: a payable figure.
     d.texts.insert(QStringLiteral("标签_代写费"), is_column_masked(QStringLiteral("应交代写费"), state)
                                                     ? kHiddenMask
                                                     : writer_fee_text(task.toDouble(), paid.toDouble()));
     d.writer_fee_visible = !d.texts.value(QStringLiteral("编辑框_代写人")).isEmpty();
 
-    *out = d;
-    return true;
+    return Fetched<ArticleDetail>::found(d);
 }
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 // may see them), the last mailing and the writer's fee.
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 
 #include <QHash>
 #include <QList>
@@ -45,9 +46,9 @@ struct ArticleDetail {
     bool writer_fee_visible = false;
 };
 
-// Reads and masks one manuscript for `state`. False (with *error) only when
-// a query failed; an unknown number gives empty boxes and numbers as "0".
-bool load_article_detail(const QSqlDatabase &db, const QString &article_number, const AppState &state,
-                         ArticleDetail *out, QString *error = nullptr);
+// Reads and masks one manuscript for `state`. Fails only when a query
+// failed; an unknown number gives empty boxes and numbers as "0".
+Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString &article_number,
+                                           const AppState &state);
 
 } // namespace manudesk

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,13 +23,6 @@ const QString kMenuAuthor = QStringLiteral("查看作者信息");
 const QString kClose = QStringLiteral("关闭");
 const QString kMailGroup = QStringLiteral("寄刊信息");
 
-QLineEdit *read_only_box(QWidget *parent, const QString &name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    return box;
-}
 } // namespace
 
 ArticleDetailWindow::ArticleDetailWindow(QWidget *parent, const QString &article_number)
@@ -60,7 +54,7 @@ void ArticleDetailWindow::build()
             grid->addWidget(label, row, col + 1);
             continue;
         }
-        QLineEdit *box = read_only_box(this, field.box);
+        QLineEdit *box = make_read_only_edit(field.box, this);
         grid->addWidget(box, row, col + 1);
         if (field.column == QStringLiteral("作者姓名")) {
             // The menu item has no action of its own yet.
@@ -77,9 +71,9 @@ void ArticleDetailWindow::build()
     auto *mail = new QGroupBox(kMailGroup, this);
     auto *mail_layout = new QHBoxLayout(mail);
     mail_layout->addWidget(new QLabel(QStringLiteral("邮递单位"), mail));
-    mail_layout->addWidget(read_only_box(mail, QStringLiteral("编辑框_邮递单位")));
+    mail_layout->addWidget(make_read_only_edit(QStringLiteral("编辑框_邮递单位"), mail));
     mail_layout->addWidget(new QLabel(QStringLiteral("邮件编号（单号）"), mail));
-    mail_layout->addWidget(read_only_box(mail, QStringLiteral("编辑框_邮件编号")));
+    mail_layout->addWidget(make_read_only_edit(QStringLiteral("编辑框_邮件编号"), mail));
     mail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     outer->addWidget(mail);
 
@@ -90,8 +84,7 @@ void ArticleDetailWindow::build()
         status->addWidget(label);
     }
     status->addStretch();
-    auto *close = new QPushButton(kClose, this);
-    close->setObjectName(QStringLiteral("按钮_关闭"));
+    auto *close = make_button(QStringLiteral("按钮_关闭"), kClose, this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     status->addWidget(close);
     outer->addLayout(status);
@@ -101,12 +94,12 @@ bool ArticleDetailWindow::load()
 {
     if (!SharedDatabase::ensure_open())
         return false;
-    ArticleDetail detail;
-    QString error;
-    if (!load_article_detail(SharedDatabase::db(), article_number_, app_state(), &detail, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<ArticleDetail> loaded = load_article_detail(SharedDatabase::db(), article_number_, app_state());
+    if (!loaded.has_value()) {
+        Dialogs::warning(this, loaded.error);
         return false;
     }
+    const ArticleDetail &detail = *loaded;
     for (auto it = detail.texts.constBegin(); it != detail.texts.constEnd(); ++it) {
         if (auto *box = findChild<QLineEdit *>(it.key())) {
             box->setText(it.value());

@@ -145,8 +145,7 @@ const QList<EditorSaveRow> &editor_save_rows()
     return rows;
 }
 
-bool load_editor_record(const QSqlDatabase &db, const QString &article_number, EditorRecord *out,
-                        QString *error)
+Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number)
 {
     QStringList cols;
     for (const EditorSaveRow &r : editor_save_rows())
@@ -156,11 +155,8 @@ bool load_editor_record(const QSqlDatabase &db, const QString &article_number, E
                                "LEFT JOIN [代写计费类别表] c ON c.[编号] = a.[代写计费类别] "
                                "WHERE a.[文章编号] = ?")
                     .arg(cols.join(QLatin1Char(','))),
-                {article_number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
+                {article_number}))
+        return Fetched<EditorRecord>::failed(q.error_text());
     EditorRecord rec;
     if (q.next()) {
         rec.found = true;
@@ -173,8 +169,7 @@ bool load_editor_record(const QSqlDatabase &db, const QString &article_number, E
             rec.category_text = rec.values.value(QStringLiteral("代写计费类别")).toString() + QLatin1Char('*')
                                 + category_name.toString();
     }
-    *out = rec;
-    return true;
+    return Fetched<EditorRecord>::found(rec);
 }
 
 QString editor_display_text(EditorValueKind kind, const QVariant &value)
@@ -222,11 +217,12 @@ QString editor_document_name(const QString &article_number, const QString &journ
     return parts.join(QLatin1Char('-'));
 }
 
-QDateTime parse_editor_date(const QString &text, bool *ok)
+Fetched<QDateTime> parse_editor_date(const QString &text)
 {
     const Typed<QDateTime> r = read_typed_date(text);
-    *ok = r.ok;
-    return r.value;
+    if (!r.ok)
+        return Fetched<QDateTime>::failed(typed_expected_form(TypedKind::Date));
+    return Fetched<QDateTime>::found(r.value);
 }
 
 QStringList editor_status_items(bool withdraw)
@@ -341,12 +337,12 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
             differs = box.trimmed() != editor_display_text(K::Date, loaded.values.value(r.column));
             if (!differs)
                 break;
-            bool ok = false;
-            const QDateTime date = parse_editor_date(box, &ok);
-            if (!ok) {
+            const Fetched<QDateTime> read = parse_editor_date(box);
+            if (!read.ok()) {
                 result.message = typed_refusal_message(r.column, TypedKind::Date);
                 return result;
             }
+            const QDateTime date = read.value_or({});
             value = dialect.bind_date(date);   // an emptied box is an unset date: NULL
             break;
         }
@@ -409,8 +405,9 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     }
 
     if (amount_changed) {
-        if (!settle_article_money(db, article_number, &error)) {
-            result.message = QStringLiteral("文稿财务重新计算失败：%1").arg(error);
+        const Outcome settled = settle_article_money(db, article_number);
+        if (!settled) {
+            result.message = QStringLiteral("文稿财务重新计算失败：%1").arg(settled.message);
             return result;
         }
         result.settled = true;
@@ -435,11 +432,13 @@ void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result)
         record->category_text = result.category_text;
 }
 
-bool store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name,
-                         QString *error)
+Outcome store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name)
 {
-    return exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [文档名称] = ? WHERE [文章编号] = ?"),
-                    {name, article_number}, error);
+    QString error;
+    if (!exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [文档名称] = ? WHERE [文章编号] = ?"),
+                  {name, article_number}, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 // writes the changed columns in one transaction and recomputes the money.
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 
 #include <QHash>
 #include <QList>
@@ -43,8 +44,8 @@ struct EditorRecord {
     QHash<QString, QVariant> values;   // by column; 后缀名 and 处理情况 included
     QString category_text;             // 代写计费类别 "*" 写费类名, empty without a category row
 };
-bool load_editor_record(const QSqlDatabase &db, const QString &article_number, EditorRecord *out,
-                        QString *error = nullptr);
+// An unknown number reads as a record that is not `found`.
+Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number);
 
 // A loaded value as its box shows it: numbers as plain text, dates as
 // "2024-3-5" (empty when unset or before 2000), texts as they are.
@@ -58,8 +59,8 @@ QString editor_document_name(const QString &article_number, const QString &journ
                              const QString &title);
 
 // A date box's text read back: "2024-3-5" (a time may follow). Invalid for
-// an empty text; *ok false for text that is no date.
-QDateTime parse_editor_date(const QString &text, bool *ok);
+// an empty text; fails for text that is no date.
+Fetched<QDateTime> parse_editor_date(const QString &text);
 
 // The status pick list: 12 items, "已撤退稿件" as the 13th with the right.
 QStringList editor_status_items(bool withdraw);
@@ -72,9 +73,8 @@ QStringList city_items(const QString &province);
 // True for a character 版费计价数量 accepts as typed: "." "/" and 0-9.
 bool editor_quantity_char_allowed(QChar c);
 
-struct EditorSaveResult {
-    bool ok = false;
-    QString message;            // why the save failed
+// On failure `message` says why the save failed.
+struct EditorSaveResult : Outcome {
     QStringList written;        // columns written, in order
     QHash<QString, QVariant> written_values;   // by column, as written (a moved status included)
     QString category_text;      // the category box text when 代写计费类别 was written
@@ -107,7 +107,6 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
 void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result);
 
 // Writes 文档名称 once the store holds the document under that name.
-bool store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name,
-                         QString *error = nullptr);
+Outcome store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name);
 
 } // namespace manudesk

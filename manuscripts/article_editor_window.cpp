@@ -55,13 +55,6 @@ const QStringList kAlwaysReadOnly = {QStringLiteral("编辑框_收稿人"), QStr
                                      QStringLiteral("编辑框_稿件处理情况")};
 } // namespace
 
-void RefillComboBox::showPopup()
-{
-    if (refill)
-        refill(this);
-    QComboBox::showPopup();
-}
-
 ArticleEditorWindow::ArticleEditorWindow(QWidget *parent, const QString &article_number)
     : QDialog(parent),
       article_number_(article_number.isEmpty() ? app_state().current_article_number : article_number),
@@ -81,8 +74,7 @@ ArticleEditorWindow::ArticleEditorWindow(QWidget *parent, const QString &article
 
 QLineEdit *ArticleEditorWindow::add_box(const QString &name, bool number)
 {
-    auto *box = new QLineEdit(this);
-    box->setObjectName(name);
+    QLineEdit *box = make_edit(name, this);
     if (number && name != kQuantityBox) {
         box->setValidator(new TypedValidator(TypedKind::Amount, box));
     }
@@ -94,10 +86,9 @@ QLineEdit *ArticleEditorWindow::add_box(const QString &name, bool number)
     return box;
 }
 
-RefillComboBox *ArticleEditorWindow::add_picker(const QString &name, const QStringList &items)
+RefillCombo *ArticleEditorWindow::add_picker(const QString &name, const QStringList &items)
 {
-    auto *combo = new RefillComboBox(this);
-    combo->setObjectName(name);
+    auto *combo = new RefillCombo(name, this);
     combo->addItems(items);
     lockable_ << combo;
     return combo;
@@ -105,10 +96,7 @@ RefillComboBox *ArticleEditorWindow::add_picker(const QString &name, const QStri
 
 QDateEdit *ArticleEditorWindow::add_date_picker(const QString &name, QLineEdit *box)
 {
-    auto *picker = new QDateEdit(QDate::currentDate(), this);
-    picker->setObjectName(name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *picker = new_date_picker(name, this);
     box->setValidator(new TypedValidator(TypedKind::Date, box));
     picker->installEventFilter(this);
     date_boxes_.insert(picker, box);
@@ -161,51 +149,36 @@ void ArticleEditorWindow::build()
     place(base, QStringLiteral("登记时间"), registered, add_date_picker(QStringLiteral("日期框_登记时间"), registered));
     place(base, QStringLiteral("文章标题"), add_box(QStringLiteral("编辑框_文章标题")));
     place(base, QStringLiteral("推荐人"), add_box(QStringLiteral("编辑框_推荐人")));
-    RefillComboBox *province = add_picker(QStringLiteral("组合框_所属省份"));
+    RefillCombo *province = add_picker(QStringLiteral("组合框_所属省份"));
     province->setEditable(true);
-    province->refill = [](QComboBox *c) {
-        const QString text = c->currentText();
-        c->clear();
-        c->addItems(province_items());
-        c->setCurrentText(text);
-    };
+    province->set_source([] { return province_items(); });
     place(base, QStringLiteral("所属省份"), province);
-    RefillComboBox *city = add_picker(QStringLiteral("组合框_所属市县"));
+    RefillCombo *city = add_picker(QStringLiteral("组合框_所属市县"));
     city->setEditable(true);
-    city->refill = [province](QComboBox *c) {
-        const QString text = c->currentText();
-        c->clear();
-        c->addItems(city_items(province->currentText()));
-        c->setCurrentText(text);
-    };
+    city->set_source([province] { return city_items(province->currentText()); });
     place(base, QStringLiteral("所属市县"), city);
     place(base, QStringLiteral("作者姓名"), add_box(QStringLiteral("编辑框_作者名")));
     place(base, QStringLiteral("作者单位"), add_box(QStringLiteral("编辑框_作者单位")));
     place(base, QStringLiteral("邮编"), add_box(QStringLiteral("编辑框_邮编")));
     place(base, QStringLiteral("总字符数"), add_box(QStringLiteral("编辑框_总字符数"), true));
-    RefillComboBox *coop = add_picker(QStringLiteral("组合框_合作类型"), kCooperationItems);
+    RefillCombo *coop = add_picker(QStringLiteral("组合框_合作类型"), kCooperationItems);
     place(base, QStringLiteral("合作类型"), add_box(QStringLiteral("编辑框_合作类型")), coop);
     copy_into(coop, QStringLiteral("编辑框_合作类型"));
-    RefillComboBox *receiver = add_picker(QStringLiteral("组合框_收稿人"));
-    receiver->refill = [](QComboBox *c) {
-        c->clear();
+    RefillCombo *receiver = add_picker(QStringLiteral("组合框_收稿人"));
+    receiver->set_source([] {
         if (SharedDatabase::ensure_open())
-            c->addItems(editor_receiver_items(SharedDatabase::db()));
-        else
-            c->addItem(QStringLiteral("admin-admin"));
-    };
+            return editor_receiver_items(SharedDatabase::db());
+        return QStringList{QStringLiteral("admin-admin")};
+    });
     place(base, QStringLiteral("收稿人"), add_box(QStringLiteral("编辑框_收稿人")), receiver);
     copy_into(receiver, QStringLiteral("编辑框_收稿人"));
     place(base, QStringLiteral("文章备注"), add_box(QStringLiteral("编辑框_文章备注")));
     place(base, QStringLiteral("文档名称"), add_box(QStringLiteral("编辑框_文档名称")));
-    auto *file_box = new QLineEdit(this);
-    file_box->setObjectName(QStringLiteral("编辑框_拟传文稿"));
-    auto *choose = new QPushButton(QStringLiteral("选择"), this);
-    choose->setObjectName(QStringLiteral("按钮_选择"));
+    auto *file_box = make_edit(QStringLiteral("编辑框_拟传文稿"), this);
+    auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
     lockable_ << choose;
     place(base, QStringLiteral("拟传文稿"), file_box, choose);
-    auto *upload = new QPushButton(QStringLiteral("上传"), this);
-    upload->setObjectName(QStringLiteral("按钮_上传"));
+    auto *upload = make_button(QStringLiteral("按钮_上传"), QStringLiteral("上传"), this);
     upload_ = upload;
     lockable_ << upload;
     progress_ = new QProgressBar(this);
@@ -233,14 +206,15 @@ void ArticleEditorWindow::build()
 
     // Journal and review.
     Cursor journal{grid_group(QStringLiteral("刊物安排")), 3};
-    RefillComboBox *journals = add_picker(QStringLiteral("组合框_发表刊物"));
-    journals->refill = [](QComboBox *c) {
-        c->clear();
+    RefillCombo *journals = add_picker(QStringLiteral("组合框_发表刊物"));
+    journals->set_source([] {
+        QStringList names;
         if (!SharedDatabase::ensure_open())
-            return;
-        for (const JournalItem &item : journal_items(SharedDatabase::db()))
-            c->addItem(item.name, item.id);
-    };
+            return names;
+        for (const JournalItem &item : journal_items(SharedDatabase::db()).value_or({}))
+            names << item.name;
+        return names;
+    });
     place(journal, QStringLiteral("发表刊物"), add_box(QStringLiteral("编辑框_发表刊物")), journals);
     copy_into(journals, QStringLiteral("编辑框_发表刊物"));
     place(journal, QStringLiteral("期刊联系人"), add_box(QStringLiteral("编辑框_期刊联系人")));
@@ -249,13 +223,13 @@ void ArticleEditorWindow::build()
     place(journal, QStringLiteral("送审时间"), sent, add_date_picker(QStringLiteral("日期框_送审时间"), sent));
     QLineEdit *issued = add_box(QStringLiteral("编辑框_出刊时间"));
     place(journal, QStringLiteral("出刊时间"), issued, add_date_picker(QStringLiteral("日期框_出刊时间"), issued));
-    RefillComboBox *result = add_picker(QStringLiteral("组合框_审稿结果"), values::review_results_editor);
+    RefillCombo *result = add_picker(QStringLiteral("组合框_审稿结果"), values::review_results_editor);
     place(journal, QStringLiteral("审稿结果"), add_box(QStringLiteral("编辑框_审稿结果")), result);
     copy_into(result, QStringLiteral("编辑框_审稿结果"));
 
     // Money.
     Cursor money{grid_group(QStringLiteral("文稿经费（元）")), 3};
-    RefillComboBox *page_unit = add_picker(QStringLiteral("组合框_版费计价单位"), kUnitItems);
+    RefillCombo *page_unit = add_picker(QStringLiteral("组合框_版费计价单位"), kUnitItems);
     place(money, QStringLiteral("版费计价单位"), add_box(QStringLiteral("编辑框_版费计价单位")), page_unit);
     copy_into(page_unit, QStringLiteral("编辑框_版费计价单位"));
     QLineEdit *quantity = add_box(kQuantityBox, true);
@@ -263,7 +237,7 @@ void ArticleEditorWindow::build()
     place(money, QStringLiteral("版费计价数量"), quantity);
     place(money, QStringLiteral("版费单价"), add_box(QStringLiteral("编辑框_版费单价"), true));
     place(money, QStringLiteral("版费合计"), add_box(QStringLiteral("编辑框_版费合计"), true));
-    RefillComboBox *category = add_picker(QStringLiteral("组合框_代写计价类别"));
+    RefillCombo *category = add_picker(QStringLiteral("组合框_代写计价类别"));
     place(money, QStringLiteral("代写计费类别"), add_box(QStringLiteral("编辑框_代写计价类别")), category);
     connect(category, &QComboBox::activated, this, [this, category](int) {
         const QString item = category->currentText();
@@ -276,7 +250,7 @@ void ArticleEditorWindow::build()
         boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price.unit);
         boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price.unit_price));
     });
-    RefillComboBox *writing_unit = add_picker(QStringLiteral("组合框_代写计价单位"), kUnitItems);
+    RefillCombo *writing_unit = add_picker(QStringLiteral("组合框_代写计价单位"), kUnitItems);
     place(money, QStringLiteral("代写计价单位"), add_box(QStringLiteral("编辑框_代写计价单位")), writing_unit);
     copy_into(writing_unit, QStringLiteral("编辑框_代写计价单位"));
     place(money, QStringLiteral("代写计价数量"), add_box(QStringLiteral("编辑框_代写计价数量"), true));
@@ -304,14 +278,12 @@ void ArticleEditorWindow::build()
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(kStatusLabel, this));
     bottom->addWidget(add_box(QStringLiteral("编辑框_稿件处理情况")));
-    RefillComboBox *status = add_picker(QStringLiteral("组合框_处理情况"), editor_status_items(rights_.withdraw));
+    RefillCombo *status = add_picker(QStringLiteral("组合框_处理情况"), editor_status_items(rights_.withdraw));
     bottom->addWidget(status);
     copy_into(status, QStringLiteral("编辑框_稿件处理情况"));
     bottom->addStretch();
-    modify_ = new QPushButton(QStringLiteral("修改"), this);
-    modify_->setObjectName(QStringLiteral("按钮_修改"));
-    save_ = new QPushButton(QStringLiteral("保存"), this);
-    save_->setObjectName(QStringLiteral("按钮_保存"));
+    modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     lockable_ << save_;
     bottom->addWidget(modify_);
     bottom->addWidget(save_);
@@ -322,11 +294,12 @@ void ArticleEditorWindow::build()
 
 bool ArticleEditorWindow::load_editor_record()
 {
-    QString error;
-    if (!manudesk::load_editor_record(SharedDatabase::db(), article_number_, &record_, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<EditorRecord> loaded = manudesk::load_editor_record(SharedDatabase::db(), article_number_);
+    if (!loaded.has_value()) {
+        Dialogs::warning(this, loaded.error);
         return false;
     }
+    record_ = *loaded;
     loading_ = true;
     const QHash<QString, QString> texts = editor_box_texts(record_, article_number_, rights_);
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
@@ -347,7 +320,7 @@ void ArticleEditorWindow::fill_editor_fee_categories()
 {
     auto *combo = findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
     combo->clear();
-    combo->addItems(client_fee_category_items(SharedDatabase::db()));
+    combo->addItems(client_fee_category_items(SharedDatabase::db()).value_or({}));
 }
 
 void ArticleEditorWindow::lock_editor()
@@ -471,16 +444,16 @@ void ArticleEditorWindow::press_save()
         if (!self)
             return;
         QString message;
-        QString error;
+        Outcome stored;
         if (!problem.isEmpty()) {
             boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
             message = kRenameFailed.arg(saved.stored_document_name, problem);
-        } else if (store_document_name(SharedDatabase::db(), article_number_, saved.document_name, &error)) {
+        } else if ((stored = store_document_name(SharedDatabase::db(), article_number_, saved.document_name))) {
             last_save_.written << QStringLiteral("文档名称");
             record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
         } else {
             // The store holds the new name; the next save tries the column again.
-            message = kNameNotStored.arg(saved.document_name, error);
+            message = kNameNotStored.arg(saved.document_name, stored.message);
         }
         if (!end_wait())
             return;
@@ -574,10 +547,10 @@ void ArticleEditorWindow::press_upload()
     }
     const QString extension = ftp_document_extension(path);
     const QString remote = ftp_document_file_name(boxes_.value(QStringLiteral("编辑框_文档名称"))->text(), extension);
-    QString message;
-    if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
+    const Outcome started = upload_document(path, remote, QStringLiteral("/"));
+    if (!started) {
         if (end_wait())
-            Dialogs::warning(this, kUploadFailed + message);
+            Dialogs::warning(this, kUploadFailed + started.message);
         return;
     }
     progress_->setFormat(QStringLiteral("%p%"));
@@ -632,9 +605,8 @@ bool ArticleEditorWindow::eventFilter(QObject *watched, QEvent *event)
         auto *picker = qobject_cast<QDateEdit *>(watched);
         QLineEdit *box = picker ? date_boxes_.value(picker) : nullptr;
         if (box && !box->text().isEmpty()) {
-            bool ok = false;
-            const QDateTime date = parse_editor_date(box->text(), &ok);
-            if (ok && date.isValid()) {
+            const QDateTime date = parse_editor_date(box->text()).value_or({});
+            if (date.isValid()) {
                 setting_picker_ = true;
                 picker->setDate(date.date());
                 setting_picker_ = false;

@@ -21,14 +21,7 @@ class QTimer;
 
 namespace manudesk {
 
-// A drop-down that refills itself each time it is about to drop down.
-class RefillComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    std::function<void(QComboBox *)> refill;
-    void showPopup() override;
-};
+class RefillCombo;
 
 class ArticleEditorWindow : public QDialog {
     Q_OBJECT
@@ -65,7 +58,7 @@ protected:
 
 private:
     QLineEdit *add_box(const QString &name, bool number = false);
-    RefillComboBox *add_picker(const QString &name, const QStringList &items = {});
+    RefillCombo *add_picker(const QString &name, const QStringList &items = {});
     QDateEdit *add_date_picker(const QString &name, QLineEdit *box);
     void build();
     bool load_editor_record();

@@ -2,10 +2,13 @@
 
 #include "core/typed_values.h"
 #include "core/db.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
 namespace {
+const QString kTransferTable = QStringLiteral("文章转让信息表");
+
 QStringList distinct_values(const QSqlDatabase &db, const QString &column)
 {
     QStringList out;
@@ -39,10 +42,9 @@ QString transfer_history_sql()
                           "FROM [文章转让信息表] WHERE [文章编号] = ? ORDER BY [转让编号]");
 }
 
-int transfer_count(const QSqlDatabase &db, const QString &article, bool *ok)
+int transfer_count(const QSqlDatabase &db, const QString &article)
 {
-    return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [文章编号] = ?"),
-                        {article}, ok)
+    return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [文章编号] = ?"), {article})
         .toInt();
 }
 
@@ -51,32 +53,26 @@ KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article
     return next_key(db, key_formats::transfer(article));
 }
 
-bool read_transfer(const QSqlDatabase &db, const QString &number, TransferRecord *out, bool *found,
-                   QString *error)
+Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &number)
 {
-    *found = false;
-    Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [转让编号],[文章编号],[转让人],[接收人],[转让时间],[转让金额],"
-                               "[结款状态],[转让备注] FROM [文章转让信息表] WHERE [转让编号] = ?"),
-                {number})) {
-        if (error)
-            *error = q.error_text();
-        return false;
-    }
-    if (!q.next())
-        return true;
+    const Fetched<Row> read =
+        read_row(db, kTransferTable, number,
+                 {QStringLiteral("转让编号"), QStringLiteral("文章编号"), QStringLiteral("转让人"),
+                  QStringLiteral("接收人"), QStringLiteral("转让时间"), QStringLiteral("转让金额"),
+                  QStringLiteral("结款状态"), QStringLiteral("转让备注")});
+    if (!read.has_value())
+        return read.ok() ? Fetched<TransferRecord>::missing() : Fetched<TransferRecord>::failed(read.error);
+    const Row &row = *read;
     TransferRecord r;
-    r.number = q.value(0).toString();
-    r.article = q.value(1).toString();
-    r.transferor = q.value(2).toString();
-    r.receiver = q.value(3).toString();
-    r.time = read_date(q.value(4));
-    r.amount = q.value(5).toDouble();
-    r.settlement = q.value(6).toString();
-    r.note = q.value(7).toString();
-    *out = r;
-    *found = true;
-    return true;
+    r.number = row.text(QStringLiteral("转让编号"));
+    r.article = row.text(QStringLiteral("文章编号"));
+    r.transferor = row.text(QStringLiteral("转让人"));
+    r.receiver = row.text(QStringLiteral("接收人"));
+    r.time = row.date(QStringLiteral("转让时间"));
+    r.amount = row.value(QStringLiteral("转让金额")).toDouble();
+    r.settlement = row.text(QStringLiteral("结款状态"));
+    r.note = row.text(QStringLiteral("转让备注"));
+    return Fetched<TransferRecord>::found(r);
 }
 
 TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
@@ -90,23 +86,19 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     }
     const QVariant time = dialect_of(db).bind_date(record.time);
     if (original_number.isEmpty()) {
-        const KeyResult key = insert_with_new_key(
-            db, key_formats::transfer(record.article), [&](const QString &number, QSqlError *error) {
-                Sql q(db);
-                const bool ok = q.exec(
-                    QStringLiteral("INSERT INTO [文章转让信息表] ([转让编号],[文章编号],[转让人],[接收人],"
-                                   "[转让时间],[转让金额],[结款状态],[转让备注]) VALUES (?,?,?,?,?,?,?,?)"),
-                    {number, record.article, record.transferor, record.receiver, time, record.amount,
-                     record.settlement, record.note});
-                if (!ok && error)
-                    *error = q.error();
-                return ok;
-            });
-        if (!key.ok) {
-            result.message = key.message;
+        const RowWrite added = insert_row_with_new_key(db, kTransferTable, key_formats::transfer(record.article),
+                                                       {{QStringLiteral("文章编号"), record.article},
+                                                        {QStringLiteral("转让人"), record.transferor},
+                                                        {QStringLiteral("接收人"), record.receiver},
+                                                        {QStringLiteral("转让时间"), record.time},
+                                                        {QStringLiteral("转让金额"), record.amount},
+                                                        {QStringLiteral("结款状态"), record.settlement},
+                                                        {QStringLiteral("转让备注"), record.note}});
+        if (!added.ok) {
+            result.message = added.message;
             return result;
         }
-        result.number = key.key;
+        result.number = added.key;
     } else {
         Sql q(db);
         if (!q.exec(QStringLiteral("UPDATE [文章转让信息表] SET [转让人] = ?, [接收人] = ?, [转让时间] = ?, "
@@ -137,9 +129,12 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     return result;
 }
 
-bool delete_transfer(const QSqlDatabase &db, const QString &number, QString *error)
+Outcome delete_transfer(const QSqlDatabase &db, const QString &number)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = ?"), {number}, error);
+    QString error;
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = ?"), {number}, &error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 QStringList distinct_transferors(const QSqlDatabase &db)

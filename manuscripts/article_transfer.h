@@ -32,18 +32,16 @@ QDateTime parse_transfer_date(const QString &text);
 
 // The SELECT of the history grid (转让编号 first), with the manuscript as its parameter.
 QString transfer_history_sql();
-int transfer_count(const QSqlDatabase &db, const QString &article, bool *ok = nullptr);
+// 0 when the count cannot be read.
+int transfer_count(const QSqlDatabase &db, const QString &article);
 
 // The number 新增 proposes: the manuscript number + "ZR" + the next 2 digits.
 KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article);
 
-bool read_transfer(const QSqlDatabase &db, const QString &number, TransferRecord *out, bool *found,
-                   QString *error = nullptr);
+Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &number);
 
-struct TransferSaveResult {
-    bool ok = false;
+struct TransferSaveResult : Outcome {
     QString number;    // the stored 转让编号
-    QString message;
 };
 
 // Adds a transfer (a fresh key; the number in `record` is ignored) or, with
@@ -54,7 +52,7 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
                                   const QString &original_number = {});
 
 // Deletes one transfer; the manuscript's status stays.
-bool delete_transfer(const QSqlDatabase &db, const QString &number, QString *error = nullptr);
+Outcome delete_transfer(const QSqlDatabase &db, const QString &number);
 
 // Every distinct 转让人 (or 接收人) stored for any manuscript, each once.
 QStringList distinct_transferors(const QSqlDatabase &db);

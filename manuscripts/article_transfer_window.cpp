@@ -104,8 +104,7 @@ void ArticleTransferWindow::build()
 
     auto *form = new QGridLayout;
     auto add_box = [&](const QString &name, const QString &label, int row, int col, QWidget *picker = nullptr) {
-        auto *b = new QLineEdit(this);
-        b->setObjectName(name);
+        auto *b = make_edit(name, this);
         form->addWidget(new QLabel(label, this), row, col);
         form->addWidget(b, row, col + 1);
         if (picker)
@@ -115,30 +114,23 @@ void ArticleTransferWindow::build()
     };
     QLineEdit *number_box = add_box(kNumberBox, QStringLiteral("转让编号："), 0, 0);
     number_box->setReadOnly(true);
-    auto *date_picker = new QDateEdit(QDate::currentDate(), this);
-    date_picker->setObjectName(QStringLiteral("日期框_转让时间"));
-    date_picker->setCalendarPopup(true);
-    date_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *date_picker = new_date_picker(QStringLiteral("日期框_转让时间"), this);
     QLineEdit *time_box = add_box(kTimeBox, QStringLiteral("转让时间："), 0, 3, date_picker);
     time_box->setValidator(new TypedValidator(TypedKind::Date, time_box));
     link_date_picker(date_picker, time_box, [](const QDate &d) { return transfer_date_text(d.startOfDay()); });
 
     auto make_picker = [this](const QString &name, QStringList (*fill)(const QSqlDatabase &)) {
-        auto *combo = new RefillComboBox(this);
-        combo->setObjectName(name);
-        combo->refill = [fill](QComboBox *c) {
-            c->clear();
-            if (SharedDatabase::ensure_open())
-                c->addItems(fill(SharedDatabase::db()));
-        };
+        auto *combo = new RefillCombo(name, this);
+        combo->set_source(
+            [fill] { return SharedDatabase::ensure_open() ? fill(SharedDatabase::db()) : QStringList(); });
         lockable_ << combo;
         return combo;
     };
-    RefillComboBox *transferors = make_picker(QStringLiteral("组合框_转让人"), &distinct_transferors);
+    RefillCombo *transferors = make_picker(QStringLiteral("组合框_转让人"), &distinct_transferors);
     QLineEdit *transferor = add_box(kTransferorBox, QStringLiteral("转让人："), 1, 0, transferors);
     connect(transferors, &QComboBox::activated, this,
             [transferors, transferor](int) { transferor->setText(transferors->currentText()); });
-    RefillComboBox *receivers = make_picker(QStringLiteral("组合框_接收人"), &distinct_receivers);
+    RefillCombo *receivers = make_picker(QStringLiteral("组合框_接收人"), &distinct_receivers);
     QLineEdit *receiver = add_box(kReceiverBox, QStringLiteral("接收人："), 1, 3, receivers);
     connect(receivers, &QComboBox::activated, this,
             [receivers, receiver](int) { receiver->setText(receivers->currentText()); });
@@ -155,9 +147,7 @@ void ArticleTransferWindow::build()
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto add_button = [&](const QString &name, const QString &text, void (ArticleTransferWindow::*slot)()) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
+        QPushButton *b = make_button(name, text, this, false);
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
         return b;
@@ -215,15 +205,14 @@ void ArticleTransferWindow::show_transfer(const QString &number)
         return;
     if (!SharedDatabase::ensure_open())
         return;
-    TransferRecord r;
-    bool found = false;
-    QString error;
-    if (!read_transfer(SharedDatabase::db(), number, &r, &found, &error)) {
-        Dialogs::warning(this, error);
+    const Fetched<TransferRecord> read = read_transfer(SharedDatabase::db(), number);
+    if (!read.ok()) {
+        Dialogs::warning(this, read.error);
         return;
     }
-    if (!found)
+    if (!read.has_value())
         return;
+    const TransferRecord &r = *read;
     box(kNumberBox)->setText(r.number);
     box(kTimeBox)->setText(transfer_date_text(r.time));
     box(kTransferorBox)->setText(r.transferor);
@@ -353,9 +342,9 @@ void ArticleTransferWindow::delete_transfer()
         return;
     if (!SharedDatabase::ensure_open())
         return;
-    QString error;
-    if (!manudesk::delete_transfer(SharedDatabase::db(), model_->text(row, 0), &error)) {
-        Dialogs::warning(this, error);
+    const Outcome deleted = manudesk::delete_transfer(SharedDatabase::db(), model_->text(row, 0));
+    if (!deleted) {
+        Dialogs::warning(this, deleted.message);
         return;
     }
     clear_boxes();

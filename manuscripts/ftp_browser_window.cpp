@@ -1,6 +1,7 @@
 #include "manuscripts/ftp_browser_window.h"
 
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "manuscripts/ftp_settings_window.h"
 
 #include <QAbstractFileIconProvider>
@@ -36,14 +37,6 @@ const QString kRenameFailed = QStringLiteral("重命名失败：");
 const QString kChooseUpload = QStringLiteral("请选择要上传的文件");
 const QString kUploaded = QStringLiteral("上传完成！");
 const QString kUploadFailed = QStringLiteral("上传失败：");
-
-QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QAction *named_action(QMenu *menu, const QString &text)
 {
@@ -130,10 +123,10 @@ FtpBrowserWindow::FtpBrowserWindow(QWidget *parent) : QWidget(parent, Qt::Window
 
     auto *commands = commands_ = new QGroupBox(this);
     commands->setObjectName(QStringLiteral("分组框1"));
-    connect_ = named_button(QStringLiteral("按钮_连接FTP"), QStringLiteral("连接服务器并载入文档"), commands);
-    up_ = named_button(QStringLiteral("按钮_回上级目录"), QStringLiteral("回到上级目录"), commands);
-    upload_ = named_button(QStringLiteral("按钮_上传文档"), QStringLiteral("上传新文档"), commands);
-    download_ = named_button(QStringLiteral("按钮_下载文档"), QStringLiteral("下载选中文档"), commands);
+    connect_ = make_button(QStringLiteral("按钮_连接FTP"), QStringLiteral("连接服务器并载入文档"), commands, false);
+    up_ = make_button(QStringLiteral("按钮_回上级目录"), QStringLiteral("回到上级目录"), commands, false);
+    upload_ = make_button(QStringLiteral("按钮_上传文档"), QStringLiteral("上传新文档"), commands, false);
+    download_ = make_button(QStringLiteral("按钮_下载文档"), QStringLiteral("下载选中文档"), commands, false);
     auto *command_layout = new QHBoxLayout(commands);
     command_layout->addWidget(connect_);
     command_layout->addWidget(up_);
@@ -159,7 +152,7 @@ FtpBrowserWindow::FtpBrowserWindow(QWidget *parent) : QWidget(parent, Qt::Window
     auto *hint = new QLabel(kHint, files);
     hint->setObjectName(QStringLiteral("透明标签2"));
     hint->setWordWrap(true);
-    settings_ = named_button(QStringLiteral("按钮_打开设置"), QStringLiteral("打开设置"), files);
+    settings_ = make_button(QStringLiteral("按钮_打开设置"), QStringLiteral("打开设置"), files, false);
     auto *hint_row = new QHBoxLayout;
     hint_row->addWidget(hint, 1);
     hint_row->addWidget(settings_);
@@ -321,7 +314,6 @@ void FtpBrowserWindow::download_current()
         return;
     const FtpEntry entry = view_->entries().at(index);
     const QString remote = view_->entry_path(index);
-    QString message;
     if (remote.isEmpty()) {
         Dialogs::warning(this, kDownloadFailed
                                    + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.display_name()));
@@ -329,8 +321,9 @@ void FtpBrowserWindow::download_current()
     }
     QPointer<FtpBrowserWindow> self(this);
     Busy busy(this);
-    if (!start_download_task(remote, folder, entry.display_name(), &message)) {
-        Dialogs::warning(this, kDownloadFailed + message);
+    const Outcome started = start_download_task(remote, folder, entry.display_name());
+    if (!started) {
+        Dialogs::warning(this, kDownloadFailed + started.message);
         return;
     }
     downloading_ = true;
@@ -455,11 +448,10 @@ FtpUploadWindow::FtpUploadWindow(const QString &target_folder, QWidget *parent)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);
-    file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("编辑框_拟上传文件"));
-    auto *choose = named_button(QStringLiteral("按钮_选择上传文件"), QStringLiteral("选择"), this);
-    auto *run = named_button(QStringLiteral("按钮_执行上传"), QStringLiteral("执行上传"), this);
-    auto *close = named_button(QStringLiteral("按钮_关闭窗口"), QStringLiteral("关闭窗口"), this);
+    file_ = make_edit(QStringLiteral("编辑框_拟上传文件"), this);
+    auto *choose = make_button(QStringLiteral("按钮_选择上传文件"), QStringLiteral("选择"), this, false);
+    auto *run = make_button(QStringLiteral("按钮_执行上传"), QStringLiteral("执行上传"), this, false);
+    auto *close = make_button(QStringLiteral("按钮_关闭窗口"), QStringLiteral("关闭窗口"), this, false);
 
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("拟上传文件"), this));
@@ -514,9 +506,9 @@ void FtpUploadWindow::run_upload()
         return;
     }
     // Straight into the folder being browsed.
-    QString message;
-    if (!upload_document(path, {}, target_folder_, &message)) {
-        Dialogs::warning(this, kUploadFailed + message);
+    const Outcome started = upload_document(path, {}, target_folder_);
+    if (!started) {
+        Dialogs::warning(this, kUploadFailed + started.message);
         return;
     }
     uploading_ = true;

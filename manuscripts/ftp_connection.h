@@ -33,14 +33,22 @@ FtpAccount ftp_account_from(const FtpSettings &settings);
 
 // Outcome of one call: a flag and the text to show. `stopped` marks a call
 // ended by stop(); `reply` is the server's last error reply, if any.
-struct FtpResult {
-    bool ok = false;
+struct FtpResult : Outcome {
     bool stopped = false;
-    QString message;
     QString reply;
     bool exists = false;   // refused: the target name is taken
-    static FtpResult success() { return {true, false, {}, {}, false}; }
-    static FtpResult failure(const QString &message) { return {false, false, message, {}, false}; }
+    static FtpResult success()
+    {
+        FtpResult r;
+        r.ok = true;
+        return r;
+    }
+    static FtpResult failure(const QString &message)
+    {
+        FtpResult r;
+        r.message = message;
+        return r;
+    }
 };
 
 // Called with bytes done and the total (0 while unknown); answering false stops.

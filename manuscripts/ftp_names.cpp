@@ -503,23 +503,15 @@ QList<FtpEntry> ftp_parse_listing(const QByteArray &data, bool mlsd, const QDate
     return entries;
 }
 
-bool ftp_local_target(const QString &folder, const QString &server_name,
-                      QString *local_path, QString *message)
+Fetched<QString> ftp_local_target(const QString &folder, const QString &server_name)
 {
     const QString name = clean_file_name(ftp_display_name(server_name));
-    if (folder.isEmpty() || name.isEmpty()) {
-        if (message)
-            *message = QStringLiteral("文件名“%1”不能用作本地文件名").arg(server_name);
-        return false;
-    }
+    if (folder.isEmpty() || name.isEmpty())
+        return Fetched<QString>::failed(QStringLiteral("文件名“%1”不能用作本地文件名").arg(server_name));
     const QString path = QDir(folder).filePath(name);
-    if (!path_is_inside(folder, path)) {
-        if (message)
-            *message = QStringLiteral("文件名“%1”指向下载目录之外").arg(server_name);
-        return false;
-    }
-    *local_path = QDir::cleanPath(path);
-    return true;
+    if (!path_is_inside(folder, path))
+        return Fetched<QString>::failed(QStringLiteral("文件名“%1”指向下载目录之外").arg(server_name));
+    return Fetched<QString>::found(QDir::cleanPath(path));
 }
 
 } // namespace manudesk

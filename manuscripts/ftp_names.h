@@ -2,6 +2,8 @@
 // Names on the FTP document store: their encoding on the server, remote paths
 // and URLs, listing lines, and the local file a download may write.
 
+#include "core/outcome.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -97,8 +99,7 @@ QString ftp_document_file_name(const QString &document_name, const QString &exte
 
 // The local file a download of `server_name` may write in `folder`: the name
 // cleaned of separators, ".." and control characters, and the result checked
-// to stay inside `folder`. False (and `message` set) when nothing usable is left.
-bool ftp_local_target(const QString &folder, const QString &server_name,
-                      QString *local_path, QString *message = nullptr);
+// to stay inside `folder`. Fails with the reason when nothing usable is left.
+Fetched<QString> ftp_local_target(const QString &folder, const QString &server_name);
 
 } // namespace manudesk

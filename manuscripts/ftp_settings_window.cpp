@@ -1,6 +1,7 @@
 #include "manuscripts/ftp_settings_window.h"
 
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QButtonGroup>
@@ -25,20 +26,6 @@ const QString kConnects = QStringLiteral("当前FTP配置能正常连接！");
 const QString kConnectFailed = QStringLiteral("FTP服务器连接失败！");
 const QString kSaved = QStringLiteral("FTP配置保存完毕！");
 
-QLineEdit *named_edit(const QString &name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QPushButton *named_button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 FtpSettingsWindow::FtpSettingsWindow(QWidget *parent) : QDialog(parent)
@@ -46,12 +33,12 @@ FtpSettingsWindow::FtpSettingsWindow(QWidget *parent) : QDialog(parent)
     setObjectName(kTitle);
     setWindowTitle(kTitle);
 
-    host_ = named_edit(QStringLiteral("编辑框_主机IP"), this);
-    port_ = named_edit(QStringLiteral("编辑框_端口号"), this);
+    host_ = make_edit(QStringLiteral("编辑框_主机IP"), this);
+    port_ = make_edit(QStringLiteral("编辑框_端口号"), this);
     port_->setValidator(new QIntValidator(0, 65535, port_));
     port_->setText(QStringLiteral("21"));
-    user_ = named_edit(QStringLiteral("编辑框_FTP用户名"), this);
-    password_ = named_edit(QStringLiteral("编辑框_FTP密码"), this);
+    user_ = make_edit(QStringLiteral("编辑框_FTP用户名"), this);
+    password_ = make_edit(QStringLiteral("编辑框_FTP密码"), this);
     password_->setEchoMode(QLineEdit::Password);
 
     auto *form = new QFormLayout;
@@ -79,8 +66,8 @@ FtpSettingsWindow::FtpSettingsWindow(QWidget *parent) : QDialog(parent)
     auto *note_layout = new QVBoxLayout(note);
     note_layout->addWidget(note_text);
 
-    check_ = named_button(QStringLiteral("按钮_检测"), QStringLiteral("检测账号连通情况"), this);
-    save_ = named_button(QStringLiteral("按钮_保存设置"), QStringLiteral("保存设置"), this);
+    check_ = make_button(QStringLiteral("按钮_检测"), QStringLiteral("检测账号连通情况"), this, false);
+    save_ = make_button(QStringLiteral("按钮_保存设置"), QStringLiteral("保存设置"), this, false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(check_);
@@ -127,11 +114,11 @@ void FtpSettingsWindow::check()
 
 void FtpSettingsWindow::save()
 {
-    QString error;
-    if (save_ftp_settings(input(), app_state(), &error))
+    const Outcome saved = save_ftp_settings(input(), app_state());
+    if (saved)
         Dialogs::information(this, kSaved);
     else
-        Dialogs::critical(this, error);
+        Dialogs::critical(this, saved.message);
 }
 
 } // namespace manudesk

@@ -66,7 +66,7 @@ bool ftp_settings_keep_account(const FtpSettingsInput &input)
     return input.host.trimmed().isEmpty() && input.user.isEmpty() && input.password.isEmpty();
 }
 
-bool save_ftp_settings(const FtpSettingsInput &input, AppState &state, QString *error)
+Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state)
 {
     IniFile ini(settings_path(kMainIni));
     if (ftp_settings_keep_account(input)) {
@@ -84,12 +84,9 @@ bool save_ftp_settings(const FtpSettingsInput &input, AppState &state, QString *
     }
     ini.set_value(kFtpSection, QStringLiteral("shift"), QString::number(input.name_conversion));
     // Credentials inside: owner-only.
-    if (!ini.save(true)) {
-        if (error)
-            *error = QStringLiteral("FTP配置保存失败！无法写入文件：%1").arg(ini.path());
-        return false;
-    }
-    return true;
+    if (!ini.save(true))
+        return Outcome::failure(QStringLiteral("FTP配置保存失败！无法写入文件：%1").arg(ini.path()));
+    return Outcome::success();
 }
 
 FtpResult test_ftp_settings(const FtpSettingsInput &input)
@@ -208,39 +205,26 @@ FtpResult FtpStore::run_command(const std::function<FtpResult(FtpConnection &)> 
     return result;
 }
 
-bool FtpStore::start_download(const QString &remote_path, const QString &local_folder,
-                              const QString &local_name, QString *message)
+Outcome FtpStore::start_download(const QString &remote_path, const QString &local_folder, const QString &local_name)
 {
-    if (download_->is_running()) {
-        if (message)
-            *message = QStringLiteral("已有一个下载任务正在进行，请等它结束后再试");
-        return false;
-    }
+    if (download_->is_running())
+        return Outcome::failure(QStringLiteral("已有一个下载任务正在进行，请等它结束后再试"));
     reset_download_state();
-    if (!download_->start_download(current_account(), remote_path, local_folder, local_name)) {
-        if (message)
-            *message = download_->message();
-        return false;
-    }
+    if (!download_->start_download(current_account(), remote_path, local_folder, local_name))
+        return Outcome::failure(download_->message());
     emit transfer_handed_over(FtpTransfer::Kind::Download);
-    return true;
+    return Outcome::success();
 }
 
-bool FtpStore::start_upload(const QString &local_path, const QString &remote_path, QString *message)
+Outcome FtpStore::start_upload(const QString &local_path, const QString &remote_path)
 {
-    if (upload_->is_running()) {
-        if (message)
-            *message = QStringLiteral("已有一个上传任务正在进行，请等它结束后再试");
-        return false;
-    }
+    if (upload_->is_running())
+        return Outcome::failure(QStringLiteral("已有一个上传任务正在进行，请等它结束后再试"));
     upload_state_text_.clear();
-    if (!upload_->start_upload(current_account(), local_path, remote_path)) {
-        if (message)
-            *message = upload_->message();
-        return false;
-    }
+    if (!upload_->start_upload(current_account(), local_path, remote_path))
+        return Outcome::failure(upload_->message());
     emit transfer_handed_over(FtpTransfer::Kind::Upload);
-    return true;
+    return Outcome::success();
 }
 
 FtpWaitResult FtpStore::wait(FtpTransfer::Kind kind, int check_ms)
@@ -259,7 +243,11 @@ FtpWaitResult FtpStore::wait(FtpTransfer::Kind kind, int check_ms)
         check.start();
         loop.exec();
     }
-    return {task->state(), task->message()};
+    FtpWaitResult r;
+    r.state = task->state();
+    r.ok = r.completed();
+    r.message = task->message();
+    return r;
 }
 
 FtpConnection &ftp_connection()
@@ -281,24 +269,19 @@ bool reconnect_ftp()
     return reconnect_ftp_result().ok;
 }
 
-bool start_download_task(const QString &remote_path, const QString &local_folder,
-                         const QString &local_name, QString *message)
+Outcome start_download_task(const QString &remote_path, const QString &local_folder, const QString &local_name)
 {
-    return FtpStore::instance().start_download(remote_path, local_folder, local_name, message);
+    return FtpStore::instance().start_download(remote_path, local_folder, local_name);
 }
 
-bool upload_document(const QString &local_path, const QString &remote_name, const QString &remote_folder,
-                     QString *message)
+Outcome upload_document(const QString &local_path, const QString &remote_name, const QString &remote_folder)
 {
     const QString name = remote_name.isEmpty() ? QFileInfo(local_path).fileName() : remote_name;
     // One name inside the folder, never a path of its own.
-    if (!addressable(name)) {
-        if (message)
-            *message = QStringLiteral("上传文件名“%1”无效").arg(name);
-        return false;
-    }
+    if (!addressable(name))
+        return Outcome::failure(QStringLiteral("上传文件名“%1”无效").arg(name));
     const QString remote = ftp_join(ftp_resolve_path(QStringLiteral("/"), remote_folder), name);
-    return FtpStore::instance().start_upload(local_path, remote, message);
+    return FtpStore::instance().start_upload(local_path, remote);
 }
 
 FtpWaitResult wait_for_download(int check_ms, qint64 total_size)
@@ -464,12 +447,12 @@ OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_nu
     // The name the upload gave it; locally it must stay inside file/ too.
     const QString file_name = ftp_document_file_name(name, extension);
     const QString folder = downloads_dir();
-    QString local;
-    QString message;
-    if (!ftp_local_target(folder, file_name, &local, &message)) {
-        Dialogs::warning(parent, message);
+    const Fetched<QString> target = ftp_local_target(folder, file_name);
+    if (!target.has_value()) {
+        Dialogs::warning(parent, target.error);
         return OpenDocumentEnd::Refused;
     }
+    const QString local = *target;
     auto open_local = [parent](const QString &path) {
         if (!Dialogs::open_with_system(path))
             Dialogs::warning(parent, kOpenFailed + path);
@@ -483,9 +466,10 @@ OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_nu
         Dialogs::warning(parent, kServerFailed);
         return OpenDocumentEnd::ConnectFailed;
     }
-    if (!store.start_download(ftp_join(QStringLiteral("/"), file_name), folder, QFileInfo(local).fileName(),
-                              &message)) {
-        Dialogs::warning(parent, kDownloadFailed + message);
+    const Outcome started =
+        store.start_download(ftp_join(QStringLiteral("/"), file_name), folder, QFileInfo(local).fileName());
+    if (!started) {
+        Dialogs::warning(parent, kDownloadFailed + started.message);
         return OpenDocumentEnd::DownloadFailed;
     }
     const FtpWaitResult w = store.wait(FtpTransfer::Kind::Download, 500);

@@ -37,10 +37,9 @@ FtpSettings ftp_settings_from(const FtpSettingsInput &input);
 bool ftp_settings_keep_account(const FtpSettingsInput &input);
 // Sets `state.ftp_settings` and writes section FTP of main.ini, owner-only:
 // "shift" plain, the rest enciphered; with the boxes left empty only the
-// encoding changes and the stored account stays. False, with *error, when
-// the file could not be written.
-bool save_ftp_settings(const FtpSettingsInput &input, AppState &state = app_state(),
-                       QString *error = nullptr);
+// encoding changes and the stored account stays. Fails when the file could
+// not be written.
+Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state = app_state());
 // Runs blocking FTP work in a worker thread while the events run.
 FtpResult run_ftp_in_background(const std::function<FtpResult()> &work);
 
@@ -56,10 +55,9 @@ QString ftp_folder_text(const QString &folder);
 
 // --- the store --------------------------------------------------------------------------
 
-// Outcome of a wait for a transfer.
-struct FtpWaitResult {
+// Outcome of a wait for a transfer: `ok` when it completed.
+struct FtpWaitResult : Outcome {
     FtpTransfer::State state = FtpTransfer::State::Idle;
-    QString message;
     bool completed() const { return state == FtpTransfer::State::Finished; }
     bool stopped() const { return state == FtpTransfer::State::Stopped; }
 };
@@ -97,9 +95,8 @@ public:
     int progress_percent() const;
 
     // Hands a transfer to its task; the transfer window opens on the signal.
-    bool start_download(const QString &remote_path, const QString &local_folder,
-                        const QString &local_name, QString *message);
-    bool start_upload(const QString &local_path, const QString &remote_path, QString *message);
+    Outcome start_download(const QString &remote_path, const QString &local_folder, const QString &local_name);
+    Outcome start_upload(const QString &local_path, const QString &remote_path);
 
     // Until the transfer completes, fails or is stopped; the events run.
     // `check_ms` is how often the wait looks at the task besides its signals.
@@ -134,14 +131,13 @@ FtpResult reconnect_ftp_result();
 
 // Downloads `remote_path` (absolute on the server) into `local_folder` under
 // `local_name` (the remote file name when empty; cleaned, and kept inside the
-// folder). Returns at once; false with *message when nothing started.
-bool start_download_task(const QString &remote_path, const QString &local_folder,
-                         const QString &local_name = {}, QString *message = nullptr);
+// folder). Returns at once; fails when nothing started.
+Outcome start_download_task(const QString &remote_path, const QString &local_folder, const QString &local_name = {});
 // Uploads a local file into `remote_folder` (below the login folder) under
 // `remote_name` (the local file name when empty), replacing a file of that
 // name there once the whole file has arrived. Returns at once.
-bool upload_document(const QString &local_path, const QString &remote_name = {},
-                     const QString &remote_folder = QStringLiteral("/"), QString *message = nullptr);
+Outcome upload_document(const QString &local_path, const QString &remote_name = {},
+                        const QString &remote_folder = QStringLiteral("/"));
 // The waits: a download checks every 500 ms (a document being opened) or
 // 1000 ms; `total_size` > 0 stands in for a size the server does not tell.
 FtpWaitResult wait_for_download(int check_ms = 1000, qint64 total_size = 0);

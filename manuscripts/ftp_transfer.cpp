@@ -81,9 +81,12 @@ bool FtpTransfer::start_download(const FtpAccount &account, const QString &remot
     if (!begin(Kind::Download, account))
         return false;
     const QString name = local_name.isEmpty() ? ftp_file_name(remote_path) : local_name;
-    QString target;
-    if (!ftp_local_target(local_folder, name, &target, &message_))
+    const Fetched<QString> local = ftp_local_target(local_folder, name);
+    if (!local.has_value()) {
+        message_ = local.error;
         return false;
+    }
+    const QString target = *local;
     local_path_ = target;
     remote_path_ = remote_path;
     launch([remote_path, target](FtpConnection &connection, const FtpProgress &progress) {

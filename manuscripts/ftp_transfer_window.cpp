@@ -1,5 +1,6 @@
 #include "manuscripts/ftp_transfer_window.h"
 
+#include "core/form_widgets.h"
 #include "core/main_window.h"
 #include "manuscripts/ftp_store.h"
 
@@ -37,8 +38,7 @@ FtpTransferWindow::FtpTransferWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     bar_->setObjectName(QStringLiteral("进度条1"));
     bar_->setRange(0, 100);
     bar_->setValue(0);
-    close_ = new QPushButton(QStringLiteral("关闭"), this);
-    close_->setObjectName(QStringLiteral("按钮_关闭"));
+    close_ = make_button(QStringLiteral("按钮_关闭"), QStringLiteral("关闭"), this);
     close_->setAutoDefault(false);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("时钟1"));
@@ -112,16 +112,6 @@ void FtpTransferWindow::ended(FtpTransfer::Kind kind, FtpTransfer::State state, 
                                                                  : QStringLiteral("* 传输失败："))
                           + message);
     label_->setText(message);
-}
-
-void install_ftp_transfer_window()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    QObject::connect(&FtpStore::instance(), &FtpStore::transfer_handed_over, qApp,
-                     [] { FtpTransferWindow::open(); });
 }
 
 } // namespace manudesk

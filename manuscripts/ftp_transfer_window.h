@@ -38,7 +38,4 @@ private:
     QTimer *timer_ = nullptr;
 };
 
-// Opens the transfer window for every transfer the store hands over.
-void install_ftp_transfer_window();
-
 } // namespace manudesk

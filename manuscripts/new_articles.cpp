@@ -1,6 +1,7 @@
 #include "manuscripts/new_articles.h"
 
 #include "core/db.h"
+#include "core/rows.h"
 
 namespace manudesk {
 
@@ -26,23 +27,16 @@ StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers,
         r.message = new_articles_texts::kChooseFirst;
         return r;
     }
-    Transaction tx(db);
-    if (!tx.started()) {
-        r.message = new_articles_texts::kSaveFailed + QLatin1Char('\n') + user_error_text(db.lastError());
-        return r;
-    }
     int changed = 0;
-    for (const QString &number : numbers) {
+    const Outcome done = run_batch(db, numbers, [&](const QString &number) {
         Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"), {status, number})) {
-            r.message = new_articles_texts::kSaveFailed + QLatin1Char('\n') + q.error_text();
-            return r;
-        }
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"), {status, number}))
+            return Outcome::failure(q.error_text());
         changed += qMax(0, q.rows_affected());
-    }
-    QString error;
-    if (!tx.commit(&error)) {
-        r.message = new_articles_texts::kSaveFailed + QLatin1Char('\n') + error;
+        return Outcome::success();
+    });
+    if (!done) {
+        r.message = new_articles_texts::kSaveFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = true;

@@ -2,6 +2,8 @@
 // The new-manuscripts list: its texts and the move of new manuscripts to the
 // next stage. No widgets here.
 
+#include "core/outcome.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -26,10 +28,9 @@ QString change_question(const QString &status);
 // The two stages a new manuscript goes on to.
 const QStringList &next_stage_statuses();
 
-struct StageMove {
-    bool ok = false;
+// On failure `message` says why nothing was written.
+struct StageMove : Outcome {
     int changed = 0;       // manuscripts whose row was found and written
-    QString message;       // why nothing was written
 };
 
 // Sets 处理情况 of every listed manuscript to `status` ("待写稿件" or

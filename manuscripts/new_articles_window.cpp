@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/money.h"
@@ -110,7 +111,7 @@ void mark(ListWindow &w, const QString &status, const QString &question)
 
 ListWindowConfig new_articles_config()
 {
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = T::kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_新稿件");
     c.source = article_list_source();
@@ -190,8 +191,7 @@ NextStageDialog::NextStageDialog(const QString &number, const QString &title, QW
     status_->setObjectName(QStringLiteral("组合框1"));
     status_->addItems(next_stage_statuses());
     status_->setCurrentIndex(0);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("按钮1"));
+    auto *ok = make_button(QStringLiteral("按钮1"), QStringLiteral("确定"), this);
     connect(ok, &QPushButton::clicked, this, &NextStageDialog::confirm);
 
     auto *row = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <QSet>
 
@@ -114,38 +115,32 @@ DeleteCheck check_delete_articles(const AppState &state, const QStringList &tick
 }
 
 namespace {
+// A batch that failed changed nothing: the failure text, with the reason when there is one.
+OverviewResult finished(OverviewResult r, const Outcome &done, const QString &failure)
+{
+    if (!done) {
+        r.changed = 0;
+        r.message = done.message.isEmpty() ? failure : failure + QLatin1Char('\n') + done.message;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 // Runs `statement` once per number in one transaction; all or nothing.
 OverviewResult for_each_number(const QSqlDatabase &db, const QString &statement, const QStringList &numbers,
                                const QString &failure,
                                const std::function<QVariantList(const QString &)> &params = {})
 {
     OverviewResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     Sql q(db);
-    for (const QString &number : numbers) {
-        if (!ok)
-            break;
-        ok = q.exec(statement, params ? params(number) : QVariantList{number});
-        if (ok)
-            r.changed += qMax(0, q.rows_affected());
-        else
-            error = q.error_text();
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    if (!ok) {
-        r.changed = 0;
-        r.message = error.isEmpty() ? failure : failure + QLatin1Char('\n') + error;
-        return r;
-    }
-    r.ok = true;
-    return r;
+    const Outcome done = run_batch(db, numbers, [&](const QString &number) {
+        if (!q.exec(statement, params ? params(number) : QVariantList{number}))
+            return Outcome::failure(q.error_text());
+        r.changed += qMax(0, q.rows_affected());
+        return Outcome::success();
+    });
+    return finished(r, done, failure);
 }
 } // namespace
 
@@ -171,35 +166,17 @@ bool remove_article_rows(Sql &q, const QString &where, const QVariantList &param
 OverviewResult remove_articles(const QSqlDatabase &db, const QStringList &numbers, bool all, const QString &failure)
 {
     OverviewResult r;
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     Sql q(db);
     const QString where = QStringLiteral(" WHERE [文章编号] = ?");
-    if (ok && all) {
-        ok = remove_article_rows(q, QString(), {}, &r.changed);
-    } else {
-        for (const QString &number : numbers) {
-            if (!ok)
-                break;
-            ok = remove_article_rows(q, where, {number}, &r.changed);
-        }
-    }
-    if (!ok && error.isEmpty())
-        error = q.error_text();
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    if (!ok) {
-        r.changed = 0;
-        r.message = error.isEmpty() ? failure : failure + QLatin1Char('\n') + error;
-        return r;
-    }
-    r.ok = true;
-    return r;
+    auto remove = [&](const QString &condition, const QVariantList &params) {
+        if (!remove_article_rows(q, condition, params, &r.changed))
+            return Outcome::failure(q.error_text());
+        return Outcome::success();
+    };
+    // Emptying the table is one step of its own.
+    const Outcome done = all ? run_batch(db, {QString()}, [&](const QString &) { return remove(QString(), {}); })
+                             : run_batch(db, numbers, [&](const QString &number) { return remove(where, {number}); });
+    return finished(r, done, failure);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 // No widgets here.
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 #include "core/list_query.h"
 #include "core/list_window.h"
 
@@ -64,9 +65,8 @@ struct DeleteCheck {
 // Only ticked rows count: with nothing ticked the current row is not deleted.
 DeleteCheck check_delete_articles(const AppState &state, const QStringList &ticked);
 
-struct OverviewResult {
-    bool ok = false;
-    QString message;          // what the window shows; empty on a quiet success
+// `message` is what the window shows; empty on a quiet success.
+struct OverviewResult : Outcome {
     int changed = 0;          // rows deleted or marked
 };
 

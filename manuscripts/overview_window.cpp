@@ -286,7 +286,7 @@ QPointer<ListWindow> g_overview;
 
 ListWindowConfig overview_config()
 {
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = overview_texts::kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_文稿总览");
     c.source = overview_source();

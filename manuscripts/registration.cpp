@@ -80,15 +80,9 @@ const QList<RegistrationField> &registration_fields()
     return fields;
 }
 
-QString propose_article_number(const QSqlDatabase &db, QString *message, const QDate &today)
+KeyResult propose_article_number(const QSqlDatabase &db, const QDate &today)
 {
-    const KeyResult r = next_key(db, key_formats::article(), day_or_today(today));
-    if (!r.ok) {
-        if (message)
-            *message = r.message;
-        return {};
-    }
-    return r.key;
+    return next_key(db, key_formats::article(), day_or_today(today));
 }
 
 QString copied_article_number(const QString &shown, const QDate &today)
@@ -200,7 +194,7 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
 
     const CommissionResult c = apply_registration_commission(db, r.number, rule);
     if (!c.ok) {
-        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + c.error;
+        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + c.message;
         return r;
     }
     if (!tx.commit(&error)) {
@@ -213,14 +207,15 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
     return r;
 }
 
-int count_authors_named(const QSqlDatabase &db, const QString &name, bool *ok)
+Fetched<int> count_authors_named(const QSqlDatabase &db, const QString &name)
 {
     bool good = false;
-    const QVariant n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [作者信息表] WHERE [姓名] = ?"), {name},
-                                    &good);
-    if (ok)
-        *ok = good;
-    return good ? n.toInt() : 0;
+    QString error;
+    const QVariant n =
+        query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [作者信息表] WHERE [姓名] = ?"), {name}, &good, &error);
+    if (!good)
+        return Fetched<int>::failed(error);
+    return Fetched<int>::found(n.toInt());
 }
 
 AuthorFill author_fill(const QVariantMap &author, const QString &current_mailing_address)

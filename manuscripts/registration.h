@@ -5,6 +5,8 @@
 // and the province and city lists of ini/diqu.ini. No widgets here.
 
 #include "core/app_state.h"
+#include "core/keys.h"
+#include "core/outcome.h"
 
 #include <QDate>
 #include <QHash>
@@ -53,10 +55,9 @@ struct RegistrationEntry {
     QString value(const QString &column) const { return values.value(column); }
 };
 
-// "WG" + year + month + the next 4-digit sequence; empty with *message when
-// no number can be made.
-QString propose_article_number(const QSqlDatabase &db, QString *message = nullptr,
-                               const QDate &today = {});
+// "WG" + year + month + the next 4-digit sequence; fails with the reason
+// when no number can be made.
+KeyResult propose_article_number(const QSqlDatabase &db, const QDate &today = {});
 // 复制新增: the number after the one shown, without reading the database;
 // a number of another month starts the current month at 0001.
 QString copied_article_number(const QString &shown, const QDate &today = {});
@@ -67,10 +68,9 @@ QString document_name(const QString &number, const QString &journal, const QStri
 // The required fields, in the order the form checks them; empty when fine.
 QString check_registration(const QString &number, const RegistrationEntry &entry);
 
-struct RegistrationSave {
-    bool ok = false;
+// On failure `message` says why.
+struct RegistrationSave : Outcome {
     QString number;        // the stored number (may differ from the proposal)
-    QString message;       // why it failed
     bool commission_applied = false;
     double commission = 0;
 };
@@ -87,7 +87,7 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
 // --- author look-up ---------------------------------------------------------------
 
 // Authors of 作者信息表 whose 姓名 is exactly `name` (all users' authors).
-int count_authors_named(const QSqlDatabase &db, const QString &name, bool *ok = nullptr);
+Fetched<int> count_authors_named(const QSqlDatabase &db, const QString &name);
 
 // What loading an author writes into the form; the mailing address and the
 // phone only when the form's 寄刊地址 is empty.

@@ -42,13 +42,6 @@ bool lock_exempt(const QString &name)
 
 } // namespace
 
-void RegistrationDropCombo::showPopup()
-{
-    if (before_popup)
-        before_popup();
-    QComboBox::showPopup();
-}
-
 ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent)
     : QWidget(parent)
     , list_(list)
@@ -59,7 +52,8 @@ ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *
 
     // Fee categories once per opening.
     if (guard()) {
-        combo(QStringLiteral("组合框_代写计价类别"))->addItems(client_fee_category_items(SharedDatabase::db()));
+        combo(QStringLiteral("组合框_代写计价类别"))
+            ->addItems(client_fee_category_items(SharedDatabase::db()).value_or({}));
         combo(QStringLiteral("组合框_代写计价类别"))->setCurrentIndex(-1);
     }
     set_locked(false);
@@ -77,16 +71,14 @@ void ArticleRegistrationWindow::build_ui()
     auto *decimal = new TypedValidator(TypedKind::Amount, this);
 
     auto line = [this](const QString &name, bool number = false, bool read_only = false) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
+        QLineEdit *e = make_edit(name, this);
         e->setReadOnly(read_only);
         fields_.insert(name, e);
         Q_UNUSED(number);
         return e;
     };
     auto box = [this](const QString &name, const QStringList &items, bool editable) {
-        auto *c = new RegistrationDropCombo(this);
-        c->setObjectName(name);
+        auto *c = new RefillCombo(name, this);
         c->setEditable(editable);
         c->addItems(items);
         fields_.insert(name, c);
@@ -96,13 +88,13 @@ void ArticleRegistrationWindow::build_ui()
     QLineEdit *number = line(QStringLiteral("编辑框_文章编号"), false, true);
     QLineEdit *author = line(QStringLiteral("编辑框_作者"));
     QLineEdit *referrer = line(QStringLiteral("编辑框_推荐人"));
-    RegistrationDropCombo *referrer_list = box(QStringLiteral("组合框_推荐人"), {}, false);
+    RefillCombo *referrer_list = box(QStringLiteral("组合框_推荐人"), {}, false);
     QLineEdit *title = line(QStringLiteral("编辑框_文章标题"));
-    RegistrationDropCombo *cooperation = box(QStringLiteral("组合框_合作类型"), {QStringLiteral("代写代发"), QStringLiteral("代写"),
-                                                                       QStringLiteral("代发")}, false);
+    RefillCombo *cooperation = box(QStringLiteral("组合框_合作类型"),
+                                   {QStringLiteral("代写代发"), QStringLiteral("代写"), QStringLiteral("代发")}, false);
     QLineEdit *chars = line(QStringLiteral("编辑框_总字符数"), true);
-    RegistrationDropCombo *province = box(QStringLiteral("组合框_所属省份"), {QStringLiteral("北京")}, true);
-    RegistrationDropCombo *city = box(QStringLiteral("组合框_所属市县"), {}, true);
+    RefillCombo *province = box(QStringLiteral("组合框_所属省份"), {QStringLiteral("北京")}, true);
+    RefillCombo *city = box(QStringLiteral("组合框_所属市县"), {}, true);
     QLineEdit *organisation = line(QStringLiteral("编辑框_作者单位"));
     QLineEdit *postcode = line(QStringLiteral("编辑框_邮编"));
     QLineEdit *contact = line(QStringLiteral("编辑框_作者通联"));
@@ -110,14 +102,14 @@ void ArticleRegistrationWindow::build_ui()
     QLineEdit *recipient = line(QStringLiteral("编辑框_收刊人"));
     QLineEdit *phone = line(QStringLiteral("编辑框_联系电话"));
     QLineEdit *journal = line(QStringLiteral("编辑框_发表刊物"));
-    RegistrationDropCombo *journal_list = box(QStringLiteral("组合框_发表刊物"), {}, false);
-    RegistrationDropCombo *page_unit = box(QStringLiteral("组合框_版费计价单位"), kUnits, true);
+    RefillCombo *journal_list = box(QStringLiteral("组合框_发表刊物"), {}, false);
+    RefillCombo *page_unit = box(QStringLiteral("组合框_版费计价单位"), kUnits, true);
     QLineEdit *page_qty = line(QStringLiteral("编辑框_版费计价数量"), true);
     QLineEdit *page_price = line(QStringLiteral("编辑框_版费单价"), true);
     QLineEdit *page_total = line(QStringLiteral("编辑框_版费合计"), true);
-    RegistrationDropCombo *category = box(QStringLiteral("组合框_代写计价类别"), {}, false);
+    RefillCombo *category = box(QStringLiteral("组合框_代写计价类别"), {}, false);
     QLineEdit *category_text = line(QStringLiteral("编辑框_代写计价类别"), false, true);
-    RegistrationDropCombo *writing_unit = box(QStringLiteral("组合框_代写计价单位"), kUnits, true);
+    RefillCombo *writing_unit = box(QStringLiteral("组合框_代写计价单位"), kUnits, true);
     QLineEdit *writing_qty = line(QStringLiteral("编辑框_代写计价数量"), true);
     QLineEdit *writing_price = line(QStringLiteral("编辑框_代写单价"), true);
     QLineEdit *writing_total = line(QStringLiteral("编辑框_代写费合计"), true);
@@ -137,18 +129,13 @@ void ArticleRegistrationWindow::build_ui()
     narrow_drop_down(referrer_list);
     narrow_drop_down(journal_list);
 
-    auto button = [this](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
-    add_ = button(QStringLiteral("按钮_新增"), QStringLiteral("新增"));
-    copy_ = button(QStringLiteral("按钮_复制新增"), QStringLiteral("复制新增"));
-    modify_button_ = button(QStringLiteral("按钮_修改"), QStringLiteral("修改"));
-    save_ = button(QStringLiteral("按钮_保存"), QStringLiteral("保存"));
-    load_ = button(QStringLiteral("按钮_载入作者"), QStringLiteral("载入"));
-    choose_ = button(QStringLiteral("按钮_选择"), QStringLiteral("选择"));
-    upload_ = button(QStringLiteral("按钮_上传文稿"), QStringLiteral("上传"));
+    add_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    copy_ = make_button(QStringLiteral("按钮_复制新增"), QStringLiteral("复制新增"), this);
+    modify_button_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    load_ = make_button(QStringLiteral("按钮_载入作者"), QStringLiteral("载入"), this);
+    choose_ = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
+    upload_ = make_button(QStringLiteral("按钮_上传文稿"), QStringLiteral("上传"), this);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("进度条"));
     progress_->setRange(0, 100);
@@ -302,23 +289,23 @@ void ArticleRegistrationWindow::build_ui()
     }
 
     // Pick lists.
-    referrer_list->before_popup = [this, referrer_list] {
+    referrer_list->set_source([this]() -> std::optional<QStringList> {
         if (!guard())
-            return;
-        referrer_list->clear();
-        referrer_list->addItems(referrer_items(SharedDatabase::db()));
-    };
+            return std::nullopt;
+        return referrer_items(SharedDatabase::db()).value_or({});
+    });
     connect(referrer_list, &QComboBox::activated, this, [this, referrer_list](int index) {
         set_text(QStringLiteral("编辑框_推荐人"), referrer_list->itemText(index));
         referrer_data();
     });
-    journal_list->before_popup = [this, journal_list] {
+    journal_list->set_source([this]() -> std::optional<QStringList> {
         if (!guard())
-            return;
-        journal_list->clear();
-        for (const JournalItem &j : journal_items(SharedDatabase::db()))
-            journal_list->addItem(j.name, j.id);
-    };
+            return std::nullopt;
+        QStringList names;
+        for (const JournalItem &j : journal_items(SharedDatabase::db()).value_or({}))
+            names << j.name;
+        return names;
+    });
     connect(journal_list, &QComboBox::activated, this, [this, journal_list](int index) {
         const QString name = journal_list->itemText(index);
         set_text(QStringLiteral("编辑框_发表刊物"), name);
@@ -326,20 +313,8 @@ void ArticleRegistrationWindow::build_ui()
     });
     connect(category, &QComboBox::activated, this,
             [this, category](int index) { category_chosen(category->itemText(index)); });
-    province->before_popup = [province] {
-        const QString shown = province->currentText();
-        province->clear();
-        province->addItems(diqu_provinces());
-        province->setCurrentIndex(province->findText(shown));
-        province->setEditText(shown);
-    };
-    city->before_popup = [this, city] {
-        const QString shown = city->currentText();
-        city->clear();
-        city->addItems(diqu_cities(combo(QStringLiteral("组合框_所属省份"))->currentText()));
-        city->setCurrentIndex(city->findText(shown));
-        city->setEditText(shown);
-    };
+    province->set_source([] { return diqu_provinces(); });
+    city->set_source([this] { return diqu_cities(combo(QStringLiteral("组合框_所属省份"))->currentText()); });
 
     // Focus helpers.
     for (QWidget *w : {static_cast<QWidget *>(journal), static_cast<QWidget *>(referrer),
@@ -435,11 +410,11 @@ void ArticleRegistrationWindow::propose_number()
 {
     if (!guard())
         return;
-    QString message;
-    const QString number = propose_article_number(SharedDatabase::db(), &message);
+    const KeyResult proposed = propose_article_number(SharedDatabase::db());
+    const QString number = proposed.ok ? proposed.key : QString();
     set_text(QStringLiteral("编辑框_文章编号"), number);
-    if (number.isEmpty() && !message.isEmpty())
-        Dialogs::warning(this, message);
+    if (number.isEmpty() && !proposed.message.isEmpty())
+        Dialogs::warning(this, proposed.message);
 }
 
 void ArticleRegistrationWindow::rebuild_document_name()
@@ -601,10 +576,10 @@ void ArticleRegistrationWindow::load_author()
     }
     if (!guard())
         return;
-    bool ok = false;
-    const int n = count_authors_named(SharedDatabase::db(), name, &ok);
-    if (!ok)
+    const Fetched<int> counted = count_authors_named(SharedDatabase::db(), name);
+    if (!counted.has_value())
         return;
+    const int n = *counted;
     if (n > 0) {
         WindowOpeners::open(kAuthorPicker, this, {{QStringLiteral("姓名"), name}});
         return;
@@ -668,10 +643,10 @@ void ArticleRegistrationWindow::upload()
     }
     const QString extension = ftp_document_extension(path);
     const QString remote = ftp_document_file_name(text_of(QStringLiteral("编辑框_文档名称")), extension);
-    QString message;
-    if (!upload_document(path, remote, QStringLiteral("/"), &message)) {
+    const Outcome started = upload_document(path, remote, QStringLiteral("/"));
+    if (!started) {
         if (!wait_ended())
-            Dialogs::warning(this, message.isEmpty() ? T::kUploadFailed : message);
+            Dialogs::warning(this, started.message.isEmpty() ? T::kUploadFailed : started.message);
         return;
     }
     progress_timer_->start();

@@ -10,8 +10,6 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include <functional>
-
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -20,15 +18,6 @@ class QTimer;
 namespace manudesk {
 
 class ListWindow;
-
-// A combo that refills its items just before it drops down.
-class RegistrationDropCombo : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> before_popup;
-    void showPopup() override;
-};
 
 class ArticleRegistrationWindow : public QWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "manuscripts/article_editor.h"
 #include "manuscripts/overview.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <QLocale>
 
@@ -164,33 +165,18 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     const QString sql = QStringLiteral("UPDATE [文章信息表] SET ") + quote_identifier(value.column)
                         + QStringLiteral(" = ? WHERE [文章编号] = ?");
 
-    QString error;
-    Transaction tx(db);
-    bool ok = tx.started();
-    if (!ok)
-        error = user_error_text(db.lastError());
     Sql q(db);
-    for (const QString &number : unique) {
-        if (!ok)
-            break;
-        ok = q.exec(sql, {value.value, number});
-        if (!ok) {
-            error = q.error_text();
-            break;
-        }
+    const Outcome done = run_batch(db, unique, [&](const QString &number) {
+        if (!q.exec(sql, {value.value, number}))
+            return Outcome::failure(q.error_text());
         r.changed += qMax(0, q.rows_affected());
         // A changed amount due changes the statuses derived from it.
-        if (settle)
-            ok = settle_article_money(db, number, &error);
-    }
-    if (ok)
-        ok = tx.commit(&error);
-    else
-        tx.rollback();
-    if (!ok) {
+        return settle ? settle_article_money(db, number) : Outcome::success();
+    });
+    if (!done) {
         r.changed = 0;
-        r.message = error.isEmpty() ? status_change_texts::kBatchFailed
-                                    : status_change_texts::kBatchFailed + QLatin1Char('\n') + error;
+        r.message = done.message.isEmpty() ? status_change_texts::kBatchFailed
+                                           : status_change_texts::kBatchFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = true;
@@ -198,7 +184,7 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     return r;
 }
 
-QString author_article_text(const QSqlDatabase &db, const QStringList &numbers, const AppState &state, bool *ok)
+AuthorArticleText author_article_text(const QSqlDatabase &db, const QStringList &numbers, const AppState &state)
 {
     const bool hide_author = is_column_masked(QStringLiteral("作者姓名"), state);
     const bool hide_title = is_column_masked(QStringLiteral("文章标题"), state);
@@ -216,9 +202,10 @@ QString author_article_text(const QSqlDatabase &db, const QStringList &numbers, 
         const QString title = hide_title ? kHiddenMark : q.value(1).toString();
         lines << author + QStringLiteral("：") + title;
     }
-    if (ok)
-        *ok = all_ok;
-    return lines.join(QStringLiteral("\r\n"));
+    AuthorArticleText r;
+    r.ok = all_ok;
+    r.text = lines.join(QStringLiteral("\r\n"));
+    return r;
 }
 
 } // namespace manudesk

@@ -5,6 +5,7 @@
 // manuscripts for copying. No widgets here.
 
 #include "core/app_state.h"
+#include "core/outcome.h"
 #include "core/db.h"
 
 #include <QSqlDatabase>
@@ -48,9 +49,8 @@ inline const QString kDefaultColumn = QStringLiteral("合作类型");
 const QStringList &offered_statuses();
 inline const QString kInitialOfferedStatus = QStringLiteral("待寄刊稿件");
 
-struct CommandResult {
-    bool ok = false;
-    QString message;       // failure text; empty on success
+// `message` is the failure text; empty on success.
+struct CommandResult : Outcome {
     int changed = 0;
 };
 
@@ -67,9 +67,8 @@ QStringList batch_field_columns(const AppState &state = app_state());
 
 // A typed value checked against the column's kind: text as typed; numbers,
 // integers and dates converted (a date goes in the stored form).
-struct BatchFieldValue {
-    bool ok = false;
-    QString message;       // why the value or column is refused
+// On failure `message` says why the value or column is refused.
+struct BatchFieldValue : Outcome {
     QString column;
     QVariant value;        // what is bound
 };
@@ -91,7 +90,11 @@ bool is_money_due_column(const QString &column);
 
 // One line per manuscript, in the given order: author + "：" + title, joined
 // by CR LF. Unknown numbers are skipped; a hidden column shows as "***".
-QString author_article_text(const QSqlDatabase &db, const QStringList &numbers,
-                            const AppState &state = app_state(), bool *ok = nullptr);
+// A failed read keeps the lines read before it and fails.
+struct AuthorArticleText : Outcome {
+    QString text;
+};
+AuthorArticleText author_article_text(const QSqlDatabase &db, const QStringList &numbers,
+                                      const AppState &state = app_state());
 
 } // namespace manudesk

@@ -44,7 +44,7 @@ StatusChangeWindow::StatusChangeWindow(QWidget *parent, const QString &article_n
     status_ = named(new QComboBox(this), QStringLiteral("组合框1"));
     status_->addItems(offered_statuses());
     status_->setCurrentText(kInitialOfferedStatus);
-    auto *ok = named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("按钮1"));
+    auto *ok = make_button(QStringLiteral("按钮1"), QStringLiteral("确定"), this);
     connect(ok, &QPushButton::clicked, this, &StatusChangeWindow::save);
 
     auto *row = new QHBoxLayout;
@@ -88,8 +88,8 @@ BatchFieldWindow::BatchFieldWindow(QWidget *parent, const QStringList &numbers)
     column_ = named(new QComboBox(this), QStringLiteral("组合框_字段名称"));
     column_->addItems(batch_field_columns());
     column_->setCurrentText(X::kDefaultColumn);
-    value_ = named(new QLineEdit(this), QStringLiteral("编辑框_字段值"));
-    auto *ok = named(new QPushButton(QStringLiteral("确定修改"), this), QStringLiteral("按钮_确定修改"));
+    value_ = make_edit(QStringLiteral("编辑框_字段值"), this);
+    auto *ok = make_button(QStringLiteral("按钮_确定修改"), QStringLiteral("确定修改"), this);
     connect(ok, &QPushButton::clicked, this, &BatchFieldWindow::apply);
     auto *warning = named(new QLabel(X::kWarning, this), QStringLiteral("标签3"));
     warning->setWordWrap(true);
@@ -149,12 +149,11 @@ AuthorArticlesWindow::AuthorArticlesWindow(QWidget *parent, const QStringList &n
     resize(520, 360);
 
     if (SharedDatabase::ensure_open()) {
-        bool ok = true;
-        const QString text = author_article_text(
-            SharedDatabase::db(), numbers.isEmpty() ? app_state().selected_article_numbers : numbers, app_state(), &ok);
+        const AuthorArticleText listed = author_article_text(
+            SharedDatabase::db(), numbers.isEmpty() ? app_state().selected_article_numbers : numbers, app_state());
         // The edit box keeps its lines apart by itself.
-        text_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        if (!ok)
+        text_->setPlainText(QString(listed.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        if (!listed.ok)
             Dialogs::warning(this, X::kAuthorListFailed);
     }
 }

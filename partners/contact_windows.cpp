@@ -28,16 +28,11 @@
 
 namespace manudesk {
 
+using namespace contact_titles;
+
 namespace {
 
-// Window titles and texts.
-const QString kContactDirectory = QStringLiteral("期刊联系人管理");
-const QString kContactEditor = QStringLiteral("添加修改期刊联系人");
-const QString kContactCard = QStringLiteral("期刊联系人详情");
-const QString kQuotations = QStringLiteral("期刊报价查看");
-const QString kQuotationEditor = QStringLiteral("期刊报价编辑");
-const QString kAccountDirectory = QStringLiteral("期刊账号管理");
-const QString kAccountEditor = QStringLiteral("添加修改期刊账户");
+// Texts (the window titles are in the header).
 const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
 const QString kSaveFailed = QStringLiteral("数据保存失败！");
 const QString kDeleteFailed = QStringLiteral("删除失败！");
@@ -227,8 +222,8 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
     trust_->setCurrentText(QStringLiteral("诚信待定"));
     layout->addWidget(form_);
     auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     buttons->addStretch();
     buttons->addWidget(new_b);
     buttons->addWidget(save_b);
@@ -354,9 +349,9 @@ QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
     layout->addWidget(named(new QLabel(kQuoteHint, this), QStringLiteral("标签3")));
     auto *commands = named(new QGroupBox(this), QStringLiteral("分组框3"));
     auto *cl = new QHBoxLayout(commands);
-    auto *add = make_named_button(QStringLiteral("按钮_新增报价"), QStringLiteral("新增报价"), commands);
-    auto *change = make_named_button(QStringLiteral("按钮_修改报价"), QStringLiteral("修改报价"), commands);
-    auto *remove = make_named_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands);
+    auto *add = make_button(QStringLiteral("按钮_新增报价"), QStringLiteral("新增报价"), commands);
+    auto *change = make_button(QStringLiteral("按钮_修改报价"), QStringLiteral("修改报价"), commands);
+    auto *remove = make_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands);
     for (QPushButton *b : {add, change, remove})
         cl->addWidget(b);
     layout->addWidget(commands);
@@ -446,8 +441,8 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     });
     data_widgets_ = {name, contacts, basis, price, requirements, note};
     auto *buttons = new QHBoxLayout;
-    auto *add = make_named_button(QStringLiteral("按钮_添加"), QStringLiteral("添加"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *add = make_button(QStringLiteral("按钮_添加"), QStringLiteral("添加"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     buttons->addStretch();
     buttons->addWidget(add);
     buttons->addWidget(save_b);
@@ -567,10 +562,10 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
     form_->edit(QStringLiteral("账户编号"))->setReadOnly(true);
     layout->addWidget(form_);
     auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *del_b = make_named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *del_b = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     for (QPushButton *b : {new_b, edit_b, save_b, del_b})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -675,54 +670,6 @@ void AccountEditorWindow::delete_shown()
     if (!deleted)
         Dialogs::warning(this, kDeleteFailed + deleted.message);
     reload();
-}
-
-// --- registration ---
-
-void register_contact_windows()
-{
-    // Journal contact data is the administrator's: every door runs the same test.
-    WindowOpeners::add(kContactDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        ContactDirectoryWindow w(parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kContactEditor, [](QWidget *parent, const QVariantMap &args) {
-        ContactEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
-                              args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
-                              parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kContactCard, [](QWidget *parent, const QVariantMap &args) {
-        ContactCardWindow w(args.value(QStringLiteral("联系人编号"), app_state().current_contact_number).toString(),
-                            parent);
-        w.exec();
-    });
-    WindowOpeners::add(kQuotations, [](QWidget *parent, const QVariantMap &args) {
-        QuotationWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kQuotationEditor, [](QWidget *parent, const QVariantMap &args) {
-        QuotationEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
-                                args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
-                                args.value(QStringLiteral("报价ID"), app_state().current_quote_id).toInt(), parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kAccountDirectory, [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        AccountDirectoryWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
-                                 parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(kAccountEditor, [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        AccountEditorWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(),
-                              parent);
-        w.exec();
-    }, cmd::期刊信息维护);
 }
 
 } // namespace manudesk

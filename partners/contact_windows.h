@@ -15,6 +15,17 @@ class QTableView;
 
 namespace manudesk {
 
+// Window titles, the names the opener registry knows them by.
+namespace contact_titles {
+inline const QString kContactDirectory = QStringLiteral("期刊联系人管理");
+inline const QString kContactEditor = QStringLiteral("添加修改期刊联系人");
+inline const QString kContactCard = QStringLiteral("期刊联系人详情");
+inline const QString kQuotations = QStringLiteral("期刊报价查看");
+inline const QString kQuotationEditor = QStringLiteral("期刊报价编辑");
+inline const QString kAccountDirectory = QStringLiteral("期刊账号管理");
+inline const QString kAccountEditor = QStringLiteral("添加修改期刊账户");
+} // namespace contact_titles
+
 class ListModel;
 
 // 期刊联系人管理
@@ -120,7 +131,5 @@ private:
     ListModel *model_ = nullptr;
     QTableView *grid_ = nullptr;
 };
-
-void register_contact_windows();
 
 } // namespace manudesk

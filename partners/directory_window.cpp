@@ -25,54 +25,6 @@ QHash<QString, int> &remembered_positions()
 }
 } // namespace
 
-RecordForm::RecordForm(const QList<FormField> &fields, int columns, QWidget *parent)
-    : QWidget(parent)
-    , fields_(fields)
-{
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < fields.size(); ++i) {
-        const FormField &f = fields.at(i);
-        edits_.insert(f.column, add_labelled_edit(grid, i / columns, (i % columns) * 2, f.label, f.name, this));
-    }
-}
-
-void RecordForm::set_values(const QVariantMap &values)
-{
-    for (const FormField &f : fields_)
-        edits_.value(f.column)->setText(values.value(f.column).toString());
-}
-
-QVariantMap RecordForm::values() const
-{
-    QVariantMap out;
-    for (const FormField &f : fields_)
-        out.insert(f.column, edits_.value(f.column)->text());
-    return out;
-}
-
-void RecordForm::clear(const QStringList &keep)
-{
-    for (const FormField &f : fields_) {
-        if (!keep.contains(f.column))
-            edits_.value(f.column)->clear();
-    }
-}
-
-void RecordForm::set_read_only(bool on)
-{
-    for (QLineEdit *e : std::as_const(edits_))
-        e->setReadOnly(on);
-}
-
-void RecordForm::set_fields_enabled(bool on, const QStringList &except)
-{
-    for (const FormField &f : fields_) {
-        if (!except.contains(f.column))
-            edits_.value(f.column)->setEnabled(on);
-    }
-}
-
 DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent)
     : QDialog(parent)
     , config_(std::move(config))
@@ -111,7 +63,7 @@ DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent)
     field_ = named(new QComboBox(commands), QStringLiteral("组合框_查询字段"));
     field_->addItems(config_.search_fields);
     field_->setCurrentIndex(qMax(0, config_.search_fields.indexOf(config_.initial_search)));
-    word_ = named(new QLineEdit(commands), QStringLiteral("编辑框_查询关键词"));
+    word_ = make_edit(QStringLiteral("编辑框_查询关键词"), commands);
     search_row->addWidget(new QLabel(QStringLiteral("查询字段"), commands));
     search_row->addWidget(field_);
     search_row->addWidget(new QLabel(QStringLiteral("查询关键词"), commands));
@@ -140,7 +92,7 @@ DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent)
 QPushButton *DirectoryWindow::add_button(const QString &name, const QString &caption,
                                          const std::function<void()> &action)
 {
-    QPushButton *b = make_named_button(name, caption, this);
+    QPushButton *b = make_button(name, caption, this);
     connect(b, &QPushButton::clicked, this, action);
     buttons_->addWidget(b);
     return b;

@@ -1,7 +1,7 @@
 #pragma once
-// The pieces the small partner directories share: a form of labelled boxes
-// bound to columns, and a directory window (list, search, sort, read-only
-// detail form, delete through the list's pop-up menu).
+// The directory window the small partner directories share: list, search,
+// sort, read-only detail form (a RecordForm), delete through the list's
+// pop-up menu.
 
 #include "partners/contacts.h"
 #include "core/form_widgets.h"
@@ -19,27 +19,6 @@ class QMenu;
 class QVBoxLayout;
 
 namespace manudesk {
-
-struct FormField {
-    QString column;
-    QString name;    // objectName of the box
-    QString label;
-};
-
-class RecordForm : public QWidget {
-public:
-    RecordForm(const QList<FormField> &fields, int columns, QWidget *parent = nullptr);
-    QLineEdit *edit(const QString &column) const { return edits_.value(column); }
-    void set_values(const QVariantMap &values);
-    QVariantMap values() const;
-    void clear(const QStringList &keep = {});
-    void set_read_only(bool on);
-    void set_fields_enabled(bool on, const QStringList &except = {});
-
-private:
-    QList<FormField> fields_;
-    QHash<QString, QLineEdit *> edits_;
-};
 
 struct DirectoryConfig {
     QString title;

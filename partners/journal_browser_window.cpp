@@ -51,11 +51,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     c.sort_fields = journal_sort_fields();
     c.initial_sort_field = QStringLiteral("期刊编号");
     c.sort_change_requeries = true;
-    c.own_rows_column.clear();
     c.multi_condition = false;
     c.tab_height_setting = true;
-    c.captures_article = false;
-    c.detail_window.clear();
     c.display_items_button_name = QStringLiteral("超级按钮_表单项目配置");
     c.display_items_caption = QStringLiteral("表单项目配置");
     c.messages.keyword_empty = QStringLiteral("请填写关键词！");
@@ -145,7 +142,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     // Side panels first: the list's first query fills them.
     left_ = named(new QGroupBox(QStringLiteral("期刊类别"), this), QStringLiteral("分组框_期刊类别"));
     auto *ll = new QVBoxLayout(left_);
-    left_fold_ = make_named_button(QStringLiteral("按钮_左缩进"), QStringLiteral("<<"), left_);
+    left_fold_ = make_button(QStringLiteral("按钮_左缩进"), QStringLiteral("<<"), left_);
     ll->addWidget(left_fold_, 0, Qt::AlignRight);
     categories_ = named(new QListWidget(left_), QStringLiteral("列表框1"));
     categories_->addItem(kAllCategories);
@@ -158,7 +155,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     right_ = named(new QGroupBox(QStringLiteral("期刊报价信息"), this), QStringLiteral("分组框_期刊详情"));
     set_right_width(false);
     auto *rl = new QVBoxLayout(right_);
-    right_fold_ = make_named_button(QStringLiteral("按钮_右缩进"), QStringLiteral(">>"), right_);
+    right_fold_ = make_button(QStringLiteral("按钮_右缩进"), QStringLiteral(">>"), right_);
     rl->addWidget(right_fold_, 0, Qt::AlignLeft);
     right_body_ = new QWidget(right_);
     auto *body = new QVBoxLayout(right_body_);
@@ -201,8 +198,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     price_item_ = named(new QComboBox(price_box), QStringLiteral("组合框_价格类别"));
     price_item_->addItems(journal_price_items());
     price_item_->setCurrentText(QStringLiteral("编辑对代理价"));
-    low_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最低价"));
-    high_ = named(new QLineEdit(price_box), QStringLiteral("编辑框_最高价"));
+    low_ = make_edit(QStringLiteral("编辑框_最低价"), price_box);
+    high_ = make_edit(QStringLiteral("编辑框_最高价"), price_box);
     for (QLineEdit *e : {low_, high_}) {
         e->setValidator(new TypedValidator(TypedKind::Amount, e));
         e->setMaximumWidth(80);
@@ -212,8 +209,9 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     pl->addWidget(low_);
     pl->addWidget(new QLabel(QStringLiteral("--最高价："), price_box));
     pl->addWidget(high_);
-    auto *by_price = make_named_button(QStringLiteral("按钮_价格查询"), QStringLiteral("价格查询"), price_box);
-    auto *both = make_named_button(QStringLiteral("按钮_关键词价格组合查询"), QStringLiteral("关键词价格组合查询"), price_box);
+    auto *by_price = make_button(QStringLiteral("按钮_价格查询"), QStringLiteral("价格查询"), price_box);
+    auto *both =
+        make_button(QStringLiteral("按钮_关键词价格组合查询"), QStringLiteral("关键词价格组合查询"), price_box);
     pl->addWidget(by_price);
     pl->addWidget(both);
     pl->addStretch();

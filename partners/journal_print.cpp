@@ -21,13 +21,6 @@ namespace manudesk {
 
 namespace {
 
-// One printer for the whole run, so paper settings persist between previews.
-QPrinter *session_printer()
-{
-    static QPrinter *printer = new QPrinter(QPrinter::HighResolution);
-    return printer;
-}
-
 constexpr double kCellPadding = 0.1;   // cm
 // All rows of a list: one "page" large enough for any table.
 constexpr int kAllRows = 100000000;
@@ -167,36 +160,6 @@ int paint_printed_table(QPagedPaintDevice *device, const PrintedTable &t)
     }
     p.end();
     return pages;
-}
-
-void register_journal_print()
-{
-    WindowOpeners::add(kJournalReportTitle, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        // What the browser lists now: its shown columns and its conditions, every page.
-        QStringList columns;
-        SqlPart where;
-        if (ListWindow *list = parent ? parent->findChild<ListWindow *>() : nullptr) {
-            columns = list->visible_columns();
-            where = list->conditions();
-        } else {
-            for (const QString &c : journal_default_columns())
-                if (!is_column_masked(c))
-                    columns << c;
-        }
-        const Fetched<PrintedTable> read = journal_print_table(SharedDatabase::db(), columns, where);
-        if (!read.ok()) {
-            Dialogs::warning(parent, read.error);
-            return;
-        }
-        const PrintedTable &table = *read;
-        QPrintPreviewDialog preview(session_printer(), parent);
-        preview.setWindowTitle(kJournalReportTitle);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&table](QPrinter *printer) { paint_printed_table(printer, table); });
-        preview.exec();
-    });
 }
 
 } // namespace manudesk

@@ -36,7 +36,4 @@ Fetched<PrintedTable> journal_print_table(const QSqlDatabase &db, const QStringL
 // header on every page; returns the number of pages painted.
 int paint_printed_table(QPagedPaintDevice *device, const PrintedTable &table);
 
-// Registers 期刊信息报表: prints what the journal browser (the parent) lists.
-void register_journal_print();
-
 } // namespace manudesk

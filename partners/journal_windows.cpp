@@ -91,10 +91,10 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     for (const auto &lk : {qMakePair(QStringLiteral("期刊类别"), LookupKind::Category),
                            qMakePair(QStringLiteral("期刊级别"), LookupKind::Level),
                            qMakePair(QStringLiteral("发行周期"), LookupKind::Cycle)}) {
-        auto *combo = named(new QComboBox(box), QStringLiteral("组合框_") + lk.first);
+        auto *combo = new RefillCombo(QStringLiteral("组合框_") + lk.first, box);
         QLineEdit *target = boxes_.value(lk.first);
         lookup_combos_ << qMakePair(combo, lk.second);
-        connect(combo, &QComboBox::textActivated, target, &QLineEdit::setText);
+        combo->set_buddy(target);
         grid->addWidget(new QLabel(lk.first, box), row, 0);
         grid->addWidget(combo, row++, 1);
         data_widgets_ << combo;
@@ -110,8 +110,10 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     auto *pictures = new QHBoxLayout;
     picture_ = new PictureBox(QStringLiteral("图片框_期刊图片"), this);
     seal_ = new PictureBox(QStringLiteral("图片框_期刊公章"), this);
-    auto *add_picture = make_named_button(QStringLiteral("按钮_添加期刊图片"), adding ? QStringLiteral("添加期刊图片") : QStringLiteral("更换期刊图片"), this);
-    auto *add_seal = make_named_button(QStringLiteral("按钮_添加期刊公章"), adding ? QStringLiteral("添加期刊公章") : QStringLiteral("更换期刊公章图片"), this);
+    auto *add_picture = make_button(QStringLiteral("按钮_添加期刊图片"),
+                                    adding ? QStringLiteral("添加期刊图片") : QStringLiteral("更换期刊图片"), this);
+    auto *add_seal = make_button(QStringLiteral("按钮_添加期刊公章"),
+                                 adding ? QStringLiteral("添加期刊公章") : QStringLiteral("更换期刊公章图片"), this);
     connect(add_picture, &QPushButton::clicked, this, [this] {
         const QByteArray b = read_file_bytes(this, QStringLiteral("jpg文件 (*.jpg);;bmp文件 (*.bmp)"));
         if (!b.isEmpty())
@@ -131,10 +133,10 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
 
     auto *commands = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *cl = new QHBoxLayout(commands);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), commands);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), commands);
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
-    auto *lookups = make_named_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), commands);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), commands);
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
+    auto *lookups = make_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
     lookups->setEnabled(WindowOpeners::has(QStringLiteral("期刊基础信息配置")));
     connect(save_b, &QPushButton::clicked, this, [this] { save(); });
     connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
@@ -300,18 +302,22 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     if (admin)
         persons->setText(journal_contact_names(SharedDatabase::db(), number));
     const int row = i / 3 + 2;
-    grid->addWidget(named(new QLabel(QStringLiteral("计价标准：")
-                                         + masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
+    grid->addWidget(
+        named(new QLabel(QStringLiteral("计价标准：") +
+                             masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
+                         box),
+              QStringLiteral("标签_计价标准")),
+        row, 0, 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：") +
+                                         masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
                                      box),
-                          QStringLiteral("标签_计价标准")), row, 0, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：")
-                                         + masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
+                          QStringLiteral("标签_本级对代理价")),
+                    row, 2, 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：") +
+                                         masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
                                      box),
-                          QStringLiteral("标签_本级对代理价")), row, 2, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：")
-                                         + masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
-                                     box),
-                          QStringLiteral("标签_本级对作者价")), row, 4, 1, 2);
+                          QStringLiteral("标签_本级对作者价")),
+                    row, 4, 1, 2);
     auto *invoice = named(new QCheckBox(QStringLiteral("是否开具发票"), box), QStringLiteral("选择框_是否开具发票"));
     auto *cert = named(new QCheckBox(QStringLiteral("是否配发证书"), box), QStringLiteral("选择框_是否配发证书"));
     invoice->setChecked(r.invoice && !is_column_masked(QStringLiteral("是否开具发票")));
@@ -353,12 +359,12 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
         auto *box = named(new QGroupBox(g.caption, this), g.box);
         auto *bl = new QVBoxLayout(box);
         auto *list = named(new QListWidget(box), g.list);
-        auto *edit = named(new QLineEdit(box), g.edit);
+        auto *edit = make_edit(g.edit, box);
         auto *buttons = new QHBoxLayout;
-        auto *add = make_named_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
-        auto *change = make_named_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
-        auto *save = make_named_button(QStringLiteral("按钮_保存") + g.suffix, QStringLiteral("保存"), box);
-        auto *remove = make_named_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box);
+        auto *add = make_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
+        auto *change = make_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
+        auto *save = make_button(QStringLiteral("按钮_保存") + g.suffix, QStringLiteral("保存"), box);
+        auto *remove = make_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box);
         for (QPushButton *b : {add, change, save, remove})
             buttons->addWidget(b);
         bl->addWidget(list, 1);
@@ -451,14 +457,14 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     QLineEdit *platform = add_labelled_edit(form, 0, 0, QStringLiteral("平台名称"), QStringLiteral("编辑框_平台名称"), this);
     QLineEdit *address = add_labelled_edit(form, 1, 0, QStringLiteral("收录网址"), QStringLiteral("编辑框_收录网址"), this);
     QLineEdit *note = add_labelled_edit(form, 2, 0, QStringLiteral("备注说明"), QStringLiteral("编辑框_备注说明"), this);
-    auto *id = named(new QLineEdit(this), QStringLiteral("编辑框_收录ID"));
+    auto *id = make_edit(QStringLiteral("编辑框_收录ID"), this);
     id->hide();
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
-    auto *add = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *change = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *remove = make_named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    auto *add = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    auto *change = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    auto *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *remove = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     for (QPushButton *b : {add, change, save, remove})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -545,42 +551,6 @@ void PlatformsWindow::reload()
         grid_->setColumnWidth(c, QList<int>{40, 50, 120, 300, 200}.at(c));
     if (model_->data_row_count() > 0)
         grid_->setCurrentIndex(model_->index(0, 1));
-}
-
-void register_journal_windows()
-{
-    WindowOpeners::add(QStringLiteral("期刊查看管理"), [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new JournalBrowserWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::期刊管理);
-    WindowOpeners::add(QStringLiteral("期刊信息编辑窗"), [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        const bool adding = args.value(QStringLiteral("新增"), true).toBool();
-        auto *w = new JournalEditorWindow(adding, args.value(QStringLiteral("期刊编号")).toString(), parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        if (adding)
-            w->exec();
-        else
-            w->show();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
-        JournalCardWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
-        w.exec();
-    });
-    WindowOpeners::add(QStringLiteral("期刊基础信息配置"), [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        LookupListsWindow w(parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(QStringLiteral("期刊收录平台"), [](QWidget *parent, const QVariantMap &args) {
-        PlatformsWindow w(args.value(QStringLiteral("期刊编号"), app_state().current_journal_number).toString(), parent);
-        w.exec();
-    });
 }
 
 } // namespace manudesk

@@ -5,7 +5,6 @@
 #include "partners/journal_lookups.h"
 #include "partners/journals.h"
 
-
 #include <QDialog>
 #include <QHash>
 
@@ -70,7 +69,5 @@ private:
     ListModel *model_ = nullptr;
     QTableView *grid_ = nullptr;
 };
-
-void register_journal_windows();
 
 } // namespace manudesk

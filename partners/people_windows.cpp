@@ -30,16 +30,11 @@
 
 namespace manudesk {
 
+using namespace people_titles;
+
 namespace {
 
-// Window titles and texts.
-const QString kAuthorDirectory = QStringLiteral("作者管理");
-const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
-const QString kAuthorImport = QStringLiteral("从EXCEL表格导入作者信息");
-const QString kEnvelope = QStringLiteral("信封参数设置");
-const QString kPicker = QStringLiteral("选择作者对话窗");
-const QString kAgentDirectory = QStringLiteral("代理管理");
-const QString kAgentEditor = QStringLiteral("添加修改下级合作人");
+// Texts (the window titles are in the header).
 const QString kNothingToChangeAuthor = QStringLiteral("当前没有信息可以修改！");
 const QString kNothingToChangeAgent = QStringLiteral("当前没有数据可修改！");
 const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
@@ -78,6 +73,42 @@ QByteArray pick_file_bytes(QWidget *parent)
 }
 
 // Dates of the year 1899 or earlier mean "no date".
+// The 通联信息 group of a person's editor: a box per column, two to a row.
+QGroupBox *contact_group(const QStringList &columns, QWidget *parent)
+{
+    auto *contact = new QGroupBox(QStringLiteral("通联信息"), parent);
+    auto *grid = new QGridLayout(contact);
+    for (int i = 0; i < columns.size(); ++i)
+        add_labelled_edit(grid, i / 2, (i % 2) * 2, columns.at(i), QStringLiteral("编辑框_") + columns.at(i), contact);
+    return contact;
+}
+
+// The 新增/修改/保存/添加照片 row of a person's editor; the photo button puts
+// the chosen picture into `photo`.
+template <typename Editor>
+QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo)
+{
+    auto *buttons = new QHBoxLayout;
+    auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), editor);
+    auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), editor);
+    auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), editor);
+    auto *photo_b = make_button(QStringLiteral("按钮_添加照片"),
+                                adding ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), editor);
+    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
+        buttons->addWidget(b);
+    // Adding starts on a new record; editing starts on the one opened.
+    (adding ? edit_b : new_b)->hide();
+    QObject::connect(new_b, &QPushButton::clicked, editor, [editor] { editor->start_new(); });
+    QObject::connect(edit_b, &QPushButton::clicked, editor, [editor] { editor->start_edit(); });
+    QObject::connect(save_b, &QPushButton::clicked, editor, [editor] { editor->save(); });
+    QObject::connect(photo_b, &QPushButton::clicked, editor, [editor, photo] {
+        const QByteArray b = pick_file_bytes(editor);
+        if (!b.isEmpty())
+            photo->set_bytes(b);
+    });
+    return buttons;
+}
+
 QString shown_date(const QVariant &value, bool keep_old)
 {
     const QDateTime dt = read_date(value);
@@ -253,35 +284,12 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     top->addWidget(photo_);
     layout->addLayout(top);
 
-    auto *contact = new QGroupBox(QStringLiteral("通联信息"), this);
-    auto *cg = new QGridLayout(contact);
-    const QStringList contact_columns = QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,"
-                                                       "其他联系方式,备注")
-                                            .split(QLatin1Char(','));
-    i = 0;
-    for (const QString &c : contact_columns) {
-        add_labelled_edit(cg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, contact);
-        ++i;
-    }
-    layout->addWidget(contact);
+    layout->addWidget(contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,"
+                                                   "其他联系方式,备注")
+                                        .split(QLatin1Char(',')),
+                                    this));
 
-    auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
-                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
-    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
-    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
-    connect(photo_b, &QPushButton::clicked, this, [this] {
-        const QByteArray b = pick_file_bytes(this);
-        if (!b.isEmpty())
-            photo_->set_bytes(b);
-    });
+    layout->addLayout(person_buttons(this, adding_, photo_));
     connect(this, &QDialog::finished, this, [this] {
         if (registration_)
             app_state().author_prefill_pending = false;
@@ -289,13 +297,10 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
             on_changed();
     });
 
-    if (adding_) {
-        edit_b->hide();
+    if (adding_)
         start_new();
-    } else {
-        new_b->hide();
+    else
         start_edit();
-    }
 }
 
 AuthorEditorWindow::~AuthorEditorWindow()
@@ -424,8 +429,8 @@ AuthorPickerWindow::AuthorPickerWindow(const QString &name, QWidget *target, QWi
     }
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
-    auto *ok = make_named_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
-    auto *cancel_b = make_named_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
+    auto *ok = make_button(QStringLiteral("按钮_确定载入"), QStringLiteral("确定载入"), this);
+    auto *cancel_b = make_button(QStringLiteral("按钮_取消载入"), QStringLiteral("取消载入"), this);
     buttons->addWidget(ok);
     buttons->addWidget(cancel_b);
     layout->addLayout(buttons);
@@ -585,32 +590,11 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
     top->addWidget(basic, 1);
     top->addWidget(photo_);
     layout->addLayout(top);
-    auto *contact = new QGroupBox(QStringLiteral("通联信息"), this);
-    auto *cg = new QGridLayout(contact);
-    int i = 0;
-    for (const char *col : {"通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1", "邮箱2", "微信号", "备注"}) {
-        const QString c = QString::fromUtf8(col);
-        add_labelled_edit(cg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, contact);
-        ++i;
-    }
-    layout->addWidget(contact);
-    auto *buttons = new QHBoxLayout;
-    auto *new_b = make_named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    auto *edit_b = make_named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    auto *save_b = make_named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *photo_b = make_named_button(QStringLiteral("按钮_添加照片"),
-                                      adding_ ? QStringLiteral("添加照片") : QStringLiteral("更换照片"), this);
-    for (QPushButton *b : {new_b, edit_b, save_b, photo_b})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
-    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
-    connect(photo_b, &QPushButton::clicked, this, [this] {
-        const QByteArray b = pick_file_bytes(this);
-        if (!b.isEmpty())
-            photo_->set_bytes(b);
-    });
+    layout->addWidget(
+        contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,备注")
+                          .split(QLatin1Char(',')),
+                      this));
+    layout->addLayout(person_buttons(this, adding_, photo_));
     connect(this, &QDialog::finished, this, [this] {
         if (on_changed)
             on_changed();
@@ -619,16 +603,13 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
     for (const char *col : {"姓名", "诚信等级", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
                             "邮箱1", "邮箱2", "备注"})
         lockable_ << box(QString::fromUtf8(col));
-    lockable_ << trust << photo_b;
+    lockable_ << trust << findChild<QPushButton *>(QStringLiteral("按钮_添加照片"));
     resize(725, height());
 
-    if (adding_) {
-        edit_b->hide();
+    if (adding_)
         start_new();
-    } else {
-        new_b->hide();
+    else
         start_edit();
-    }
 }
 
 AgentEditorWindow::~AgentEditorWindow() = default;
@@ -697,50 +678,6 @@ bool AgentEditorWindow::save()
     if (on_changed)
         on_changed();
     return true;
-}
-
-// --- registration ---
-
-void register_people_windows()
-{
-    WindowOpeners::add(kAuthorDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new AuthorDirectoryWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::作者管理);
-    WindowOpeners::add(kAuthorEditor, [](QWidget *parent, const QVariantMap &args) {
-        const bool registration = args.value(QStringLiteral("模式")).toString() == QStringLiteral("新稿登记");
-        auto *w = new AuthorEditorWindow(args.value(QStringLiteral("新增"), true).toBool(),
-                                         args.value(QStringLiteral("编号")).toString(), registration,
-                                         registration ? app_state().author_prefill_name : QString(), parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    });
-    WindowOpeners::add(kPicker, [](QWidget *parent, const QVariantMap &args) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        QString name = args.value(QStringLiteral("姓名")).toString();
-        if (name.isEmpty() && parent) {
-            if (auto *e = parent->findChild<QLineEdit *>(QStringLiteral("编辑框_作者")))
-                name = e->text();
-        }
-        AuthorPickerWindow w(name, parent, parent);
-        w.exec();
-    });
-    WindowOpeners::add(kAgentDirectory, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new AgentDirectoryWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::代理管理);
-    WindowOpeners::add(kAgentEditor, [](QWidget *parent, const QVariantMap &args) {
-        AgentEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(), args.value(QStringLiteral("编号")).toString(),
-                            parent);
-        w.exec();
-    });
 }
 
 } // namespace manudesk

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
 
@@ -97,16 +98,13 @@ CertificateAddDialog::CertificateAddDialog(const QString &proposed_number, QWidg
     number_ = new QLineEdit(proposed_number, this);
     number_->setObjectName(QStringLiteral("编辑框_新模板编号"));
     number_->setReadOnly(true);
-    name_ = new QLineEdit(this);
-    name_->setObjectName(QStringLiteral("编辑框_新模板名称"));
+    name_ = make_edit(QStringLiteral("编辑框_新模板名称"), this);
     auto *l1 = new QLabel(QStringLiteral("新模板编号"), this);
     l1->setObjectName(QStringLiteral("标签1"));
     auto *l2 = new QLabel(QStringLiteral("新模板名称"), this);
     l2->setObjectName(QStringLiteral("标签2"));
-    auto *ok = new QPushButton(QStringLiteral("确定并保存"), this);
-    ok->setObjectName(QStringLiteral("按钮_确定并保存"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("按钮_取消"));
+    auto *ok = make_button(QStringLiteral("按钮_确定并保存"), QStringLiteral("确定并保存"), this);
+    auto *cancel = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
     grid->addWidget(l1, 0, 0);
     grid->addWidget(number_, 0, 1, 1, 2);
     grid->addWidget(l2, 1, 0);
@@ -139,10 +137,8 @@ CertificateRenameDialog::CertificateRenameDialog(CertificateStore &store, const 
     auto *grid = new QGridLayout(this);
     auto *l1 = new QLabel(QStringLiteral("当前名称"), this);
     l1->setObjectName(QStringLiteral("标签1"));
-    name_ = new QLineEdit(this);
-    name_->setObjectName(QStringLiteral("编辑框_当前名称"));
-    auto *ok = new QPushButton(QStringLiteral("确定修改"), this);
-    ok->setObjectName(QStringLiteral("按钮_确定修改"));
+    name_ = make_edit(QStringLiteral("编辑框_当前名称"), this);
+    auto *ok = make_button(QStringLiteral("按钮_确定修改"), QStringLiteral("确定修改"), this);
     grid->addWidget(l1, 0, 0);
     grid->addWidget(name_, 0, 1);
     grid->addWidget(ok, 1, 1);
@@ -199,8 +195,7 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     auto *ah = new QHBoxLayout;
     auto *l50 = new QLabel(QStringLiteral("待打印文章列表"), alist);
     l50->setObjectName(QStringLiteral("标签50"));
-    toggle_ = new QPushButton(QStringLiteral("全选"), alist);
-    toggle_->setObjectName(QStringLiteral("按钮_全选控制"));
+    toggle_ = make_button(QStringLiteral("按钮_全选控制"), QStringLiteral("全选"), alist);
     ah->addWidget(l50);
     ah->addStretch();
     ah->addWidget(toggle_);
@@ -301,16 +296,11 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     auto *top = new QGroupBox(this);
     top->setObjectName(QStringLiteral("分组框_右上"));
     auto *tg = new QGridLayout(top);
-    body_ = new QLineEdit(top);
-    body_->setObjectName(QStringLiteral("编辑框_RTF模板"));
-    auto *pick_body = new QPushButton(QStringLiteral("选择RTF"), top);
-    pick_body->setObjectName(QStringLiteral("按钮_选择模板"));
-    auto *edit_body = new QPushButton(QStringLiteral("编辑RTF"), top);
-    edit_body->setObjectName(QStringLiteral("按钮_编辑RTF模板"));
-    auto *preview_b = new QPushButton(QStringLiteral("预览效果"), top);
-    preview_b->setObjectName(QStringLiteral("按钮_预览效果"));
-    auto *batch_b = new QPushButton(QStringLiteral("批量打印"), top);
-    batch_b->setObjectName(QStringLiteral("按钮_批量打印"));
+    body_ = make_edit(QStringLiteral("编辑框_RTF模板"), top);
+    auto *pick_body = make_button(QStringLiteral("按钮_选择模板"), QStringLiteral("选择RTF"), top);
+    auto *edit_body = make_button(QStringLiteral("按钮_编辑RTF模板"), QStringLiteral("编辑RTF"), top);
+    auto *preview_b = make_button(QStringLiteral("按钮_预览效果"), QStringLiteral("预览效果"), top);
+    auto *batch_b = make_button(QStringLiteral("按钮_批量打印"), QStringLiteral("批量打印"), top);
     auto *l14 = new QLabel(QStringLiteral("RTF模板"), top);
     l14->setObjectName(QStringLiteral("标签14"));
     tg->addWidget(l14, 0, 0);
@@ -319,8 +309,7 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     for (QPushButton *b : {pick_body, edit_body, preview_b, batch_b})
         band->addWidget(b);
     tg->addLayout(band, 0, 4);
-    picture_ = new QLineEdit(top);
-    picture_->setObjectName(QStringLiteral("编辑框_证书图片"));
+    picture_ = make_edit(QStringLiteral("编辑框_证书图片"), top);
     auto *pick_picture = tool(QStringLiteral("超级按钮_选择证书背景图"), QStringLiteral("选择要作为背景参考图的图片"),
                               QStringLiteral("..."), top);
     auto *l43 = new QLabel(QStringLiteral("证书参考背景图"), top);
@@ -328,8 +317,7 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     tg->addWidget(l43, 1, 0);
     tg->addWidget(picture_, 1, 1, 1, 3);
     tg->addWidget(pick_picture, 1, 4, Qt::AlignLeft);
-    seal_ = new QLineEdit(top);
-    seal_->setObjectName(QStringLiteral("编辑框_印章路径"));
+    seal_ = make_edit(QStringLiteral("编辑框_印章路径"), top);
     seal_diameter_ = number_box(QStringLiteral("编辑框_印章直径"), QStringLiteral("40"), top);
     seal_left_ = number_box(QStringLiteral("编辑框_印章左起位"), QStringLiteral("120"), top);
     seal_top_ = number_box(QStringLiteral("编辑框_印章上起位"), QStringLiteral("120"), top);

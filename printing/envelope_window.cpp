@@ -1,6 +1,7 @@
 #include "printing/envelope_window.h"
 
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,21 +37,16 @@ EnvelopeWindow::EnvelopeWindow(QWidget *author_window, QWidget *parent)
     sizes_->addItems(envelope_size_items());
     sizes_->setEditable(true);
     sizes_->setEditText(envelope_texts::kDefaultSize);
-    signature_ = new QLineEdit(this);
-    signature_->setObjectName(QStringLiteral("编辑框_信封落款"));
-    postcode_ = new QLineEdit(this);
-    postcode_->setObjectName(QStringLiteral("编辑框_寄信邮编"));
+    signature_ = make_edit(QStringLiteral("编辑框_信封落款"), this);
+    postcode_ = make_edit(QStringLiteral("编辑框_寄信邮编"), this);
     form->addRow(QStringLiteral("信封规格"), sizes_);
     form->addRow(QStringLiteral("信封落款"), signature_);
     form->addRow(QStringLiteral("寄信地邮编"), postcode_);
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
-    auto *save_b = new QPushButton(QStringLiteral("保存落款"), this);
-    save_b->setObjectName(QStringLiteral("按钮_保存落款"));
-    auto *print_b = new QPushButton(QStringLiteral("确定打印"), this);
-    print_b->setObjectName(QStringLiteral("按钮_确定打印"));
-    auto *cancel_b = new QPushButton(QStringLiteral("取消打印"), this);
-    cancel_b->setObjectName(QStringLiteral("按钮_取消打印"));
+    auto *save_b = make_button(QStringLiteral("按钮_保存落款"), QStringLiteral("保存落款"), this);
+    auto *print_b = make_button(QStringLiteral("按钮_确定打印"), QStringLiteral("确定打印"), this);
+    auto *cancel_b = make_button(QStringLiteral("按钮_取消打印"), QStringLiteral("取消打印"), this);
     buttons->addWidget(save_b);
     buttons->addStretch();
     buttons->addWidget(print_b);

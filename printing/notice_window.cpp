@@ -44,8 +44,7 @@ const QString kInstructions = QStringLiteral(
 
 QLineEdit *NoticeWindow::edit(const QString &name)
 {
-    auto *e = new QLineEdit(this);
-    e->setObjectName(name);
+    auto *e = make_edit(name, this);
     return e;
 }
 
@@ -66,10 +65,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     issue_ = edit(QStringLiteral("编辑框_拟排刊期"));
     sign_name_ = edit(QStringLiteral("编辑框_落款名称"));
     sign_date_ = edit(QStringLiteral("编辑框_落款时间"));
-    auto *date = new QDateEdit(QDate::currentDate(), this);
-    date->setObjectName(QStringLiteral("日期框_落款时间"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *date = new_date_picker(QStringLiteral("日期框_落款时间"), this);
     const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("文章编号"), number_}, {QStringLiteral("作者姓名"), author_},
                                                      {QStringLiteral("文章标题"), title_},  {QStringLiteral("拟排刊期"), issue_},
                                                      {QStringLiteral("落款名称"), sign_name_}, {QStringLiteral("落款时间"), sign_date_}};
@@ -106,8 +102,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     color_button_->setObjectName(QStringLiteral("颜色选择器_标题颜色"));
     set_title_color(Qt::red);
     title_picture_ = edit(QStringLiteral("编辑框_标题图片"));
-    auto *pick_title = new QPushButton(QStringLiteral("选择"), title_group);
-    pick_title->setObjectName(QStringLiteral("按钮_选择标题图片"));
+    auto *pick_title = make_button(QStringLiteral("按钮_选择标题图片"), QStringLiteral("选择"), title_group);
     tg->addWidget(text_title_, 0, 0);
     tg->addWidget(top_title_, 0, 1, 1, 5);
     tg->addWidget(new QLabel(QStringLiteral("标题字体"), title_group), 1, 0);
@@ -123,17 +118,14 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
 
     auto *tpl = new QGridLayout;
     body_ = edit(QStringLiteral("编辑框_调用模板"));
-    auto *pick_body = new QPushButton(QStringLiteral("选择"), left);
-    pick_body->setObjectName(QStringLiteral("按钮_选择模板"));
-    auto *edit_body = new QPushButton(QStringLiteral("修改"), left);
-    edit_body->setObjectName(QStringLiteral("按钮_修改模板"));
+    auto *pick_body = make_button(QStringLiteral("按钮_选择模板"), QStringLiteral("选择"), left);
+    auto *edit_body = make_button(QStringLiteral("按钮_修改模板"), QStringLiteral("修改"), left);
     tpl->addWidget(new QLabel(QStringLiteral("调用模板"), left), 0, 0);
     tpl->addWidget(body_, 0, 1, 1, 3);
     tpl->addWidget(pick_body, 0, 4);
     tpl->addWidget(edit_body, 0, 5);
     seal_ = edit(QStringLiteral("编辑框_图章路径"));
-    auto *pick_seal = new QPushButton(QStringLiteral("选择"), left);
-    pick_seal->setObjectName(QStringLiteral("按钮_选择印章"));
+    auto *pick_seal = make_button(QStringLiteral("按钮_选择印章"), QStringLiteral("选择"), left);
     tpl->addWidget(new QLabel(QStringLiteral("加盖印章"), left), 1, 0);
     tpl->addWidget(seal_, 1, 1, 1, 4);
     tpl->addWidget(pick_seal, 1, 5);
@@ -161,10 +153,8 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     auto *cmds = new QGroupBox(left);
     cmds->setObjectName(QStringLiteral("分组框3"));
     auto *cl = new QHBoxLayout(cmds);
-    auto *preview_b = new QPushButton(QStringLiteral("预览效果"), cmds);
-    preview_b->setObjectName(QStringLiteral("按钮_预览效果"));
-    auto *print_b = new QPushButton(QStringLiteral("打印用稿"), cmds);
-    print_b->setObjectName(QStringLiteral("按钮_打印用稿"));
+    auto *preview_b = make_button(QStringLiteral("按钮_预览效果"), QStringLiteral("预览效果"), cmds);
+    auto *print_b = make_button(QStringLiteral("按钮_打印用稿"), QStringLiteral("打印用稿"), cmds);
     cl->addWidget(preview_b);
     cl->addWidget(print_b);
     ll->addWidget(cmds);
@@ -178,6 +168,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     rl->addWidget(view_);
     outer->addWidget(right, 3);
 
+    // Every date the picker takes, also one set by the program, is the signature's.
     connect(date, &QDateEdit::dateChanged, this, [this](const QDate &d) { sign_date_->setText(chinese_date_text(d)); });
     connect(color_button_, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(color_, this);

@@ -45,13 +45,6 @@ QGroupBox *group(const QString &title, const QString &name, QWidget *parent)
     return g;
 }
 
-QPushButton *button(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 QWidget *WaybillNumberBoxes::make_group(const QString &item, QWidget *parent)
@@ -106,18 +99,15 @@ WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidge
     setWindowTitle(waybill_texts::kEditorTitle);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QGridLayout;
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("编辑框_编号"));
+    number_ = make_edit(QStringLiteral("编辑框_编号"), this);
     number_->setReadOnly(true);
-    name_ = new QLineEdit(this);
-    name_->setObjectName(QStringLiteral("编辑框_快递单名称"));
+    name_ = make_edit(QStringLiteral("编辑框_快递单名称"), this);
     order_ = new QLineEdit(QStringLiteral("0"), this);
     order_->setObjectName(QStringLiteral("编辑框_序号"));
     order_->setValidator(new QIntValidator(0, 999999, order_));
-    picture_ = new QLineEdit(this);
-    picture_->setObjectName(QStringLiteral("编辑框_快递单样图"));
+    picture_ = make_edit(QStringLiteral("编辑框_快递单样图"), this);
     picture_->setReadOnly(true);
-    auto *pick = button(QStringLiteral("按钮_选择样图"), QStringLiteral("选择"), this);
+    auto *pick = make_button(QStringLiteral("按钮_选择样图"), QStringLiteral("选择"), this);
     form->addWidget(new QLabel(QStringLiteral("编号"), this), 0, 0);
     form->addWidget(number_, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("快递单名称"), this), 0, 2);
@@ -147,8 +137,8 @@ WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidge
     layout->addWidget(positions);
 
     auto *buttons = new QHBoxLayout;
-    new_button_ = button(QStringLiteral("按钮_新增模板"), QStringLiteral("新增模板"), this);
-    auto *save_button = button(QStringLiteral("按钮_保存"), QStringLiteral("保存快递单模板"), this);
+    new_button_ = make_button(QStringLiteral("按钮_新增模板"), QStringLiteral("新增模板"), this);
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存快递单模板"), this);
     buttons->addStretch();
     buttons->addWidget(new_button_);
     buttons->addWidget(save_button);
@@ -222,9 +212,9 @@ WaybillManagerWindow::WaybillManagerWindow(QWidget *parent) : QDialog(parent)
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("列表框1"));
     left->addWidget(list_);
-    auto *add_button = button(QStringLiteral("按钮_添加快递单"), QStringLiteral("添加"), this);
-    auto *modify_button = button(QStringLiteral("按钮_修改快递单"), QStringLiteral("修改"), this);
-    auto *delete_button = button(QStringLiteral("按钮_删除快递单"), QStringLiteral("删除"), this);
+    auto *add_button = make_button(QStringLiteral("按钮_添加快递单"), QStringLiteral("添加"), this);
+    auto *modify_button = make_button(QStringLiteral("按钮_修改快递单"), QStringLiteral("修改"), this);
+    auto *delete_button = make_button(QStringLiteral("按钮_删除快递单"), QStringLiteral("删除"), this);
     auto *row = new QHBoxLayout;
     row->addWidget(add_button);
     row->addWidget(modify_button);
@@ -428,8 +418,7 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
                             {"内件品名", "内件品名", 4, 0},     {"内件数量", "内件数量", 4, 2}};
     for (const Field &f : fields) {
         const QString box = QString::fromUtf8(f.box);
-        auto *edit = new QLineEdit(content);
-        edit->setObjectName(QStringLiteral("编辑框_") + box);
+        auto *edit = make_edit(QStringLiteral("编辑框_") + box, content);
         texts_.insert(box, edit);
         const int col = f.column < 0 ? 0 : f.column;
         cl->addWidget(new QLabel(QString::fromUtf8(f.label), content), f.row, col);
@@ -441,8 +430,7 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
 
     auto *bg = group(QString(), QStringLiteral("分组框_背景图"), right);
     auto *bl = new QHBoxLayout(bg);
-    background_ = new QLineEdit(bg);
-    background_->setObjectName(QStringLiteral("编辑框_快递单背景图"));
+    background_ = make_edit(QStringLiteral("编辑框_快递单背景图"), bg);
     background_->setReadOnly(true);
     auto *pick_bg = new QToolButton(bg);
     pick_bg->setObjectName(QStringLiteral("超级按钮_选择背景图"));
@@ -454,10 +442,10 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
 
     auto *cmds = group(QString(), QStringLiteral("分组框_打印按钮区"), right);
     auto *cml = new QHBoxLayout(cmds);
-    auto *preview_b = button(QStringLiteral("按钮_预览效果"), QStringLiteral("预览效果"), cmds);
-    auto *sender_b = button(QStringLiteral("按钮_保存寄刊信息"), QStringLiteral("保存寄件人信息"), cmds);
-    auto *layout_b = button(QStringLiteral("按钮_保存配置"), QStringLiteral("保存配置信息"), cmds);
-    auto *print_b = button(QStringLiteral("按钮_打印"), QStringLiteral("打印快递单"), cmds);
+    auto *preview_b = make_button(QStringLiteral("按钮_预览效果"), QStringLiteral("预览效果"), cmds);
+    auto *sender_b = make_button(QStringLiteral("按钮_保存寄刊信息"), QStringLiteral("保存寄件人信息"), cmds);
+    auto *layout_b = make_button(QStringLiteral("按钮_保存配置"), QStringLiteral("保存配置信息"), cmds);
+    auto *print_b = make_button(QStringLiteral("按钮_打印"), QStringLiteral("打印快递单"), cmds);
     for (QPushButton *b : {preview_b, sender_b, layout_b, print_b})
         cml->addWidget(b);
     rl->addWidget(cmds);

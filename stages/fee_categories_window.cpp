@@ -38,7 +38,7 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     panel_ = named(new QGroupBox(this), QStringLiteral("分组框_编辑面板"));
     auto *pl = new QGridLayout(panel_);
     auto add_box = [&](const QString &column, int row, int col) {
-        auto *e = named(new QLineEdit(panel_), QStringLiteral("编辑框_") + column);
+        auto *e = make_edit(QStringLiteral("编辑框_") + column, panel_);
         pl->addWidget(new QLabel(column, panel_), row, col * 3);
         pl->addWidget(e, row, col * 3 + 1);
         return e;
@@ -55,21 +55,21 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     unit_->setReadOnly(true);
     price_->setValidator(new TypedValidator(TypedKind::Amount, price_));
     sort_->setValidator(new TypedValidator(TypedKind::WholeNumber, sort_));
-    auto *target_combo = named(new QComboBox(panel_), QStringLiteral("组合框_对象类别"));
+    auto *target_combo = new RefillCombo(QStringLiteral("组合框_对象类别"), panel_);
     target_combo->addItems({QStringLiteral("客户"), QStringLiteral("写手")});
     target_combo->setCurrentIndex(-1);
-    connect(target_combo, &QComboBox::textActivated, target_, &QLineEdit::setText);
+    target_combo->set_buddy(target_);
     pl->addWidget(target_combo, 1, 2);
-    auto *unit_combo = named(new QComboBox(panel_), QStringLiteral("组合框_计价单位"));
+    auto *unit_combo = new RefillCombo(QStringLiteral("组合框_计价单位"), panel_);
     unit_combo->addItems({QStringLiteral("千字符"), QStringLiteral("版"), QStringLiteral("篇")});
     unit_combo->setCurrentIndex(-1);
-    connect(unit_combo, &QComboBox::textActivated, unit_, &QLineEdit::setText);
+    unit_combo->set_buddy(unit_);
     pl->addWidget(unit_combo, 2, 2);
 
-    new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));
-    modify_ = named(new QPushButton(QStringLiteral("修改"), this), QStringLiteral("按钮_修改"));
-    save_ = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
-    delete_ = named(new QPushButton(QStringLiteral("删除"), this), QStringLiteral("按钮_删除"));
+    new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {new_, modify_, save_, delete_})

@@ -44,9 +44,9 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
         form->addRow(QStringLiteral("文章编号："), number_label_);
         form->addRow(QStringLiteral("文章标题："), title_label_);
     }
-    writer_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写稿人"));
+    writer_ = make_edit(QStringLiteral("编辑框_代写稿人"), this);
     writer_->setReadOnly(true);
-    choose_ = named(new QPushButton(kChoose, this), QStringLiteral("按钮_选择代写人"));
+    choose_ = make_button(QStringLiteral("按钮_选择代写人"), kChoose, this);
     auto *writer_row = new QHBoxLayout;
     writer_row->addWidget(writer_, 1);
     writer_row->addWidget(choose_);
@@ -55,7 +55,7 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
     choice_group_ = named(new QGroupBox(this), QStringLiteral("分组框_选择代写人"));
     auto *cl = new QVBoxLayout(choice_group_);
     writers_ = named(new QListWidget(choice_group_), QStringLiteral("选择列表框_选择代写人"));
-    auto *confirm = named(new QPushButton(QStringLiteral("确定选择"), choice_group_), QStringLiteral("按钮_确定选择"));
+    auto *confirm = make_button(QStringLiteral("按钮_确定选择"), QStringLiteral("确定选择"), choice_group_);
     cl->addWidget(writers_);
     cl->addWidget(confirm);
     choice_group_->hide();
@@ -65,18 +65,17 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
                  date_box(this, batch ? QStringLiteral("编辑框_送写时间") : QStringLiteral("编辑框_代写开始时间"),
                           batch ? QStringLiteral("日期框_送写时间") : QStringLiteral("日期框_代写开始时间"), &start_));
     if (!batch) {
-        quantity_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计费数量"));
+        quantity_ = make_edit(QStringLiteral("编辑框_代写计费数量"), this);
         quantity_->setValidator(new TypedValidator(TypedKind::Amount, quantity_));
         form->addRow(QStringLiteral("计费数量"), quantity_);
     }
-    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
-    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
+    amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
     form->addRow(QStringLiteral("任务金额："), amount_);
-    description_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务说明"));
+    description_ = make_edit(QStringLiteral("编辑框_任务说明"), this);
     form->addRow(QStringLiteral("任务说明："), description_);
 
-    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
-    auto *cancel_button = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮_取消"));
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save_button);
@@ -142,8 +141,7 @@ void ArrangeDialog::update_amount()
 {
     if (!quantity_)
         return;
-    shown_amount_ = unit_price_ * money_from_box(quantity_->text(), shown_quantity_);
-    amount_->setText(money_text(shown_amount_));
+    amount_->set_amount(unit_price_ * money_from_box(quantity_->text(), shown_quantity_));
 }
 
 void ArrangeDialog::save()
@@ -173,7 +171,7 @@ void ArrangeDialog::save()
     a.writer_entry = writer_->text();
     a.start = typed_date(start_);
     a.description = description_->text();
-    a.amount = money_from_box(amount_->text(), shown_amount_);
+    a.amount = amount_->amount();
     const QSqlDatabase db = SharedDatabase::db();
     if (batch_) {
         const StageResult r = arrange_articles(db, numbers_, a);
@@ -212,8 +210,8 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
         form->addRow(QStringLiteral("文章编号："), named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
         author = named(new QLabel(this), QStringLiteral("标签_文章作者"));
         form->addRow(QStringLiteral("文章作者："), author);
-        title = named(new QLineEdit(this), QStringLiteral("编辑框_文章标题"));
-        writer = named(new QLineEdit(this), QStringLiteral("编辑框_代写稿人"));
+        title = make_edit(QStringLiteral("编辑框_文章标题"), this);
+        writer = make_edit(QStringLiteral("编辑框_代写稿人"), this);
         title->setReadOnly(true);
         writer->setReadOnly(true);
         form->addRow(QStringLiteral("文章标题："), title);
@@ -244,8 +242,8 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
     checks->addWidget(mark_finished_);
     form->addRow(checks);
 
-    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
-    auto *cancel_button = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮_取消"));
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save_button);
@@ -313,7 +311,7 @@ GhostInfoDialog::GhostInfoDialog(const QString &article_number, QWidget *parent)
     setWindowTitle(QStringLiteral("生成代写信息"));
     setObjectName(windowTitle());
     text_ = named(new QPlainTextEdit(this), QStringLiteral("编辑框1"));
-    auto *copy = named(new QPushButton(QStringLiteral("复制信息"), this), QStringLiteral("按钮1"));
+    auto *copy = make_button(QStringLiteral("按钮1"), QStringLiteral("复制信息"), this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text_, 1);
     layout->addWidget(copy, 0, Qt::AlignRight);

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace manudesk {
 
+class MoneyEdit;
+
 class ArrangeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,7 +39,6 @@ private:
     double unit_price_ = 0;
     // What the boxes were filled with, read back unrounded while unchanged.
     double shown_quantity_ = 0;
-    double shown_amount_ = 0;
     QString title_;
     QLabel *number_label_ = nullptr;
     QLabel *title_label_ = nullptr;
@@ -47,7 +48,7 @@ private:
     QListWidget *writers_ = nullptr;
     QLineEdit *start_ = nullptr;
     QLineEdit *quantity_ = nullptr;
-    QLineEdit *amount_ = nullptr;
+    MoneyEdit *amount_ = nullptr;
     QLineEdit *description_ = nullptr;
 };
 

@@ -140,7 +140,7 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
     QString error;
     bool ok = !rearrangement || drop_other_tasks(db, article_number, key.key, &error);
     ok = ok && update_arranged_article(db, article_number, a, &error);
-    ok = ok && settle_article_money(db, article_number, &error);
+    ok = ok && settle_article_money(db, article_number);
     if (!ok || !tx.commit(&error)) {
         tx.rollback();
         r.message = kArticleUpdateFailed;
@@ -162,8 +162,10 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
         // the single dialog: the earlier task would still count as owed.
         const bool rearranged = !start.writer_entry.isEmpty();
         if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error)) ||
-            !update_arranged_article(db, number, a, &error) || !settle_article_money(db, number, &error))
+            !update_arranged_article(db, number, a, &error))
             return Outcome::failure(error);
+        if (const Outcome settled = settle_article_money(db, number); !settled)
+            return settled;
         r.keys << key.key;
         return Outcome::success();
     });

@@ -143,7 +143,7 @@ void author_list(ListWindow &w)
 
 ListWindowConfig ghost_writing_list_config()
 {
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = kGhostWritingTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_代写管理");
     c.source = article_list_source();

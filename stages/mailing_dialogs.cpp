@@ -23,20 +23,6 @@ namespace manudesk {
 
 namespace {
 
-QLineEdit *named_edit(const QString &name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QPushButton *named_button(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 std::function<QStringList()> mailing_values(const QString &column)
 {
     return [column] { return distinct_column_values(SharedDatabase::db(), QStringLiteral("寄刊登记表"), column); };
@@ -46,29 +32,29 @@ std::function<QStringList()> mailing_values(const QString &column)
 void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QString &count_name,
                  const QString &suggestion_name, const QStringList *addresses)
 {
-    b.date = new DateField(QStringLiteral("编辑框_寄刊时间"), QStringLiteral("日期框_寄刊时间"), parent);
+    b.date = new DateBox(QStringLiteral("编辑框_寄刊时间"), QStringLiteral("日期框_寄刊时间"), parent);
     form->addRow(QStringLiteral("寄刊时间："), b.date);
-    b.sender = new PickField(QStringLiteral("编辑框_寄刊人"), QStringLiteral("组合框_寄刊人"), parent);
+    b.sender = new SuggestField(QStringLiteral("编辑框_寄刊人"), QStringLiteral("组合框_寄刊人"), parent);
     b.sender->combo()->set_source(mailing_values(QStringLiteral("寄刊人")));
     form->addRow(QStringLiteral("寄刊人："), b.sender);
-    b.courier = new PickField(QStringLiteral("编辑框_邮递单位"), QStringLiteral("组合框_邮递单位"), parent);
+    b.courier = new SuggestField(QStringLiteral("编辑框_邮递单位"), QStringLiteral("组合框_邮递单位"), parent);
     b.courier->combo()->set_source(mailing_values(QStringLiteral("邮递单位")));
     form->addRow(QStringLiteral("邮递单位："), b.courier);
-    b.waybill = named_edit(QStringLiteral("编辑框_邮件编号"), parent);
+    b.waybill = make_edit(QStringLiteral("编辑框_邮件编号"), parent);
     form->addRow(QStringLiteral("邮件编号："), b.waybill);
-    b.count = named_edit(count_name, parent);
+    b.count = make_edit(count_name, parent);
     b.count->setValidator(new TypedValidator(TypedKind::WholeNumber, b.count));
     form->addRow(QStringLiteral("寄刊数量："), b.count);
-    b.enclosed = named_edit(QStringLiteral("编辑框_附寄内容"), parent);
+    b.enclosed = make_edit(QStringLiteral("编辑框_附寄内容"), parent);
     form->addRow(QStringLiteral("附寄内容："), b.enclosed);
-    b.receiver = new PickField(QStringLiteral("编辑框_收件人"), QStringLiteral("组合框_收件人"), parent);
+    b.receiver = new SuggestField(QStringLiteral("编辑框_收件人"), QStringLiteral("组合框_收件人"), parent);
     b.receiver->combo()->set_source(mailing_values(QStringLiteral("收件人")));
     form->addRow(QStringLiteral("收件人："), b.receiver);
 
     auto *address_row = new QWidget(parent);
     auto *al = new QHBoxLayout(address_row);
     al->setContentsMargins(0, 0, 0, 0);
-    b.address = named_edit(QStringLiteral("编辑框_收件地址"), address_row);
+    b.address = make_edit(QStringLiteral("编辑框_收件地址"), address_row);
     b.address_pick = new RefillCombo(QStringLiteral("组合框_收件地址"), address_row);
     b.address_pick->set_buddy(b.address);
     b.address_pick->set_source(mailing_values(QStringLiteral("收件地址")));
@@ -81,9 +67,9 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
     al->addWidget(b.suggestions);
     form->addRow(QStringLiteral("收件地址："), address_row);
 
-    b.phone = named_edit(QStringLiteral("编辑框_收件电话"), parent);
+    b.phone = make_edit(QStringLiteral("编辑框_收件电话"), parent);
     form->addRow(QStringLiteral("收件电话："), b.phone);
-    b.remark = named_edit(QStringLiteral("编辑框_备注"), parent);
+    b.remark = make_edit(QStringLiteral("编辑框_备注"), parent);
     form->addRow(QStringLiteral("备注："), b.remark);
 }
 
@@ -130,10 +116,10 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("文章编号："), this));
-    head->addWidget(named_label(QStringLiteral("标签_文章编号"), article_, this));
+    head->addWidget(make_label(QStringLiteral("标签_文章编号"), article_, this));
     head->addSpacing(20);
     head->addWidget(new QLabel(QStringLiteral("文章标题："), this));
-    head->addWidget(named_label(QStringLiteral("标签_文章标题"), receiver_.title, this), 1);
+    head->addWidget(make_label(QStringLiteral("标签_文章标题"), receiver_.title, this), 1);
     layout->addLayout(head);
     layout->addWidget(new QLabel(QStringLiteral("修改既有记录，在下表选中，点“修改”！添加新记录，点“新增”"), this));
 
@@ -152,24 +138,24 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     grid_->setModel(model_);
     keep_key_columns_readable(grid_);
     left->addWidget(grid_, 1);
-    count_label_ = named_label(QStringLiteral("标签_记录数量"), QString(), this);
+    count_label_ = make_label(QStringLiteral("标签_记录数量"), QString(), this);
     left->addWidget(count_label_);
     body->addLayout(left, 3);
 
     auto *right = new QVBoxLayout;
     auto *form = new QFormLayout;
-    number_ = named_edit(QStringLiteral("编辑框_寄刊编号"), this);
+    number_ = make_edit(QStringLiteral("编辑框_寄刊编号"), this);
     number_->setReadOnly(true);
     form->addRow(QStringLiteral("寄刊编号："), number_);
     build_boxes(this, form, boxes_, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("组合框1"), &addresses_);
     right->addLayout(form);
     right->addWidget(new QLabel(QStringLiteral("温馨提示：请点“新增”后再填写相关信息！"), this));
     auto *buttons = new QHBoxLayout;
-    new_ = named_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
-    modify_ = named_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
-    save_ = named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    undo_ = named_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), this);
-    delete_ = named_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    undo_ = make_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), this);
+    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
     for (QPushButton *b : {new_, modify_, save_, undo_, delete_})
         buttons->addWidget(b);
     right->addLayout(buttons);
@@ -396,7 +382,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     layout->addLayout(form);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    QPushButton *save = named_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     row->addWidget(save);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, &BatchMailingDialog::save);

@@ -15,9 +15,9 @@ class QTableView;
 
 namespace manudesk {
 
-class DateField;
+class DateBox;
 class ListModel;
-class PickField;
+class SuggestField;
 class RefillCombo;
 
 namespace mailing_dialog_titles {
@@ -27,13 +27,13 @@ inline const QString kBatch = QStringLiteral("批量寄刊");
 
 // The boxes both dialogs share.
 struct MailingBoxes {
-    DateField *date = nullptr;
-    PickField *sender = nullptr;
-    PickField *courier = nullptr;
+    DateBox *date = nullptr;
+    SuggestField *sender = nullptr;
+    SuggestField *courier = nullptr;
     QLineEdit *waybill = nullptr;
     QLineEdit *count = nullptr;
     QLineEdit *enclosed = nullptr;
-    PickField *receiver = nullptr;
+    SuggestField *receiver = nullptr;
     QLineEdit *address = nullptr;
     RefillCombo *address_pick = nullptr;
     QComboBox *suggestions = nullptr;

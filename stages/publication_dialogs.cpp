@@ -43,11 +43,11 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
             author = q.value(0).toString();
             title = q.value(1).toString();
         }
-        form->addRow(QStringLiteral("文章编号："), named_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
-        form->addRow(QStringLiteral("文章作者："), named_label(QStringLiteral("标签_文章作者"), author, this));
-        form->addRow(QStringLiteral("文章标题："), named_label(QStringLiteral("标签_文章标题"), title, this));
+        form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
+        form->addRow(QStringLiteral("文章作者："), make_label(QStringLiteral("标签_文章作者"), author, this));
+        form->addRow(QStringLiteral("文章标题："), make_label(QStringLiteral("标签_文章标题"), title, this));
     }
-    date_ = new DateField(QStringLiteral("编辑框_出刊时间"), QStringLiteral("日期框_出刊时间"), this);
+    date_ = new DateBox(QStringLiteral("编辑框_出刊时间"), QStringLiteral("日期框_出刊时间"), this);
     date_->set_text(today_text());
     form->addRow(QStringLiteral("出刊时间："), date_);
     count_ = new QLineEdit(QStringLiteral("1"), this);
@@ -56,8 +56,7 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
     form->addRow(QStringLiteral("样刊数量："), count_);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("按钮_保存"));
+    auto *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     row->addWidget(save);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, &PublicationDialog::save);

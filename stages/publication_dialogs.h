@@ -8,7 +8,7 @@ class QLineEdit;
 
 namespace manudesk {
 
-class DateField;
+class DateBox;
 
 namespace publication_dialog_titles {
 inline const QString kSingle = QStringLiteral("出刊登记");
@@ -27,7 +27,7 @@ private:
     bool batch_ = false;
     bool ready_ = false;
     QStringList numbers_;
-    DateField *date_ = nullptr;
+    DateBox *date_ = nullptr;
     QLineEdit *count_ = nullptr;
 };
 

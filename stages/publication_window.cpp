@@ -71,7 +71,7 @@ ListWindowConfig publication_list_config()
 {
     using namespace stage_list;
     using namespace publication_list_texts;
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.sort_change_requeries = true;
     c.tag = kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_出刊管理");

@@ -46,8 +46,8 @@ Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnVal
     }
     if (const Outcome updated = update_article_row(db, number, sets); !updated)
         return updated;
-    if ((fee || settle_always) && !settle_article_money(db, number, &error))
-        return Outcome::failure(error);
+    if (fee || settle_always)
+        return settle_article_money(db, number);
     return Outcome::success();
 }
 

@@ -23,20 +23,6 @@ namespace manudesk {
 
 namespace {
 
-QLineEdit *named_edit(const QString &name, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QPushButton *save_button(QWidget *parent)
-{
-    auto *b = new QPushButton(QStringLiteral("保存"), parent);
-    b->setObjectName(QStringLiteral("按钮_保存"));
-    return b;
-}
-
 QWidget *with_unit(QWidget *box, QWidget *parent)
 {
     auto *w = new QWidget(parent);
@@ -69,17 +55,17 @@ ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWi
 void ReviewStageDialog::add_article_labels(QFormLayout *form)
 {
     const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
-    form->addRow(QStringLiteral("文章编号："), named_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
-    form->addRow(QStringLiteral("作者姓名："),
-                 named_label(QStringLiteral("标签_作者姓名"),
-                             a.found ? a.author : app_state().current_article_author, this));
-    form->addRow(QStringLiteral("文章标题："), named_label(QStringLiteral("标签_文章标题"), a.title, this));
-    form->addRow(QStringLiteral("推荐人："), named_label(QStringLiteral("标签_推荐人"), a.referrer, this));
+    form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
+    form->addRow(
+        QStringLiteral("作者姓名："),
+        make_label(QStringLiteral("标签_作者姓名"), a.found ? a.author : app_state().current_article_author, this));
+    form->addRow(QStringLiteral("文章标题："), make_label(QStringLiteral("标签_文章标题"), a.title, this));
+    form->addRow(QStringLiteral("推荐人："), make_label(QStringLiteral("标签_推荐人"), a.referrer, this));
 }
 
 QLineEdit *ReviewStageDialog::make_fee_box()
 {
-    QLineEdit *fee = named_edit(QStringLiteral("编辑框_应交版面费"), this);
+    QLineEdit *fee = make_edit(QStringLiteral("编辑框_应交版面费"), this);
     fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
     return fee;
 }
@@ -107,18 +93,18 @@ SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidg
     journal_->setEditText(a.journal);
     form->addRow(batch ? QStringLiteral("拟发刊物：") : QStringLiteral("发表刊物："), journal_);
 
-    contact_ = new PickField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
+    contact_ = new SuggestField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
     contact_->combo()->set_source(contact_values);
     form->addRow(QStringLiteral("期刊联系人："), contact_);
 
-    date_ = new DateField(QStringLiteral("编辑框_送审时间"), QStringLiteral("日期框_送审时间"), this);
+    date_ = new DateBox(QStringLiteral("编辑框_送审时间"), QStringLiteral("日期框_送审时间"), this);
     form->addRow(QStringLiteral("送审时间："), date_);
 
     if (batch) {
-        reviewer_ = named_edit(QStringLiteral("编辑框_审稿人"), this);
+        reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
         form->addRow(QStringLiteral("审稿人："), reviewer_);
     } else {
-        reviewer_pick_ = new PickField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
+        reviewer_pick_ = new SuggestField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
         reviewer_pick_->combo()->set_source([] {
             return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("审稿人"));
         });
@@ -139,12 +125,12 @@ SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidg
         contact_->edit()->setText(a.contact);
         reviewer_->setText(a.reviewer);
         date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
-        layout->addWidget(named_label(QStringLiteral("标签9"),
-                                      QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
+        layout->addWidget(make_label(QStringLiteral("标签9"),
+                                     QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
     }
     auto *row = new QHBoxLayout;
     row->addStretch();
-    QPushButton *save = save_button(this);
+    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     row->addWidget(save);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, &SubmissionDialog::save);
@@ -199,22 +185,22 @@ ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidg
     if (!batch)
         add_article_labels(form);
 
-    submitted_ = named_edit(QStringLiteral("编辑框_送审时间"), this);
+    submitted_ = make_edit(QStringLiteral("编辑框_送审时间"), this);
     submitted_->setReadOnly(true);
     submitted_->setText(a.submitted);
     form->addRow(QStringLiteral("送审时间："), submitted_);
-    reviewer_ = named_edit(QStringLiteral("编辑框_审稿人"), this);
+    reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
     reviewer_->setReadOnly(true);
     reviewer_->setText(a.reviewer);
     form->addRow(QStringLiteral("审稿人："), reviewer_);
-    date_ = new DateField(QStringLiteral("编辑框_审结时间"), QStringLiteral("日期框_审结时间"), this);
+    date_ = new DateBox(QStringLiteral("编辑框_审结时间"), QStringLiteral("日期框_审结时间"), this);
     date_->set_text(today_text());
     form->addRow(QStringLiteral("审结时间："), date_);
 
     auto *result_row = new QWidget(this);
     auto *rl = new QHBoxLayout(result_row);
     rl->setContentsMargins(0, 0, 0, 0);
-    result_ = named_edit(QStringLiteral("编辑框_审稿结果"), result_row);
+    result_ = make_edit(QStringLiteral("编辑框_审稿结果"), result_row);
     result_->setReadOnly(true);
     result_->setText(a.result);
     result_pick_ = new QComboBox(result_row);
@@ -234,12 +220,13 @@ ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidg
     fee_->setText(money_text(reference_fee_));
     form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
 
-    layout->addWidget(batch ? named_label(QStringLiteral("标签10"),
-                                          QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this)
-                            : new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
+    layout->addWidget(batch
+                          ? make_label(QStringLiteral("标签10"),
+                                       QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this)
+                          : new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
     auto *row = new QHBoxLayout;
     row->addStretch();
-    QPushButton *save = save_button(this);
+    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     row->addWidget(save);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, &ConclusionDialog::save);
@@ -292,7 +279,7 @@ ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
     journal_->setEditText(a.journal);
-    contact_ = new PickField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
+    contact_ = new SuggestField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
     contact_->edit()->setText(a.contact);
     if (batch) {
         // The batch stores neither: shown for reference only.
@@ -304,8 +291,8 @@ ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *
     }
     form->addRow(QStringLiteral("发表刊物："), journal_);
     form->addRow(QStringLiteral("期刊联系人："), contact_);
-    issue_ = named_edit(QStringLiteral("编辑框_安排刊期"), this);
-    pages_ = named_edit(QStringLiteral("编辑框_安排页码"), this);
+    issue_ = make_edit(QStringLiteral("编辑框_安排刊期"), this);
+    pages_ = make_edit(QStringLiteral("编辑框_安排页码"), this);
     if (batch) {
         issue_->setText(a.issue);
         pages_->setText(a.pages);
@@ -316,11 +303,11 @@ ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *
     fee_->setText(money_text(reference_fee_));
     form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
     if (batch)
-        layout->addWidget(named_label(QStringLiteral("标签10"),
-                                      QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
+        layout->addWidget(make_label(QStringLiteral("标签10"),
+                                     QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
     auto *row = new QHBoxLayout;
     row->addStretch();
-    QPushButton *save = save_button(this);
+    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     row->addWidget(save);
     layout->addLayout(row);
     connect(save, &QPushButton::clicked, this, &ScheduleDialog::save);

@@ -16,8 +16,8 @@ class QPushButton;
 
 namespace manudesk {
 
-class DateField;
-class PickField;
+class DateBox;
+class SuggestField;
 class RefillCombo;
 
 namespace review_dialog_titles {
@@ -59,9 +59,9 @@ public:
 
 private:
     RefillCombo *journal_ = nullptr;
-    PickField *contact_ = nullptr;
-    DateField *date_ = nullptr;
-    PickField *reviewer_pick_ = nullptr;
+    SuggestField *contact_ = nullptr;
+    DateBox *date_ = nullptr;
+    SuggestField *reviewer_pick_ = nullptr;
     QLineEdit *reviewer_ = nullptr;
     QLineEdit *fee_ = nullptr;
     QPlainTextEdit *result_ = nullptr;
@@ -77,7 +77,7 @@ public:
 private:
     QLineEdit *submitted_ = nullptr;
     QLineEdit *reviewer_ = nullptr;
-    DateField *date_ = nullptr;
+    DateBox *date_ = nullptr;
     QLineEdit *result_ = nullptr;
     QComboBox *result_pick_ = nullptr;
     QPlainTextEdit *opinion_ = nullptr;
@@ -92,7 +92,7 @@ public:
 
 private:
     RefillCombo *journal_ = nullptr;
-    PickField *contact_ = nullptr;
+    SuggestField *contact_ = nullptr;
     QLineEdit *issue_ = nullptr;
     QLineEdit *pages_ = nullptr;
     QLineEdit *fee_ = nullptr;

@@ -5,12 +5,6 @@
 #include "core/schema.h"
 #include "core/typed_values.h"
 
-#include <QDateEdit>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QAbstractItemView>
-#include <QLineEdit>
-
 namespace manudesk {
 
 QString dialog_date_text(const QVariant &stored)
@@ -27,49 +21,6 @@ QDateTime parse_dialog_date(const QString &text)
 QString today_text()
 {
     return format_date_text(QDateTime::currentDateTime(), true);
-}
-
-RefillCombo::RefillCombo(const QString &name, QWidget *parent)
-    : QComboBox(parent)
-{
-    setObjectName(name);
-    connect(this, &QComboBox::textActivated, this, [this](const QString &text) {
-        if (buddy_)
-            buddy_->setText(text);
-    });
-}
-
-void RefillCombo::set_buddy(QLineEdit *edit)
-{
-    buddy_ = edit;
-}
-
-void RefillCombo::showPopup()
-{
-    if (source_) {
-        // An editable combo's text is a value of its own: keep it.
-        const QString typed = currentText();
-        clear();
-        addItems(source_());
-        if (isEditable())
-            setEditText(typed);
-    }
-    QComboBox::showPopup();
-}
-
-PickField::PickField(const QString &edit_name, const QString &combo_name, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    edit_ = new QLineEdit(this);
-    edit_->setObjectName(edit_name);
-    combo_ = new RefillCombo(combo_name, this);
-    combo_->set_buddy(edit_);
-    narrow_drop_down(combo_);
-    combo_->view()->setMinimumWidth(200);
-    layout->addWidget(edit_, 1);
-    layout->addWidget(combo_);
 }
 
 QStringList distinct_column_values(const QSqlDatabase &db, const QString &table, const QString &column)
@@ -98,13 +49,6 @@ QStringList journal_names(const QSqlDatabase &db)
     while (q.next())
         out << q.value(0).toString();
     return out;
-}
-
-QLabel *named_label(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 } // namespace manudesk

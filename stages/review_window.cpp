@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
@@ -163,7 +164,7 @@ void disable_unregistered(ListWindow &w, const QList<QPair<QString, QString>> &b
 ListWindowConfig review_list_config()
 {
     using namespace stage_list;
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = review_list_texts::kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_审稿管理");
     c.source = article_list_source();
@@ -261,8 +262,7 @@ CheckInfoWindow::CheckInfoWindow(const QString &article_number, QWidget *parent)
     text_->setObjectName(QStringLiteral("编辑框1"));
     layout->addWidget(text_);
     auto *row = new QHBoxLayout;
-    auto *copy = new QPushButton(QStringLiteral("复制信息"), this);
-    copy->setObjectName(QStringLiteral("按钮1"));
+    auto *copy = make_button(QStringLiteral("按钮1"), QStringLiteral("复制信息"), this);
     row->addStretch();
     row->addWidget(copy);
     layout->addLayout(row);

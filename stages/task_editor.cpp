@@ -80,7 +80,12 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
     }
     const RowWrite k =
         insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start, v.amount);
-    if (!k.ok || !settle_article_money(db, v.article_number, &error) || !tx.commit(&error)) {
+    Outcome settled;
+    if (k.ok) {
+        settled = settle_article_money(db, v.article_number);
+        error = settled.message;
+    }
+    if (!k.ok || !settled || !tx.commit(&error)) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + (k.ok ? error : k.message);
         return r;
@@ -129,9 +134,11 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
     }
     // A task moved to another manuscript changes the task sums of both.
     if (ok && (amount_changed || moved)) {
-        ok = settle_article_money(db, v.article_number, &error);
-        if (ok && moved && !loaded.article_number.isEmpty())
-            ok = settle_article_money(db, loaded.article_number, &error);
+        Outcome settled = settle_article_money(db, v.article_number);
+        if (settled && moved && !loaded.article_number.isEmpty())
+            settled = settle_article_money(db, loaded.article_number);
+        ok = settled.ok;
+        error = settled.message;
         r.settled = ok;
     }
     if (!ok || !tx.commit(&error)) {

@@ -39,23 +39,22 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
     name->setReadOnly(true);
     form->addRow(QStringLiteral("写手编号："), number);
     form->addRow(QStringLiteral("写手姓名："), name);
-    article_ = named(new QLineEdit(this), QStringLiteral("编辑框_文章编号"));
+    article_ = make_edit(QStringLiteral("编辑框_文章编号"), this);
     article_->setReadOnly(true);
-    auto *pick = named(new QPushButton(QStringLiteral("选择需代写的文稿"), this), QStringLiteral("按钮_选择需代写文章"));
+    auto *pick = make_button(QStringLiteral("按钮_选择需代写文章"), QStringLiteral("选择需代写的文稿"), this);
     auto *arow = new QHBoxLayout;
     arow->addWidget(article_, 1);
     arow->addWidget(pick);
     form->addRow(QStringLiteral("文章编号："), arow);
-    title_ = named(new QLineEdit(this), QStringLiteral("编辑框_文章标题"));
+    title_ = make_edit(QStringLiteral("编辑框_文章标题"), this);
     form->addRow(QStringLiteral("文章标题："), title_);
-    description_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务说明"));
+    description_ = make_edit(QStringLiteral("编辑框_任务说明"), this);
     form->addRow(QStringLiteral("任务说明："), description_);
     form->addRow(QStringLiteral("开始时间："),
                  date_box(this, QStringLiteral("编辑框_开始时间"), QStringLiteral("日期框_开始时间"), &start_));
-    amount_ = named(new QLineEdit(this), QStringLiteral("编辑框_任务金额"));
-    amount_->setValidator(new TypedValidator(TypedKind::Amount, amount_));
+    amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
     form->addRow(QStringLiteral("任务金额："), amount_);
-    auto *save_button = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(save_button, 0, Qt::AlignRight);
@@ -76,7 +75,7 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
         title_->setText(loaded_.title);
         description_->setText(loaded_.description);
         start_->setText(day_text(loaded_.start));
-        amount_->setText(money_text(loaded_.amount));
+        amount_->set_amount(loaded_.amount);
     }
     opened_ = true;
 }
@@ -121,7 +120,7 @@ void TaskEditor::save()
     v.title = title_->text();
     v.description = description_->text();
     v.start = typed_date(start_);
-    v.amount = modify_mode() ? money_from_box(amount_->text(), loaded_.amount) : money_from_text(amount_->text());
+    v.amount = amount_->amount();
     const QSqlDatabase db = SharedDatabase::db();
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);
@@ -146,13 +145,13 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     field_ = named(new QComboBox(search_box), QStringLiteral("组合框_查询字段"));
     field_->addItems(unmasked_columns(picker_search_fields()));
     field_->setCurrentText(QStringLiteral("作者姓名"));
-    word_ = named(new QLineEdit(search_box), QStringLiteral("编辑框_关键词"));
-    auto *by_word = named(new QPushButton(QStringLiteral("关键词查询"), search_box), QStringLiteral("按钮_关键词查询"));
+    word_ = make_edit(QStringLiteral("编辑框_关键词"), search_box);
+    auto *by_word = make_button(QStringLiteral("按钮_关键词查询"), QStringLiteral("关键词查询"), search_box);
     sort_field_ = named(new QComboBox(search_box), QStringLiteral("组合框_排序字段"));
     sort_field_->addItems(unmasked_columns(picker_sort_fields()));
     sort_dir_ = named(new QComboBox(search_box), QStringLiteral("组合框_排序方式"));
     sort_dir_->addItems({QStringLiteral("正序"), QStringLiteral("倒序")});
-    auto *refresh = named(new QPushButton(QStringLiteral("刷新"), search_box), QStringLiteral("按钮_刷新"));
+    auto *refresh = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), search_box);
     for (QWidget *w : std::initializer_list<QWidget *>{field_, word_, by_word, sort_field_, sort_dir_, refresh})
         sl->addWidget(w);
 
@@ -164,9 +163,9 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     pl->addWidget(date_box(period, QStringLiteral("编辑框_起始日期"), QStringLiteral("日期框_起始日期"), &start_, &start_pick_));
     pl->addWidget(new QLabel(QStringLiteral("至"), period));
     pl->addWidget(date_box(period, QStringLiteral("编辑框_终止日期"), QStringLiteral("日期框_终止日期"), &end_, &end_pick_));
-    auto *by_period = named(new QPushButton(QStringLiteral("时段查询"), period), QStringLiteral("按钮_时段查询"));
-    auto *by_both = named(new QPushButton(QStringLiteral("时段和关键词组合查询"), period),
-                          QStringLiteral("按钮_时段和关键词组合查询"));
+    auto *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), period);
+    auto *by_both =
+        make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
     pl->addWidget(by_period);
     pl->addWidget(by_both);
 
@@ -183,7 +182,7 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    auto *ok = named(new QPushButton(QStringLiteral("确定当前文稿由当前写手代写"), data), QStringLiteral("按钮_确定代写"));
+    auto *ok = make_button(QStringLiteral("按钮_确定代写"), QStringLiteral("确定当前文稿由当前写手代写"), data);
     dl->addWidget(tabs_);
     dl->addWidget(grid_, 1);
     dl->addWidget(ok, 0, Qt::AlignRight);

@@ -15,6 +15,7 @@ class QTableView;
 namespace manudesk {
 
 class ListModel;
+class MoneyEdit;
 
 inline const QString kTaskEditorTitle = QStringLiteral("添加修改代写任务");
 inline const QString kArticlePickerTitle = QStringLiteral("拟安排代写的文章");
@@ -42,7 +43,7 @@ private:
     QLineEdit *title_ = nullptr;
     QLineEdit *description_ = nullptr;
     QLineEdit *start_ = nullptr;
-    QLineEdit *amount_ = nullptr;
+    MoneyEdit *amount_ = nullptr;
 };
 
 class ArticlePicker : public QDialog {

@@ -190,10 +190,15 @@ Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
         query_scalar(db, QStringLiteral("SELECT [文章编号] FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number})
             .toString();
     QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, &error) ||
-        (!article.isEmpty() && !settle_article_money(db, article, &error))) {
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, &error)) {
         tx.rollback();
         return Outcome::failure(error);
+    }
+    if (!article.isEmpty()) {
+        if (const Outcome settled = settle_article_money(db, article); !settled) {
+            tx.rollback();
+            return settled;
+        }
     }
     if (!tx.commit(&error))
         return Outcome::failure(error);
@@ -204,12 +209,7 @@ Outcome settle_articles(const QSqlDatabase &db, const QStringList &article_numbe
 {
     QStringList once = article_numbers;
     once.removeDuplicates();
-    return run_batch(db, once, [&](const QString &n) {
-        QString error;
-        if (!settle_article_money(db, n, &error))
-            return Outcome::failure(error);
-        return Outcome::success();
-    });
+    return run_batch(db, once, [&](const QString &n) { return settle_article_money(db, n); });
 }
 
 } // namespace manudesk

@@ -35,10 +35,6 @@ int g_writer_list_index = 0;
 
 const QString kNoRight = QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
 } // namespace
 
 WritersWindow::WritersWindow(QWidget *parent)
@@ -53,9 +49,9 @@ WritersWindow::WritersWindow(QWidget *parent)
     field_ = named(new QComboBox(search), QStringLiteral("组合框_查询字段"));
     field_->addItems(writer_search_fields());
     field_->setCurrentText(QStringLiteral("写手姓名"));
-    word_ = named(new QLineEdit(search), QStringLiteral("编辑框_关键词"));
-    auto *find = button(search, QStringLiteral("按钮_查询"), QStringLiteral("查询"));
-    auto *refresh = button(search, QStringLiteral("按钮_刷新"), QStringLiteral("刷新"));
+    word_ = make_edit(QStringLiteral("编辑框_关键词"), search);
+    auto *find = make_button(QStringLiteral("按钮_查询"), QStringLiteral("查询"), search);
+    auto *refresh = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), search);
     show_tasks_ = named(new QCheckBox(QStringLiteral("载入代写稿记录"), search), QStringLiteral("选择框_显示代写记录"));
     sl->addWidget(field_);
     sl->addWidget(word_, 1);
@@ -68,9 +64,9 @@ WritersWindow::WritersWindow(QWidget *parent)
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     roster_ = named(new QListWidget(left), QStringLiteral("列表框_写手列表"));
-    auto *add_writer = button(left, QStringLiteral("按钮_添加写手"), QStringLiteral("添加写手"));
-    auto *edit_writer = button(left, QStringLiteral("按钮_修改写手"), QStringLiteral("修改写手"));
-    auto *del_writer = button(left, QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"));
+    auto *add_writer = make_button(QStringLiteral("按钮_添加写手"), QStringLiteral("添加写手"), left);
+    auto *edit_writer = make_button(QStringLiteral("按钮_修改写手"), QStringLiteral("修改写手"), left);
+    auto *del_writer = make_button(QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"), left);
     ll->addWidget(roster_, 1);
     auto *rb = new QHBoxLayout;
     rb->addWidget(add_writer);
@@ -84,7 +80,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     auto *dl = new QGridLayout(detail);
     const QStringList cols = writer_columns();
     for (int i = 0; i < cols.size(); ++i) {
-        auto *e = named(new QLineEdit(detail), QStringLiteral("编辑框_") + cols.at(i));
+        auto *e = make_edit(QStringLiteral("编辑框_") + cols.at(i), detail);
         e->setReadOnly(true);
         details_ << e;
         dl->addWidget(new QLabel(cols.at(i), detail), i / 4, (i % 4) * 2);
@@ -96,16 +92,16 @@ WritersWindow::WritersWindow(QWidget *parent)
     detail_field_ = named(new QComboBox(this), QStringLiteral("组合框_明细查询字段"));
     detail_field_->addItems(task_detail_fields());
     detail_field_->setCurrentText(QStringLiteral("结款状态"));
-    detail_word_ = named(new QLineEdit(this), QStringLiteral("编辑框_明细关键词"));
+    detail_word_ = make_edit(QStringLiteral("编辑框_明细关键词"), this);
     set_min_chars(detail_word_, 12);
-    auto *detail_find = button(this, QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"));
-    tick_all_ = button(this, QStringLiteral("按钮_全选"), QStringLiteral("全选"));
-    auto *add = button(this, QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"));
-    auto *modify = button(this, QStringLiteral("按钮_修改任务"), QStringLiteral("修改任务"));
-    auto *del = button(this, QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"));
-    auto *done = button(this, QStringLiteral("按钮_任务完成登记"), QStringLiteral("任务完成登记"));
-    auto *settle = button(this, QStringLiteral("按钮_稿件费用清算"), QStringLiteral("稿件费用清算"));
-    auto *pay = button(this, QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"));
+    auto *detail_find = make_button(QStringLiteral("按钮_明细查询"), QStringLiteral("明细查询"), this);
+    tick_all_ = make_button(QStringLiteral("按钮_全选"), QStringLiteral("全选"), this);
+    auto *add = make_button(QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"), this);
+    auto *modify = make_button(QStringLiteral("按钮_修改任务"), QStringLiteral("修改任务"), this);
+    auto *del = make_button(QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"), this);
+    auto *done = make_button(QStringLiteral("按钮_任务完成登记"), QStringLiteral("任务完成登记"), this);
+    auto *settle = make_button(QStringLiteral("按钮_稿件费用清算"), QStringLiteral("稿件费用清算"), this);
+    auto *pay = make_button(QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"), this);
     for (QWidget *wdg : std::initializer_list<QWidget *>{detail_field_, detail_word_, detail_find, tick_all_, add,
                                                          modify, del, done, settle, pay})
         task_bar->addWidget(wdg);
@@ -427,17 +423,17 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     auto *form = new QFormLayout;
     const QStringList cols = writer_columns();
     for (const QString &c : cols.mid(0, cols.size() - 1)) {
-        auto *e = named(new QLineEdit(this), QStringLiteral("编辑框_") + c);
+        auto *e = make_edit(QStringLiteral("编辑框_") + c, this);
         boxes_.insert(c, e);
         if (c == QStringLiteral("当前学历") || c == QStringLiteral("当前学位")) {
-            auto *combo = named(new QComboBox(this), QStringLiteral("组合框_") + c);
+            auto *combo = new RefillCombo(QStringLiteral("组合框_") + c, this);
             combo->addItems(c == QStringLiteral("当前学历")
                                 ? QStringList{QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"),
                                               QStringLiteral("高中")}
                                 : QStringList{QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"),
                                               QStringLiteral("无")});
             combo->setCurrentIndex(-1);
-            connect(combo, &QComboBox::textActivated, e, &QLineEdit::setText);
+            combo->set_buddy(e);
             auto *row = new QHBoxLayout;
             row->addWidget(e, 1);
             row->addWidget(combo);
@@ -447,17 +443,17 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
         }
     }
     box(QStringLiteral("写手编号"))->setReadOnly(true);
-    category_ = named(new QLineEdit(this), QStringLiteral("编辑框_代写计价类别"));
-    auto *category_combo = named(new QComboBox(this), QStringLiteral("组合框_代写计价类别"));
-    connect(category_combo, &QComboBox::textActivated, category_, &QLineEdit::setText);
+    category_ = make_edit(QStringLiteral("编辑框_代写计价类别"), this);
+    auto *category_combo = new RefillCombo(QStringLiteral("组合框_代写计价类别"), this);
+    category_combo->set_buddy(category_);
     auto *crow = new QHBoxLayout;
     crow->addWidget(category_, 1);
     crow->addWidget(category_combo);
     form->addRow(QStringLiteral("代写计费类别"), crow);
 
-    new_ = named(new QPushButton(QStringLiteral("新增"), this), QStringLiteral("按钮_新增"));
-    modify_button_ = named(new QPushButton(QStringLiteral("修改"), this), QStringLiteral("按钮_修改"));
-    save_ = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮_保存"));
+    new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
+    modify_button_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
+    save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(new_);

@@ -3,8 +3,8 @@
 // other window asks for by title is one the program registers.
 
 #include "tests/app/app_fixture.h"
+#include "app/registrations.h"
 #include "core/app_state.h"
-#include "core/core_windows.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/main_window.h"
@@ -14,7 +14,6 @@
 #include "core/list_window.h"
 #include "core/schema.h"
 #include "core/form_widgets.h"
-#include "core/subsystem_windows.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,8 +29,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableView>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -169,8 +169,7 @@ private slots:
         Dialogs::set_test_mode(true);
         QVERIFY(test_db::open(dir_, "all.db", "pw"));
         seed(SharedDatabase::db());
-        register_core_windows();
-        register_subsystem_windows();
+        register_all_windows();
     }
 
     void every_window_opens_and_closes_data()
@@ -399,6 +398,172 @@ private slots:
         QCOMPARE(suggest->count(), 2);
         QCOMPARE(suggest->itemText(0), QStringLiteral("298号"));
         QVERIFY(suggest->width() >= suggest->minimumSizeHint().width());
+    }
+
+    // A refill combo refills on every drop-down and keeps what it shows;
+    // picking writes its buddy box and hands the box the keyboard.
+    void refill_combo_keeps_typed_text()
+    {
+        QWidget form;
+        auto *l = new QHBoxLayout(&form);
+        auto *box = make_edit(QStringLiteral("编辑框_测试"), &form);
+        auto *city = new RefillCombo(QStringLiteral("组合框_测试"), &form);
+        city->setEditable(true);
+        int asked = 0;
+        QStringList items{QStringLiteral("北京"), QStringLiteral("上海")};
+        city->set_source([&]() -> std::optional<QStringList> {
+            ++asked;
+            if (items.isEmpty())
+                return std::nullopt;
+            return items;
+        });
+        l->addWidget(box);
+        l->addWidget(city);
+        form.show();
+        QApplication::setActiveWindow(&form);
+
+        city->setEditText(QStringLiteral("北京西"));
+        city->showPopup();
+        city->hidePopup();
+        QCOMPARE(asked, 1);
+        QCOMPARE(city->count(), 2);
+        QCOMPARE(city->currentText(), QStringLiteral("北京西"));
+        // A shown item stays chosen across a refill.
+        items = {QStringLiteral("天津"), QStringLiteral("上海")};
+        city->setEditable(false);
+        city->setCurrentIndex(1);
+        QSignalSpy changed(city, &QComboBox::currentIndexChanged);
+        city->showPopup();
+        city->hidePopup();
+        QCOMPARE(city->itemText(0), QStringLiteral("天津"));
+        QCOMPARE(city->currentText(), QStringLiteral("上海"));
+        QCOMPARE(changed.count(), 0);
+        // A source that answers nothing leaves the list as it was.
+        items.clear();
+        city->showPopup();
+        city->hidePopup();
+        QCOMPARE(asked, 3);
+        QCOMPARE(city->count(), 2);
+
+        city->set_buddy(box);
+        city->setFocus();
+        emit city->textActivated(QStringLiteral("天津"));
+        QCOMPARE(box->text(), QStringLiteral("天津"));
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+    }
+
+    // A date box beside its picker: the picker starts at the box's date, and
+    // picking the date it already shows fills a cleared box.
+    void date_field_fills_from_picker()
+    {
+        QWidget form;
+        auto *box = make_edit(QStringLiteral("编辑框_日期"), &form);
+        box->setText(QStringLiteral("2024-3-5"));
+        QDateEdit *picker = make_date_picker(box, QStringLiteral("日期框_日期"), &form);
+        QCOMPARE(picker->date(), QDate(2024, 3, 5));
+        QCOMPARE(picker->objectName(), QStringLiteral("日期框_日期"));
+        box->clear();
+        emit picker->calendarWidget()->clicked(picker->date());
+        QCOMPARE(box->text(), format_date_text(QDate(2024, 3, 5).startOfDay(), true));
+        // A date the program sets leaves the box alone.
+        box->setText(QStringLiteral("2024-3-5"));
+        picker->setDate(QDate(2025, 1, 1));
+        QCOMPARE(box->text(), QStringLiteral("2024-3-5"));
+        QVERIFY(box->minimumWidth() >= date_box_min_width(box));
+    }
+
+    // However a box's suggestions are offered, the keyboard stays in the box.
+    void suggestion_field_keeps_focus_in_box()
+    {
+        QWidget form;
+        auto *l = new QHBoxLayout(&form);
+        auto *field = new SuggestField(QStringLiteral("编辑框_寄刊人"), QStringLiteral("组合框_寄刊人"), &form,
+                                       {QStringLiteral("张三"), QStringLiteral("李四")});
+        auto *address = make_edit(QStringLiteral("编辑框_收件地址"), &form);
+        auto *suggest = new SuggestionCombo(
+            QStringLiteral("组合框_地址提示"), address,
+            [](const QString &typed) { return QStringList{typed + QStringLiteral("路")}; }, &form);
+        l->addWidget(field);
+        l->addWidget(address);
+        l->addWidget(suggest);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QCOMPARE(field->combo()->currentIndex(), -1);
+
+        field->combo()->setFocus();
+        emit field->combo()->textActivated(QStringLiteral("李四"));
+        QCOMPARE(field->edit()->text(), QStringLiteral("李四"));
+        QTRY_COMPARE(QApplication::focusWidget(), field->edit());
+
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("12"));
+        QVERIFY(suggest->completer_of_box()->popup()->isVisible());
+        // Keys typed with the list open go on into the box.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8"));
+        QCOMPARE(address->text(), QStringLiteral("128"));
+        QCOMPARE(suggest->itemText(0), QStringLiteral("128路"));
+        QCOMPARE(suggest->focusPolicy(), Qt::NoFocus);
+        QVERIFY(address->hasFocus());
+    }
+
+    void money_edit_exactness_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("binary fraction") << 0.1 + 0.2 << QStringLiteral("0.3");
+        QTest::newRow("300.3") << 300.29999999999995 << QStringLiteral("300.3");
+        QTest::newRow("15 digits") << 123456789012.34567 << QStringLiteral("123456789012.346");
+        QTest::newRow("negative") << -1.0 / 3.0 << QStringLiteral("-0.333333333333333");
+    }
+
+    // A stored amount reads back to the bit while its box is untouched; a
+    // changed box reads what was typed.
+    void money_edit_exactness()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        MoneyEdit box(QStringLiteral("编辑框_收入"));
+        QCOMPARE(box.objectName(), QStringLiteral("编辑框_收入"));
+        box.set_amount(stored);
+        QCOMPARE(box.text(), shown);
+        QVERIFY(box.amount() == stored);
+        QVERIFY(box.minimumWidth() >= box.fontMetrics().horizontalAdvance(QStringLiteral("-000000000000.000")));
+        box.setText(shown + QStringLiteral("1"));
+        QCOMPARE(box.amount(), (shown + QStringLiteral("1")).toDouble());
+        box.setText(shown);
+        QVERIFY(box.amount() == stored);
+        // Never set: the typed text.
+        MoneyEdit fresh(QStringLiteral("编辑框_支出"));
+        fresh.setText(shown);
+        QCOMPARE(fresh.amount(), shown.toDouble());
+    }
+
+    // The named controls and a form bound to columns.
+    void named_controls_and_record_form()
+    {
+        QDialog dialog;
+        QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), &dialog);
+        QPushButton *quiet = make_button(QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), &dialog, false);
+        QCOMPARE(save->objectName(), QStringLiteral("按钮_保存"));
+        QCOMPARE(save->text(), QStringLiteral("保存"));
+        QVERIFY(save->autoDefault());
+        QVERIFY(!quiet->autoDefault());
+        QVERIFY(make_read_only_edit(QStringLiteral("编辑框_编号"), &dialog)->isReadOnly());
+        QCOMPARE(make_label(QStringLiteral("标签1"), QStringLiteral("说明"), &dialog)->text(), QStringLiteral("说明"));
+
+        RecordForm form({{QStringLiteral("开户行"), QStringLiteral("编辑框_开户行"), QStringLiteral("开户行：")},
+                         {QStringLiteral("账号"), QStringLiteral("编辑框_账号"), QStringLiteral("账号：")},
+                         {QStringLiteral("户名"), QStringLiteral("编辑框_户名"), QStringLiteral("户名：")}},
+                        2, &dialog);
+        const QVariantMap row{{QStringLiteral("开户行"), QStringLiteral("工行")},
+                              {QStringLiteral("账号"), QStringLiteral("6222")},
+                              {QStringLiteral("户名"), QStringLiteral("王五")}};
+        form.set_values(row);
+        QCOMPARE(form.values(), row);
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("编辑框_账号")), form.edit(QStringLiteral("账号")));
+        form.clear({QStringLiteral("户名")});
+        QCOMPARE(form.values().value(QStringLiteral("户名")).toString(), QStringLiteral("王五"));
+        QVERIFY(form.values().value(QStringLiteral("账号")).toString().isEmpty());
     }
 
     // The main window builds with everything registered, for both users.

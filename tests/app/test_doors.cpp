@@ -4,16 +4,16 @@
 // exports or statistics.
 
 #include "tests/app/app_fixture.h"
+#include "app/registrations.h"
 #include "core/app_state.h"
-#include "core/core_windows.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
+#include "core/list_window.h"
 #include "core/main_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
 #include "core/schema.h"
-#include "core/subsystem_windows.h"
 #include "exchange/custom_export.h"
 #include "exchange/custom_export_window.h"
 #include "exchange/sheet_import.h"
@@ -249,8 +249,7 @@ private slots:
         QVERIFY(test_db::create(path_, "pw"));
         reopen();
         seed();
-        register_core_windows();
-        register_subsystem_windows();
+        register_all_windows();
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         main_ = new MainWindow;
         WindowOpeners::on_open = [this](const QString &id, bool allowed) {
@@ -274,8 +273,7 @@ private slots:
         Dialogs::clear_shown();
         Dialogs::set_test_mode(true);
         // Fresh registrations: a row below replaces its target's opener.
-        register_core_windows();
-        register_subsystem_windows();
+        register_all_windows();
     }
 
     void cleanup() { close_top_levels({main_}); }
@@ -358,6 +356,71 @@ private slots:
         QVERIFY(refused_.isEmpty());
     }
 
+    // A window works on what its door passes, never on a manuscript or title
+    // that another window left in the hand-over values.
+    void windows_ignore_values_another_window_left_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const char *id : {"文稿信息明细", "文稿信息修改", "文章转让登记", "改变稿件状态", "新稿件到下一流程"})
+            QTest::newRow(id) << QString::fromUtf8(id);
+    }
+    void windows_ignore_values_another_window_left()
+    {
+        QFETCH(QString, id);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        // What a list's row capture left behind: another manuscript and its title.
+        AppState &s = app_state();
+        s.current_article_number = QStringLiteral("WG2024030001");
+        s.current_article_title = QStringLiteral("别的窗口的标题");
+        s.selected_article_numbers = {s.current_article_number};
+
+        QStringList texts;
+        ModalCloser closer([&texts](QWidget *w) {
+            if (texts.isEmpty())
+                texts = shown_texts(w);
+        });
+        QVERIFY(WindowOpeners::open(id, main_, {{QStringLiteral("文章编号"), QStringLiteral("WG2024030002")}}));
+        QCoreApplication::processEvents();
+        const QString all = texts.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("WG2024030002")), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("WG2024030001")), qPrintable(all));
+        QVERIFY2(!all.contains(s.current_article_title), qPrintable(all));
+    }
+
+    // A list opens its single or batch dialog for its own ticks or current
+    // row only, never for the manuscript another list captured last.
+    void lists_ignore_a_manuscript_another_list_left()
+    {
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        QStringList opened;
+        for (const char *id : {"文章代写安排", "批量代写安排"})
+            WindowOpeners::add(QString::fromUtf8(id), [&opened, id](QWidget *, const QVariantMap &args) {
+                opened << QString::fromUtf8(id) + QLatin1Char(':') + args.value(QStringLiteral("文章编号")).toString();
+            });
+        QVERIFY(WindowOpeners::open(QStringLiteral("代写管理"), main_));
+        QCoreApplication::processEvents();
+        ListWindow *list = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<ListWindow *>(w); l && l->isVisible())
+                list = l;
+        QVERIFY(list);
+        list->tab_bar()->setCurrentIndex(1);   // 在写稿件: no manuscript here
+        QCOMPARE(list->model()->data_row_count(), 0);
+        app_state().current_article_number = QStringLiteral("WG2024030001");   // captured by another list
+
+        QVERIFY(!list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
+        QCOMPARE(Dialogs::shown_texts(), QStringList{list->config().messages.no_selection});
+
+        // Its own row still opens the single dialog.
+        list->tab_bar()->setCurrentIndex(0);   // 待写稿件
+        QCOMPARE(list->model()->data_row_count(), 1);
+        list->grid()->setCurrentIndex(list->model()->index(0, 2));
+        app_state().current_article_number = QStringLiteral("WG2024030002");
+        QVERIFY(list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
+        QCOMPARE(opened, QStringList{QStringLiteral("文章代写安排:WG2024030001")});
+    }
+
     // The strictest test: the staff member with every right still does not
     // get the profit statistics by its picture button, nor the journal import
     // from the journal browser.
@@ -401,8 +464,9 @@ private slots:
             QVERIFY(shown_texts(&w).contains(QStringLiteral("1000")));   // the receipt stays
         }
         {   // the detail view
-            ArticleDetail d;
-            QVERIFY(load_article_detail(db, QStringLiteral("WG2024030001"), app_state(), &d));
+            const Fetched<ArticleDetail> loaded = load_article_detail(db, QStringLiteral("WG2024030001"), app_state());
+            QVERIFY(loaded.has_value());
+            const ArticleDetail d = *loaded;
             QVERIFY2(leaks(d.texts.values(), values).isEmpty(), qPrintable(leaks(d.texts.values(), values).join('\n')));
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_应交版面费")), QStringLiteral("***"));
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章利润")), QStringLiteral("***"));

@@ -94,18 +94,17 @@ private slots:
     void configuration_empty_table_shows_builtin_texts_and_save_adds_row()
     {
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [系统配置表]")));
-        bool ok = false;
-        const SystemConfig stored = read_system_config(SharedDatabase::db(), &ok);
-        QVERIFY(ok);
-        QVERIFY(!stored.has_row);
-        const SystemConfig shown = displayed_system_config(stored);
+        const Fetched<SystemConfig> stored = read_system_config(SharedDatabase::db());
+        QVERIFY(stored.ok());
+        QVERIFY(!stored.has_value());
+        const SystemConfig shown = displayed_system_config(stored.value_or({}));
         QCOMPARE(shown.organisation, QStringLiteral("Quelmar软件"));
         QCOMPARE(shown.title, QStringLiteral("QuelmarTessamund"));
 
-        const AdminResult r = save_system_config(SharedDatabase::db(), QStringLiteral("某单位"), QString());
+        const Outcome r = save_system_config(SharedDatabase::db(), QStringLiteral("某单位"), QString());
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [系统配置表]")).toInt(), 1);
-        const SystemConfig again = read_system_config(SharedDatabase::db());
+        const SystemConfig again = read_system_config(SharedDatabase::db()).value_or({});
         QCOMPARE(again.organisation, QStringLiteral("某单位"));
         QVERIFY(again.title.isEmpty());  // an empty title is stored as it is
         QVERIFY(app_state().system_title.isEmpty());
@@ -130,7 +129,7 @@ private slots:
     {
         app_state().system_title = QStringLiteral("旧标题");
         fail_writes_to(QStringLiteral("系统配置表"));
-        const AdminResult r = save_system_config(SharedDatabase::db(), QStringLiteral("x"), QStringLiteral("坏标题"));
+        const Outcome r = save_system_config(SharedDatabase::db(), QStringLiteral("x"), QStringLiteral("坏标题"));
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(admin_texts::kConfigSaveFailed));
         QCOMPARE(app_state().system_title, QStringLiteral("旧标题"));
@@ -152,7 +151,7 @@ private slots:
         title->setText(QStringLiteral("窗口标题"));
         save->click();
         QVERIFY(w.is_locked());
-        QCOMPARE(read_system_config(SharedDatabase::db()).title, QStringLiteral("窗口标题"));
+        QCOMPARE(read_system_config(SharedDatabase::db())->title, QStringLiteral("窗口标题"));
         QVERIFY(Dialogs::shown().isEmpty());  // a save shows no message
         w.grab().save(QStringLiteral("/tmp/manudesk_config_window.png"));
 
@@ -193,7 +192,7 @@ private slots:
         QFETCH(QString, message);
         sign_in_employee();
         const QString before = stored_staff_hash(kEmployee);
-        const AdminResult r = change_password(SharedDatabase::db(), unlocked, first, second);
+        const Outcome r = change_password(SharedDatabase::db(), unlocked, first, second);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, message);
         QCOMPARE(stored_staff_hash(kEmployee), before);
@@ -204,7 +203,8 @@ private slots:
     {
         sign_in_employee();
         const QString admin_before = stored_admin_hash();
-        const AdminResult r = change_password(SharedDatabase::db(), true, QStringLiteral("new-pw"), QStringLiteral("new-pw"));
+        const Outcome r =
+            change_password(SharedDatabase::db(), true, QStringLiteral("new-pw"), QStringLiteral("new-pw"));
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, admin_texts::kPasswordChanged);
         const QString stored = stored_staff_hash(kEmployee);
@@ -238,7 +238,7 @@ private slots:
         sign_in_employee();
         const QString before = app_state().stored_password_cipher;
         fail_writes_to(QStringLiteral("员工信息表"));
-        AdminResult r = change_password(SharedDatabase::db(), true, QStringLiteral("x1"), QStringLiteral("x1"));
+        Outcome r = change_password(SharedDatabase::db(), true, QStringLiteral("x1"), QStringLiteral("x1"));
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(admin_texts::kPasswordChangeFailed));
         QCOMPARE(app_state().stored_password_cipher, before);

@@ -9,7 +9,7 @@
 #include "core/dialogs.h"
 #include "core/login.h"
 #include "core/openers.h"
-#include "core/core_windows.h"
+#include "core/core_register.h"
 #include "core/schema.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
@@ -209,11 +209,11 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 5));
         const BackupResult b = backup_database(QDir::toNativeSeparators(folder), when);
-        QVERIFY2(b.ok, qPrintable(b.message()));
+        QVERIFY2(b.ok, qPrintable(b.message));
         QCOMPARE(b.messages.value(0), backup_texts::kBackupDone);
         QCOMPARE(QFileInfo(b.path).fileName(), QStringLiteral("manudesk20240305090705.bak"));
         QVERIFY(QFileInfo(b.path).isFile());
-        QVERIFY(sqlite_check_backup(b.path));
+        QVERIFY(sqlite_check_backup(b.path).ok);
 
         // A second backup in the same second gets a file of its own.
         const BackupResult b2 = backup_database(folder, when);
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(count_rows(QStringLiteral("文章信息表")), 2);
 
         const BackupResult r = restore_database(b.path);
-        QVERIFY2(r.ok, qPrintable(r.message()));
+        QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.messages, QStringList{backup_texts::kRestoreDone});
         QCOMPARE(count_rows(QStringLiteral("文章信息表")), 1);
         QCOMPARE(article_title(QStringLiteral("WG2024030001")), QStringLiteral("备份前"));
@@ -293,7 +293,7 @@ private slots:
         } else if (kind == QLatin1String("truncated")) {
             const QString good = dir_.filePath(QStringLiteral("good_for_truncation.bak"));
             QFile::remove(good);
-            QVERIFY(sqlite_backup_to(SharedDatabase::db(), good));
+            QVERIFY(sqlite_backup_to(SharedDatabase::db(), good).ok);
             QFile in(good);
             QVERIFY(in.open(QIODevice::ReadOnly));
             const QByteArray bytes = in.readAll();
@@ -301,8 +301,7 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(bytes.left(bytes.size() / 2));
         }
-        QString reason;
-        QVERIFY(!sqlite_check_backup(file, &reason));
+        QVERIFY(!sqlite_check_backup(file).ok);
         const BackupResult r = restore_database(file);
         QVERIFY(!r.ok);
         QCOMPARE(r.messages.value(0), backup_texts::kNotOurDatabase);
@@ -420,8 +419,8 @@ private slots:
         QVERIFY(state.is_admin());
         QVERIFY(!old_password_matches(QStringLiteral("pw")));
         QVERIFY(old_password_matches(QStringLiteral("恢复前的密码")));
-        const AdminResult changed = change_password(SharedDatabase::db(), true, QStringLiteral("新密码"),
-                                                    QStringLiteral("新密码"));
+        const Outcome changed =
+            change_password(SharedDatabase::db(), true, QStringLiteral("新密码"), QStringLiteral("新密码"));
         QVERIFY2(changed.ok, qPrintable(changed.message));
         AppState fresh;
         QVERIFY(sign_in(SharedDatabase::db(), kAdminNumber, QStringLiteral("新密码"), fresh).ok);

@@ -517,7 +517,7 @@ private slots:
     void list_window_pages_match_the_plain_query()
     {
         QVERIFY(add_tied_articles());
-        ListWindowConfig c;
+        ListWindowConfig c = ListWindowConfig::manuscript_list();
         c.tag = QStringLiteral("分页测试");
         c.source = article_list_source();
         ListTabConfig fresh;

@@ -35,7 +35,7 @@ const QString kTag = QStringLiteral("测试列表");
 
 ListWindowConfig test_config()
 {
-    ListWindowConfig c;
+    ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = kTag;
     c.tab_control_name = QStringLiteral("高级选择夹_测试");
     c.source = article_list_source();

@@ -5,6 +5,7 @@
 #include "core/connection.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/login.h"
 #include "core/login_window.h"
 #include "core/schema.h"
@@ -73,7 +74,7 @@ private slots:
         ConnectionParams p;
         p.kind = DatabaseKind::Sqlite;
         p.sqlite_path = path;
-        QVERIFY(connect_database(p, &error));
+        QVERIFY(connect_database(p));
 
         for (const Staff &s : kStaff) {
             QString columns = "[编号],[姓名],[密码],[对其屏蔽的文稿信息项]";
@@ -244,7 +245,7 @@ private slots:
     {
         LoginWindow w;
         w.show();
-        auto *combo = child<PickListCombo>(w, "组合框_用户编号");
+        auto *combo = child<RefillCombo>(w, "组合框_用户编号");
         combo->showPopup();
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)

@@ -527,8 +527,8 @@ void TestMoney::settle()
     for (const QVariant &d : details)
         insert_detail(kArticle, d.toList()[0].toString(), d.toList()[1], d.toList()[2]);
 
-    QString error;
-    QVERIFY2(settle_article_money(db(), kArticle, &error), qPrintable(error));
+    const Outcome settled = settle_article_money(db(), kArticle);
+    QVERIFY2(settled, qPrintable(settled.message));
 
     const QVariantMap row = article_row(kArticle);
     for (auto it = expected.begin(); it != expected.end(); ++it) {
@@ -575,9 +575,9 @@ void TestMoney::settle_unknown_article_does_nothing()
     insert_task(QStringLiteral("XS0003-202403001"), kArticle, 100);
     insert_detail(kArticle, QStringLiteral("代写费"), 0, 100);
     const QVariantMap noise = article_row(kNoise);
-    QString error;
-    QVERIFY(settle_article_money(db(), kArticle, &error));
-    QVERIFY(error.isEmpty());
+    const Outcome settled = settle_article_money(db(), kArticle);
+    QVERIFY(settled);
+    QVERIFY(settled.message.isEmpty());
     QCOMPARE(task_status(QStringLiteral("XS0003-202403001")), QStringLiteral("旧状态"));
     QCOMPARE(article_row(kNoise), noise);
     QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt(), 1);
@@ -591,11 +591,10 @@ void TestMoney::settle_failure_writes_nothing()
     const QVariantMap before = article_row(kArticle);
     exec_or_fail(QStringLiteral("CREATE TRIGGER [拒绝任务更新] BEFORE UPDATE ON [代写任务明细表] "
                                 "BEGIN SELECT RAISE(ABORT, 'task update refused'); END"));
-    QString error;
-    const bool ok = settle_article_money(db(), kArticle, &error);
+    const Outcome settled = settle_article_money(db(), kArticle);
     exec_or_fail(QStringLiteral("DROP TRIGGER [拒绝任务更新]"));
-    QVERIFY(!ok);
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!settled);
+    QVERIFY(!settled.message.isEmpty());
     // The manuscript update before the failing task update was taken back.
     QCOMPARE(article_row(kArticle), before);
     QVERIFY(settle_article_money(db(), kArticle));
@@ -658,15 +657,14 @@ void TestMoney::selector_condition()
     if (kind == 0)
         cols.insert(QStringLiteral("财务收入状态"), status);
     insert_article(kArticle, cols);
-    bool ok = false;
-    const QStringList out = collect_open_articles(db(), MoneyKind(kind), {kArticle}, &ok);
-    QVERIFY(ok);
-    QCOMPARE(out, selected ? QStringList{kArticle} : QStringList{});
+    const Fetched<QStringList> out = collect_open_articles(db(), MoneyKind(kind), {kArticle});
+    QVERIFY(out.ok());
+    QCOMPARE(*out, selected ? QStringList{kArticle} : QStringList{});
 }
 
 void TestMoney::each_selector_reads_its_own_category()
 {
-    using Selector = QStringList (*)(const QSqlDatabase &, const QStringList &, bool *, QString *);
+    using Selector = Fetched<QStringList> (*)(const QSqlDatabase &, const QStringList &);
     const Selector selectors[6] = {collect_open_income_articles,     collect_open_page_fee_articles,
                                    collect_open_writing_fee_articles, collect_open_refund_articles,
                                    collect_open_commission_articles,  collect_open_other_payable_articles};
@@ -683,9 +681,9 @@ void TestMoney::each_selector_reads_its_own_category()
         all << number;
     }
     for (int k = 0; k < 6; ++k) {
-        bool ok = false;
-        QCOMPARE(selectors[k](db(), all, &ok, nullptr), QStringList{all[k]});
-        QVERIFY(ok);
+        const Fetched<QStringList> open = selectors[k](db(), all);
+        QVERIFY(open.ok());
+        QCOMPARE(*open, QStringList{all[k]});
     }
 }
 
@@ -696,20 +694,19 @@ void TestMoney::selector_takes_each_ticked_article_once()
     for (const QString &n : {a, b})
         insert_article(n, {{QStringLiteral("应交版面费"), 100.0}});
     insert_article(c, {{QStringLiteral("应交版面费"), 100.0}, {QStringLiteral("实交版面费"), 100.0}});
-    bool ok = false;
     // A list joining mailings shows b and a twice; a missing number is skipped.
-    QCOMPARE(collect_open_page_fee_articles(db(), {b, a, c, b, a, QStringLiteral("WG2099010001")}, &ok),
+    QCOMPARE(collect_open_page_fee_articles(db(), {b, a, c, b, a, QStringLiteral("WG2099010001")}).value_or({}),
              (QStringList{b, a}));
-    QVERIFY(ok);
-    QCOMPARE(collect_open_page_fee_articles(db(), {}, &ok), QStringList{});
-    QVERIFY(ok);
+    const Fetched<QStringList> none = collect_open_page_fee_articles(db(), {});
+    QVERIFY(none.ok());
+    QCOMPARE(none.value_or({}), QStringList{});
 
     // More numbers than one read takes.
     QStringList many;
     for (int i = 0; i < 950; ++i)
         many << QStringLiteral("WG2024049%1").arg(i, 3, 10, QLatin1Char('0'));
     many << a;
-    QCOMPARE(collect_open_page_fee_articles(db(), many, &ok), QStringList{a});
+    QCOMPARE(collect_open_page_fee_articles(db(), many).value_or({}), QStringList{a});
 }
 
 // ---------------------------------------------------------------------------

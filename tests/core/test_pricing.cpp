@@ -137,9 +137,9 @@ void TestPricing::fee_categories()
     exec_or_fail(sql, {QStringLiteral("DXF0003"), QStringLiteral("加急*论文"), QStringLiteral("客户"), 0.1,
                        QStringLiteral("篇"), 1});
 
-    bool ok = false;
-    const QStringList items = client_fee_category_items(db(), &ok);
-    QVERIFY(ok);
+    const Fetched<QStringList> fetched = client_fee_category_items(db());
+    QVERIFY(fetched.ok());
+    const QStringList items = fetched.value_or({});
     QCOMPARE(items, (QStringList{QStringLiteral("DXF0003*加急*论文"), QStringLiteral("DXF0001*普通论文")}));
 
     QCOMPARE(fee_category_code(items[0]), QStringLiteral("DXF0003"));
@@ -156,9 +156,9 @@ void TestPricing::journal_list()
 {
     insert_journal(QStringLiteral("QK0002"), QStringLiteral("乙刊"), 1, 1);
     insert_journal(QStringLiteral("QK0001"), QStringLiteral("甲刊"), 1, 1);
-    bool ok = false;
-    const QList<JournalItem> items = journal_items(db(), &ok);
-    QVERIFY(ok);
+    const Fetched<QList<JournalItem>> fetched = journal_items(db());
+    QVERIFY(fetched.ok());
+    const QList<JournalItem> items = fetched.value_or({});
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0].name, QStringLiteral("乙刊"));
     QCOMPARE(items[1].name, QStringLiteral("甲刊"));
@@ -215,9 +215,9 @@ void TestPricing::referrer_list()
     insert_article(QStringLiteral("WG2024030003"), {{QStringLiteral("推荐人"), QString(QLatin1String(""))}});
     insert_article(QStringLiteral("WG2024030004"), {});
     insert_article(QStringLiteral("WG2024030005"), {{QStringLiteral("推荐人"), QStringLiteral("王五")}});
-    bool ok = false;
-    QStringList items = referrer_items(db(), &ok);
-    QVERIFY(ok);
+    const Fetched<QStringList> fetched = referrer_items(db());
+    QVERIFY(fetched.ok());
+    QStringList items = fetched.value_or({});
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.count(QString()), 1);
     QVERIFY(items.contains(QStringLiteral("李四")));
@@ -410,7 +410,7 @@ void TestPricing::registration_commission()
     rule.提成方式 = method;
     rule.提成百分比 = percentage;
     const CommissionResult r = apply_registration_commission(db(), kArticle, rule);
-    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.applied, applied);
     QCOMPARE(article_value(QStringLiteral("应付员工提成")).toDouble(), commission);
     if (applied) {

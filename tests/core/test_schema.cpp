@@ -518,8 +518,8 @@ void TestSchema::seed_rows()
     Sql key(db_);
     QVERIFY(key.exec(QStringLiteral("SELECT [dbpw] FROM [sysenpw]")));
     QVERIFY(key.next());
-    QString data_key;
-    QVERIFY(decipher_text(key.value(0).toString(), data_key_password(), kCipherDataKey, &data_key));
+    const QString data_key =
+        decipher_text(key.value(0).toString(), data_key_password(), kCipherDataKey).value_or(QString());
     QVERIFY(!data_key.isEmpty());
     QVERIFY(!key.next());
 
@@ -552,7 +552,8 @@ void TestSchema::seed_adds_only_what_is_missing()
         QSqlDatabase db = open_db(path, QStringLiteral("schema_twice"));
         QVERIFY(db.isOpen());
         const QString first_key = query_scalar(db, QStringLiteral("SELECT [dbpw] FROM [sysenpw]")).toString();
-        QVERIFY2(seed_database(db, QStringLiteral("other"), &error), qPrintable(error));
+        const Outcome seeded = seed_database(db, QStringLiteral("other"));
+        QVERIFY2(seeded, qPrintable(seeded.message));
         QCOMPARE(query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [管理员表]")).toInt(), 1);
         QCOMPARE(query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [sysenpw]")).toInt(), 1);
         QCOMPARE(query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [系统配置表]")).toInt(), 1);
@@ -602,13 +603,12 @@ void TestSchema::missing_table_is_reported()
     {
         QSqlDatabase db = open_db(path, QStringLiteral("schema_partial"));
         QVERIFY(db.isOpen());
-        QString missing;
-        QVERIFY(looks_like_manudesk_database(db, &missing));
-        QVERIFY(missing.isEmpty());
+        QVERIFY(looks_like_manudesk_database(db));
         QVERIFY(exec_sql(db, QStringLiteral("DROP TABLE [期刊级别表]")));
         QVERIFY(exec_sql(db, QStringLiteral("DROP TABLE [sysenpw]")));
-        QVERIFY(!looks_like_manudesk_database(db, &missing));
-        QCOMPARE(missing, QStringLiteral("sysenpw、期刊级别表"));
+        const Outcome complete = looks_like_manudesk_database(db);
+        QVERIFY(!complete);
+        QCOMPARE(complete.message, QStringLiteral("sysenpw、期刊级别表"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("schema_partial"));

@@ -60,9 +60,9 @@ void TestSecrets::cipher_round_trip()
     for (const QChar c : cipher)
         QVERIFY2(c.unicode() > 0x20 && c.unicode() < 0x7f && c != QLatin1Char(';'), qPrintable(cipher));
 
-    QString back = QStringLiteral("stale");
-    QVERIFY(decipher_text(cipher, QStringLiteral("mw427"), algorithm, &back));
-    QCOMPARE(back, plain);
+    const std::optional<QString> back = decipher_text(cipher, QStringLiteral("mw427"), algorithm);
+    QVERIFY(back.has_value());
+    QCOMPARE(*back, plain);
     QCOMPARE(decipher_or_empty(cipher, QStringLiteral("mw427"), algorithm), plain);
 }
 
@@ -81,9 +81,9 @@ void TestSecrets::cipher_refuses_other_key()
     QFETCH(QString, password);
     QFETCH(int, algorithm);
     const QString cipher = encipher_text(QStringLiteral("sa"), QStringLiteral("mw427"), kCipherSysdata);
-    QString back = QStringLiteral("stale");
-    QVERIFY(!decipher_text(cipher, password, algorithm, &back));
-    QCOMPARE(back, QString());
+    const std::optional<QString> back = decipher_text(cipher, password, algorithm);
+    QVERIFY(!back.has_value());
+    QCOMPARE(back.value_or(QString()), QString());
     QCOMPARE(decipher_or_empty(cipher, password, algorithm), QString());
 }
 
@@ -115,9 +115,9 @@ void TestSecrets::cipher_refuses_damaged_text_data()
 void TestSecrets::cipher_refuses_damaged_text()
 {
     QFETCH(QString, cipher);
-    QString back;
-    QVERIFY(!decipher_text(cipher, QStringLiteral("mw427"), kCipherSysdata, &back));
-    QCOMPARE(back, QString());
+    const std::optional<QString> back = decipher_text(cipher, QStringLiteral("mw427"), kCipherSysdata);
+    QVERIFY(!back.has_value());
+    QCOMPARE(back.value_or(QString()), QString());
 }
 
 void TestSecrets::cipher_is_randomised()

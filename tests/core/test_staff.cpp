@@ -3,7 +3,7 @@
 // export; the two windows driven offscreen by object name.
 
 #include "core/app_state.h"
-#include "core/core_windows.h"
+#include "core/core_register.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/login.h"
@@ -127,7 +127,11 @@ private slots:
         QVERIFY(verify_password(hash, QStringLiteral("s3cret")));
 
         StaffRecord back;
-        QVERIFY(load_staff(db(), r.number, &back));
+        {
+            const Fetched<StaffRecord> loaded = load_staff(db(), r.number);
+            QVERIFY(loaded.has_value());
+            back = *loaded;
+        }
         QCOMPARE(back.name, QStringLiteral("李四"));
         QCOMPARE(back.sex, QStringLiteral("女"));
         QCOMPARE(back.birth, QDate(1990, 4, 7));
@@ -153,13 +157,21 @@ private slots:
         const QString first = stored_hash(added.number);
 
         StaffRecord r;
-        QVERIFY(load_staff(db(), added.number, &r));
+        {
+            const Fetched<StaffRecord> loaded = load_staff(db(), added.number);
+            QVERIFY(loaded.has_value());
+            r = *loaded;
+        }
         r.post = QStringLiteral("编辑");
         r.rights.代写管理 = false;
         r.rights.财务管理 = true;
         QVERIFY(save_staff(db(), StaffEditMode::Modify, r, QString()).ok);
         QCOMPARE(stored_hash(added.number), first);
-        QVERIFY(load_staff(db(), added.number, &r));
+        {
+            const Fetched<StaffRecord> loaded = load_staff(db(), added.number);
+            QVERIFY(loaded.has_value());
+            r = *loaded;
+        }
         QCOMPARE(r.post, QStringLiteral("编辑"));
         QVERIFY(r.rights.财务管理 && !r.rights.代写管理);
 
@@ -217,7 +229,7 @@ private slots:
         QVERIFY(saved.ok);
 
         AppState state;
-        LoginOutcome out = sign_in(db(), saved.number, QStringLiteral("login-pw"), state);
+        Outcome out = sign_in(db(), saved.number, QStringLiteral("login-pw"), state);
         QVERIFY2(out.ok, qPrintable(out.message));
         QVERIFY(state.user_rights.代写管理);
         QVERIFY(state.user_rights.查看出手价);
@@ -227,7 +239,11 @@ private slots:
         QCOMPARE(state.hidden_columns(), (QStringList{QStringLiteral("作者姓名"), QStringLiteral("联系电话")}));
 
         // A change takes effect at the following login, with the kept password.
-        QVERIFY(load_staff(db(), saved.number, &r));
+        {
+            const Fetched<StaffRecord> loaded = load_staff(db(), saved.number);
+            QVERIFY(loaded.has_value());
+            r = *loaded;
+        }
         r.rights.期刊管理 = true;
         r.hidden_columns.clear();
         QVERIFY(save_staff(db(), StaffEditMode::Modify, r, QString()).ok);
@@ -244,32 +260,32 @@ private slots:
         add_raw(QStringLiteral("YG0003"), QStringLiteral("Amy"));
 
         StaffQuery q;
-        QList<StaffListItem> items = list_staff(db(), q);
+        QList<StaffListItem> items = list_staff(db(), q).value_or({});
         QCOMPARE(items.size(), 3);
         QCOMPARE(items.first().text(), QStringLiteral("YG0001 Zed"));
 
         q.sort = QStringLiteral("姓名");
-        items = list_staff(db(), q);
+        items = list_staff(db(), q).value_or({});
         QCOMPARE(items.first().name, QStringLiteral("Amy"));
 
         q.keyword = true;
         q.field = QStringLiteral("工作岗位");
         q.word = QStringLiteral("排");
-        items = list_staff(db(), q);
+        items = list_staff(db(), q).value_or({});
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().number, QStringLiteral("YG0002"));
 
         // An empty word lists the rows whose field is set.
         q.word.clear();
-        QCOMPARE(list_staff(db(), q).size(), 2);
+        QCOMPARE(list_staff(db(), q)->size(), 2);
 
         // Names outside the whitelist fall back to the defaults.
         q.field = QStringLiteral("[姓名] = 'x' OR 1=1 --");
         q.sort = QStringLiteral("[密码]");
         q.word = QStringLiteral("Zed");
-        bool ok = false;
-        items = list_staff(db(), q, &ok);
-        QVERIFY(ok);
+        const Fetched<QList<StaffListItem>> listed = list_staff(db(), q);
+        QVERIFY(listed.ok());
+        items = listed.value_or({});
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().name, QStringLiteral("Zed"));
     }
@@ -291,8 +307,8 @@ private slots:
     {
         QVERIFY(save_staff(db(), StaffEditMode::Add, sample(QStringLiteral("=1+1")), QStringLiteral("p")).ok);
         const QString path = dir_.filePath(QStringLiteral("staff.xlsx"));
-        QString error;
-        QVERIFY2(export_staff(db(), path, &error), qPrintable(error));
+        const Outcome exported = export_staff(db(), path);
+        QVERIFY2(exported, qPrintable(exported.message));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(2), QByteArray("PK"));
@@ -341,7 +357,11 @@ private slots:
         QVERIFY(!child<QLineEdit>(&w, QStringLiteral("编辑框_姓名"))->isEnabled());
         QVERIFY(!child<QPushButton>(&w, QStringLiteral("按钮_保存"))->isEnabled());
         StaffRecord r;
-        QVERIFY(load_staff(db(), QStringLiteral("YG0001"), &r));
+        {
+            const Fetched<StaffRecord> loaded = load_staff(db(), QStringLiteral("YG0001"));
+            QVERIFY(loaded.has_value());
+            r = *loaded;
+        }
         QCOMPARE(r.name, QStringLiteral("赵六"));
         QVERIFY(r.rights.审稿管理);
         QCOMPARE(r.hidden_columns, QStringLiteral("[作者姓名],[联系电话]"));
@@ -416,7 +436,11 @@ private slots:
         QVERIFY(w.is_saved());
         QCOMPARE(stored_hash(QStringLiteral("YG0001")), hash);
         StaffRecord r;
-        QVERIFY(load_staff(db(), QStringLiteral("YG0001"), &r));
+        {
+            const Fetched<StaffRecord> loaded = load_staff(db(), QStringLiteral("YG0001"));
+            QVERIFY(loaded.has_value());
+            r = *loaded;
+        }
         QCOMPARE(r.post, QStringLiteral("校对"));
         QCOMPARE(r.birth, QDate(1990, 4, 7));
 

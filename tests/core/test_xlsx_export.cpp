@@ -111,8 +111,8 @@ private slots:
     void grid_export()
     {
         const QString path = dir_.filePath(QStringLiteral("grid.xlsx"));
-        QString error;
-        QVERIFY2(export_grid_to_xlsx(model_, path, &error), qPrintable(error));
+        const Outcome written = export_grid_to_xlsx(model_, path);
+        QVERIFY2(written, qPrintable(written.message));
         QHash<QString, Cell> cells;
         int max_row = 0;
         QVERIFY(read_sheet(path, &cells, &max_row));

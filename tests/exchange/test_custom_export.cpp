@@ -18,9 +18,9 @@ QStringList exported_numbers(const QTemporaryDir &dir, const CustomExportRequest
     if (!q.ok)
         return {QStringLiteral("!") + q.message};
     const QString path = dir.filePath(QStringLiteral("filter.xlsx"));
-    QString error;
-    if (!write_custom_export(db(), q, path, &error))
-        return {QStringLiteral("!") + error};
+    const Outcome written = write_custom_export(db(), q, path);
+    if (!written)
+        return {QStringLiteral("!") + written.message};
     const SheetReadResult sheet = read_sheet(path);
     QStringList numbers;
     for (int r = 2; r <= sheet.data.row_count(); ++r)
@@ -117,10 +117,10 @@ private slots:
         const CustomExportQuery q = build_custom_export_query(r, app_state());
         QVERIFY(q.ok);
         const QString path = dir_.filePath(QStringLiteral("articles.xlsx"));
-        QString error;
-        QVERIFY2(write_custom_export(db(), q, path, &error), qPrintable(error));
+        const Outcome written = write_custom_export(db(), q, path);
+        QVERIFY2(written, qPrintable(written.message));
         const SheetReadResult sheet = read_sheet(path);
-        QVERIFY2(sheet.ok, qPrintable(sheet.error));
+        QVERIFY2(sheet.ok, qPrintable(sheet.message));
         QCOMPARE(sheet.data.row_count(), 3);
         QCOMPARE(sheet.data.text(1, 1), QStringLiteral("文章编号"));
         QCOMPARE(sheet.data.text(1, 2), QStringLiteral("文章标题"));

@@ -1,7 +1,7 @@
 // The exchange windows offscreen, driven by objectName.
 
 #include "exchange/custom_export_window.h"
-#include "exchange/exchange_windows.h"
+#include "exchange/exchange_register.h"
 #include "exchange/sheet_import_window.h"
 #include "exchange/statistics_window.h"
 #include "tests/common/ui_driver.h"
@@ -409,7 +409,7 @@ private slots:
         Dialogs::queue_path(path);
         click(&w, QStringLiteral("按钮_导出到EXCEL"));
         const SheetReadResult sheet = read_sheet(path);
-        QVERIFY2(sheet.ok, qPrintable(sheet.error));
+        QVERIFY2(sheet.ok, qPrintable(sheet.message));
         QCOMPARE(sheet.data.text(1, 2), QStringLiteral("作者姓名"));
         QCOMPARE(sheet.data.text(2, 1), QStringLiteral("WG2024030001"));
         QCOMPARE(sheet.data.text(2, 2), QStringLiteral("张三"));

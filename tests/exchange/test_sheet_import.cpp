@@ -109,7 +109,7 @@ private slots:
         const ImportSpec &spec = import_spec(target);
         for (const QString &k : existing)
             QVERIFY(add_row(spec.table, {{spec.key_column, k}}));
-        const ImportKey key = next_import_key(db(), target, today);
+        const KeyResult key = next_import_key(db(), target, today);
         QVERIFY2(key.ok, qPrintable(key.message));
         QCOMPARE(key.key, expected);
     }
@@ -118,7 +118,7 @@ private slots:
     void full_sequence_grows()
     {
         QVERIFY(add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK9999")}}));
-        const ImportKey key = next_import_key(db(), ImportTarget::Journals);
+        const KeyResult key = next_import_key(db(), ImportTarget::Journals);
         QVERIFY(key.ok);
         QCOMPARE(key.key, QStringLiteral("QK10000"));
         const SheetData d = sheet_of({{QStringLiteral("期刊名称")}, {QStringLiteral("甲刊")}, {QStringLiteral("乙刊")}});

@@ -113,7 +113,7 @@ private slots:
         };
         QVERIFY(write_workbook(file, rows, inline_strings));
         const SheetReadResult r = read_sheet(file);
-        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.data.row_count(), 5);
         QCOMPARE(r.data.column_count(), 6);
         QCOMPARE(r.data.text(1, 1), QStringLiteral("作者姓名"));
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(r.data.text(1, 2), QStringLiteral("2"));
         r = read_sheet(file, QStringLiteral("没有"));
         QVERIFY(!r.ok);
-        QVERIFY(r.error.contains(QStringLiteral("没有")));
+        QVERIFY(r.message.contains(QStringLiteral("没有")));
     }
 
     void openpyxl_workbook()
@@ -178,7 +178,7 @@ private slots:
         if (p.exitCode() != 0)
             QSKIP("python3-openpyxl is not available");
         const SheetReadResult r = read_sheet(file);
-        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.sheet_name, QStringLiteral("导入"));
         QCOMPARE(r.data.row_count(), 6);
         QCOMPARE(r.data.column_count(), 4);
@@ -200,12 +200,12 @@ private slots:
         f.close();
         SheetReadResult r = read_sheet(junk);
         QVERIFY(!r.ok);
-        QVERIFY(r.error.contains(QStringLiteral("不是有效的EXCEL文档")));
+        QVERIFY(r.message.contains(QStringLiteral("不是有效的EXCEL文档")));
 
         // A missing file.
         r = read_sheet(path(QStringLiteral("missing.xlsx")));
         QVERIFY(!r.ok);
-        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!r.message.isEmpty());
 
         // Malformed sheet XML.
         const QByteArray workbook =
@@ -217,7 +217,7 @@ private slots:
                                    "<worksheet><sheetData><row r='1'><c r='A1'><v>1</v></row></sheetData>"}}));
         r = read_sheet(broken);
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(QStringLiteral("格式错误")), qPrintable(r.error));
+        QVERIFY2(r.message.contains(QStringLiteral("格式错误")), qPrintable(r.message));
 
         // A shared-string index out of range.
         const QString bad_index = path(QStringLiteral("badindex.xlsx"));
@@ -241,7 +241,7 @@ private slots:
         small.max_part_bytes = 4096;
         r = read_sheet(bomb, {}, small);
         QVERIFY(!r.ok);
-        QVERIFY(r.error.contains(QStringLiteral("过大")));
+        QVERIFY(r.message.contains(QStringLiteral("过大")));
         // A central directory that understates the size never yields more
         // than it claims: the part reads as broken.
         {
@@ -265,13 +265,13 @@ private slots:
             out.close();
             r = read_sheet(lying);
             QVERIFY(!r.ok);
-            QVERIFY(!r.error.isEmpty());
+            QVERIFY(!r.message.isEmpty());
         }
         SheetLimits few_cells;
         few_cells.max_cells = 100;
         r = read_sheet(bomb, {}, few_cells);
         QVERIFY(!r.ok);
-        QVERIFY(r.error.contains(QStringLiteral("过多")));
+        QVERIFY(r.message.contains(QStringLiteral("过多")));
     }
 
     // A cell longer than the format allows, or a small file whose texts
@@ -331,11 +331,11 @@ private slots:
         limits.max_shared_strings = max_shared_strings;
         const SheetReadResult r = read_sheet(file, {}, limits);
         if (refusal.isEmpty()) {
-            QVERIFY2(r.ok, qPrintable(r.error));
+            QVERIFY2(r.ok, qPrintable(r.message));
             QCOMPARE(r.data.text(1, 1).size(), 32767);
         } else {
             QVERIFY(!r.ok);
-            QVERIFY2(r.error.contains(refusal), qPrintable(r.error));
+            QVERIFY2(r.message.contains(refusal), qPrintable(r.message));
             QCOMPARE(r.data.cell_count(), 0);
         }
     }
@@ -350,7 +350,7 @@ private slots:
         f.close();
         SheetReadResult r = read_sheet(file);
         QVERIFY(!r.ok);
-        QVERIFY(r.error.contains(QStringLiteral("不是有效的EXCEL文档")));
+        QVERIFY(r.message.contains(QStringLiteral("不是有效的EXCEL文档")));
 
         // A real BIFF8 workbook: texts, numbers and dates keep their kinds.
         const QString real = path(QStringLiteral("real.xls"));
@@ -358,7 +358,7 @@ private slots:
                                  {QStringLiteral("张三"), 1200.5, QDateTime(QDate(2024, 3, 5), QTime(9, 30))},
                                  {QStringLiteral("0012"), 7, QVariant()}}));
         r = read_sheet(real);
-        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.sheet_name, QStringLiteral("导入"));
         QCOMPARE(r.data.row_count(), 3);
         QCOMPARE(r.data.text(1, 1), QStringLiteral("作者姓名"));

@@ -96,10 +96,9 @@ private slots:
                      expected > kMoneyTolerance ? QStringLiteral("未付清") : QStringLiteral("已付清"));
         }
         // The window's figure is the one formula of the core.
-        CommissionInputs in;
-        bool found = false;
-        QVERIFY(read_commission_inputs(db(), kA, &in, &found));
-        QCOMPARE(commission_amount(*commission_method(method), in, money_from_text(percentage)), expected);
+        const Fetched<CommissionInputs> in = read_commission_inputs(db(), kA);
+        QVERIFY(in.ok());
+        QCOMPARE(commission_amount(*commission_method(method), in.value_or({}), money_from_text(percentage)), expected);
     }
 
     void batch_unknown_method_changes_nothing()

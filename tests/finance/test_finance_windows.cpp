@@ -3,7 +3,7 @@
 #include "finance/commission_windows.h"
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
-#include "finance/finance_windows.h"
+#include "finance/finance_register.h"
 #include "finance/ledger.h"
 #include "finance/ledger_desk.h"
 #include "finance/registration_window.h"

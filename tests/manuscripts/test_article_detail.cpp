@@ -3,7 +3,7 @@
 
 #include "manuscripts/article_detail.h"
 #include "manuscripts/article_detail_window.h"
-#include "manuscripts/article_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/common/test_db.h"
 
 #include "core/app_state.h"
@@ -102,9 +102,9 @@ private slots:
         QFETCH(QString, hidden);
         test_db::sign_in_as(number, name, overview ? QStringList{test_db::kSeesAll} : QStringList{}, hidden);
 
-        ArticleDetail d;
-        QString error;
-        QVERIFY2(load_article_detail(db(), kArticle, app_state(), &d, &error), qPrintable(error));
+        const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+        QVERIFY2(loaded.has_value(), qPrintable(loaded.error));
+        const ArticleDetail d = *loaded;
         QVERIFY(d.found);
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章编号")), kArticle);
         QTEST(d.texts.value(QStringLiteral("编辑框_作者名")), "author");
@@ -139,7 +139,11 @@ private slots:
                                     "VALUES (?,?,?,?)"),
                      {kArticle + QStringLiteral("YD02"), kArticle, QStringLiteral("EMS"), QStringLiteral("E2")});
         ArticleDetail d;
-        QVERIFY(load_article_detail(db(), kArticle, app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_登记时间")), QStringLiteral("2024-3-5"));
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_出刊时间")), QString());
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮递单位")), QStringLiteral("EMS"));
@@ -147,7 +151,11 @@ private slots:
 
         // The mailing boxes are masked by their own names.
         test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("李四"), {}, QStringLiteral("[邮件编号]"));
-        QVERIFY(load_article_detail(db(), kArticle, app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮递单位")), QStringLiteral("EMS"));
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮件编号")), QStringLiteral("***"));
     }
@@ -194,7 +202,11 @@ private slots:
                      {QStringLiteral("ZZ20240300002"), QStringLiteral("ZZ20240300002MX001"), kArticle, 900, 70,
                       QStringLiteral("版面费")});
         ArticleDetail d;
-        QVERIFY(load_article_detail(db(), kArticle, app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QTEST(d.texts.value(QStringLiteral("标签_代写费")), "text");
         QTEST(d.writer_fee_visible, "visible");
     }
@@ -203,7 +215,12 @@ private slots:
     {
         test_db::sign_in_admin();
         ArticleDetail d;
-        QVERIFY(load_article_detail(db(), QStringLiteral("WG2099010001"), app_state(), &d));
+        {
+            const Fetched<ArticleDetail> loaded =
+                load_article_detail(db(), QStringLiteral("WG2099010001"), app_state());
+            QVERIFY(loaded.has_value());
+            d = *loaded;
+        }
         QVERIFY(!d.found);
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_作者名")), QString());
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_应收款合计")), QStringLiteral("0"));
@@ -215,7 +232,7 @@ private slots:
     {
         test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("王五"), {}, QStringLiteral("[作者姓名]"));
         app_state().current_article_number = kArticle;
-        register_article_windows();
+        register_manuscripts_windows();
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
 
         ArticleDetailWindow w;

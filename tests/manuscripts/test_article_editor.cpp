@@ -4,7 +4,7 @@
 
 #include "manuscripts/article_editor.h"
 #include "manuscripts/article_editor_window.h"
-#include "manuscripts/article_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 #include "manuscripts/ftp_store.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
@@ -526,7 +526,7 @@ private slots:
 
     void registered_opener()
     {
-        register_article_windows();
+        register_manuscripts_windows();
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息修改")));
         QVERIFY(WindowOpeners::has(QStringLiteral("文章转让登记")));
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));

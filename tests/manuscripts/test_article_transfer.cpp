@@ -105,10 +105,10 @@ private slots:
         TransferRecord changed = transfer(QStringLiteral("丙"), 250.5);
         const TransferSaveResult r = store_transfer(db(), changed, added.number);
         QVERIFY(r.ok);
-        TransferRecord read;
-        bool found = false;
-        QVERIFY(read_transfer(db(), added.number, &read, &found));
-        QVERIFY(found);
+        const Fetched<TransferRecord> fetched = read_transfer(db(), added.number);
+        QVERIFY(fetched.ok());
+        QVERIFY(fetched.has_value());
+        const TransferRecord read = *fetched;
         QCOMPARE(read.receiver, QStringLiteral("丙"));
         QCOMPARE(read.amount, 250.5);
         QCOMPARE(status(), kTransferredStatus);

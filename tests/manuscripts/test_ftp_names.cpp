@@ -263,13 +263,13 @@ void TestFtpNames::local_target()
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("dl"));
     QVERIFY(QDir().mkpath(folder));
-    QString path;
-    QString message;
-    QCOMPARE(ftp_local_target(folder, name, &path, &message), usable);
+    const Fetched<QString> target = ftp_local_target(folder, name);
+    QCOMPARE(target.has_value(), usable);
     if (!usable) {
-        QVERIFY(!message.isEmpty());
+        QVERIFY(!target.error.isEmpty());
         return;
     }
+    const QString path = *target;
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
     QTEST(QFileInfo(path).fileName(), "file");
 }

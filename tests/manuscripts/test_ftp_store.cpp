@@ -152,8 +152,8 @@ void TestFtpStore::settings_round_trip()
     in.password = QStringLiteral("Secret=;#1");
     in.name_conversion = 1;
     AppState state;
-    QString error;
-    QVERIFY2(save_ftp_settings(in, state, &error), qPrintable(error));
+    const Outcome saved = save_ftp_settings(in, state);
+    QVERIFY2(saved, qPrintable(saved.message));
     QCOMPARE(state.ftp_settings.host, in.host);
     QCOMPARE(state.ftp_settings.port, 2121);
 
@@ -197,8 +197,9 @@ void TestFtpStore::settings_round_trip()
     // A file that cannot be written is reported, not shown as saved.
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path));   // a folder where the file should be
-    QVERIFY(!save_ftp_settings(in, state, &error));
-    QVERIFY(!error.isEmpty());
+    const Outcome refused = save_ftp_settings(in, state);
+    QVERIFY(!refused);
+    QVERIFY(!refused.message.isEmpty());
     QVERIFY(QDir().rmdir(path));
 }
 
@@ -393,8 +394,8 @@ void TestFtpStore::upload_goes_straight_into_the_folder()
 
     FtpStore &store = FtpStore::instance();
     QSignalSpy handed(&store, &FtpStore::transfer_handed_over);
-    QString message;
-    QVERIFY2(upload_document(local, {}, QStringLiteral("/sub"), &message), qPrintable(message));
+    const Outcome started = upload_document(local, {}, QStringLiteral("/sub"));
+    QVERIFY2(started, qPrintable(started.message));
     QCOMPARE(handed.size(), 1);
     QCOMPARE(store.upload_state_text(), QString());
     FtpWaitResult w = wait_for_upload();
@@ -411,8 +412,9 @@ void TestFtpStore::upload_goes_straight_into_the_folder()
     QVERIFY(store.progress_percent() == 100);
 
     // A remote name that is a path is refused.
-    QVERIFY(!upload_document(local, QStringLiteral("../x.doc"), QStringLiteral("/sub"), &message));
-    QVERIFY(!message.isEmpty());
+    const Outcome refused = upload_document(local, QStringLiteral("../x.doc"), QStringLiteral("/sub"));
+    QVERIFY(!refused);
+    QVERIFY(!refused.message.isEmpty());
 }
 
 void TestFtpStore::waits_end_on_failure()
@@ -452,9 +454,9 @@ void TestFtpStore::wait_ends_when_stopped()
     QVERIFY(write_file(slow_.disk(QStringLiteral("big.bin")), random_bytes(2 * 1024 * 1024)));
     QVERIFY(start_download_task(QStringLiteral("/big.bin"), work_.filePath(QStringLiteral("stop"))));
     // One download at a time.
-    QString message;
-    QVERIFY(!start_download_task(QStringLiteral("/big.bin"), work_.filePath(QStringLiteral("stop2")), {}, &message));
-    QVERIFY(!message.isEmpty());
+    const Outcome refused = start_download_task(QStringLiteral("/big.bin"), work_.filePath(QStringLiteral("stop2")));
+    QVERIFY(!refused);
+    QVERIFY(!refused.message.isEmpty());
     stop_download_when_moving(this);
     const FtpWaitResult w = wait_for_download(500);
     QVERIFY(w.stopped());
@@ -568,9 +570,8 @@ void TestFtpStore::upload_confirmed_late_then_reload_after_idling()
 
     QElapsedTimer timer;
     timer.start();
-    QString message;
-    QVERIFY2(upload_document(local, QStringLiteral("WG2024030020稿件.doc"), QStringLiteral("/"), &message),
-             qPrintable(message));
+    const Outcome started = upload_document(local, QStringLiteral("WG2024030020稿件.doc"), QStringLiteral("/"));
+    QVERIFY2(started, qPrintable(started.message));
     const FtpWaitResult w = wait_for_upload();
     QVERIFY2(w.completed(), qPrintable(w.message));
     QVERIFY2(timer.elapsed() > 5000, qPrintable(QString::number(timer.elapsed())));
@@ -638,9 +639,8 @@ void TestFtpStore::document_without_extension_or_with_slash_opens()
         const QString local = work_.filePath(c.local);
         QVERIFY(write_file(local, data));
         const QString extension = ftp_document_extension(local);
-        QString message;
-        QVERIFY2(upload_document(local, ftp_document_file_name(c.title, extension), QStringLiteral("/"), &message),
-                 qPrintable(message));
+        const Outcome started = upload_document(local, ftp_document_file_name(c.title, extension), QStringLiteral("/"));
+        QVERIFY2(started, qPrintable(started.message));
         const FtpWaitResult w = wait_for_upload();
         QVERIFY2(w.completed(), qPrintable(w.message));
         QVERIFY(add_document(c.number, c.title, extension));

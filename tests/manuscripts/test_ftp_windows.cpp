@@ -10,7 +10,7 @@
 #include "manuscripts/ftp_settings_window.h"
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/ftp_transfer_window.h"
-#include "manuscripts/manuscripts_windows.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 #include "tests/manuscripts/ftp_server_fixture.h"

@@ -12,7 +12,7 @@
 #include "core/rights.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/new_articles_window.h"
-#include "manuscripts/registration_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QAction>
@@ -235,7 +235,7 @@ private slots:
             QVERIFY(!w->button(QStringLiteral("按钮_添加新稿件"))->isEnabled());
             QVERIFY(!w->menu_action(QStringLiteral("生成用稿通知"))->isEnabled());
         }
-        register_registration_windows();
+        register_manuscripts_windows();
         for (const QString &title : {QStringLiteral("新稿件管理"), QStringLiteral("新稿登记"),
                                      QStringLiteral("新稿件到下一流程")})
             QVERIFY(WindowOpeners::has(title));

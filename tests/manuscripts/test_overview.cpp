@@ -8,7 +8,7 @@
 #include "core/openers.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/overview_window.h"
-#include "manuscripts/overview_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QAction>
@@ -288,8 +288,8 @@ private slots:
 
     void window_tabs_buttons_and_menu()
     {
+        register_manuscripts_windows();
         WindowOpeners::remove(QStringLiteral("文章转让登记"));
-        register_overview_windows();
         std::unique_ptr<ListWindow> w(create_overview_window());
         w->start();
         QCOMPARE(w->windowTitle(), QStringLiteral("文稿总览"));
@@ -330,7 +330,7 @@ private slots:
         w->button(QStringLiteral("超级按钮_批量修改字段值"))->click();
         QCOMPARE(handed, QStringList{kMailed});
         QCOMPARE(app_state().selected_article_numbers, QStringList{kMailed});
-        register_overview_windows();
+        register_manuscripts_windows();
     }
 
     void window_delete_and_settle()

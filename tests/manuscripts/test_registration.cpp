@@ -18,7 +18,7 @@
 #include "manuscripts/new_articles_window.h"
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
-#include "manuscripts/registration_windows_register.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
@@ -170,7 +170,7 @@ private slots:
         QFETCH(QString, proposal);
         for (const QString &n : existing)
             QVERIFY(insert_number(n));
-        QCOMPARE(propose_article_number(db()), proposal);
+        QCOMPARE(propose_article_number(db()).key, proposal);
     }
 
     void copies_numbers_data()
@@ -251,7 +251,7 @@ private slots:
         QFETCH(double, commission);
 
         QVERIFY(insert_number(prefix() + QStringLiteral("0004")));
-        const QString proposal = propose_article_number(db());
+        const QString proposal = propose_article_number(db()).key;
         QCOMPARE(proposal, prefix() + QStringLiteral("0005"));
         if (proposal_taken)
             QVERIFY(insert_number(proposal));   // another client was quicker
@@ -291,7 +291,7 @@ private slots:
         RegistrationEntry e = sample_entry();
         e.values[QStringLiteral("版费计价数量")] = QStringLiteral("2");
         e.values[QStringLiteral("版费合计")] = QStringLiteral("600");
-        const RegistrationSave r = save_registration(db(), e, false, propose_article_number(db()),
+        const RegistrationSave r = save_registration(db(), e, false, propose_article_number(db()).key,
                                                      QStringLiteral("admin-admin"), rule(QStringLiteral("差价提成")));
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.commission, 200.0);
@@ -300,7 +300,7 @@ private slots:
 
     void modifies_the_saved_row()
     {
-        const RegistrationSave first = save_registration(db(), sample_entry(), false, propose_article_number(db()),
+        const RegistrationSave first = save_registration(db(), sample_entry(), false, propose_article_number(db()).key,
                                                          QStringLiteral("YG0003-李四"), {});
         QVERIFY(first.ok);
         // Moved on meanwhile: a correction must not put it back.
@@ -355,8 +355,8 @@ private slots:
         for (const QString &n : {QStringLiteral("ZZ202400001"), QStringLiteral("ZZ202400002")})
             QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名]) VALUES (?,?)"),
                              {n, QStringLiteral("王五")}));
-        QCOMPARE(count_authors_named(db(), QStringLiteral("王五")), 2);
-        QCOMPARE(count_authors_named(db(), QStringLiteral("王")), 0);
+        QCOMPARE(count_authors_named(db(), QStringLiteral("王五")).value_or(-1), 2);
+        QCOMPARE(count_authors_named(db(), QStringLiteral("王")).value_or(-1), 0);
 
         const QVariantMap author = {{QStringLiteral("工作单位"), QStringLiteral("农大")},
                                     {QStringLiteral("邮政编码"), QStringLiteral("100000")},
@@ -667,7 +667,7 @@ private slots:
         const QByteArray data = ftp_fixture::random_bytes(192 * 1024);   // three seconds at 64 KiB/s
         QVERIFY(ftp_fixture::write_file(local, data));
 
-        register_registration_windows();
+        register_manuscripts_windows();
         QVERIFY(WindowOpeners::open(registration_texts::kTitle, nullptr));
         QPointer<ArticleRegistrationWindow> w;
         for (QWidget *top : QApplication::topLevelWidgets()) {

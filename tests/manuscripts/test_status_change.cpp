@@ -200,11 +200,11 @@ private slots:
     void author_article_list()
     {
         const QSqlDatabase db = SharedDatabase::db();
-        QCOMPARE(author_article_text(db, {number_of(2), QStringLiteral("WG2099010001"), number_of(1)}),
+        QCOMPARE(author_article_text(db, {number_of(2), QStringLiteral("WG2099010001"), number_of(1)}).text,
                  QStringLiteral("作者2：标题2\r\n作者1：标题1"));
-        QCOMPARE(author_article_text(db, {}), QString());
+        QCOMPARE(author_article_text(db, {}).text, QString());
         sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[作者姓名]"));
-        QCOMPARE(author_article_text(db, {number_of(3)}), QStringLiteral("***：标题3"));
+        QCOMPARE(author_article_text(db, {number_of(3)}).text, QStringLiteral("***：标题3"));
     }
 
     void status_dialog()

@@ -2,7 +2,7 @@
 
 #include "partners/contact_windows.h"
 #include "partners/journals.h"
-#include "partners/partners_windows.h"
+#include "partners/partners_register.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 

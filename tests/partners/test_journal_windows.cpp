@@ -3,7 +3,7 @@
 #include "partners/journal_browser_window.h"
 #include "partners/journal_windows.h"
 #include "partners/journals.h"
-#include "partners/partners_windows.h"
+#include "partners/partners_register.h"
 #include "tests/common/test_db.h"
 
 #include "core/app_state.h"

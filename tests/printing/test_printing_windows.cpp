@@ -3,7 +3,7 @@
 #include "printing/certificate_window.h"
 #include "printing/envelope_window.h"
 #include "printing/notice_window.h"
-#include "printing/printing_windows.h"
+#include "printing/printing_register.h"
 #include "printing/waybill_windows.h"
 #include "tests/common/ui_driver.h"
 #include "tests/printing/pdf_probe.h"

@@ -8,7 +8,7 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "stages/ghost_dialogs.h"
-#include "stages/ghost_windows_register.h"
+#include "stages/stages_register.h"
 #include "stages/ghost_writing.h"
 #include "stages/ghost_writing_window.h"
 #include "stages/task_editor.h"
@@ -53,7 +53,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
-        register_ghost_windows();
+        register_stages_windows();
     }
     void init()
     {
@@ -197,8 +197,9 @@ private slots:
                 v.amount = 50;
                 QVERIFY(add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v).ok);
             }
-            EditorRecord record;
-            QVERIFY(load_editor_record(db(), a.number, &record));
+            const Fetched<EditorRecord> loaded_record = load_editor_record(db(), a.number);
+            QVERIFY(loaded_record.has_value());
+            const EditorRecord record = *loaded_record;
             const EditorRights rights = editor_rights();
             QHash<QString, QString> boxes = editor_box_texts(record, a.number, rights);
             boxes.insert(QStringLiteral("编辑框_应交代写费"), money_text(amount));
@@ -454,7 +455,7 @@ private slots:
 
         // The menu offers its tab-bound items by tab.
         QVERIFY(w->menu_action(QStringLiteral("标注为完结稿件")));
-        register_ghost_windows();
+        register_stages_windows();
     }
 
     void arrangement_dialog_prices_the_writer()

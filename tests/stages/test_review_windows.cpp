@@ -12,7 +12,7 @@
 #include "stages/publication_window.h"
 #include "stages/review_dialogs.h"
 #include "stages/review_window.h"
-#include "stages/review_windows_register.h"
+#include "stages/stages_register.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -56,7 +56,7 @@ private slots:
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
         Dialogs::set_test_mode(true);
-        register_review_windows();
+        register_stages_windows();
         // The stage dialogs are recorded, not shown.
         for (const QString &t : {QStringLiteral("财务登记"), QStringLiteral("送审登记"), QStringLiteral("批量送审"), QStringLiteral("审结登记"),
                                  QStringLiteral("批量审结登记"), QStringLiteral("刊期排版登记"),

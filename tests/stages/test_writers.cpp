@@ -6,7 +6,7 @@
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/openers.h"
-#include "stages/ghost_windows_register.h"
+#include "stages/stages_register.h"
 #include "stages/ghost_writing.h"
 #include "stages/task_editor.h"
 #include "stages/task_editor_window.h"
@@ -52,7 +52,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
-        register_ghost_windows();
+        register_stages_windows();
     }
     void init()
     {

@@ -1,4 +1,4 @@
-#include "finance/finance_windows.h"
+#include "finance/finance_register.h"
 
 #include "finance/commission_windows.h"
 #include "finance/detail_editor_window.h"
@@ -29,11 +29,6 @@ void run_owned(D *w)
     exec_owned(w);
 }
 
-QString arg_text(const QVariantMap &args, const QString &key, const QString &fallback)
-{
-    return args.contains(key) ? args.value(key).toString() : fallback;
-}
-
 } // namespace
 
 void register_finance_windows()
@@ -43,7 +38,7 @@ void register_finance_windows()
     WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &) {
         run_owned(new RegistrationWindow(parent));
     }, cmd::财务登记);
-    WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *, const QVariantMap &) {
         auto *w = new LedgerDesk;
         if (w->failed_to_open()) {
             w->close();
@@ -56,7 +51,7 @@ void register_finance_windows()
         const bool modify = args.value(QStringLiteral("修改")).toBool();
         const bool income = args.contains(QStringLiteral("收入")) ? args.value(QStringLiteral("收入")).toBool()
                                                                   : app_state().money_registration_income;
-        const QString entry = arg_text(args, QStringLiteral("总账编号"), ledger_state().current_entry_number);
+        const QString entry = arg_or_handed_over(args, QStringLiteral("总账编号"), ledger_state().current_entry_number);
         if (!modify) {
             run_owned(new EntryEditorWindow(false, income, QString(), parent));
             return;
@@ -73,32 +68,35 @@ void register_finance_windows()
     WindowOpeners::add(QStringLiteral("添加修改明细账"), [](QWidget *parent, const QVariantMap &args) {
         const LedgerState &s = ledger_state();
         run_owned(new DetailEditorWindow(args.value(QStringLiteral("修改")).toBool(),
-                                         arg_text(args, QStringLiteral("总账编号"), s.current_entry_number),
-                                         arg_text(args, QStringLiteral("明细编号"), s.current_detail_number), parent));
+                                         arg_or_handed_over(args, QStringLiteral("总账编号"), s.current_entry_number),
+                                         arg_or_handed_over(args, QStringLiteral("明细编号"), s.current_detail_number),
+                                         parent));
     }, cmd::财务管理);
     WindowOpeners::add(QStringLiteral("文稿经费收支明细"), [](QWidget *parent, const QVariantMap &args) {
-        run_owned(new StatementWindow(arg_text(args, QStringLiteral("文章编号"), app_state().current_article_number),
-                                      parent));
+        run_owned(new StatementWindow(
+            arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number), parent));
     });
     WindowOpeners::add(QStringLiteral("员工提成规则设置"), [](QWidget *parent, const QVariantMap &) {
         exec_owned(new CommissionRuleWindow(parent));
     }, cmd::文稿员工提成规则设置);
     WindowOpeners::add(QStringLiteral("批量文稿提成计算"), [](QWidget *parent, const QVariantMap &args) {
-        const QStringList articles = args.contains(QStringLiteral("文章编号列表"))
-            ? args.value(QStringLiteral("文章编号列表")).toStringList()
-            : app_state().selected_article_numbers;
+        const QStringList articles =
+            args_or_handed_over(args, QStringLiteral("文章编号列表"), app_state().selected_article_numbers);
         exec_owned(new BatchCommissionWindow(articles, parent));
     });
     WindowOpeners::add(QStringLiteral("文稿提成设置"), [](QWidget *parent, const QVariantMap &args) {
         const QStringList selected = app_state().selected_article_numbers;
-        const QString article = arg_text(args, QStringLiteral("文章编号"), selected.value(0));
+        const QString article = arg_or_handed_over(args, QStringLiteral("文章编号"), selected.value(0));
         app_state().current_article_number = article;
         exec_owned(new SingleCommissionWindow(article, parent));
     });
-    WindowOpeners::add(QStringLiteral("自定价管理"), [](QWidget *parent, const QVariantMap &args) {
-        exec_owned(new OwnPriceWindow(arg_text(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
-                                      parent));
-    }, cmd::员工自定价);
+    WindowOpeners::add(
+        QStringLiteral("自定价管理"),
+        [](QWidget *parent, const QVariantMap &args) {
+            exec_owned(new OwnPriceWindow(
+                arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number), parent));
+        },
+        cmd::员工自定价);
 }
 
 } // namespace manudesk

@@ -1,4 +1,4 @@
-#include "printing/printing_windows.h"
+#include "printing/printing_register.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -21,14 +21,12 @@ const QString kNumbers = QStringLiteral("文章编号列表");
 // The caller hands the manuscript over; the process-wide value is the fallback.
 QString article_from(const QVariantMap &args)
 {
-    const QString n = args.value(kNumber).toString();
-    return n.isEmpty() ? app_state().current_article_number : n;
+    return arg_or_handed_over(args, kNumber, app_state().current_article_number);
 }
 
 QStringList articles_from(const QVariantMap &args)
 {
-    const QStringList list = args.value(kNumbers).toStringList();
-    return list.isEmpty() ? app_state().selected_article_numbers : list;
+    return args_or_handed_over(args, kNumbers, app_state().selected_article_numbers);
 }
 
 // Windows that read the shared database close silently when it is gone.

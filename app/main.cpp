@@ -1,16 +1,14 @@
 // Program entry: sets up the process, registers every window with the opener
 // registry, signs a user in and runs the main window.
 
+#include "app/registrations.h"
 #include "core/connection_dialog.h"
-#include "core/core_windows.h"
 #include "core/dialogs.h"
 #include "core/login_window.h"
 #include "core/admin.h"
 #include "core/main_window.h"
 #include "core/startup.h"
 #include "core/form_widgets.h"
-
-#include "core/subsystem_windows.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -29,8 +27,7 @@ int main(int argc, char *argv[])
     app_state().reset();
     register_exit_cleanup();
 
-    register_core_windows();
-    register_subsystem_windows();
+    register_all_windows();
     apply_saved_skin();
 
     std::unique_ptr<ConnectingNotice> notice;

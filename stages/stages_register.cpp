@@ -1,22 +1,92 @@
-#include "stages/review_windows_register.h"
+#include "stages/stages_register.h"
 
+#include "core/app_state.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "stages/fee_categories_window.h"
+#include "stages/ghost_dialogs.h"
+#include "stages/ghost_writing_window.h"
 #include "stages/mailing_dialogs.h"
 #include "stages/publication_dialogs.h"
 #include "stages/publication_window.h"
 #include "stages/review_dialogs.h"
 #include "stages/review_window.h"
-
-#include "core/app_state.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "stages/writers_window.h"
 
 #include <QVariantMap>
+#include <QWidget>
 
 #include <memory>
 
 namespace manudesk {
 
 namespace {
+
+namespace ghost {
+
+// The numbers a dialog works on: handed over in args, else the hand-over state.
+QString article_arg(const QVariantMap &args)
+{
+    return arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number);
+}
+
+QStringList articles_arg(const QVariantMap &args)
+{
+    return args_or_handed_over(args, QStringLiteral("文章编号列表"), app_state().selected_article_numbers);
+}
+
+template <typename D>
+void run_modal(D &d)
+{
+    if (d.opened())
+        d.exec();
+}
+
+void register_ghost_windows()
+{
+    WindowOpeners::add(kGhostWritingTitle, [](QWidget *parent, const QVariantMap &) {
+        ListWindow *w = create_ghost_writing_window(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        show_window(w);
+    }, cmd::代写管理);
+    WindowOpeners::add(QStringLiteral("文章代写安排"), [](QWidget *parent, const QVariantMap &args) {
+        ArrangeDialog d({article_arg(args)}, false, parent);
+        run_modal(d);
+    });
+    WindowOpeners::add(QStringLiteral("批量代写安排"), [](QWidget *parent, const QVariantMap &args) {
+        ArrangeDialog d(articles_arg(args), true, parent);
+        run_modal(d);
+    });
+    WindowOpeners::add(QStringLiteral("文章代写完成登记"), [](QWidget *parent, const QVariantMap &args) {
+        CompleteDialog d({article_arg(args)}, false, parent);
+        run_modal(d);
+    });
+    WindowOpeners::add(QStringLiteral("批量代写完成登记"), [](QWidget *parent, const QVariantMap &args) {
+        CompleteDialog d(articles_arg(args), true, parent);
+        run_modal(d);
+    });
+    WindowOpeners::add(QStringLiteral("生成代写信息"), [](QWidget *parent, const QVariantMap &args) {
+        GhostInfoDialog d(article_arg(args), parent);
+        run_modal(d);
+    });
+    WindowOpeners::add(kWritersTitle, [](QWidget *parent, const QVariantMap &) {
+        auto *w = new WritersWindow(parent);
+        if (!w->opened()) {
+            delete w;
+            return;
+        }
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        show_window(w);
+    }, cmd::写手管理);
+    WindowOpeners::add(kFeeCategoriesTitle, [](QWidget *parent, const QVariantMap &) {
+        FeeCategoriesWindow d(parent);
+        run_modal(d);
+    });
+}
+
+} // namespace ghost
+
+namespace review {
 
 QString number_arg(const QVariantMap &args)
 {
@@ -35,8 +105,6 @@ void run_modal(Dialog &d)
         d.exec();
 }
 
-} // namespace
-
 void register_review_windows()
 {
     WindowOpeners::add(review_list_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
@@ -50,7 +118,8 @@ void register_review_windows()
         show_window(w);
     }, cmd::出刊管理);
     WindowOpeners::add(CheckInfoWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
-        CheckInfoWindow w(number_arg(args).isEmpty() ? app_state().current_article_number : number_arg(args), parent);
+        CheckInfoWindow w(arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number),
+                          parent);
         if (w.loaded())
             w.exec();
     });
@@ -89,6 +158,16 @@ void register_review_windows()
            [](Numbers n, QWidget *p) { return std::make_unique<MailingDialog>(n.value(0), p); });
     batch(mailing_dialog_titles::kBatch,
           [](Numbers n, QWidget *p) { return std::make_unique<BatchMailingDialog>(n, p); });
+}
+
+} // namespace review
+
+} // namespace
+
+void register_stages_windows()
+{
+    ghost::register_ghost_windows();
+    review::register_review_windows();
 }
 
 } // namespace manudesk

@@ -1,4 +1,4 @@
-#include "exchange/exchange_windows.h"
+#include "exchange/exchange_register.h"
 
 #include "exchange/custom_export_window.h"
 #include "exchange/sheet_import_window.h"

@@ -1,6 +1,0 @@
-#pragma once
-// Registers the windows of this subsystem with the opener registry.
-
-namespace manudesk {
-void register_stages_windows();
-}
