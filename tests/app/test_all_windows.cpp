@@ -128,22 +128,12 @@ void seed(const QSqlDatabase &db)
     exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号]) VALUES ('WG2024030005YD01', 'WG2024030005')");
 }
 
+// Signs in with a manuscript and a journal handed over, so every window finds its work.
 void sign_in(bool admin)
 {
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.login_time = QDateTime::currentDateTime();
-    s.system_title = kDefaultSystemTitle;
-    if (admin) {
-        s.current_user_number = QStringLiteral("admin");
-        s.current_user_name = QStringLiteral("admin");
-    } else {
-        s.current_user_number = QStringLiteral("YG0001");
-        s.current_user_name = QStringLiteral("王五");
-        s.user_rights.总览文稿 = true;
-        s.user_rights.财务管理 = true;
-    }
+    AppState &s = admin ? test_db::sign_in_admin()
+                        : test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("王五"),
+                                              {test_db::kSeesAll, QStringLiteral("财务管理")});
     s.current_article_number = QStringLiteral("WG2024030001");
     s.selected_article_numbers = {QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")};
     s.current_journal_number = QStringLiteral("QK0001");
@@ -177,12 +167,7 @@ private slots:
         if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
             QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 800));
         Dialogs::set_test_mode(true);
-        const QString path = dir_.filePath("all.db");
-        QString error;
-        QVERIFY2(create_embedded_database(path, "pw", &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = path;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open(dir_, "all.db", "pw"));
         seed(SharedDatabase::db());
         register_all_windows();
     }
@@ -275,10 +260,7 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible() || w->windowTitle() != id, qPrintable(id));
         // The connection belongs to the main window: open it again.
-        QString error;
-        ConnectionParams p;
-        p.sqlite_path = dir_.filePath("all.db");
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open_shared(dir_.filePath("all.db")));
     }
 
     // Esc and the close button ask the same question; an opener that closes

@@ -57,18 +57,10 @@ const QString kProfit = QStringLiteral("数据统计分析--只统计标注为�
 const QString kStaffNumber = QStringLiteral("YG0002");
 const QString kStaffName = QStringLiteral("赵六");
 
+// Signs in with a manuscript and a journal handed over, so every door finds its work.
 void sign_in(const QString &number, const QString &name, const QStringList &rights, const QString &hidden = {})
 {
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.login_time = QDateTime::currentDateTime();
-    s.system_title = kDefaultSystemTitle;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    for (const QString &r : rights)
-        s.user_rights.set(r, true);
-    s.hidden_article_columns = hidden;
+    AppState &s = test_db::sign_in_as(number, name, rights, hidden);
     s.current_journal_number = QStringLiteral("QK0001");
     s.current_article_number = QStringLiteral("WG2024030001");
     s.selected_article_numbers = {QStringLiteral("WG2024030001")};
@@ -199,10 +191,7 @@ class TestDoors : public QObject {
     {
         if (SharedDatabase::is_open())
             return;
-        ConnectionParams p;
-        p.sqlite_path = path_;
-        QString error;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open_shared(path_));
     }
 
     // The staff member the window's test must refuse: every right but the
@@ -254,12 +243,10 @@ class TestDoors : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         Q_INIT_RESOURCE(resources);
         Dialogs::set_test_mode(true);
         path_ = dir_.filePath("doors.db");
-        QString error;
-        QVERIFY2(create_embedded_database(path_, "pw", &error), qPrintable(error));
+        QVERIFY(test_db::create(path_, "pw"));
         reopen();
         seed();
         register_all_windows();

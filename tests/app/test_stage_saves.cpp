@@ -3,8 +3,6 @@
 // stages and of registration, driven through the real dialogs on a small
 // database, with the rows they write checked.
 
-#include "../common/shared_test_db.h"
-
 #include "core/app_state.h"
 #include "core/dialogs.h"
 #include "manuscripts/registration_window.h"
@@ -12,6 +10,8 @@
 #include "stages/mailing_dialogs.h"
 #include "stages/publication_dialogs.h"
 #include "stages/review_dialogs.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,6 +21,7 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 namespace {
 
@@ -31,7 +32,7 @@ QString n(int i)
 
 bool add_article(const QString &number, const QString &status, const QString &cooperation = QStringLiteral("代发"))
 {
-    return shared_test_db::exec(
+    return test_db::exec(
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], [处理情况], "
                        "[财务收入状态], [财务支出状态], [应收款合计], [应交版面费], [发表刊物], [收刊人], [寄刊地址], "
                        "[联系电话], [登记时间]) VALUES (?, '张三', ?, 'admin-admin', ?, ?, '待收款', '待交款', 1000, 300, "
@@ -41,12 +42,7 @@ bool add_article(const QString &number, const QString &status, const QString &co
 
 QVariant column(const QString &number, const QString &name)
 {
-    QSqlQuery q(SharedDatabase::db());
-    q.prepare(QStringLiteral("SELECT [%1] FROM [文章信息表] WHERE [文章编号] = ?").arg(name));
-    q.addBindValue(number);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    return test_db::article_value(number, name);
 }
 
 int count_rows(const QString &sql, const QVariantList &params = {})
@@ -60,34 +56,6 @@ int count_rows(const QString &sql, const QVariantList &params = {})
     return q.value(0).toInt();
 }
 
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name << "in" << w->objectName();
-    return c;
-}
-
-bool set_text(QWidget *w, const QString &name, const QString &text)
-{
-    QLineEdit *e = child<QLineEdit>(w, name);
-    if (!e)
-        return false;
-    e->setText(text);
-    return true;
-}
-
-bool click(QWidget *w, const QString &name)
-{
-    QPushButton *b = child<QPushButton>(w, name);
-    if (!b)
-        return false;
-    b->click();
-    QCoreApplication::processEvents();
-    return true;
-}
-
 } // namespace
 
 class TestStageSaves : public QObject {
@@ -98,16 +66,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        QVERIFY(shared_test_db::open(dir_, QStringLiteral("saves.db")));
+        QVERIFY(test_db::open(dir_, QStringLiteral("saves.db")));
         Dialogs::set_test_mode(true);
-        AppState &s = app_state();
-        s.reset();
-        s.signed_in = true;
-        s.current_user_number = QStringLiteral("admin");
-        s.current_user_name = QStringLiteral("admin");
-        QVERIFY(shared_test_db::exec(QStringLiteral(
+        test_db::sign_in_admin();
+        QVERIFY(test_db::exec(QStringLiteral(
             "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别]) VALUES ('QK0001', '测试期刊', '省级')")));
-        QVERIFY(shared_test_db::exec(QStringLiteral(
+        QVERIFY(test_db::exec(QStringLiteral(
             "INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES ('XS0001', '李四')")));
     }
 

@@ -10,6 +10,8 @@
 #include "core/schema.h"
 #include "core/secrets.h"
 #include "core/settings.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 namespace {
 const QString kEmployee = QStringLiteral("YG0003");
@@ -53,14 +56,6 @@ void allow_writes()
     exec_sql(SharedDatabase::db(), QStringLiteral("DROP TRIGGER IF EXISTS [deny_insert]"));
 }
 
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "no child" << name;
-    return c;
-}
 } // namespace
 
 class TestAdmin : public QObject {
@@ -70,35 +65,16 @@ class TestAdmin : public QObject {
 
     void sign_in_employee()
     {
-        AppState &s = app_state();
-        s.reset();
-        s.signed_in = true;
-        s.current_user_number = kEmployee;
-        s.current_user_name = QStringLiteral("王五");
-        s.stored_password_cipher = stored_staff_hash(kEmployee);
+        test_db::sign_in_as(kEmployee, QStringLiteral("王五")).stored_password_cipher = stored_staff_hash(kEmployee);
     }
 
-    void sign_in_admin()
-    {
-        AppState &s = app_state();
-        s.reset();
-        s.signed_in = true;
-        s.current_user_number = kAdminNumber;
-        s.current_user_name = kAdminNumber;
-        s.stored_password_cipher = stored_admin_hash();
-    }
+    void sign_in_admin() { test_db::sign_in_admin().stored_password_cipher = stored_admin_hash(); }
 
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("admin.db"));
-        QString error;
-        QVERIFY2(create_embedded_database(path, QStringLiteral("admin-pw"), &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = path;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open(dir_, QStringLiteral("admin.db"), QStringLiteral("admin-pw")));
         QVERIFY(exec_sql(SharedDatabase::db(),
                          QStringLiteral("INSERT INTO [员工信息表] ([编号], [姓名], [密码]) VALUES (?, ?, ?)"),
                          {kEmployee, QStringLiteral("王五"), hash_password(kOldPassword)}));

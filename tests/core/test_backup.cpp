@@ -11,6 +11,8 @@
 #include "core/openers.h"
 #include "core/core_register.h"
 #include "core/schema.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 namespace {
 
@@ -85,14 +88,6 @@ public:
 };
 
 // The messages shown, without the file dialogs.
-QStringList messages()
-{
-    QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::shown())
-        if (s.kind != Dialogs::Kind::OpenFile && s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::Folder)
-            out << s.text;
-    return out;
-}
 
 } // namespace
 
@@ -105,15 +100,11 @@ class TestBackup : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(dir_.isValid());
         live_path_ = dir_.filePath(QStringLiteral("live/manudesk.db"));
         QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("live"))));
-        QString error;
-        QVERIFY2(create_embedded_database(live_path_, QStringLiteral("pw"), &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = live_path_;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::create(live_path_, QStringLiteral("pw")));
+        QVERIFY(test_db::open_shared(live_path_));
         Dialogs::set_test_mode(true);
         register_core_windows();
         // Before any backup of this run the restore looks where a backup would go.
@@ -125,10 +116,7 @@ private slots:
     {
         Dialogs::set_test_mode(true);
         Dialogs::clear_shown();
-        app_state().reset();
-        app_state().signed_in = true;
-        app_state().current_user_number = kAdminNumber;
-        app_state().current_user_name = kAdminNumber;
+        test_db::sign_in_admin();
     }
 
     // --- names and SQL Server statements ---
@@ -406,7 +394,7 @@ private slots:
         QVERIFY(!live_key.isEmpty());
 
         const QString other = dir_.filePath(QStringLiteral("other/other.bak"));
-        QVERIFY(create_embedded_database(other, QStringLiteral("恢复前的密码")));
+        QVERIFY(test_db::create(other, QStringLiteral("恢复前的密码")));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             db.setDatabaseName(other);

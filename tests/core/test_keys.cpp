@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/schema.h"
+#include "tests/common/test_db.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -58,11 +59,10 @@ class TestKeys : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(dir_.isValid());
         db_path_ = dir_.filePath("keys.db");
+        QVERIFY(test_db::create(db_path_, "secret"));
         QString error;
-        QVERIFY2(create_embedded_database(db_path_, "secret", &error), qPrintable(error));
         ConnectionParams p;
         p.sqlite_path = db_path_;
         QVERIFY2(open_connection("keys", p, &error), qPrintable(error));

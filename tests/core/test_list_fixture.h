@@ -1,16 +1,21 @@
 #pragma once
-// A small manuscript database for the list tests: a real SQLite file made
-// from the schema registry, opened as the shared connection.
+// A small manuscript database for the list tests, on the shared test
+// database.
 
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/schema.h"
+#include "tests/common/test_db.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace list_fixture {
+
+using test_db::db;
+using test_db::kSeesAll;
+using test_db::sign_in_admin;
+using test_db::sign_in_as;
 
 struct Article {
     QString number;
@@ -31,51 +36,28 @@ struct Article {
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString path = dir.filePath(QStringLiteral("list.db"));
-    QString error;
-    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    manudesk::ConnectionParams p;
-    p.kind = manudesk::DatabaseKind::Sqlite;
-    p.sqlite_path = path;
-    if (!manudesk::SharedDatabase::open(p, &error)) {
-        qWarning() << error;
-        return false;
-    }
-    return true;
+    return test_db::open(dir, QStringLiteral("list.db"));
 }
 
 inline bool clear_articles()
 {
-    const QSqlDatabase db = manudesk::SharedDatabase::db();
-    return manudesk::exec_sql(db, QStringLiteral("DELETE FROM [文章信息表]"))
-        && manudesk::exec_sql(db, QStringLiteral("DELETE FROM [寄刊登记表]"));
+    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("寄刊登记表")});
 }
 
 inline bool add_article(const Article &a)
 {
-    QString error;
-    const bool ok = manudesk::exec_sql(
-        manudesk::SharedDatabase::db(),
+    return test_db::exec(
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况],[收稿人],[登记时间],"
                        "[版费合计],[应收款合计],[财务收入状态],[财务支出状态],[提成支付状态],[合作类型],[联系电话],"
                        "[审稿结果]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
         {a.number, a.author, a.title, a.status, a.receiver, a.registered, a.page_fee, a.receivable,
-         a.income_status, a.expense_status, a.commission_status, a.cooperation, a.phone, a.review_result},
-        &error);
-    if (!ok)
-        qWarning() << error;
-    return ok;
+         a.income_status, a.expense_status, a.commission_status, a.cooperation, a.phone, a.review_result});
 }
 
 inline bool add_mailing(const QString &number, const QString &article, const QString &when)
 {
-    return manudesk::exec_sql(manudesk::SharedDatabase::db(),
-                              QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间]) VALUES (?,?,?)"),
-                              {number, article, when});
+    return test_db::exec(QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊时间]) VALUES (?,?,?)"),
+                         {number, article, when});
 }
 
 inline QString number_of(int i)
@@ -98,27 +80,6 @@ inline bool add_articles(int n, const QString &status = QStringLiteral("新稿�
             return false;
     }
     return tx.commit();
-}
-
-inline void sign_in_admin()
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
-    s.current_user_name = QStringLiteral("admin");
-}
-
-inline void sign_in_staff(const QString &number, const QString &name, bool overview = false,
-                          const QString &hidden = {})
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    s.user_rights.总览文稿 = overview;
-    s.hidden_article_columns = hidden;
 }
 
 } // namespace list_fixture

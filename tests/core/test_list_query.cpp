@@ -170,7 +170,7 @@ private slots:
         f.status = status_is(QStringLiteral("新稿件"));
         f.own_rows_column = QStringLiteral("收稿人");
 
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
         f.own_rows_value = own_rows_value_for(app_state());
         Result r = list_all(src, f);
         QVERIFY(r.ok);
@@ -179,11 +179,11 @@ private slots:
         QCOMPARE(app_state().last_total_record_count, 1);
 
         // The overview right and the administrator see every row.
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true);
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll});
         f.own_rows_value = own_rows_value_for(app_state());
         QCOMPARE(list_all(src, f).count, 3);
         // A staff member named "admin" is no administrator.
-        sign_in_staff(QStringLiteral("YG0005"), QStringLiteral("admin"));
+        sign_in_as(QStringLiteral("YG0005"), QStringLiteral("admin"));
         QCOMPARE(own_rows_value_for(app_state()), QStringLiteral("YG0005-admin"));
         sign_in_admin();
         QVERIFY(own_rows_value_for(app_state()).isEmpty());
@@ -689,7 +689,7 @@ private slots:
     {
         const ConnectionParams shared = SharedDatabase::params();
         const QString path = dir_.filePath(QStringLiteral("old.db"));
-        QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests")));
+        QVERIFY(test_db::create(path));
         const QString blocked = QStringLiteral("IX_文章信息表_收稿人");
         {
             QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old_file"));

@@ -7,6 +7,7 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/settings.h"
+#include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 
 using namespace manudesk;
 using namespace list_fixture;
+using namespace ui_driver;
 
 namespace {
 
@@ -51,32 +53,6 @@ ListWindowConfig test_config()
     c.date_types = {QStringLiteral("登记时间"), QStringLiteral("寄刊时间")};
     c.messages.no_selection = QStringLiteral("没有数据被选择，不能执行此项！");
     return c;
-}
-
-QStringList messages()
-{
-    QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::shown()) {
-        if (s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::OpenFile)
-            out << s.text;
-    }
-    return out;
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
-
-void click(QWidget *w, const QString &name)
-{
-    QPushButton *b = child<QPushButton>(w, name);
-    QVERIFY(b);
-    b->click();
 }
 
 } // namespace
@@ -327,7 +303,7 @@ private slots:
         a.status = QStringLiteral("新稿件");
         a.receiver = QStringLiteral("YG0007-王五");
         QVERIFY(add_article(a));
-        sign_in_staff(QStringLiteral("YG0007"), QStringLiteral("王五"), false, QStringLiteral("[作者姓名],[登记时间]"));
+        sign_in_as(QStringLiteral("YG0007"), QStringLiteral("王五"), {}, QStringLiteral("[作者姓名],[登记时间]"));
         ListSettings(kTag).save_columns(QStringLiteral("新稿件"), QStringLiteral("[作者姓名],[文章标题]"));
         ListWindow w(test_config());
         w.start();
@@ -344,7 +320,7 @@ private slots:
 
     void display_column_configuration()
     {
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true, QStringLiteral("[作者姓名]"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[作者姓名]"));
         ListSettings(kTag).save_columns(QStringLiteral("新稿件"), QStringLiteral("[文章标题],[处理情况]"));
         ColumnConfigTarget t;
         t.tag = kTag;

@@ -12,6 +12,8 @@
 #include "core/secrets.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QFile>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 Q_DECLARE_METATYPE(LoginWindowEnd)
 
@@ -51,21 +54,12 @@ class TestLogin : public QObject {
 
     QSqlDatabase db() { return SharedDatabase::db(); }
 
-    template <typename T>
-    T *child(QWidget &w, const QString &name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no child %s", qPrintable(name));
-        return c;
-    }
-
     // Types into the window and clicks 登录.
     void log_in(LoginWindow &w, const QString &number, const QString &password)
     {
-        child<QLineEdit>(w, "编辑框_用户编号")->setText(number);
-        child<QLineEdit>(w, "编辑框_登录密码")->setText(password);
-        child<QToolButton>(w, "图形按钮_登录")->click();
+        set_text(w, "编辑框_用户编号", number);
+        set_text(w, "编辑框_登录密码", password);
+        click(w, "图形按钮_登录");
     }
 
 private slots:
@@ -75,8 +69,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QFile::remove(settings_path(kSysdataIni));
         const QString path = dir_.filePath("login.db");
+        QVERIFY(test_db::create(path, kAdminPassword));
         QString error;
-        QVERIFY2(create_embedded_database(path, kAdminPassword, &error), qPrintable(error));
         ConnectionParams p;
         p.kind = DatabaseKind::Sqlite;
         p.sqlite_path = path;

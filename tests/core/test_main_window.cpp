@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/startup.h"
+#include "tests/common/test_db.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,22 +22,11 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace test_db;
 
 namespace {
 const QString kProfit = QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录");
 
-void sign_in_as(const QString &number, const QString &name, const QStringList &rights = {})
-{
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    s.system_title = kDefaultSystemTitle;
-    s.login_time = QDateTime::currentDateTime();
-    for (const QString &r : rights)
-        s.user_rights.set(r, true);
-}
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -110,11 +100,9 @@ private slots:
     void initTestCase()
     {
         Q_INIT_RESOURCE(resources);
-        QStandardPaths::setTestModeEnabled(true);
         Dialogs::set_test_mode(true);
         db_path_ = dir_.filePath("main.db");
-        QString error;
-        QVERIFY2(create_embedded_database(db_path_, "pw", &error), qPrintable(error));
+        QVERIFY(test_db::create(db_path_, "pw"));
     }
 
     void init()

@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/schema.h"
 #include "core/typed_values.h"
+#include "tests/common/test_db.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -106,17 +107,6 @@ void insert_noise()
     insert_detail(kNoise, QStringLiteral("代写代发费"), 444, 0);
 }
 
-void sign_in(const QString &number, const QString &name, const QStringList &rights = {})
-{
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    for (const QString &r : rights)
-        s.user_rights.set(r, true);
-}
-
 using Detail = QVariantList;  // reason, income, expense
 Detail detail(const char *reason, double income, double expense)
 {
@@ -167,11 +157,10 @@ private:
 
 void TestMoney::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir_.isValid());
     const QString path = dir_.filePath(QStringLiteral("money.db"));
+    QVERIFY(test_db::create(path, QStringLiteral("pw-123")));
     QString error;
-    QVERIFY2(create_embedded_database(path, QStringLiteral("pw-123"), &error), qPrintable(error));
     ConnectionParams p;
     p.kind = DatabaseKind::Sqlite;
     p.sqlite_path = path;
@@ -759,7 +748,7 @@ void TestMoney::money_button()
     insert_article(a, {{QStringLiteral("应收款合计"), 10.0}, {QStringLiteral("应交版面费"), 10.0},
                        {QStringLiteral("应退款额"), 10.0}});
     insert_article(b, {{QStringLiteral("财务收入状态"), QStringLiteral("已清账")}});
-    sign_in(number, name, rights);
+    test_db::sign_in_as(number, name, rights);
     app_state().selected_article_numbers = {QStringLiteral("old")};
 
     const MoneyButtonResult r =
@@ -802,7 +791,7 @@ void TestMoney::settle_button_rights()
     QFETCH(bool, check_rights);
     QFETCH(bool, allowed);
     insert_article(kArticle, {{QStringLiteral("应收款合计"), 10.0}});
-    sign_in(number, name, rights);
+    test_db::sign_in_as(number, name, rights);
     const SettleButtonResult r = settle_button_action(db(), {kArticle}, check_rights);
     QCOMPARE(r.outcome, allowed ? ButtonOutcome::Done : ButtonOutcome::Refused);
     QCOMPARE(r.message, allowed ? money_texts::kSettleDone : money_texts::kSettleNoRight);
@@ -821,7 +810,7 @@ void TestMoney::settle_button_settles_each_once()
     insert_article(a, {{QStringLiteral("应收款合计"), 10.0}});
     insert_article(b, {{QStringLiteral("应收款合计"), 10.0}});
     insert_detail(b, QStringLiteral("代写代发费"), 10, 0);
-    sign_in(QStringLiteral("admin"), QStringLiteral("管理员"));
+    test_db::sign_in_as(QStringLiteral("admin"), QStringLiteral("管理员"));
     const SettleButtonResult r = settle_button_action(db(), {a, b, a});
     QCOMPARE(r.outcome, ButtonOutcome::Done);
     QCOMPARE(r.settled, 2);
@@ -837,7 +826,7 @@ void TestMoney::settle_button_reports_failure()
     insert_task(QStringLiteral("XS0005-202403001"), b, 10);
     exec_or_fail(QStringLiteral("CREATE TRIGGER [拒绝任务更新] BEFORE UPDATE ON [代写任务明细表] "
                                 "BEGIN SELECT RAISE(ABORT, 'task update refused'); END"));
-    sign_in(QStringLiteral("admin"), QStringLiteral("管理员"));
+    test_db::sign_in_as(QStringLiteral("admin"), QStringLiteral("管理员"));
     const SettleButtonResult r = settle_button_action(db(), {a, b});
     exec_or_fail(QStringLiteral("DROP TRIGGER [拒绝任务更新]"));
     QCOMPARE(r.outcome, ButtonOutcome::Failed);

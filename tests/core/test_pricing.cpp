@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/pricing.h"
 #include "core/schema.h"
+#include "tests/common/test_db.h"
 
 #include <QSqlDatabase>
 #include <QStandardPaths>
@@ -99,11 +100,10 @@ private:
 
 void TestPricing::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir_.isValid());
     const QString path = dir_.filePath(QStringLiteral("pricing.db"));
+    QVERIFY(test_db::create(path, QStringLiteral("pw-123")));
     QString error;
-    QVERIFY2(create_embedded_database(path, QStringLiteral("pw-123"), &error), qPrintable(error));
     ConnectionParams p;
     p.kind = DatabaseKind::Sqlite;
     p.sqlite_path = path;
@@ -204,10 +204,7 @@ void TestPricing::unit_page_price()
     QCOMPARE(manudesk::unit_page_price(db(), journal, user, referrer), price);
 
     // The signed-in user's variant; a staff member named "admin" is no administrator.
-    AppState &s = app_state();
-    s.signed_in = true;
-    s.current_user_number = user;
-    s.current_user_name = QStringLiteral("admin");
+    test_db::sign_in_as(user, QStringLiteral("admin"));
     QCOMPARE(manudesk::unit_page_price(db(), journal, referrer), price);
 }
 

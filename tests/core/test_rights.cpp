@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/dialogs.h"
 #include "core/rights.h"
+#include "tests/common/test_db.h"
 
 #include <QtTest>
 
@@ -12,22 +13,12 @@ using namespace manudesk;
 namespace {
 AppState administrator()
 {
-    AppState s;
-    s.signed_in = true;
-    s.current_user_number = "admin";
-    s.current_user_name = "admin";
-    return s;
+    return test_db::session(QStringLiteral("admin"), QStringLiteral("admin"));
 }
 
 AppState staff(const QStringList &rights, const QString &name = QStringLiteral("李四"))
 {
-    AppState s;
-    s.signed_in = true;
-    s.current_user_number = "YG0007";
-    s.current_user_name = name;
-    for (const QString &r : rights)
-        s.user_rights.set(r, true);
-    return s;
+    return test_db::session(QStringLiteral("YG0007"), name, rights);
 }
 
 const QString kOnlyAdmin = QStringLiteral("对不起，只有系统管理员admin有此权限！");

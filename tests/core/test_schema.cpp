@@ -5,6 +5,7 @@
 #include "core/rows.h"
 #include "core/schema.h"
 #include "core/secrets.h"
+#include "tests/common/test_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,11 +96,9 @@ private:
 
 void TestSchema::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir_.isValid());
     db_path_ = dir_.filePath(QStringLiteral("sub/manudesk.db"));
-    QString error;
-    QVERIFY2(create_embedded_database(db_path_, kPassword, &error), qPrintable(error));
+    QVERIFY(test_db::create(db_path_, kPassword));
     db_ = open_db(db_path_, QStringLiteral("schema_test"));
     QVERIFY(db_.isOpen());
 }

@@ -12,6 +12,8 @@
 #include "core/secrets.h"
 #include "core/staff.h"
 #include "core/staff_windows.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -25,13 +27,11 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
+using test_db::db;
 
 QString stored_hash(const QString &number)
 {
@@ -73,24 +73,6 @@ StaffRecord sample(const QString &name)
     return r;
 }
 
-QStringList messages()
-{
-    QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::shown())
-        if (s.kind != Dialogs::Kind::OpenFile && s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::Folder)
-            out << s.text;
-    return out;
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "no child" << name;
-    return c;
-}
-
 } // namespace
 
 class TestStaff : public QObject {
@@ -101,14 +83,8 @@ class TestStaff : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("staff.db"));
-        QString error;
-        QVERIFY2(create_embedded_database(path, QStringLiteral("admin-pw"), &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = path;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open(dir_, QStringLiteral("staff.db"), QStringLiteral("admin-pw")));
         register_core_windows();
     }
 
@@ -117,10 +93,7 @@ private slots:
         clear_staff();
         Dialogs::set_test_mode(true);
         Dialogs::clear_shown();
-        app_state().reset();
-        app_state().signed_in = true;
-        app_state().current_user_number = kAdminNumber;
-        app_state().current_user_name = kAdminNumber;
+        test_db::sign_in_admin();
     }
 
     void number_proposal_data()

@@ -11,6 +11,8 @@
 #include "core/secrets.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QComboBox>
 #include <QMutex>
@@ -28,6 +30,7 @@
 #include <atomic>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 Q_DECLARE_METATYPE(ConnectionDialogEnd)
 Q_DECLARE_METATYPE(LoginWindowEnd)
@@ -58,15 +61,6 @@ class TestStartup : public QObject {
         return p;
     }
 
-    template <typename T>
-    T *child(QWidget &w, const QString &name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no child %s", qPrintable(name));
-        return c;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -74,8 +68,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         Dialogs::set_test_mode(true);
         good_db_ = dir_.filePath("good.db");
-        QString error;
-        QVERIFY2(create_embedded_database(good_db_, kAdminPassword, &error), qPrintable(error));
+        QVERIFY(test_db::create(good_db_, kAdminPassword));
     }
 
     void init()
@@ -637,7 +630,7 @@ private slots:
     void dialog_offers_an_administrator_for_an_empty_account_table()
     {
         const QString path = dir_.filePath("no-admin.db");
-        QVERIFY(create_embedded_database(path, "first", nullptr));
+        QVERIFY(test_db::create(path, "first"));
         QVERIFY(connect_database(embedded(path)));
         QVERIFY(exec_sql(SharedDatabase::db(), "DELETE FROM [管理员表]"));
         SharedDatabase::close();

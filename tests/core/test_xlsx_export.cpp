@@ -5,6 +5,7 @@
 #include "core/list_model.h"
 #include "core/list_query.h"
 #include "core/xlsx_export.h"
+#include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@
 
 using namespace manudesk;
 using namespace list_fixture;
+using namespace ui_driver;
 
 namespace {
 
@@ -67,15 +69,6 @@ print(json.dumps(out, ensure_ascii=False, default=lambda v: v.isoformat()))
 }
 
 // Message boxes shown, without the file dialogs.
-QStringList messages()
-{
-    QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::shown()) {
-        if (s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::OpenFile && s.kind != Dialogs::Kind::Folder)
-            out << s.text;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -179,7 +172,7 @@ private slots:
 
     void query_export_leaves_hidden_columns_out()
     {
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true, QStringLiteral("[版费合计]"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[版费合计]"));
         QSqlQuery q(SharedDatabase::db());
         QVERIFY(q.exec(QStringLiteral("SELECT [文章ID],[文章编号],[文章标题],[版费合计],[登记时间] FROM [文章信息表] "
                                       "ORDER BY [文章ID]")));

@@ -1,12 +1,12 @@
 #pragma once
-// A real SQLite database opened as the shared connection, and real .xlsx
-// workbooks written with libxlsxwriter, for the exchange tests.
+// The shared test database, and real .xlsx workbooks written with
+// libxlsxwriter, for the exchange tests.
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/schema.h"
-#include "tests/common/shared_test_db.h"
+#include "tests/common/test_db.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,59 +22,23 @@
 
 namespace exchange_fixture {
 
-inline QSqlDatabase db()
-{
-    return manudesk::SharedDatabase::db();
-}
+using test_db::add_row;
+using test_db::db;
+using test_db::exec;
+using test_db::kSeesAll;
+using test_db::scalar;
+using test_db::sign_in_admin;
+using test_db::sign_in_as;
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    return shared_test_db::open(dir, QStringLiteral("exchange.db"));
-}
-
-inline void sign_in(const QString &number, const QString &name, bool sees_all = true)
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    s.user_rights.总览文稿 = sees_all;
-}
-
-inline bool exec(const QString &sql, const QVariantList &params = {})
-{
-    return shared_test_db::exec(sql, params);
-}
-
-inline QVariant scalar(const QString &sql, const QVariantList &params = {})
-{
-    return manudesk::query_scalar(db(), sql, params);
+    return test_db::open(dir, QStringLiteral("exchange.db"));
 }
 
 inline bool clear()
 {
-    for (const char *t : {"文章信息表", "合作期刊信息表", "作者信息表"}) {
-        if (!exec(QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t))))
-            return false;
-    }
-    return true;
-}
-
-inline bool add_row(const QString &table, const QVariantMap &columns)
-{
-    QStringList names;
-    QStringList marks;
-    QVariantList params;
-    for (auto it = columns.begin(); it != columns.end(); ++it) {
-        names << manudesk::quote_identifier(it.key());
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(manudesk::quote_identifier(table), names.join(QLatin1Char(',')),
-                         marks.join(QLatin1Char(','))),
-                params);
+    return test_db::clear(
+        {QStringLiteral("文章信息表"), QStringLiteral("合作期刊信息表"), QStringLiteral("作者信息表")});
 }
 
 // A workbook cell by cell: QString -> string cell, double/int -> number,

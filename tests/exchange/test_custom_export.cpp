@@ -66,7 +66,7 @@ private slots:
                                                          {QStringLiteral("期刊名称"), QStringLiteral("甲刊")},
                                                          {QStringLiteral("期刊类别"), QStringLiteral("教育")}}));
     }
-    void init() { sign_in(QStringLiteral("admin"), QStringLiteral("admin")); }
+    void init() { sign_in_admin(); }
 
     void offered_columns()
     {
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(items.contains(QStringLiteral("[应收款合计]")));
         QCOMPARE(custom_export_columns(ExportTarget::Journals, app_state()).size(), 37);
 
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("甲"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("甲"), {kSeesAll});
         app_state().hidden_article_columns = QStringLiteral("[应收款合计],[期刊名称]");
         items = custom_export_columns(ExportTarget::Articles, app_state());
         QVERIFY(!items.contains(QStringLiteral("[应收款合计]")));
@@ -184,7 +184,7 @@ private slots:
     // Staff who see only their own manuscripts export only those.
     void own_rows_only()
     {
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("甲"), false);
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("甲"));
         CustomExportRequest r;
         r.items = {QStringLiteral("[文章信息表].[文章编号]")};
         QCOMPARE(exported_numbers(dir_, r),

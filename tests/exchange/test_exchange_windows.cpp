@@ -4,6 +4,7 @@
 #include "exchange/exchange_register.h"
 #include "exchange/sheet_import_window.h"
 #include "exchange/statistics_window.h"
+#include "tests/common/ui_driver.h"
 #include "tests/exchange/exchange_fixture.h"
 
 #include "core/openers.h"
@@ -33,24 +34,9 @@
 
 using namespace manudesk;
 using namespace exchange_fixture;
+using namespace ui_driver;
 
 namespace {
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
-
-void click(QWidget *w, const QString &name)
-{
-    QAbstractButton *b = child<QAbstractButton>(w, name);
-    QVERIFY(b);
-    b->click();
-}
 
 void select(QWidget *w, const QString &list, const QString &text)
 {
@@ -72,7 +58,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
         Dialogs::set_test_mode(true);
     }
     void init()

@@ -46,7 +46,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
     }
     void init() { QVERIFY(clear()); }
 

@@ -51,7 +51,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
         QVERIFY(clear());
         const QDateTime morning(day_, QTime(0, 0, 0));
         const QDateTime evening(day_, QTime(23, 59, 59));

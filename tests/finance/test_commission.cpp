@@ -37,7 +37,7 @@ private slots:
     void init()
     {
         QVERIFY(clear());
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
     }
 
     void rule_created_then_updated()
@@ -189,7 +189,7 @@ private slots:
         QFETCH(QString, author);
         QFETCH(QString, agent);
         QFETCH(QString, message);
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
         for (int i = 0; i < 2; ++i) {
             const OwnPriceSave r = save_own_price(db(), app_state(), journal, 0, author, agent, {});
             QVERIFY(r.refused);
@@ -201,7 +201,7 @@ private slots:
     void own_price_add_then_update()
     {
         QVERIFY(add_journal(QStringLiteral("QK0001"), QStringLiteral("期刊甲"), 800));
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
         OwnPrice p = *load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"));
         QCOMPARE(p.journal_name, QStringLiteral("期刊甲"));
         QCOMPARE(p.purchase_price, 800.0);
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(p.agent_price, 850.5);
         // Another staff member's row is his own.
         QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0002"))->id, 0);
-        sign_in(QStringLiteral("YG0002"), QStringLiteral("李四"));
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"));
         QVERIFY(save_own_price(db(), app_state(), QStringLiteral("QK0001"), r.id, QStringLiteral("1"),
                                QStringLiteral("1"), {}).ok);
         QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"))->author_price, 950.0);

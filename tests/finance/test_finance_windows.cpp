@@ -9,6 +9,7 @@
 #include "finance/registration_window.h"
 #include "finance/statement_window.h"
 #include "finance/unsettled_picker.h"
+#include "tests/common/ui_driver.h"
 #include "tests/finance/finance_fixture.h"
 
 #include "core/dialogs.h"
@@ -28,26 +29,11 @@
 
 using namespace manudesk;
 using namespace finance_fixture;
+using namespace ui_driver;
 
 namespace {
 const QString kA = QStringLiteral("WG2024030001");
 const QString kB = QStringLiteral("WG2024030002");
-
-template <typename T>
-T *find(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
-
-void click(QWidget *w, const QString &name)
-{
-    QPushButton *b = find<QPushButton>(w, name);
-    QVERIFY(b);
-    b->click();
-}
 
 void grab(QWidget *w, const QString &name)
 {
@@ -101,7 +87,7 @@ private slots:
     void init()
     {
         QVERIFY(clear());
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
         Dialogs::clear_shown();
     }
 
@@ -120,7 +106,7 @@ private slots:
         QCOMPARE(w.grid()->rowCount(), 3);
         QCOMPARE(w.grid()->item(2, 0)->text(), QStringLiteral("明细合计值"));
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1200.5"));
-        QVERIFY(find<QLineEdit>(&w, QStringLiteral("编辑框_支出"))->isHidden());
+        QVERIFY(child<QLineEdit>(&w, QStringLiteral("编辑框_支出"))->isHidden());
         QCOMPARE(w.grid()->item(0, 3)->text(), QStringLiteral("王五"));
         grab(&w, QStringLiteral("finance_registration"));
 
@@ -132,8 +118,8 @@ private slots:
         w.grid()->item(1, 5)->setText(QStringLiteral("100"));
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1100.5"));
         click(&w, QStringLiteral("按钮_保存总账"));
-        QVERIFY(!find<QPushButton>(&w, QStringLiteral("按钮_保存总账"))->isEnabled());
-        click(&w, QStringLiteral("按钮_保存总账"));
+        QVERIFY(!child<QPushButton>(&w, QStringLiteral("按钮_保存总账"))->isEnabled());
+        child<QPushButton>(&w, QStringLiteral("按钮_保存总账"))->click();
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
         QCOMPARE(article_value(kA, QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
@@ -163,12 +149,12 @@ private slots:
         VERIFY_LEDGER();
 
         LedgerDesk desk;
-        QCOMPARE(find<QLabel>(&desk, QStringLiteral("透明标签_总账结余"))->text(),
+        QCOMPARE(child<QLabel>(&desk, QStringLiteral("透明标签_总账结余"))->text(),
                  QStringLiteral("总收入300.3元，总支出0元，结余300.3元"));
         const int col = desk.entry_model()->column_of(QStringLiteral("收入"));
         QCOMPARE(desk.entry_model()->data(desk.entry_model()->index(0, col)).toString(), QStringLiteral("300.3"));
         StatementWindow st(kB);
-        QCOMPARE(find<QLabel>(&st, QStringLiteral("标签_利润"))->text(), QStringLiteral("200.2元"));
+        QCOMPARE(child<QLabel>(&st, QStringLiteral("标签_利润"))->text(), QStringLiteral("200.2元"));
     }
 
     void desk_lists_and_deletes()
@@ -181,9 +167,9 @@ private slots:
         QCOMPARE(desk.entry_model()->data_row_count(), 1);
         QCOMPARE(ledger_state().current_entry_number, entry);
         QCOMPARE(desk.detail_model()->data_row_count(), 2);
-        QCOMPARE(find<QLabel>(&desk, QStringLiteral("透明标签_总账结余"))->text(),
+        QCOMPARE(child<QLabel>(&desk, QStringLiteral("透明标签_总账结余"))->text(),
                  QStringLiteral("总收入150元，总支出0元，结余150元"));
-        QCOMPARE(find<QLabel>(&desk, QStringLiteral("标签_明细条数"))->text(), QStringLiteral("明细账条数：2"));
+        QCOMPARE(child<QLabel>(&desk, QStringLiteral("标签_明细条数"))->text(), QStringLiteral("明细账条数：2"));
         grab(&desk, QStringLiteral("finance_desk"));
 
         // The totals row is no entry.
@@ -229,10 +215,10 @@ private slots:
         QCOMPARE(w.stored_rows(), 1);
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1000"));
         QCOMPARE(w.grid()->item(1, 5)->text(), QStringLiteral("600"));
-        QVERIFY(find<QPushButton>(&w, QStringLiteral("按钮_添加总账"))->isHidden());
+        QVERIFY(child<QPushButton>(&w, QStringLiteral("按钮_添加总账"))->isHidden());
         QVERIFY(!(w.grid()->item(0, 5)->flags() & Qt::ItemIsEditable));
         w.grid()->setCurrentCell(0, 0);
-        auto *reason = find<QComboBox>(&w, QStringLiteral("组合框_转账事由"));
+        auto *reason = child<QComboBox>(&w, QStringLiteral("组合框_转账事由"));
         reason->setCurrentText(QStringLiteral("其他费"));
         emit reason->textActivated(QStringLiteral("其他费"));
         QCOMPARE(w.grid()->item(0, 6)->text(), QStringLiteral("代写代发费"));
@@ -462,13 +448,13 @@ private slots:
         Dialogs::clear_shown();
         click(&desk, QStringLiteral("按钮_时段查询"));
         QVERIFY(!Dialogs::shown_texts().contains(QStringLiteral("请选择起始日期 和  终止日期！")));
-        QCOMPARE(find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->text(),
+        QCOMPARE(child<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->text(),
                  format_date_text(QDate::currentDate().startOfDay(), true));
-        find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("no date"));
+        child<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("no date"));
         click(&desk, QStringLiteral("按钮_时段查询"));
         QVERIFY(Dialogs::shown_texts().last().startsWith(QStringLiteral("“起始日期”的内容无法识别")));
-        find<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-4-1"));
-        find<QLineEdit>(&desk, QStringLiteral("编辑框_终止日期"))->setText(QStringLiteral("2024-3-31"));
+        child<QLineEdit>(&desk, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("2024-4-1"));
+        child<QLineEdit>(&desk, QStringLiteral("编辑框_终止日期"))->setText(QStringLiteral("2024-3-31"));
         click(&desk, QStringLiteral("按钮_时段和关键词组合查询"));
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("起始日期 不能大于  终止日期！"));
         click(&desk, QStringLiteral("按钮_添加明细账"));
@@ -500,8 +486,8 @@ private slots:
         QCOMPARE(load_entry(db(), entry)->income, 110.0);
         VERIFY_LEDGER();
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 50.0);
-        QVERIFY(!find<QPushButton>(&w, QStringLiteral("按钮_保存明细"))->isEnabled());
-        QVERIFY(find<QPushButton>(&w, QStringLiteral("按钮_添加明细"))->isEnabled());
+        QVERIFY(!child<QPushButton>(&w, QStringLiteral("按钮_保存明细"))->isEnabled());
+        QVERIFY(child<QPushButton>(&w, QStringLiteral("按钮_添加明细"))->isEnabled());
     }
 
     // A detail that fits into the confirmed rest leaves the entry amount.
@@ -557,8 +543,8 @@ private slots:
         book_receipt({kA}, 100);
         StatementWindow w(kA);
         QVERIFY(!w.failed_to_open());
-        QCOMPARE(find<QLabel>(&w, QStringLiteral("标签_利润"))->text(), QStringLiteral("100元"));
-        QCOMPARE(find<QLineEdit>(&w, QStringLiteral("编辑框_作者姓名"))->text(), QStringLiteral("王五"));
+        QCOMPARE(child<QLabel>(&w, QStringLiteral("标签_利润"))->text(), QStringLiteral("100元"));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_作者姓名"))->text(), QStringLiteral("王五"));
         QCOMPARE(w.model()->data_row_count(), 1);
         grab(&w, QStringLiteral("finance_statement"));
     }
@@ -571,7 +557,7 @@ private slots:
         // The administrator has no own prices.
         WindowOpeners::open(QStringLiteral("自定价管理"), nullptr);
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("只有员工可操作此项！"));
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
         WindowOpeners::open(QStringLiteral("员工提成规则设置"), nullptr);
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("对不起，只有系统管理员admin有此权限！"));
         WindowOpeners::open(QStringLiteral("财务管理"), nullptr);
@@ -581,11 +567,11 @@ private slots:
     void commission_rule_window()
     {
         CommissionRuleWindow w;
-        auto *method = find<QComboBox>(&w, QStringLiteral("组合框_提成方式"));
+        auto *method = child<QComboBox>(&w, QStringLiteral("组合框_提成方式"));
         method->setCurrentIndex(1);
         emit method->textActivated(method->currentText());
-        QCOMPARE(find<QComboBox>(&w, QStringLiteral("组合框_基数来源"))->currentText(), QStringLiteral("文稿总价"));
-        find<QLineEdit>(&w, QStringLiteral("编辑框_百分比"))->setText(QStringLiteral("6.5"));
+        QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_基数来源"))->currentText(), QStringLiteral("文稿总价"));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_百分比"))->setText(QStringLiteral("6.5"));
         click(&w, QStringLiteral("按钮_确定"));
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("保存完毕！"));
         QCOMPARE(app_state().commission_rule.提成百分比, 6.5);

@@ -48,7 +48,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(open_database(dir_));
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
     }
     void init() { QVERIFY(clear()); }
 
@@ -145,7 +145,7 @@ private slots:
 
     void picker_hides_hidden_columns()
     {
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
         app_state().hidden_article_columns = QStringLiteral("[作者姓名],[应交版面费]");
         QVERIFY(add_article(QStringLiteral("WG2024030001"), {{QStringLiteral("应交版面费"), 5}}));
         UnsettledQuery q;
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(m.column_of(QStringLiteral("作者姓名")), -1);
         QCOMPARE(m.column_of(QStringLiteral("应交版面费")), -1);
         QCOMPARE(m.key_at(0), QStringLiteral("WG2024030001"));
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        sign_in_admin();
     }
 
     void desk_period_and_keyword()

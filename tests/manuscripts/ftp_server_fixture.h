@@ -268,6 +268,41 @@ inline QStringList files_under(const QString &folder)
     return files;
 }
 
+// A server to start: its root folder, its mode, and a folder to make under
+// the root first (a login home), if any.
+struct ServerPlan {
+    FtpServer *server;
+    QString root;
+    QString mode;
+    QString home = {};
+};
+
+// Writes the server script into `work` and starts every planned server at
+// once, then waits for each to listen. False, with the reason logged, when
+// python3 with pyftpdlib is missing or a server does not start.
+inline bool start_servers(const QString &work, const QList<ServerPlan> &plans)
+{
+    const QString python = python_with_pyftpdlib();
+    if (python.isEmpty()) {
+        qWarning("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
+        return false;
+    }
+    const QString script = QDir(work).filePath(QStringLiteral("ftp_server.py"));
+    if (!write_file(script, kServerScript))
+        return false;
+    for (const ServerPlan &p : plans) {
+        if (!p.home.isEmpty() && !QDir().mkpath(QDir(p.root).filePath(p.home)))
+            return false;
+        if (!p.server->start(python, script, p.root, p.mode)) {
+            qWarning() << "ftp server did not start in" << p.root;
+            return false;
+        }
+    }
+    for (const ServerPlan &p : plans)
+        if (!p.server->wait_ready())
+            return false;
+    return true;
+}
 
 // Starts the server in `mode`, its script and root under `folder`, and points
 // the program's FTP settings at it.

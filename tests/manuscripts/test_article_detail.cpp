@@ -4,6 +4,7 @@
 #include "manuscripts/article_detail.h"
 #include "manuscripts/article_detail_window.h"
 #include "manuscripts/manuscripts_register.h"
+#include "tests/common/test_db.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -22,28 +23,9 @@ using namespace manudesk;
 namespace {
 const QString kArticle = QStringLiteral("WG2024030007");
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
+using test_db::db;
+using test_db::exec_or_fail;
 
-void exec_or_fail(const QString &sql, const QVariantList &params = {})
-{
-    QString error;
-    if (!exec_sql(db(), sql, params, &error))
-        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
-}
-
-void sign_in(const QString &number, const QString &name, bool overview = false, const QString &hidden = {})
-{
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    s.user_rights.总览文稿 = overview;
-    s.hidden_article_columns = hidden;
-}
 } // namespace
 
 class TestArticleDetail : public QObject {
@@ -51,15 +33,9 @@ class TestArticleDetail : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         Dialogs::set_test_mode(true);
         QVERIFY(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("detail.db"));
-        QString error;
-        QVERIFY2(create_embedded_database(path, QStringLiteral("pw"), &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = path;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open(dir_, QStringLiteral("detail.db"), QStringLiteral("pw")));
     }
 
     void init()
@@ -124,7 +100,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, overview);
         QFETCH(QString, hidden);
-        sign_in(number, name, overview, hidden);
+        test_db::sign_in_as(number, name, overview ? QStringList{test_db::kSeesAll} : QStringList{}, hidden);
 
         const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
         QVERIFY2(loaded.has_value(), qPrintable(loaded.error));
@@ -155,7 +131,7 @@ private slots:
 
     void dates_and_mailing()
     {
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        test_db::sign_in_admin();
         exec_or_fail(QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[邮递单位],[邮件编号]) "
                                     "VALUES (?,?,?,?)"),
                      {kArticle + QStringLiteral("YD01"), kArticle, QStringLiteral("顺丰"), QStringLiteral("SF1")});
@@ -174,7 +150,7 @@ private slots:
         QCOMPARE(d.texts.value(QStringLiteral("编辑框_邮件编号")), QStringLiteral("E2"));
 
         // The mailing boxes are masked by their own names.
-        sign_in(QStringLiteral("YG0001"), QStringLiteral("李四"), false, QStringLiteral("[邮件编号]"));
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("李四"), {}, QStringLiteral("[邮件编号]"));
         {
             const Fetched<ArticleDetail> loaded = load_article_detail(db(), kArticle, app_state());
             QVERIFY(loaded.has_value());
@@ -207,7 +183,7 @@ private slots:
         QFETCH(QString, writer);
         QFETCH(QVariant, task);
         QFETCH(QVariantList, paid);
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        test_db::sign_in_admin();
         exec_or_fail(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?"), {writer});
         if (task.isValid())
             exec_or_fail(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"),
@@ -237,7 +213,7 @@ private slots:
 
     void unknown_number()
     {
-        sign_in(QStringLiteral("admin"), QStringLiteral("admin"));
+        test_db::sign_in_admin();
         ArticleDetail d;
         {
             const Fetched<ArticleDetail> loaded =
@@ -254,7 +230,7 @@ private slots:
 
     void window_by_object_name()
     {
-        sign_in(QStringLiteral("YG0002"), QStringLiteral("王五"), false, QStringLiteral("[作者姓名]"));
+        test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("王五"), {}, QStringLiteral("[作者姓名]"));
         app_state().current_article_number = kArticle;
         register_manuscripts_windows();
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));

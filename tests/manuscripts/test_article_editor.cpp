@@ -6,6 +6,8 @@
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/manuscripts_register.h"
 #include "manuscripts/ftp_store.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -29,34 +31,23 @@ using namespace manudesk;
 namespace {
 const QString kArticle = QStringLiteral("WG2024030007");
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
-
-void exec_or_fail(const QString &sql, const QVariantList &params = {})
-{
-    QString error;
-    if (!exec_sql(db(), sql, params, &error))
-        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
-}
+using test_db::db;
+using test_db::exec_or_fail;
 
 QVariant column(const QString &name, const QString &article = kArticle)
 {
-    return query_scalar(db(), QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(name)),
-                        {article});
+    return test_db::article_value(article, name);
 }
 
+// Signs in with the manuscript handed over, as a list does before opening the editor.
 void sign_in(const QString &number, const QString &name, bool overview = false, bool selling = false)
 {
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = name;
-    s.user_rights.总览文稿 = overview;
-    s.user_rights.查看出手价 = selling;
-    s.current_article_number = kArticle;
+    QStringList rights;
+    if (overview)
+        rights << test_db::kSeesAll;
+    if (selling)
+        rights << QStringLiteral("查看出手价");
+    test_db::sign_in_as(number, name, rights).current_article_number = kArticle;
 }
 
 void add_task(const QString &number, double amount)
@@ -67,10 +58,7 @@ void add_task(const QString &number, double amount)
 
 QLineEdit *box(QWidget &w, const QString &name)
 {
-    auto *b = w.findChild<QLineEdit *>(name);
-    if (!b)
-        qFatal("no box %s", qPrintable(name));
-    return b;
+    return ui_driver::child<QLineEdit>(w, name);
 }
 } // namespace
 
@@ -79,15 +67,9 @@ class TestArticleEditor : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         Dialogs::set_test_mode(true);
         QVERIFY(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("editor.db"));
-        QString error;
-        QVERIFY2(create_embedded_database(path, QStringLiteral("pw"), &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = path;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open(dir_, QStringLiteral("editor.db"), QStringLiteral("pw")));
     }
 
     void init()

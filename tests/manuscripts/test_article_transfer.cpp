@@ -3,6 +3,7 @@
 
 #include "manuscripts/article_transfer.h"
 #include "manuscripts/article_transfer_window.h"
+#include "tests/common/test_db.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -25,17 +26,8 @@ using namespace manudesk;
 namespace {
 const QString kArticle = QStringLiteral("WG2024030007");
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
-
-void exec_or_fail(const QString &sql, const QVariantList &params = {})
-{
-    QString error;
-    if (!exec_sql(db(), sql, params, &error))
-        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
-}
+using test_db::db;
+using test_db::exec_or_fail;
 
 QString status()
 {
@@ -60,23 +52,14 @@ class TestArticleTransfer : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
         Dialogs::set_test_mode(true);
         QVERIFY(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("transfer.db"));
-        QString error;
-        QVERIFY2(create_embedded_database(path, QStringLiteral("pw"), &error), qPrintable(error));
-        ConnectionParams p;
-        p.sqlite_path = path;
-        QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+        QVERIFY(test_db::open(dir_, QStringLiteral("transfer.db"), QStringLiteral("pw")));
     }
 
     void init()
     {
-        app_state().reset();
-        app_state().signed_in = true;
-        app_state().current_user_number = QStringLiteral("YG0001");
-        app_state().current_user_name = QStringLiteral("李四");
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("李四"));
         app_state().current_article_number = kArticle;
         app_state().current_article_title = QStringLiteral("论文");
         Dialogs::clear_shown();

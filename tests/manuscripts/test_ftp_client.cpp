@@ -68,27 +68,16 @@ void TestFtpClient::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(work_.isValid());
-    const QString python = python_ = python_with_pyftpdlib();
-    if (python.isEmpty())
-        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
-    const QString script = script_ = work_.filePath(QStringLiteral("ftp_server.py"));
-    QVERIFY(write_file(script, kServerScript));
-
-    // All start at once; then wait for each to listen.
-    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
-    QVERIFY(gbk_.start(python, script, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")));
-    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
-    QVERIFY(silent_.start(python, script, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")));
-    QVERIFY(idle_.start(python, script, work_.filePath(QStringLiteral("srv-idle")), QStringLiteral("utf8,idle=1")));
-    QVERIFY(QDir().mkpath(work_.filePath(QStringLiteral("srv-home/users/editor"))));
-    QVERIFY(home_.start(python, script, work_.filePath(QStringLiteral("srv-home")),
-                        QStringLiteral("utf8,home=/users/editor")));
-    QVERIFY(utf8_.wait_ready());
-    QVERIFY(gbk_.wait_ready());
-    QVERIFY(slow_.wait_ready());
-    QVERIFY(silent_.wait_ready());
-    QVERIFY(idle_.wait_ready());
-    QVERIFY(home_.wait_ready());
+    python_ = python_with_pyftpdlib();
+    script_ = work_.filePath(QStringLiteral("ftp_server.py"));
+    QVERIFY(start_servers(work_.path(),
+                          {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
+                           {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
+                           {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
+                           {&silent_, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")},
+                           {&idle_, work_.filePath(QStringLiteral("srv-idle")), QStringLiteral("utf8,idle=1")},
+                           {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/users/editor"),
+                            QStringLiteral("users/editor")}}));
 }
 
 void TestFtpClient::upload_list_download_round_trip()

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "manuscripts/ftp_store.h"
+#include "tests/common/test_db.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QElapsedTimer>
@@ -120,35 +121,19 @@ void TestFtpStore::initTestCase()
     QVERIFY(work_.isValid());
     Dialogs::set_test_mode(true);
 
-    const QString python = python_with_pyftpdlib();
-    if (python.isEmpty())
-        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
-    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
-    QVERIFY(write_file(script, kServerScript));
-    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
-    QVERIFY(gbk_.start(python, script, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")));
-    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
-    QVERIFY(late_.start(python, script, work_.filePath(QStringLiteral("srv-late")), QStringLiteral("utf8,rate=32768")));
-    QVERIFY(QDir().mkpath(work_.filePath(QStringLiteral("srv-home/home/editor"))));
-    QVERIFY(home_.start(python, script, work_.filePath(QStringLiteral("srv-home")),
-                        QStringLiteral("utf8,home=/home/editor")));
-    QVERIFY(utf8_.wait_ready());
-    QVERIFY(gbk_.wait_ready());
-    QVERIFY(slow_.wait_ready());
-    QVERIFY(late_.wait_ready());
-    QVERIFY(home_.wait_ready());
+    QVERIFY(start_servers(work_.path(),
+                          {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
+                           {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
+                           {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
+                           {&late_, work_.filePath(QStringLiteral("srv-late")), QStringLiteral("utf8,rate=32768")},
+                           {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/home/editor"),
+                            QStringLiteral("home/editor")}}));
 
     // Test-mode folders outlive a run: start with an empty file/.
     QVERIFY(QDir(downloads_dir()).removeRecursively());
 
     // The manuscripts for open_article_document.
-    const QString db_path = work_.filePath(QStringLiteral("store.db"));
-    QString error;
-    QVERIFY2(create_embedded_database(db_path, QStringLiteral("pw-for-tests"), &error), qPrintable(error));
-    ConnectionParams p;
-    p.kind = DatabaseKind::Sqlite;
-    p.sqlite_path = db_path;
-    QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    QVERIFY(test_db::open(work_, QStringLiteral("store.db")));
 }
 
 void TestFtpStore::init()

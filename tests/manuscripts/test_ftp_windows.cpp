@@ -11,6 +11,8 @@
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/ftp_transfer_window.h"
 #include "manuscripts/manuscripts_register.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 
 using namespace manudesk;
 using namespace ftp_fixture;
+using namespace ui_driver;
 
 namespace {
 
@@ -40,23 +43,6 @@ void use_server(const FtpServer &server)
     s.user = kUser;
     s.password = kPassword;
     s.name_conversion = 1;
-}
-
-template <typename T>
-T *child(QWidget *window, const QString &name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qWarning() << "no child" << name;
-    return w;
-}
-
-void click(QWidget *window, const QString &button)
-{
-    QPushButton *b = child<QPushButton>(window, button);
-    QVERIFY(b);
-    QVERIFY(b->isEnabled());
-    b->click();
 }
 
 int row_of(QListWidget *list, const QString &text)
@@ -139,26 +125,17 @@ void TestFtpWindows::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(work_.isValid());
     Dialogs::set_test_mode(true);
-    const QString python = python_with_pyftpdlib();
-    if (python.isEmpty())
-        QFAIL("python3 with pyftpdlib is needed (Debian package python3-pyftpdlib)");
-    const QString script = work_.filePath(QStringLiteral("ftp_server.py"));
-    QVERIFY(write_file(script, kServerScript));
-    QVERIFY(utf8_.start(python, script, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")));
-    QVERIFY(slow_.start(python, script, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")));
-    QVERIFY(utf8_.wait_ready());
-    QVERIFY(slow_.wait_ready());
+    QVERIFY(start_servers(work_.path(),
+                          {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
+                           {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")}}));
     register_manuscripts_windows();
 }
 
 void TestFtpWindows::init()
 {
     Dialogs::clear_shown();
+    test_db::sign_in_admin();
     use_server(utf8_);
-    AppState &s = app_state();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
-    s.current_user_name = QStringLiteral("admin");
 }
 
 void TestFtpWindows::settings_window()
@@ -351,8 +328,8 @@ void TestFtpWindows::browser_downloads_and_uploads()
     QVERIFY(write_file(local, "new upload"));
     Dialogs::clear_shown();
     bool driven = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<FtpUploadWindow *>(QApplication::activeModalWidget());
+    close_next_modal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<FtpUploadWindow *>(modal);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("上传文件"));
         QCOMPARE(dialog->target_folder(), QStringLiteral("/box"));

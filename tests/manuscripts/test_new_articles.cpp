@@ -28,11 +28,6 @@ using namespace list_fixture;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
-
 QString status_of(const QString &number)
 {
     return query_scalar(db(), QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {number})
@@ -107,7 +102,7 @@ private slots:
         moved.number = QStringLiteral("WG2024040002");
         moved.status = QStringLiteral("待写稿件");
         QVERIFY(add_article(moved));
-        sign_in_staff(QStringLiteral("YG0007"), QStringLiteral("王五"));
+        sign_in_as(QStringLiteral("YG0007"), QStringLiteral("王五"));
         std::unique_ptr<ListWindow> w(create_new_articles_window());
         w->start();
         QCOMPARE(keys(*w), QStringList{mine.number});
@@ -115,7 +110,7 @@ private slots:
         QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框_查询字段"))->currentText(), QStringLiteral("作者姓名"));
         QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框_排序字段"))->currentText(), QStringLiteral("文章编号"));
         // The overview right shows every new manuscript.
-        sign_in_staff(QStringLiteral("YG0007"), QStringLiteral("王五"), true);
+        sign_in_as(QStringLiteral("YG0007"), QStringLiteral("王五"), {kSeesAll});
         w->build_list_query();
         QCOMPARE(w->row_count(), 6);
     }
@@ -201,7 +196,7 @@ private slots:
         // The same finance right as at every other door of the booking window.
         opened.clear();
         Dialogs::clear_shown();
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true);
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll});
         w->build_list_query();
         w->model()->set_ticked(2, true);
         receipt->click();
@@ -249,7 +244,7 @@ private slots:
         QVERIFY(w->button(QStringLiteral("按钮_稿件到下一流程"))->isEnabled());
 
         // Without the module right neither window opens.
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"));
         for (const QString &title : {QStringLiteral("新稿件管理"), QStringLiteral("新稿登记")}) {
             Dialogs::clear_shown();
             WindowOpeners::open(title, nullptr);

@@ -192,11 +192,11 @@ private slots:
     void own_rows_and_mailing_period()
     {
         // Without the overview right only the own rows count, on every tab.
-        sign_in_staff(QStringLiteral("YG0002"), QStringLiteral("李四"));
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"));
         QCOMPARE(rows_on(tab_named(QStringLiteral("全部稿件"))), qint64(1));
         QCOMPARE(rows_on(tab_named(QStringLiteral("待审稿件"))), qint64(1));
         QCOMPARE(rows_on(tab_named(QStringLiteral("新稿件"))), qint64(0));
-        sign_in_staff(QStringLiteral("YG0002"), QStringLiteral("李四"), true);
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"), {kSeesAll});
         QCOMPARE(rows_on(tab_named(QStringLiteral("全部稿件"))), qint64(17));
 
         // A period on the mailing date filters the mailing rows.
@@ -212,7 +212,7 @@ private slots:
     void delete_is_for_the_administrator_by_number()
     {
         // A staff member whose name reads "admin" is not the administrator.
-        sign_in_staff(QStringLiteral("YG0009"), QStringLiteral("admin"), true);
+        sign_in_as(QStringLiteral("YG0009"), QStringLiteral("admin"), {kSeesAll});
         DeleteCheck c = check_delete_articles(app_state(), {num(1)});
         QCOMPARE(c.step, DeleteStep::Refused);
         QCOMPARE(c.message, QStringLiteral("对不起，只有系统管理员admin有此权限！"));
@@ -342,7 +342,7 @@ private slots:
         w->model()->set_ticked(row, true);
 
         // Not the administrator: nothing is deleted.
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true);
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll});
         w->button(QStringLiteral("超级按钮_删除文稿"))->click();
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("对不起，只有系统管理员admin有此权限！"));
         QCOMPARE(count_of(QStringLiteral("文章信息表")), qint64(16));

@@ -19,6 +19,7 @@
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/manuscripts_register.h"
+#include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
@@ -34,10 +35,7 @@ using namespace manudesk;
 
 namespace {
 
-QSqlDatabase db()
-{
-    return SharedDatabase::db();
-}
+using test_db::db;
 
 QString prefix(const QDate &day = QDate::currentDate())
 {
@@ -102,12 +100,12 @@ RegistrationEntry sample_entry()
 
 QLineEdit *box(QWidget *w, const char *name)
 {
-    return w->findChild<QLineEdit *>(QString::fromUtf8(name));
+    return ui_driver::child<QLineEdit>(w, QString::fromUtf8(name));
 }
 
 QPushButton *button(QWidget *w, const char *name)
 {
-    return w->findChild<QPushButton *>(QString::fromUtf8(name));
+    return ui_driver::child<QPushButton>(w, QString::fromUtf8(name));
 }
 
 void fill_form(QWidget *w, const QString &author, const QString &title)
@@ -335,7 +333,7 @@ private slots:
     {
         // A database without the finance details: the commission's recomputation fails.
         const QString path = dir_.filePath(QStringLiteral("broken.db"));
-        QVERIFY(create_embedded_database(path, QStringLiteral("pw"), nullptr));
+        QVERIFY(test_db::create(path, QStringLiteral("pw")));
         {
             QSqlDatabase broken = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("broken"));
             broken.setDatabaseName(path);
@@ -391,7 +389,7 @@ private slots:
 
     void form_computes_saves_and_locks()
     {
-        list_fixture::sign_in_staff(QStringLiteral("YG0003"), QStringLiteral("李四"));
+        test_db::sign_in_as(QStringLiteral("YG0003"), QStringLiteral("李四"));
         ListWindow *list = create_new_articles_window();
         list->start();
         ArticleRegistrationWindow w(list);

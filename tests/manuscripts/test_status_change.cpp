@@ -89,7 +89,7 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("合作类型")));
         QCOMPARE(all.size(), schema_table(QStringLiteral("文章信息表"))->columns.size() - 1);
         // A hidden column is not offered, nor written.
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true, QStringLiteral("[联系电话]"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[联系电话]"));
         QVERIFY(!batch_field_columns().contains(QStringLiteral("联系电话")));
         QVERIFY(!prepare_batch_field(SharedDatabase::db(), QStringLiteral("联系电话"), QStringLiteral("1"), 1).ok);
     }
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(author_article_text(db, {number_of(2), QStringLiteral("WG2099010001"), number_of(1)}).text,
                  QStringLiteral("作者2：标题2\r\n作者1：标题1"));
         QCOMPARE(author_article_text(db, {}).text, QString());
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true, QStringLiteral("[作者姓名]"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[作者姓名]"));
         QCOMPARE(author_article_text(db, {number_of(3)}).text, QStringLiteral("***：标题3"));
     }
 

@@ -3,6 +3,8 @@
 #include "partners/contact_windows.h"
 #include "partners/journals.h"
 #include "partners/partners_register.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
@@ -21,40 +23,9 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 namespace {
-
-void sign_in(const QString &number)
-{
-    AppState &s = app_state();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = number;
-}
-
-template <typename W>
-void set_box(W &w, const char *name, const QString &text)
-{
-    auto *e = w.template findChild<QLineEdit *>(QString::fromUtf8(name));
-    QVERIFY2(e, name);
-    e->setText(text);
-}
-
-template <typename W>
-QString box_text(W &w, const char *name)
-{
-    auto *e = w.template findChild<QLineEdit *>(QString::fromUtf8(name));
-    return e ? e->text() : QStringLiteral("<missing>");
-}
-
-template <typename W>
-void click(W &w, const char *name)
-{
-    auto *b = w.template findChild<QPushButton *>(QString::fromUtf8(name));
-    QVERIFY2(b, name);
-    QVERIFY2(b->isEnabled(), name);
-    b->click();
-}
 
 int count_rows(const QString &table)
 {
@@ -81,20 +52,14 @@ private:
 
 void TestContactWindows::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     Dialogs::set_test_mode(true);
-    const QString path = dir_.filePath(QStringLiteral("c.db"));
-    QString error;
-    QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests"), &error));
-    ConnectionParams p;
-    p.sqlite_path = path;
-    QVERIFY(SharedDatabase::open(p, &error));
+    QVERIFY(test_db::open(dir_, QStringLiteral("c.db")));
     register_partners_windows();
 }
 
 void TestContactWindows::init()
 {
-    sign_in(QStringLiteral("admin"));
+    test_db::sign_in_admin();
     Dialogs::clear_shown();
 }
 
@@ -124,31 +89,31 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
     // Add through the editor the directory opens.
     {
         ContactEditorWindow e(true, QString(), &w);
-        QCOMPARE(box_text(e, "编辑框_联系人编号"), year + QStringLiteral("0001"));
+        QCOMPARE(text_of(e, "编辑框_联系人编号"), year + QStringLiteral("0001"));
         click(e, "按钮_保存");
         QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("联系人编号 和 联系人姓名 不能为空！")});
-        set_box(e, "编辑框_联系人姓名", QStringLiteral("张编辑"));
-        set_box(e, "编辑框_联系QQ1", QStringLiteral("5512"));
+        set_text(e, "编辑框_联系人姓名", QStringLiteral("张编辑"));
+        set_text(e, "编辑框_联系QQ1", QStringLiteral("5512"));
         e.findChild<QComboBox *>(QStringLiteral("组合框_诚信情况"))->textActivated(QStringLiteral("三星级诚信"));
         click(e, "按钮_保存");
         QCOMPARE(e.number(), year + QStringLiteral("0001"));
         QVERIFY(!e.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
         // 新增 starts the next contact with the next number.
         click(e, "按钮_新增");
-        QCOMPARE(box_text(e, "编辑框_联系人编号"), year + QStringLiteral("0002"));
-        set_box(e, "编辑框_联系人姓名", QStringLiteral("李主编"));
+        QCOMPARE(text_of(e, "编辑框_联系人编号"), year + QStringLiteral("0002"));
+        set_text(e, "编辑框_联系人姓名", QStringLiteral("李主编"));
         click(e, "按钮_保存");
     }
     w.reset_search();
     QCOMPARE(list->count(), 2);
     list->setCurrentRow(0);
-    QCOMPARE(box_text(w, "编辑框_联系人姓名"), QStringLiteral("张编辑"));
+    QCOMPARE(text_of(w, "编辑框_联系人姓名"), QStringLiteral("张编辑"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_诚信"))->text(), QStringLiteral("三星级诚信"));
     QCOMPARE(app_state().current_contact_number, year + QStringLiteral("0001"));
 
     // Search by QQ: a plain substring.
     w.findChild<QComboBox *>(QStringLiteral("组合框_查询字段"))->setCurrentText(QStringLiteral("联系QQ1"));
-    set_box(w, "编辑框_查询关键词", QStringLiteral("12"));
+    set_text(w, "编辑框_查询关键词", QStringLiteral("12"));
     click(w, "按钮_查询");
     QCOMPARE(list->count(), 1);
     click(w, "按钮_更新数据");
@@ -158,8 +123,8 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
     {
         ContactEditorWindow e(false, w.current_key(), &w);
         QVERIFY(e.findChild<QPushButton *>(QStringLiteral("按钮_新增"))->isHidden());
-        QCOMPARE(box_text(e, "编辑框_联系人姓名"), QStringLiteral("张编辑"));
-        set_box(e, "编辑框_联系人姓名", QStringLiteral("张副编"));
+        QCOMPARE(text_of(e, "编辑框_联系人姓名"), QStringLiteral("张编辑"));
+        set_text(e, "编辑框_联系人姓名", QStringLiteral("张副编"));
         click(e, "按钮_保存");
     }
     w.refill();
@@ -188,7 +153,7 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
 
 void TestContactWindows::staff_cannot_open_the_contact_directory()
 {
-    sign_in(QStringLiteral("YG0001"));
+    test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
     QWidget parent;
     QVERIFY(WindowOpeners::open(QStringLiteral("期刊联系人管理"), &parent));
     QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("只有管理员有此操作权限！")});
@@ -200,7 +165,7 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     QVERIFY(exec_sql(SharedDatabase::db(),
                      QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20990001','王联系')")));
     QuotationWindow w(journal);
-    QCOMPARE(box_text(w, "编辑框_期刊名称"), QStringLiteral("乙刊"));
+    QCOMPARE(text_of(w, "编辑框_期刊名称"), QStringLiteral("乙刊"));
     QCOMPARE(w.model()->data_row_count(), 0);
     click(w, "按钮_删除报价");
     QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("请选择要删除的数据！")});
@@ -212,8 +177,8 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     auto *contacts = e.findChild<QComboBox *>(QStringLiteral("组合框_联系人列表"));
     QVERIFY(contacts->findText(QStringLiteral("王联系*20990001")) >= 0);
     contacts->textActivated(QStringLiteral("王联系*20990001"));
-    QCOMPARE(box_text(e, "编辑框_联系人编号"), QStringLiteral("20990001"));
-    set_box(e, "编辑框_合作价格", QStringLiteral("-5"));
+    QCOMPARE(text_of(e, "编辑框_联系人编号"), QStringLiteral("20990001"));
+    set_text(e, "编辑框_合作价格", QStringLiteral("-5"));
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("合作价格不能小于0"));
     QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
@@ -221,7 +186,7 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     QVERIFY(e.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
     // A price that cannot be read is refused at its box, never stored as 0.
     for (const QString &text : {QStringLiteral("1,50"), QStringLiteral("abc"), QStringLiteral("12.5.1")}) {
-        set_box(e, "编辑框_合作价格", text);
+        set_text(e, "编辑框_合作价格", text);
         click(e, "按钮_保存");
         QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“合作价格”")),
                  qPrintable(Dialogs::shown_texts().last()));
@@ -232,7 +197,7 @@ void TestContactWindows::quotation_refuses_a_negative_price()
                  0);
     }
     // The group separator the box lets through is read as the reader reads it.
-    set_box(e, "编辑框_合作价格", QStringLiteral("1,500"));
+    set_text(e, "编辑框_合作价格", QStringLiteral("1,500"));
     QVERIFY(e.findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格"))->hasAcceptableInput());
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));
@@ -241,7 +206,7 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal}));
     click(e, "按钮_添加");
     contacts->textActivated(QStringLiteral("王联系*20990001"));
-    set_box(e, "编辑框_合作价格", QStringLiteral("0"));
+    set_text(e, "编辑框_合作价格", QStringLiteral("0"));
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));
     QCOMPARE(w.model()->data_row_count(), 1);
@@ -258,11 +223,11 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     {
         QuotationEditorWindow m(false, journal, w.current_quote(), &w);
         QVERIFY(m.findChild<QPushButton *>(QStringLiteral("按钮_添加"))->isHidden());
-        QCOMPARE(box_text(m, "编辑框_联系人姓名"), QStringLiteral("王联系"));
-        set_box(m, "编辑框_合作价格", QStringLiteral("-0.5"));
+        QCOMPARE(text_of(m, "编辑框_联系人姓名"), QStringLiteral("王联系"));
+        set_text(m, "编辑框_合作价格", QStringLiteral("-0.5"));
         click(m, "按钮_保存");
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("合作价格不能小于0"));
-        set_box(m, "编辑框_合作价格", QStringLiteral("120.25"));
+        set_text(m, "编辑框_合作价格", QStringLiteral("120.25"));
         click(m, "按钮_保存");
     }
     QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [合作价格] FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
@@ -286,20 +251,20 @@ void TestContactWindows::account_editor_numbers_by_journal()
     click(e, "按钮_修改");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有数据可修改！如要添加交款记录，请单击新增按钮！"));
     click(e, "按钮_新增");
-    QCOMPARE(box_text(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH01"));
-    set_box(e, "编辑框_户名", QStringLiteral("丙刊编辑部"));
-    set_box(e, "编辑框_账号", QStringLiteral("6222000011112222"));
+    QCOMPARE(text_of(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH01"));
+    set_text(e, "编辑框_户名", QStringLiteral("丙刊编辑部"));
+    set_text(e, "编辑框_账号", QStringLiteral("6222000011112222"));
     click(e, "按钮_保存");
     QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [期刊编号] FROM [期刊收款账户表] WHERE [账户编号] = ?"),
                           {QStringLiteral("QK0003ZH01")}).toString(), journal);
     click(e, "按钮_新增");
-    QCOMPARE(box_text(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH02"));
-    set_box(e, "编辑框_户名", QStringLiteral("丙刊财务"));
+    QCOMPARE(text_of(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH02"));
+    set_text(e, "编辑框_户名", QStringLiteral("丙刊财务"));
     click(e, "按钮_保存");
     // After a save the grid's first account is shown again, locked.
-    QCOMPARE(box_text(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH01"));
+    QCOMPARE(text_of(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH01"));
     click(e, "按钮_修改");
-    set_box(e, "编辑框_开户地", QStringLiteral("北京"));
+    set_text(e, "编辑框_开户地", QStringLiteral("北京"));
     click(e, "按钮_保存");
     QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [开户地] FROM [期刊收款账户表] WHERE [账户编号] = ?"),
                           {QStringLiteral("QK0003ZH01")}).toString(), QStringLiteral("北京"));
@@ -310,11 +275,11 @@ void TestContactWindows::account_editor_numbers_by_journal()
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("QK0003ZH01 丙刊编辑部"));
     d.findChild<QComboBox *>(QStringLiteral("组合框_查询字段"))->setCurrentText(QStringLiteral("账号"));
-    set_box(d, "编辑框_查询关键词", QStringLiteral("1111"));
+    set_text(d, "编辑框_查询关键词", QStringLiteral("1111"));
     click(d, "按钮_查询");
     QCOMPARE(list->count(), 1);
     list->setCurrentRow(0);
-    QCOMPARE(box_text(d, "编辑框_账户编号"), QStringLiteral("QK0003ZH01"));
+    QCOMPARE(text_of(d, "编辑框_账户编号"), QStringLiteral("QK0003ZH01"));
     Dialogs::queue_answer(true);
     d.delete_current();
     QCOMPARE(count_rows(QStringLiteral("期刊收款账户表")), 1);

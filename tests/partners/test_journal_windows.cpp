@@ -4,6 +4,7 @@
 #include "partners/journal_windows.h"
 #include "partners/journals.h"
 #include "partners/partners_register.h"
+#include "tests/common/test_db.h"
 
 #include "core/app_state.h"
 #include "core/dialogs.h"
@@ -39,17 +40,9 @@ private:
 
 void TestJournalWindows::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     Dialogs::set_test_mode(true);
-    const QString path = dir_.filePath(QStringLiteral("w.db"));
-    QString error;
-    QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests"), &error));
-    ConnectionParams p;
-    p.sqlite_path = path;
-    QVERIFY(SharedDatabase::open(p, &error));
-    AppState &s = app_state();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
+    QVERIFY(test_db::open(dir_, QStringLiteral("w.db")));
+    test_db::sign_in_admin();
     register_partners_windows();
 }
 

@@ -6,6 +6,7 @@
 #include "partners/journals.h"
 #include "partners/people.h"
 #include "partners/records.h"
+#include "tests/common/test_db.h"
 
 #include "core/typed_values.h"
 #include "core/app_state.h"
@@ -21,16 +22,7 @@ using namespace manudesk;
 
 namespace {
 
-QSqlDatabase db() { return SharedDatabase::db(); }
-
-void sign_in(const QString &number)
-{
-    AppState &s = app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = number;
-}
+using test_db::db;
 
 JournalRecord journal(const QString &name, const QString &category = {}, const QString &level = {},
                       double author_price = 0, double agent_price = 0)
@@ -108,14 +100,8 @@ private:
 
 void TestPartnersLogic::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir_.isValid());
-    const QString path = dir_.filePath(QStringLiteral("partners.db"));
-    QString error;
-    QVERIFY2(create_embedded_database(path, QStringLiteral("pw-for-tests"), &error), qPrintable(error));
-    ConnectionParams p;
-    p.sqlite_path = path;
-    QVERIFY2(SharedDatabase::open(p, &error), qPrintable(error));
+    QVERIFY(test_db::open(dir_, QStringLiteral("partners.db")));
 }
 
 void TestPartnersLogic::init()
@@ -123,7 +109,7 @@ void TestPartnersLogic::init()
     for (const char *t : {"合作期刊信息表", "期刊联系人报价表", "期刊联系人信息表", "期刊收款账户表", "合作期刊收录平台表",
                              "期刊类别表", "期刊级别表", "发行周期表", "作者信息表", "下级代理信息表", "期刊员工自定价信息表"})
         QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf8(t))));
-    sign_in(QStringLiteral("admin"));
+    test_db::sign_in_admin();
 }
 
 void TestPartnersLogic::journal_numbers_and_crud()
@@ -335,7 +321,7 @@ void TestPartnersLogic::browser_filters()
                      {field.isEmpty() && price_item.isEmpty() && category == kAllCategories && level == kAllLevels ? 0 : 1}));
     QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价]) "
                                           "VALUES ('YG0001','QK0003',50,40),('YG0002','QK0001',50,40)")));
-    sign_in(QStringLiteral("YG0001"));
+    test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
 
     QList<SqlPart> parts{journal_category_condition(category), journal_level_condition(level)};
     if (!field.isEmpty()) {
@@ -354,7 +340,7 @@ void TestPartnersLogic::admin_edit_price_items_read_journal_prices()
 {
     save_journal(db(), journal(QStringLiteral("甲刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
     save_journal(db(), journal(QStringLiteral("乙刊"), QStringLiteral("教育"), QStringLiteral("省级"), 10, 8), true);
-    sign_in(QStringLiteral("admin"));
+    test_db::sign_in_admin();
     const QString admin = app_state().current_user_number;
     QCOMPARE(matching_numbers({journal_price_condition(QStringLiteral("编辑对代理价"), 0, 5, admin)}),
              QStringList{QStringLiteral("QK0001")});
@@ -404,7 +390,7 @@ void TestPartnersLogic::price_panel_and_contact_names()
     QCOMPARE(admin.author_price, QStringLiteral("12.5"));
     QCOMPARE(admin.agent_price, QStringLiteral("7"));
     QCOMPARE(admin.platforms, QStringLiteral("知网，万方"));
-    sign_in(QStringLiteral("YG0001"));
+    test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
     JournalPricePanel own = journal_price_panel(db(), j, app_state());
     QCOMPARE(own.author_price, QStringLiteral("30"));
     QCOMPARE(own.note, QStringLiteral("自定"));
@@ -570,11 +556,11 @@ void TestPartnersLogic::authors_own_rows()
     const QString year = QString::number(QDate::currentDate().year());
     QCOMPARE(propose_author_number(db()).key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
 
-    sign_in(QStringLiteral("YG0001"));
+    test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
     RecordSave mine = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("张三")}}, {}, true, {});
     QVERIFY(mine.ok);
     QCOMPARE(mine.key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
-    sign_in(QStringLiteral("YG0002"));
+    test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("YG0002"));
     const QByteArray photo("photo");
     RecordSave theirs = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("李四")},
                                                         {QStringLiteral("出生日期"), QStringLiteral("1975-6-1")}},
@@ -598,7 +584,7 @@ void TestPartnersLogic::authors_own_rows()
     named_admin.current_user_name = QStringLiteral("admin");   // a name is not the administrator
     QCOMPARE(list_authors(db(), named_admin, {}).value_or({}).size(), 1);
 
-    sign_in(QStringLiteral("admin"));
+    test_db::sign_in_admin();
     QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 2);
     RecordSave admin_add = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("王五")},
                                                            {QStringLiteral("操作员"), QStringLiteral("YG0001")}},

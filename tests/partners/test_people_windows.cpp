@@ -4,6 +4,8 @@
 #include "partners/journals.h"
 #include "partners/partners_register.h"
 #include "partners/people_windows.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include "core/app_state.h"
 #include "core/dialogs.h"
@@ -21,40 +23,9 @@
 #include <QtTest>
 
 using namespace manudesk;
+using namespace ui_driver;
 
 namespace {
-
-void sign_in(const QString &number)
-{
-    AppState &s = app_state();
-    s.signed_in = true;
-    s.current_user_number = number;
-    s.current_user_name = number;
-}
-
-template <typename W>
-void set_box(W &w, const char *name, const QString &text)
-{
-    auto *e = w.template findChild<QLineEdit *>(QString::fromUtf8(name));
-    QVERIFY2(e, name);
-    e->setText(text);
-}
-
-template <typename W>
-QString box_text(W &w, const char *name)
-{
-    auto *e = w.template findChild<QLineEdit *>(QString::fromUtf8(name));
-    return e ? e->text() : QStringLiteral("<missing>");
-}
-
-template <typename W>
-void click(W &w, const char *name)
-{
-    auto *b = w.template findChild<QPushButton *>(QString::fromUtf8(name));
-    QVERIFY2(b, name);
-    QVERIFY2(b->isEnabled(), name);
-    b->click();
-}
 
 // A form with the registration window's boxes but without its hand-over method.
 class RegistrationStandIn : public QWidget {
@@ -86,14 +57,8 @@ private:
 
 void TestPeopleWindows::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     Dialogs::set_test_mode(true);
-    const QString path = dir_.filePath(QStringLiteral("p.db"));
-    QString error;
-    QVERIFY(create_embedded_database(path, QStringLiteral("pw-for-tests"), &error));
-    ConnectionParams p;
-    p.sqlite_path = path;
-    QVERIFY(SharedDatabase::open(p, &error));
+    QVERIFY(test_db::open(dir_, QStringLiteral("p.db")));
     QVERIFY(exec_sql(SharedDatabase::db(),
                      QStringLiteral("INSERT INTO [员工信息表] ([编号],[姓名]) VALUES ('YG0001','甲'),('YG0002','乙')")));
     register_partners_windows();
@@ -101,7 +66,7 @@ void TestPeopleWindows::initTestCase()
 
 void TestPeopleWindows::init()
 {
-    sign_in(QStringLiteral("admin"));
+    test_db::sign_in_admin();
     Dialogs::clear_shown();
 }
 
@@ -114,7 +79,7 @@ void TestPeopleWindows::windows_are_registered()
 void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
 {
     const QString prefix = QStringLiteral("ZZ") + QString::number(QDate::currentDate().year());
-    sign_in(QStringLiteral("YG0001"));
+    test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
     const QString photo_path = dir_.filePath(QStringLiteral("face.bin"));
     {
         QFile f(photo_path);
@@ -134,9 +99,9 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("标签_编号"))->text(), prefix + QStringLiteral("00001"));
     QVERIFY(editor->findChild<QComboBox *>(QStringLiteral("组合框_操作员"))->isHidden());
-    set_box(*editor, "编辑框_姓名", QStringLiteral("赵作者"));
+    set_text(*editor, "编辑框_姓名", QStringLiteral("赵作者"));
     editor->findChild<QComboBox *>(QStringLiteral("组合框_性别"))->textActivated(QStringLiteral("女"));
-    set_box(*editor, "编辑框_工作单位", QStringLiteral("农大"));
+    set_text(*editor, "编辑框_工作单位", QStringLiteral("农大"));
     Dialogs::queue_path(photo_path);
     click(*editor, "按钮_添加照片");
     click(*editor, "按钮_保存");
@@ -146,10 +111,10 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     // selects its first entry again: the new author is in the panel.
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(box_text(*dir, "编辑框_姓名"), QStringLiteral("赵作者"));
+    QCOMPARE(text_of(*dir, "编辑框_姓名"), QStringLiteral("赵作者"));
     list->setCurrentRow(0);
-    QCOMPARE(box_text(*dir, "编辑框_性别"), QStringLiteral("女"));
-    QCOMPARE(box_text(*dir, "编辑框_出生日期"), QStringLiteral("1980-1-1"));
+    QCOMPARE(text_of(*dir, "编辑框_性别"), QStringLiteral("女"));
+    QCOMPARE(text_of(*dir, "编辑框_出生日期"), QStringLiteral("1980-1-1"));
     const QVariantMap row = load_author(SharedDatabase::db(), number, app_state());
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0001"));
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray().size(), 15);
@@ -162,17 +127,17 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     delete dir;
 
     // Another staff member sees nothing of it, nor can change it.
-    sign_in(QStringLiteral("YG0002"));
+    test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("YG0002"));
     AuthorDirectoryWindow other;
     QCOMPARE(other.findChild<QListWidget *>(QStringLiteral("列表框_作者列表"))->count(), 0);
     AuthorEditorWindow foreign(false, number, false, QString());
-    QVERIFY(box_text(foreign, "编辑框_姓名").isEmpty());
-    set_box(foreign, "编辑框_姓名", QStringLiteral("改名"));
+    QVERIFY(text_of(foreign, "编辑框_姓名").isEmpty());
+    set_text(foreign, "编辑框_姓名", QStringLiteral("改名"));
     QVERIFY(!foreign.save());
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("修改作者失败！"));
 
     // The administrator sees it.
-    sign_in(QStringLiteral("admin"));
+    test_db::sign_in_admin();
     AuthorDirectoryWindow all;
     QCOMPARE(all.findChild<QListWidget *>(QStringLiteral("列表框_作者列表"))->count(), 1);
 }
@@ -186,11 +151,11 @@ void TestPeopleWindows::registration_mode_prefills_and_resets()
                                 {{QStringLiteral("模式"), QStringLiteral("新稿登记")}}));
     auto *editor = registration.findChild<AuthorEditorWindow *>();
     QVERIFY(editor);
-    QCOMPARE(box_text(*editor, "编辑框_姓名"), QStringLiteral("钱新"));
+    QCOMPARE(text_of(*editor, "编辑框_姓名"), QStringLiteral("钱新"));
     QVERIFY(editor->findChild<QPushButton *>(QStringLiteral("按钮_修改"))->isHidden());
     click(*editor, "按钮_保存");
     click(*editor, "按钮_新增");
-    QCOMPARE(box_text(*editor, "编辑框_姓名"), QStringLiteral("钱新"));
+    QCOMPARE(text_of(*editor, "编辑框_姓名"), QStringLiteral("钱新"));
     Dialogs::queue_answer(true);
     QVERIFY(editor->close());
     QVERIFY(!app_state().author_prefill_pending);
@@ -215,28 +180,28 @@ void TestPeopleWindows::picker_hands_the_chosen_author_over()
         click(picker, "按钮_确定载入");
         QCOMPARE(picker.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(box_text(form, "编辑框_作者单位"), QStringLiteral("二中"));
-    QCOMPARE(box_text(form, "编辑框_作者通联"), QStringLiteral("西街2号  邮编： 手机号："));
-    QCOMPARE(box_text(form, "编辑框_寄刊地址"), QStringLiteral("西街2号"));
+    QCOMPARE(text_of(form, "编辑框_作者单位"), QStringLiteral("二中"));
+    QCOMPARE(text_of(form, "编辑框_作者通联"), QStringLiteral("西街2号  邮编： 手机号："));
+    QCOMPARE(text_of(form, "编辑框_寄刊地址"), QStringLiteral("西街2号"));
 
     // A mailing address already there stays, with its phone.
-    set_box(form, "编辑框_联系电话", QStringLiteral("010-1"));
+    set_text(form, "编辑框_联系电话", QStringLiteral("010-1"));
     {
         AuthorPickerWindow picker(QStringLiteral("孙同名"), &form);
         click(picker, "按钮_确定载入");
     }
-    QCOMPARE(box_text(form, "编辑框_作者单位"), QStringLiteral("一中"));
-    QCOMPARE(box_text(form, "编辑框_寄刊地址"), QStringLiteral("西街2号"));
-    QCOMPARE(box_text(form, "编辑框_联系电话"), QStringLiteral("010-1"));
+    QCOMPARE(text_of(form, "编辑框_作者单位"), QStringLiteral("一中"));
+    QCOMPARE(text_of(form, "编辑框_寄刊地址"), QStringLiteral("西街2号"));
+    QCOMPARE(text_of(form, "编辑框_联系电话"), QStringLiteral("010-1"));
 
     // Nothing of that name: nothing to load, nothing written (no earlier pick reused).
-    set_box(form, "编辑框_作者单位", QString());
+    set_text(form, "编辑框_作者单位", QString());
     {
         AuthorPickerWindow picker(QStringLiteral("无此人"), &form);
         click(picker, "按钮_确定载入");
     }
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有数据可载入！请选择要载入的作者"));
-    QVERIFY(box_text(form, "编辑框_作者单位").isEmpty());
+    QVERIFY(text_of(form, "编辑框_作者单位").isEmpty());
 
     // 取消载入: Cancel keeps the picker, OK closes it without writing.
     AuthorPickerWindow picker(QStringLiteral("孙同名"), &form);
@@ -247,23 +212,23 @@ void TestPeopleWindows::picker_hands_the_chosen_author_over()
     Dialogs::queue_answer(true);
     click(picker, "按钮_取消载入");
     QVERIFY(!picker.isVisible());
-    QVERIFY(box_text(form, "编辑框_作者单位").isEmpty());
+    QVERIFY(text_of(form, "编辑框_作者单位").isEmpty());
 
     // Through the registry, with the name read from the form.
     QVariantMap handed;
     auto *e = form.findChild<QLineEdit *>(QStringLiteral("编辑框_作者"));
     e->setText(QStringLiteral("孙同名"));
-    QTimer::singleShot(0, [&form] {
-        if (auto *p = form.findChild<AuthorPickerWindow *>())
-            p->findChild<QPushButton *>(QStringLiteral("按钮_确定载入"))->click();
+    close_next_modal([](QWidget *p) {
+        QVERIFY(dynamic_cast<AuthorPickerWindow *>(p));
+        click(p, QStringLiteral("按钮_确定载入"));
     });
     QVERIFY(WindowOpeners::open(QStringLiteral("选择作者对话窗"), &form));
-    QCOMPARE(box_text(form, "编辑框_作者单位"), QStringLiteral("一中"));
+    QCOMPARE(text_of(form, "编辑框_作者单位"), QStringLiteral("一中"));
 }
 
 void TestPeopleWindows::agent_add_and_modify()
 {
-    sign_in(QStringLiteral("YG0001"));
+    test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
     AgentDirectoryWindow dir;
     auto *list = dir.findChild<QListWidget *>(QStringLiteral("列表框_下级合作人列表"));
     QCOMPARE(list->count(), 0);
@@ -273,9 +238,9 @@ void TestPeopleWindows::agent_add_and_modify()
         AgentEditorWindow e(true, QString(), &dir);
         e.on_changed = [&dir] { dir.reset_search(); };
         QCOMPARE(e.findChild<QLabel *>(QStringLiteral("标签_编号"))->text(), QStringLiteral("HZR0001"));
-        set_box(e, "编辑框_姓名", QStringLiteral("周代理"));
+        set_text(e, "编辑框_姓名", QStringLiteral("周代理"));
         e.findChild<QComboBox *>(QStringLiteral("组合框_诚信等级"))->textActivated(QStringLiteral("二星诚信"));
-        set_box(e, "编辑框_微信号", QStringLiteral("wx-zhou"));
+        set_text(e, "编辑框_微信号", QStringLiteral("wx-zhou"));
         click(e, "按钮_保存");
         QCOMPARE(e.number(), QStringLiteral("HZR0001"));
         // Locked after the save except 微信号.
@@ -285,21 +250,21 @@ void TestPeopleWindows::agent_add_and_modify()
         // 新增 keeps the trust grade and WeChat id for the next agent.
         click(e, "按钮_新增");
         QCOMPARE(e.findChild<QLabel *>(QStringLiteral("标签_编号"))->text(), QStringLiteral("HZR0002"));
-        QCOMPARE(box_text(e, "编辑框_诚信等级"), QStringLiteral("二星诚信"));
-        QVERIFY(box_text(e, "编辑框_姓名").isEmpty());
+        QCOMPARE(text_of(e, "编辑框_诚信等级"), QStringLiteral("二星诚信"));
+        QVERIFY(text_of(e, "编辑框_姓名").isEmpty());
     }
     list->setCurrentRow(0);
     QCOMPARE(list->item(0)->text(), QStringLiteral("HZR0001 周代理"));
-    QCOMPARE(box_text(dir, "编辑框_诚信等级"), QStringLiteral("二星诚信"));
+    QCOMPARE(text_of(dir, "编辑框_诚信等级"), QStringLiteral("二星诚信"));
     {
         AgentEditorWindow e(false, dir.current_key(), &dir);
-        QCOMPARE(box_text(e, "编辑框_微信号"), QStringLiteral("wx-zhou"));
-        set_box(e, "编辑框_所在单位", QStringLiteral("三中"));
+        QCOMPARE(text_of(e, "编辑框_微信号"), QStringLiteral("wx-zhou"));
+        set_text(e, "编辑框_所在单位", QStringLiteral("三中"));
         click(e, "按钮_保存");
     }
     dir.refill();
-    QCOMPARE(box_text(dir, "编辑框_所在单位"), QStringLiteral("三中"));
-    QCOMPARE(box_text(dir, "编辑框_微信号"), QStringLiteral("wx-zhou"));
+    QCOMPARE(text_of(dir, "编辑框_所在单位"), QStringLiteral("三中"));
+    QCOMPARE(text_of(dir, "编辑框_微信号"), QStringLiteral("wx-zhou"));
     QVERIFY(dir.findChild<QPlainTextEdit *>(QStringLiteral("超级编辑框_其他个人信息")));
 }
 

@@ -5,6 +5,7 @@
 #include "printing/notice_window.h"
 #include "printing/printing_register.h"
 #include "printing/waybill_windows.h"
+#include "tests/common/ui_driver.h"
 #include "tests/printing/pdf_probe.h"
 #include "tests/printing/printing_fixture.h"
 
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 using namespace manudesk;
+using namespace ui_driver;
 namespace fx = printing_fixture;
 
 namespace {
@@ -35,15 +37,6 @@ namespace {
 const QString kA1 = QStringLiteral("WG2024030001");
 const QString kA2 = QStringLiteral("WG2024030002");
 const QString kA3 = QStringLiteral("WG2024030003");
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
-}
 
 void grab(QWidget *w, const QString &name)
 {

@@ -1,11 +1,12 @@
 #pragma once
-// A small ghost-writing database for the stage tests: a real SQLite file
-// made from the schema registry, opened as the shared connection.
+// A small ghost-writing database for the stage tests, on the shared test
+// database.
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/schema.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,38 +14,22 @@
 
 namespace ghost_fixture {
 
-inline QSqlDatabase db()
-{
-    return manudesk::SharedDatabase::db();
-}
+using test_db::article_value;
+using test_db::db;
+using test_db::sign_in_admin;
+using ui_driver::child;
 
 inline bool open_database(QTemporaryDir &dir)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const QString path = dir.filePath(QStringLiteral("ghost.db"));
-    QString error;
-    if (!manudesk::create_embedded_database(path, QStringLiteral("pw-for-tests"), &error)) {
-        qWarning() << error;
-        return false;
-    }
-    manudesk::ConnectionParams p;
-    p.sqlite_path = path;
-    if (!manudesk::SharedDatabase::open(p, &error)) {
-        qWarning() << error;
-        return false;
-    }
     manudesk::Dialogs::set_test_mode(true);
-    return true;
+    return test_db::open(dir, QStringLiteral("ghost.db"));
 }
 
 inline bool clear_tables()
 {
-    for (const char *t : {"文章信息表", "代写任务明细表", "写手信息表", "代写计费类别表", "文稿财务明细表",
-                          "财务总账收支表"}) {
-        if (!manudesk::exec_sql(db(), QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t))))
-            return false;
-    }
-    return true;
+    return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"), QStringLiteral("写手信息表"),
+                           QStringLiteral("代写计费类别表"), QStringLiteral("文稿财务明细表"),
+                           QStringLiteral("财务总账收支表")});
 }
 
 struct Article {
@@ -63,18 +48,12 @@ struct Article {
 
 inline bool add_article(const Article &a)
 {
-    QString error;
-    const bool ok = manudesk::exec_sql(
-        db(),
+    return test_db::exec(
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[处理情况],[合作类型],[文章标题],[作者姓名],[代写稿人],"
                        "[应交版面费],[代写计价数量],[财务收入状态],[财务支出状态],[登记时间],[收稿人]) "
                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
         {a.number, a.status, a.cooperation, a.title, a.author, a.writer, a.page_fee, a.quantity, a.income,
-         a.expense, a.registered, QStringLiteral("YG0001-张三")},
-        &error);
-    if (!ok)
-        qWarning() << error;
-    return ok;
+         a.expense, a.registered, QStringLiteral("YG0001-张三")});
 }
 
 inline bool add_writer(const QString &number, const QString &name, const QString &category = {})
@@ -92,13 +71,6 @@ inline bool add_category(const QString &code, const QString &name, const QString
                               {code, name, target, price, QStringLiteral("篇"), sort});
 }
 
-inline QVariant article_value(const QString &number, const QString &column)
-{
-    return manudesk::query_scalar(db(),
-                                  QStringLiteral("SELECT [%1] FROM [文章信息表] WHERE [文章编号] = ?").arg(column),
-                                  {number});
-}
-
 inline QStringList tasks_of(const QString &article)
 {
     manudesk::Sql q(db());
@@ -111,32 +83,12 @@ inline QStringList tasks_of(const QString &article)
 
 inline QVariant task_value(const QString &task, const QString &column)
 {
-    return manudesk::query_scalar(db(),
-                                  QStringLiteral("SELECT [%1] FROM [代写任务明细表] WHERE [任务编号] = ?").arg(column),
-                                  {task});
+    return test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), task, column);
 }
 
 inline QString month_stem(const QString &writer)
 {
     return writer + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
-}
-
-inline void sign_in_admin()
-{
-    manudesk::AppState &s = manudesk::app_state();
-    s.reset();
-    s.signed_in = true;
-    s.current_user_number = QStringLiteral("admin");
-    s.current_user_name = QStringLiteral("admin");
-}
-
-template <typename T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning() << "missing" << name;
-    return c;
 }
 
 } // namespace ghost_fixture

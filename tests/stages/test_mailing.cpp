@@ -2,6 +2,7 @@
 // against a real SQLite file: mail numbers, history, batch mailing, waybill
 // recall; and the mailing dialog driven offscreen by objectName.
 
+#include "tests/common/ui_driver.h"
 #include "tests/stages/test_review_fixture.h"
 
 #include "core/dialogs.h"
@@ -201,8 +202,8 @@ private slots:
         app_state().current_user_name = QStringLiteral("管理员");
         MailingDialog d(A);
         QVERIFY(d.ready());
-        auto box = [&d](const QString &name) { return d.findChild<QLineEdit *>(name); };
-        auto button = [&d](const QString &name) { return d.findChild<QPushButton *>(name); };
+        auto box = [&d](const QString &name) { return ui_driver::child<QLineEdit>(d, name); };
+        auto button = [&d](const QString &name) { return ui_driver::child<QPushButton>(d, name); };
         QCOMPARE(d.findChild<QLabel *>(QStringLiteral("标签_记录数量"))->text(), QStringLiteral("共有0条记录"));
         QVERIFY(!box(QStringLiteral("编辑框_收件人"))->isEnabled());
         QVERIFY(!button(QStringLiteral("按钮_保存"))->isEnabled());
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(add_mailing(db(), C, fields()).ok);
         BatchMailingDialog d({A, B});
         QVERIFY(d.ready());
-        auto box = [&d](const QString &name) { return d.findChild<QLineEdit *>(name); };
+        auto box = [&d](const QString &name) { return ui_driver::child<QLineEdit>(d, name); };
         QVERIFY(box(QStringLiteral("编辑框_样刊数量"))->text().isEmpty());
         box(QStringLiteral("编辑框_收件人"))->clear();
         box(QStringLiteral("编辑框_邮件编号"))->setText(QStringLiteral("SF100"));

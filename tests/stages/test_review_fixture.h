@@ -11,17 +11,11 @@
 namespace review_fixture {
 
 using namespace list_fixture;
-
-inline QSqlDatabase db()
-{
-    return manudesk::SharedDatabase::db();
-}
+using test_db::db;
 
 inline QVariant field(const QString &number, const QString &column)
 {
-    // Test code names its columns literally.
-    return manudesk::query_scalar(db(), QStringLiteral("SELECT [%1] FROM [文章信息表] WHERE [文章编号] = ?").arg(column),
-                                  {number});
+    return test_db::article_value(number, column);
 }
 
 inline bool set_field(const QString &number, const QString &column, const QVariant &value)

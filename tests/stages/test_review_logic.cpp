@@ -242,7 +242,7 @@ private slots:
         QVERIFY(!text.endsWith(QStringLiteral("\r\n")));
 
         // A column hidden from the user shows "***".
-        sign_in_staff(QStringLiteral("YG0001"), QStringLiteral("张三"), true, QStringLiteral("[寄刊地址],[版费合计]"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[寄刊地址],[版费合计]"));
         lines = check_info_text(db(), A).split(QStringLiteral("\r\n"));
         QCOMPARE(lines[2], QStringLiteral("寄刊地址：***"));
         QCOMPARE(lines[9], QStringLiteral("应缴版费：***"));

@@ -2,6 +2,7 @@
 // objectName: tab conditions against a fixture, the stage commands' tab
 // rules and opening rule, the mailing join and the menu per tab.
 
+#include "tests/common/ui_driver.h"
 #include "tests/stages/test_review_fixture.h"
 
 #include "core/dialogs.h"
@@ -26,6 +27,7 @@
 
 using namespace manudesk;
 using namespace review_fixture;
+using namespace ui_driver;
 
 namespace {
 QString n(int i)
@@ -41,12 +43,6 @@ QStringList keys(ListWindow &w)
     return out;
 }
 
-void click(QWidget *w, const QString &name)
-{
-    QPushButton *b = w->findChild<QPushButton *>(name);
-    QVERIFY2(b, qPrintable(name));
-    b->click();
-}
 } // namespace
 
 class TestReviewWindows : public QObject {
@@ -153,7 +149,7 @@ private slots:
         QCOMPARE(opened_, QStringList{QStringLiteral("刊期排版登记:") + n(5)});
 
         // Money buttons test the user's rights first.
-        sign_in_staff(QStringLiteral("YG0002"), QStringLiteral("李四"), true);
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"), {kSeesAll});
         Dialogs::clear_shown();
         w->model()->set_ticked(0, true);
         click(w.get(), QStringLiteral("按钮_收款登记"));

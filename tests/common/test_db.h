@@ -1,0 +1,173 @@
+#pragma once
+// The database every test works on: a real SQLite file made from the schema
+// registry in a temporary folder, opened as the shared connection, with the
+// per-user folders in Qt's test mode. Signing in sets the session state as
+// a successful login would.
+
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/schema.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QtTest>
+
+#include <source_location>
+
+namespace test_db {
+
+inline const QString kAdminPassword = QStringLiteral("pw-for-tests");
+// The right that lets a staff member see every manuscript.
+inline const QString kSeesAll = QStringLiteral("总览文稿");
+
+// A new database file at `path`; false, with the reason logged, when it
+// cannot be made.
+inline bool create(const QString &path, const QString &admin_password = kAdminPassword)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QString error;
+    if (!manudesk::create_embedded_database(path, admin_password, &error)) {
+        qWarning() << "cannot create" << path << error;
+        return false;
+    }
+    return true;
+}
+
+// Opens `path` as the shared connection.
+inline bool open_shared(const QString &path)
+{
+    manudesk::ConnectionParams p;
+    p.kind = manudesk::DatabaseKind::Sqlite;
+    p.sqlite_path = path;
+    QString error;
+    if (!manudesk::SharedDatabase::open(p, &error)) {
+        qWarning() << "cannot open" << path << error;
+        return false;
+    }
+    return true;
+}
+
+// A new database `file_name` in `dir`, opened as the shared connection.
+inline bool open(const QTemporaryDir &dir, const QString &file_name, const QString &admin_password = kAdminPassword)
+{
+    const QString path = dir.filePath(file_name);
+    return create(path, admin_password) && open_shared(path);
+}
+
+inline QSqlDatabase db()
+{
+    return manudesk::SharedDatabase::db();
+}
+
+// Runs one statement on the shared connection; a failure is logged with its SQL.
+inline bool exec(const QString &sql, const QVariantList &params = {})
+{
+    QString error;
+    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
+    if (!ok)
+        qWarning() << error << sql;
+    return ok;
+}
+
+// The same, failing the running test when the statement fails.
+inline bool exec_or_fail(const QString &sql, const QVariantList &params = {},
+                         std::source_location at = std::source_location::current())
+{
+    QString error;
+    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
+    return QTest::qVerify(ok, "exec_sql", qPrintable(error + QStringLiteral(" <- ") + sql), at.file_name(),
+                          int(at.line()));
+}
+
+inline QVariant scalar(const QString &sql, const QVariantList &params = {})
+{
+    return manudesk::query_scalar(db(), sql, params);
+}
+
+// Empties the named tables.
+inline bool clear(const QStringList &tables)
+{
+    for (const QString &t : tables)
+        if (!exec(QStringLiteral("DELETE FROM ") + manudesk::quote_identifier(t)))
+            return false;
+    return true;
+}
+
+// A row with the given columns.
+inline bool add_row(const QString &table, const QVariantMap &columns)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        names << manudesk::quote_identifier(it.key());
+        marks << QStringLiteral("?");
+        params << it.value();
+    }
+    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(manudesk::quote_identifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                params);
+}
+
+// One column of the row of `table` whose `key_column` is `key`.
+inline QVariant value(const QString &table, const QString &key_column, const QVariant &key, const QString &column)
+{
+    return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(manudesk::quote_identifier(column), manudesk::quote_identifier(table),
+                           manudesk::quote_identifier(key_column)),
+                  {key});
+}
+
+// One column of the manuscript `number`.
+inline QVariant article_value(const QString &number, const QString &column)
+{
+    return value(QStringLiteral("文章信息表"), QStringLiteral("文章编号"), number, column);
+}
+
+inline qint64 count(const QString &table, const QString &where = {}, const QVariantList &params = {})
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                      .arg(manudesk::quote_identifier(table),
+                           where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                  params)
+        .toLongLong();
+}
+
+// The session of `number` after a successful login, with the given rights
+// (column names of the staff table) and hidden manuscript columns
+// ("[列1],[列2]").
+inline manudesk::AppState session(const QString &number, const QString &name, const QStringList &rights = {},
+                                  const QString &hidden_columns = {})
+{
+    manudesk::AppState s;
+    s.signed_in = true;
+    s.login_time = QDateTime::currentDateTime();
+    s.system_title = manudesk::kDefaultSystemTitle;
+    s.current_user_number = number;
+    s.current_user_name = name;
+    for (const QString &r : rights)
+        if (!s.user_rights.set(r, true))
+            qWarning() << "no such right" << r;
+    s.hidden_article_columns = hidden_columns;
+    return s;
+}
+
+// Signs `number` in; every other session value starts fresh.
+inline manudesk::AppState &sign_in_as(const QString &number, const QString &name, const QStringList &rights = {},
+                                      const QString &hidden_columns = {})
+{
+    manudesk::AppState &s = manudesk::app_state();
+    s = session(number, name, rights, hidden_columns);
+    return s;
+}
+
+inline manudesk::AppState &sign_in_admin()
+{
+    return sign_in_as(QStringLiteral("admin"), QStringLiteral("admin"));
+}
+
+} // namespace test_db
