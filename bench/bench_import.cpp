@@ -53,8 +53,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("import.db"));
     QString error;
-    if (!dir.isValid() || !create_embedded_database(path, QStringLiteral("bench-pw"), &error)) {
-        print("error", error);
+    const Outcome created = dir.isValid() ? create_embedded_database(path, QStringLiteral("bench-pw"))
+                                          : Outcome::failure(QStringLiteral("no temporary folder"));
+    if (!created) {
+        print("error", created.message);
         return 1;
     }
     ConnectionParams p;

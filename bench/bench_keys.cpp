@@ -53,8 +53,8 @@ Run run(const QString &dir, const QString &tag, int clients, int per_client)
     const QString path = dir + QStringLiteral("/") + tag + QStringLiteral(".db");
     const QString gate = dir + QStringLiteral("/") + tag + QStringLiteral(".go");
     QString error;
-    if (!create_embedded_database(path, QStringLiteral("bench-pw"), &error)) {
-        print("error", error);
+    if (const Outcome created = create_embedded_database(path, QStringLiteral("bench-pw")); !created) {
+        print("error", created.message);
         return r;
     }
     std::vector<std::unique_ptr<QProcess>> procs;

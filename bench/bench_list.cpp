@@ -194,8 +194,8 @@ bool run_at(int n, Worst &worst)
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.db");
     QString error;
-    if (!create_embedded_database(path, "bench-password", &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (const Outcome created = create_embedded_database(path, "bench-password"); !created) {
+        std::fprintf(stderr, "%s\n", qPrintable(created.message));
         return false;
     }
     ConnectionParams p;

@@ -106,8 +106,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench_money.db"));
     QString error;
-    if (!create_embedded_database(path, QStringLiteral("bench-pw"), &error)) {
-        std::fprintf(stderr, "create: %s\n", error.toUtf8().constData());
+    if (const Outcome created = create_embedded_database(path, QStringLiteral("bench-pw")); !created) {
+        std::fprintf(stderr, "create: %s\n", created.message.toUtf8().constData());
         return 1;
     }
     ConnectionParams p;

@@ -286,9 +286,9 @@ bool ConnectionDialog::connect_embedded(ConnectionParams *params)
         const QString admin_password = ask_admin_password ? ask_admin_password(this) : QString();
         if (admin_password.isEmpty())
             return false;
-        QString error;
-        if (!create_embedded_database(params->sqlite_path, admin_password, &error)) {
-            Dialogs::critical(this, kCreateFailed.arg(error));
+        const Outcome created = create_embedded_database(params->sqlite_path, admin_password);
+        if (!created) {
+            Dialogs::critical(this, kCreateFailed.arg(created.message));
             return false;
         }
     }

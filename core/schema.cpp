@@ -487,29 +487,18 @@ bool build_embedded_database(const QSqlDatabase &db, const QString &admin_passwo
 
 } // namespace
 
-bool create_embedded_database(const QString &path, const QString &admin_password, QString *error)
+Outcome create_embedded_database(const QString &path, const QString &admin_password)
 {
-    if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("没有指定数据库文件！");
-        return false;
-    }
-    if (QFileInfo::exists(path)) {
-        if (error)
-            *error = QStringLiteral("数据库文件已存在：%1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (admin_password.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("管理员密码不能为空！");
-        return false;
-    }
+    if (path.isEmpty())
+        return Outcome::failure(QStringLiteral("没有指定数据库文件！"));
+    if (QFileInfo::exists(path))
+        return Outcome::failure(QStringLiteral("数据库文件已存在：%1").arg(QDir::toNativeSeparators(path)));
+    if (admin_password.isEmpty())
+        return Outcome::failure(QStringLiteral("管理员密码不能为空！"));
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(info.absolutePath()));
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return Outcome::failure(
+            QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(info.absolutePath())));
 
     const QString connection_name =
         QStringLiteral("manudesk_create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -517,17 +506,20 @@ bool create_embedded_database(const QString &path, const QString &admin_password
     params.kind = DatabaseKind::Sqlite;
     params.sqlite_path = path;
 
-    bool ok = open_connection(connection_name, params, error);
+    QString error;
+    bool ok = open_connection(connection_name, params, &error);
     if (ok) {
         QSqlDatabase db = QSqlDatabase::database(connection_name, false);
-        ok = build_embedded_database(db, admin_password, error);
+        ok = build_embedded_database(db, admin_password, &error);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection_name);
     // A half-made file would later pass for a database; leave nothing behind.
-    if (!ok)
+    if (!ok) {
         remove_sqlite_files(path);
-    return ok;
+        return Outcome::failure(error);
+    }
+    return Outcome::success();
 }
 
 Outcome looks_like_manudesk_database(const QSqlDatabase &db)

@@ -64,8 +64,7 @@ Outcome create_schema(const QSqlDatabase &db);
 // the data-key row, one configuration row.
 Outcome seed_database(const QSqlDatabase &db, const QString &admin_password);
 // Creates a new embedded database file at path (must not exist) with schema and seed.
-bool create_embedded_database(const QString &path, const QString &admin_password,
-                              QString *error = nullptr);
+Outcome create_embedded_database(const QString &path, const QString &admin_password);
 // Adds the plain indexes an embedded file made before they existed lacks
 // (SQLite). Each runs on its own; the first failure is reported, the
 // others are still tried.

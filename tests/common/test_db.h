@@ -29,9 +29,9 @@ inline const QString kSeesAll = QStringLiteral("总览文稿");
 inline bool create(const QString &path, const QString &admin_password = kAdminPassword)
 {
     QStandardPaths::setTestModeEnabled(true);
-    QString error;
-    if (!manudesk::create_embedded_database(path, admin_password, &error)) {
-        qWarning() << "cannot create" << path << error;
+    const manudesk::Outcome created = manudesk::create_embedded_database(path, admin_password);
+    if (!created) {
+        qWarning() << "cannot create" << path << created.message;
         return false;
     }
     return true;

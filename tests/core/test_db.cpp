@@ -162,7 +162,7 @@ private slots:
     {
         ConnectionParams p;
         p.sqlite_path = dir_.filePath("shared.sqlite");
-        QVERIFY(create_embedded_database(p.sqlite_path, "pw"));
+        QVERIFY(create_embedded_database(p.sqlite_path, "pw").ok);
         QVERIFY(SharedDatabase::open(p));
         QVERIFY(SharedDatabase::is_open());
         SharedDatabase::note_error(QSqlError("gone", "gone", QSqlError::ConnectionError));
@@ -192,7 +192,7 @@ private slots:
         const QString folder = dir_.filePath(QString("lost-%1").arg(QTest::currentDataTag()));
         ConnectionParams p;
         p.sqlite_path = folder + "/manudesk.db";
-        QVERIFY(create_embedded_database(p.sqlite_path, "pw"));
+        QVERIFY(create_embedded_database(p.sqlite_path, "pw").ok);
         QVERIFY(connect_database(p));
         SharedDatabase::close();  // the file is released before it goes
         if (folder_gone)
@@ -217,7 +217,7 @@ private slots:
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 
         // Put back, the same guard connects again.
-        QVERIFY(create_embedded_database(p.sqlite_path, "pw"));
+        QVERIFY(create_embedded_database(p.sqlite_path, "pw").ok);
         QVERIFY(SharedDatabase::ensure_open());
         QVERIFY(SharedDatabase::is_open());
         SharedDatabase::close();

@@ -546,8 +546,8 @@ void TestSchema::seed_adds_only_what_is_missing()
 {
     // A second database: seeding twice keeps one row of each.
     const QString path = dir_.filePath(QStringLiteral("twice.db"));
-    QString error;
-    QVERIFY2(create_embedded_database(path, kPassword, &error), qPrintable(error));
+    const Outcome created = create_embedded_database(path, kPassword);
+    QVERIFY2(created.ok, qPrintable(created.message));
     {
         QSqlDatabase db = open_db(path, QStringLiteral("schema_twice"));
         QVERIFY(db.isOpen());
@@ -574,32 +574,32 @@ void TestSchema::create_refuses_existing_file()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("keep me");
     }
-    QString error;
-    QVERIFY(!create_embedded_database(path, kPassword, &error));
-    QVERIFY(!error.isEmpty());
+    const Outcome refused = create_embedded_database(path, kPassword);
+    QVERIFY(!refused.ok);
+    QVERIFY(!refused.message.isEmpty());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("keep me"));
 
     // The open database itself is not overwritten either.
-    QVERIFY(!create_embedded_database(db_path_, kPassword, &error));
+    QVERIFY(!create_embedded_database(db_path_, kPassword).ok);
     QVERIFY(looks_like_manudesk_database(db_));
 }
 
 void TestSchema::create_refuses_empty_password()
 {
     const QString path = dir_.filePath(QStringLiteral("nopw.db"));
-    QString error;
-    QVERIFY(!create_embedded_database(path, QString(), &error));
-    QVERIFY(!error.isEmpty());
+    const Outcome refused = create_embedded_database(path, QString());
+    QVERIFY(!refused.ok);
+    QVERIFY(!refused.message.isEmpty());
     QVERIFY(!QFile::exists(path));
 }
 
 void TestSchema::missing_table_is_reported()
 {
     const QString path = dir_.filePath(QStringLiteral("partial.db"));
-    QString error;
-    QVERIFY2(create_embedded_database(path, kPassword, &error), qPrintable(error));
+    const Outcome created = create_embedded_database(path, kPassword);
+    QVERIFY2(created.ok, qPrintable(created.message));
     {
         QSqlDatabase db = open_db(path, QStringLiteral("schema_partial"));
         QVERIFY(db.isOpen());
