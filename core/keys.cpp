@@ -91,9 +91,8 @@ QString next_padded_number(const QString &prefix, int width, qint64 n)
 
 namespace {
 
-// Greatest sequence number among the keys of the scope, -1 on a failed query.
-qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QString &stem,
-                         QString *error)
+// Greatest sequence number among the keys of the scope (0 when none).
+Fetched<qint64> greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QString &stem)
 {
     // Every key of the scope starts with the stem; the tail must be a number.
     // Compare numerically: in text order "YD100" sorts before "YD99".
@@ -106,22 +105,16 @@ qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QStri
         if (!q.exec(QStringLiteral("SELECT MAX(CAST(SUBSTR(%1, ?) AS INTEGER)) FROM %2 WHERE %1 >= ? AND %1 < ? "
                                    "AND LENGTH(%1) BETWEEN ? AND ? AND SUBSTR(%1, ?) NOT GLOB '*[^0-9]*'")
                         .arg(quote_identifier(f.column), quote_identifier(f.table)),
-                    {from, stem, stem + QLatin1Char(':'), from, from + 17, from})) {
-            if (error)
-                *error = q.error_text();
-            return -1;
-        }
-        return q.next() ? std::max<qint64>(0, q.value(0).toLongLong()) : 0;
+                    {from, stem, stem + QLatin1Char(':'), from, from + 17, from}))
+            return Fetched<qint64>::failed(q.error_text());
+        return Fetched<qint64>::found(q.next() ? std::max<qint64>(0, q.value(0).toLongLong()) : 0);
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2%3 WHERE %1 LIKE ? ESCAPE '\\'")
                       .arg(quote_identifier(f.column), quote_identifier(f.table), key_read_lock_hint(db));
     const QVariantList params{escape_like_wildcards(stem) + QLatin1Char('%')};
     Sql q(db);
-    if (!q.exec(sql, params)) {
-        if (error)
-            *error = q.error_text();
-        return -1;
-    }
+    if (!q.exec(sql, params))
+        return Fetched<qint64>::failed(q.error_text());
     qint64 best = 0;
     while (q.next()) {
         const QString key = q.value(0).toString();
@@ -132,7 +125,7 @@ qint64 greatest_sequence(const QSqlDatabase &db, const KeyFormat &f, const QStri
             continue;
         best = std::max(best, tail.toLongLong());
     }
-    return best;
+    return Fetched<qint64>::found(best);
 }
 
 KeyResult key_from(const KeyFormat &f, const QString &stem, qint64 n)
@@ -158,14 +151,13 @@ KeyResult next_key(const QSqlDatabase &db, const KeyFormat &format, const QDate 
 {
     const QDate day = today.isValid() ? today : QDate::currentDate();
     const QString stem = format.stem(day);
-    QString error;
-    const qint64 n = greatest_sequence(db, format, stem, &error);
-    if (n < 0) {
+    const Fetched<qint64> n = greatest_sequence(db, format, stem);
+    if (!n.has_value()) {
         KeyResult r;
-        r.message = error;
+        r.message = n.error;
         return r;
     }
-    return key_from(format, stem, n);
+    return key_from(format, stem, *n);
 }
 
 QString key_read_lock_hint(const QSqlDatabase &db)
@@ -203,11 +195,10 @@ KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
         if (!dialect_of(db).is_unique_violation(err))
             return failed(user_error_text(err));
         // Someone else took the number: go past both it and the newest key.
-        QString error;
-        const qint64 seen = greatest_sequence(db, format, stem, &error);
-        if (seen < 0)
-            return failed(error);
-        r = key_from(format, stem, std::max(seen, tried));
+        const Fetched<qint64> seen = greatest_sequence(db, format, stem);
+        if (!seen.has_value())
+            return failed(seen.error);
+        r = key_from(format, stem, std::max(*seen, tried));
         tried = r.key.mid(stem.size()).toLongLong();
     }
     return failed(QStringLiteral("多次尝试后仍无法生成不重复的编号，请稍后再试！"));

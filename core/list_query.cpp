@@ -124,7 +124,7 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
     if (!filter.own_rows_column.isEmpty() && !filter.own_rows_value.isEmpty()) {
         const ListColumn *c = source.column(filter.own_rows_column);
         if (!c) {
-            r.error = QStringLiteral("unknown own-rows column %1").arg(filter.own_rows_column);
+            r.message = QStringLiteral("unknown own-rows column %1").arg(filter.own_rows_column);
             return r;
         }
         add({c->expr + QStringLiteral(" = ?"), {filter.own_rows_value}});
@@ -137,7 +137,7 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
         for (const KeywordTerm &t : filter.keywords) {
             const ListColumn *c = usable(t.field);
             if (!c) {
-                r.error = kFieldNotAllowed;
+                r.message = kFieldNotAllowed;
                 return r;
             }
             add({c->expr + QLatin1Char(' ') + kLikeEscaped, {like_contains_pattern(t.word)}});
@@ -147,11 +147,11 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
     if (period) {
         const ListColumn *c = usable(filter.date_column);
         if (!c) {
-            r.error = kFieldNotAllowed;
+            r.message = kFieldNotAllowed;
             return r;
         }
         if (!filter.start.isValid() || !filter.end.isValid()) {
-            r.error = QStringLiteral("起止日期不正确！");
+            r.message = QStringLiteral("起止日期不正确！");
             return r;
         }
         // Stored dates carry a time of day: the end day counts up to its last second.
@@ -392,16 +392,14 @@ QStringList total_columns_of(const QStringList &visible, const QStringList &mone
 
 namespace {
 
-bool failed(const QSqlQuery &q, const QSqlDatabase &db, QString *error)
+Outcome failed(const QSqlQuery &q, const QSqlDatabase &db)
 {
     if (db.connectionName() == SharedDatabase::kName)
         SharedDatabase::note_error(q.lastError());
-    if (error)
-        *error = user_error_text(q.lastError());
-    return false;
+    return Outcome::failure(user_error_text(q.lastError()));
 }
 
-bool run(QSqlQuery &q, const QSqlDatabase &db, const BuiltSql &b, QString *error)
+Outcome run(QSqlQuery &q, const QSqlDatabase &db, const BuiltSql &b)
 {
     q.setForwardOnly(true);
     bool ok = q.prepare(b.sql);
@@ -410,7 +408,7 @@ bool run(QSqlQuery &q, const QSqlDatabase &db, const BuiltSql &b, QString *error
             q.bindValue(i, b.params.at(i));
         ok = q.exec();
     }
-    return ok || failed(q, db, error);
+    return ok ? Outcome::success() : failed(q, db);
 }
 
 } // namespace
@@ -426,8 +424,10 @@ ListCount count_list(const QSqlDatabase &db, const ListSource &source, const Sql
     }
     const BuiltSql b = build_aggregate_sql(source, where, known);
     QSqlQuery q(db);
-    if (!run(q, db, b, &r.error))
+    if (const Outcome ran = run(q, db, b); !ran) {
+        r.message = ran.message;
         return r;
+    }
     if (q.next()) {
         r.count = q.value(0).toLongLong();
         for (int i = 0; i < known.size(); ++i)
@@ -454,19 +454,21 @@ QList<ListModel::Field> page_fields(const ListSource &source, const QStringList 
 
 } // namespace
 
-bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
-                     const SqlPart &where, const QString &order_column, bool descending,
-                     int page_size, int page, ListModel *model, QString *error, qint64 known_count)
+Outcome run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                        const SqlPart &where, const QString &order_column, bool descending, int page_size, int page,
+                        ListModel *model, qint64 known_count)
 {
     const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page,
                                       dialect_of(db).kind(), known_count);
     QSqlQuery q(db);
-    if (!run(q, db, b, error)) {
+    if (Outcome ran = run(q, db, b); !ran) {
         model->clear_rows();
-        return false;
+        return ran;
     }
     // 序号: the rows before the page, then the row's place on it.
-    return model->load(q, page_fields(source, visible), page_window(page_size, page, known_count).first);
+    if (!model->load(q, page_fields(source, visible), page_window(page_size, page, known_count).first))
+        return Outcome::failure({});
+    return Outcome::success();
 }
 
 namespace {
@@ -559,13 +561,13 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
     const bool emptied = layout_ == layout && q.exec(QStringLiteral("DELETE FROM ") + table);
     if (!emptied) {
         if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table)) {
-            failed(q, db, &r.error);
+            r.message = failed(q, db).message;
             return r;
         }
         layout_.clear();
         if (!q.exec(QStringLiteral("CREATE TEMP TABLE ") + quote_identifier(table_) + QStringLiteral(" (")
                     + columns.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
-            failed(q, db, &r.error);
+            r.message = failed(q, db).message;
             return r;
         }
         layout_ = layout;
@@ -577,7 +579,8 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
         + QStringLiteral(" ORDER BY ") + order_by(order_terms(source, order_column), descending);
     b.params = where.params;
     QSqlQuery insert(db);
-    if (!run(insert, db, b, &r.error)) {
+    if (const Outcome ran = run(insert, db, b); !ran) {
+        r.message = ran.message;
         release();
         return r;
     }
@@ -617,9 +620,8 @@ Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, c
         + QStringLiteral(" ORDER BY [分页].[位置]");
     b.params << w.first + 1 << w.first + w.take;
     QSqlQuery q(db);
-    QString error;
-    if (!run(q, db, b, &error))
-        return Outcome::failure(error);
+    if (Outcome ran = run(q, db, b); !ran)
+        return ran;
     model->load(q, page_fields(source, visible));
     return Outcome::success();
 }
@@ -638,11 +640,8 @@ Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, c
             return Outcome::success();
     }
     release();
-    QString error;
-    if (!run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model, &error,
-                         known_count))
-        return Outcome::failure(error);
-    return Outcome::success();
+    return run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model,
+                           known_count);
 }
 
 } // namespace manudesk

@@ -83,10 +83,8 @@ struct ListFilter {
 // The own-rows value of the signed-in user: empty when the user sees every manuscript.
 QString own_rows_value_for(const AppState &state);
 
-struct ConditionResult {
-    bool ok = false;
+struct ConditionResult : Outcome {
     SqlPart where;                // joined by AND, without "WHERE"; may be empty
-    QString error;
 };
 
 // Builds the conditions. Field and date-column names go through the source's
@@ -147,12 +145,10 @@ BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where,
 // The money columns among the shown ones that get a total.
 QStringList total_columns_of(const QStringList &visible, const QStringList &money = {});
 
-struct ListCount {
-    bool ok = false;
+struct ListCount : Outcome {
     qint64 count = 0;
     int pages = 0;
     QHash<QString, double> totals;
-    QString error;
 };
 
 // Runs the aggregate query; stores the count in last_total_record_count.
@@ -162,10 +158,9 @@ ListCount count_list(const QSqlDatabase &db, const ListSource &source, const Sql
 // Runs the page query and loads it into the model (tick column as the model is
 // set), 序号 first: page_window(...).first plus the row's place on the page.
 // `known_count`: the count_list result for the same conditions, or -1.
-bool run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
-                     const SqlPart &where, const QString &order_column, bool descending,
-                     int page_size, int page, ListModel *model, QString *error = nullptr,
-                     qint64 known_count = -1);
+Outcome run_paged_query(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
+                        const SqlPart &where, const QString &order_column, bool descending, int page_size, int page,
+                        ListModel *model, qint64 known_count = -1);
 
 // The query and page steps of one list window. Where the list has
 // conditions, SQLite would test row after row along the sort order's index

@@ -494,8 +494,8 @@ void ListWindow::refresh_list_page()
     const ListCount n = pager_.count(SharedDatabase::db(), current_source_, where_, order_column_, descending_,
                                      page_size_);
     if (!n.ok) {
-        last_error_ = n.error;
-        Dialogs::warning(this, n.error);
+        last_error_ = n.message;
+        Dialogs::warning(this, n.message);
     }
     count_ = n.count;
     pages_ = n.pages;

@@ -209,36 +209,27 @@ struct ArticleMoneySettler::Private {
 
     explicit Private(const QSqlDatabase &d) : db(d), read(d), write(d), task(d) {}
 
-    bool fail(QSqlQuery &q, QString *error)
+    Outcome failed(QSqlQuery &q)
     {
         const QSqlError e = q.lastError();
         if (db.connectionName() == SharedDatabase::kName)
             SharedDatabase::note_error(e);
-        if (error)
-            *error = user_error_text(e);
-        return false;
+        return Outcome::failure(user_error_text(e));
     }
 
-    Outcome failed(QSqlQuery &q)
-    {
-        QString error;
-        fail(q, &error);
-        return Outcome::failure(error);
-    }
-
-    bool prepare(QString *error)
+    Outcome prepare()
     {
         if (prepared)
-            return true;
+            return Outcome::success();
         read.setForwardOnly(true);
         if (!read.prepare(settle_read_sql(dialect_of(db))))
-            return fail(read, error);
+            return failed(read);
         if (!write.prepare(kSettleWriteSql))
-            return fail(write, error);
+            return failed(write);
         if (!task.prepare(kSettleTaskSql))
-            return fail(task, error);
+            return failed(task);
         prepared = true;
-        return true;
+        return Outcome::success();
     }
 };
 
@@ -252,8 +243,8 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     Transaction tx(d->db);
     if (!tx.started())
         return Outcome::failure(user_error_text(d->db.lastError()));
-    if (!d->prepare(&error))
-        return Outcome::failure(error);
+    if (Outcome ready = d->prepare(); !ready)
+        return ready;
 
     QSqlQuery &read = d->read;
     const QVariant params[] = {QStringLiteral("代写费"), QStringLiteral("版面费"), QStringLiteral("退款"),

@@ -39,22 +39,22 @@ QString fee_category_code(const QString &item)
     return item.section(QLatin1Char('*'), 0, 0);
 }
 
-FeeCategoryPrice fee_category_price(const QSqlDatabase &db, const QString &item)
+Fetched<FeeCategoryPrice> fee_category_price(const QSqlDatabase &db, const QString &item)
 {
-    FeeCategoryPrice out;
     const QString code = fee_category_code(item);
     if (code.isEmpty())
-        return out;
+        return Fetched<FeeCategoryPrice>::missing();
     Sql q(db);
     if (!q.exec(dialect_of(db).first_row(QStringLiteral(
                     "SELECT [单价], [计价单位] FROM [代写计费类别表] WHERE [编号] = ? ORDER BY [编号]")),
-                {code}) ||
-        !q.next())
-        return out;
-    out.found = true;
+                {code}))
+        return Fetched<FeeCategoryPrice>::failed(q.error_text());
+    if (!q.next())
+        return Fetched<FeeCategoryPrice>::missing();
+    FeeCategoryPrice out;
     out.unit_price = q.value(0).toDouble();
     out.unit = q.value(1).toString();
-    return out;
+    return Fetched<FeeCategoryPrice>::found(out);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,12 +28,11 @@ Fetched<QStringList> client_fee_category_items(const QSqlDatabase &db);
 QString fee_category_code(const QString &item);
 
 struct FeeCategoryPrice {
-    bool found = false;
     double unit_price = 0;   // 单价 -> 代写单价
     QString unit;            // 计价单位 -> 代写计价单位
 };
-// The category named by a list item (its 编号 part).
-FeeCategoryPrice fee_category_price(const QSqlDatabase &db, const QString &item);
+// The category named by a list item (its 编号 part); missing for an unknown one.
+Fetched<FeeCategoryPrice> fee_category_price(const QSqlDatabase &db, const QString &item);
 
 // ---------------------------------------------------------------------------
 // Journals and the page-fee unit price.

@@ -96,6 +96,7 @@ bool exec_insert(const QSqlDatabase &db, const TableDef &table, const RowValues 
         w->ok = false;
         w->message = q.error_text();
         w->key_taken = dialect_of(db).is_unique_violation(q.error());
+        w->connection_lost = is_connection_lost(q.error());
         if (err)
             *err = q.error();
         return false;
@@ -103,6 +104,7 @@ bool exec_insert(const QSqlDatabase &db, const TableDef &table, const RowValues 
     w->ok = true;
     w->message.clear();
     w->key_taken = false;
+    w->connection_lost = false;
     w->changed = qMax(1, q.rows_affected());
     w->identity = q.query().lastInsertId();
     return true;
@@ -227,7 +229,7 @@ RowWrite insert_row(const QSqlDatabase &db, const QString &table, const RowValue
 }
 
 RowWrite insert_row_with_new_key(const QSqlDatabase &db, const TableDef &table, const KeyFormat &format,
-                                 const RowValues &values)
+                                 const RowValues &values, const QDate &today)
 {
     const QString key_column = format.column.isEmpty() ? table.key : format.column;
     if (const Outcome k = check_key_column(table, key_column); !k)
@@ -240,7 +242,7 @@ RowWrite insert_row_with_new_key(const QSqlDatabase &db, const TableDef &table, 
     const KeyResult k = insert_with_new_key(db, format, [&](const QString &key, QSqlError *err) {
         keyed.first().second = key;
         return exec_insert(db, table, keyed, &w, err);
-    });
+    }, 25, today);
     w.ok = k.ok;
     if (!k.ok) {
         w.message = k.message;
@@ -253,11 +255,11 @@ RowWrite insert_row_with_new_key(const QSqlDatabase &db, const TableDef &table, 
 }
 
 RowWrite insert_row_with_new_key(const QSqlDatabase &db, const QString &table, const KeyFormat &format,
-                                 const RowValues &values)
+                                 const RowValues &values, const QDate &today)
 {
     Outcome refusal;
     const TableDef *t = registry_table(table, &refusal);
-    return t ? insert_row_with_new_key(db, *t, format, values) : failed_write(refusal);
+    return t ? insert_row_with_new_key(db, *t, format, values, today) : failed_write(refusal);
 }
 
 RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVariant &key, const RowValues &values,
@@ -281,6 +283,7 @@ RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVarian
                 params)) {
         w.message = q.error_text();
         w.key_taken = dialect_of(db).is_unique_violation(q.error());
+        w.connection_lost = is_connection_lost(q.error());
         return w;
     }
     w.ok = true;

@@ -34,6 +34,7 @@ struct RowWrite : Outcome {
     QVariant identity;      // a new row's identity, when the driver tells it
     int changed = 0;        // rows written
     bool key_taken = false; // refused by a UNIQUE index (the key is in use)
+    bool connection_lost = false; // the connection broke: later writes will fail too
 };
 
 // One stored row: its columns by name, with readers per kind. A column the
@@ -77,11 +78,12 @@ RowWrite insert_row(const QSqlDatabase &db, const TableDef &table, const RowValu
 RowWrite insert_row(const QSqlDatabase &db, const QString &table, const RowValues &values);
 // Inserts one row under a new key of `format` in the table's key column
 // (insert_with_new_key: the number is taken inside the write transaction and
-// a taken number gives the next one). `values` holds no key.
+// a taken number gives the next one). `values` holds no key. A dated key
+// is numbered for `today` (the current date when invalid).
 RowWrite insert_row_with_new_key(const QSqlDatabase &db, const TableDef &table, const KeyFormat &format,
-                                 const RowValues &values);
+                                 const RowValues &values, const QDate &today = {});
 RowWrite insert_row_with_new_key(const QSqlDatabase &db, const QString &table, const KeyFormat &format,
-                                 const RowValues &values);
+                                 const RowValues &values, const QDate &today = {});
 
 // Sets the given columns (only those) of the rows whose `key_column` (the
 // table's key when empty) equals `key`. No matching row is no failure:

@@ -383,13 +383,13 @@ Outcome create_schema(const QSqlDatabase &db)
 
 namespace {
 
-// Rows in a table; -1 when the count failed.
-int row_count(const QSqlDatabase &db, const QString &table, QString *error)
+// Rows in a table.
+Fetched<int> row_count(const QSqlDatabase &db, const QString &table)
 {
-    bool ok = false;
-    const QVariant n = query_scalar(
-        db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quote_identifier(table)), {}, &ok, error);
-    return ok ? n.toInt() : -1;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quote_identifier(table))))
+        return Fetched<int>::failed(q.error_text());
+    return Fetched<int>::found(q.next() ? q.value(0).toInt() : 0);
 }
 
 } // namespace
@@ -424,10 +424,12 @@ Outcome seed_database(const QSqlDatabase &db, const QString &admin_password)
             return fail();
     }
 
-    const int keys = row_count(db, QStringLiteral("sysenpw"), &error);
-    if (keys < 0)
+    const Fetched<int> keys = row_count(db, QStringLiteral("sysenpw"));
+    if (!keys.has_value()) {
+        error = keys.error;
         return fail();
-    if (keys == 0) {
+    }
+    if (*keys == 0) {
         const QString data_key = random_key_text();
         const QString enciphered = encipher_text(data_key, data_key_password(), kCipherDataKey);
         if (data_key.isEmpty() || enciphered.isEmpty()) {
@@ -438,10 +440,12 @@ Outcome seed_database(const QSqlDatabase &db, const QString &admin_password)
             return fail();
     }
 
-    const int configs = row_count(db, QStringLiteral("系统配置表"), &error);
-    if (configs < 0)
+    const Fetched<int> configs = row_count(db, QStringLiteral("系统配置表"));
+    if (!configs.has_value()) {
+        error = configs.error;
         return fail();
-    if (configs == 0) {
+    }
+    if (*configs == 0) {
         if (!exec_sql(db, QStringLiteral("INSERT INTO [系统配置表] ([使用单位], [系统标题]) VALUES (?, ?)"),
                       {kDefaultUsingOrganisation, kDefaultSystemTitle}, &error))
             return fail();
@@ -461,28 +465,25 @@ void remove_sqlite_files(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-bool build_embedded_database(const QSqlDatabase &db, const QString &admin_password, QString *error)
+Outcome build_embedded_database(const QSqlDatabase &db, const QString &admin_password)
 {
     // Stamps the file as ours; a constant, so it can be part of the text.
-    if (!exec_sql(db, QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId), {},
-                  error))
-        return false;
+    Sql stamp(db);
+    if (!stamp.exec(QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId)))
+        return Outcome::failure(stamp.error_text());
     Transaction tx(db);
-    if (!tx.started()) {
-        if (error)
-            *error = user_error_text(db.lastError());
-        return false;
-    }
+    if (!tx.started())
+        return Outcome::failure(user_error_text(db.lastError()));
     Outcome built = create_schema(db);
     if (built)
         built = seed_database(db, admin_password);
     if (!built) {
-        if (error)
-            *error = built.message;
         tx.rollback();
-        return false;
+        return built;
     }
-    return tx.commit(error);
+    if (QString error; !tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 } // namespace
@@ -510,7 +511,9 @@ Outcome create_embedded_database(const QString &path, const QString &admin_passw
     bool ok = open_connection(connection_name, params, &error);
     if (ok) {
         QSqlDatabase db = QSqlDatabase::database(connection_name, false);
-        ok = build_embedded_database(db, admin_password, &error);
+        const Outcome built = build_embedded_database(db, admin_password);
+        ok = built.ok;
+        error = built.message;
         db.close();
     }
     QSqlDatabase::removeDatabase(connection_name);

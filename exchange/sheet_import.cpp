@@ -3,11 +3,13 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/rights.h"
+#include "core/rows.h"
 #include "core/schema.h"
 
 #include <QLocale>
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,16 +79,13 @@ bool all_digits(QStringView text)
 // "WG2024019999". A tail longer than the width must not start with "0"
 // (only a sequence that outgrew its width is longer). Inside a transaction
 // the read holds the key range until commit.
-bool greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec, qint64 *sequence, QString *error)
+Fetched<qint64> greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec)
 {
-    *sequence = 0;
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2%3 WHERE %1 LIKE ?")
                     .arg(quote_identifier(spec.key_column), quote_identifier(spec.table), key_read_lock_hint(db)),
-                {spec.key_prefix + QStringLiteral("%")})) {
-        *error = q.error_text();
-        return false;
-    }
+                {spec.key_prefix + QStringLiteral("%")}))
+        return Fetched<qint64>::failed(q.error_text());
     const int date_len = date_digits(spec);
     QString best_date;
     qint64 best = -1;
@@ -107,9 +106,7 @@ bool greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec, qint64 *s
             best = n;
         }
     }
-    if (best > 0)
-        *sequence = best;
-    return true;
+    return Fetched<qint64>::found(qMax<qint64>(best, 0));
 }
 
 // The key after `last` under today's date parts; past its width the
@@ -175,14 +172,13 @@ KeyResult next_import_key(const QSqlDatabase &db, ImportTarget target, const QDa
 {
     KeyResult result;
     const ImportSpec &spec = import_spec(target);
-    qint64 last = 0;
-    QString error;
-    if (!greatest_sequence(db, spec, &last, &error)) {
-        result.message = kKeyReadFailed.arg(error);
+    const Fetched<qint64> last = greatest_sequence(db, spec);
+    if (!last.has_value()) {
+        result.message = kKeyReadFailed.arg(last.error);
         return result;
     }
     result.ok = true;
-    result.key = key_from_sequence(spec, last, today.isValid() ? today : QDate::currentDate());
+    result.key = key_from_sequence(spec, *last, today.isValid() ? today : QDate::currentDate());
     return result;
 }
 
@@ -324,14 +320,14 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     // One write transaction: the greatest key is read once and the rows take
     // the numbers after it; other clients wait for the commit.
     Transaction tx(db);
-    QString error;
     if (!tx.started()) {
         const QString why = user_error_text(db.lastError());
         return fail(why.isEmpty() ? kDatabaseBusy : why);
     }
-    qint64 sequence = 0;
-    if (!greatest_sequence(db, spec, &sequence, &error))
-        return fail(kKeyReadFailed.arg(error));
+    Fetched<qint64> greatest = greatest_sequence(db, spec);
+    if (!greatest.ok())
+        return fail(kKeyReadFailed.arg(greatest.error));
+    qint64 sequence = *greatest;
     for (int r = first; r <= last; ++r) {
         // A blank sheet row is no record.
         if (sheet.row_is_empty(r)) {
@@ -340,8 +336,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
             continue;
         }
         // Later pairs to the same column win, as a later update would.
-        QStringList columns;
-        QVariantList values;
+        RowValues values = {{spec.key_column, QVariant()}};
         QString reason;
         bool row_ok = true;
         for (const Mapping &m : mappings) {
@@ -352,14 +347,11 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                 row_ok = false;
                 break;
             }
-            const QVariant v = *converted;
-            const qsizetype at = columns.indexOf(m.column);
-            if (at >= 0) {
-                values[at] = v;
-            } else {
-                columns << m.column;
-                values << v;
-            }
+            const auto same = [&m](const QPair<QString, QVariant> &v) { return v.first == m.column; };
+            if (const auto at = std::find_if(values.begin(), values.end(), same); at != values.end())
+                at->second = *converted;
+            else
+                values << qMakePair(m.column, *converted);
         }
         if (!row_ok) {
             result.failures << ImportRowFailure{r, reason};
@@ -367,54 +359,45 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                 progress(r - first + 1, total);
             continue;
         }
-        // A key cell of the sheet names the record; an empty one leaves the generated key.
-        QString given_key;
-        const qsizetype key_at = columns.indexOf(spec.key_column);
-        if (key_at >= 0) {
-            given_key = values.at(key_at).toString().trimmed();
-            columns.removeAt(key_at);
-            values.removeAt(key_at);
-        }
-        QStringList names = {quote_identifier(spec.key_column)};
-        QStringList marks = {QStringLiteral("?")};
-        for (const QString &c : columns) {
-            names << quote_identifier(c);
-            marks << QStringLiteral("?");
-        }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quote_identifier(spec.table), names.join(QLatin1Char(',')),
-                                     marks.join(QLatin1Char(',')));
+        // A key cell of the sheet (mapped onto the first value) names the
+        // record; an empty one leaves the generated key.
+        const QString given_key = values.first().second.toString().trimmed();
         bool inserted = false;
         const qsizetype failures_before = result.failures.size();
         for (int attempt = 0; attempt < 25 && !inserted; ++attempt) {
             const QString key = given_key.isEmpty() ? key_from_sequence(spec, sequence, today) : given_key;
-            Sql q(db);
-            if (q.exec(sql, QVariantList{key} + values)) {
+            values.first().second = key;
+            const RowWrite w = insert_row(db, *table, values);
+            if (w.ok) {
                 inserted = true;
                 result.keys << key;
                 ++result.imported;
                 // A key from the sheet may now be the greatest one.
-                if (given_key.isEmpty())
+                if (given_key.isEmpty()) {
                     ++sequence;
-                else if (!greatest_sequence(db, spec, &sequence, &error))
-                    return fail(kKeyReadFailed.arg(error));
+                } else {
+                    greatest = greatest_sequence(db, spec);
+                    if (!greatest.ok())
+                        return fail(kKeyReadFailed.arg(greatest.error));
+                    sequence = *greatest;
+                }
                 break;
             }
-            if (is_connection_lost(q.error())) {
-                SharedDatabase::note_error(q.error());
-                return fail(kSaveFailed.arg(q.error_text()));
-            }
-            if (dialect_of(db).is_unique_violation(q.error())) {
+            if (w.connection_lost)
+                return fail(kSaveFailed.arg(w.message));
+            if (w.key_taken) {
                 if (!given_key.isEmpty()) {
                     result.failures << ImportRowFailure{r, kKeyTaken.arg(given_key)};
                     break;
                 }
                 // Another client took the number: continue after the greatest one.
-                if (!greatest_sequence(db, spec, &sequence, &error))
-                    return fail(kKeyReadFailed.arg(error));
+                greatest = greatest_sequence(db, spec);
+                if (!greatest.ok())
+                    return fail(kKeyReadFailed.arg(greatest.error));
+                sequence = *greatest;
                 continue;
             }
-            result.failures << ImportRowFailure{r, kSaveFailed.arg(q.error_text())};
+            result.failures << ImportRowFailure{r, kSaveFailed.arg(w.message)};
             break;
         }
         if (!inserted && result.failures.size() == failures_before)
@@ -422,7 +405,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
         if (progress)
             progress(r - first + 1, total);
     }
-    if (!tx.commit(&error))
+    if (QString error; !tx.commit(&error))
         return fail(error);
     result.ok = true;
     return result;

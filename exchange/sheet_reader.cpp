@@ -40,20 +40,16 @@ public:
         : limits_(limits)
     {
     }
-    bool take(int row, int column, const SheetCell &cell, QString *error)
+    Outcome take(int row, int column, const SheetCell &cell)
     {
         if (cell.kind != SheetCell::Kind::Text && cell.kind != SheetCell::Kind::Error)
-            return true;
-        if (cell.text.size() > limits_.max_cell_chars) {
-            *error = kCellTooLong.arg(row).arg(column).arg(limits_.max_cell_chars);
-            return false;
-        }
+            return Outcome::success();
+        if (cell.text.size() > limits_.max_cell_chars)
+            return Outcome::failure(kCellTooLong.arg(row).arg(column).arg(limits_.max_cell_chars));
         used_ += cell.text.size();
-        if (used_ > limits_.max_text_chars) {
-            *error = kTooMuchText;
-            return false;
-        }
-        return true;
+        if (used_ > limits_.max_text_chars)
+            return Outcome::failure(kTooMuchText);
+        return Outcome::success();
     }
 
 private:
@@ -187,54 +183,43 @@ public:
 
     // Unpacks one part; refuses parts (and archives) larger than the limits,
     // whatever sizes the archive claims.
-    bool read(const QString &part, QByteArray *out, QString *error)
+    Fetched<QByteArray> read(const QString &part)
     {
-        out->clear();
-        if (!zip_ || unzLocateFile(zip_, part.toUtf8().constData(), 2) != UNZ_OK) {
-            *error = kNotWorkbook.arg(part);
-            return false;
-        }
+        using Bytes = Fetched<QByteArray>;
+        if (!zip_ || unzLocateFile(zip_, part.toUtf8().constData(), 2) != UNZ_OK)
+            return Bytes::failed(kNotWorkbook.arg(part));
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            *error = kNotWorkbook.arg(part);
-            return false;
-        }
+        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Bytes::failed(kNotWorkbook.arg(part));
         if (qint64(info.uncompressed_size) > limits_.max_part_bytes
-            || total_ + qint64(info.uncompressed_size) > limits_.max_total_bytes) {
-            *error = kTooLarge.arg(part);
-            return false;
-        }
-        if (unzOpenCurrentFile(zip_) != UNZ_OK) {
-            *error = kNotWorkbook.arg(part);
-            return false;
-        }
+            || total_ + qint64(info.uncompressed_size) > limits_.max_total_bytes)
+            return Bytes::failed(kTooLarge.arg(part));
+        if (unzOpenCurrentFile(zip_) != UNZ_OK)
+            return Bytes::failed(kNotWorkbook.arg(part));
         char buffer[64 * 1024];
-        bool ok = true;
+        QByteArray out;
+        QString error;
         for (;;) {
             const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
             if (n < 0) {
-                *error = kNotWorkbook.arg(part);
-                ok = false;
+                error = kNotWorkbook.arg(part);
                 break;
             }
             if (n == 0)
                 break;
             total_ += n;
-            if (out->size() + n > limits_.max_part_bytes || total_ > limits_.max_total_bytes) {
-                *error = kTooLarge.arg(part);
-                ok = false;
+            if (out.size() + n > limits_.max_part_bytes || total_ > limits_.max_total_bytes) {
+                error = kTooLarge.arg(part);
                 break;
             }
-            out->append(buffer, n);
+            out.append(buffer, n);
         }
         const int closed = unzCloseCurrentFile(zip_);
-        if (ok && closed != UNZ_OK) {
-            *error = kNotWorkbook.arg(part);
-            ok = false;
-        }
-        if (!ok)
-            out->clear();
-        return ok;
+        if (error.isEmpty() && closed != UNZ_OK)
+            error = kNotWorkbook.arg(part);
+        if (!error.isEmpty())
+            return Bytes::failed(error);
+        return Bytes::found(std::move(out));
     }
 
 private:
@@ -271,11 +256,9 @@ QString resolve_target(const QString &target)
     return QDir::cleanPath(QStringLiteral("xl/") + target);
 }
 
-bool parse_relations(const QByteArray &bytes, Relations *rels, QString *error);
-
 // Walks every element; `on_start` sees each start element.
 template <typename F>
-bool walk(const QByteArray &bytes, const QString &part, QString *error, F on_start)
+Outcome walk(const QByteArray &bytes, const QString &part, F on_start)
 {
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
@@ -283,16 +266,23 @@ bool walk(const QByteArray &bytes, const QString &part, QString *error, F on_sta
         if (xml.isStartElement() && !on_start(xml))
             break;
     }
-    if (xml.hasError()) {
-        *error = xml_error(part, xml);
-        return false;
-    }
-    return true;
+    if (xml.hasError())
+        return Outcome::failure(xml_error(part, xml));
+    return Outcome::success();
 }
 
-bool parse_relations(const QByteArray &bytes, Relations *rels, QString *error)
+// The value when the walk went through, else why not.
+template <typename T>
+Fetched<T> walked(const Outcome &walk, T value)
 {
-    return walk(bytes, QStringLiteral("xl/_rels/workbook.xml.rels"), error, [&](QXmlStreamReader &xml) {
+    return walk ? Fetched<T>::found(std::move(value)) : Fetched<T>::failed(walk.message);
+}
+
+Fetched<Relations> parse_relations(const QByteArray &bytes)
+{
+    Relations found;
+    Relations *rels = &found;
+    const Outcome done = walk(bytes, QStringLiteral("xl/_rels/workbook.xml.rels"), [&](QXmlStreamReader &xml) {
         if (xml.name() == u"Relationship") {
             const QString id = attribute(xml, u"Id");
             const QString target = resolve_target(attribute(xml, u"Target"));
@@ -306,6 +296,7 @@ bool parse_relations(const QByteArray &bytes, Relations *rels, QString *error)
         }
         return true;
     });
+    return walked(done, std::move(found));
 }
 
 struct WorkbookInfo {
@@ -314,9 +305,11 @@ struct WorkbookInfo {
     bool date1904 = false;
 };
 
-bool parse_workbook(const QByteArray &bytes, WorkbookInfo *info, QString *error)
+Fetched<WorkbookInfo> parse_workbook(const QByteArray &bytes)
 {
-    return walk(bytes, QStringLiteral("xl/workbook.xml"), error, [&](QXmlStreamReader &xml) {
+    WorkbookInfo found;
+    WorkbookInfo *info = &found;
+    const Outcome done = walk(bytes, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &xml) {
         if (xml.name() == u"workbookPr") {
             const QString v = attribute(xml, u"date1904");
             info->date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
@@ -326,6 +319,7 @@ bool parse_workbook(const QByteArray &bytes, WorkbookInfo *info, QString *error)
         }
         return true;
     });
+    return walked(done, std::move(found));
 }
 
 // Text of an <si> or <is> element: its <t> runs, phonetic runs left out.
@@ -355,12 +349,13 @@ QString read_rich_text(QXmlStreamReader &xml, qint64 max_chars)
     return text;
 }
 
-bool parse_shared_strings(const QByteArray &bytes, const QString &part, const SheetLimits &limits,
-                          QStringList *strings, QString *error)
+Fetched<QStringList> parse_shared_strings(const QByteArray &bytes, const QString &part, const SheetLimits &limits)
 {
+    QStringList found;
+    QStringList *strings = &found;
     qint64 chars = 0;
     QString refusal;
-    const bool ok = walk(bytes, part, error, [&](QXmlStreamReader &xml) {
+    const Outcome done = walk(bytes, part, [&](QXmlStreamReader &xml) {
         if (xml.name() != u"si")
             return true;
         const QString text = read_rich_text(xml, limits.max_cell_chars);
@@ -376,12 +371,9 @@ bool parse_shared_strings(const QByteArray &bytes, const QString &part, const Sh
         strings->append(text);
         return true;
     });
-    if (!refusal.isEmpty()) {
-        strings->clear();
-        *error = refusal;
-        return false;
-    }
-    return ok;
+    if (!refusal.isEmpty())
+        return Fetched<QStringList>::failed(refusal);
+    return walked(done, std::move(found));
 }
 
 bool is_builtin_date_format(int id)
@@ -421,9 +413,9 @@ bool is_date_format_code(const QString &code)
 }
 
 // Style index -> shows a date.
-bool parse_styles(const QByteArray &bytes, const QString &part, QList<bool> *date_styles,
-                  QString *error)
+Fetched<QList<bool>> parse_styles(const QByteArray &bytes, const QString &part)
 {
+    QList<bool> date_styles;
     QHash<int, QString> custom;
     QList<int> xf_formats;
     bool in_cell_xfs = false;
@@ -441,22 +433,20 @@ bool parse_styles(const QByteArray &bytes, const QString &part, QList<bool> *dat
             in_cell_xfs = false;
         }
     }
-    if (xml.hasError()) {
-        *error = xml_error(part, xml);
-        return false;
-    }
+    if (xml.hasError())
+        return Fetched<QList<bool>>::failed(xml_error(part, xml));
     for (int id : xf_formats) {
         const auto it = custom.constFind(id);
-        date_styles->append(it != custom.constEnd() ? is_date_format_code(it.value())
-                                                    : is_builtin_date_format(id));
+        date_styles.append(it != custom.constEnd() ? is_date_format_code(it.value()) : is_builtin_date_format(id));
     }
-    return true;
+    return Fetched<QList<bool>>::found(std::move(date_styles));
 }
 
-bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList &shared,
-                 const QList<bool> &date_styles, bool date1904, const SheetLimits &limits,
-                 SheetData *data, QString *error)
+Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, const QStringList &shared,
+                               const QList<bool> &date_styles, bool date1904, const SheetLimits &limits)
 {
+    using Read = Fetched<SheetData>;
+    SheetData data;
     QXmlStreamReader xml(bytes);
     int row = 0;
     int column = 0;
@@ -472,10 +462,8 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
             const int n = r.toInt(&ok);
             row = ok && n > 0 ? n : row + 1;
             column = 0;
-            if (row > limits.max_rows) {
-                *error = kTooManyCells;
-                return false;
-            }
+            if (row > limits.max_rows)
+                return Read::failed(kTooManyCells);
             continue;
         }
         if (xml.name() != u"c")
@@ -491,10 +479,8 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
         } else {
             ++column;
         }
-        if (row > limits.max_rows || column > limits.max_columns || ++cells > limits.max_cells) {
-            *error = kTooManyCells;
-            return false;
-        }
+        if (row > limits.max_rows || column > limits.max_columns || ++cells > limits.max_cells)
+            return Read::failed(kTooManyCells);
         const QString type = attribute(xml, u"t");
         const QString style_text = attribute(xml, u"s");
         const int style = style_text.isEmpty() ? -1 : style_text.toInt();
@@ -525,10 +511,9 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
             bool ok = false;
             const int i = value.trimmed().toInt(&ok);
             if (has_value) {
-                if (!ok || i < 0 || i >= shared.size()) {
-                    *error = kBadXml.arg(part).arg(xml.lineNumber()).arg(QStringLiteral("shared string index"));
-                    return false;
-                }
+                if (!ok || i < 0 || i >= shared.size())
+                    return Read::failed(
+                        kBadXml.arg(part).arg(xml.lineNumber()).arg(QStringLiteral("shared string index")));
                 cell.kind = SheetCell::Kind::Text;
                 cell.text = shared.at(i);
             }
@@ -580,15 +565,13 @@ bool parse_sheet(const QByteArray &bytes, const QString &part, const QStringList
                 cell.number = d;
             }
         }
-        if (!budget.take(row, column, cell, error))
-            return false;
-        data->set(row, column, cell);
+        if (Outcome taken = budget.take(row, column, cell); !taken)
+            return Read::failed(taken.message);
+        data.set(row, column, cell);
     }
-    if (xml.hasError()) {
-        *error = xml_error(part, xml);
-        return false;
-    }
-    return true;
+    if (xml.hasError())
+        return Read::failed(xml_error(part, xml));
+    return Read::found(std::move(data));
 }
 
 } // namespace
@@ -605,21 +588,27 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
         result.message = kNotWorkbook.arg(path);
         return result;
     }
-    QByteArray bytes;
-    QString error;
-    WorkbookInfo workbook;
-    if (!zip.read(QStringLiteral("xl/workbook.xml"), &bytes, &error)
-        || !parse_workbook(bytes, &workbook, &error)) {
-        result.message = error;
+    // Each part is unpacked, then parsed; the first failure is the message.
+    auto parsed = [&](const QString &part, auto parse) -> decltype(parse(QByteArray())) {
+        const Fetched<QByteArray> bytes = zip.read(part);
+        if (!bytes.has_value())
+            return decltype(parse(QByteArray()))::failed(bytes.error);
+        return parse(*bytes);
+    };
+    const Fetched<WorkbookInfo> read_workbook = parsed(QStringLiteral("xl/workbook.xml"), parse_workbook);
+    if (!read_workbook.has_value()) {
+        result.message = read_workbook.error;
         return result;
     }
+    const WorkbookInfo &workbook = *read_workbook;
     Relations rels;
     if (zip.has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
-        if (!zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &error)
-            || !parse_relations(bytes, &rels, &error)) {
-            result.message = error;
+        const Fetched<Relations> read = parsed(QStringLiteral("xl/_rels/workbook.xml.rels"), parse_relations);
+        if (!read.has_value()) {
+            result.message = read.error;
             return result;
         }
+        rels = *read;
     }
     result.sheet_names = workbook.names;
     int index = 0;
@@ -641,28 +630,33 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
     const QString strings_part = rels.shared_strings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml")
                                                                : rels.shared_strings;
     if (zip.has(strings_part)) {
-        if (!zip.read(strings_part, &bytes, &error)
-            || !parse_shared_strings(bytes, strings_part, limits, &shared, &error)) {
-            result.message = error;
+        const Fetched<QStringList> read = parsed(
+            strings_part, [&](const QByteArray &bytes) { return parse_shared_strings(bytes, strings_part, limits); });
+        if (!read.has_value()) {
+            result.message = read.error;
             return result;
         }
+        shared = *read;
     }
     QList<bool> date_styles;
     const QString styles_part = rels.styles.isEmpty() ? QStringLiteral("xl/styles.xml") : rels.styles;
     if (zip.has(styles_part)) {
-        if (!zip.read(styles_part, &bytes, &error)
-            || !parse_styles(bytes, styles_part, &date_styles, &error)) {
-            result.message = error;
+        const Fetched<QList<bool>> read =
+            parsed(styles_part, [&](const QByteArray &bytes) { return parse_styles(bytes, styles_part); });
+        if (!read.has_value()) {
+            result.message = read.error;
             return result;
         }
+        date_styles = *read;
     }
-    if (!zip.read(sheet_part, &bytes, &error)
-        || !parse_sheet(bytes, sheet_part, shared, date_styles, workbook.date1904, limits, &result.data,
-                        &error)) {
-        result.message = error;
-        result.data = SheetData();
+    Fetched<SheetData> sheet = parsed(sheet_part, [&](const QByteArray &bytes) {
+        return parse_sheet(bytes, sheet_part, shared, date_styles, workbook.date1904, limits);
+    });
+    if (!sheet.has_value()) {
+        result.message = sheet.error;
         return result;
     }
+    result.data = std::move(*sheet);
     result.ok = true;
     return result;
 }
@@ -769,7 +763,8 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
                 result.data = SheetData();
                 return result;
             }
-            if (!budget.take(int(r) + 1, int(c) + 1, cell, &result.message)) {
+            if (const Outcome taken = budget.take(int(r) + 1, int(c) + 1, cell); !taken) {
+                result.message = taken.message;
                 result.data = SheetData();
                 return result;
             }

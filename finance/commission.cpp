@@ -11,18 +11,15 @@ namespace {
 
 // 应付员工提成 and 应交款合计 as the commission windows write them; the
 // recomputation then derives the final payable total.
-bool write_commission(const QSqlDatabase &db, const QString &article, double commission, const CommissionInputs &in,
-                      QString *error)
+Outcome write_commission(const QSqlDatabase &db, const QString &article, double commission,
+                         const CommissionInputs &in)
 {
     const double payable = commission + in.page_fee_due + in.writing_fee_due + in.refund_due;
-    if (!exec_sql(db,
-                  QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ?, [应交款合计] = ? WHERE [文章编号] = ?"),
-                  {commission, payable, article}, error))
-        return false;
-    const Outcome settled = settle_article_money(db, article);
-    if (!settled && error)
-        *error = settled.message;
-    return settled.ok;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [应付员工提成] = ?, [应交款合计] = ? WHERE [文章编号] = ?"),
+                {commission, payable, article}))
+        return Outcome::failure(q.error_text());
+    return settle_article_money(db, article);
 }
 
 } // namespace
@@ -88,7 +85,6 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
     const Outcome batch = run_batch(db, articles, [&](const QString &a) {
         if (method) {
             const Fetched<CommissionInputs> read = read_commission_inputs(db, a);
-            QString error;
             if (!read.ok())
                 return Outcome::failure(read.error);
             const CommissionInputs in = read.value_or({});
@@ -96,8 +92,8 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
                 ++r.skipped;
             } else {
                 const double c = commission_amount(*method, in, percentage);
-                if (!write_commission(db, a, c, in, &error))
-                    return Outcome::failure(error);
+                if (Outcome written = write_commission(db, a, c, in); !written)
+                    return written;
                 ++r.written;
             }
         }
@@ -148,7 +144,7 @@ CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QStrin
     // The owed amounts are read now, not kept from the opening: another
     // window may have changed them meanwhile.
     const Fetched<CommissionInputs> in = read_commission_inputs(db, article);
-    if (!in.has_value() || !write_commission(db, article, amount, *in, &error) || !tx.commit(&error)) {
+    if (!in.has_value() || !write_commission(db, article, amount, *in) || !tx.commit(&error)) {
         r.message = commission_texts::kSaveFailed;
         return r;
     }

@@ -110,8 +110,7 @@ RowWrite insert_detail(const QSqlDatabase &db, const QString &entry, const QStri
 }
 
 // Recomputes each manuscript once, in the order given.
-bool settle_all(const QSqlDatabase &db, const QStringList &articles, QString *error,
-                const BookingProgress &progress = {})
+Outcome settle_all(const QSqlDatabase &db, const QStringList &articles, const BookingProgress &progress = {})
 {
     QSet<QString> done;
     for (int i = 0; i < articles.size(); ++i) {
@@ -121,14 +120,10 @@ bool settle_all(const QSqlDatabase &db, const QStringList &articles, QString *er
         done.insert(a);
         if (progress)
             progress(true, i + 1);
-        const Outcome settled = settle_article_money(db, a);
-        if (!settled) {
-            if (error)
-                *error = settled.message;
-            return false;
-        }
+        if (Outcome settled = settle_article_money(db, a); !settled)
+            return settled;
     }
-    return true;
+    return Outcome::success();
 }
 
 bool insert_lines(const QSqlDatabase &db, const QString &entry, bool income_side, const QList<DetailLine> &lines,
@@ -487,8 +482,10 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
     QStringList articles;
     if (!insert_lines(db, k.key, income_side, lines, &r, &articles, progress))
         return r;
-    if (!settle_all(db, articles, &r.message, progress))
+    if (const Outcome settled = settle_all(db, articles, progress); !settled) {
+        r.message = settled.message;
         return r;
+    }
     if (!tx.commit(&r.message)) {
         r.detail_numbers.clear();
         return r;
@@ -520,8 +517,10 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
     QStringList articles;
     if (!insert_lines(db, entry.number, income_side, new_lines, &r, &articles, progress))
         return r;
-    if (!settle_all(db, articles, &r.message, progress))
+    if (const Outcome settled = settle_all(db, articles, progress); !settled) {
+        r.message = settled.message;
         return r;
+    }
     if (!tx.commit(&r.message)) {
         r.detail_numbers.clear();
         return r;
@@ -554,8 +553,10 @@ LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detai
             return r;
         }
     }
-    if (!settle_all(db, {d->article}, &r.message))
+    if (const Outcome settled = settle_all(db, {d->article}); !settled) {
+        r.message = settled.message;
         return r;
+    }
     if (!tx.commit(&r.message))
         return r;
     r.ok = true;
@@ -626,8 +627,10 @@ LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_
         return r;
     if (!exec_sql(db, QStringLiteral("DELETE FROM [财务总账收支表] WHERE [总账编号] = ?"), {entry_number}, &r.message))
         return r;
-    if (!settle_all(db, list, &r.message))
+    if (const Outcome settled = settle_all(db, list); !settled) {
+        r.message = settled.message;
         return r;
+    }
     if (!tx.commit(&r.message))
         return r;
     r.ok = true;
@@ -722,8 +725,10 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
             return r;
         }
     }
-    if (!settle_all(db, to_settle, &r.message))
+    if (const Outcome settled = settle_all(db, to_settle); !settled) {
+        r.message = settled.message;
         return r;
+    }
     if (!tx.commit(&r.message))
         return r;
     r.ok = true;

@@ -56,7 +56,7 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     if (count_again) {
         const ListCount n = count_list(db, source, where, kTotals, page_size);
         if (!n.ok) {
-            p.message = n.error;
+            p.message = n.message;
             return p;
         }
         p.count = n.count;
@@ -64,9 +64,12 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
         p.totals = n.totals;
     }
     p.page = qBound(1, page, qMax(1, p.pages));
-    if (!run_paged_query(db, source, ledger_list_columns(), where, QStringLiteral("总账编号"), true, page_size, p.page,
-                         model, &p.message))
+    if (const Outcome loaded = run_paged_query(db, source, ledger_list_columns(), where, QStringLiteral("总账编号"),
+                                               true, page_size, p.page, model);
+        !loaded) {
+        p.message = loaded.message;
         return p;
+    }
     // The 合计 row totals the page shown, as the other lists do.
     model->compute_totals_from_rows();
     p.ok = true;

@@ -34,9 +34,8 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
         return s;
     }
     if (h.has_value()) {
-        StatementHeader &hd = s.header;
+        StatementHeader &hd = s.header.emplace();
         static_cast<ArticleHeading &>(hd) = h->heading;
-        hd.found = true;
         hd.receivable = h->amounts.value(receivable);
         hd.payable = h->amounts.value(payable);
     }

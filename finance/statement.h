@@ -28,13 +28,12 @@ Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QStri
                                              const QStringList &amount_columns);
 
 struct StatementHeader : ArticleHeading {
-    bool found = false;
     double receivable = 0; // 应收款合计
     double payable = 0;    // 应交款合计
 };
 
 struct Statement : Outcome {
-    StatementHeader header;
+    std::optional<StatementHeader> header; // empty for an unknown number
     double income = 0;  // sum of 收入 of its detail rows
     double expense = 0; // sum of 支出
     double profit() const { return income - expense; }

@@ -76,13 +76,13 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
     auto shown = [&st](const QString &column, const QString &value) {
         return is_column_masked(column, st) ? QStringLiteral("***") : value;
     };
-    if (s.header.found) {
-        const QStringList values = {s.header.number, s.header.title, s.header.author, s.header.referrer,
-                                    s.header.receiver};
+    if (s.header) {
+        const QStringList values = {s.header->number, s.header->title, s.header->author, s.header->referrer,
+                                    s.header->receiver};
         for (int i = 0; i < names.size(); ++i)
             edits.at(i)->setText(shown(names.at(i), values.at(i)));
-        receivable->setText(shown(QStringLiteral("应收款合计"), money_text(s.header.receivable)));
-        payable->setText(shown(QStringLiteral("应交款合计"), money_text(s.header.payable)));
+        receivable->setText(shown(QStringLiteral("应收款合计"), money_text(s.header->receivable)));
+        payable->setText(shown(QStringLiteral("应交款合计"), money_text(s.header->payable)));
     }
     profit->setText(payables && !is_column_masked(QStringLiteral("文章利润"), st)
                         ? money_text(s.profit()) + QStringLiteral("元")

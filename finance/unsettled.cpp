@@ -127,15 +127,15 @@ Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, 
     const ConditionResult c = build_conditions(source, f, dialect_of(db), hidden);
     if (!c.ok || hidden.contains(query.sort_field)) {
         // The order of a masked column would tell its values.
-        return Outcome::failure(c.ok ? kFieldNotAllowed : c.error);
+        return Outcome::failure(c.ok ? kFieldNotAllowed : c.message);
     }
     model->set_tick_column(true);
     model->set_money_columns(money_total_columns());
     // Every matching row on one page.
-    QString error;
-    if (!run_paged_query(db, source, visible, c.where, query.sort_field, query.descending,
-                         std::numeric_limits<int>::max() / 2, 1, model, &error))
-        return Outcome::failure(error);
+    if (Outcome loaded = run_paged_query(db, source, visible, c.where, query.sort_field, query.descending,
+                                         std::numeric_limits<int>::max() / 2, 1, model);
+        !loaded)
+        return loaded;
     model->compute_totals_from_rows();
     return Outcome::success();
 }

@@ -48,21 +48,18 @@ QStringList split_items(const QString &value)
 
 // A new 文档名称 whose document sits on the store under the stored name:
 // fills the rename into *result and answers true (the column waits for the
-// store). False when only the column changes; *error on a failed read.
-bool document_waits_for_store(const QSqlDatabase &db, const QString &article_number, const QString &new_name,
-                              const QString &uploaded_name, EditorSaveResult *result, QString *error)
+// store). False when only the column changes; failed when the read failed.
+Fetched<bool> document_waits_for_store(const QSqlDatabase &db, const QString &article_number, const QString &new_name,
+                                       const QString &uploaded_name, EditorSaveResult *result)
 {
-    error->clear();
     // The name stored now, not the one loaded at opening: an earlier save of
     // this window or another client may have renamed the document since.
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article_number})) {
-        *error = q.error_text();
-        return false;
-    }
+                {article_number}))
+        return Fetched<bool>::failed(q.error_text());
     if (!q.next())
-        return false;
+        return Fetched<bool>::found(false);
     const QString stored = q.value(0).toString();
     const QString ext = q.value(1).toString();
     // Both names as the upload gives them: cleaned, so they stay in the
@@ -73,13 +70,13 @@ bool document_waits_for_store(const QSqlDatabase &db, const QString &article_num
     // A file uploaded from the window under the new name already is the
     // document; renaming the old one onto it would replace it.
     if (ext.isEmpty() || stored.isEmpty() || from.isEmpty() || to.isEmpty() || from == to || to == uploaded_name)
-        return false;
+        return Fetched<bool>::found(false);
     result->rename_document = true;
     result->rename_from = QLatin1Char('/') + from;
     result->rename_to = to;
     result->document_name = new_name;
     result->stored_document_name = stored;
-    return true;
+    return Fetched<bool>::found(true);
 }
 } // namespace
 
@@ -299,15 +296,16 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         result.message = user_error_text(db.lastError());
         return result;
     }
-    auto write = [&](const QString &column, const QVariant &value, QString *error) {
-        return exec_sql(db,
-                        QStringLiteral("UPDATE [文章信息表] SET %1 = ? WHERE [文章编号] = ?")
-                            .arg(quote_identifier(column)),
-                        {value, article_number}, error);
+    // One column of the manuscript; `column` comes from the save rows, never from input.
+    auto write = [&](const QString &column, const QVariant &value) {
+        Sql q(db);
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 = ? WHERE [文章编号] = ?").arg(quote_identifier(column)),
+                    {value, article_number}))
+            return Outcome::failure(q.error_text());
+        return Outcome::success();
     };
 
     bool amount_changed = false;
-    QString error;
     for (const EditorSaveRow &r : editor_save_rows()) {
         if (r.payable && !rights.see_payables)
             continue;
@@ -358,12 +356,13 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         if (!differs)
             continue;
         if (r.column == QStringLiteral("文档名称")) {
-            if (document_waits_for_store(db, article_number, box, uploaded_name, &result, &error))
-                continue;
-            if (!error.isEmpty()) {
-                result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
+            const Fetched<bool> waits = document_waits_for_store(db, article_number, box, uploaded_name, &result);
+            if (!waits.ok()) {
+                result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, waits.error);
                 return result;
             }
+            if (*waits)
+                continue;
         }
         // The fee due is the sum of the writer tasks: a typed fee goes into
         // the manuscript's only task; with none or several it cannot be
@@ -377,8 +376,8 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
                 return result;
             }
         }
-        if (!write(r.column, value, &error)) {
-            result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, error);
+        if (const Outcome written = write(r.column, value); !written) {
+            result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, written.message);
             return result;
         }
         result.written << r.column;
@@ -389,14 +388,14 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
 
         if (r.column == QStringLiteral("合作类型") && box == QStringLiteral("代发")
             && loaded_text(QStringLiteral("处理情况")) == QStringLiteral("待写稿件")) {
-            if (!write(QStringLiteral("处理情况"), QStringLiteral("待审稿件"), &error)) {
-                result.message = QStringLiteral("保存【处理情况】失败：%1").arg(error);
+            if (const Outcome written = write(QStringLiteral("处理情况"), QStringLiteral("待审稿件")); !written) {
+                result.message = QStringLiteral("保存【处理情况】失败：%1").arg(written.message);
                 return result;
             }
             result.written_values.insert(QStringLiteral("处理情况"), QStringLiteral("待审稿件"));
         } else if (r.column == QStringLiteral("应交代写费")) {
-            if (!exec_sql(db,
-                          QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
+            QString error;
+            if (!exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
                           {value, article_number}, &error)) {
                 result.message = QStringLiteral("保存代写任务金额失败：%1").arg(error);
                 return result;
@@ -412,7 +411,7 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         }
         result.settled = true;
     }
-    if (!tx.commit(&error)) {
+    if (QString error; !tx.commit(&error)) {
         result.message = error;
         result.written.clear();
         result.written_values.clear();

@@ -244,11 +244,11 @@ void ArticleEditorWindow::build()
         boxes_.value(QStringLiteral("编辑框_代写计价类别"))->setText(item);
         if (!SharedDatabase::ensure_open())
             return;
-        const FeeCategoryPrice price = fee_category_price(SharedDatabase::db(), item);
-        if (!price.found)
+        const Fetched<FeeCategoryPrice> price = fee_category_price(SharedDatabase::db(), item);
+        if (!price.has_value())
             return;
-        boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price.unit);
-        boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price.unit_price));
+        boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price->unit);
+        boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price->unit_price));
     });
     RefillCombo *writing_unit = add_picker(QStringLiteral("组合框_代写计价单位"), kUnitItems);
     place(money, QStringLiteral("代写计价单位"), add_box(QStringLiteral("编辑框_代写计价单位")), writing_unit);

@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/pricing.h"
+#include "core/rows.h"
 #include "core/settings.h"
 
 #include <QFile>
@@ -131,65 +132,39 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
         return r;
     }
 
-    QString error;
+    // The boxes of the form; the number is the row's key, never one of its values.
+    RowValues values;
+    for (const RegistrationField &f : fields) {
+        if (f.column != QStringLiteral("文章编号"))
+            values << qMakePair(f.column, bound_value(f, entry));
+    }
+    values << qMakePair(QStringLiteral("后缀名"), QVariant(entry.extension));
     if (modify) {
-        QStringList sets;
-        QVariantList params;
-        for (const RegistrationField &f : fields) {
-            if (f.column == QStringLiteral("文章编号"))
-                continue;
-            sets << quote_identifier(f.column) + QStringLiteral(" = ?");
-            params << bound_value(f, entry);
-        }
-        sets << QStringLiteral("[后缀名] = ?");
-        params << entry.extension << shown_number;
-        Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET ") + sets.join(QStringLiteral(", "))
-                        + QStringLiteral(" WHERE [文章编号] = ?"),
-                    params)) {
-            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + q.error_text();
+        const RowWrite w = update_row(db, QStringLiteral("文章信息表"), shown_number, values, QStringLiteral("文章编号"));
+        if (!w.ok) {
+            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
             return r;
         }
         // A row deleted meanwhile must not look saved.
-        if (q.rows_affected() == 0) {
+        if (w.changed == 0) {
             r.message = registration_texts::kArticleGone;
             return r;
         }
         r.number = shown_number;
     } else {
-        QStringList columns;
-        for (const RegistrationField &f : fields)
-            columns << quote_identifier(f.column);
-        for (const char16_t *c : {u"后缀名", u"处理情况", u"财务收入状态", u"财务支出状态", u"收稿人", u"登记时间"})
-            columns << quote_identifier(QString::fromUtf16(c));
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO [文章信息表] (") + columns.join(QLatin1Char(','))
-            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         const QDate day = day_or_today(today);
-        const QVariant registered = dialect_of(db).bind_date(day.startOfDay());
-
-        const KeyResult key = insert_with_new_key(
-            db, key_formats::article(),
-            [&](const QString &number, QSqlError *err) {
-                QVariantList params;
-                for (const RegistrationField &f : fields)
-                    params << (f.column == QStringLiteral("文章编号") ? QVariant(number) : bound_value(f, entry));
-                params << entry.extension << QStringLiteral("新稿件") << QStringLiteral("待收款")
-                       << QStringLiteral("待交款") << receiver << registered;
-                Sql q(db);
-                if (q.exec(sql, params))
-                    return true;
-                *err = q.error();
-                return false;
-            },
-            25, day);
-        if (!key.ok) {
-            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + key.message;
+        values << qMakePair(QStringLiteral("处理情况"), QVariant(QStringLiteral("新稿件")))
+               << qMakePair(QStringLiteral("财务收入状态"), QVariant(QStringLiteral("待收款")))
+               << qMakePair(QStringLiteral("财务支出状态"), QVariant(QStringLiteral("待交款")))
+               << qMakePair(QStringLiteral("收稿人"), QVariant(receiver))
+               << qMakePair(QStringLiteral("登记时间"), dialect_of(db).bind_date(day.startOfDay()));
+        const RowWrite w =
+            insert_row_with_new_key(db, QStringLiteral("文章信息表"), key_formats::article(), values, day);
+        if (!w.ok) {
+            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
             return r;
         }
-        r.number = key.key;
+        r.number = w.key;
     }
 
     const CommissionResult c = apply_registration_commission(db, r.number, rule);
@@ -197,7 +172,7 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
         r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + c.message;
         return r;
     }
-    if (!tx.commit(&error)) {
+    if (QString error; !tx.commit(&error)) {
         r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + error;
         return r;
     }

@@ -472,7 +472,7 @@ void ArticleRegistrationWindow::category_chosen(const QString &item)
     set_text(QStringLiteral("编辑框_代写计价类别"), item);
     if (!guard())
         return;
-    const FeeCategoryPrice p = fee_category_price(SharedDatabase::db(), item);
+    const FeeCategoryPrice p = fee_category_price(SharedDatabase::db(), item).value_or({});
     set_text(QStringLiteral("编辑框_代写单价"), money_text(p.unit_price));
     set_text(QStringLiteral("组合框_代写计价单位"), p.unit);
 }

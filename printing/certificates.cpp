@@ -96,21 +96,17 @@ QStringList certificate_ddl()
             QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_主体内容模板] ON [%1] ([模板编号], [项目名称])").arg(kItems)};
 }
 
-bool insert_items(const QSqlDatabase &db, const QString &number, const QList<CertificateItem> &items,
-                  QString *error)
+Outcome insert_items(const QSqlDatabase &db, const QString &number, const QList<CertificateItem> &items)
 {
     for (const QString &name : certificate_item_names()) {
         CertificateItem item{name, {}, {}};
         for (const CertificateItem &i : items)
             if (i.name == name)
                 item = i;
-        const RowWrite w = insert_item(db, number, item);
-        if (!w.ok) {
-            *error = w.message;
-            return false;
-        }
+        if (const RowWrite w = insert_item(db, number, item); !w.ok)
+            return Outcome::failure(w.message);
     }
-    return true;
+    return Outcome::success();
 }
 
 } // namespace
@@ -283,8 +279,11 @@ CertificateResult CertificateStore::add(const CertificateTemplate &t, const QLis
         }
         number = k.key;
     }
-    QString error;
-    if (!insert_items(db(), number, items, &error) || !tx.commit(&error)) {
+    if (const Outcome inserted = insert_items(db(), number, items); !inserted) {
+        r.message = inserted.message;
+        return r;
+    }
+    if (QString error; !tx.commit(&error)) {
         r.message = error;
         return r;
     }

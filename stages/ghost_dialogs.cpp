@@ -94,7 +94,7 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
     const QSqlDatabase db = SharedDatabase::db();
     if (!batch) {
         connect(quantity_, &QLineEdit::textChanged, this, &ArrangeDialog::update_amount);
-        const ArrangementStart s = read_arrangement_start(db, numbers_.value(0));
+        const ArrangementStart s = read_arrangement_start(db, numbers_.value(0)).value_or({});
         rearrangement_ = !s.writer_entry.isEmpty();
         title_ = s.title;
         title_label_->setText(s.title);
@@ -258,7 +258,7 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
         return;
     const QDate today = QDate::currentDate();
     if (!batch) {
-        const CompletionStart s = read_completion_start(SharedDatabase::db(), numbers_.value(0));
+        const CompletionStart s = read_completion_start(SharedDatabase::db(), numbers_.value(0)).value_or({});
         author->setText(s.author);
         title->setText(s.title);
         writer->setText(s.writer_entry);

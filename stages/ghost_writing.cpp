@@ -28,21 +28,16 @@ RowWrite insert_task(const QSqlDatabase &db, const QString &article_number, cons
 }
 
 // The manuscript's ghost-writing columns; false when the row is missing.
-bool update_arranged_article(const QSqlDatabase &db, const QString &article_number, const Arrangement &a,
-                             QString *error)
+Outcome update_arranged_article(const QSqlDatabase &db, const QString &article_number, const Arrangement &a)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [应交代写费] = ?, "
                                "[应交款合计] = ? + COALESCE([应交版面费], 0), [处理情况] = ? WHERE [文章编号] = ?"),
-                {a.writer_entry, bind_day(db, a.start), a.amount, a.amount, kWriting, article_number})) {
-        *error = q.error_text();
-        return false;
-    }
-    if (q.rows_affected() < 1) {
-        *error = QStringLiteral("稿件%1不存在！").arg(article_number);
-        return false;
-    }
-    return true;
+                {a.writer_entry, bind_day(db, a.start), a.amount, a.amount, kWriting, article_number}))
+        return Outcome::failure(q.error_text());
+    if (q.rows_affected() < 1)
+        return Outcome::failure(QStringLiteral("稿件%1不存在！").arg(article_number));
+    return Outcome::success();
 }
 
 } // namespace
@@ -100,7 +95,7 @@ double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
     return v.isValid() ? v.toDouble() : 0.0;
 }
 
-ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &article_number)
+Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const QString &article_number)
 {
     ArrangementStart s;
     const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number,
@@ -108,21 +103,23 @@ ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &a
                                        QStringLiteral("代写开始时间"), QStringLiteral("代写计价数量")},
                                       QStringLiteral("文章编号"));
     if (!row.has_value())
-        return s;
-    s.found = true;
+        return row.ok() ? Fetched<ArrangementStart>::missing() : Fetched<ArrangementStart>::failed(row.error);
     s.title = row->text(QStringLiteral("文章标题"));
     s.writer_entry = row->text(QStringLiteral("代写稿人"));
     s.start = stored_dialog_date(row->value(QStringLiteral("代写开始时间")));
     s.quantity = row->value(QStringLiteral("代写计价数量")).toDouble();
-    return s;
+    return Fetched<ArrangementStart>::found(s);
 }
 
 namespace {
 // The manuscript's tasks other than the one just made.
-bool drop_other_tasks(const QSqlDatabase &db, const QString &article_number, const QString &kept, QString *error)
+Outcome drop_other_tasks(const QSqlDatabase &db, const QString &article_number, const QString &kept)
 {
-    return exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = ? AND [任务编号] <> ?"),
-                    {article_number, kept}, error);
+    Sql q(db);
+    if (!q.exec(QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = ? AND [任务编号] <> ?"),
+                {article_number, kept}))
+        return Outcome::failure(q.error_text());
+    return Outcome::success();
 }
 } // namespace
 
@@ -137,11 +134,10 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
         r.message = kTaskInsertFailed;
         return r;
     }
-    QString error;
-    bool ok = !rearrangement || drop_other_tasks(db, article_number, key.key, &error);
-    ok = ok && update_arranged_article(db, article_number, a, &error);
+    bool ok = !rearrangement || drop_other_tasks(db, article_number, key.key);
+    ok = ok && update_arranged_article(db, article_number, a);
     ok = ok && settle_article_money(db, article_number);
-    if (!ok || !tx.commit(&error)) {
+    if (!ok || !tx.commit()) {
         tx.rollback();
         r.message = kArticleUpdateFailed;
         return r;
@@ -155,15 +151,21 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
 {
     StageResult r;
     const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
-        const ArrangementStart start = read_arrangement_start(db, number);
-        QString error;
+        const Fetched<ArrangementStart> read = read_arrangement_start(db, number);
+        if (!read.ok())
+            return Outcome::failure(read.error);
+        const ArrangementStart start = read.value_or({});
         const RowWrite key = insert_task(db, number, start.title, a);
+        if (!key.ok)
+            return Outcome::failure(key.message);
         // A manuscript arranged again gets the new writer's task only, as in
         // the single dialog: the earlier task would still count as owed.
-        const bool rearranged = !start.writer_entry.isEmpty();
-        if (!key.ok || (rearranged && !drop_other_tasks(db, number, key.key, &error)) ||
-            !update_arranged_article(db, number, a, &error))
-            return Outcome::failure(error);
+        if (!start.writer_entry.isEmpty()) {
+            if (const Outcome dropped = drop_other_tasks(db, number, key.key); !dropped)
+                return dropped;
+        }
+        if (const Outcome updated = update_arranged_article(db, number, a); !updated)
+            return updated;
         if (const Outcome settled = settle_article_money(db, number); !settled)
             return settled;
         r.keys << key.key;
@@ -179,7 +181,7 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
     return r;
 }
 
-CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number)
+Fetched<CompletionStart> read_completion_start(const QSqlDatabase &db, const QString &article_number)
 {
     CompletionStart s;
     const Fetched<Row> row =
@@ -188,15 +190,14 @@ CompletionStart read_completion_start(const QSqlDatabase &db, const QString &art
                   QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"), QStringLiteral("代写稿交作者时间")},
                  QStringLiteral("文章编号"));
     if (!row.has_value())
-        return s;
-    s.found = true;
+        return row.ok() ? Fetched<CompletionStart>::missing() : Fetched<CompletionStart>::failed(row.error);
     s.title = row->text(QStringLiteral("文章标题"));
     s.author = row->text(QStringLiteral("作者姓名"));
     s.writer_entry = row->text(QStringLiteral("代写稿人"));
     s.start = stored_dialog_date(row->value(QStringLiteral("代写开始时间")));
     s.completed = stored_dialog_date(row->value(QStringLiteral("代写完成时间")));
     s.handed_over = stored_dialog_date(row->value(QStringLiteral("代写稿交作者时间")));
-    return s;
+    return Fetched<CompletionStart>::found(s);
 }
 
 StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,

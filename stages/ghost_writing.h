@@ -59,13 +59,13 @@ struct Arrangement {
 
 // What the single arrangement dialog shows at opening.
 struct ArrangementStart {
-    bool found = false;
     QString title;
     QString writer_entry;   // stored 代写稿人; non-empty: a re-arrangement
     QDate start;            // invalid when unset (a date text not beginning with "2")
     double quantity = 0;    // 代写计价数量
 };
-ArrangementStart read_arrangement_start(const QSqlDatabase &db, const QString &article_number);
+// Missing for an unknown number.
+Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const QString &article_number);
 
 // Arranges one manuscript: a new task, on re-arrangement the manuscript's
 // other tasks removed, the manuscript's writer, start, fee due, total due and
@@ -79,7 +79,6 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
 
 // What the single completion dialog shows.
 struct CompletionStart {
-    bool found = false;
     QString title;
     QString author;
     QString writer_entry;
@@ -87,7 +86,8 @@ struct CompletionStart {
     QDate completed;        // invalid when unset
     QDate handed_over;      // invalid when unset
 };
-CompletionStart read_completion_start(const QSqlDatabase &db, const QString &article_number);
+// Missing for an unknown number.
+Fetched<CompletionStart> read_completion_start(const QSqlDatabase &db, const QString &article_number);
 
 // Every task of the manuscript gets the completion date and "写就稿件"; the
 // manuscript its two dates and "写就稿件". One transaction.

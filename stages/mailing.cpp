@@ -17,10 +17,10 @@ QString failed(const QString &error)
     return error.isEmpty() ? review_texts::kSaveFailed : review_texts::kSaveFailed + QLatin1Char('\n') + error;
 }
 
-bool set_mailed(const QSqlDatabase &db, const QString &article_number, QString *error)
+Outcome set_mailed(const QSqlDatabase &db, const QString &article_number)
 {
-    return exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
-                    {mailing_texts::kMailed, article_number}, error);
+    return update_row(db, QStringLiteral("文章信息表"), article_number,
+                      {{QStringLiteral("处理情况"), mailing_texts::kMailed}}, QStringLiteral("文章编号"));
 }
 
 // Inserts one mailing under a fresh number of its manuscript and marks the
@@ -40,8 +40,12 @@ RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, 
                                  {QStringLiteral("收件地址"), f.address},
                                  {QStringLiteral("收件电话"), f.phone},
                                  {QStringLiteral("备注"), f.remark}});
-    if (w.ok && !set_mailed(db, article_number, &w.message))
-        w.ok = false;
+    if (w.ok) {
+        if (const Outcome mailed = set_mailed(db, article_number); !mailed) {
+            w.ok = false;
+            w.message = mailed.message;
+        }
+    }
     return w;
 }
 
@@ -52,21 +56,20 @@ KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number
     return next_key(db, key_formats::mailing(article_number));
 }
 
-ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number)
+Fetched<ArticleReceiver> load_article_receiver(const QSqlDatabase &db, const QString &article_number)
 {
     ArticleReceiver r;
     const Fetched<Row> row = read_row(
         db, QStringLiteral("文章信息表"), article_number,
         {QStringLiteral("文章标题"), QStringLiteral("收刊人"), QStringLiteral("寄刊地址"), QStringLiteral("联系电话")},
         QStringLiteral("文章编号"));
-    if (row.has_value()) {
-        r.found = true;
-        r.title = row->text(QStringLiteral("文章标题"));
-        r.receiver = row->text(QStringLiteral("收刊人"));
-        r.address = row->text(QStringLiteral("寄刊地址"));
-        r.phone = row->text(QStringLiteral("联系电话"));
-    }
-    return r;
+    if (!row.has_value())
+        return row.ok() ? Fetched<ArticleReceiver>::missing() : Fetched<ArticleReceiver>::failed(row.error);
+    r.title = row->text(QStringLiteral("文章标题"));
+    r.receiver = row->text(QStringLiteral("收刊人"));
+    r.address = row->text(QStringLiteral("寄刊地址"));
+    r.phone = row->text(QStringLiteral("联系电话"));
+    return Fetched<ArticleReceiver>::found(r);
 }
 
 Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model)
@@ -160,10 +163,7 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
             return Outcome::failure(w.message);
         if (w.changed == 0)
             return Outcome::failure(QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number));
-        QString error;
-        if (!set_mailed(db, article, &error))
-            return Outcome::failure(error);
-        return Outcome::success();
+        return set_mailed(db, article);
     });
     r.ok = r.written = done.ok;
     r.message = done.ok ? QString() : failed(done.message);

@@ -53,13 +53,13 @@ struct MailingFields {
 
 // Receiver data of a manuscript: 收刊人, 寄刊地址, 联系电话 and its title.
 struct ArticleReceiver {
-    bool found = false;
     QString title;
     QString receiver;
     QString address;
     QString phone;
 };
-ArticleReceiver load_article_receiver(const QSqlDatabase &db, const QString &article_number);
+// Missing for an unknown number.
+Fetched<ArticleReceiver> load_article_receiver(const QSqlDatabase &db, const QString &article_number);
 
 // The history grid: 序号, 寄刊编号, 寄刊时间, 寄刊人, 邮递单位, 邮件编号,
 // 寄刊数量, 收件人, ordered by 寄刊编号.

@@ -111,7 +111,7 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
         return;
     const QSqlDatabase db = SharedDatabase::db();
     addresses_ = mailing_addresses(db);
-    receiver_ = load_article_receiver(db, article_);
+    receiver_ = load_article_receiver(db, article_).value_or({});
 
     auto *layout = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
@@ -390,7 +390,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
 
     boxes_.date->set_text(today_text());
     boxes_.sender->edit()->setText(app_state().current_user_name);
-    const ArticleReceiver first = load_article_receiver(db, numbers_.first());
+    const ArticleReceiver first = load_article_receiver(db, numbers_.first()).value_or({});
     boxes_.receiver->edit()->setText(first.receiver);
     boxes_.address->setText(first.address);
     boxes_.phone->setText(first.phone);

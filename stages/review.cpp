@@ -120,7 +120,7 @@ Outcome update_article_row(const QSqlDatabase &db, const QString &number, const 
     return Outcome::success();
 }
 
-ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
+Fetched<ReviewArticle> load_review_article(const QSqlDatabase &db, const QString &number)
 {
     ReviewArticle a;
     a.number = number;
@@ -132,8 +132,7 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
                   QStringLiteral("安排刊期"), QStringLiteral("安排页码"), QStringLiteral("应交版面费")},
                  QStringLiteral("文章编号"));
     if (!row.has_value())
-        return a;
-    a.found = true;
+        return row.ok() ? Fetched<ReviewArticle>::missing() : Fetched<ReviewArticle>::failed(row.error);
     a.title = row->text(QStringLiteral("文章标题"));
     a.author = row->text(QStringLiteral("作者姓名"));
     a.referrer = row->text(QStringLiteral("推荐人"));
@@ -146,7 +145,7 @@ ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number)
     a.issue = row->text(QStringLiteral("安排刊期"));
     a.pages = row->text(QStringLiteral("安排页码"));
     a.page_fee = row->value(QStringLiteral("应交版面费")).toDouble();
-    return a;
+    return Fetched<ReviewArticle>::found(a);
 }
 
 std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee)

@@ -31,7 +31,6 @@ inline const QString kResubmit = QStringLiteral("修改后复审");
 
 // What the review dialogs show of one manuscript.
 struct ReviewArticle {
-    bool found = false;
     QString number;
     QString title;
     QString author;
@@ -47,7 +46,7 @@ struct ReviewArticle {
     double page_fee = 0;     // 应交版面费: the reference fee
 };
 
-ReviewArticle load_review_article(const QSqlDatabase &db, const QString &number);
+Fetched<ReviewArticle> load_review_article(const QSqlDatabase &db, const QString &number);
 
 // Sets the given columns of one manuscript (in one statement); a number
 // without a row is a failure.

@@ -54,11 +54,13 @@ ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWi
 
 void ReviewStageDialog::add_article_labels(QFormLayout *form)
 {
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    const Fetched<ReviewArticle> read = load_review_article(SharedDatabase::db(), numbers_.first());
+    const ReviewArticle a = read.value_or({});
     form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
     form->addRow(
         QStringLiteral("作者姓名："),
-        make_label(QStringLiteral("标签_作者姓名"), a.found ? a.author : app_state().current_article_author, this));
+        make_label(QStringLiteral("标签_作者姓名"), read.has_value() ? a.author : app_state().current_article_author,
+                   this));
     form->addRow(QStringLiteral("文章标题："), make_label(QStringLiteral("标签_文章标题"), a.title, this));
     form->addRow(QStringLiteral("推荐人："), make_label(QStringLiteral("标签_推荐人"), a.referrer, this));
 }
@@ -82,7 +84,7 @@ SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidg
     layout->addLayout(form);
     if (!ready_)
         return;
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
     reference_fee_ = a.page_fee;
 
     if (!batch)
@@ -180,7 +182,7 @@ ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidg
     layout->addLayout(form);
     if (!ready_)
         return;
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
     reference_fee_ = a.page_fee;
     if (!batch)
         add_article_labels(form);
@@ -269,7 +271,7 @@ ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *
     layout->addLayout(form);
     if (!ready_)
         return;
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first());
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
     reference_fee_ = a.page_fee;
     journal_at_open_ = a.journal;
     contact_at_open_ = a.contact;

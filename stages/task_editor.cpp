@@ -21,8 +21,8 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
 // The manuscript's writer and start; its status only when it gains the task
 // (a new task, or one moved to it). The amounts due are left to the
 // recomputation, which sums every task and every other amount due.
-bool update_task_article(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
-                         const TaskValues &v, bool gains_task, QString *error)
+Outcome update_task_article(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
+                            const TaskValues &v, bool gains_task)
 {
     Sql q(db);
     const QString writer = writer_number + QLatin1Char('|') + writer_name;
@@ -32,15 +32,11 @@ bool update_task_article(const QSqlDatabase &db, const QString &writer_number, c
                  {writer, bind_day(db, v.start), QStringLiteral("在写稿件"), v.article_number})
         : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ? WHERE [文章编号] = ?"),
                  {writer, bind_day(db, v.start), v.article_number});
-    if (!ran) {
-        *error = q.error_text();
-        return false;
-    }
-    if (q.rows_affected() < 1) {
-        *error = QStringLiteral("稿件%1不存在！").arg(v.article_number);
-        return false;
-    }
-    return true;
+    if (!ran)
+        return Outcome::failure(q.error_text());
+    if (q.rows_affected() < 1)
+        return Outcome::failure(QStringLiteral("稿件%1不存在！").arg(v.article_number));
+    return Outcome::success();
 }
 
 } // namespace
@@ -72,12 +68,12 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         return r;
     }
     Transaction tx(db);
-    QString error;
-    if (!update_task_article(db, writer_number, writer_name, v, true, &error)) {
+    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, true); !updated) {
         tx.rollback();
-        r.message = task_texts::kSaveFailed + error;
+        r.message = task_texts::kSaveFailed + updated.message;
         return r;
     }
+    QString error;
     const RowWrite k =
         insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start, v.amount);
     Outcome settled;
@@ -106,13 +102,13 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         return r;
     }
     Transaction tx(db);
-    QString error;
     const bool moved = v.article_number != loaded.article_number;
-    if (!update_task_article(db, writer_number, writer_name, v, moved, &error)) {
+    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, moved); !updated) {
         tx.rollback();
-        r.message = task_texts::kSaveFailed + error;
+        r.message = task_texts::kSaveFailed + updated.message;
         return r;
     }
+    QString error;
     // Only the changed task columns are written.
     RowValues sets;
     if (moved)
@@ -193,7 +189,7 @@ Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListM
     filter.end = query.end;
     const ConditionResult c = build_conditions(source, filter, dialect_of(db), masked);
     if (!c.ok)
-        return Outcome::failure(c.error);
+        return Outcome::failure(c.message);
     // Sorting by a masked column would tell its values.
     if (masked.contains(query.sort_field))
         return Outcome::failure(kFieldNotAllowed);

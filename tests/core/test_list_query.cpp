@@ -36,7 +36,7 @@ Result list_all(const ListSource &source, const ListFilter &filter, const QStrin
     const QSqlDatabase db = SharedDatabase::db();
     const ConditionResult c = build_conditions(source, filter, dialect_of(db), hidden);
     if (!c.ok) {
-        qWarning() << c.error;
+        qWarning() << c.message;
         return r;
     }
     QStringList visible{source.key_column};
@@ -490,7 +490,7 @@ private slots:
             for (qint64 known : {qint64(-1), qint64(expected.size())}) {
                 for (int page = 1; page <= pages + 1; ++page) {
                     ListModel model;
-                    QVERIFY(run_paged_query(db, src, visible, c.where, order, desc, size, page, &model, nullptr, known));
+                    QVERIFY(run_paged_query(db, src, visible, c.where, order, desc, size, page, &model, known));
                     const QStringList got = shown_rows(model);
                     QCOMPARE(got, expected.mid((page - 1) * size, size));
                 }

@@ -144,12 +144,12 @@ void TestPricing::fee_categories()
 
     QCOMPARE(fee_category_code(items[0]), QStringLiteral("DXF0003"));
     QCOMPARE(fee_category_code(QString()), QString());
-    const FeeCategoryPrice p = fee_category_price(db(), items[0]);
-    QVERIFY(p.found);
-    QCOMPARE(money_text(p.unit_price), QStringLiteral("0.1"));
-    QCOMPARE(p.unit, QStringLiteral("篇"));
-    QVERIFY(!fee_category_price(db(), QStringLiteral("DXF0009*已删除")).found);
-    QVERIFY(!fee_category_price(db(), QString()).found);
+    const Fetched<FeeCategoryPrice> p = fee_category_price(db(), items[0]);
+    QVERIFY(p.has_value());
+    QCOMPARE(money_text(p->unit_price), QStringLiteral("0.1"));
+    QCOMPARE(p->unit, QStringLiteral("篇"));
+    QVERIFY(!fee_category_price(db(), QStringLiteral("DXF0009*已删除")).has_value());
+    QVERIFY(!fee_category_price(db(), QString()).has_value());
 }
 
 void TestPricing::journal_list()

@@ -219,8 +219,9 @@ private slots:
         ListModel m;
         const Statement s = load_statement(db(), QStringLiteral("WG2024030001"), &m);
         QVERIFY2(s.ok, qPrintable(s.message));
-        QCOMPARE(s.header.author, QStringLiteral("王五"));
-        QCOMPARE(s.header.receivable, 4000.0);
+        QVERIFY(s.header.has_value());
+        QCOMPARE(s.header->author, QStringLiteral("王五"));
+        QCOMPARE(s.header->receivable, 4000.0);
         QCOMPARE(s.profit(), 2500.0);   // from the details, not the stored 文章利润
         QCOMPARE(m.data_row_count(), 3);
         QVERIFY(m.is_totals_row(3));
@@ -232,7 +233,7 @@ private slots:
 
         const Statement none = load_statement(db(), QStringLiteral("WG-none"), &m);
         QVERIFY(none.ok);
-        QVERIFY(!none.header.found);
+        QVERIFY(!none.header.has_value());
         QCOMPARE(m.data_row_count(), 0);
     }
 };

@@ -76,12 +76,12 @@ qint64 rows_on(const ListTabConfig &tab, const ListFilter &base = {})
     f.own_rows_value = own_rows_value_for(app_state());
     const ConditionResult c = build_conditions(source, f, dialect_of(db));
     if (!c.ok) {
-        qWarning() << c.error;
+        qWarning() << c.message;
         return -1;
     }
     const ListCount n = count_list(db, source, c.where, {}, 20);
     if (!n.ok)
-        qWarning() << n.error;
+        qWarning() << n.message;
     return n.ok ? n.count : -1;
 }
 

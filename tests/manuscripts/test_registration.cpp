@@ -298,6 +298,18 @@ private slots:
         QCOMPARE(column(r.number, QStringLiteral("应付员工提成")).toDouble(), 200.0);
     }
 
+    void numbers_and_dates_for_the_given_day()
+    {
+        // The key's month and 登记时间 come from the day the save is made for.
+        const QDate day(2031, 7, 9);
+        const RegistrationSave r = save_registration(db(), sample_entry(), false, propose_article_number(db(), day).key,
+                                                     QStringLiteral("admin-admin"), {}, day);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, QStringLiteral("WG2031070001"));
+        QCOMPARE(read_date(column(r.number, QStringLiteral("登记时间"))), day.startOfDay());
+        QCOMPARE(column(r.number, QStringLiteral("处理情况")).toString(), QStringLiteral("新稿件"));
+    }
+
     void modifies_the_saved_row()
     {
         const RegistrationSave first = save_registration(db(), sample_entry(), false, propose_article_number(db()).key,

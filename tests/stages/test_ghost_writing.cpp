@@ -116,8 +116,8 @@ private slots:
         QCOMPARE(tasks_of(a.number), QStringList{month_stem(QStringLiteral("XS0002")) + QStringLiteral("001")});
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 120.0);
 
-        const ArrangementStart s = read_arrangement_start(db(), a.number);
-        QVERIFY(!s.writer_entry.isEmpty());
+        const Fetched<ArrangementStart> s = read_arrangement_start(db(), a.number);
+        QVERIFY(s.has_value() && !s->writer_entry.isEmpty());
         const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90), true);
         QVERIFY(r.ok);
         QCOMPARE(tasks_of(a.number), r.keys);
@@ -178,7 +178,7 @@ private slots:
             done = r.ok;
         } else if (action == QStringLiteral("single")) {
             const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0002|李四"), amount),
-                                                  !read_arrangement_start(db(), a.number).writer_entry.isEmpty());
+                                                  !read_arrangement_start(db(), a.number)->writer_entry.isEmpty());
             done = r.ok;
         } else if (action.startsWith(QStringLiteral("task "))) {
             TaskValues v = loaded;
@@ -314,11 +314,11 @@ private slots:
         QVERIFY(add_article(a));
         QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ? WHERE [文章编号] = ?"),
                          {QStringLiteral("1899-12-30 00:00:00"), a.number}));
-        const CompletionStart s = read_completion_start(db(), a.number);
-        QVERIFY(s.found);
-        QVERIFY(!s.start.isValid());
-        QVERIFY(!s.completed.isValid());
-        QVERIFY(!s.handed_over.isValid());
+        const Fetched<CompletionStart> s = read_completion_start(db(), a.number);
+        QVERIFY(s.has_value());
+        QVERIFY(!s->start.isValid());
+        QVERIFY(!s->completed.isValid());
+        QVERIFY(!s->handed_over.isValid());
         QVERIFY(!complete_article(db(), QStringLiteral("WG2099010001"), QDate(2024, 1, 1), QDate(2024, 1, 1)).ok);
 
         CompleteDialog d({a.number}, false);

@@ -50,8 +50,9 @@ private slots:
         QVERIFY(add_review_article(A, QStringLiteral("待审稿件"), 800, 300));
         // A stored total that the recomputation would change shows whether it ran.
         QVERIFY(set_field(A, QStringLiteral("应交款合计"), 1100));
-        const ReviewArticle a = load_review_article(db(), A);
-        QVERIFY(a.found);
+        const Fetched<ReviewArticle> read = load_review_article(db(), A);
+        QVERIFY(read.has_value());
+        const ReviewArticle a = *read;
         QCOMPARE(a.submitted, QString());
         SubmissionInput in{QStringLiteral("刊物乙"), QStringLiteral("联系人乙"), QStringLiteral("2024-3-5"),
                            QStringLiteral("审稿人乙"), fee_text, a.page_fee};
@@ -62,7 +63,7 @@ private slots:
         QCOMPARE(field(A, QStringLiteral("发表刊物")).toString(), QStringLiteral("刊物乙"));
         QCOMPARE(field(A, QStringLiteral("期刊联系人")).toString(), QStringLiteral("联系人乙"));
         QCOMPARE(field(A, QStringLiteral("审稿人")).toString(), QStringLiteral("审稿人乙"));
-        QCOMPARE(load_review_article(db(), A).submitted, QStringLiteral("2024-3-5"));
+        QCOMPARE(load_review_article(db(), A)->submitted, QStringLiteral("2024-3-5"));
         QCOMPARE(field(A, QStringLiteral("应交版面费")).toDouble(), page_fee);
         QCOMPARE(field(A, QStringLiteral("应交款合计")).toDouble(), total);
         // Recomputed only when the fee changed: its status then is set.
@@ -160,7 +161,7 @@ private slots:
         }
         QCOMPARE(field(B, QStringLiteral("应交版面费")).toDouble(), 600.0);
         // Concluded again: the stored result shows when the dialog opens.
-        QCOMPARE(load_review_article(db(), A).result, QStringLiteral("修改后复审"));
+        QCOMPARE(load_review_article(db(), A)->result, QStringLiteral("修改后复审"));
 
         // A changed fee reaches every manuscript, each with its own total.
         r = save_conclusion_batch(db(), {A, B}, {QStringLiteral("2024-4-3"), QStringLiteral("审稿通过"), {},
