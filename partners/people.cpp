@@ -9,14 +9,6 @@ namespace manudesk {
 
 namespace {
 
-Fields text_fields(const QStringList &columns, const QVariantMap &values)
-{
-    Fields f;
-    for (const QString &c : columns)
-        f << qMakePair(c, QVariant(values.value(c).toString()));
-    return f;
-}
-
 RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table, const Fields &fields,
                         const QByteArray &photo)
 {
