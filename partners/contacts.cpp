@@ -38,6 +38,21 @@ bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &p
 
 } // namespace
 
+Fetched<QList<DirectoryEntry>> directory_entries(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                                 QChar separator, const std::function<bool(const Sql &)> &keep)
+{
+    Sql q(db);
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next()) {
+        if (keep && !keep(q))
+            continue;
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + separator + q.value(1).toString()};
+    }
+    return Fetched<QList<DirectoryEntry>>::found(out);
+}
+
 const QStringList &contact_edit_columns()
 {
     static const QStringList cols = QStringLiteral("联系人编号,联系人姓名,联系手机1,联系手机2,联系座机,联系QQ1,联系QQ2,"
@@ -87,16 +102,9 @@ Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const Direc
         params << QStringLiteral("%") + search.word + QStringLiteral("%");
     }
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
-    Sql q(db);
-    if (!q.exec(sql, params))
-        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
-    QList<DirectoryEntry> out;
-    while (q.next()) {
-        if (searching && !contains_plain(q.value(2).toString(), search.word))
-            continue;
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
-    }
-    return Fetched<QList<DirectoryEntry>>::found(out);
+    return directory_entries(db, sql, params, QLatin1Char('*'), [&](const Sql &q) {
+        return !searching || contains_plain(q.value(2).toString(), search.word);
+    });
 }
 
 QVariantMap load_contact(const QSqlDatabase &db, const QString &number)
@@ -250,13 +258,7 @@ Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QStri
         params << QStringLiteral("%") + search.word + QStringLiteral("%");
     }
     sql += QStringLiteral(" ORDER BY [账户编号]");
-    Sql q(db);
-    if (!q.exec(sql, params))
-        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
-    QList<DirectoryEntry> out;
-    while (q.next())
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
-    return Fetched<QList<DirectoryEntry>>::found(out);
+    return directory_entries(db, sql, params, QLatin1Char(' '));
 }
 
 QVariantMap load_account(const QSqlDatabase &db, const QString &number)
