@@ -74,6 +74,20 @@ QDateEdit *new_date_picker(const QString &name, QWidget *parent)
     return picker;
 }
 
+PeriodBoxes make_period_boxes(QWidget *parent)
+{
+    PeriodBoxes p;
+    p.start = make_edit(QStringLiteral("编辑框_起始日期"), parent);
+    p.end = make_edit(QStringLiteral("编辑框_终止日期"), parent);
+    p.start_picker = new_date_picker(QStringLiteral("日期框_起始日期"), parent);
+    p.end_picker = new_date_picker(QStringLiteral("日期框_终止日期"), parent);
+    link_date_picker(p.start_picker, p.start);
+    link_date_picker(p.end_picker, p.end);
+    for (QLineEdit *e : {p.start, p.end})
+        e->setValidator(new TypedValidator(TypedKind::Date, e));
+    return p;
+}
+
 QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent)
 {
     auto *picker = named(new QDateTimeEdit(QDateTime::currentDateTime(), parent), name);
@@ -460,6 +474,15 @@ QLineEdit *make_read_only_edit(const QString &name, QWidget *parent)
 QLabel *make_label(const QString &name, const QString &text, QWidget *parent)
 {
     return named(new QLabel(text, parent), name);
+}
+
+QHBoxLayout *right_aligned_row(const QList<QWidget *> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget *b : buttons)
+        row->addWidget(b);
+    return row;
 }
 
 QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label, const QString &name,

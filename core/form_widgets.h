@@ -24,6 +24,7 @@
 
 class QCompleter;
 class QGridLayout;
+class QHBoxLayout;
 class QPushButton;
 class QDateEdit;
 class QDateTimeEdit;
@@ -55,6 +56,15 @@ QString shown_date_text(const QLineEdit *box, const QDateEdit *picker);
 bool read_period_boxes(QWidget *owner, QLineEdit *start, QLineEdit *end, QDate *from, QDate *to);
 // Width at which a box shows a whole date text.
 int date_box_min_width(const QWidget *box);
+// The 起始日期/终止日期 boxes of a period search with their pickers, named as
+// read_period_boxes finds them; each box takes only date text.
+struct PeriodBoxes {
+    QLineEdit *start = nullptr;
+    QLineEdit *end = nullptr;
+    QDateEdit *start_picker = nullptr;
+    QDateEdit *end_picker = nullptr;
+};
+PeriodBoxes make_period_boxes(QWidget *parent);
 
 // An edit box with a date picker beside it.
 class DateBox : public QWidget {
@@ -238,6 +248,8 @@ QPushButton *make_button(const QString &name, const QString &caption, QWidget *p
 QLineEdit *make_edit(const QString &name, QWidget *parent = nullptr);
 QLineEdit *make_read_only_edit(const QString &name, QWidget *parent = nullptr);
 QLabel *make_label(const QString &name, const QString &text, QWidget *parent = nullptr);
+// A row of buttons pushed to its right end.
+QHBoxLayout *right_aligned_row(const QList<QWidget *> &buttons);
 // A label and an edit box in row `row`, starting at grid column `column`.
 QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label,
                              const QString &name, QWidget *parent);

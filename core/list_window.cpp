@@ -267,14 +267,11 @@ QWidget *ListWindow::build_search_panel()
     pl->setContentsMargins(0, 0, 0, 0);
     date_type_ = named(new QComboBox(period), QStringLiteral("组合框_日期类型"));
     date_type_->addItems(config_.date_types);
-    start_edit_ = make_edit(QStringLiteral("编辑框_起始日期"), period);
-    end_edit_ = make_edit(QStringLiteral("编辑框_终止日期"), period);
-    start_picker_ = new_date_picker(QStringLiteral("日期框_起始日期"), period);
-    end_picker_ = new_date_picker(QStringLiteral("日期框_终止日期"), period);
-    link_date_picker(start_picker_, start_edit_);
-    link_date_picker(end_picker_, end_edit_);
-    for (QLineEdit *edit : {start_edit_, end_edit_})
-        edit->setValidator(new TypedValidator(TypedKind::Date, edit));
+    const PeriodBoxes boxes = make_period_boxes(period);
+    start_edit_ = boxes.start;
+    end_edit_ = boxes.end;
+    start_picker_ = boxes.start_picker;
+    end_picker_ = boxes.end_picker;
     QPushButton *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), period);
     QPushButton *both = make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
     connect(by_period, &QPushButton::clicked, this, &ListWindow::search_period);

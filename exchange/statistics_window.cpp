@@ -64,6 +64,25 @@ void clear_chart(QChart *chart)
     }
 }
 
+// The groups along the bottom and the amounts (in 元) at the left, sized to
+// the rows.
+std::pair<QBarCategoryAxis *, QValueAxis *> add_axes(QChart *chart, const QStringList &labels,
+                                                     const QList<StatisticsRow> &rows, const QString &x_title = {})
+{
+    auto *x = new QBarCategoryAxis;
+    x->append(labels);
+    if (!x_title.isEmpty())
+        x->setTitleText(x_title);
+    auto *y = new QValueAxis;
+    const AxisRange range = statistics_axis_range(rows);
+    y->setRange(range.min, range.max);
+    y->setTitleText(QStringLiteral("元"));
+    y->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    return {x, y};
+}
+
 } // namespace
 
 QPrinter &StatisticsWindow::session_printer()
@@ -295,15 +314,7 @@ void StatisticsWindow::draw_bar_chart()
     else
         series->append(amount_set);
     chart->addSeries(series);
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    auto *y = new QValueAxis;
-    const AxisRange range = statistics_axis_range(result_.rows);
-    y->setRange(range.min, range.max);
-    y->setTitleText(QStringLiteral("元"));
-    y->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    const auto [x, y] = add_axes(chart, labels, result_.rows);
     series->attachAxis(x);
     series->attachAxis(y);
 }
@@ -333,16 +344,7 @@ void StatisticsWindow::draw_curve_chart()
     } else {
         chart->addSeries(amount_line);
     }
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    x->setTitleText(QStringLiteral("月份"));
-    auto *y = new QValueAxis;
-    const AxisRange range = statistics_axis_range(result_.rows);
-    y->setRange(range.min, range.max);
-    y->setTitleText(QStringLiteral("元"));
-    y->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    const auto [x, y] = add_axes(chart, labels, result_.rows, QStringLiteral("月份"));
     for (QLineSeries *s : {count_line, amount_line}) {
         if (!s)
             continue;

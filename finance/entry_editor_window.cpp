@@ -274,19 +274,8 @@ void EntryEditorWindow::save()
     if (c.outcome == SaveCheck::Ask && stored_ && !amount_changed
         && money_is_zero((amount - total) - (booked_amount_ - booked_sum_)))
         c.outcome = SaveCheck::Ok;
-    if (c.outcome == SaveCheck::Ask) {
-        const bool yes = Dialogs::ok_cancel(this, c.message);
-        if (!self || !yes)
-            return;
-    }
-    if (!e.occurred.isValid()) {
-        Dialogs::warning(this, ledger_texts::kBadDate);
+    if (!may_book(c, e))
         return;
-    }
-    if (!SharedDatabase::ensure_open()) {
-        close();
-        return;
-    }
     const QList<DetailLine> fresh = lines(stored_rows_);
     e.number = entry_number_;
     BookingResult r;

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -337,6 +338,25 @@ void LedgerEntryDialog::reason_picked(const QString &reason)
     } else if (row >= locked_rows_) {
         grid_->item(row, kReasonCol)->setText(reason);
     }
+}
+
+bool LedgerEntryDialog::may_book(const SaveCheck &c, const LedgerEntry &e)
+{
+    if (c.outcome == SaveCheck::Ask) {
+        const QPointer<LedgerEntryDialog> self(this);
+        const bool yes = Dialogs::ok_cancel(this, c.message);
+        if (!self || !yes)
+            return false;
+    }
+    if (!e.occurred.isValid()) {
+        Dialogs::warning(this, ledger_texts::kBadDate);
+        return false;
+    }
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 bool LedgerEntryDialog::typed_inputs_readable()

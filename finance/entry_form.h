@@ -51,6 +51,10 @@ public:
     int locked_rows() const { return locked_rows_; }
 
 protected:
+    // The last steps before booking `e`: the check's question when it asks,
+    // the entry's date and the database (without it the dialog closes).
+    // False when the save stops, also when the dialog went meanwhile.
+    bool may_book(const SaveCheck &c, const LedgerEntry &e);
     // Builds the entry group and the detail group into the dialog's layout.
     void build_form(const QStringList &transfer_methods, bool counterparty_recall);
     QLineEdit *amount_box() const;

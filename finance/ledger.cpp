@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 namespace manudesk {
 
 namespace {
@@ -463,8 +465,13 @@ SaveCheck check_entry_editor_save(bool income_side, double amount, const QString
     return {};
 }
 
-BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines,
-                                const BookingProgress &progress)
+namespace {
+
+// Booking and editing alike: the entry row (written by `write_entry`, which
+// sets the entry number or the message), its lines and the recomputation of
+// every manuscript booked, in one transaction.
+BookingResult write_booking(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines,
+                            const BookingProgress &progress, const std::function<bool(BookingResult &)> &write_entry)
 {
     BookingResult r;
     if (!entry.occurred.isValid()) {
@@ -473,14 +480,10 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
     }
     const bool income_side = entry.income > kMoneyTolerance;
     Transaction tx(db);
-    const RowWrite k = insert_row_with_new_key(db, kEntries, key_formats::ledger_entry(), entry_values(entry));
-    if (!k.ok) {
-        r.message = k.message;
+    if (!write_entry(r))
         return r;
-    }
-    r.entry_number = k.key;
     QStringList articles;
-    if (!insert_lines(db, k.key, income_side, lines, &r, &articles, progress))
+    if (!insert_lines(db, r.entry_number, income_side, lines, &r, &articles, progress))
         return r;
     if (const Outcome settled = settle_all(db, articles, progress); !settled) {
         r.message = settled.message;
@@ -494,39 +497,38 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
     return r;
 }
 
+} // namespace
+
+BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines,
+                                const BookingProgress &progress)
+{
+    return write_booking(db, entry, lines, progress, [&](BookingResult &r) {
+        const RowWrite k = insert_row_with_new_key(db, kEntries, key_formats::ledger_entry(), entry_values(entry));
+        if (!k.ok) {
+            r.message = k.message;
+            return false;
+        }
+        r.entry_number = k.key;
+        return true;
+    });
+}
+
 BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
                                   const BookingProgress &progress)
 {
-    BookingResult r;
-    if (!entry.occurred.isValid()) {
-        r.message = ledger_texts::kBadDate;
-        return r;
-    }
-    const bool income_side = entry.income > kMoneyTolerance;
-    Transaction tx(db);
-    const RowWrite w = update_row(db, kEntries, entry.number, entry_values(entry));
-    if (!w.ok) {
-        r.message = w.message;
-        return r;
-    }
-    if (w.changed == 0) {
-        r.message = QStringLiteral("该总账记录已不存在，无法保存！");
-        return r;
-    }
-    r.entry_number = entry.number;
-    QStringList articles;
-    if (!insert_lines(db, entry.number, income_side, new_lines, &r, &articles, progress))
-        return r;
-    if (const Outcome settled = settle_all(db, articles, progress); !settled) {
-        r.message = settled.message;
-        return r;
-    }
-    if (!tx.commit(&r.message)) {
-        r.detail_numbers.clear();
-        return r;
-    }
-    r.ok = true;
-    return r;
+    return write_booking(db, entry, new_lines, progress, [&](BookingResult &r) {
+        const RowWrite w = update_row(db, kEntries, entry.number, entry_values(entry));
+        if (!w.ok) {
+            r.message = w.message;
+            return false;
+        }
+        if (w.changed == 0) {
+            r.message = QStringLiteral("该总账记录已不存在，无法保存！");
+            return false;
+        }
+        r.entry_number = entry.number;
+        return true;
+    });
 }
 
 LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,

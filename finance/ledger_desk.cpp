@@ -60,14 +60,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     field_->addItems(ledger_search_fields());
     field_->setCurrentText(QStringLiteral("对方联系人"));
     word_ = make_edit(QStringLiteral("编辑框_关键词"), filters);
-    start_ = make_edit(QStringLiteral("编辑框_起始日期"), filters);
-    end_ = make_edit(QStringLiteral("编辑框_终止日期"), filters);
-    auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), filters);
-    auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), filters);
-    link_date_picker(start_pick, start_);
-    link_date_picker(end_pick, end_);
-    for (QLineEdit *e : {start_, end_})
-        e->setValidator(new TypedValidator(TypedKind::Date, e));
+    const PeriodBoxes period = make_period_boxes(filters);
+    start_ = period.start;
+    end_ = period.end;
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
         QPushButton *b = make_button(name, caption, parent);
         connect(b, &QPushButton::clicked, this, slot);
@@ -79,9 +74,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     fl->addWidget(button(filters, QStringLiteral("按钮_查询"), QStringLiteral("查询"), &LedgerDesk::search_keyword));
     fl->addWidget(named(new QLabel(QStringLiteral("按转账发生时间查询"), filters), QStringLiteral("标签10")));
     fl->addWidget(start_);
-    fl->addWidget(start_pick);
+    fl->addWidget(period.start_picker);
     fl->addWidget(end_);
-    fl->addWidget(end_pick);
+    fl->addWidget(period.end_picker);
     fl->addWidget(button(filters, QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), &LedgerDesk::search_period));
     fl->addWidget(button(filters, QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"),
                          &LedgerDesk::search_both));

@@ -64,20 +64,8 @@ void RegistrationWindow::save()
         Dialogs::warning(this, c.message);
         return;
     }
-    if (c.outcome == SaveCheck::Ask) {
-        const QPointer<RegistrationWindow> self(this);
-        const bool yes = Dialogs::ok_cancel(this, c.message);
-        if (!self || !yes)
-            return;
-    }
-    if (!e.occurred.isValid()) {
-        Dialogs::warning(this, ledger_texts::kBadDate);
+    if (!may_book(c, e))
         return;
-    }
-    if (!SharedDatabase::ensure_open()) {
-        close();
-        return;
-    }
     // One booking per opening.
     save_button_->setEnabled(false);
     e.bookkeeper = box(QStringLiteral("编辑框_记账人"))->text();

@@ -69,14 +69,9 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     sort_dir_->addItems({QStringLiteral("正序"), QStringLiteral("倒序")});
     date_type_ = named(new QComboBox(search_group_), QStringLiteral("组合框_日期类型"));
     date_type_->addItem(QStringLiteral("登记时间"));
-    start_ = make_edit(QStringLiteral("编辑框_起始日期"), search_group_);
-    end_ = make_edit(QStringLiteral("编辑框_终止日期"), search_group_);
-    auto *start_pick = new_date_picker(QStringLiteral("日期框_起始日期"), search_group_);
-    auto *end_pick = new_date_picker(QStringLiteral("日期框_终止日期"), search_group_);
-    link_date_picker(start_pick, start_);
-    link_date_picker(end_pick, end_);
-    for (QLineEdit *e : {start_, end_})
-        e->setValidator(new TypedValidator(TypedKind::Date, e));
+    const PeriodBoxes period = make_period_boxes(search_group_);
+    start_ = period.start;
+    end_ = period.end;
 
     QPushButton *b_keyword =
         make_button(QStringLiteral("按钮_关键词查询"), QStringLiteral("关键词查询"), search_group_);
@@ -97,10 +92,10 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     row->addWidget(b_keyword);
     row->addWidget(date_type_);
     row->addWidget(start_);
-    row->addWidget(start_pick);
+    row->addWidget(period.start_picker);
     row->addWidget(new QLabel(QStringLiteral("至"), search_group_));
     row->addWidget(end_);
-    row->addWidget(end_pick);
+    row->addWidget(period.end_picker);
     row->addWidget(b_period);
     row->addWidget(b_both);
     sl->addLayout(row, 0, 2);

@@ -587,28 +587,28 @@ FtpResult FtpConnection::rename(const QString &from, const QString &to)
     return quote({"RNFR " + raw_from, "RNTO " + raw_to});
 }
 
+FtpResult FtpConnection::command_on(const QByteArray &verb, const QString &path)
+{
+    FtpResult r;
+    QByteArray raw;
+    if (!server_path(path, &raw, &r))
+        return r;
+    return quote({verb + ' ' + raw});
+}
+
 FtpResult FtpConnection::remove_file(const QString &path)
 {
     stop_requested_ = false;
     const QString target = resolve(path);
     if (ftp_file_name(target).isEmpty())
         return FtpResult::failure(QStringLiteral("没有指定要删除的文件"));
-    FtpResult r;
-    QByteArray raw;
-    if (!server_path(target, &raw, &r))
-        return r;
-    return quote({"DELE " + raw});
+    return command_on("DELE", target);
 }
 
 FtpResult FtpConnection::make_folder(const QString &path)
 {
     stop_requested_ = false;
-    const QString target = resolve(path);
-    FtpResult r;
-    QByteArray raw;
-    if (!server_path(target, &raw, &r))
-        return r;
-    return quote({"MKD " + raw});
+    return command_on("MKD", resolve(path));
 }
 
 FtpResult FtpConnection::remove_folder(const QString &path)
@@ -657,10 +657,7 @@ FtpResult FtpConnection::remove_tree(const QString &path, int depth)
         if (!r.ok)
             return r;
     }
-    QByteArray raw;
-    if (!server_path(path, &raw, &r))
-        return r;
-    return quote({"RMD " + raw});
+    return command_on("RMD", path);
 }
 
 FtpResult FtpConnection::download(const QString &remote_path, const QString &local_file,

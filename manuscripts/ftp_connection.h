@@ -118,6 +118,8 @@ private:
     friend struct FtpCallbacks;
     FtpResult run(Call &call);
     FtpResult quote(const QList<QByteArray> &commands, bool ignore_stop = false);
+    // One command (DELE, MKD, RMD) on a resolved path.
+    FtpResult command_on(const QByteArray &verb, const QString &path);
     FtpResult list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries);
     FtpResult exists(const QByteArray &raw_path, bool *found);
     qint64 remote_size(const QByteArray &raw_path);

@@ -10,12 +10,18 @@ namespace manudesk {
 
 namespace {
 
-Fields fields_from(const QStringList &columns, const QVariantMap &values)
+// A contact or account: added under a fresh key, or changed under its own.
+RecordSave save_keyed(const QSqlDatabase &db, const QString &table, const KeyFormat &format, const QString &key_column,
+                      bool adding, const QString &number, const Fields &f)
 {
-    Fields f;
-    for (const QString &c : columns)
-        f << qMakePair(c, QVariant(values.value(c).toString()));
-    return f;
+    if (adding)
+        return insert_keyed_record(db, table, format, f, QStringLiteral("数据保存失败！"));
+    RecordSave r;
+    r.ok = update_row(db, table, number, f, key_column).ok;
+    r.key = number;
+    if (!r.ok)
+        r.message = QStringLiteral("数据保存失败！");
+    return r;
 }
 
 bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &params, ListModel *model)
@@ -31,6 +37,21 @@ bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &p
 }
 
 } // namespace
+
+Fetched<QList<DirectoryEntry>> directory_entries(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                                 QChar separator, const std::function<bool(const Sql &)> &keep)
+{
+    Sql q(db);
+    if (!q.exec(sql, params))
+        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
+    QList<DirectoryEntry> out;
+    while (q.next()) {
+        if (keep && !keep(q))
+            continue;
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + separator + q.value(1).toString()};
+    }
+    return Fetched<QList<DirectoryEntry>>::found(out);
+}
 
 const QStringList &contact_edit_columns()
 {
@@ -81,16 +102,9 @@ Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const Direc
         params << QStringLiteral("%") + search.word + QStringLiteral("%");
     }
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
-    Sql q(db);
-    if (!q.exec(sql, params))
-        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
-    QList<DirectoryEntry> out;
-    while (q.next()) {
-        if (searching && !contains_plain(q.value(2).toString(), search.word))
-            continue;
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
-    }
-    return Fetched<QList<DirectoryEntry>>::found(out);
+    return directory_entries(db, sql, params, QLatin1Char('*'), [&](const Sql &q) {
+        return !searching || contains_plain(q.value(2).toString(), search.word);
+    });
 }
 
 QVariantMap load_contact(const QSqlDatabase &db, const QString &number)
@@ -107,19 +121,8 @@ RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool 
         r.message = QStringLiteral("联系人编号 和 联系人姓名 不能为空！");
         return r;
     }
-    Fields f = fields_from(contact_edit_columns().mid(1), values);
-    if (adding) {
-        const RowWrite k = insert_row_with_new_key(db, kContactTable, key_formats::contact(), f);
-        r.ok = k.ok;
-        r.key = k.key;
-        r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
-        return r;
-    }
-    r.ok = update_row(db, kContactTable, number, f, QStringLiteral("联系人编号")).ok;
-    r.key = number;
-    if (!r.ok)
-        r.message = QStringLiteral("数据保存失败！");
-    return r;
+    return save_keyed(db, kContactTable, key_formats::contact(), QStringLiteral("联系人编号"), adding, number,
+                      text_fields(contact_edit_columns().mid(1), values));
 }
 
 Outcome delete_contact(const QSqlDatabase &db, const QString &number)
@@ -255,13 +258,7 @@ Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QStri
         params << QStringLiteral("%") + search.word + QStringLiteral("%");
     }
     sql += QStringLiteral(" ORDER BY [账户编号]");
-    Sql q(db);
-    if (!q.exec(sql, params))
-        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
-    QList<DirectoryEntry> out;
-    while (q.next())
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
-    return Fetched<QList<DirectoryEntry>>::found(out);
+    return directory_entries(db, sql, params, QLatin1Char(' '));
 }
 
 QVariantMap load_account(const QSqlDatabase &db, const QString &number)
@@ -279,20 +276,10 @@ RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QV
         r.message = QStringLiteral("联系人编号 和 联系人姓名 不能为空！");
         return r;
     }
-    Fields f = fields_from(account_edit_columns(), values);
+    Fields f = text_fields(account_edit_columns(), values);
     f.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(journal)));
-    if (adding) {
-        const RowWrite k = insert_row_with_new_key(db, kAccountTable, key_formats::journal_account(journal), f);
-        r.ok = k.ok;
-        r.key = k.key;
-        r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败！") : k.message);
-        return r;
-    }
-    r.ok = update_row(db, kAccountTable, number, f, QStringLiteral("账户编号")).ok;
-    r.key = number;
-    if (!r.ok)
-        r.message = QStringLiteral("数据保存失败！");
-    return r;
+    return save_keyed(db, kAccountTable, key_formats::journal_account(journal), QStringLiteral("账户编号"), adding,
+                      number, f);
 }
 
 Outcome delete_account(const QSqlDatabase &db, const QString &number)

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace manudesk {
 
 class ListModel;
@@ -28,6 +30,11 @@ struct DirectoryEntry {
     QString key;
     QString text;
 };
+
+// The rows of a directory query (key, name, then any further columns) as
+// entries shown "key<separator>name"; `keep`, when given, passes over a row.
+Fetched<QList<DirectoryEntry>> directory_entries(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                                 QChar separator, const std::function<bool(const Sql &)> &keep = {});
 
 // --- contacts ---
 inline const QString kContactTable = QStringLiteral("期刊联系人信息表");

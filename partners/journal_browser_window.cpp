@@ -310,13 +310,20 @@ void JournalBrowserWindow::keyword_search()
 
 void JournalBrowserWindow::price_search()
 {
+    if (!take_price_range())
+        return;
+    list_->search_reset();
+}
+
+bool JournalBrowserWindow::take_price_range()
+{
     double low = 0, high = 0;
     if (!read_price_range(false, &low, &high))
-        return;
+        return false;
     low_value_ = low;
     high_value_ = high;
     price_active_ = true;
-    list_->search_reset();
+    return true;
 }
 
 void JournalBrowserWindow::keyword_price_search()
@@ -326,12 +333,8 @@ void JournalBrowserWindow::keyword_price_search()
         Dialogs::information(this, QStringLiteral("请填写关键词！"));
         return;
     }
-    double low = 0, high = 0;
-    if (!read_price_range(false, &low, &high))
+    if (!take_price_range())
         return;
-    low_value_ = low;
-    high_value_ = high;
-    price_active_ = true;
     list_->search_keyword();
 }
 

@@ -37,6 +37,8 @@ public:
 
 private:
     bool read_price_range(bool quiet, double *low, double *high);
+    // The typed price range becomes the filter; false when it does not read.
+    bool take_price_range();
     bool has_current_journal();
     void open_journal_window(const QString &title, bool admin_only);
 

@@ -85,13 +85,8 @@ RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, boo
         return r;
     }
     const Fields fields = journal_fields(record);
-    if (adding) {
-        const RowWrite k = insert_row_with_new_key(db, kJournalTable, key_formats::journal(), fields);
-        r.ok = k.ok;
-        r.key = k.key;
-        r.message = k.ok ? QString() : (k.message.isEmpty() ? QStringLiteral("数据保存失败") : k.message);
-        return r;
-    }
+    if (adding)
+        return insert_keyed_record(db, kJournalTable, key_formats::journal(), fields, QStringLiteral("数据保存失败"));
     const RowWrite updated = update_row(db, kJournalTable, number, fields, kIncludedNumbers);
     if (!updated) {
         r.message = QStringLiteral("数据保存失败");

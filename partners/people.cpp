@@ -9,14 +9,6 @@ namespace manudesk {
 
 namespace {
 
-Fields text_fields(const QStringList &columns, const QVariantMap &values)
-{
-    Fields f;
-    for (const QString &c : columns)
-        f << qMakePair(c, QVariant(values.value(c).toString()));
-    return f;
-}
-
 RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const QString &table, const Fields &fields,
                         const QByteArray &photo)
 {
@@ -113,13 +105,7 @@ Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppSta
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
-    Sql q(db);
-    if (!q.exec(sql, params))
-        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
-    QList<DirectoryEntry> out;
-    while (q.next())
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
-    return Fetched<QList<DirectoryEntry>>::found(out);
+    return directory_entries(db, sql, params, QLatin1Char('*'));
 }
 
 QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state)
@@ -185,14 +171,10 @@ Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QStri
 
 QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name)
 {
-    QList<DirectoryEntry> out;
-    Sql q(db);
-    if (q.exec(QStringLiteral("SELECT [编号],[姓名] FROM [作者信息表] WHERE [姓名] = ? ORDER BY [编号]"), {name})) {
-        while (q.next())
-            out << DirectoryEntry{q.value(0).toString(),
-                                  q.value(0).toString() + QLatin1Char('*') + q.value(1).toString()};
-    }
-    return out;
+    return directory_entries(db,
+                             QStringLiteral("SELECT [编号],[姓名] FROM [作者信息表] WHERE [姓名] = ? ORDER BY [编号]"),
+                             {name}, QLatin1Char('*'))
+        .value_or({});
 }
 
 PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
@@ -270,13 +252,7 @@ Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const Directo
     }
     const QString sort = agent_sort_fields().contains(search.sort) ? search.sort : agent_sort_fields().first();
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
-    Sql q(db);
-    if (!q.exec(sql, params))
-        return Fetched<QList<DirectoryEntry>>::failed(q.error_text());
-    QList<DirectoryEntry> out;
-    while (q.next())
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()};
-    return Fetched<QList<DirectoryEntry>>::found(out);
+    return directory_entries(db, sql, params, QLatin1Char(' '));
 }
 
 QVariantMap load_agent(const QSqlDatabase &db, const QString &number)

@@ -17,6 +17,25 @@ QVariantMap row_map(const Fetched<Row> &row)
     return out;
 }
 
+Fields text_fields(const QStringList &columns, const QVariantMap &values)
+{
+    Fields f;
+    for (const QString &c : columns)
+        f << qMakePair(c, QVariant(values.value(c).toString()));
+    return f;
+}
+
+RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, const KeyFormat &format,
+                               const Fields &fields, const QString &failure)
+{
+    const RowWrite k = insert_row_with_new_key(db, table, format, fields);
+    RecordSave r;
+    r.ok = k.ok;
+    r.key = k.key;
+    r.message = k.ok ? QString() : (k.message.isEmpty() ? failure : k.message);
+    return r;
+}
+
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     QString error;

@@ -3,6 +3,7 @@
 // table and column name checked against the schema registry first.
 
 #include "core/db.h"
+#include "core/keys.h"
 #include "core/outcome.h"
 #include "core/rows.h"
 
@@ -25,6 +26,14 @@ struct RecordSave : Outcome {
 
 // The columns of a read row by name; empty when there was none.
 QVariantMap row_map(const Fetched<Row> &row);
+
+// The text of each column's value, in the order of `columns`.
+Fields text_fields(const QStringList &columns, const QVariantMap &values);
+
+// A new row under a fresh key: the key, or the write's message (`failure`
+// when the write gives none).
+RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, const KeyFormat &format,
+                               const Fields &fields, const QString &failure);
 
 // One statement, its failure as the outcome's message.
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});

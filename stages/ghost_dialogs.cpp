@@ -26,6 +26,17 @@ const QString kQuitAsk = QStringLiteral("要退出当前操作么？");
 const QString kQuitTitle = QStringLiteral("提示：");
 const QString kChoose = QStringLiteral("选择代写人");
 const QString kCloseChoice = QStringLiteral("关闭选择");
+
+// The dialog's form over its 保存 and 取消 buttons; the two buttons.
+std::pair<QPushButton *, QPushButton *> lay_out_form(QDialog *dialog, QFormLayout *form)
+{
+    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), dialog);
+    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), dialog);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    layout->addLayout(right_aligned_row({save_button, cancel_button}));
+    return {save_button, cancel_button};
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -74,15 +85,7 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
     description_ = make_edit(QStringLiteral("编辑框_任务说明"), this);
     form->addRow(QStringLiteral("任务说明："), description_);
 
-    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save_button);
-    buttons->addWidget(cancel_button);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const auto [save_button, cancel_button] = lay_out_form(this, form);
 
     connect(choose_, &QPushButton::clicked, this, &ArrangeDialog::toggle_writer_choice);
     connect(confirm, &QPushButton::clicked, this, &ArrangeDialog::confirm_writer);
@@ -242,15 +245,7 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
     checks->addWidget(mark_finished_);
     form->addRow(checks);
 
-    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save_button);
-    buttons->addWidget(cancel_button);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const auto [save_button, cancel_button] = lay_out_form(this, form);
     connect(save_button, &QPushButton::clicked, this, &CompleteDialog::save);
     connect(cancel_button, &QPushButton::clicked, this, &CompleteDialog::cancel);
 

@@ -80,6 +80,15 @@ bool typed_boxes_of_readable(QWidget *parent, const MailingBoxes &b)
                                          {b.count, QStringLiteral("寄刊数量"), TypedKind::WholeNumber}});
 }
 
+// The receiver last sent to under the waybill number in the box.
+void fill_waybill_receiver(const MailingBoxes &b)
+{
+    const WaybillReceiver w = recall_waybill(SharedDatabase::db(), b.waybill->text());
+    b.receiver->edit()->setText(w.receiver);
+    b.address->setText(w.address);
+    b.phone->setText(w.phone);
+}
+
 MailingFields fields_of(const MailingBoxes &b)
 {
     MailingFields f;
@@ -356,10 +365,7 @@ void MailingDialog::recall_waybill_receiver()
     if (!editing_ || boxes_.waybill->text().isEmpty() || !boxes_.receiver->edit()->text().isEmpty()
         || !boxes_.address->text().isEmpty())
         return;
-    const WaybillReceiver w = recall_waybill(SharedDatabase::db(), boxes_.waybill->text());
-    boxes_.receiver->edit()->setText(w.receiver);
-    boxes_.address->setText(w.address);
-    boxes_.phone->setText(w.phone);
+    fill_waybill_receiver(boxes_);
 }
 
 // --- 批量寄刊 ------------------------------------------------------------------
@@ -380,11 +386,8 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     auto *form = new QFormLayout;
     build_boxes(this, form, boxes_, QStringLiteral("编辑框_样刊数量"), QStringLiteral("组合框_自动显示地址"), &addresses_);
     layout->addLayout(form);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
     QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    row->addWidget(save);
-    layout->addLayout(row);
+    layout->addLayout(right_aligned_row({save}));
     connect(save, &QPushButton::clicked, this, &BatchMailingDialog::save);
     connect(boxes_.waybill, &QLineEdit::editingFinished, this, &BatchMailingDialog::recall_waybill_receiver);
 
@@ -414,10 +417,7 @@ void BatchMailingDialog::recall_waybill_receiver()
 {
     if (boxes_.waybill->text().isEmpty() || !boxes_.receiver->edit()->text().isEmpty())
         return;
-    const WaybillReceiver w = recall_waybill(SharedDatabase::db(), boxes_.waybill->text());
-    boxes_.receiver->edit()->setText(w.receiver);
-    boxes_.address->setText(w.address);
-    boxes_.phone->setText(w.phone);
+    fill_waybill_receiver(boxes_);
 }
 
 } // namespace manudesk

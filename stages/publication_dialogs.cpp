@@ -54,11 +54,8 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
     count_->setObjectName(QStringLiteral("编辑框_样刊数量"));
     count_->setValidator(new TypedValidator(TypedKind::WholeNumber, count_));
     form->addRow(QStringLiteral("样刊数量："), count_);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    row->addWidget(save);
-    layout->addLayout(row);
+    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    layout->addLayout(right_aligned_row({save}));
     connect(save, &QPushButton::clicked, this, &PublicationDialog::save);
 }
 

@@ -65,11 +65,57 @@ void ReviewStageDialog::add_article_labels(QFormLayout *form)
     form->addRow(QStringLiteral("推荐人："), make_label(QStringLiteral("标签_推荐人"), a.referrer, this));
 }
 
-QLineEdit *ReviewStageDialog::make_fee_box()
+QFormLayout *ReviewStageDialog::start_layout(const QString &title)
+{
+    setWindowTitle(title);
+    setObjectName(title);
+    layout_ = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout_->addLayout(form);
+    return form;
+}
+
+ReviewArticle ReviewStageDialog::open_article(QFormLayout *form)
+{
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
+    reference_fee_ = a.page_fee;
+    if (!batch_)
+        add_article_labels(form);
+    return a;
+}
+
+QLineEdit *ReviewStageDialog::add_fee_row(QFormLayout *form)
 {
     QLineEdit *fee = make_edit(QStringLiteral("编辑框_应交版面费"), this);
     fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
+    fee->setText(money_text(reference_fee_));
+    form->addRow(QStringLiteral("应交版面费："), with_unit(fee, this));
     return fee;
+}
+
+QPushButton *ReviewStageDialog::add_save_button()
+{
+    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
+    layout_->addLayout(right_aligned_row({save}));
+    return save;
+}
+
+bool ReviewStageDialog::database_reachable()
+{
+    if (SharedDatabase::ensure_open())
+        return true;
+    reject();
+    return false;
+}
+
+void ReviewStageDialog::finish_save(const StageResult &r)
+{
+    Dialogs::information(this, r.message);
+    // A refusal closes the dialog as a save does; a failed write keeps the entries.
+    if (r.written)
+        accept();
+    else if (!r.message.startsWith(review_texts::kSaveFailed))
+        reject();
 }
 
 // --- submission --------------------------------------------------------------
@@ -77,18 +123,11 @@ QLineEdit *ReviewStageDialog::make_fee_box()
 SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidget *parent)
     : ReviewStageDialog(batch, numbers, parent)
 {
-    setWindowTitle(batch ? review_dialog_titles::kBatchSubmission : review_dialog_titles::kSubmission);
-    setObjectName(windowTitle());
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    layout->addLayout(form);
+    QFormLayout *form =
+        start_layout(batch ? review_dialog_titles::kBatchSubmission : review_dialog_titles::kSubmission);
     if (!ready_)
         return;
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
-    reference_fee_ = a.page_fee;
-
-    if (!batch)
-        add_article_labels(form);
+    const ReviewArticle a = open_article(form);
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
     journal_->set_source([] { return journal_names(SharedDatabase::db()); });
@@ -113,37 +152,28 @@ SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidg
         reviewer_ = reviewer_pick_->edit();
         form->addRow(QStringLiteral("审稿人："), reviewer_pick_);
     }
-    fee_ = make_fee_box();
-    fee_->setText(money_text(reference_fee_));
-    form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
+    fee_ = add_fee_row(form);
 
     if (batch) {
         date_->set_text(today_text());
         result_ = new QPlainTextEdit(this);
         result_->setObjectName(QStringLiteral("编辑框_结果"));
         result_->setReadOnly(true);
-        layout->addWidget(result_);
+        layout_->addWidget(result_);
     } else {
         contact_->edit()->setText(a.contact);
         reviewer_->setText(a.reviewer);
         date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
-        layout->addWidget(make_label(QStringLiteral("标签9"),
-                                     QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
+        layout_->addWidget(make_label(QStringLiteral("标签9"),
+                                      QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
     }
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    row->addWidget(save);
-    layout->addLayout(row);
-    connect(save, &QPushButton::clicked, this, &SubmissionDialog::save);
+    connect(add_save_button(), &QPushButton::clicked, this, &SubmissionDialog::save);
 }
 
 void SubmissionDialog::save()
 {
-    if (!SharedDatabase::ensure_open()) {
-        reject();
+    if (!database_reachable())
         return;
-    }
     if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date},
                                      {fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
         return;
@@ -162,12 +192,7 @@ void SubmissionDialog::save()
         return;
     }
     const StageResult r = save_submission(SharedDatabase::db(), numbers_.first(), in);
-    Dialogs::information(this, r.message);
-    // A refusal closes the dialog as a save does; a failed write keeps the entries.
-    if (r.written)
-        accept();
-    else if (!r.message.startsWith(review_texts::kSaveFailed))
-        reject();
+    finish_save(r);
 }
 
 // --- conclusion --------------------------------------------------------------
@@ -175,17 +200,11 @@ void SubmissionDialog::save()
 ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidget *parent)
     : ReviewStageDialog(batch, numbers, parent)
 {
-    setWindowTitle(batch ? review_dialog_titles::kBatchConclusion : review_dialog_titles::kConclusion);
-    setObjectName(windowTitle());
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    layout->addLayout(form);
+    QFormLayout *form =
+        start_layout(batch ? review_dialog_titles::kBatchConclusion : review_dialog_titles::kConclusion);
     if (!ready_)
         return;
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
-    reference_fee_ = a.page_fee;
-    if (!batch)
-        add_article_labels(form);
+    const ReviewArticle a = open_article(form);
 
     submitted_ = make_edit(QStringLiteral("编辑框_送审时间"), this);
     submitted_->setReadOnly(true);
@@ -218,28 +237,19 @@ ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidg
     opinion_->setObjectName(QStringLiteral("编辑框_审稿意见"));
     opinion_->setPlainText(a.opinion);
     form->addRow(QStringLiteral("审稿意见："), opinion_);
-    fee_ = make_fee_box();
-    fee_->setText(money_text(reference_fee_));
-    form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
+    fee_ = add_fee_row(form);
 
-    layout->addWidget(batch
-                          ? make_label(QStringLiteral("标签10"),
-                                       QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this)
-                          : new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    row->addWidget(save);
-    layout->addLayout(row);
-    connect(save, &QPushButton::clicked, this, &ConclusionDialog::save);
+    layout_->addWidget(batch ? make_label(QStringLiteral("标签10"),
+                                          QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"),
+                                          this)
+                             : new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
+    connect(add_save_button(), &QPushButton::clicked, this, &ConclusionDialog::save);
 }
 
 void ConclusionDialog::save()
 {
-    if (!SharedDatabase::ensure_open()) {
-        reject();
+    if (!database_reachable())
         return;
-    }
     if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date},
                                      {fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
         return;
@@ -251,12 +261,7 @@ void ConclusionDialog::save()
     in.reference_fee = reference_fee_;
     const StageResult r = batch_ ? save_conclusion_batch(SharedDatabase::db(), numbers_, in)
                                  : save_conclusion(SharedDatabase::db(), numbers_.first(), in);
-    Dialogs::information(this, r.message);
-    // A refusal closes the dialog as a save does; a failed write keeps the entries.
-    if (r.written)
-        accept();
-    else if (!r.message.startsWith(review_texts::kSaveFailed))
-        reject();
+    finish_save(r);
 }
 
 // --- scheduling --------------------------------------------------------------
@@ -264,19 +269,12 @@ void ConclusionDialog::save()
 ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *parent)
     : ReviewStageDialog(batch, numbers, parent)
 {
-    setWindowTitle(batch ? review_dialog_titles::kBatchSchedule : review_dialog_titles::kSchedule);
-    setObjectName(windowTitle());
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    layout->addLayout(form);
+    QFormLayout *form = start_layout(batch ? review_dialog_titles::kBatchSchedule : review_dialog_titles::kSchedule);
     if (!ready_)
         return;
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
-    reference_fee_ = a.page_fee;
+    const ReviewArticle a = open_article(form);
     journal_at_open_ = a.journal;
     contact_at_open_ = a.contact;
-    if (!batch)
-        add_article_labels(form);
 
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
@@ -301,26 +299,17 @@ ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *
     }
     form->addRow(QStringLiteral("安排刊期："), issue_);
     form->addRow(QStringLiteral("安排页码："), pages_);
-    fee_ = make_fee_box();
-    fee_->setText(money_text(reference_fee_));
-    form->addRow(QStringLiteral("应交版面费："), with_unit(fee_, this));
+    fee_ = add_fee_row(form);
     if (batch)
-        layout->addWidget(make_label(QStringLiteral("标签10"),
-                                     QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    row->addWidget(save);
-    layout->addLayout(row);
-    connect(save, &QPushButton::clicked, this, &ScheduleDialog::save);
+        layout_->addWidget(make_label(QStringLiteral("标签10"),
+                                      QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
+    connect(add_save_button(), &QPushButton::clicked, this, &ScheduleDialog::save);
 }
 
 void ScheduleDialog::save()
 {
-    if (!SharedDatabase::ensure_open()) {
-        reject();
+    if (!database_reachable())
         return;
-    }
     if (!typed_boxes_readable(this, {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
         return;
     ScheduleInput in;
@@ -334,11 +323,7 @@ void ScheduleDialog::save()
     in.reference_fee = reference_fee_;
     const StageResult r = batch_ ? save_schedule_batch(SharedDatabase::db(), numbers_, in)
                                  : save_schedule(SharedDatabase::db(), numbers_.first(), in);
-    Dialogs::information(this, r.message);
-    if (r.written)
-        accept();
-    else if (!r.message.startsWith(review_texts::kSaveFailed))
-        reject();
+    finish_save(r);
 }
 
 } // namespace manudesk

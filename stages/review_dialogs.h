@@ -13,12 +13,15 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace manudesk {
 
 class DateBox;
 class SuggestField;
 class RefillCombo;
+struct ReviewArticle;
+struct StageResult;
 
 namespace review_dialog_titles {
 inline const QString kSubmission = QStringLiteral("送审登记");
@@ -42,8 +45,21 @@ public:
     double reference_fee() const { return reference_fee_; }
 
 protected:
+    // Title and object name, the dialog's layout and the form in it.
+    QFormLayout *start_layout(const QString &title);
     void add_article_labels(QFormLayout *form);
-    QLineEdit *make_fee_box();
+    // The first manuscript as stored: its fee becomes the reference fee, and
+    // a single dialog shows its labels.
+    ReviewArticle open_article(QFormLayout *form);
+    // The fee box in its row, showing the reference fee.
+    QLineEdit *add_fee_row(QFormLayout *form);
+    // The save button at the right end, under everything else.
+    QPushButton *add_save_button();
+    // False, and the dialog closed, when the database cannot be reached.
+    bool database_reachable();
+    // Tells the outcome of a save and closes the dialog where it should.
+    void finish_save(const StageResult &r);
+    QVBoxLayout *layout_ = nullptr;
     bool batch_ = false;
     bool ready_ = false;
     QStringList numbers_;

@@ -284,22 +284,7 @@ void WritersWindow::add_task()
         Dialogs::information(this, QStringLiteral("添加任务前需要先选中写手！"));
         return;
     }
-    if (writer_number_.isEmpty()) {
-        Dialogs::information(this, QStringLiteral("请选择要安排的写手！"));
-        return;
-    }
-    auto *editor = new TaskEditor(writer_number_, writer_name_, QString());
-    if (!editor->opened()) {
-        delete editor;
-        return;
-    }
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    connect(editor, &TaskEditor::saved, this, [this] {
-        reload_writer_list();
-        load_writer_tasks();
-    });
-    show_window(editor);
-    load_writer_tasks();
+    open_task_editor(QString());
 }
 
 void WritersWindow::modify_task()
@@ -308,11 +293,16 @@ void WritersWindow::modify_task()
         Dialogs::information(this, QStringLiteral("对不起，当前没有数据可以修改！"));
         return;
     }
+    open_task_editor(task_number_);
+}
+
+void WritersWindow::open_task_editor(const QString &task_number)
+{
     if (writer_number_.isEmpty()) {
         Dialogs::information(this, QStringLiteral("请选择要安排的写手！"));
         return;
     }
-    auto *editor = new TaskEditor(writer_number_, writer_name_, task_number_);
+    auto *editor = new TaskEditor(writer_number_, writer_name_, task_number);
     if (!editor->opened()) {
         delete editor;
         return;

@@ -46,6 +46,8 @@ private:
     void toggle_all();
     void add_task();
     void modify_task();
+    // The task editor for the chosen writer (a new task when `task_number` is empty).
+    void open_task_editor(const QString &task_number);
     void delete_task_row();
     void complete_task();
     void settle_tasks();
