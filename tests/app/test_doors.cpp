@@ -11,6 +11,7 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/main_window.h"
+#include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
 #include "core/schema.h"
@@ -28,6 +29,9 @@
 #include "manuscripts/status_change_window.h"
 #include "partners/journal_windows.h"
 #include "stages/ghost_writing.h"
+#include "stages/mailing_dialogs.h"
+#include "stages/publication_dialogs.h"
+#include "stages/review_dialogs.h"
 #include "stages/task_editor.h"
 #include "stages/task_editor_window.h"
 
@@ -398,6 +402,74 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("WG2024030002")), qPrintable(all));
         QVERIFY2(!all.contains(QStringLiteral("WG2024030001")), qPrintable(all));
         QVERIFY2(!all.contains(s.current_article_title), qPrintable(all));
+    }
+
+    // What a door passes is what the window gets, even when it is empty: the
+    // window never fills it from what another window left behind: a dialog
+    // with nothing to work on stays shut, a form shows no manuscript.
+    void windows_take_what_their_door_passes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("shows");
+        const QString number = QStringLiteral("文章编号");
+        const QString numbers = QStringLiteral("文章编号列表");
+        const QVariantMap no_number{{number, QString()}};
+        const QVariantMap no_numbers{{numbers, QStringList()}};
+        const QList<QPair<QString, QVariantMap>> shut = {
+            {review_dialog_titles::kSubmission, no_number},
+            {review_dialog_titles::kBatchSubmission, no_numbers},
+            {review_dialog_titles::kConclusion, no_number},
+            {review_dialog_titles::kSchedule, no_number},
+            {publication_dialog_titles::kSingle, no_number},
+            {publication_dialog_titles::kBatch, no_numbers},
+            {mailing_dialog_titles::kSingle, no_number},
+            {mailing_dialog_titles::kBatch, no_numbers},
+        };
+        for (const auto &[id, args] : shut)
+            QTest::newRow(qPrintable(id)) << id << args << false << QStringList();
+        for (const char *id : {"文稿信息明细", "文稿信息修改", "文章转让登记", "改变稿件状态"})
+            QTest::newRow(id) << QString::fromUtf8(id) << no_number << true << QStringList();
+        QTest::newRow("作者文章简明列表") << QStringLiteral("作者文章简明列表") << no_numbers << true << QStringList();
+        // The overview passes its own selection and money kind.
+        QTest::newRow("财务登记")
+            << QStringLiteral("财务登记")
+            << QVariantMap{{numbers, QStringList{QStringLiteral("WG2024030002")}}, {QStringLiteral("kind"), 0}}
+            << true << QStringList{QStringLiteral("WG2024030002"), QStringLiteral("代写代发费")};
+    }
+    void windows_take_what_their_door_passes()
+    {
+        QFETCH(QString, id);
+        QFETCH(QVariantMap, args);
+        QFETCH(bool, opens);
+        QFETCH(QStringList, shows);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        // What another window left behind: its manuscript, title, author and
+        // ticks, and a money kind of its own.
+        AppState &s = app_state();
+        s.current_article_number = QStringLiteral("WG2024030001");
+        s.current_article_title = QStringLiteral("别的窗口的标题");
+        s.current_article_author = QStringLiteral("别的作者");
+        s.selected_article_numbers = {s.current_article_number};
+        s.money_registration_kind = int(MoneyKind::PageFee);
+
+        bool opened = false;
+        QStringList texts;
+        ModalCloser closer([&](QWidget *w) {
+            if (!opened)
+                texts = shown_texts(w);
+            opened = true;
+        });
+        QVERIFY(WindowOpeners::open(id, main_, args));
+        QCoreApplication::processEvents();
+        const QString all = (texts + Dialogs::shown_texts()).join(QLatin1Char('|'));
+        QCOMPARE(opened, opens);
+        for (const QString &text : shows)
+            QVERIFY2(all.contains(text), qPrintable(text + QStringLiteral(" not in ") + all));
+        for (const QString &left : {s.current_article_number, s.current_article_title, s.current_article_author,
+                                    QStringLiteral("秘密标题|")})
+            QVERIFY2(!(all + QLatin1Char('|')).contains(left), qPrintable(left + QStringLiteral(" in ") + all));
     }
 
     // A list opens its single or batch dialog for its own ticks or current
