@@ -39,7 +39,8 @@ void register_finance_windows()
     // hand both over in selected_article_numbers and money_registration_kind.
     WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &args) {
         const AppState &s = app_state();
-        const QStringList articles = args_or_handed_over(args, QStringLiteral("文章编号列表"), s.selected_article_numbers);
+        const QStringList articles =
+            args_or_handed_over(args, QStringLiteral("文章编号列表"), s.selected_article_numbers);
         const int kind = arg_or_handed_over(args, QStringLiteral("kind"), s.money_registration_kind);
         run_owned(new RegistrationWindow(articles, money_kind_from_int(kind).value_or(MoneyKind::Receipt), parent));
     }, cmd::财务登记);
