@@ -220,6 +220,19 @@ class TestDoors : public QObject {
         sign_in(QStringLiteral("YG0009"), QStringLiteral("admin"), rights);
     }
 
+    // Opens a list window through its door; the list shown, or null.
+    ListWindow *open_list(const QString &id)
+    {
+        if (!WindowOpeners::open(id, main_))
+            return nullptr;
+        QCoreApplication::processEvents();
+        ListWindow *list = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<ListWindow *>(w); l && l->isVisible())
+                list = l;
+        return list;
+    }
+
     // Runs a door; true when the door was found.
     bool knock(const Door &door)
     {
@@ -482,12 +495,7 @@ private slots:
             WindowOpeners::add(QString::fromUtf8(id), [&opened, id](QWidget *, const QVariantMap &args) {
                 opened << QString::fromUtf8(id) + QLatin1Char(':') + args.value(QStringLiteral("文章编号")).toString();
             });
-        QVERIFY(WindowOpeners::open(QStringLiteral("代写管理"), main_));
-        QCoreApplication::processEvents();
-        ListWindow *list = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *l = qobject_cast<ListWindow *>(w); l && l->isVisible())
-                list = l;
+        ListWindow *list = open_list(QStringLiteral("代写管理"));
         QVERIFY(list);
         list->tab_bar()->setCurrentIndex(1);   // 在写稿件: no manuscript here
         QCOMPARE(list->model()->data_row_count(), 0);
@@ -504,6 +512,77 @@ private slots:
         app_state().current_article_number = QStringLiteral("WG2024030002");
         QVERIFY(list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
         QCOMPARE(opened, QStringList{QStringLiteral("文章代写安排:WG2024030001")});
+    }
+
+    // A list's command works on the list's own current row, even when another
+    // list wrote a different manuscript into the hand-over since.
+    void lists_pass_their_own_row_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("status");   // of the row, and the tab that shows it
+        QTest::addColumn<QString>("control");  // button objectName or menu item text
+        QTest::addColumn<QString>("target");
+        const QString review = QStringLiteral("审稿管理");
+        const QString waiting = QStringLiteral("待审稿件");
+        const QString statement = QStringLiteral("文稿经费收支明细");
+        const QString waybill = QStringLiteral("打印快递单");
+        QTest::newRow("审稿管理 文稿信息修改")
+            << review << waiting << QStringLiteral("按钮_文稿信息修改") << QStringLiteral("文稿信息修改");
+        QTest::newRow("审稿管理 经费明细") << review << waiting << QStringLiteral("按钮_查看当前文稿经费明细") << statement;
+        QTest::newRow("审稿管理 生成核对信息")
+            << review << waiting << QStringLiteral("生成核对信息") << QStringLiteral("生成核对信息");
+        QTest::newRow("出刊管理 打印快递单")
+            << QStringLiteral("出刊管理") << QStringLiteral("待寄刊稿件") << waybill << waybill;
+        QTest::newRow("文稿总览 经费明细")
+            << QStringLiteral("文稿总览") << waiting << QStringLiteral("超级按钮_文稿经费明细") << statement;
+        QTest::newRow("文稿总览 打印快递单") << QStringLiteral("文稿总览") << waiting << waybill << waybill;
+    }
+    void lists_pass_their_own_row()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, status);
+        QFETCH(QString, control);
+        QFETCH(QString, target);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        const QString own = QStringLiteral("WG2024030003");
+        const QSqlDatabase db = SharedDatabase::db();
+        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(db,
+                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
+                                "[处理情况], [登记时间]) VALUES (?, '李四', '本表的稿件', 'YG0002-赵六', '代发', ?, "
+                                "'2024-03-08 00:00:00')"),
+                 {own, status});
+        QStringList opened;
+        WindowOpeners::add(target, [&opened](QWidget *, const QVariantMap &args) {
+            opened << args.value(QStringLiteral("文章编号")).toString();
+        });
+
+        ListWindow *w = open_list(list);
+        QVERIFY(w);
+        for (int i = 0; i < w->tab_bar()->count(); ++i)
+            if (w->tab_bar()->tabText(i) == status)
+                w->tab_bar()->setCurrentIndex(i);
+        QCOMPARE(w->current_tab_title(), status);
+        int row = -1;
+        for (int r = 0; r < w->model()->rowCount(); ++r)
+            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own)
+                row = r;
+        QVERIFY(row >= 0);
+        w->grid()->setCurrentIndex(w->model()->index(row, 2));
+        app_state().current_article_number = QStringLiteral("WG2024030001");   // written by another list since
+
+        if (auto *b = w->findChild<QAbstractButton *>(control)) {
+            b->click();
+        } else {
+            QAction *item = nullptr;
+            for (QAction *a : w->menu()->actions())
+                if (a->text() == control)
+                    item = a;
+            QVERIFY2(item, qPrintable(control));
+            item->trigger();
+        }
+        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        QCOMPARE(opened, QStringList{own});
     }
 
     // The strictest test: the staff member with every right still does not
