@@ -35,8 +35,14 @@ void register_finance_windows()
 {
     // Every door runs the window's own rights test; a caller that tested
     // already passes it silently.
-    WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &) {
-        run_owned(new RegistrationWindow(parent));
+    // args: 文章编号列表, kind (0 to 5); the money buttons that pass nothing
+    // hand both over in selected_article_numbers and money_registration_kind.
+    WindowOpeners::add(QStringLiteral("财务登记"), [](QWidget *parent, const QVariantMap &args) {
+        const AppState &s = app_state();
+        const QStringList articles =
+            args_or_handed_over(args, QStringLiteral("文章编号列表"), s.selected_article_numbers);
+        const int kind = arg_or_handed_over(args, QStringLiteral("kind"), s.money_registration_kind);
+        run_owned(new RegistrationWindow(articles, money_kind_from_int(kind).value_or(MoneyKind::Receipt), parent));
     }, cmd::财务登记);
     WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *, const QVariantMap &) {
         auto *w = new LedgerDesk;

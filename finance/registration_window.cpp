@@ -19,11 +19,9 @@ const QStringList kHeaders = {QStringLiteral("序号"), QStringLiteral("明细�
                               QStringLiteral("转账事由")};
 } // namespace
 
-RegistrationWindow::RegistrationWindow(QWidget *parent) : LedgerEntryDialog(parent)
+RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind kind, QWidget *parent)
+    : LedgerEntryDialog(parent), articles_(articles), kind_(kind)
 {
-    const AppState &s = app_state();
-    articles_ = s.selected_article_numbers;
-    kind_ = money_kind_from_int(s.money_registration_kind).value_or(MoneyKind::Receipt);
     // The side goes with the category: receipts are income, the rest expense.
     income_side_ = money_category(kind_).income;
     setWindowTitle(kTitle);
@@ -44,7 +42,7 @@ RegistrationWindow::RegistrationWindow(QWidget *parent) : LedgerEntryDialog(pare
     const QSqlDatabase db = SharedDatabase::db();
     const KeyResult k = propose_ledger_entry_number(db);
     box(QStringLiteral("编辑框_总账编号"))->setText(k.key);
-    box(QStringLiteral("编辑框_记账人"))->setText(s.current_user_name);
+    box(QStringLiteral("编辑框_记账人"))->setText(app_state().current_user_name);
     box(QStringLiteral("编辑框_发生时间"))->setText(ledger_date_text(QDateTime::currentDateTime()));
     const auto lines = registration_lines(db, k.key, articles_, kind_);
     if (!lines.ok())

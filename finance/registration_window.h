@@ -8,9 +8,9 @@ namespace manudesk {
 class RegistrationWindow : public LedgerEntryDialog {
     Q_OBJECT
 public:
-    // Reads selected_article_numbers, money_registration_kind and
-    // money_registration_income now; later changes do not reach it.
-    explicit RegistrationWindow(QWidget *parent = nullptr);
+    // Books `kind` for `articles`, as its opener passes them; the side goes
+    // with the kind.
+    RegistrationWindow(const QStringList &articles, MoneyKind kind, QWidget *parent = nullptr);
     bool failed_to_open() const { return failed_; }
     void save();
 

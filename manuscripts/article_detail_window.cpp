@@ -27,7 +27,7 @@ const QString kMailGroup = QStringLiteral("寄刊信息");
 
 ArticleDetailWindow::ArticleDetailWindow(QWidget *parent, const QString &article_number)
     : QDialog(parent),
-      article_number_(article_number.isEmpty() ? app_state().current_article_number : article_number)
+      article_number_(article_number)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("文稿信息明细"));

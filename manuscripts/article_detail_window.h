@@ -11,7 +11,7 @@ class ArticleDetailWindow : public QDialog {
 public:
     static inline const QString kTitle = QStringLiteral("文稿信息明细");
 
-    // `article_number` is captured here; empty takes current_article_number.
+    // Shows `article_number`, as its opener passes it.
     explicit ArticleDetailWindow(QWidget *parent = nullptr, const QString &article_number = {});
 
     // False when the connection guard failed; the window is then not shown.

@@ -57,7 +57,7 @@ const QStringList kAlwaysReadOnly = {QStringLiteral("编辑框_收稿人"), QStr
 
 ArticleEditorWindow::ArticleEditorWindow(QWidget *parent, const QString &article_number)
     : QDialog(parent),
-      article_number_(article_number.isEmpty() ? app_state().current_article_number : article_number),
+      article_number_(article_number),
       rights_(editor_rights())
 {
     setWindowTitle(kTitle);

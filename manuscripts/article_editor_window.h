@@ -28,7 +28,7 @@ class ArticleEditorWindow : public QDialog {
 public:
     static inline const QString kTitle = QStringLiteral("文稿信息修改");
 
-    // `article_number` is captured here; empty takes current_article_number.
+    // Edits `article_number`, as its opener passes it.
     explicit ArticleEditorWindow(QWidget *parent = nullptr, const QString &article_number = {});
 
     // False when the connection guard or the first read failed: do not show it.

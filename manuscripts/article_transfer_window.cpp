@@ -48,8 +48,8 @@ const QString kNoteBox = QStringLiteral("编辑框_转让备注");
 ArticleTransferWindow::ArticleTransferWindow(QWidget *parent, const QString &article_number,
                                              const QString &article_title)
     : QDialog(parent),
-      article_number_(article_number.isEmpty() ? app_state().current_article_number : article_number),
-      article_title_(article_number.isEmpty() ? app_state().current_article_title : article_title)
+      article_number_(article_number),
+      article_title_(article_title)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("文章转让登记"));

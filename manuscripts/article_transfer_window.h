@@ -18,8 +18,8 @@ class ArticleTransferWindow : public QDialog {
 public:
     static inline const QString kTitle = QStringLiteral("文章转让登记");
 
-    // The manuscript is captured here; empty values take current_article_number
-    // and current_article_title.
+    // Works on the manuscript its opener passes; nothing is read from the
+    // hand-over values here.
     explicit ArticleTransferWindow(QWidget *parent = nullptr, const QString &article_number = {},
                                    const QString &article_title = {});
 

@@ -129,8 +129,10 @@ void export_ticked(ListWindow &w)
 
 void money_statement(ListWindow &w)
 {
+    // This list's own row: another list may have written the hand-over since.
+    w.capture_current_row();
     const QString current = app_state().current_article_number;
-    if (w.model()->data_row_count() < 1 || current.isEmpty()) {
+    if (w.model()->data_row_count() < 1 || !w.grid_has_current_article()) {
         info(w, overview_texts::kMoneyDetailNone);
         return;
     }
@@ -205,6 +207,11 @@ void open_document(ListWindow &w)
 
 void waybill(ListWindow &w)
 {
+    w.capture_current_row();
+    if (!w.grid_has_current_article()) {
+        info(w, overview_texts::kNoCurrent);
+        return;
+    }
     WindowOpeners::open(T::kWaybill, &w, {{kNumber, app_state().current_article_number}});
 }
 

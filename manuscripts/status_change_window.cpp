@@ -28,12 +28,9 @@ namespace X = status_change_texts;
 StatusChangeWindow::StatusChangeWindow(QWidget *parent, const QString &article_number,
                                        const QString &article_title)
     : QDialog(parent)
-    , number_(article_number.isEmpty() ? app_state().current_article_number : article_number)
+    , number_(article_number)
     , title_(article_title)
 {
-    // The title as captured from the list, for the manuscript captured with it.
-    if (title_.isEmpty() && number_ == app_state().current_article_number)
-        title_ = app_state().current_article_title;
     setWindowTitle(X::kStatusTitle);
     setModal(true);
 
@@ -79,7 +76,7 @@ void StatusChangeWindow::save()
 
 BatchFieldWindow::BatchFieldWindow(QWidget *parent, const QStringList &numbers)
     : QDialog(parent)
-    , numbers_(unique_numbers(numbers.isEmpty() ? app_state().selected_article_numbers : numbers))
+    , numbers_(unique_numbers(numbers))
 {
     setWindowTitle(X::kBatchTitle);
     setModal(true);
@@ -150,7 +147,7 @@ AuthorArticlesWindow::AuthorArticlesWindow(QWidget *parent, const QStringList &n
 
     if (SharedDatabase::ensure_open()) {
         const AuthorArticleText listed = author_article_text(
-            SharedDatabase::db(), numbers.isEmpty() ? app_state().selected_article_numbers : numbers, app_state());
+            SharedDatabase::db(), numbers, app_state());
         // The edit box keeps its lines apart by itself.
         text_->setPlainText(QString(listed.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         if (!listed.ok)

@@ -16,7 +16,7 @@ namespace manudesk {
 class StatusChangeWindow : public QDialog {
     Q_OBJECT
 public:
-    // Works on the given manuscript (default: the current one).
+    // Works on the given manuscript only.
     explicit StatusChangeWindow(QWidget *parent = nullptr, const QString &article_number = {},
                                 const QString &article_title = {});
 
@@ -33,7 +33,7 @@ private:
 class BatchFieldWindow : public QDialog {
     Q_OBJECT
 public:
-    // Works on the given manuscripts (default: the selected ones).
+    // Works on the given manuscripts only.
     explicit BatchFieldWindow(QWidget *parent = nullptr, const QStringList &numbers = {});
 
     // False when the connection guard failed: the window is not shown.

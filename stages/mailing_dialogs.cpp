@@ -111,7 +111,7 @@ MailingFields fields_of(const MailingBoxes &b)
 
 MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     : QDialog(parent)
-    , article_(article_number.isEmpty() ? app_state().current_article_number : article_number)
+    , article_(article_number)
 {
     setWindowTitle(mailing_dialog_titles::kSingle);
     setObjectName(windowTitle());
@@ -372,7 +372,7 @@ void MailingDialog::recall_waybill_receiver()
 
 BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidget *parent)
     : QDialog(parent)
-    , numbers_(article_numbers.isEmpty() ? app_state().selected_article_numbers : article_numbers)
+    , numbers_(article_numbers)
 {
     setWindowTitle(mailing_dialog_titles::kBatch);
     setObjectName(windowTitle());

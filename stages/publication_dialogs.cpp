@@ -4,7 +4,6 @@
 #include "stages/review_fields.h"
 
 #include "core/typed_values.h"
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 
@@ -22,9 +21,6 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
     , batch_(batch)
     , numbers_(numbers)
 {
-    const AppState &s = app_state();
-    if (numbers_.isEmpty())
-        numbers_ = batch ? s.selected_article_numbers : QStringList{s.current_article_number};
     setWindowTitle(batch ? publication_dialog_titles::kBatch : publication_dialog_titles::kSingle);
     setObjectName(windowTitle());
     ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty() && !numbers_.first().isEmpty();
@@ -35,8 +31,8 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
         return;
     if (!batch) {
         // The row itself, so the labels always belong to the manuscript saved.
-        QString author = s.current_article_author;
-        QString title = s.current_article_title;
+        QString author;
+        QString title;
         Sql q(SharedDatabase::db());
         if (q.exec(QStringLiteral("SELECT [作者姓名],[文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {numbers_.first()})
             && q.next()) {

@@ -18,7 +18,7 @@ inline const QString kBatch = QStringLiteral("批量出刊登记");
 class PublicationDialog : public QDialog {
     Q_OBJECT
 public:
-    // Empty numbers: the hand-over values (current or selected manuscripts).
+    // Works on the numbers its opener passes; empty: not ready.
     PublicationDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
     bool ready() const { return ready_; }
     void save();

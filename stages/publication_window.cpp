@@ -101,7 +101,7 @@ ListWindowConfig publication_list_config()
          {}, {}},
         {QStringLiteral("按钮_文稿完结标注"), QStringLiteral("文稿完结标注"), mark_finished_command, {}, {}},
         {QStringLiteral("按钮_文稿信息修改"), QStringLiteral("文稿信息修改"),
-         [](ListWindow &w) { open_editor(w, true); }, {}, {}},
+         [](ListWindow &w) { open_editor(w); }, {}, {}},
         {QStringLiteral("按钮_查看经费明细"), QStringLiteral("查看经费收支明细"), open_money_statement, {}, {}},
         {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"), money(MoneyKind::Receipt), {}, {}},
         {QStringLiteral("按钮_版费支出登记"), QStringLiteral("版费支出登记"), money(MoneyKind::PageFee), {}, {}},
@@ -140,6 +140,11 @@ ListWindowConfig publication_list_config()
         {QStringLiteral("生成用稿通知"), open_acceptance_notice, {}},
         {QStringLiteral("打印快递单"),
          [](ListWindow &w) {
+             w.capture_current_row();
+             if (!w.grid_has_current_article()) {
+                 Dialogs::information(&w, w.config().messages.no_current);
+                 return;
+             }
              WindowOpeners::open(kWaybill, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
          }, {kTabToMail, kTabMailed}},
         {QStringLiteral("生成作者文章简明列表"), open_author_list, {}},

@@ -3,7 +3,6 @@
 #include "stages/review.h"
 #include "stages/review_fields.h"
 
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/typed_values.h"
@@ -45,22 +44,16 @@ ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWi
     , batch_(batch)
     , numbers_(numbers)
 {
-    if (numbers_.isEmpty()) {
-        const AppState &s = app_state();
-        numbers_ = batch ? s.selected_article_numbers : QStringList{s.current_article_number};
-    }
     ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty() && !numbers_.first().isEmpty();
 }
 
 void ReviewStageDialog::add_article_labels(QFormLayout *form)
 {
-    const Fetched<ReviewArticle> read = load_review_article(SharedDatabase::db(), numbers_.first());
-    const ReviewArticle a = read.value_or({});
+    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
     form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
     form->addRow(
         QStringLiteral("作者姓名："),
-        make_label(QStringLiteral("标签_作者姓名"), read.has_value() ? a.author : app_state().current_article_author,
-                   this));
+        make_label(QStringLiteral("标签_作者姓名"), a.author, this));
     form->addRow(QStringLiteral("文章标题："), make_label(QStringLiteral("标签_文章标题"), a.title, this));
     form->addRow(QStringLiteral("推荐人："), make_label(QStringLiteral("标签_推荐人"), a.referrer, this));
 }

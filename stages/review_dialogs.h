@@ -36,7 +36,7 @@ inline const QString kBatchSchedule = QStringLiteral("批量刊期排版登记")
 class ReviewStageDialog : public QDialog {
     Q_OBJECT
 public:
-    // One manuscript (single) or the list (batch); empty: the hand-over values.
+    // One manuscript (single) or the list (batch), as the opener passes them.
     ReviewStageDialog(bool batch, const QStringList &numbers, QWidget *parent);
     bool batch() const { return batch_; }
     const QStringList &numbers() const { return numbers_; }

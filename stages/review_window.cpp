@@ -81,24 +81,22 @@ void settle_button(ListWindow &w)
         w.refresh_list_page();
 }
 
+// Each command captures this list's own current row first: the hand-over
+// number may have been written by another list since.
 void open_money_statement(ListWindow &w)
 {
-    if (w.model()->data_row_count() < 1 || app_state().current_article_number.isEmpty()) {
+    w.capture_current_row();
+    if (w.model()->data_row_count() < 1 || !w.grid_has_current_article()) {
         say(w, review_list_texts::kNothingToShow);
         return;
     }
     WindowOpeners::open(kStatement, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
 }
 
-void open_editor(ListWindow &w, bool capture_first)
+void open_editor(ListWindow &w)
 {
-    if (capture_first) {
-        w.capture_current_row();
-        if (!w.grid_has_current_article()) {
-            say(w, w.config().messages.no_current);
-            return;
-        }
-    } else if (app_state().current_article_number.isEmpty()) {
+    w.capture_current_row();
+    if (!w.grid_has_current_article()) {
         say(w, w.config().messages.no_current);
         return;
     }
@@ -110,6 +108,11 @@ void open_document(ListWindow &w)
 {
     if (!SharedDatabase::ensure_open()) {
         w.close();
+        return;
+    }
+    w.capture_current_row();
+    if (!w.grid_has_current_article()) {
+        say(w, w.config().messages.no_current);
         return;
     }
     open_article_document(&w, app_state().current_article_number, SharedDatabase::db());
@@ -133,6 +136,11 @@ void open_author_list(ListWindow &w)
 
 void open_check_info(ListWindow &w)
 {
+    w.capture_current_row();
+    if (!w.grid_has_current_article()) {
+        say(w, w.config().messages.no_current);
+        return;
+    }
     WindowOpeners::open(CheckInfoWindow::kTitle, &w,
                         {{QStringLiteral("文章编号"), app_state().current_article_number}});
 }
@@ -211,7 +219,7 @@ ListWindowConfig review_list_config()
              open_stage_dialogs(w, review_dialog_titles::kSchedule, review_dialog_titles::kBatchSchedule);
          }, {}, {}},
         {QStringLiteral("按钮_文稿信息修改"), QStringLiteral("文稿信息修改"),
-         [](ListWindow &w) { open_editor(w, false); }, {}, {}},
+         [](ListWindow &w) { open_editor(w); }, {}, {}},
         {QStringLiteral("按钮_查看当前文稿经费明细"), QStringLiteral("查看经费收支明细"), open_money_statement, {}, {}},
         {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"),
          [](ListWindow &w) { money_button(w, int(MoneyKind::Receipt), money_texts::kNothingOpen); }, {}, {}},

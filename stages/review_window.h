@@ -28,7 +28,7 @@ namespace stage_list {
 void money_button(ListWindow &w, int kind, const QString &nothing_open_message);
 void settle_button(ListWindow &w);
 void open_money_statement(ListWindow &w);
-void open_editor(ListWindow &w, bool capture_first);
+void open_editor(ListWindow &w);
 void open_document(ListWindow &w);
 void open_acceptance_notice(ListWindow &w);
 void open_author_list(ListWindow &w);

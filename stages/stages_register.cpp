@@ -22,9 +22,8 @@ namespace manudesk {
 
 namespace {
 
-namespace ghost {
-
-// The numbers a dialog works on: handed over in args, else the hand-over state.
+// The numbers a dialog works on: what the caller passes in args; a door that
+// passes none opens the dialog for what its stage list handed over.
 QString article_arg(const QVariantMap &args)
 {
     return arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number);
@@ -34,6 +33,8 @@ QStringList articles_arg(const QVariantMap &args)
 {
     return args_or_handed_over(args, QStringLiteral("文章编号列表"), app_state().selected_article_numbers);
 }
+
+namespace ghost {
 
 template <typename D>
 void run_modal(D &d)
@@ -88,16 +89,6 @@ void register_ghost_windows()
 
 namespace review {
 
-QString number_arg(const QVariantMap &args)
-{
-    return args.value(QStringLiteral("文章编号")).toString();
-}
-
-QStringList numbers_arg(const QVariantMap &args)
-{
-    return args.value(QStringLiteral("文章编号列表")).toStringList();
-}
-
 template <typename Dialog>
 void run_modal(Dialog &d)
 {
@@ -118,22 +109,21 @@ void register_review_windows()
         show_window(w);
     }, cmd::出刊管理);
     WindowOpeners::add(CheckInfoWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
-        CheckInfoWindow w(arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number),
-                          parent);
+        CheckInfoWindow w(article_arg(args), parent);
         if (w.loaded())
             w.exec();
     });
 
     const auto single = [](const QString &title, auto make) {
         WindowOpeners::add(title, [make](QWidget *parent, const QVariantMap &args) {
-            const QString n = number_arg(args);
+            const QString n = article_arg(args);
             auto d = make(n.isEmpty() ? QStringList() : QStringList{n}, parent);
             run_modal(*d);
         });
     };
     const auto batch = [](const QString &title, auto make) {
         WindowOpeners::add(title, [make](QWidget *parent, const QVariantMap &args) {
-            auto d = make(numbers_arg(args), parent);
+            auto d = make(articles_arg(args), parent);
             run_modal(*d);
         });
     };

@@ -11,6 +11,7 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/main_window.h"
+#include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
 #include "core/schema.h"
@@ -28,6 +29,9 @@
 #include "manuscripts/status_change_window.h"
 #include "partners/journal_windows.h"
 #include "stages/ghost_writing.h"
+#include "stages/mailing_dialogs.h"
+#include "stages/publication_dialogs.h"
+#include "stages/review_dialogs.h"
 #include "stages/task_editor.h"
 #include "stages/task_editor_window.h"
 
@@ -203,6 +207,19 @@ class TestDoors : public QObject {
         for (const QString &r : command_rule(command).rights)
             rights.removeAll(r);
         sign_in(QStringLiteral("YG0009"), QStringLiteral("admin"), rights);
+    }
+
+    // Opens a list window through its door; the list shown, or null.
+    ListWindow *open_list(const QString &id)
+    {
+        if (!WindowOpeners::open(id, main_))
+            return nullptr;
+        QCoreApplication::processEvents();
+        ListWindow *list = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<ListWindow *>(w); l && l->isVisible())
+                list = l;
+        return list;
     }
 
     // Runs a door; true when the door was found.
@@ -387,6 +404,74 @@ private slots:
         QVERIFY2(!all.contains(s.current_article_title), qPrintable(all));
     }
 
+    // What a door passes is what the window gets, even when it is empty: the
+    // window never fills it from what another window left behind: a dialog
+    // with nothing to work on stays shut, a form shows no manuscript.
+    void windows_take_what_their_door_passes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("shows");
+        const QString number = QStringLiteral("文章编号");
+        const QString numbers = QStringLiteral("文章编号列表");
+        const QVariantMap no_number{{number, QString()}};
+        const QVariantMap no_numbers{{numbers, QStringList()}};
+        const QList<QPair<QString, QVariantMap>> shut = {
+            {review_dialog_titles::kSubmission, no_number},
+            {review_dialog_titles::kBatchSubmission, no_numbers},
+            {review_dialog_titles::kConclusion, no_number},
+            {review_dialog_titles::kSchedule, no_number},
+            {publication_dialog_titles::kSingle, no_number},
+            {publication_dialog_titles::kBatch, no_numbers},
+            {mailing_dialog_titles::kSingle, no_number},
+            {mailing_dialog_titles::kBatch, no_numbers},
+        };
+        for (const auto &[id, args] : shut)
+            QTest::newRow(qPrintable(id)) << id << args << false << QStringList();
+        for (const char *id : {"文稿信息明细", "文稿信息修改", "文章转让登记", "改变稿件状态"})
+            QTest::newRow(id) << QString::fromUtf8(id) << no_number << true << QStringList();
+        QTest::newRow("作者文章简明列表") << QStringLiteral("作者文章简明列表") << no_numbers << true << QStringList();
+        // The overview passes its own selection and money kind.
+        QTest::newRow("财务登记")
+            << QStringLiteral("财务登记")
+            << QVariantMap{{numbers, QStringList{QStringLiteral("WG2024030002")}}, {QStringLiteral("kind"), 0}}
+            << true << QStringList{QStringLiteral("WG2024030002"), QStringLiteral("代写代发费")};
+    }
+    void windows_take_what_their_door_passes()
+    {
+        QFETCH(QString, id);
+        QFETCH(QVariantMap, args);
+        QFETCH(bool, opens);
+        QFETCH(QStringList, shows);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        // What another window left behind: its manuscript, title, author and
+        // ticks, and a money kind of its own.
+        AppState &s = app_state();
+        s.current_article_number = QStringLiteral("WG2024030001");
+        s.current_article_title = QStringLiteral("别的窗口的标题");
+        s.current_article_author = QStringLiteral("别的作者");
+        s.selected_article_numbers = {s.current_article_number};
+        s.money_registration_kind = int(MoneyKind::PageFee);
+
+        bool opened = false;
+        QStringList texts;
+        ModalCloser closer([&](QWidget *w) {
+            if (!opened)
+                texts = shown_texts(w);
+            opened = true;
+        });
+        QVERIFY(WindowOpeners::open(id, main_, args));
+        QCoreApplication::processEvents();
+        const QString all = (texts + Dialogs::shown_texts()).join(QLatin1Char('|'));
+        QCOMPARE(opened, opens);
+        for (const QString &text : shows)
+            QVERIFY2(all.contains(text), qPrintable(text + QStringLiteral(" not in ") + all));
+        for (const QString &left : {s.current_article_number, s.current_article_title, s.current_article_author,
+                                    QStringLiteral("秘密标题|")})
+            QVERIFY2(!(all + QLatin1Char('|')).contains(left), qPrintable(left + QStringLiteral(" in ") + all));
+    }
+
     // A list opens its single or batch dialog for its own ticks or current
     // row only, never for the manuscript another list captured last.
     void lists_ignore_a_manuscript_another_list_left()
@@ -397,12 +482,7 @@ private slots:
             WindowOpeners::add(QString::fromUtf8(id), [&opened, id](QWidget *, const QVariantMap &args) {
                 opened << QString::fromUtf8(id) + QLatin1Char(':') + args.value(QStringLiteral("文章编号")).toString();
             });
-        QVERIFY(WindowOpeners::open(QStringLiteral("代写管理"), main_));
-        QCoreApplication::processEvents();
-        ListWindow *list = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *l = qobject_cast<ListWindow *>(w); l && l->isVisible())
-                list = l;
+        ListWindow *list = open_list(QStringLiteral("代写管理"));
         QVERIFY(list);
         list->tab_bar()->setCurrentIndex(1);   // 在写稿件: no manuscript here
         QCOMPARE(list->model()->data_row_count(), 0);
@@ -419,6 +499,77 @@ private slots:
         app_state().current_article_number = QStringLiteral("WG2024030002");
         QVERIFY(list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
         QCOMPARE(opened, QStringList{QStringLiteral("文章代写安排:WG2024030001")});
+    }
+
+    // A list's command works on the list's own current row, even when another
+    // list wrote a different manuscript into the hand-over since.
+    void lists_pass_their_own_row_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("status");   // of the row, and the tab that shows it
+        QTest::addColumn<QString>("control");  // button objectName or menu item text
+        QTest::addColumn<QString>("target");
+        const QString review = QStringLiteral("审稿管理");
+        const QString waiting = QStringLiteral("待审稿件");
+        const QString statement = QStringLiteral("文稿经费收支明细");
+        const QString waybill = QStringLiteral("打印快递单");
+        QTest::newRow("审稿管理 文稿信息修改")
+            << review << waiting << QStringLiteral("按钮_文稿信息修改") << QStringLiteral("文稿信息修改");
+        QTest::newRow("审稿管理 经费明细") << review << waiting << QStringLiteral("按钮_查看当前文稿经费明细") << statement;
+        QTest::newRow("审稿管理 生成核对信息")
+            << review << waiting << QStringLiteral("生成核对信息") << QStringLiteral("生成核对信息");
+        QTest::newRow("出刊管理 打印快递单")
+            << QStringLiteral("出刊管理") << QStringLiteral("待寄刊稿件") << waybill << waybill;
+        QTest::newRow("文稿总览 经费明细")
+            << QStringLiteral("文稿总览") << waiting << QStringLiteral("超级按钮_文稿经费明细") << statement;
+        QTest::newRow("文稿总览 打印快递单") << QStringLiteral("文稿总览") << waiting << waybill << waybill;
+    }
+    void lists_pass_their_own_row()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, status);
+        QFETCH(QString, control);
+        QFETCH(QString, target);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        const QString own = QStringLiteral("WG2024030003");
+        const QSqlDatabase db = SharedDatabase::db();
+        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(db,
+                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
+                                "[处理情况], [登记时间]) VALUES (?, '李四', '本表的稿件', 'YG0002-赵六', '代发', ?, "
+                                "'2024-03-08 00:00:00')"),
+                 {own, status});
+        QStringList opened;
+        WindowOpeners::add(target, [&opened](QWidget *, const QVariantMap &args) {
+            opened << args.value(QStringLiteral("文章编号")).toString();
+        });
+
+        ListWindow *w = open_list(list);
+        QVERIFY(w);
+        for (int i = 0; i < w->tab_bar()->count(); ++i)
+            if (w->tab_bar()->tabText(i) == status)
+                w->tab_bar()->setCurrentIndex(i);
+        QCOMPARE(w->current_tab_title(), status);
+        int row = -1;
+        for (int r = 0; r < w->model()->rowCount(); ++r)
+            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own)
+                row = r;
+        QVERIFY(row >= 0);
+        w->grid()->setCurrentIndex(w->model()->index(row, 2));
+        app_state().current_article_number = QStringLiteral("WG2024030001");   // written by another list since
+
+        if (auto *b = w->findChild<QAbstractButton *>(control)) {
+            b->click();
+        } else {
+            QAction *item = nullptr;
+            for (QAction *a : w->menu()->actions())
+                if (a->text() == control)
+                    item = a;
+            QVERIFY2(item, qPrintable(control));
+            item->trigger();
+        }
+        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        QCOMPARE(opened, QStringList{own});
     }
 
     // The strictest test: the staff member with every right still does not

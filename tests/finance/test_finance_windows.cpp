@@ -99,7 +99,7 @@ private slots:
         s.selected_article_numbers = {kA, kB};
         s.money_registration_kind = 0;
         s.money_registration_income = true;
-        RegistrationWindow w;
+        RegistrationWindow w(s.selected_article_numbers, MoneyKind::Receipt);
         // Later hand-overs do not reach an open window.
         s.selected_article_numbers.clear();
         QVERIFY(!w.failed_to_open());
@@ -136,7 +136,7 @@ private slots:
         s.selected_article_numbers = {kA, kB};
         s.money_registration_kind = 0;
         s.money_registration_income = true;
-        RegistrationWindow w;
+        RegistrationWindow w(s.selected_article_numbers, MoneyKind::Receipt);
         QLineEdit *income = w.box(QStringLiteral("编辑框_收入"));
         QCOMPARE(income->text(), QStringLiteral("300.3"));
         QCOMPARE(w.grid()->item(2, 5)->text(), QStringLiteral("300.3"));

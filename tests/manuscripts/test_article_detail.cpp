@@ -235,7 +235,7 @@ private slots:
         register_manuscripts_windows();
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
 
-        ArticleDetailWindow w;
+        ArticleDetailWindow w(nullptr, kArticle);
         QVERIFY(w.loaded());
         // The number is captured when the window opens.
         app_state().current_article_number = QStringLiteral("WG2024039999");

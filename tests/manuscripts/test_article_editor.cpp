@@ -101,7 +101,7 @@ private slots:
 
     void untouched_save_writes_nothing()
     {
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         QVERIFY(w.loaded());
         QVERIFY(w.is_locked());
         // Saving while locked refuses.
@@ -119,7 +119,7 @@ private slots:
 
     void only_changed_columns()
     {
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("新备注"));
         w.press_save();
@@ -131,7 +131,7 @@ private slots:
     // Each save compares with what the previous one wrote.
     void second_save_compares_with_the_first()
     {
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         QLineEdit *note = box(w, QStringLiteral("编辑框_文章备注"));
         w.press_modify();
         note->setText(QStringLiteral("新"));
@@ -174,7 +174,7 @@ private slots:
         const QByteArray document = ftp_fixture::random_bytes(5000);
         QVERIFY(ftp_fixture::write_file(server.disk(base + QStringLiteral("论文.doc")), document));
 
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         QLineEdit *title = box(w, QStringLiteral("编辑框_文章标题"));
         QLineEdit *name = box(w, QStringLiteral("编辑框_文档名称"));
         // Twice in one window: the second rename starts from the first one's name.
@@ -247,7 +247,7 @@ private slots:
         const QByteArray data = ftp_fixture::random_bytes(128 * 1024);
         QVERIFY(ftp_fixture::write_file(local, data));
 
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.show();
         w.press_modify();
         box(w, QStringLiteral("编辑框_拟传文稿"))->setText(local);
@@ -277,7 +277,7 @@ private slots:
     void formulas_and_recomputation()
     {
         add_task(QStringLiteral("XS0001-202403001"), 120);
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         box(w, QStringLiteral("编辑框_版费计价数量"))->setText(QStringLiteral("2.5"));
         QCOMPARE(box(w, QStringLiteral("编辑框_版费合计"))->text(), QStringLiteral("250"));
@@ -309,7 +309,7 @@ private slots:
     void status_move()
     {
         QFETCH(QString, picked);
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         box(w, QStringLiteral("编辑框_合作类型"))->setText(QStringLiteral("代发"));
         if (!picked.isEmpty())
@@ -338,7 +338,7 @@ private slots:
         for (int i = 1; i <= tasks; ++i)
             add_task(QStringLiteral("XS0001-20240300%1").arg(i), 50);
         QVERIFY(settle_article_money(db(), kArticle));
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         box(w, QStringLiteral("编辑框_应交代写费"))->setText(QStringLiteral("300"));
         w.press_save();
@@ -354,7 +354,7 @@ private slots:
     {
         add_task(QStringLiteral("XS0001-202403001"), 50);
         sign_in(QStringLiteral("YG0001"), QStringLiteral("李四"));
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         QCOMPARE(box(w, QStringLiteral("编辑框_应交代写费"))->text(), QStringLiteral("****"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章利润"))->text(), QStringLiteral("****"));
@@ -374,7 +374,7 @@ private slots:
     {
         exec_or_fail(QStringLiteral("CREATE TRIGGER [refuse_note] BEFORE UPDATE OF [文章备注] ON [文章信息表] "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         box(w, QStringLiteral("编辑框_作者名"))->setText(QStringLiteral("王五"));
         box(w, QStringLiteral("编辑框_版费单价"))->setText(QStringLiteral("300"));
@@ -391,7 +391,7 @@ private slots:
 
     void dates()
     {
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         QCOMPARE(box(w, QStringLiteral("编辑框_登记时间"))->text(), QStringLiteral("2024-3-5"));
         QCOMPARE(box(w, QStringLiteral("编辑框_出刊时间"))->text(), QString());
         w.press_modify();
@@ -432,7 +432,7 @@ private slots:
 
     void document_name_rule()
     {
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         QLineEdit *name = box(w, QStringLiteral("编辑框_文档名称"));
         box(w, QStringLiteral("编辑框_发表刊物"))->setText(QStringLiteral("某期刊"));
@@ -477,7 +477,7 @@ private slots:
         QFETCH(bool, overview);
         QFETCH(bool, selling);
         sign_in(number, name, overview, selling);
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         // Locked: nothing editable, 修改 available.
         QVERIFY(!box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
         QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
@@ -503,7 +503,7 @@ private slots:
 
     void quantity_filter_and_close()
     {
-        ArticleEditorWindow w;
+        ArticleEditorWindow w(nullptr, kArticle);
         w.show();
         w.press_modify();
         QLineEdit *quantity = box(w, QStringLiteral("编辑框_版费计价数量"));

@@ -147,7 +147,7 @@ private slots:
 
     void window_flow()
     {
-        ArticleTransferWindow w;
+        ArticleTransferWindow w(nullptr, kArticle, QStringLiteral("论文"));
         QVERIFY(w.loaded());
         auto box = [&w](const char *name) { return w.findChild<QLineEdit *>(QString::fromUtf8(name)); };
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章编号"))->text(), kArticle);

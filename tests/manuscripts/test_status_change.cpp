@@ -211,7 +211,7 @@ private slots:
     {
         app_state().current_article_number = number_of(1);
         app_state().current_article_title = QStringLiteral("标题1");
-        StatusChangeWindow w;
+        StatusChangeWindow w(nullptr, number_of(1), QStringLiteral("标题1"));
         QCOMPARE(w.windowTitle(), QStringLiteral("改变稿件状态"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签2"))->text(), QStringLiteral("编号：") + number_of(1));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签3"))->text(), QStringLiteral("题目：标题1"));
@@ -239,7 +239,7 @@ private slots:
     void batch_dialog()
     {
         app_state().selected_article_numbers = {number_of(1), number_of(3)};
-        BatchFieldWindow w;
+        BatchFieldWindow w(nullptr, app_state().selected_article_numbers);
         QVERIFY(w.usable());
         auto *combo = w.findChild<QComboBox *>(QStringLiteral("组合框_字段名称"));
         QCOMPARE(combo->currentText(), QStringLiteral("合作类型"));
@@ -282,7 +282,7 @@ private slots:
         b.show();
         b.grab().save(QStringLiteral("/tmp/batch_field.png"));
         app_state().current_article_number = number_of(1);
-        StatusChangeWindow s;
+        StatusChangeWindow s(nullptr, number_of(1));
         s.show();
         s.grab().save(QStringLiteral("/tmp/status_change.png"));
     }
