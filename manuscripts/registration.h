@@ -4,6 +4,7 @@
 // with the registration commission, the author look-up, the address helpers
 // and the province and city lists of ini/diqu.ini. No widgets here.
 
+#include "core/author_fill.h"
 #include "core/app_state.h"
 #include "core/keys.h"
 #include "core/outcome.h"
@@ -88,19 +89,6 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
 
 // Authors of 作者信息表 whose 姓名 is exactly `name` (all users' authors).
 Fetched<int> count_authors_named(const QSqlDatabase &db, const QString &name);
-
-// What loading an author writes into the form; the mailing address and the
-// phone only when the form's 寄刊地址 is empty.
-struct AuthorFill {
-    QString organisation;      // 作者单位
-    QString postcode;          // 邮编
-    QString contact;           // 作者通联
-    bool sets_mailing = false;
-    QString mailing_address;   // 寄刊地址
-    QString phone;             // 收刊电话
-};
-// `author` holds the 作者信息表 columns 工作单位, 邮政编码, 通联地址, 手机1.
-AuthorFill author_fill(const QVariantMap &author, const QString &current_mailing_address);
 
 // 收刊人 when it gets the focus empty: the referrer, else the author.
 QString default_recipient(const QString &referrer, const QString &author);

@@ -194,18 +194,14 @@ PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
     return p;
 }
 
-RegistrationFill registration_fill(const PickedAuthor &a, const QString &current_mail_address)
+QVariantMap picked_author_columns(const PickedAuthor &author)
 {
-    RegistrationFill f;
-    f.unit = a.unit;
-    f.postcode = a.postcode;
-    f.contact = a.address + QStringLiteral("  邮编：") + a.postcode + QStringLiteral(" 手机号：") + a.mobile;
-    f.set_mail = current_mail_address.isEmpty();
-    if (f.set_mail) {
-        f.mail_address = a.address;
-        f.phone = a.mobile;
-    }
-    return f;
+    return {{QStringLiteral("编号"), author.number},
+            {QStringLiteral("姓名"), author.name},
+            {QStringLiteral("工作单位"), author.unit},
+            {QStringLiteral("通联地址"), author.address},
+            {QStringLiteral("邮政编码"), author.postcode},
+            {QStringLiteral("手机1"), author.mobile}};
 }
 
 const QStringList &agent_edit_columns()

@@ -4,6 +4,7 @@
 #include "partners/contacts.h"
 
 #include <QByteArray>
+#include <QVariantMap>
 
 namespace manudesk {
 
@@ -41,16 +42,8 @@ struct PickedAuthor {
 };
 QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name);
 PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number);
-// What the registration window's boxes get from a picked author.
-struct RegistrationFill {
-    QString unit;
-    QString postcode;
-    QString contact;         // 编辑框_作者通联
-    bool set_mail = false;   // 编辑框_寄刊地址 was empty
-    QString mail_address;
-    QString phone;
-};
-RegistrationFill registration_fill(const PickedAuthor &author, const QString &current_mail_address);
+// The picked author as the columns a registration form fills from.
+QVariantMap picked_author_columns(const PickedAuthor &author);
 
 // --- agents ---
 inline const QString kAgentTable = QStringLiteral("下级代理信息表");

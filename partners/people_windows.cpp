@@ -1,4 +1,5 @@
 #include "partners/people_windows.h"
+#include "core/author_fill.h"
 #include "core/form_widgets.h"
 
 #include "partners/records.h"
@@ -471,9 +472,7 @@ void AuthorPickerWindow::load_picked()
         return;
     }
     if (target_) {
-        const QVariantMap author{{QStringLiteral("编号"), picked_.number},     {QStringLiteral("姓名"), picked_.name},
-                                 {QStringLiteral("工作单位"), picked_.unit},   {QStringLiteral("通联地址"), picked_.address},
-                                 {QStringLiteral("邮政编码"), picked_.postcode}, {QStringLiteral("手机1"), picked_.mobile}};
+        const QVariantMap author = picked_author_columns(picked_);
         if (target_->metaObject()->indexOfMethod("fill_author(QVariantMap)") >= 0) {
             QMetaObject::invokeMethod(target_, "fill_author", Q_ARG(QVariantMap, author));
         } else {
@@ -483,12 +482,12 @@ void AuthorPickerWindow::load_picked()
                     e->setText(text);
             };
             auto *mail = target_->findChild<QLineEdit *>(QStringLiteral("编辑框_寄刊地址"));
-            const RegistrationFill f = registration_fill(picked_, mail ? mail->text() : QString());
-            set(QStringLiteral("编辑框_作者单位"), f.unit);
+            const AuthorFill f = author_fill(author, mail ? mail->text() : QString());
+            set(QStringLiteral("编辑框_作者单位"), f.organisation);
             set(QStringLiteral("编辑框_邮编"), f.postcode);
             set(QStringLiteral("编辑框_作者通联"), f.contact);
-            if (f.set_mail) {
-                set(QStringLiteral("编辑框_寄刊地址"), f.mail_address);
+            if (f.sets_mailing) {
+                set(QStringLiteral("编辑框_寄刊地址"), f.mailing_address);
                 set(QStringLiteral("编辑框_联系电话"), f.phone);
             }
         }

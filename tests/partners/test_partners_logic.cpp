@@ -1,6 +1,7 @@
 // Partner data against a real SQLite file: journals, browser filters,
 // contacts, quotations, accounts, authors and agents.
 
+#include "core/author_fill.h"
 #include "partners/contacts.h"
 #include "partners/journal_lookups.h"
 #include "partners/journals.h"
@@ -618,15 +619,15 @@ void TestPartnersLogic::author_picker_fill()
     QCOMPARE(named.at(1).text, QStringLiteral("ZZ202400002*张三"));
 
     const PickedAuthor second = read_picked_author(db(), named.at(1).key);
-    RegistrationFill f = registration_fill(second, QString());
-    QCOMPARE(f.unit, QStringLiteral("乙学院"));
+    AuthorFill f = author_fill(picked_author_columns(second), QString());
+    QCOMPARE(f.organisation, QStringLiteral("乙学院"));
     QCOMPARE(f.contact, QStringLiteral("上海路2号  邮编： 手机号："));
-    QVERIFY(f.set_mail);
-    QCOMPARE(f.mail_address, QStringLiteral("上海路2号"));
+    QVERIFY(f.sets_mailing);
+    QCOMPARE(f.mailing_address, QStringLiteral("上海路2号"));
     const PickedAuthor first = read_picked_author(db(), named.at(0).key);
-    f = registration_fill(first, QStringLiteral("已有地址"));
+    f = author_fill(picked_author_columns(first), QStringLiteral("已有地址"));
     QCOMPARE(f.contact, QStringLiteral("北京路1号  邮编：100000 手机号：13900000001"));
-    QVERIFY(!f.set_mail);
+    QVERIFY(!f.sets_mailing);
     QVERIFY(read_picked_author(db(), QStringLiteral("ZZ000")).name.isEmpty());
 }
 
