@@ -51,6 +51,25 @@ inline bool open_shared(const QString &path)
     return true;
 }
 
+// A new database `file_name` in `dir`, opened as a connection of its own
+// named `connection` (for logic that must work on the handle it is given).
+inline bool open_named(const QTemporaryDir &dir, const QString &file_name, const QString &connection,
+                       const QString &admin_password = kAdminPassword)
+{
+    const QString path = dir.filePath(file_name);
+    if (!create(path, admin_password))
+        return false;
+    manudesk::ConnectionParams p;
+    p.kind = manudesk::DatabaseKind::Sqlite;
+    p.sqlite_path = path;
+    QString error;
+    if (!manudesk::open_connection(connection, p, &error)) {
+        qWarning() << "cannot open" << path << error;
+        return false;
+    }
+    return true;
+}
+
 // A new database `file_name` in `dir`, opened as the shared connection.
 inline bool open(const QTemporaryDir &dir, const QString &file_name, const QString &admin_password = kAdminPassword)
 {

@@ -158,13 +158,7 @@ private:
 void TestMoney::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    const QString path = dir_.filePath(QStringLiteral("money.db"));
-    QVERIFY(test_db::create(path, QStringLiteral("pw-123")));
-    QString error;
-    ConnectionParams p;
-    p.kind = DatabaseKind::Sqlite;
-    p.sqlite_path = path;
-    QVERIFY2(open_connection(kConn, p, &error), qPrintable(error));
+    QVERIFY(test_db::open_named(dir_, QStringLiteral("money.db"), kConn));
 }
 
 void TestMoney::init()

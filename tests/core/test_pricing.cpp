@@ -101,13 +101,7 @@ private:
 void TestPricing::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    const QString path = dir_.filePath(QStringLiteral("pricing.db"));
-    QVERIFY(test_db::create(path, QStringLiteral("pw-123")));
-    QString error;
-    ConnectionParams p;
-    p.kind = DatabaseKind::Sqlite;
-    p.sqlite_path = path;
-    QVERIFY2(open_connection(kConn, p, &error), qPrintable(error));
+    QVERIFY(test_db::open_named(dir_, QStringLiteral("pricing.db"), kConn));
 }
 
 void TestPricing::init()
