@@ -11,20 +11,7 @@ namespace {
 
 bool is_numeric(const QVariant &v)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return is_number_value(v) || v.metaType().id() == QMetaType::Bool;
 }
 
 QString unknown_column_text(const TableDef &table, const QString &column)

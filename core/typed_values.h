@@ -8,11 +8,16 @@
 #include <QList>
 #include <QString>
 #include <QValidator>
+#include <QVariant>
 
 class QLineEdit;
 class QWidget;
 
 namespace manudesk {
+
+// True for the value types a driver hands back for numbers (not bool, not
+// text): what a sheet writes as a number and a row reads as it is.
+bool is_number_value(const QVariant &value);
 
 enum class TypedKind { Date, Amount, WholeNumber };
 

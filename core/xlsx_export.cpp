@@ -6,6 +6,7 @@
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/rights.h"
+#include "core/typed_values.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,39 +87,34 @@ void XlsxSheetWriter::write(int row, int column, const QVariant &value)
     if (!is_open() || value.isNull() || !value.isValid())
         return;
     lxw_error e = LXW_NO_ERROR;
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
+    if (is_number_value(value)) {
         e = worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toDouble(), nullptr);
-        break;
-    case QMetaType::Bool:
-        e = worksheet_write_boolean(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toBool() ? 1 : 0,
-                                    nullptr);
-        break;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
-                                                                        : value.toDateTime();
-        // Placeholder dates (1899 and before) stay empty.
-        if (!dt.isValid() || dt.date().year() <= 1899 || dt.date().year() > 9999)
+    } else {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            e = worksheet_write_boolean(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toBool() ? 1 : 0,
+                                        nullptr);
+            break;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            const QDateTime dt = value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                                            : value.toDateTime();
+            // Placeholder dates (1899 and before) stay empty.
+            if (!dt.isValid() || dt.date().year() <= 1899 || dt.date().year() > 9999)
+                return;
+            const QTime t = dt.time();
+            lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
+                              double(t.second()) + t.msec() / 1000.0};
+            e = worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                         t == QTime(0, 0) ? d->date_format : d->datetime_format);
+            break;
+        }
+        case QMetaType::QByteArray:
+            return;  // pictures stay out of the sheet
+        default:
+            write_text(row, column, value.toString());
             return;
-        const QTime t = dt.time();
-        lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
-                          double(t.second()) + t.msec() / 1000.0};
-        e = worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when,
-                                     t == QTime(0, 0) ? d->date_format : d->datetime_format);
-        break;
-    }
-    case QMetaType::QByteArray:
-        return;  // pictures stay out of the sheet
-    default:
-        write_text(row, column, value.toString());
-        return;
+        }
     }
     if (e != LXW_NO_ERROR && d->first_error == LXW_NO_ERROR)
         d->first_error = e;

@@ -69,7 +69,7 @@ Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &num
     r.transferor = row.text(QStringLiteral("转让人"));
     r.receiver = row.text(QStringLiteral("接收人"));
     r.time = row.date(QStringLiteral("转让时间"));
-    r.amount = row.value(QStringLiteral("转让金额")).toDouble();
+    r.amount = row.amount(QStringLiteral("转让金额"));
     r.settlement = row.text(QStringLiteral("结款状态"));
     r.note = row.text(QStringLiteral("转让备注"));
     return Fetched<TransferRecord>::found(r);
