@@ -114,6 +114,11 @@ private slots:
         QCOMPARE(status(), kTransferredStatus);
         QCOMPARE(transfer_count(db(), kArticle), 1);
 
+        // An amount another client kept as money text reads as its value.
+        exec_or_fail(QStringLiteral("UPDATE [文章转让信息表] SET [转让金额] = '1,500.50' WHERE [转让编号] = ?"),
+                     {added.number});
+        QCOMPARE(read_transfer(db(), added.number)->amount, 1500.5);
+
         // A change of a transfer that is not stored fails and sets no status.
         exec_or_fail(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待出刊稿件'"));
         QVERIFY(!store_transfer(db(), changed, kArticle + QStringLiteral("ZR09")).ok);
