@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/rows.h"
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -296,13 +297,14 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         result.message = user_error_text(db.lastError());
         return result;
     }
-    // One column of the manuscript; `column` comes from the save rows, never from input.
-    auto write = [&](const QString &column, const QVariant &value) {
-        Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 = ? WHERE [文章编号] = ?").arg(quote_identifier(column)),
-                    {value, article_number}))
-            return Outcome::failure(q.error_text());
-        return Outcome::success();
+    // One column of the manuscript. A manuscript another client deleted
+    // since it was loaded takes no write, and the save says so.
+    auto write = [&](const QString &column, const QVariant &value) -> Outcome {
+        const RowWrite w = update_row(db, QStringLiteral("文章信息表"), article_number, {{column, value}},
+                                      QStringLiteral("文章编号"));
+        if (w && w.changed == 0)
+            return Outcome::failure(QStringLiteral("文稿【%1】已不存在").arg(article_number));
+        return w;
     };
 
     bool amount_changed = false;

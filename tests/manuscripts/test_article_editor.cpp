@@ -389,6 +389,22 @@ private slots:
         QCOMPARE(column(QStringLiteral("应收款合计")).toDouble(), 200.0);
     }
 
+    // Another client deleted the manuscript after the editor loaded it: the
+    // save says so and the editor keeps what was typed.
+    void save_of_a_deleted_manuscript_fails()
+    {
+        ArticleEditorWindow w(nullptr, kArticle);
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("新备注"));
+        exec_or_fail(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {kArticle});
+        w.press_save();
+        QVERIFY(!w.last_save().ok);
+        QVERIFY(w.last_save().message.contains(QStringLiteral("已不存在")));
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY(!w.is_locked());
+        QCOMPARE(box(w, QStringLiteral("编辑框_文章备注"))->text(), QStringLiteral("新备注"));
+    }
+
     void dates()
     {
         ArticleEditorWindow w(nullptr, kArticle);
