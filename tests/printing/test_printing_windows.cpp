@@ -340,6 +340,39 @@ private slots:
         QCOMPARE(add.result(), int(QDialog::Rejected));
     }
 
+    void certificate_list_item_maps_to_its_whole_number()
+    {
+        QFile::remove(certificate_store_path());
+        {
+            CertificateStore store;
+            for (const auto &[number, text] : {std::pair{QStringLiteral("MB100"), QStringLiteral("甲")},
+                                               std::pair{QStringLiteral("MB1000"), QStringLiteral("乙")}}) {
+                CertificateTemplate t;
+                t.number = number;
+                t.name = QStringLiteral("证书") + text;
+                QList<CertificateItem> items;
+                for (const QString &n : certificate_item_names())
+                    items.append({n, text, QString()});
+                const CertificateResult r = store.add(t, items);
+                QVERIFY2(r.ok, qPrintable(r.message));
+                QCOMPARE(r.number, number);
+            }
+        }
+        certificate_window_state().remembered_position = 1;
+        CertificateWindow w({kA1});
+        auto *list = child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"));
+        auto *body1 = child<QLineEdit>(&w, QStringLiteral("编辑框_正文1"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("MB1000*证书乙"));
+        QCOMPARE(certificate_window_state().current_template, QStringLiteral("MB1000"));
+        QCOMPARE(body1->text(), QStringLiteral("乙"));
+        list->setCurrentRow(0);
+        QCOMPARE(certificate_window_state().current_template, QStringLiteral("MB100"));
+        QCOMPARE(body1->text(), QStringLiteral("甲"));
+        list->setCurrentRow(1);
+        QCOMPARE(body1->text(), QStringLiteral("乙"));
+        certificate_window_state().remembered_position = 0;
+    }
+
     void notice_window()
     {
         NoticeWindow w(kA1);
