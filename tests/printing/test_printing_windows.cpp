@@ -193,6 +193,14 @@ private slots:
             QCOMPARE(Dialogs::shown_texts().last(), waybill_texts::kNameEmpty);
             child<QLineEdit>(&editor, QStringLiteral("编辑框_快递单名称"))->setText(QStringLiteral("申通"));
             child<QLineEdit>(&editor, QStringLiteral("编辑框_寄件人宽"))->setText(QStringLiteral("6.5"));
+            // The order is a whole number within its range; nothing else is taken as 0.
+            for (const QString &order : {QStringLiteral("1000000"), QStringLiteral("2.5")}) {
+                child<QLineEdit>(&editor, QStringLiteral("编辑框_序号"))->setText(order);
+                child<QPushButton>(&editor, QStringLiteral("按钮_保存"))->click();
+                QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“序号”")), qPrintable(Dialogs::shown_texts().last()));
+                QVERIFY(!editor.saved());
+            }
+            child<QLineEdit>(&editor, QStringLiteral("编辑框_序号"))->setText(QStringLiteral("12"));
             child<QPushButton>(&editor, QStringLiteral("按钮_保存"))->click();
             QVERIFY(editor.saved());
         }
@@ -370,6 +378,16 @@ private slots:
         QCOMPARE(body1->text(), QStringLiteral("甲"));
         list->setCurrentRow(1);
         QCOMPARE(body1->text(), QStringLiteral("乙"));
+
+        // Lengths are whole millimetres within their range; a refused one names its box and saves nothing.
+        auto *width = child<QLineEdit>(&w, QStringLiteral("编辑框_打印宽度"));
+        const QString kept = width->text();
+        for (const QString &text : {QStringLiteral("100000"), QStringLiteral("23.8")}) {
+            width->setText(text);
+            child<QToolButton>(&w, QStringLiteral("超级按钮_保存模板"))->click();
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“纸宽”")), qPrintable(Dialogs::shown_texts().last()));
+            QCOMPARE(QString::number(CertificateStore().load(QStringLiteral("MB1000"))->print_width), kept);
+        }
         certificate_window_state().remembered_position = 0;
     }
 
