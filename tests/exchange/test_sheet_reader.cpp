@@ -16,6 +16,16 @@ class TestSheetReader : public QObject {
 
     QString path(const QString &name) const { return dir_.filePath(name); }
 
+    // A workbook of one sheet "S" with the given sheet XML, made afresh.
+    bool make_one_sheet(const QString &file, const QByteArray &sheet)
+    {
+        QFile::remove(file);
+        return make_zip(file, {{QStringLiteral("xl/workbook.xml"),
+                                "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheets>"
+                                "<sheet name='S' sheetId='1'/></sheets></workbook>"},
+                               {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+    }
+
     // The process's peak resident memory in KB (VmHWM), reset to the
     // present first when asked; -1 where the system does not tell.
     static qint64 peak_memory_kb(bool reset)
@@ -379,13 +389,8 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QString, text);
         const QString file = path(QStringLiteral("digits.xlsx"));
-        QFile::remove(file);
-        QVERIFY(make_zip(file, {{QStringLiteral("xl/workbook.xml"),
-                                 "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheets>"
-                                 "<sheet name='S' sheetId='1'/></sheets></workbook>"},
-                                {QStringLiteral("xl/worksheets/sheet1.xml"),
-                                 "<worksheet><sheetData><row r='1'><c r='A1'><v>" + value
-                                     + "</v></c></row></sheetData></worksheet>"}}));
+        QVERIFY(make_one_sheet(file, "<worksheet><sheetData><row r='1'><c r='A1'><v>" + value
+                                         + "</v></c></row></sheetData></worksheet>"));
         const SheetReadResult r = read_sheet(file);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.data.cell(1, 1).kind, SheetCell::Kind::Number);
@@ -451,11 +456,7 @@ private slots:
         QFETCH(QByteArray, sheet);
         QFETCH(QString, refusal);
         const QString file = path(QStringLiteral("decl.xlsx"));
-        QFile::remove(file);
-        QVERIFY(make_zip(file, {{QStringLiteral("xl/workbook.xml"),
-                                 "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheets>"
-                                 "<sheet name='S' sheetId='1'/></sheets></workbook>"},
-                                {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}}));
+        QVERIFY(make_one_sheet(file, sheet));
         const SheetReadResult r = read_sheet(file);
         if (refusal.isEmpty()) {
             QVERIFY2(r.ok, qPrintable(r.message));
