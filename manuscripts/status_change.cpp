@@ -6,8 +6,8 @@
 #include "manuscripts/overview.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
-#include <QLocale>
 
 namespace manudesk {
 
@@ -116,26 +116,30 @@ BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &colum
         v.ok = true;
         return v;
     }
-    const QLocale c = QLocale::c();
-    bool ok = true;
     switch (def->kind) {
+    // Numbers read as every box of their kind reads them.
     case ColumnKind::Amount:
     case ColumnKind::Number: {
-        const double d = c.toDouble(trimmed, &ok);
-        if (!ok) {
+        const Typed<double> d = read_typed_amount(trimmed);
+        if (!d.ok || d.empty) {
             v.message = status_change_texts::kNotNumber;
             return v;
         }
-        v.value = d;
+        v.value = d.value;
         break;
     }
     case ColumnKind::Integer: {
-        const qlonglong n = c.toLongLong(trimmed, &ok);
-        if (!ok) {
+        if (!read_typed_whole_number(trimmed).ok) {
             v.message = status_change_texts::kNotInteger;
             return v;
         }
-        v.value = n;
+        // Beyond the column's range is refused, never stored as something else.
+        const WholeNumberRead n = read_whole_number_box(trimmed, column);
+        if (!n.ok) {
+            v.message = n.message;
+            return v;
+        }
+        v.value = n.value;
         break;
     }
     case ColumnKind::DateTime: {

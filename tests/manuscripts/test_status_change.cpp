@@ -2,6 +2,7 @@
 // logic against a real SQLite file, and the three dialogs offscreen.
 
 #include "core/dialogs.h"
+#include "core/typed_values.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
@@ -113,6 +114,11 @@ private slots:
                                        << QVariant(QStringLiteral(" 王五 "));
         QTest::newRow("money") << QStringLiteral("应收款合计") << QStringLiteral("1000.05") << 3 << QString()
                                << QVariant(1000.05);
+        QTest::newRow("money grouped") << QStringLiteral("应收款合计") << QStringLiteral("1,500") << 3 << QString()
+                                       << QVariant(1500.0);
+        QTest::newRow("integer beyond the column")
+            << QStringLiteral("样刊数量") << QStringLiteral("3000000000") << 3
+            << whole_range_message(QStringLiteral("样刊数量"), kWholeMin, kWholeMax) << QVariant();
         QTest::newRow("money not a number") << QStringLiteral("应收款合计") << QStringLiteral("一千") << 3
                                             << status_change_texts::kNotNumber << QVariant();
         QTest::newRow("integer") << QStringLiteral("样刊数量") << QStringLiteral("2") << 3 << QString()
