@@ -1,5 +1,6 @@
 // The finance windows driven offscreen by objectName.
 
+#include "finance/commission.h"
 #include "finance/commission_windows.h"
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
@@ -434,6 +435,17 @@ private slots:
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("提成保存成功！"));
         QCOMPARE(article_value(kA, QStringLiteral("应付员工提成")).toDouble(), 1500.0);
         QCOMPARE(article_value(kA, QStringLiteral("应交款合计")).toDouble(), 2500.0);
+
+        // The rule's percentage: a text the amount reader refuses is named, not saved as 0.
+        CommissionRuleWindow rule;
+        auto *percentage = child<QLineEdit>(&rule, QStringLiteral("编辑框_百分比"));
+        percentage->setText(QStringLiteral("1,2"));
+        click(&rule, QStringLiteral("按钮_确定"));
+        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“提成百分比”")), qPrintable(Dialogs::shown_texts().last()));
+        QCOMPARE(count(QStringLiteral("员工文稿提成规则表")), 0);
+        percentage->setText(QStringLiteral("12.5"));
+        click(&rule, QStringLiteral("按钮_确定"));
+        QCOMPARE(load_commission_rule(db())->提成百分比, 12.5);
     }
 
     // Each desk acts on its own highlighted rows.
