@@ -45,6 +45,14 @@ class TestSheetReader : public QObject {
         return -1;
     }
 
+    // Runs a python script with the file as its argument; true when it succeeded.
+    static bool run_python(const QString &script, const QString &file)
+    {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
     // A zip made by python's zipfile from name -> content.
     bool make_zip(const QString &file, const QMap<QString, QByteArray> &parts)
     {
@@ -61,9 +69,7 @@ class TestSheetReader : public QObject {
                                                              QStringLiteral("'") + it.key() + QStringLiteral("'"));
         }
         script += QStringLiteral("z.close()\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        return run_python(script, file);
     }
 
 private slots:
@@ -202,10 +208,7 @@ private slots:
             "ws['B6'] = '王五'\n"
             "ws['C6'] = -3.25\n"
             "wb.save(sys.argv[1])\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        QVERIFY(p.waitForFinished(60000));
-        if (p.exitCode() != 0)
+        if (!run_python(script, file))
             QSKIP("python3-openpyxl is not available");
         const SheetReadResult r = read_sheet(file);
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -419,9 +422,7 @@ private slots:
             "        f.write(chunk)\n"
             "    f.write(b'</t></is></c></row></sheetData></worksheet>')\n"
             "z.close()\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QVERIFY(run_python(script, file));
         QVERIFY2(QFileInfo(file).size() < 200 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
 
         const qint64 before = peak_memory_kb(true);
