@@ -143,6 +143,14 @@ Outcome upload_document(const QString &local_path, const QString &remote_name = 
 FtpWaitResult wait_for_download(int check_ms = 1000, qint64 total_size = 0);
 FtpWaitResult wait_for_upload(int check_ms = 1000);
 
+// Renames a manuscript's document in the store's root (file names with their
+// extension) on a freshly connected shared connection. With `missing_ok` a
+// store without `from_file` counts as done: there was nothing to rename.
+// The message says in Chinese what failed, the server's reply on a line of its own.
+FtpResult rename_document_on_store(const QString &from_file, const QString &to_file, bool missing_ok);
+// The message of a failed result with the server's reply as a detail line.
+QString ftp_failure_text(const FtpResult &result);
+
 // --- the browser's folder -------------------------------------------------------------
 
 // The folder the browser shows and its entries, on the shared connection.
