@@ -148,8 +148,6 @@ FtpWaitResult wait_for_upload(int check_ms = 1000);
 // store without `from_file` counts as done: there was nothing to rename.
 // The message says in Chinese what failed, the server's reply on a line of its own.
 FtpResult rename_document_on_store(const QString &from_file, const QString &to_file, bool missing_ok);
-// The message of a failed result with the server's reply as a detail line.
-QString ftp_failure_text(const FtpResult &result);
 
 // --- the browser's folder -------------------------------------------------------------
 
@@ -179,7 +177,10 @@ public:
     QString info_text(int index) const;
 
 private:
+    // The folder and its entries, both or neither: a listing that fails
+    // leaves the folder shown the current one.
     FtpResult list_folder(const QString &folder);
+    void forget(const FtpEntry &entry, const FtpResult &removed);
 
     bool connected_ = false;
     QString folder_ = QStringLiteral("/");

@@ -285,7 +285,10 @@ void TestFtpWindows::browser_navigates_and_edits()
     app_state().ftp_settings.password = QStringLiteral("wrong");
     Dialogs::clear_shown();
     click(w, QStringLiteral("按钮_连接FTP"));
-    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("连接失败")});
+    // What failed, with the server's reply on a line of its own.
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("连接失败\n登录FTP服务器失败")));
+    QVERIFY(Dialogs::shown_texts().first().endsWith(QStringLiteral("\n服务器回复：530 Authentication failed.")));
     QCOMPARE(list->count(), before);
     w->close();
     QTRY_VERIFY(!browser());
