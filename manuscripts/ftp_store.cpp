@@ -69,24 +69,41 @@ bool ftp_settings_keep_account(const FtpSettingsInput &input)
 Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state)
 {
     IniFile ini(settings_path(kMainIni));
+    const QString pw = config_cipher_password();
+    auto put = [&](const QString &key, const QString &plain) {
+        ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
+    };
+    QStringList saved;
+    FtpSettings next = state.ftp_settings;
+    const QString port = input.port_text.trimmed();
     if (ftp_settings_keep_account(input)) {
-        state.ftp_settings.name_conversion = input.name_conversion;
+        // A port typed anew goes with the stored account.
+        if (port != input.shown_port_text.trimmed()) {
+            next.port = port.toInt();
+            put(QStringLiteral("port"), port);
+            saved << QStringLiteral("端口号%1").arg(port);
+        }
     } else {
-        state.ftp_settings = ftp_settings_from(input);
-        const QString pw = config_cipher_password();
-        auto put = [&](const QString &key, const QString &plain) {
-            ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
-        };
+        next = ftp_settings_from(input);
         put(QStringLiteral("IP"), input.host);
-        put(QStringLiteral("port"), input.port_text.trimmed());
+        put(QStringLiteral("port"), port);
         put(QStringLiteral("username"), input.user);
         put(QStringLiteral("userpw"), input.password);
+        saved << QStringLiteral("主机IP %1").arg(input.host) << QStringLiteral("端口号%1").arg(port)
+              << QStringLiteral("FTP用户名") << QStringLiteral("FTP密码");
     }
+    next.name_conversion = input.name_conversion;
     ini.set_value(kFtpSection, QStringLiteral("shift"), QString::number(input.name_conversion));
+    saved << QStringLiteral("中文编码转换方案（%1）")
+                 .arg(input.name_conversion == 1 ? QStringLiteral("UTF8到GB2312") : QStringLiteral("无需转换"));
     // Credentials inside: owner-only.
     if (!ini.save(true))
         return Outcome::failure(QStringLiteral("FTP配置保存失败！无法写入文件：%1").arg(ini.path()));
-    return Outcome::success();
+    state.ftp_settings = next;
+    QString what = QStringLiteral("已保存：") + saved.join(QStringLiteral("、"));
+    if (ftp_settings_keep_account(input))
+        what += QStringLiteral("；原有的FTP账号未改变");
+    return Outcome::success(what);
 }
 
 FtpResult test_ftp_settings(const FtpSettingsInput &input)

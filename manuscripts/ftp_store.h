@@ -27,6 +27,7 @@ struct FtpSettingsInput {
     QString user;
     QString password;
     int name_conversion = 0;   // 0 无需转换, 1 UTF8到GB2312
+    QString shown_port_text = QStringLiteral("21");   // what the port box started with
 };
 
 // The flag "shift" of section FTP in main.ini; missing reads as 0.
@@ -36,9 +37,9 @@ FtpSettings ftp_settings_from(const FtpSettingsInput &input);
 // stored values, so that is a change of the encoding alone.
 bool ftp_settings_keep_account(const FtpSettingsInput &input);
 // Sets `state.ftp_settings` and writes section FTP of main.ini, owner-only:
-// "shift" plain, the rest enciphered; with the boxes left empty only the
-// encoding changes and the stored account stays. Fails when the file could
-// not be written.
+// "shift" plain, the rest enciphered; with the boxes left empty the stored
+// account stays and only the encoding and a changed port are written. The
+// message says what was saved. Fails when the file could not be written.
 Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state = app_state());
 // Runs blocking FTP work in a worker thread while the events run.
 FtpResult run_ftp_in_background(const std::function<FtpResult()> &work);

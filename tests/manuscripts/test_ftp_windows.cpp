@@ -168,14 +168,30 @@ void TestFtpWindows::settings_window()
     child<QRadioButton>(&w, QStringLiteral("单选框0"))->click();
     Dialogs::clear_shown();
     click(&w, QStringLiteral("按钮_保存设置"));
-    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("FTP配置保存完毕！")});
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP配置保存完毕！\n已保存：主机IP 127.0.0.1、端口号")));
     QCOMPARE(ini_read(ini, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
-    const FtpSettings read = read_ftp_settings();
+    FtpSettings read = read_ftp_settings();
     QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
     QCOMPARE(read.port, utf8_.port);
     QCOMPARE(read.user, kUser);
     QCOMPARE(read.password, kPassword);
     QCOMPARE(app_state().ftp_settings.name_conversion, 0);
+
+    // Opened again, only a new port typed: it is saved with the stored account.
+    FtpSettingsWindow again;
+    child<QLineEdit>(&again, QStringLiteral("编辑框_端口号"))->setText(QStringLiteral("2121"));
+    Dialogs::clear_shown();
+    click(&again, QStringLiteral("按钮_保存设置"));
+    QCOMPARE(Dialogs::shown_texts(),
+             QStringList{QStringLiteral("FTP配置保存完毕！\n已保存：端口号2121、中文编码转换方案（无需转换）；原有的FTP账号未改变")});
+    read = read_ftp_settings();
+    QCOMPARE(read.port, 2121);
+    QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(read.password, kPassword);
+    QCOMPARE(app_state().ftp_settings.port, 2121);
+    QCOMPARE(app_state().ftp_settings.user, kUser);
+    app_state().ftp_settings.port = utf8_.port;
 }
 
 void TestFtpWindows::openers_and_rights()
