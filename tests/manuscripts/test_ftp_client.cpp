@@ -56,6 +56,7 @@ private slots:
     void half_closed_idle_connection_is_not_reused();
     void folder_with_hidden_entries_is_removed_whole();
     void list_times_of_a_utc_server_show_in_local_time();
+    void upload_progress_counts_what_the_server_took();
 
 private:
     QTemporaryDir work_;
@@ -848,4 +849,27 @@ void TestFtpClient::list_times_of_a_utc_server_show_in_local_time()
     else
         qputenv("TZ", zone);
     tzset();
+}
+
+void TestFtpClient::upload_progress_counts_what_the_server_took()
+{
+    // At 64 KiB/s the server takes in 2 MiB in half a minute; the socket
+    // buffers take much of it at once. Counted is what the server
+    // acknowledged: never far ahead of what reached its disk.
+    FtpConnection ftp(slow_.account());
+    QVERIFY(ftp.connect().ok);
+    const QString local = work_.filePath(QStringLiteral("progress.bin"));
+    QVERIFY(write_file(local, random_bytes(2 * 1024 * 1024)));
+    qint64 ahead = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const FtpResult r = ftp.upload(local, QStringLiteral("/progress.bin"), [&](qint64 done, qint64) {
+        qint64 on_disk = 0;
+        for (const QFileInfo &f : QDir(slow_.root).entryInfoList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden))
+            on_disk += f.size();
+        ahead = std::max(ahead, done - on_disk);
+        return timer.elapsed() < 3000;   // enough to see it
+    });
+    QVERIFY(r.stopped);
+    QVERIFY2(ahead < 768 * 1024, qPrintable(QString::number(ahead)));
 }
