@@ -36,8 +36,6 @@ const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
 const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
 const QString kUploadDone = QStringLiteral("上传完成！");
 const QString kUploadFailed = QStringLiteral("上传失败！");
-const QString kRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
-const QString kNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
 const QString kNumberLabel = QStringLiteral("文章编号：");
 const QString kProfitLabel = QStringLiteral("净利润(元)：");
 const QString kStatusLabel = QStringLiteral("稿件处理情况：");
@@ -448,7 +446,7 @@ void ArticleEditorWindow::press_save()
         if (!problem.isEmpty()) {
             // The name of the file that is there stays (or becomes) the stored one.
             boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
-            message = kRenameFailed.arg(saved.stored_document_name, problem);
+            message = kDocumentRenameFailed.arg(saved.stored_document_name, problem);
             if (saved.store_fallback) {
                 stored = store_document_name(SharedDatabase::db(), article_number_, saved.stored_document_name);
                 if (stored) {
@@ -463,7 +461,7 @@ void ArticleEditorWindow::press_save()
             record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
         } else {
             // The store holds the new name; the next save tries the column again.
-            message = kNameNotStored.arg(saved.document_name, stored.message);
+            message = kDocumentNameNotStored.arg(saved.document_name, stored.message);
         }
         if (!end_wait())
             return;

@@ -144,6 +144,12 @@ Outcome upload_document(const QString &local_path, const QString &remote_name = 
 FtpWaitResult wait_for_download(int check_ms = 1000, qint64 total_size = 0);
 FtpWaitResult wait_for_upload(int check_ms = 1000);
 
+// What the registration and the record editor say when a document's file
+// and its stored name would part.
+inline const QString kDocumentRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
+inline const QString kDocumentNameNotStored =
+    QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
+
 // Renames a manuscript's document in the store's root (file names with their
 // extension) on a freshly connected shared connection. With `missing_ok` a
 // store without `from_file` counts as done: there was nothing to rename.

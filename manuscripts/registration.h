@@ -40,8 +40,6 @@ inline const QString kNumberMoved =
     QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2，文档名称随之改为“%3”。");
 inline const QString kNumberMovedNameKept =
     QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2；文档名称仍为“%3”。");
-inline const QString kRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
-inline const QString kNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
 } // namespace registration_texts
 
 // One column of the form: the column it fills and the control that holds it.

@@ -573,7 +573,7 @@ void ArticleRegistrationWindow::save()
             } else {
                 e.values.insert(QStringLiteral("文档名称"), uploaded_name_);
                 set_text(name_box, uploaded_name_);
-                notices << T::kRenameFailed.arg(uploaded_name_, renamed.message);
+                notices << kDocumentRenameFailed.arg(uploaded_name_, renamed.message);
             }
         }
     }
@@ -618,10 +618,10 @@ void ArticleRegistrationWindow::save()
                     uploaded_file_ = target;
                     uploaded_name_ = moved_name;
                     final_name = moved_name;
-                    notices << T::kNameNotStored.arg(moved_name, stored.message);
+                    notices << kDocumentNameNotStored.arg(moved_name, stored.message);
                 }
             } else {
-                notices << T::kRenameFailed.arg(stored_name, renamed.message);
+                notices << kDocumentRenameFailed.arg(stored_name, renamed.message);
             }
         }
         set_text(name_box, final_name);
