@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include <poll.h>
 
@@ -446,14 +447,17 @@ FtpResult FtpConnection::run(Call &call)
     // has dropped: libcurl then closes it unused, as dead (no QUIT into a
     // socket the server no longer reads), and opens a new one. Reusing such
     // a connection has libcurl read freed memory.
-    const qint64 idle_ms = last_used_ms_ < 0 ? 0 : monotonic_ms() - last_used_ms_;
     const bool suspect = has_pending_input(control_socket_);
+    if (suspect) {
+        emit_log(QStringLiteral("* FTP服务器已关闭空闲连接，改用新的连接"));
+        // libcurl counts idle time in whole seconds: one is waited out, so
+        // the connection is closed, not merely passed over and kept.
+        const qint64 idle_ms = last_used_ms_ < 0 ? 0 : monotonic_ms() - last_used_ms_;
+        if (idle_ms < 1050)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1050 - idle_ms));
+    }
     curl_easy_setopt(c, CURLOPT_MAXAGE_CONN,
                      suspect ? 0L : static_cast<long>(std::max(0, account_.reuse_idle_ms / 1000)));
-    if (suspect && idle_ms < 1000)
-        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-    if (suspect)
-        emit_log(QStringLiteral("* FTP服务器已关闭空闲连接，改用新的连接"));
     curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &FtpCallbacks::sockopt);
     curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &call);
     if (call.filetime)
