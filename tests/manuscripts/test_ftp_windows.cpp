@@ -113,6 +113,7 @@ private slots:
     void browser_refuses_a_taken_name();
     void browser_closed_during_a_download();
     void transfer_window_outlives_its_opener();
+    void browser_keeps_the_shown_folder_when_a_listing_fails();
 
 private:
     QTemporaryDir work_;
@@ -498,3 +499,35 @@ void TestFtpWindows::transfer_window_outlives_its_opener()
 
 QTEST_MAIN(TestFtpWindows)
 #include "test_ftp_windows.moc"
+
+void TestFtpWindows::browser_keeps_the_shown_folder_when_a_listing_fails()
+{
+    // "locked" opens on the server but its listing is refused: the browser
+    // says so and stays where it was, and a delete acts on what it shows.
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("guarded/a.doc")), "a"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("guarded/locked/a.doc")), "locked a"));
+    FtpBrowserWindow *w = browser_in(QStringLiteral("guarded"));
+    QVERIFY(w);
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+    QCOMPARE(list->count(), 2);
+    select(list, QStringLiteral("locked"));
+    Dialogs::clear_shown();
+    trigger(w, QStringLiteral("打开文件夹"));
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("列目录失败")),
+             qPrintable(Dialogs::shown_texts().first()));
+    QCOMPARE(w->view().folder_text(), QStringLiteral("/guarded/"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(child<QPushButton>(w, QStringLiteral("按钮_回上级目录"))->isVisibleTo(w));
+
+    select(list, QStringLiteral("a.doc"));
+    Dialogs::clear_shown();
+    Dialogs::queue_answer(true);
+    trigger(w, QStringLiteral("删除选中文件"));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("guarded/a.doc"))));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("guarded/locked/a.doc"))), QByteArray("locked a"));
+    QCOMPARE(row_of(list, QStringLiteral("a.doc")), -1);
+    QVERIFY(row_of(list, QStringLiteral("locked")) >= 0);
+    w->close();
+    QTRY_VERIFY(!browser());
+}
