@@ -549,7 +549,7 @@ void ArticleRegistrationWindow::save()
         return;
     }
     const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
-                                                 app_state().commission_rule);
+                                                 app_state().commission_rule, {}, modify_ ? &saved_base_ : nullptr);
     if (!r.ok) {
         // Nothing was stored: the form stays open for another try.
         Dialogs::warning(this, r.message);
@@ -557,6 +557,7 @@ void ArticleRegistrationWindow::save()
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
     saved_number_ = r.number;
+    saved_base_ = r.stored;
     set_locked(true);
     refresh_list();
 }

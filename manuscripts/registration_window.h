@@ -80,6 +80,7 @@ private:
     QTimer *progress_timer_ = nullptr;
     QString extension_;      // 后缀名 of this form's upload
     QString saved_number_;   // the row this form saved last: what 修改 corrects
+    OpenedRow saved_base_;   // the form as the last save stored it
     int waiting_ = 0;        // nested waits for the FTP store running
     bool close_pending_ = false;
     bool saved_ = false;
