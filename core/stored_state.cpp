@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/schema.h"
+#include "core/typed_values.h"
 
 #include <QDateTime>
 
@@ -13,21 +14,6 @@ namespace {
 const QString kArticles = QStringLiteral("文章信息表");
 const QString kArticleNumber = QStringLiteral("文章编号");
 
-bool is_number_type(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool is_empty(const QVariant &v)
 {
     return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
@@ -37,7 +23,7 @@ QString shown(const QVariant &v)
 {
     if (is_empty(v))
         return QStringLiteral("（空）");
-    if (is_number_type(v))
+    if (is_number_value(v))
         return money_text(v.toDouble());
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(QString::fromLatin1(kStoredDateFormat));
@@ -55,15 +41,15 @@ bool same_stored_value(const QVariant &a, const QVariant &b)
 {
     if (is_empty(a) || is_empty(b)) {
         // A number column left NULL reads back as 0 in the boxes.
-        if (is_number_type(a) && is_empty(b))
+        if (is_number_value(a) && is_empty(b))
             return money_is_zero(a.toDouble());
-        if (is_number_type(b) && is_empty(a))
+        if (is_number_value(b) && is_empty(a))
             return money_is_zero(b.toDouble());
         return is_empty(a) && is_empty(b);
     }
     if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
         return a.toByteArray() == b.toByteArray();
-    if (is_number_type(a) || is_number_type(b)) {
+    if (is_number_value(a) || is_number_value(b)) {
         bool ok_a = false;
         bool ok_b = false;
         const double x = a.toDouble(&ok_a);

@@ -70,11 +70,13 @@ StageResult stage_result(const Outcome &done, const QString &done_text)
 // failure names the manuscript.
 Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
                    const QString &fee_text, double reference_fee, bool settle_always, bool name_failure,
-                   const QHash<QString, QString> &at_open, const QStringList &fallback)
+                   const QHash<QString, QString> &at_open)
 {
+    // Each manuscript moves only from the status its dialog saw (any status
+    // when the caller saw none).
     return run_batch(db, numbers, [&](const QString &n) {
         const Outcome written = write_stage_row(db, n, sets, fee_text, reference_fee, settle_always,
-                                                expected_statuses(at_open, n, fallback));
+                                                expected_statuses(at_open, n, {}));
         if (!written && name_failure)
             return Outcome::failure(n + QStringLiteral("：") + written.message);
         return written;
@@ -82,19 +84,16 @@ Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const Col
 }
 
 StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, const QString &fee_text,
-                    double reference_fee, const QString &done_text, const QHash<QString, QString> &at_open,
-                    const QStringList &fallback)
+                    double reference_fee, const QString &done_text, const QHash<QString, QString> &at_open)
 {
-    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false, at_open, fallback),
-                        done_text);
+    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false, at_open), done_text);
 }
 
 StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
                      const QString &fee_text, double reference_fee, const QString &done_text,
-                     const QHash<QString, QString> &at_open, const QStringList &fallback)
+                     const QHash<QString, QString> &at_open)
 {
-    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true, at_open, fallback),
-                        done_text);
+    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true, at_open), done_text);
 }
 
 StageResult refused(const QString &text)
@@ -181,8 +180,7 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
         {QStringLiteral("审稿人"), in.reviewer},
         {QStringLiteral("处理情况"), kInReview},
     };
-    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open,
-                   {});
+    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
 }
 
 BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in)
@@ -203,7 +201,7 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
         const bool ok = write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false,
-                                   in.statuses_at_open, {}).ok;
+                                   in.statuses_at_open).ok;
         out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
         ok ? ++out.saved : ++out.failed;
     }
@@ -234,7 +232,7 @@ StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
     return one_row(db, number, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kSaved,
-                   in.statuses_at_open, {});
+                   in.statuses_at_open);
 }
 
 StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers, const ConclusionInput &in)
@@ -244,7 +242,7 @@ StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &num
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
     return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee,
-                    review_texts::kBatchConcluded, in.statuses_at_open, {});
+                    review_texts::kBatchConcluded, in.statuses_at_open);
 }
 
 // --- scheduling --------------------------------------------------------------
@@ -263,7 +261,7 @@ StageResult save_schedule(const QSqlDatabase &db, const QString &number, const S
     sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
          << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages))
          << qMakePair(QStringLiteral("处理情况"), QVariant(kToPublish));
-    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open, {});
+    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
 }
 
 StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbers, const ScheduleInput &in)
@@ -277,7 +275,7 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
         {QStringLiteral("安排页码"), in.pages},
         {QStringLiteral("处理情况"), kToPublish},
     };
-    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled, in.statuses_at_open, {});
+    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled, in.statuses_at_open);
 }
 
 // --- check-info text ---------------------------------------------------------
