@@ -191,8 +191,9 @@ private slots:
         }
     }
 
-    // A new file in a folder the user cannot write: said before the
-    // administrator password is asked for, and nothing is made.
+    // A new file, chosen in the dialog's file chooser, in a folder the user
+    // cannot write: said before the administrator password is asked for,
+    // and nothing is made.
     void new_file_in_an_unwritable_folder()
     {
         Dialogs::set_test_mode(true);
@@ -207,7 +208,12 @@ private slots:
             asked = true;
             return QStringLiteral("pw");
         };
-        ui_driver::child<QLineEdit>(d, QStringLiteral("编辑框_服务器地址"))->setText(QDir::toNativeSeparators(path));
+        // Chosen in the file chooser, not typed.
+        Dialogs::queue_path(path);
+        ui_driver::child<QPushButton>(d, QStringLiteral("按钮_选择文件"))->click();
+        QCOMPARE(ui_driver::child<QLineEdit>(d, QStringLiteral("编辑框_服务器地址"))->text(),
+                 QDir::toNativeSeparators(path));
+        Dialogs::clear_shown();
         {
             OrdinaryUser user;
             QVERIFY(user.ok());
