@@ -33,7 +33,7 @@ QVariant text_or_null(const QString &s)
 }
 
 // The editor's columns with their values, in data_columns() order; an unset
-// birth date is stored as NULL.
+// birth date is stored as NULL (today's date would invent one).
 RowValues data_row(const StaffRecord &r)
 {
     QVariantList v;

@@ -37,9 +37,17 @@ QPrinter *session_printer()
 void register_journal_windows()
 {
     WindowOpeners::add(QStringLiteral("期刊查看管理"), [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
+        QString why;
+        if (!SharedDatabase::ensure_open(&why)) {
+            Dialogs::warning(parent, kListConnectionLost.arg(why));
             return;
+        }
         auto *w = new JournalBrowserWindow(parent);
+        // Its list's first query found the connection gone: that message only.
+        if (!SharedDatabase::is_open()) {
+            delete w;
+            return;
+        }
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::期刊管理);
