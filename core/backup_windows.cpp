@@ -53,8 +53,11 @@ BackupWindow::BackupWindow(QWidget *parent) : QDialog(parent)
     auto *run = make_button(QStringLiteral("按钮_执行备份"), QStringLiteral("执行备份"), this, false);
 
     if (backup_on_server()) {
-        // The server writes the file: the folder is one on its machine, typed here.
+        // The server writes the file: the folder is one on its machine, typed
+        // here; a chooser would browse this client's disk.
         folder_->setPlaceholderText(kServerPathHint);
+        choose->setEnabled(false);
+        choose->hide();
     } else {
         folder_->setReadOnly(true);
         folder_->setText(default_backup_folder());
@@ -114,6 +117,8 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
     layout->addLayout(grid);
     if (backup_on_server()) {
         file_->setPlaceholderText(kServerPathHint);
+        choose->setEnabled(false);
+        choose->hide();
         layout->addWidget(new QLabel(QStringLiteral("请将备份文件放到 C盘（系统盘）和桌面以外的目录中，然后再选择导入"), this));
     } else {
         file_->setReadOnly(true);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QThread>
 #include <QUrl>
@@ -26,6 +27,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+#include <iconv.h>
 
 namespace manudesk {
 
@@ -122,11 +125,15 @@ public:
     }
     bool is_unique_violation(const QSqlError &error) const override
     {
-        const QString code = error.nativeErrorCode();
+        // 2601: duplicate key in a unique index; 2627: in a unique or primary
+        // key constraint. The texts are the us_english ones the connection asks for.
+        static const QRegularExpression digits(QStringLiteral("[^0-9]+"));
+        const QStringList codes = error.nativeErrorCode().split(digits, Qt::SkipEmptyParts);
         const QString text = error.databaseText();
-        return code.contains(QLatin1String("2601")) || code.contains(QLatin1String("2627"))
-            || code == QLatin1String("23000") || text.contains(QLatin1String("duplicate key"))
-            || text.contains(QLatin1String("UNIQUE KEY"));
+        return codes.contains(QLatin1String("2601")) || codes.contains(QLatin1String("2627"))
+            || text.contains(QLatin1String("Cannot insert duplicate key"))
+            || text.contains(QLatin1String("Violation of UNIQUE KEY constraint"))
+            || text.contains(QLatin1String("Violation of PRIMARY KEY constraint"));
     }
 };
 
@@ -246,11 +253,69 @@ QDateTime read_date(const QVariant &value)
     return {};
 }
 
+QVariant null_for(ColumnKind kind, const QSqlDatabase &db)
+{
+    switch (kind) {
+    case ColumnKind::Amount:
+    case ColumnKind::Number:
+        return QVariant(QMetaType::fromType<double>());
+    case ColumnKind::Integer:
+    case ColumnKind::Identity:
+        return QVariant(QMetaType::fromType<int>());
+    case ColumnKind::Boolean:
+        return QVariant(QMetaType::fromType<bool>());
+    case ColumnKind::DateTime:
+        return dialect_of(db).bind_date(QDateTime());
+    case ColumnKind::Picture:
+        return QVariant(QMetaType::fromType<QByteArray>());
+    case ColumnKind::Text:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
 QString odbc_quote(const QString &value)
 {
-    QString v = value;
-    v.replace(QLatin1Char('}'), QLatin1String("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
+    return QLatin1Char('{') + value + QLatin1Char('}');
+}
+
+QString odbc_value_refusal(const QString &label, const QString &value)
+{
+    if (value.contains(QLatin1String("};")))
+        return QStringLiteral("%1中不能含有“};”。").arg(label);
+    // Qt's ODBC driver reads a connection string that names ".dsn" as a file DSN.
+    if (value.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return QStringLiteral("%1中不能含有“.dsn”。").arg(label);
+    if (value.contains(QChar(0)))
+        return QStringLiteral("%1中含有无效字符。").arg(label);
+    return {};
+}
+
+QString sqlserver_params_refusal(const ConnectionParams &p)
+{
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("服务器地址"), p.server},
+        {QStringLiteral("数据库用户名"), p.user},
+        {QStringLiteral("数据库密码"), p.password},
+        {QStringLiteral("数据库名"), p.database},
+        {QStringLiteral("ODBC 驱动"), p.odbc_driver},
+    };
+    for (const auto &v : values) {
+        const QString why = odbc_value_refusal(v.first, v.second);
+        if (!why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+QString sqlserver_code_page_refusal(int code_page)
+{
+    if (code_page == 936 || code_page == 65001)
+        return {};
+    return QStringLiteral("数据库的排序规则（代码页 %1）不能保存中文。请用排序规则 %2"
+                          "（SQL Server 2019 及以上也可用 %3）创建数据库 velderdb_test。")
+        .arg(code_page)
+        .arg(QLatin1String(kSqlServerCollation), QLatin1String(kSqlServerUtf8Collation));
 }
 
 QString sqlserver_connection_string(const ConnectionParams &p)
@@ -273,7 +338,10 @@ QString sqlserver_connection_string(const ConnectionParams &p)
     parts << QStringLiteral("UID=") + odbc_quote(p.user);
     parts << QStringLiteral("PWD=") + odbc_quote(p.password);
     parts << QStringLiteral("ClientCharset=UTF-8");
-    parts << QStringLiteral("TDS_Version=7.3");
+    // 7.4 carries UTF-8 collations; English server messages keep the error
+    // texts we recognise (duplicate keys) the same on every server.
+    parts << QStringLiteral("TDS_Version=7.4");
+    parts << QStringLiteral("Language=us_english");
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
@@ -348,6 +416,98 @@ bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QS
     return true;
 }
 
+// True when every character of `text` has a GBK (code page 936) form.
+bool converts_to_gbk(const QString &text)
+{
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == iconv_t(-1))
+        return true;
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 4, '\0');
+    char *src = in.data();
+    size_t src_left = size_t(in.size());
+    char *dst = out.data();
+    size_t dst_left = size_t(out.size());
+    const size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    iconv_close(cd);
+    return r != size_t(-1) && src_left == 0;
+}
+
+QMutex g_code_page_mutex;
+QHash<QString, int> g_code_pages;
+
+// One batch without parameters, its result read to the end.
+bool run_plain_batch(const QSqlDatabase &db, const QString &sql, QVariant *first = nullptr)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        return false;
+    if (first && q.next())
+        *first = q.value(0);
+    while (q.next()) {
+    }
+    return true;
+}
+
+bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *error)
+{
+    const QString refused = sqlserver_params_refusal(p);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    QSqlDatabase db = connection_for_driver(name, QStringLiteral("QODBC"));
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("没有可用的 ODBC 数据库驱动。");
+        return false;
+    }
+    {
+        QMutexLocker lock(&g_code_page_mutex);
+        g_code_pages.remove(name);
+    }
+    db.setDatabaseName(sqlserver_connection_string(p));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                             .arg(p.login_timeout_seconds));
+    if (!db.open()) {
+        if (error)
+            *error = QStringLiteral("无法连接数据库服务器：") + db.lastError().text();
+        return false;
+    }
+    // Text parameters travel in the catalog's code page (the ODBC driver binds
+    // no wide strings for FreeTDS): only a Chinese or UTF-8 catalog keeps them.
+    QVariant code_page;
+    if (!run_plain_batch(db, QStringLiteral("SELECT COLLATIONPROPERTY(CONVERT(NVARCHAR(128), "
+                                      "DATABASEPROPERTYEX(DB_NAME(), 'Collation')), 'CodePage')"),
+                   &code_page)) {
+        if (error)
+            *error = QStringLiteral("无法读取数据库的排序规则：") + db.lastError().text();
+        db.close();
+        return false;
+    }
+    const QString wrong = sqlserver_code_page_refusal(code_page.toInt());
+    if (!wrong.isEmpty()) {
+        if (error)
+            *error = wrong;
+        db.close();
+        return false;
+    }
+    {
+        QMutexLocker lock(&g_code_page_mutex);
+        g_code_pages.insert(name, code_page.toInt());
+    }
+    // A statement waits for another client's lock at most this long, then fails.
+    if (!run_plain_batch(db, QStringLiteral("SET LOCK_TIMEOUT %1").arg(kSqlServerLockTimeoutMs))) {
+        if (error)
+            *error = QStringLiteral("无法设置数据库连接：") + db.lastError().text();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
 const QString kNoSuchFile = QStringLiteral("数据库文件不存在。");
 const QString kNotOurs = QStringLiteral("该文件不是本系统的数据库。");
 
@@ -398,21 +558,7 @@ bool open_connection(const QString &name, const ConnectionParams &p, QString *er
     if (p.kind == DatabaseKind::Sqlite)
         return open_sqlite(name, p, true, error);
 
-    QSqlDatabase db = connection_for_driver(name, QStringLiteral("QODBC"));
-    if (!db.isValid()) {
-        if (error)
-            *error = QStringLiteral("没有可用的 ODBC 数据库驱动。");
-        return false;
-    }
-    db.setDatabaseName(sqlserver_connection_string(p));
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                             .arg(p.login_timeout_seconds));
-    if (!db.open()) {
-        if (error)
-            *error = QStringLiteral("无法连接数据库服务器：") + db.lastError().text();
-        return false;
-    }
-    return true;
+    return open_sqlserver(name, p, error);
 }
 
 namespace {
@@ -659,7 +805,14 @@ bool SharedDatabase::ensure_open(QString *error)
 
 void SharedDatabase::note_error(const QSqlError &error)
 {
-    if (is_connection_lost(error))
+    if (is_connection_lost(error)) {
+        marked_closed_ = true;
+        return;
+    }
+    // The ODBC driver reports a dropped server as an ordinary statement
+    // error; a probe tells the two apart.
+    if (error.isValid() && QSqlDatabase::contains(kName) && db().driverName() == QLatin1String("QODBC")
+        && db().isOpen() && !run_plain_batch(db(), QStringLiteral("SELECT 1")))
         marked_closed_ = true;
 }
 
@@ -725,17 +878,103 @@ QString sqlite_text_for_user(const QString &text)
     return text;
 }
 
+namespace {
+
+// Open queries per connection name, with the statement that opened each.
+QMutex g_open_mutex;
+QMultiHash<QString, QString> g_open_queries;
+
+} // namespace
+
+void check_no_open_query(const QSqlDatabase &db, const QString &what)
+{
+#ifndef NDEBUG
+    QMutexLocker lock(&g_open_mutex);
+    const QString name = db.connectionName();
+    if (g_open_queries.contains(name))
+        qFatal("manudesk: \"%s\" started on connection %s while a query is still open: \"%s\"",
+               qPrintable(what.simplified()), qPrintable(name), qPrintable(g_open_queries.value(name).simplified()));
+#else
+    Q_UNUSED(db)
+    Q_UNUSED(what)
+#endif
+}
+
 Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db) {}
+
+Sql::~Sql()
+{
+    release();
+}
+
+void Sql::release()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    QMutexLocker lock(&g_open_mutex);
+    g_open_queries.remove(db_.connectionName(), sql_);
+}
+
+int sqlserver_code_page(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_code_page_mutex);
+    return g_code_pages.value(db.connectionName(), 0);
+}
+
+QString first_unstorable_char(const QString &text, int code_page)
+{
+    if (code_page != 936 || converts_to_gbk(text))
+        return {};
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (!converts_to_gbk(c))
+            return c;
+        i += n - 1;
+    }
+    return {};
+}
+
+QString unstorable_text_message(const QString &text, const QString &character, const QString &label)
+{
+    const QString what = label.isEmpty() ? QStringLiteral("“%1”").arg(text.left(40)) : QStringLiteral("“%1”").arg(label);
+    return QStringLiteral("%1中的字符“%2”不能存入数据库（数据库的排序规则只能保存 GBK 字符），请改用其他字符。")
+        .arg(what, character);
+}
+
+QString unstorable_text_refusal(const QString &label, const QString &text, const QSqlDatabase &db)
+{
+    const int code_page = db.driverName() == QLatin1String("QODBC") ? sqlserver_code_page(db) : 0;
+    const QString c = first_unstorable_char(text, code_page);
+    return c.isEmpty() ? QString() : unstorable_text_message(text, c, label);
+}
+
+bool Sql::next()
+{
+    const bool more = query_.next();
+    if (!more)
+        release();
+    return more;
+}
+
+void Sql::finish()
+{
+    query_.finish();
+    release();
+}
 
 bool Sql::exec(const QString &sql, const QVariantList &params)
 {
     error_ = QSqlError();
+    release();
     if (unit_refuses(db_.connectionName())) {
         query_ = QSqlQuery(db_);
         error_ = QSqlError(kUnitFailed, kUnitFailed, QSqlError::TransactionError);
         return false;
     }
     query_ = QSqlQuery(db_);
+    check_no_open_query(db_, sql);
     query_.setForwardOnly(true);
     if (!query_.prepare(sql)) {
         error_ = query_.lastError();
@@ -743,13 +982,48 @@ bool Sql::exec(const QString &sql, const QVariantList &params)
             SharedDatabase::note_error(error_);
         return false;
     }
-    for (const QVariant &v : params)
+    const int code_page = db_.driverName() == QLatin1String("QODBC") ? sqlserver_code_page(db_) : 0;
+    for (const QVariant &v : params) {
+#ifndef NDEBUG
+        // An untyped NULL reaches SQL Server as VARBINARY, which no number,
+        // date or bit column takes: bind NULLs with their type.
+        if (!v.isValid())
+            qFatal("manudesk: untyped NULL bound in \"%s\"", qPrintable(sql.simplified()));
+#endif
+        if (code_page && v.metaType().id() == QMetaType::QString) {
+            const QString c = first_unstorable_char(v.toString(), code_page);
+            if (!c.isEmpty()) {
+                error_ = QSqlError(QString(), unstorable_text_message(v.toString(), c),
+                                   QSqlError::StatementError);
+                return false;
+            }
+        }
         query_.addBindValue(v);
+    }
     if (!query_.exec()) {
         error_ = query_.lastError();
         if (db_.connectionName() == SharedDatabase::kName)
             SharedDatabase::note_error(error_);
         return false;
+    }
+    // FreeTDS answers a write on a dropped connection with success and no
+    // row count; a write without a count is checked with a probe.
+    if (!query_.isSelect() && query_.numRowsAffected() < 0 && db_.driverName() == QLatin1String("QODBC")) {
+        static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (write.match(sql).hasMatch() && !run_plain_batch(db_, QStringLiteral("SELECT 1"))) {
+            error_ = QSqlError(QStringLiteral("connection lost"), QStringLiteral("与数据库服务器的连接已断开"),
+                               QSqlError::ConnectionError);
+            if (db_.connectionName() == SharedDatabase::kName)
+                SharedDatabase::note_error(error_);
+            return false;
+        }
+    }
+    if (query_.isSelect()) {
+        sql_ = sql;
+        open_ = true;
+        QMutexLocker lock(&g_open_mutex);
+        g_open_queries.insert(db_.connectionName(), sql_);
     }
     return true;
 }
@@ -805,6 +1079,7 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
     if (depth == 0) {
         lock.unlock();
         QSqlError failure;
+        check_no_open_query(db_, QStringLiteral("BEGIN TRANSACTION"));
         if (db_.driverName() == QLatin1String("QSQLITE")) {
             // Take the write lock at once: a deferred transaction that reads
             // and then writes fails instead of waiting when another client
@@ -873,6 +1148,7 @@ bool Transaction::commit(QString *error)
             *error = QStringLiteral("操作未能完成，所有修改已撤销。");
         return false;
     }
+    check_no_open_query(db_, QStringLiteral("COMMIT"));
     bool ok;
     if (manual)
         ok = QSqlQuery(db_).exec(QStringLiteral("COMMIT"));

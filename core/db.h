@@ -46,6 +46,9 @@ const Dialect &dialect_for(DatabaseKind kind);
 // Dialect of an open connection, from its driver name.
 const Dialect &dialect_of(const QSqlDatabase &db);
 
+// DATETIME on SQL Server starts in 1753; dates are read and checked from there on.
+inline constexpr int kEarliestStoredYear = 1753;
+
 // Reads a stored date (SQLite text or SQL Server DATETIME) back; invalid when NULL.
 QDateTime read_date(const QVariant &value);
 // The normalised text form dates are stored in on SQLite.
@@ -64,8 +67,29 @@ struct ConnectionParams {
     int busy_timeout_ms = 10000;
 };
 
-// ODBC connection-string value quoting: {value} with "}" doubled.
+// ODBC connection-string value quoting as FreeTDS reads it: {value} taken
+// verbatim up to the first "}" that a ";" or the end follows. A value with
+// "};" in it cannot be carried (see odbc_value_refusal).
 QString odbc_quote(const QString &value);
+// Why a connection value cannot go into the connection string; empty when it can.
+// `label` names the box in the message.
+QString odbc_value_refusal(const QString &label, const QString &value);
+// Every connection value checked; empty when all can be carried.
+QString sqlserver_params_refusal(const ConnectionParams &params);
+// Collations a new catalog is made with: GBK, or UTF-8 (SQL Server 2019 and later).
+inline constexpr const char *kSqlServerCollation = "Chinese_PRC_CI_AS";
+inline constexpr const char *kSqlServerUtf8Collation = "Chinese_PRC_90_CI_AS_SC_UTF8";
+// The refusal for a catalog whose code page holds no Chinese; empty for 936 and 65001.
+QString sqlserver_code_page_refusal(int code_page);
+// Code page of the catalog behind an open SQL Server connection (0 for SQLite
+// and before the check at connect).
+int sqlserver_code_page(const QSqlDatabase &db);
+// The first character of `text` that the code page cannot hold; empty when all fit.
+QString first_unstorable_char(const QString &text, int code_page);
+// Message for a text the catalog cannot hold; names the box when `label` is given.
+QString unstorable_text_message(const QString &text, const QString &character, const QString &label = {});
+// How long a statement on SQL Server waits for another client's lock.
+inline constexpr int kSqlServerLockTimeoutMs = 20000;
 // The full ODBC connection string for a SQL Server connection through FreeTDS.
 QString sqlserver_connection_string(const ConnectionParams &params);
 
@@ -109,6 +133,10 @@ QString network_folder_warning(const ConnectionParams &params);
 // used by the GUI thread afterwards. False when there is nothing to give.
 bool hand_over_connection(const QString &connection_name, QThread *target);
 
+// A NULL of a column kind, typed as the driver must bind it (an untyped NULL
+// reaches SQL Server as VARBINARY, which no number, date or bit column takes).
+QVariant null_for(ColumnKind kind, const QSqlDatabase &db);
+
 // The process-wide shared connection (named "shared").
 class SharedDatabase {
 public:
@@ -146,14 +174,28 @@ QString user_error_text(const QSqlError &error);
 // any other text comes back as it is.
 QString sqlite_text_for_user(const QString &text);
 
+// The refusal for a box's text that the connection's catalog cannot hold; empty when it fits.
+QString unstorable_text_refusal(const QString &label, const QString &text,
+                                const QSqlDatabase &db = SharedDatabase::db());
+
 // A statement with every value bound as a parameter ("?" placeholders).
+//
+// SQL Server through FreeTDS serves one active statement per connection: a
+// query whose rows are not all read blocks the next statement. A query counts
+// as open until next() returns false, finish() is called or it is destroyed;
+// debug builds stop when a statement starts beside an open query.
 class Sql {
 public:
     explicit Sql(const QSqlDatabase &db = SharedDatabase::db());
+    ~Sql();
+    Sql(const Sql &) = delete;
+    Sql &operator=(const Sql &) = delete;
 
     // Prepares and runs; false on failure (error() / error_text() tell why).
     bool exec(const QString &sql, const QVariantList &params = {});
-    bool next() { return query_.next(); }
+    bool next();
+    // Ends the result set; values read so far stay in the caller's copies.
+    void finish();
     QVariant value(int index) const { return query_.value(index); }
     QVariant value(const QString &column) const { return query_.value(column); }
     int rows_affected() const { return query_.numRowsAffected(); }
@@ -163,10 +205,18 @@ public:
     const QSqlDatabase &database() const { return db_; }
 
 private:
+    void release();
+
     QSqlDatabase db_;
     QSqlQuery query_;
     QSqlError error_;
+    QString sql_;
+    bool open_ = false;
 };
+
+// Debug check that no query on the connection is still open before `what`
+// (a statement or a transaction step) runs on it.
+void check_no_open_query(const QSqlDatabase &db, const QString &what);
 
 // Runs one statement; convenience for writes. Returns false and fills *error.
 bool exec_sql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},

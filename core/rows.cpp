@@ -75,10 +75,17 @@ bool exec_insert(const QSqlDatabase &db, const TableDef &table, const RowValues 
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
+    // SQL Server hands the new identity back in the insert's own result
+    // (Qt's driver would ask with a statement of its own).
+    const bool sqlserver = dialect_of(db).kind() == DatabaseKind::SqlServer;
+    const QString output = sqlserver && !table.identity.isEmpty()
+        ? QStringLiteral(" OUTPUT INSERTED.") + quote_identifier(table.identity)
+        : QString();
     Sql q(db);
     if (!q.exec(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quote_identifier(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            QStringLiteral("INSERT INTO %1 (%2)%4 VALUES (%3)")
+                .arg(quote_identifier(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                     output),
             params)) {
         w->ok = false;
         w->message = q.error_text();
@@ -92,8 +99,15 @@ bool exec_insert(const QSqlDatabase &db, const TableDef &table, const RowValues 
     w->message.clear();
     w->key_taken = false;
     w->connection_lost = false;
-    w->changed = qMax(1, q.rows_affected());
-    w->identity = q.query().lastInsertId();
+    if (!output.isEmpty()) {
+        w->changed = 1;
+        w->identity = q.next() ? q.value(0) : QVariant();
+        q.finish();
+    } else {
+        w->changed = qMax(1, q.rows_affected());
+        if (!sqlserver)
+            w->identity = q.query().lastInsertId();
+    }
     return true;
 }
 
@@ -191,10 +205,40 @@ Outcome check_row_columns(const TableDef &table, const RowValues &values)
     return Outcome::success();
 }
 
+Outcome check_row_storable(const QSqlDatabase &db, const TableDef &table, const RowValues &values)
+{
+    const DatabaseKind kind = dialect_of(db).kind();
+    if (kind != DatabaseKind::SqlServer)
+        return Outcome::success();
+    for (const auto &[name, value] : values) {
+        const ColumnDef *c = table.column(name);
+        if (!c || value.isNull())
+            continue;
+        if (c->kind == ColumnKind::Text) {
+            const QString text = value.toString();
+            const int limit = text_column_limit(table, name, kind);
+            if (limit > 0 && text.size() > limit)
+                return Outcome::failure(QStringLiteral("“%1”的内容过长，最多 %2 个字符。").arg(name).arg(limit));
+            const QString refused = unstorable_text_refusal(name, text, db);
+            if (!refused.isEmpty())
+                return Outcome::failure(refused);
+        } else if (c->kind == ColumnKind::DateTime) {
+            const QDateTime d = read_date(value);
+            if (d.isValid() && (d.date().year() < kEarliestStoredYear || d.date().year() > 9999))
+                return Outcome::failure(QStringLiteral("“%1”的日期超出范围（%2年至9999年）。")
+                                            .arg(name)
+                                            .arg(kEarliestStoredYear));
+        }
+    }
+    return Outcome::success();
+}
+
 RowWrite insert_row(const QSqlDatabase &db, const TableDef &table, const RowValues &values)
 {
     if (const Outcome checked = check_row_columns(table, values); !checked)
         return failed_write(checked);
+    if (const Outcome storable = check_row_storable(db, table, values); !storable)
+        return failed_write(storable);
     RowWrite w;
     if (exec_insert(db, table, values, &w)) {
         // A table keyed by its identity: the new identity is the key.
@@ -225,6 +269,8 @@ RowWrite insert_row_with_new_key(const QSqlDatabase &db, const TableDef &table, 
     keyed << values;
     if (const Outcome checked = check_row_columns(table, keyed); !checked)
         return failed_write(checked);
+    if (const Outcome storable = check_row_storable(db, table, values); !storable)
+        return failed_write(storable);
     RowWrite w;
     const KeyResult k = insert_with_new_key(db, format, [&](const QString &key, QSqlError *err) {
         keyed.first().second = key;
@@ -257,6 +303,8 @@ RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVarian
         return failed_write(k);
     if (const Outcome checked = check_row_columns(table, values); !checked)
         return failed_write(checked);
+    if (const Outcome storable = check_row_storable(db, table, values); !storable)
+        return failed_write(storable);
     QStringList names;
     QVariantList params;
     split_values(db, table, values, &names, &params);

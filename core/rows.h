@@ -74,6 +74,10 @@ Outcome check_row_columns(const TableDef &table, const RowValues &values);
 
 // Inserts one row. `table` by name must be in the registry; a table of a
 // local store passes its own definition.
+// On SQL Server: a text longer than its column takes or with a character
+// the catalog cannot hold, or a date outside DATETIME's range, refused with
+// the column named. Nothing is checked on SQLite, which stores them all.
+Outcome check_row_storable(const QSqlDatabase &db, const TableDef &table, const RowValues &values);
 RowWrite insert_row(const QSqlDatabase &db, const TableDef &table, const RowValues &values);
 RowWrite insert_row(const QSqlDatabase &db, const QString &table, const RowValues &values);
 // Inserts one row under a new key of `format` in the table's key column

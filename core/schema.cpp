@@ -237,6 +237,30 @@ bool is_known_column(const QString &table, const QString &column)
     return t && t->has_column(column);
 }
 
+namespace {
+
+// Text columns an index covers keep a bounded type (an index key has a size
+// limit on SQL Server); every other text is unbounded.
+bool indexed_column(const TableDef &table, const QString &column)
+{
+    if (table.generated_key && table.key == column)
+        return true;
+    for (const IndexDef &i : schema_indexes())
+        if (i.table == table.name && i.columns.contains(column))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int text_column_limit(const TableDef &table, const QString &column, DatabaseKind kind)
+{
+    const ColumnDef *c = table.column(column);
+    if (kind != DatabaseKind::SqlServer || !c || c->kind != ColumnKind::Text || !indexed_column(table, column))
+        return 0;
+    return 255;
+}
+
 QString create_table_statement(const TableDef &table, DatabaseKind kind)
 {
     const Dialect &dialect = dialect_for(kind);
@@ -246,19 +270,25 @@ QString create_table_statement(const TableDef &table, DatabaseKind kind)
             lines << QStringLiteral("    ") + dialect.identity_definition(c.name);
         else
             lines << QStringLiteral("    %1 %2").arg(quote_identifier(c.name),
-                                                  dialect.column_type(c.kind, c.long_text));
+                                                  dialect.column_type(c.kind, c.long_text
+                                                      || (c.kind == ColumnKind::Text && !indexed_column(table, c.name))));
     }
     return QStringLiteral("CREATE TABLE %1 (\n%2\n)")
         .arg(quote_identifier(table.name), lines.join(QStringLiteral(",\n")));
 }
 
-QString create_index_statement(const TableDef &table)
+QString create_index_statement(const TableDef &table, DatabaseKind kind)
 {
     if (!table.generated_key)
         return {};
-    return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+    QString s = QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
         .arg(quote_identifier(table.unique_index_name()), quote_identifier(table.name),
              quote_identifier(table.key));
+    // SQL Server counts NULLs as equal in a unique index; a catalog moved from
+    // elsewhere may hold rows without a key.
+    if (kind == DatabaseKind::SqlServer)
+        s += QStringLiteral(" WHERE %1 IS NOT NULL").arg(quote_identifier(table.key));
+    return s;
 }
 
 const QList<IndexDef> &schema_indexes()
@@ -330,7 +360,7 @@ QStringList schema_statements(DatabaseKind kind)
         statements << create_table_statement(t, kind);
     for (const TableDef &t : schema_tables()) {
         if (t.generated_key)
-            statements << create_index_statement(t);
+            statements << create_index_statement(t, kind);
     }
     for (const IndexDef &i : schema_indexes())
         statements << create_secondary_index_statement(i);
@@ -353,10 +383,18 @@ QString schema_ddl(DatabaseKind kind)
             "-- manudesk database schema for Microsoft SQL Server.\n"
             "-- Generated from the schema registry (core/schema.cpp); do not edit by hand.\n"
             "-- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 core_test_schema\n"
-            "-- Run in the application's database, e.g.:\n"
-            "--   sqlcmd -S <server> -d velderdb_test -f 65001 -i sqlserver.sql\n"
+            "-- Run on the server, e.g.:\n"
+            "--   sqlcmd -S <server> -f 65001 -i sqlserver.sql\n"
+            "-- The catalog must hold Chinese text: it is made with a Chinese collation\n"
+            "-- (on SQL Server 2019 and later %2 keeps every character).\n"
             "-- The administrator, data-key and configuration rows are added by the\n"
-            "-- program's seeding, not by this script (the password is stored hashed).\n\n");
+            "-- program's seeding, not by this script (the password is stored hashed).\n\n"
+            "IF DB_ID(N'velderdb_test') IS NULL\n"
+            "    CREATE DATABASE [velderdb_test] COLLATE %1;\n"
+            "GO\n\n"
+            "USE [velderdb_test];\n"
+            "GO\n\n")
+            .arg(QLatin1String(kSqlServerCollation), QLatin1String(kSqlServerUtf8Collation));
         for (const QString &s : schema_statements(kind))
             out += s + QStringLiteral(";\nGO\n\n");
     }

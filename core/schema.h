@@ -43,7 +43,9 @@ bool is_known_column(const QString &table, const QString &column);
 // CREATE TABLE of one table, without a terminator.
 QString create_table_statement(const TableDef &table, DatabaseKind kind);
 // CREATE UNIQUE INDEX of a generated key; empty when the table has none.
-QString create_index_statement(const TableDef &table);
+QString create_index_statement(const TableDef &table, DatabaseKind kind = DatabaseKind::Sqlite);
+// Longest text a column takes in the dialect; 0 when unbounded.
+int text_column_limit(const TableDef &table, const QString &column, DatabaseKind kind);
 
 // A plain (non-unique) index for frequent look-ups and list filters.
 struct IndexDef {

@@ -1,5 +1,7 @@
 #include "core/typed_values.h"
 
+#include "core/db.h"
+
 #include "core/dialogs.h"
 #include "core/keys.h"
 
@@ -87,7 +89,8 @@ Typed<QDateTime> read_typed_date(const QString &text)
         first_time = 4;
     }
     const QDate date(year, month, day);
-    if (!date.isValid())
+    // SQL Server's DATETIME starts in 1753; an earlier year is a typo ("1024-3-1").
+    if (!date.isValid() || year < kEarliestStoredYear)
         return r;
     QTime time(0, 0);
     if (m.hasCaptured(first_time)) {

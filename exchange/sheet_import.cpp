@@ -79,11 +79,24 @@ bool all_digits(QStringView text)
 // "WG2024019999". A tail longer than the width must not start with "0"
 // (only a sequence that outgrew its width is longer). Inside a transaction
 // the read holds the key range until commit.
-Fetched<qint64> greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec)
+Fetched<qint64> greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec, const QDate &today)
 {
+    // New keys go under today's stem: on SQL Server only those keys are held
+    // (until commit); older periods are read without a lock, since no client
+    // writes keys under them any more.
+    const QString hint = key_read_lock_hint(db);
+    if (!hint.isEmpty()) {
+        Sql lock(db);
+        if (!lock.exec(QStringLiteral("SELECT %1 FROM %2%3 WHERE %1 LIKE ?")
+                           .arg(quote_identifier(spec.key_column), quote_identifier(spec.table), hint),
+                       {key_stem(spec, today.isValid() ? today : QDate::currentDate()) + QStringLiteral("%")}))
+            return Fetched<qint64>::failed(lock.error_text());
+        while (lock.next()) {
+        }
+    }
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2%3 WHERE %1 LIKE ?")
-                    .arg(quote_identifier(spec.key_column), quote_identifier(spec.table), key_read_lock_hint(db)),
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ?")
+                    .arg(quote_identifier(spec.key_column), quote_identifier(spec.table)),
                 {spec.key_prefix + QStringLiteral("%")}))
         return Fetched<qint64>::failed(q.error_text());
     const int date_len = date_digits(spec);
@@ -172,7 +185,7 @@ KeyResult next_import_key(const QSqlDatabase &db, ImportTarget target, const QDa
 {
     KeyResult result;
     const ImportSpec &spec = import_spec(target);
-    const Fetched<qint64> last = greatest_sequence(db, spec);
+    const Fetched<qint64> last = greatest_sequence(db, spec, today);
     if (!last.has_value()) {
         result.message = kKeyReadFailed.arg(last.error);
         return result;
@@ -192,7 +205,7 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
     case ColumnKind::Amount:
     case ColumnKind::Number: {
         if (empty)
-            return Fetched<QVariant>::found(QVariant());
+            return Fetched<QVariant>::found(null_for(kind, db));
         if (cell.kind == SheetCell::Kind::Number) {
             return Fetched<QVariant>::found(cell.number);
         }
@@ -206,7 +219,7 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
     case ColumnKind::Integer:
     case ColumnKind::Identity: {
         if (empty)
-            return Fetched<QVariant>::found(QVariant());
+            return Fetched<QVariant>::found(null_for(kind, db));
         double d = 0;
         bool ok = false;
         if (cell.kind == SheetCell::Kind::Number) {
@@ -223,7 +236,7 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
     }
     case ColumnKind::DateTime: {
         if (empty)
-            return Fetched<QVariant>::found(QVariant());
+            return Fetched<QVariant>::found(null_for(kind, db));
         QDateTime dt;
         if (cell.kind == SheetCell::Kind::Date)
             dt = cell.date;
@@ -238,7 +251,7 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
     }
     case ColumnKind::Boolean: {
         if (empty)
-            return Fetched<QVariant>::found(QVariant());
+            return Fetched<QVariant>::found(null_for(kind, db));
         if (cell.kind == SheetCell::Kind::Boolean || cell.kind == SheetCell::Kind::Number) {
             return Fetched<QVariant>::found(cell.number != 0.0);
         }
@@ -324,7 +337,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
         const QString why = tx.begin_error();
         return fail(why.isEmpty() ? kDatabaseBusy : why);
     }
-    Fetched<qint64> greatest = greatest_sequence(db, spec);
+    Fetched<qint64> greatest = greatest_sequence(db, spec, today);
     if (!greatest.ok())
         return fail(kKeyReadFailed.arg(greatest.error));
     qint64 sequence = *greatest;
@@ -376,7 +389,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                 if (given_key.isEmpty()) {
                     ++sequence;
                 } else {
-                    greatest = greatest_sequence(db, spec);
+                    greatest = greatest_sequence(db, spec, today);
                     if (!greatest.ok())
                         return fail(kKeyReadFailed.arg(greatest.error));
                     sequence = *greatest;
@@ -391,7 +404,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                     break;
                 }
                 // Another client took the number: continue after the greatest one.
-                greatest = greatest_sequence(db, spec);
+                greatest = greatest_sequence(db, spec, today);
                 if (!greatest.ok())
                     return fail(kKeyReadFailed.arg(greatest.error));
                 sequence = *greatest;

@@ -106,6 +106,7 @@ Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number,
         fields << ListModel::Field{name, c.kind};
     }
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
                              "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]")
                   .arg(select.join(QStringLiteral(", "))));

@@ -41,6 +41,7 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
     }
     if (model) {
         QSqlQuery q(db);
+        q.setForwardOnly(true);
         q.prepare(QStringLiteral(
             "SELECT ROW_NUMBER() OVER (ORDER BY d.[明细编号]) AS [序号], d.[明细编号] AS [明细编号], "
             "d.[文章编号] AS [文章编号], a.[作者姓名] AS [作者姓名], a.[收稿人] AS [收稿人], d.[收入] AS [收入], "

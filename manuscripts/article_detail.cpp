@@ -133,6 +133,7 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
         d.found = true;
         row = q.query().record();
     }
+    q.finish();
     const QString receiver = d.found ? row.value(QStringLiteral("收稿人")).toString() : QString();
     const bool contact_visible = sees_contact_data(state, receiver);
 

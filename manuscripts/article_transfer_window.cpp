@@ -194,6 +194,7 @@ void ArticleTransferWindow::show_transfer_history()
                              F{QStringLiteral("转让时间"), ColumnKind::DateTime},
                              F{QStringLiteral("转让金额"), ColumnKind::Amount},
                              F{QStringLiteral("结款状态"), ColumnKind::Text}});
+    q.finish();
     model_->compute_totals_from_rows();
     count_label_->setText(QStringLiteral("共有%1条记录").arg(transfer_count(db, article_number_)));
     if (model_->data_row_count() > 0) {

@@ -540,6 +540,8 @@ OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_nu
         name = q.value(0).toString();
         extension = q.value(1).toString();
     }
+    // The download waits in an event loop where other windows run statements.
+    q.finish();
     if (extension.trimmed().isEmpty()) {
         Dialogs::information(parent, kNoDocument);
         return OpenDocumentEnd::NoDocument;

@@ -120,6 +120,7 @@ bool export_sql(QWidget *parent, const QString &sql)
     if (!SharedDatabase::ensure_open())
         return false;
     QSqlQuery q(SharedDatabase::db());
+    q.setForwardOnly(true);
     if (!q.exec(sql)) {
         Dialogs::warning(parent, q.lastError().text());
         return false;

@@ -562,6 +562,7 @@ void PlatformsWindow::reload()
                               "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
                {journal_}))
         model_->load(q.query());
+    q.finish();
     for (int c = 0; c < 5; ++c)
         grid_->setColumnWidth(c, QList<int>{40, 50, 120, 300, 200}.at(c));
     if (model_->data_row_count() > 0)

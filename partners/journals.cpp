@@ -327,6 +327,7 @@ JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &num
         p.agent_price = number_text(q.value(1));
         p.note = q.value(2).toString();
     }
+    q.finish();
     const QStringList names = [&] {
         QStringList out;
         Sql n(db);

@@ -568,6 +568,7 @@ AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
         if (!SharedDatabase::ensure_open())
             return;
         QSqlQuery q(SharedDatabase::db());
+        q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT [编号],[姓名],[所在单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],"
                                    "[QQ号2],[邮箱1],[邮箱2],[诚信等级],[备注] FROM [下级代理信息表] ORDER BY [编号]"))) {
             Dialogs::warning(this, q.lastError().text());

@@ -313,10 +313,12 @@ CertificateResult CertificateStore::save(const QString &number, const Certificat
             r.message = q.error_text();
             return r;
         }
-        const RowWrite w = q.next() ? update_row(db(), items_table(), q.value(0),
-                                                 {{QStringLiteral("项目内容"), item.content},
-                                                  {QStringLiteral("数据字段"), stored_field(item.field)}})
-                                    : insert_item(db(), number, item);
+        const QVariant id = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        const RowWrite w = id.isValid() ? update_row(db(), items_table(), id,
+                                                     {{QStringLiteral("项目内容"), item.content},
+                                                      {QStringLiteral("数据字段"), stored_field(item.field)}})
+                                        : insert_item(db(), number, item);
         if (!w.ok) {
             r.message = w.message;
             return r;

@@ -286,6 +286,7 @@ Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &artic
         title = a.value(0).toString();
         writer_entry = a.value(1).toString();
     }
+    a.finish();
     // The current writer's newest task; a manuscript arranged again in a batch
     // keeps older tasks beside it.
     const QString writer = writer_number_of_entry(writer_entry);

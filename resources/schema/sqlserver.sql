@@ -1,27 +1,36 @@
 -- manudesk database schema for Microsoft SQL Server.
 -- Generated from the schema registry (core/schema.cpp); do not edit by hand.
 -- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 core_test_schema
--- Run in the application's database, e.g.:
---   sqlcmd -S <server> -d velderdb_test -f 65001 -i sqlserver.sql
+-- Run on the server, e.g.:
+--   sqlcmd -S <server> -f 65001 -i sqlserver.sql
+-- The catalog must hold Chinese text: it is made with a Chinese collation
+-- (on SQL Server 2019 and later Chinese_PRC_90_CI_AS_SC_UTF8 keeps every character).
 -- The administrator, data-key and configuration rows are added by the
 -- program's seeding, not by this script (the password is stored hashed).
 
+IF DB_ID(N'velderdb_test') IS NULL
+    CREATE DATABASE [velderdb_test] COLLATE Chinese_PRC_CI_AS;
+GO
+
+USE [velderdb_test];
+GO
+
 CREATE TABLE [员工信息表] (
     [编号] NVARCHAR(255),
-    [密码] NVARCHAR(255),
-    [姓名] NVARCHAR(255),
-    [身份证号] NVARCHAR(255),
-    [性别] NVARCHAR(255),
+    [密码] NVARCHAR(MAX),
+    [姓名] NVARCHAR(MAX),
+    [身份证号] NVARCHAR(MAX),
+    [性别] NVARCHAR(MAX),
     [出生日期] DATETIME,
     [照片] VARBINARY(MAX),
-    [民族] NVARCHAR(255),
-    [学历] NVARCHAR(255),
-    [学位] NVARCHAR(255),
-    [专业] NVARCHAR(255),
-    [工作岗位] NVARCHAR(255),
-    [现居住地] NVARCHAR(255),
-    [QQ号] NVARCHAR(255),
-    [手机号] NVARCHAR(255),
+    [民族] NVARCHAR(MAX),
+    [学历] NVARCHAR(MAX),
+    [学位] NVARCHAR(MAX),
+    [专业] NVARCHAR(MAX),
+    [工作岗位] NVARCHAR(MAX),
+    [现居住地] NVARCHAR(MAX),
+    [QQ号] NVARCHAR(MAX),
+    [手机号] NVARCHAR(MAX),
     [其他联系方式] NVARCHAR(MAX),
     [备注] NVARCHAR(MAX),
     [系统管理] BIT,
@@ -43,14 +52,14 @@ CREATE TABLE [员工信息表] (
 GO
 
 CREATE TABLE [管理员表] (
-    [管理员名] NVARCHAR(255),
-    [管理员密码] NVARCHAR(255)
+    [管理员名] NVARCHAR(MAX),
+    [管理员密码] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [系统配置表] (
-    [使用单位] NVARCHAR(255),
-    [系统标题] NVARCHAR(255)
+    [使用单位] NVARCHAR(MAX),
+    [系统标题] NVARCHAR(MAX)
 );
 GO
 
@@ -62,29 +71,29 @@ GO
 CREATE TABLE [文章信息表] (
     [文章ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
     [文章编号] NVARCHAR(255),
-    [作者姓名] NVARCHAR(255),
-    [推荐人] NVARCHAR(255),
-    [文章标题] NVARCHAR(255),
-    [文档名称] NVARCHAR(255),
-    [后缀名] NVARCHAR(255),
-    [所属省份] NVARCHAR(255),
-    [所属市县] NVARCHAR(255),
-    [作者单位] NVARCHAR(255),
-    [邮政编码] NVARCHAR(255),
+    [作者姓名] NVARCHAR(MAX),
+    [推荐人] NVARCHAR(MAX),
+    [文章标题] NVARCHAR(MAX),
+    [文档名称] NVARCHAR(MAX),
+    [后缀名] NVARCHAR(MAX),
+    [所属省份] NVARCHAR(MAX),
+    [所属市县] NVARCHAR(MAX),
+    [作者单位] NVARCHAR(MAX),
+    [邮政编码] NVARCHAR(MAX),
     [作者通联] NVARCHAR(MAX),
-    [寄刊地址] NVARCHAR(255),
-    [收刊人] NVARCHAR(255),
-    [联系电话] NVARCHAR(255),
+    [寄刊地址] NVARCHAR(MAX),
+    [收刊人] NVARCHAR(MAX),
+    [联系电话] NVARCHAR(MAX),
     [收稿人] NVARCHAR(255),
-    [合作类型] NVARCHAR(255),
+    [合作类型] NVARCHAR(MAX),
     [登记时间] DATETIME,
     [总字符数] FLOAT,
-    [版费计价单位] NVARCHAR(255),
+    [版费计价单位] NVARCHAR(MAX),
     [版费计价数量] FLOAT,
     [版费单价] FLOAT,
     [版费合计] FLOAT,
-    [代写计费类别] NVARCHAR(255),
-    [代写计价单位] NVARCHAR(255),
+    [代写计费类别] NVARCHAR(MAX),
+    [代写计价单位] NVARCHAR(MAX),
     [代写计价数量] FLOAT,
     [代写单价] FLOAT,
     [代写费合计] FLOAT,
@@ -105,26 +114,26 @@ CREATE TABLE [文章信息表] (
     [其他实付款] FLOAT,
     [支出合计] FLOAT,
     [文章利润] FLOAT,
-    [代写稿人] NVARCHAR(255),
+    [代写稿人] NVARCHAR(MAX),
     [代写开始时间] DATETIME,
     [代写完成时间] DATETIME,
     [代写稿交作者时间] DATETIME,
-    [发表刊物] NVARCHAR(255),
-    [期刊联系人] NVARCHAR(255),
+    [发表刊物] NVARCHAR(MAX),
+    [期刊联系人] NVARCHAR(MAX),
     [送审时间] DATETIME,
-    [审稿人] NVARCHAR(255),
+    [审稿人] NVARCHAR(MAX),
     [审结时间] DATETIME,
-    [审稿结果] NVARCHAR(255),
+    [审稿结果] NVARCHAR(MAX),
     [审稿意见] NVARCHAR(MAX),
-    [安排刊期] NVARCHAR(255),
-    [安排页码] NVARCHAR(255),
+    [安排刊期] NVARCHAR(MAX),
+    [安排页码] NVARCHAR(MAX),
     [出刊时间] DATETIME,
-    [财务收入状态] NVARCHAR(255),
-    [财务支出状态] NVARCHAR(255),
-    [提成支付状态] NVARCHAR(255),
+    [财务收入状态] NVARCHAR(MAX),
+    [财务支出状态] NVARCHAR(MAX),
+    [提成支付状态] NVARCHAR(MAX),
     [经费说明] NVARCHAR(MAX),
     [转让时间] DATETIME,
-    [转让对象] NVARCHAR(255),
+    [转让对象] NVARCHAR(MAX),
     [转让说明] NVARCHAR(MAX),
     [处理情况] NVARCHAR(255),
     [文章备注] NVARCHAR(MAX),
@@ -135,40 +144,40 @@ GO
 CREATE TABLE [代写任务明细表] (
     [任务编号] NVARCHAR(255),
     [文章编号] NVARCHAR(255),
-    [写手编号] NVARCHAR(255),
-    [文章标题] NVARCHAR(255),
+    [写手编号] NVARCHAR(MAX),
+    [文章标题] NVARCHAR(MAX),
     [任务说明] NVARCHAR(MAX),
     [开始时间] DATETIME,
     [完成时间] DATETIME,
     [任务金额] FLOAT,
-    [任务状态] NVARCHAR(255),
-    [结款状态] NVARCHAR(255)
+    [任务状态] NVARCHAR(MAX),
+    [结款状态] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [写手信息表] (
     [写手编号] NVARCHAR(255),
-    [写手姓名] NVARCHAR(255),
-    [联系QQ] NVARCHAR(255),
-    [联系手机] NVARCHAR(255),
-    [联系邮箱] NVARCHAR(255),
-    [微信号] NVARCHAR(255),
-    [现居住地] NVARCHAR(255),
-    [当前学历] NVARCHAR(255),
-    [当前学位] NVARCHAR(255),
-    [毕业专业] NVARCHAR(255),
+    [写手姓名] NVARCHAR(MAX),
+    [联系QQ] NVARCHAR(MAX),
+    [联系手机] NVARCHAR(MAX),
+    [联系邮箱] NVARCHAR(MAX),
+    [微信号] NVARCHAR(MAX),
+    [现居住地] NVARCHAR(MAX),
+    [当前学历] NVARCHAR(MAX),
+    [当前学位] NVARCHAR(MAX),
+    [毕业专业] NVARCHAR(MAX),
     [写作范围] NVARCHAR(MAX),
-    [收款账号] NVARCHAR(255),
-    [代写计费类别] NVARCHAR(255)
+    [收款账号] NVARCHAR(MAX),
+    [代写计费类别] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [代写计费类别表] (
     [编号] NVARCHAR(255),
-    [写费类名] NVARCHAR(255),
-    [对象类别] NVARCHAR(255),
+    [写费类名] NVARCHAR(MAX),
+    [对象类别] NVARCHAR(MAX),
     [单价] FLOAT,
-    [计价单位] NVARCHAR(255),
+    [计价单位] NVARCHAR(MAX),
     [说明] NVARCHAR(MAX),
     [排序号] INT
 );
@@ -179,26 +188,26 @@ CREATE TABLE [寄刊登记表] (
     [寄刊编号] NVARCHAR(255),
     [文章编号] NVARCHAR(255),
     [寄刊时间] DATETIME,
-    [寄刊人] NVARCHAR(255),
-    [邮递单位] NVARCHAR(255),
-    [邮件编号] NVARCHAR(255),
+    [寄刊人] NVARCHAR(MAX),
+    [邮递单位] NVARCHAR(MAX),
+    [邮件编号] NVARCHAR(MAX),
     [寄刊数量] INT,
     [附寄内容] NVARCHAR(MAX),
-    [收件人] NVARCHAR(255),
-    [收件地址] NVARCHAR(255),
-    [收件电话] NVARCHAR(255),
+    [收件人] NVARCHAR(MAX),
+    [收件地址] NVARCHAR(MAX),
+    [收件电话] NVARCHAR(MAX),
     [备注] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [文章转让信息表] (
     [转让编号] NVARCHAR(255),
-    [文章编号] NVARCHAR(255),
-    [转让人] NVARCHAR(255),
-    [接收人] NVARCHAR(255),
+    [文章编号] NVARCHAR(MAX),
+    [转让人] NVARCHAR(MAX),
+    [接收人] NVARCHAR(MAX),
     [转让时间] DATETIME,
     [转让金额] FLOAT,
-    [结款状态] NVARCHAR(255),
+    [结款状态] NVARCHAR(MAX),
     [转让备注] NVARCHAR(MAX)
 );
 GO
@@ -206,13 +215,13 @@ GO
 CREATE TABLE [财务总账收支表] (
     [总账ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
     [总账编号] NVARCHAR(255),
-    [账务责任人] NVARCHAR(255),
-    [记账人] NVARCHAR(255),
-    [本方联系人] NVARCHAR(255),
-    [本方账户] NVARCHAR(255),
-    [对方联系人] NVARCHAR(255),
-    [对方账户] NVARCHAR(255),
-    [转账方式] NVARCHAR(255),
+    [账务责任人] NVARCHAR(MAX),
+    [记账人] NVARCHAR(MAX),
+    [本方联系人] NVARCHAR(MAX),
+    [本方账户] NVARCHAR(MAX),
+    [对方联系人] NVARCHAR(MAX),
+    [对方账户] NVARCHAR(MAX),
+    [转账方式] NVARCHAR(MAX),
     [收入] FLOAT,
     [支出] FLOAT,
     [发生时间] DATETIME,
@@ -221,26 +230,26 @@ CREATE TABLE [财务总账收支表] (
 GO
 
 CREATE TABLE [文稿财务明细表] (
-    [总账编号] NVARCHAR(255),
+    [总账编号] NVARCHAR(MAX),
     [明细编号] NVARCHAR(255),
     [文章编号] NVARCHAR(255),
     [收入] FLOAT,
     [支出] FLOAT,
-    [转账事由] NVARCHAR(255)
+    [转账事由] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [员工文稿提成规则表] (
-    [提成方式] NVARCHAR(255),
-    [基数来源] NVARCHAR(255),
+    [提成方式] NVARCHAR(MAX),
+    [基数来源] NVARCHAR(MAX),
     [提成百分比] FLOAT
 );
 GO
 
 CREATE TABLE [期刊员工自定价信息表] (
     [自定价ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
-    [定价员工] NVARCHAR(255),
-    [定价期刊] NVARCHAR(255),
+    [定价员工] NVARCHAR(MAX),
+    [定价期刊] NVARCHAR(MAX),
     [对作者价] FLOAT,
     [对代理价] FLOAT,
     [备注] NVARCHAR(MAX)
@@ -250,16 +259,16 @@ GO
 CREATE TABLE [合作期刊信息表] (
     [期刊ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
     [期刊编号] NVARCHAR(255),
-    [期刊名称] NVARCHAR(255),
-    [主管单位] NVARCHAR(255),
-    [主办单位] NVARCHAR(255),
-    [国内刊号] NVARCHAR(255),
-    [国际刊号] NVARCHAR(255),
-    [邮发代号] NVARCHAR(255),
+    [期刊名称] NVARCHAR(MAX),
+    [主管单位] NVARCHAR(MAX),
+    [主办单位] NVARCHAR(MAX),
+    [国内刊号] NVARCHAR(MAX),
+    [国际刊号] NVARCHAR(MAX),
+    [邮发代号] NVARCHAR(MAX),
     [期刊荣誉] NVARCHAR(MAX),
     [期刊类别] NVARCHAR(255),
     [期刊级别] NVARCHAR(255),
-    [发行周期] NVARCHAR(255),
+    [发行周期] NVARCHAR(MAX),
     [主要栏目] NVARCHAR(MAX),
     [单期页数] INT,
     [收稿范围] NVARCHAR(MAX),
@@ -275,15 +284,15 @@ CREATE TABLE [合作期刊信息表] (
     [本级对作者价] FLOAT,
     [确定用稿方式] NVARCHAR(MAX),
     [是否开具发票] BIT,
-    [发票费用] NVARCHAR(255),
+    [发票费用] NVARCHAR(MAX),
     [是否配发证书] BIT,
-    [证书费用] NVARCHAR(255),
-    [期刊联系人] NVARCHAR(255),
-    [联系电话] NVARCHAR(255),
-    [联系QQ] NVARCHAR(255),
-    [联系邮箱] NVARCHAR(255),
+    [证书费用] NVARCHAR(MAX),
+    [期刊联系人] NVARCHAR(MAX),
+    [联系电话] NVARCHAR(MAX),
+    [联系QQ] NVARCHAR(MAX),
+    [联系邮箱] NVARCHAR(MAX),
     [其他联系方式] NVARCHAR(MAX),
-    [当前刊期] NVARCHAR(255),
+    [当前刊期] NVARCHAR(MAX),
     [期刊备注] NVARCHAR(MAX),
     [期刊图片] VARBINARY(MAX),
     [期刊公章] VARBINARY(MAX),
@@ -298,18 +307,18 @@ GO
 
 CREATE TABLE [期刊联系人信息表] (
     [联系人编号] NVARCHAR(255),
-    [联系人姓名] NVARCHAR(255),
-    [联系手机1] NVARCHAR(255),
-    [联系手机2] NVARCHAR(255),
-    [联系座机] NVARCHAR(255),
-    [联系QQ1] NVARCHAR(255),
-    [联系QQ2] NVARCHAR(255),
-    [电子邮箱1] NVARCHAR(255),
-    [电子邮箱2] NVARCHAR(255),
-    [微信号] NVARCHAR(255),
-    [诚信情况] NVARCHAR(255),
+    [联系人姓名] NVARCHAR(MAX),
+    [联系手机1] NVARCHAR(MAX),
+    [联系手机2] NVARCHAR(MAX),
+    [联系座机] NVARCHAR(MAX),
+    [联系QQ1] NVARCHAR(MAX),
+    [联系QQ2] NVARCHAR(MAX),
+    [电子邮箱1] NVARCHAR(MAX),
+    [电子邮箱2] NVARCHAR(MAX),
+    [微信号] NVARCHAR(MAX),
+    [诚信情况] NVARCHAR(MAX),
     [备注] NVARCHAR(MAX),
-    [期刊编号] NVARCHAR(255),
+    [期刊编号] NVARCHAR(MAX),
     [合作价格] FLOAT,
     [有关要求] NVARCHAR(MAX),
     [计价标准] NVARCHAR(MAX)
@@ -318,9 +327,9 @@ GO
 
 CREATE TABLE [期刊联系人报价表] (
     [报价ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
-    [期刊编号] NVARCHAR(255),
-    [联系人编号] NVARCHAR(255),
-    [联系人姓名] NVARCHAR(255),
+    [期刊编号] NVARCHAR(MAX),
+    [联系人编号] NVARCHAR(MAX),
+    [联系人姓名] NVARCHAR(MAX),
     [计价标准] NVARCHAR(MAX),
     [合作价格] FLOAT,
     [有关要求] NVARCHAR(MAX),
@@ -330,19 +339,19 @@ GO
 
 CREATE TABLE [期刊收款账户表] (
     [账户编号] NVARCHAR(255),
-    [期刊编号] NVARCHAR(255),
-    [户名] NVARCHAR(255),
-    [账号] NVARCHAR(255),
-    [开户单位] NVARCHAR(255),
-    [开户地] NVARCHAR(255),
+    [期刊编号] NVARCHAR(MAX),
+    [户名] NVARCHAR(MAX),
+    [账号] NVARCHAR(MAX),
+    [开户单位] NVARCHAR(MAX),
+    [开户地] NVARCHAR(MAX),
     [备注] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [合作期刊收录平台表] (
     [收录ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
-    [期刊编号] NVARCHAR(255),
-    [平台名称] NVARCHAR(255),
+    [期刊编号] NVARCHAR(MAX),
+    [平台名称] NVARCHAR(MAX),
     [收录网址] NVARCHAR(MAX),
     [备注说明] NVARCHAR(MAX)
 );
@@ -350,113 +359,113 @@ GO
 
 CREATE TABLE [期刊类别表] (
     [期刊类别ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
-    [期刊类别] NVARCHAR(255)
+    [期刊类别] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [期刊级别表] (
     [期刊级别ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
-    [期刊级别] NVARCHAR(255)
+    [期刊级别] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [发行周期表] (
     [发行周期ID] INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
-    [发行周期] NVARCHAR(255)
+    [发行周期] NVARCHAR(MAX)
 );
 GO
 
 CREATE TABLE [作者信息表] (
     [编号] NVARCHAR(255),
-    [姓名] NVARCHAR(255),
-    [性别] NVARCHAR(255),
+    [姓名] NVARCHAR(MAX),
+    [性别] NVARCHAR(MAX),
     [出生日期] DATETIME,
-    [籍贯] NVARCHAR(255),
-    [民族] NVARCHAR(255),
-    [职称] NVARCHAR(255),
-    [学历] NVARCHAR(255),
-    [学位] NVARCHAR(255),
-    [专业] NVARCHAR(255),
-    [研究方向] NVARCHAR(255),
-    [工作单位] NVARCHAR(255),
-    [通联地址] NVARCHAR(255),
-    [邮政编码] NVARCHAR(255),
-    [手机1] NVARCHAR(255),
-    [手机2] NVARCHAR(255),
-    [座机] NVARCHAR(255),
-    [QQ号1] NVARCHAR(255),
-    [QQ号2] NVARCHAR(255),
-    [邮箱1] NVARCHAR(255),
-    [邮箱2] NVARCHAR(255),
-    [微信号] NVARCHAR(255),
+    [籍贯] NVARCHAR(MAX),
+    [民族] NVARCHAR(MAX),
+    [职称] NVARCHAR(MAX),
+    [学历] NVARCHAR(MAX),
+    [学位] NVARCHAR(MAX),
+    [专业] NVARCHAR(MAX),
+    [研究方向] NVARCHAR(MAX),
+    [工作单位] NVARCHAR(MAX),
+    [通联地址] NVARCHAR(MAX),
+    [邮政编码] NVARCHAR(MAX),
+    [手机1] NVARCHAR(MAX),
+    [手机2] NVARCHAR(MAX),
+    [座机] NVARCHAR(MAX),
+    [QQ号1] NVARCHAR(MAX),
+    [QQ号2] NVARCHAR(MAX),
+    [邮箱1] NVARCHAR(MAX),
+    [邮箱2] NVARCHAR(MAX),
+    [微信号] NVARCHAR(MAX),
     [其他联系方式] NVARCHAR(MAX),
     [备注] NVARCHAR(MAX),
-    [操作员] NVARCHAR(255),
+    [操作员] NVARCHAR(MAX),
     [照片] VARBINARY(MAX)
 );
 GO
 
 CREATE TABLE [下级代理信息表] (
     [编号] NVARCHAR(255),
-    [姓名] NVARCHAR(255),
-    [所在单位] NVARCHAR(255),
-    [手机1] NVARCHAR(255),
-    [手机2] NVARCHAR(255),
-    [座机] NVARCHAR(255),
-    [QQ号1] NVARCHAR(255),
-    [QQ号2] NVARCHAR(255),
-    [邮箱1] NVARCHAR(255),
-    [邮箱2] NVARCHAR(255),
-    [微信号] NVARCHAR(255),
-    [通联地址] NVARCHAR(255),
-    [邮政编码] NVARCHAR(255),
-    [诚信等级] NVARCHAR(255),
+    [姓名] NVARCHAR(MAX),
+    [所在单位] NVARCHAR(MAX),
+    [手机1] NVARCHAR(MAX),
+    [手机2] NVARCHAR(MAX),
+    [座机] NVARCHAR(MAX),
+    [QQ号1] NVARCHAR(MAX),
+    [QQ号2] NVARCHAR(MAX),
+    [邮箱1] NVARCHAR(MAX),
+    [邮箱2] NVARCHAR(MAX),
+    [微信号] NVARCHAR(MAX),
+    [通联地址] NVARCHAR(MAX),
+    [邮政编码] NVARCHAR(MAX),
+    [诚信等级] NVARCHAR(MAX),
     [备注] NVARCHAR(MAX),
     [照片] VARBINARY(MAX),
     [其他个人信息] NVARCHAR(MAX)
 );
 GO
 
-CREATE UNIQUE INDEX [UX_员工信息表_编号] ON [员工信息表] ([编号]);
+CREATE UNIQUE INDEX [UX_员工信息表_编号] ON [员工信息表] ([编号]) WHERE [编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_文章信息表_文章编号] ON [文章信息表] ([文章编号]);
+CREATE UNIQUE INDEX [UX_文章信息表_文章编号] ON [文章信息表] ([文章编号]) WHERE [文章编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_代写任务明细表_任务编号] ON [代写任务明细表] ([任务编号]);
+CREATE UNIQUE INDEX [UX_代写任务明细表_任务编号] ON [代写任务明细表] ([任务编号]) WHERE [任务编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_写手信息表_写手编号] ON [写手信息表] ([写手编号]);
+CREATE UNIQUE INDEX [UX_写手信息表_写手编号] ON [写手信息表] ([写手编号]) WHERE [写手编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_代写计费类别表_编号] ON [代写计费类别表] ([编号]);
+CREATE UNIQUE INDEX [UX_代写计费类别表_编号] ON [代写计费类别表] ([编号]) WHERE [编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_寄刊登记表_寄刊编号] ON [寄刊登记表] ([寄刊编号]);
+CREATE UNIQUE INDEX [UX_寄刊登记表_寄刊编号] ON [寄刊登记表] ([寄刊编号]) WHERE [寄刊编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_文章转让信息表_转让编号] ON [文章转让信息表] ([转让编号]);
+CREATE UNIQUE INDEX [UX_文章转让信息表_转让编号] ON [文章转让信息表] ([转让编号]) WHERE [转让编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_财务总账收支表_总账编号] ON [财务总账收支表] ([总账编号]);
+CREATE UNIQUE INDEX [UX_财务总账收支表_总账编号] ON [财务总账收支表] ([总账编号]) WHERE [总账编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_文稿财务明细表_明细编号] ON [文稿财务明细表] ([明细编号]);
+CREATE UNIQUE INDEX [UX_文稿财务明细表_明细编号] ON [文稿财务明细表] ([明细编号]) WHERE [明细编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_合作期刊信息表_期刊编号] ON [合作期刊信息表] ([期刊编号]);
+CREATE UNIQUE INDEX [UX_合作期刊信息表_期刊编号] ON [合作期刊信息表] ([期刊编号]) WHERE [期刊编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_期刊联系人信息表_联系人编号] ON [期刊联系人信息表] ([联系人编号]);
+CREATE UNIQUE INDEX [UX_期刊联系人信息表_联系人编号] ON [期刊联系人信息表] ([联系人编号]) WHERE [联系人编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_期刊收款账户表_账户编号] ON [期刊收款账户表] ([账户编号]);
+CREATE UNIQUE INDEX [UX_期刊收款账户表_账户编号] ON [期刊收款账户表] ([账户编号]) WHERE [账户编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_作者信息表_编号] ON [作者信息表] ([编号]);
+CREATE UNIQUE INDEX [UX_作者信息表_编号] ON [作者信息表] ([编号]) WHERE [编号] IS NOT NULL;
 GO
 
-CREATE UNIQUE INDEX [UX_下级代理信息表_编号] ON [下级代理信息表] ([编号]);
+CREATE UNIQUE INDEX [UX_下级代理信息表_编号] ON [下级代理信息表] ([编号]) WHERE [编号] IS NOT NULL;
 GO
 
 CREATE INDEX [IX_文稿财务明细表_文章编号] ON [文稿财务明细表] ([文章编号]);

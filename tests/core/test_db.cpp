@@ -233,8 +233,10 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("quoted");
+        // FreeTDS takes a braced value verbatim up to "};" or the end: no doubling.
         QTest::newRow("plain") << "sa" << "{sa}";
-        QTest::newRow("semicolon and brace") << "p;w}d{" << "{p;w}}d{}";
+        QTest::newRow("semicolon and brace") << "p;w}d{" << "{p;w}d{}";
+        QTest::newRow("trailing brace") << "pw}" << "{pw}}";
         QTest::newRow("empty") << "" << "{}";
     }
     void odbc_quoting()
@@ -253,12 +255,39 @@ private slots:
         p.password = "a;b}c=d";
         p.odbc_driver = "FreeTDS";
         const QString s = sqlserver_connection_string(p);
-        QVERIFY(s.contains("PWD={a;b}}c=d};"));
+        QVERIFY(s.contains("PWD={a;b}c=d};"));
         QVERIFY(s.contains("SERVER={db.local\\SQLEXPRESS};"));
         QVERIFY(s.contains("DATABASE={velderdb_test};"));
         QVERIFY(s.contains("ClientCharset=UTF-8"));
+        QVERIFY(s.contains("TDS_Version=7.4"));
+        QVERIFY(s.contains("Language=us_english"));
+        QVERIFY(sqlserver_params_refusal(p).isEmpty());
         p.server = "10.0.0.5,1499";
         QVERIFY(sqlserver_connection_string(p).contains("SERVER={10.0.0.5};PORT={1499};"));
+    }
+
+    void connection_values_the_driver_cannot_carry_are_refused_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("brace before semicolon") << "db" << "a};b" << "数据库密码";
+        QTest::newRow("file dsn in password") << "db" << "x.DSN" << "数据库密码";
+        QTest::newRow("file dsn in server") << "/tmp/a.dsn" << "pw" << "服务器地址";
+    }
+    void connection_values_the_driver_cannot_carry_are_refused()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        QFETCH(QString, named);
+        ConnectionParams p;
+        p.kind = DatabaseKind::SqlServer;
+        p.server = server;
+        p.user = "sa";
+        p.password = password;
+        QString error;
+        QVERIFY(!open_connection("refused", p, &error));
+        QVERIFY2(error.contains(named), qPrintable(error));
     }
 
     void guard_reopens_after_connection_error()

@@ -634,7 +634,9 @@ private slots:
         // cannot be dropped. The same list empties and reuses it; a list of
         // another layout (no joined table) is counted and paged directly.
         {
-            Sql reading(db);
+            // A raw query: Sql would (rightly) stop a debug build here.
+            QSqlQuery reading(db);
+            reading.setForwardOnly(true);
             QVERIFY(reading.exec(QStringLiteral("SELECT [文章编号] FROM [文章信息表]")));
             QVERIFY(reading.next());
             QCOMPARE(pager.count(db, src, where, order, false, size).count, after.size());

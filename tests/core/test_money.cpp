@@ -258,6 +258,10 @@ void TestMoney::typed_date_data()
     QTest::newRow("trailing text") << "2024-3-1 late" << "";
     QTest::newRow("chinese without 日") << "2024年3月1" << "";
     QTest::newRow("english month") << "17 Dec 2026" << "";
+    // The shared database's DATETIME starts in 1753: an earlier year is a typo.
+    QTest::newRow("year typo") << "1024-3-1" << "";
+    QTest::newRow("before 1753") << "1752-12-31" << "";
+    QTest::newRow("first year stored") << "1753-1-1" << "1753-01-01 00:00:00";
 }
 
 void TestMoney::typed_date()
@@ -681,7 +685,8 @@ void TestMoney::selector_condition_data()
     QTest::addColumn<QVariant>("status");
     QTest::addColumn<bool>("selected");
 
-    const QVariant null;
+    // Typed: an untyped NULL is what SQL Server cannot take.
+    const QVariant null(QMetaType::fromType<double>());
     for (int k = 1; k <= 5; ++k) {
         const QByteArray kind = money_category(MoneyKind(k)).label.toUtf8();
         QTest::addRow("%s: settled", kind.constData()) << k << QVariant(500.0) << QVariant(500.0) << null << false;

@@ -191,7 +191,8 @@ void TestPricing::unit_page_price()
 
     insert_journal(QStringLiteral("QK0001"), QStringLiteral("甲刊"), 800.0, 600.0);
     insert_journal(QStringLiteral("QK0002"), QStringLiteral("乙刊"), 500.0, 400.0);
-    insert_journal(QStringLiteral("QK0003"), QStringLiteral("丙刊"), QVariant(), QVariant());
+    insert_journal(QStringLiteral("QK0003"), QStringLiteral("丙刊"), QVariant(QMetaType::fromType<double>()),
+                   QVariant(QMetaType::fromType<double>()));
     insert_own_price(QStringLiteral("YG0001"), QStringLiteral("QK0001"), 750.5, 650.25);
     insert_own_price(QStringLiteral("YG0003"), QStringLiteral("QK0002"), 1.0, 1.0);
 
@@ -251,7 +252,7 @@ void TestPricing::referrer_contact()
     exec_or_fail(sql, {QStringLiteral("HZR0002"), QStringLiteral("乙代理"), QStringLiteral("乙地址"), QString(),
                        QStringLiteral("13900000002")});
     exec_or_fail(sql, {QStringLiteral("HZR0003"), QStringLiteral("丙代理"), QStringLiteral("丙地址"),
-                       QStringLiteral("13700000001"), QVariant()});
+                       QStringLiteral("13700000001"), QVariant(QMetaType::fromType<QString>())});
     // A second agent of the same name: the first one counts.
     exec_or_fail(sql, {QStringLiteral("HZR0004"), QStringLiteral("甲代理"), QStringLiteral("别处"),
                        QStringLiteral("1"), QStringLiteral("2")});

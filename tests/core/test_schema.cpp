@@ -196,6 +196,7 @@ void TestSchema::new_database_has_every_table_and_column()
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 24);
+    count.finish();
 
     QCOMPARE(query_scalar(db_, QStringLiteral("PRAGMA application_id")).toInt(), kSqliteApplicationId);
 
@@ -637,7 +638,16 @@ void TestSchema::sqlserver_ddl()
     QVERIFY(ddl.contains(QStringLiteral("    [是否开具发票] BIT,\n")));
     QVERIFY(ddl.contains(QStringLiteral("    [期刊公章] VARBINARY(MAX),\n")));
     QVERIFY(ddl.contains(
-        QStringLiteral("CREATE UNIQUE INDEX [UX_文章信息表_文章编号] ON [文章信息表] ([文章编号]);\nGO\n")));
+        QStringLiteral("CREATE UNIQUE INDEX [UX_文章信息表_文章编号] ON [文章信息表] ([文章编号]) "
+                       "WHERE [文章编号] IS NOT NULL;\nGO\n")));
+    // Texts no index covers are unbounded (SQLite stores any length); the
+    // catalog is made with a Chinese collation.
+    QVERIFY(ddl.contains(QStringLiteral("    [作者姓名] NVARCHAR(MAX),\n")));
+    QVERIFY(ddl.contains(QStringLiteral("    [处理情况] NVARCHAR(255),\n")));
+    QVERIFY(ddl.contains(QStringLiteral("CREATE DATABASE [velderdb_test] COLLATE Chinese_PRC_CI_AS;")));
+    QCOMPARE(text_column_limit(*schema_table("文章信息表"), "文章编号", DatabaseKind::SqlServer), 255);
+    QCOMPARE(text_column_limit(*schema_table("文章信息表"), "作者姓名", DatabaseKind::SqlServer), 0);
+    QCOMPARE(text_column_limit(*schema_table("文章信息表"), "文章编号", DatabaseKind::Sqlite), 0);
     // Keys in a unique index must stay within the index key size.
     for (const TableDef &t : schema_tables()) {
         if (t.generated_key)

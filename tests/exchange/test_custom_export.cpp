@@ -50,7 +50,7 @@ private slots:
                             {QStringLiteral("文章标题"), title},
                             {QStringLiteral("财务收入状态"), income},
                             {QStringLiteral("收稿人"), receiver},
-                            {QStringLiteral("审稿结果"), review.isEmpty() ? QVariant() : QVariant(review)},
+                            {QStringLiteral("审稿结果"), review.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(review)},
                             {QStringLiteral("应收款合计"), 1200.5},
                             {QStringLiteral("登记时间"), QStringLiteral("2024-03-05 09:30:00")}});
         };

@@ -229,7 +229,7 @@ private slots:
     void chart_labels_and_print()
     {
         const QString now = QDateTime::currentDateTime().toString(QString::fromLatin1(kStoredDateFormat));
-        const QList<QPair<QString, QVariant>> rows = {{QStringLiteral("WG2024030001"), QVariant()},
+        const QList<QPair<QString, QVariant>> rows = {{QStringLiteral("WG2024030001"), QVariant(QMetaType::fromType<QString>())},
                                                      {QStringLiteral("WG2024030002"), QStringLiteral("代发")},
                                                      {QStringLiteral("WG2024030003"), QString()}};
         const QList<double> profits = {4, 3, 2};

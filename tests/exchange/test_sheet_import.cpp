@@ -5,6 +5,7 @@
 #include "tests/exchange/exchange_fixture.h"
 
 #include "core/keys.h"
+#include "tests/common/tds_listener.h"
 
 using namespace manudesk;
 using namespace exchange_fixture;
@@ -370,6 +371,44 @@ private slots:
         // The excluded header is never a source, even when named in a pair.
         QVERIFY(scalar(QStringLiteral("SELECT [备注] FROM [作者信息表] WHERE [姓名] = ?"), {QStringLiteral("甲")})
                     .isNull());
+    }
+
+    // On SQL Server, through the real driver: blank cells travel as typed
+    // NULLs (never VARBINARY), and the key read holds only this month's keys.
+    void sqlserver_blank_cells_and_key_read()
+    {
+        tds_fixture::Listener l;
+        QVERIFY(l.started());
+        QString error;
+        QVERIFY2(open_connection(QStringLiteral("import_wire"), l.params(), &error), qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("import_wire"));
+        const QList<ColumnKind> kinds{ColumnKind::Amount, ColumnKind::Integer, ColumnKind::DateTime, ColumnKind::Boolean};
+        QVariantList params{QStringLiteral("WG2026050001")};
+        for (ColumnKind k : kinds) {
+            const Fetched<QVariant> v = convert_cell_for_column(SheetCell{}, k, db);
+            QVERIFY(v.has_value());
+            params << *v;
+        }
+        QVERIFY2(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = ?, [样刊数量] = ?, [登记时间] = ?, "
+                                             "[是否开具发票] = ? WHERE [文章编号] = ?"),
+                          {params.at(1), params.at(2), params.at(3), params.at(4), params.at(0)}, &error),
+                 qPrintable(error));
+        const QList<QJsonObject> sent = l.matching(QStringLiteral("^UPDATE"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonArray ps = sent.first().value(QStringLiteral("params")).toArray();
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(ps.at(i).toObject().value(QStringLiteral("null")).toBool());
+            QVERIFY(ps.at(i).toObject().value(QStringLiteral("type")).toString() != QStringLiteral("VARBINARY"));
+        }
+
+        l.clear();
+        const KeyResult k = next_import_key(db, ImportTarget::Articles, QDate(2026, 5, 1));
+        QVERIFY2(k.ok, qPrintable(k.message));
+        const QList<QJsonObject> locked = l.matching(QStringLiteral("UPDLOCK"));
+        QCOMPARE(locked.size(), 1);
+        QCOMPARE(locked.first().value(QStringLiteral("params")).toArray().at(0).toObject().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("WG202605%"));
+        db.close();
     }
 };
 
