@@ -117,6 +117,15 @@ QStringList shown_rows(const ListModel &model)
     return got;
 }
 
+// The 新稿件 tab of the joined list, sorted by 作者姓名, five rows a page.
+struct TiedTab {
+    ListSource src = article_list_source(true);
+    SqlPart where = status_is(QStringLiteral("新稿件"));
+    QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")};
+    QString order = QStringLiteral("作者姓名");
+    int size = 5;
+};
+
 // Temporary tables on the shared connection (the pagers' kept rows).
 int temp_tables()
 {
@@ -645,29 +654,25 @@ private slots:
         QFETCH(bool, other_client);
         QVERIFY(add_tied_articles());
         const QSqlDatabase db = SharedDatabase::db();
-        const ListSource src = article_list_source(true);
-        const SqlPart where = status_is(QStringLiteral("新稿件"));
-        const QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")};
-        const QString order = QStringLiteral("作者姓名");
-        const int size = 5;
-        const QStringList before = plain_rows(src, where, order, false);
+        const TiedTab t;
+        const QStringList before = plain_rows(t.src, t.where, t.order, false);
         QCOMPARE(before.size(), 20);
         auto key_of = [](const QString &row) { return row.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0); };
         auto mailing_of = [](const QString &row) { return row.section(QLatin1Char('/'), 1); };
 
         ListPager pager;
-        QCOMPARE(pager.count(db, src, where, order, false, size).count, 20);
+        QCOMPARE(pager.count(db, t.src, t.where, t.order, false, t.size).count, 20);
         ListPager unkept;
-        QCOMPARE(unkept.count(db, src, {}, order, false, size).count, 29);
+        QCOMPARE(unkept.count(db, t.src, {}, t.order, false, t.size).count, 29);
         {
             ListPager other_window;
-            QVERIFY(other_window.count(db, src, status_is(QStringLiteral("已寄刊稿件")), order, true, size).ok);
+            QVERIFY(other_window.count(db, t.src, status_is(QStringLiteral("已寄刊稿件")), t.order, true, t.size).ok);
             QVERIFY(other_window.holds_rows());
             ListCount recount;
             ListModel model;
-            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, 2, &model, 20, &recount));
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, 2, &model, 20, &recount));
             QVERIFY(!recount.ok);
-            QCOMPARE(shown_rows(model), before.mid(size, size));
+            QCOMPARE(shown_rows(model), before.mid(t.size, t.size));
         }
 
         // Row 7's manuscript is deleted, row 2's moved off the tab, and the
@@ -694,30 +699,30 @@ private slots:
             QSqlDatabase::database(other).close();
             QSqlDatabase::removeDatabase(other);
         }
-        const QStringList after = plain_rows(src, where, order, false);
+        const QStringList after = plain_rows(t.src, t.where, t.order, false);
         QVERIFY(after.size() <= 17);
 
         // The page step after the change: the rows kept anew, counted anew.
         ListCount recount;
         ListModel model;
-        QVERIFY(pager.load_page(db, src, visible, where, order, false, size, 2, &model, 20, &recount));
+        QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, 2, &model, 20, &recount));
         QVERIFY(recount.ok);
         QCOMPARE(recount.count, after.size());
-        QCOMPARE(recount.pages, page_count_for(after.size(), size));
+        QCOMPARE(recount.pages, page_count_for(after.size(), t.size));
         QCOMPARE(app_state().last_total_record_count, after.size());
-        QCOMPARE(shown_rows(model), after.mid(size, size));
+        QCOMPARE(shown_rows(model), after.mid(t.size, t.size));
         for (int page = 1; page <= recount.pages; ++page) {
             ListCount again;
-            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, page, &model, after.size(), &again));
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, page, &model, after.size(), &again));
             QVERIFY(!again.ok);
-            QCOMPARE(shown_rows(model), after.mid((page - 1) * size, size));
+            QCOMPARE(shown_rows(model), after.mid((page - 1) * t.size, t.size));
         }
         // A list paged directly (no conditions) is counted anew too.
-        const QStringList all = plain_rows(src, {}, order, false);
+        const QStringList all = plain_rows(t.src, {}, t.order, false);
         QVERIFY(all.size() <= 27);
-        QVERIFY(unkept.load_page(db, src, visible, {}, order, false, size, 1, &model, 29, &recount));
+        QVERIFY(unkept.load_page(db, t.src, t.visible, {}, t.order, false, t.size, 1, &model, 29, &recount));
         QCOMPARE(recount.count, all.size());
-        QCOMPARE(shown_rows(model), all.mid(0, size));
+        QCOMPARE(shown_rows(model), all.mid(0, t.size));
     }
 
     // Kept rows of another query or of a connection opened afresh are kept
@@ -727,14 +732,10 @@ private slots:
     {
         QVERIFY(add_tied_articles());
         const QSqlDatabase db = SharedDatabase::db();
-        const ListSource src = article_list_source(true);
-        const SqlPart where = status_is(QStringLiteral("新稿件"));
-        const QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")};
-        const QString order = QStringLiteral("作者姓名");
-        const int size = 5;
-        const QStringList after = plain_rows(src, where, order, false);
+        const TiedTab t;
+        const QStringList after = plain_rows(t.src, t.where, t.order, false);
         ListPager pager;
-        const ListCount n = pager.count(db, src, where, order, false, size);
+        const ListCount n = pager.count(db, t.src, t.where, t.order, false, t.size);
         QCOMPARE(n.count, 20);
         QCOMPARE(temp_tables(), 1);
 
@@ -745,45 +746,45 @@ private slots:
             Sql reading(db);
             QVERIFY(reading.exec(QStringLiteral("SELECT [文章编号] FROM [文章信息表]")));
             QVERIFY(reading.next());
-            QCOMPARE(pager.count(db, src, where, order, false, size).count, after.size());
+            QCOMPARE(pager.count(db, t.src, t.where, t.order, false, t.size).count, after.size());
             QVERIFY(pager.holds_rows());
             ListModel model;
-            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, 2, &model, after.size()));
-            QCOMPARE(shown_rows(model), after.mid(size, size));
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, 2, &model, after.size()));
+            QCOMPARE(shown_rows(model), after.mid(t.size, t.size));
 
             const ListSource plain = article_list_source();
-            const QStringList unjoined = plain_rows(plain, where, order, false);
-            const ListCount n = pager.count(db, plain, where, order, false, size);
+            const QStringList unjoined = plain_rows(plain, t.where, t.order, false);
+            const ListCount n = pager.count(db, plain, t.where, t.order, false, t.size);
             QCOMPARE(n.count, unjoined.size());
             QVERIFY(!pager.holds_rows());
-            QVERIFY(pager.load_page(db, plain, {QStringLiteral("文章编号")}, where, order, false, size, 2, &model,
+            QVERIFY(pager.load_page(db, plain, {QStringLiteral("文章编号")}, t.where, t.order, false, t.size, 2, &model,
                                     n.count));
-            QCOMPARE(shown_rows(model), unjoined.mid(size, size));
+            QCOMPARE(shown_rows(model), unjoined.mid(t.size, t.size));
         }
 
         // The sort changed without a query step.
-        const QStringList by_number = plain_rows(src, where, QStringLiteral("文章编号"), true);
+        const QStringList by_number = plain_rows(t.src, t.where, QStringLiteral("文章编号"), true);
         ListModel model;
-        QVERIFY(pager.load_page(db, src, visible, where, QStringLiteral("文章编号"), true, size, 2, &model, n.count));
-        QCOMPARE(shown_rows(model), by_number.mid(size, size));
+        QVERIFY(pager.load_page(db, t.src, t.visible, t.where, QStringLiteral("文章编号"), true, t.size, 2, &model, n.count));
+        QCOMPARE(shown_rows(model), by_number.mid(t.size, t.size));
 
         // The connection opened afresh lost the table.
         SharedDatabase::close();
         QVERIFY(SharedDatabase::ensure_open());
         QCOMPARE(temp_tables(), 0);
-        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, where, QStringLiteral("文章编号"), true, size, 3,
+        QVERIFY(pager.load_page(SharedDatabase::db(), t.src, t.visible, t.where, QStringLiteral("文章编号"), true, t.size, 3,
                                 &model, n.count));
-        QCOMPARE(shown_rows(model), by_number.mid(2 * size, size));
+        QCOMPARE(shown_rows(model), by_number.mid(2 * t.size, t.size));
         QCOMPARE(temp_tables(), 1);
 
         // Without conditions nothing is kept; releasing drops the table.
-        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, {}, order, false, size, 1, &model, -1));
+        QVERIFY(pager.load_page(SharedDatabase::db(), t.src, t.visible, {}, t.order, false, t.size, 1, &model, -1));
         QVERIFY(!pager.holds_rows());
         QCOMPARE(temp_tables(), 0);
         {
             ListPager other;
-            QVERIFY(other.count(SharedDatabase::db(), src, where, order, false, size).ok);
-            QVERIFY(pager.count(SharedDatabase::db(), src, where, order, false, size).ok);
+            QVERIFY(other.count(SharedDatabase::db(), t.src, t.where, t.order, false, t.size).ok);
+            QVERIFY(pager.count(SharedDatabase::db(), t.src, t.where, t.order, false, t.size).ok);
             QCOMPARE(temp_tables(), 2);
         }
         QCOMPARE(temp_tables(), 1);
