@@ -234,7 +234,8 @@ std::function<void()> scan_and_sort(const QSqlDatabase &db, const QString &sort,
 {
     QVariantList params;
     const QString where = where_of(f, params);
-    const QString sql = QStringLiteral("SELECT [文章ID] FROM [文章信息表] %1 ORDER BY +[%2], [文章ID]").arg(where, sort);
+    const QString sql =
+        QStringLiteral("SELECT [文章ID] FROM [文章信息表] %1 ORDER BY +[%2], [文章ID]").arg(where, sort);
     return [db, sql, params] {
         QSqlQuery q(db);
         q.setForwardOnly(true);

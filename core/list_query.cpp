@@ -751,12 +751,14 @@ Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, c
 {
     // Changed since counted: by another client, or by this one outside the pagers.
     const bool changed = counted_for_ == signature(db, source, where, {}, false) && data_stamp(db) != stamp_;
-    if (keeps_rows(db, where)) {
-        const bool current = !changed && kept_ && kept_for_ == signature(db, source, where, order_column, descending);
-        if (current && load_kept(db, source, visible, page_size, page, model))
-            return Outcome::success();
+    const bool keeps = keeps_rows(db, where);
+    const bool current =
+        keeps && !changed && kept_ && kept_for_ == signature(db, source, where, order_column, descending);
+    if (current && load_kept(db, source, visible, page_size, page, model))
+        return Outcome::success();
+    if (keeps || changed) {
         // Another order, the kept rows went with their connection, or the
-        // database changed: count and keep them anew.
+        // database changed: counted (and kept) anew.
         const ListCount n = count(db, source, where, order_column, descending, page_size);
         if (n.ok) {
             if (recount)
@@ -765,13 +767,6 @@ Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, c
         }
         if (kept_ && load_kept(db, source, visible, page_size, page, model))
             return Outcome::success();
-    } else if (changed) {
-        const ListCount n = count(db, source, where, order_column, descending, page_size);
-        if (n.ok) {
-            if (recount)
-                *recount = n;
-            known_count = n.count;
-        }
     }
     release();
     return run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model,

@@ -587,18 +587,22 @@ private slots:
         QTest::addColumn<bool>("tab");
         QTest::addColumn<bool>("keyword");
         QTest::addColumn<bool>("period");
-        QTest::addColumn<QString>("found");    // the plan line of 文章信息表
-        QTest::addColumn<bool>("sorted");      // sorted after finding the rows
+        QTest::addColumn<QString>("found"); // the plan line of 文章信息表
+        QTest::addColumn<bool>("sorted");   // sorted after finding the rows
         const QString scan = QStringLiteral("SCAN 文章信息表");
-        const QString by_status_date = QStringLiteral("SEARCH 文章信息表 USING INDEX IX_文章信息表_处理情况_登记时间_文章ID");
+        const QString by_status_date =
+            QStringLiteral("SEARCH 文章信息表 USING INDEX IX_文章信息表_处理情况_登记时间_文章ID");
         const QString by_status_number =
             QStringLiteral("SEARCH 文章信息表 USING COVERING INDEX IX_文章信息表_处理情况_文章编号_文章ID");
         const QString by_date = QStringLiteral("SEARCH 文章信息表 USING INDEX IX_文章信息表_登记时间_文章ID");
-        for (const QString &order : {QStringLiteral("文章编号"), QStringLiteral("登记时间"), QStringLiteral("作者姓名")})
-            QTest::newRow(qPrintable(QStringLiteral("keyword by ") + order)) << order << false << true << false << scan << true;
+        for (const QString &order :
+             {QStringLiteral("文章编号"), QStringLiteral("登记时间"), QStringLiteral("作者姓名")})
+            QTest::newRow(qPrintable(QStringLiteral("keyword by ") + order))
+                << order << false << true << false << scan << true;
         QTest::newRow("keyword and tab by 登记时间")
             << QStringLiteral("登记时间") << true << true << false << by_status_date << false;
-        QTest::newRow("tab by 文章编号") << QStringLiteral("文章编号") << true << false << false << by_status_number << false;
+        QTest::newRow("tab by 文章编号") << QStringLiteral("文章编号") << true << false << false << by_status_number
+                                         << false;
         QTest::newRow("keyword and period by 作者姓名")
             << QStringLiteral("作者姓名") << false << true << true << by_date << true;
     }
@@ -618,8 +622,8 @@ private slots:
         if (keyword)
             f.keywords = {{QStringLiteral("作者姓名"), QStringLiteral("张")}};
         f.mode = keyword && period ? SearchMode::KeywordAndPeriod
-            : keyword              ? SearchMode::Keyword
-            : period               ? SearchMode::Period
+                 : keyword         ? SearchMode::Keyword
+                 : period          ? SearchMode::Period
                                    : SearchMode::None;
         f.date_column = QStringLiteral("登记时间");
         f.start = QDate(2024, 3, 1);
@@ -713,7 +717,8 @@ private slots:
         QCOMPARE(shown_rows(model), after.mid(t.size, t.size));
         for (int page = 1; page <= recount.pages; ++page) {
             ListCount again;
-            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, page, &model, after.size(), &again));
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, page, &model, after.size(),
+                                    &again));
             QVERIFY(!again.ok);
             QCOMPARE(shown_rows(model), after.mid((page - 1) * t.size, t.size));
         }
@@ -765,15 +770,16 @@ private slots:
         // The sort changed without a query step.
         const QStringList by_number = plain_rows(t.src, t.where, QStringLiteral("文章编号"), true);
         ListModel model;
-        QVERIFY(pager.load_page(db, t.src, t.visible, t.where, QStringLiteral("文章编号"), true, t.size, 2, &model, n.count));
+        QVERIFY(pager.load_page(db, t.src, t.visible, t.where, QStringLiteral("文章编号"), true, t.size, 2, &model,
+                                n.count));
         QCOMPARE(shown_rows(model), by_number.mid(t.size, t.size));
 
         // The connection opened afresh lost the table.
         SharedDatabase::close();
         QVERIFY(SharedDatabase::ensure_open());
         QCOMPARE(temp_tables(), 0);
-        QVERIFY(pager.load_page(SharedDatabase::db(), t.src, t.visible, t.where, QStringLiteral("文章编号"), true, t.size, 3,
-                                &model, n.count));
+        QVERIFY(pager.load_page(SharedDatabase::db(), t.src, t.visible, t.where, QStringLiteral("文章编号"), true,
+                                t.size, 3, &model, n.count));
         QCOMPARE(shown_rows(model), by_number.mid(2 * t.size, t.size));
         QCOMPARE(temp_tables(), 1);
 

@@ -208,7 +208,8 @@ private slots:
         QCOMPARE(shown.at(2), number_of(4));
 
         // Put back for the other tests.
-        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
                          {QStringLiteral("新稿件"), number_of(3)}));
         Article a;
         a.number = number_of(5);
