@@ -63,18 +63,18 @@ long rss_kb()
     return 0;
 }
 
-// Medians of a few runs of two steps after one warm-up run each, in
-// milliseconds. The runs alternate, so both see the same load of a shared
-// machine; slow steps get fewer runs.
+// Runs of two steps after one warm-up run each, in milliseconds, each list
+// sorted. The runs alternate, so both see the same load of a shared machine;
+// slow steps (over 400 ms) get `slow_runs` runs, the others more.
 template <typename F, typename G>
-std::pair<double, double> time_pair_ms(F &&f, G &&g)
+std::pair<QList<double>, QList<double>> sample_pair(F &&f, G &&g, int slow_runs)
 {
     QElapsedTimer warm;
     warm.start();
     f();
     g();
     const qint64 warm_ns = warm.nsecsElapsed();
-    const int runs = warm_ns > 400'000'000 ? 3 : warm_ns > 100'000'000 ? 7 : 15;
+    const int runs = warm_ns > 400'000'000 ? slow_runs : warm_ns > 100'000'000 ? 7 : 15;
     QList<double> a, b;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -87,12 +87,20 @@ std::pair<double, double> time_pair_ms(F &&f, G &&g)
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
+    return {a, b};
+}
+
+// Medians of a page step and its floor.
+template <typename F, typename G>
+std::pair<double, double> time_pair_ms(F &&f, G &&g)
+{
+    const auto [a, b] = sample_pair(f, g, 3);
     return {a.at(a.size() / 2), b.at(b.size() / 2)};
 }
 
-// A step timed against its floor: the medians of alternating runs after a
-// warm-up (for the ratio), and the step's best run (for the cap: on a
-// machine shared with other work the best run is the least disturbed).
+// A step timed against its floor: the medians (for the ratio), and the
+// step's best run (for the cap: on a machine shared with other work the best
+// run is the least disturbed).
 struct Timing {
     double median = 0;
     double best = 0;
@@ -102,24 +110,7 @@ struct Timing {
 template <typename F, typename G>
 Timing time_against(F &&f, G &&g)
 {
-    QElapsedTimer warm;
-    warm.start();
-    f();
-    g();
-    const qint64 warm_ns = warm.nsecsElapsed();
-    const int runs = warm_ns > 400'000'000 ? 7 : warm_ns > 100'000'000 ? 9 : 15;
-    QList<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        a << timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        g();
-        b << timer.nsecsElapsed() / 1e6;
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
+    const auto [a, b] = sample_pair(f, g, 7);
     return {a.at(a.size() / 2), a.first(), b.at(b.size() / 2)};
 }
 
@@ -196,6 +187,24 @@ QString where_of(const Filter &f, QVariantList &params)
     return conds.isEmpty() ? QString() : QStringLiteral("WHERE ") + conds.join(QStringLiteral(" AND "));
 }
 
+// Runs a statement and reads every value of every row.
+std::function<void()> read_all(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    return [db, sql, params] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        if (!q.exec())
+            std::fprintf(stderr, "failed: %s <- %s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        while (q.next()) {
+            for (int k = 0; k < q.record().count(); ++k)
+                q.value(k);
+        }
+    };
+}
+
 // The simplest correct query for a page, written out here rather than taken
 // from the list code: the identities in the sort order with LIMIT/OFFSET,
 // joined back for the shown columns, every value read.
@@ -212,19 +221,7 @@ std::function<void()> floor_query(const QSqlDatabase &db, const QStringList &vis
                        "INNER JOIN [文章信息表] AS [t] ON [t].[文章ID] = [p].[文章ID] ORDER BY [t].[%3], [t].[文章ID]")
             .arg(cols.join(QStringLiteral(", ")), where, sort);
     params << size << offset;
-    return [db, sql, params] {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
-        if (!q.exec())
-            std::fprintf(stderr, "floor failed: %s\n", qPrintable(q.lastError().text()));
-        while (q.next()) {
-            for (int k = 0; k < q.record().count(); ++k)
-                q.value(k);
-        }
-    };
+    return read_all(db, sql, params);
 }
 
 // The plain scan-and-sort of the rows a query step finds, written out here:
@@ -236,19 +233,7 @@ std::function<void()> scan_and_sort(const QSqlDatabase &db, const QString &sort,
     const QString where = where_of(f, params);
     const QString sql =
         QStringLiteral("SELECT [文章ID] FROM [文章信息表] %1 ORDER BY +[%2], [文章ID]").arg(where, sort);
-    return [db, sql, params] {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
-        if (!q.exec())
-            std::fprintf(stderr, "scan-and-sort failed: %s\n", qPrintable(q.lastError().text()));
-        qint64 sum = 0;
-        while (q.next())
-            sum += q.value(0).toLongLong();
-        (void)sum;
-    };
+    return read_all(db, sql, params);
 }
 
 struct Worst {
