@@ -1,13 +1,18 @@
 // Times the list window's steps on a seeded SQLite database made from the
-// schema registry (the indexes it ships, no others) against the simplest
-// correct query for the same page: the identities read in the sort order
-// with LIMIT/OFFSET, joined back for the page's columns. It runs at each
-// manuscript count given (default 100000 and 1000000), for the first, middle
-// and last pages, sorted by indexed and unindexed columns, with and without
-// a keyword and a status tab, and prints "name: value" lines, then whether
-// the goals hold at each count ("goals_met: 1"). Memory: the growth of the
-// resident set over the steps at each count ("rss_growth_kb"), which must
-// not grow with the count.
+// schema registry (the indexes it ships, no others). A page step is timed
+// against the simplest correct query for the same page: the identities read
+// in the sort order with LIMIT/OFFSET, joined back for the page's columns. A
+// query step is timed against the plain scan-and-sort of the same rows: the
+// identities of the matching rows found the plain way (a scan, or the index
+// of the conditions, never the sort order's index) and sorted afterwards.
+// It runs at each manuscript count given (default 100000 and 1000000), on two
+// files: one registered in date order ("ordered") and one whose sort columns
+// are unrelated to the row order ("shuffled": dates and numbers shuffled, as
+// imports produce), for every sort column, with and without a keyword and a
+// status tab, for the first, middle and last pages, and prints
+// "name: value" lines, then whether the goals hold at each count
+// ("goals_met: 1"). Memory: the growth of the resident set over the steps at
+// each count ("rss_growth_kb"), which must not grow with the count.
 // Usage: bench_list [manuscripts...]
 
 #include "core/app_state.h"
@@ -33,6 +38,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
+#include <random>
 
 using namespace manudesk;
 
@@ -56,18 +63,18 @@ long rss_kb()
     return 0;
 }
 
-// Medians of a few runs of two steps after one warm-up run each, in
-// milliseconds. The runs alternate, so both see the same load of a shared
-// machine; slow steps get fewer runs.
+// Runs of two steps after one warm-up run each, in milliseconds, each list
+// sorted. The runs alternate, so both see the same load of a shared machine;
+// slow steps (over 400 ms) get `slow_runs` runs, the others more.
 template <typename F, typename G>
-std::pair<double, double> time_pair_ms(F &&f, G &&g)
+std::pair<QList<double>, QList<double>> sample_pair(F &&f, G &&g, int slow_runs)
 {
     QElapsedTimer warm;
     warm.start();
     f();
     g();
     const qint64 warm_ns = warm.nsecsElapsed();
-    const int runs = warm_ns > 400'000'000 ? 3 : warm_ns > 100'000'000 ? 7 : 15;
+    const int runs = warm_ns > 400'000'000 ? slow_runs : warm_ns > 100'000'000 ? 7 : 15;
     QList<double> a, b;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -80,16 +87,36 @@ std::pair<double, double> time_pair_ms(F &&f, G &&g)
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
+    return {a, b};
+}
+
+// Medians of a page step and its floor.
+template <typename F, typename G>
+std::pair<double, double> time_pair_ms(F &&f, G &&g)
+{
+    const auto [a, b] = sample_pair(f, g, 3);
     return {a.at(a.size() / 2), b.at(b.size() / 2)};
 }
 
-template <typename F>
-double time_ms(F &&f)
+// A step timed against its floor: the medians (for the ratio), and the
+// step's best run (for the cap: on a machine shared with other work the best
+// run is the least disturbed).
+struct Timing {
+    double median = 0;
+    double best = 0;
+    double floor_median = 0;
+};
+
+template <typename F, typename G>
+Timing time_against(F &&f, G &&g)
 {
-    return time_pair_ms(f, [] {}).first;
+    const auto [a, b] = sample_pair(f, g, 7);
+    return {a.at(a.size() / 2), a.first(), b.at(b.size() / 2)};
 }
 
-bool seed(const QSqlDatabase &db, int n)
+// `shuffled`: registration dates and numbers in an order unrelated to the
+// rows' identities.
+bool seed(const QSqlDatabase &db, int n, bool shuffled)
 {
     const QStringList surnames = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
     const QStringList given = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "军", "杰", "涛"};
@@ -105,9 +132,14 @@ bool seed(const QSqlDatabase &db, int n)
               "[发表刊物],[财务收入状态],[财务支出状态],[提成支付状态],[处理情况],[文章备注]) "
               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const QDateTime base(QDate(2020, 1, 1), QTime(0, 0));
+    QList<int> place(n);
+    std::iota(place.begin(), place.end(), 1);
+    if (shuffled)
+        std::shuffle(place.begin(), place.end(), std::mt19937(7));
     for (int i = 1; i <= n; ++i) {
-        const QDateTime when = base.addSecs(qint64(i) * 1500 + rng.bounded(1000));
-        const QString number = QStringLiteral("WG%1%2").arg(when.toString("yyyyMM")).arg(i, 6, 10, QLatin1Char('0'));
+        const int at = place.at(i - 1);
+        const QDateTime when = base.addSecs(qint64(at) * 1500 + rng.bounded(1000));
+        const QString number = QStringLiteral("WG%1%2").arg(when.toString("yyyyMM")).arg(at, 6, 10, QLatin1Char('0'));
         const QString author = surnames.at(rng.bounded(surnames.size())) + given.at(rng.bounded(given.size()));
         const double fee = 500 + rng.bounded(3000);
         const QVariantList values = {
@@ -140,6 +172,39 @@ struct Sort {
     bool indexed;
 };
 
+// The filter's WHERE clause (empty without conditions), its values appended to `params`.
+QString where_of(const Filter &f, QVariantList &params)
+{
+    QStringList conds;
+    if (f.tab == 1) {
+        conds << QStringLiteral("[处理情况] = ?");
+        params << QStringLiteral("待审稿件");
+    }
+    if (!f.word.isEmpty()) {
+        conds << QStringLiteral("[作者姓名] LIKE ? ESCAPE '\\'");
+        params << QStringLiteral("%") + f.word + QStringLiteral("%");
+    }
+    return conds.isEmpty() ? QString() : QStringLiteral("WHERE ") + conds.join(QStringLiteral(" AND "));
+}
+
+// Runs a statement and reads every value of every row.
+std::function<void()> read_all(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    return [db, sql, params] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
+        if (!q.exec())
+            std::fprintf(stderr, "failed: %s <- %s\n", qPrintable(q.lastError().text()), qPrintable(sql));
+        while (q.next()) {
+            for (int k = 0; k < q.record().count(); ++k)
+                q.value(k);
+        }
+    };
+}
+
 // The simplest correct query for a page, written out here rather than taken
 // from the list code: the identities in the sort order with LIMIT/OFFSET,
 // joined back for the shown columns, every value read.
@@ -149,35 +214,26 @@ std::function<void()> floor_query(const QSqlDatabase &db, const QStringList &vis
     QStringList cols;
     for (const QString &c : visible)
         cols << QStringLiteral("[t].[%1]").arg(c);
-    QStringList conds;
     QVariantList params;
-    if (f.tab == 1) {
-        conds << QStringLiteral("[处理情况] = ?");
-        params << QStringLiteral("待审稿件");
-    }
-    if (!f.word.isEmpty()) {
-        conds << QStringLiteral("[作者姓名] LIKE ? ESCAPE '\\'");
-        params << QStringLiteral("%") + f.word + QStringLiteral("%");
-    }
+    const QString where = where_of(f, params);
     const QString sql =
         QStringLiteral("SELECT %1 FROM (SELECT [文章ID] FROM [文章信息表] %2 ORDER BY [%3], [文章ID] LIMIT ? OFFSET ?) AS [p] "
                        "INNER JOIN [文章信息表] AS [t] ON [t].[文章ID] = [p].[文章ID] ORDER BY [t].[%3], [t].[文章ID]")
-            .arg(cols.join(QStringLiteral(", ")),
-                 conds.isEmpty() ? QString() : QStringLiteral("WHERE ") + conds.join(QStringLiteral(" AND ")), sort);
+            .arg(cols.join(QStringLiteral(", ")), where, sort);
     params << size << offset;
-    return [db, sql, params] {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
-        if (!q.exec())
-            std::fprintf(stderr, "floor failed: %s\n", qPrintable(q.lastError().text()));
-        while (q.next()) {
-            for (int k = 0; k < q.record().count(); ++k)
-                q.value(k);
-        }
-    };
+    return read_all(db, sql, params);
+}
+
+// The plain scan-and-sort of the rows a query step finds, written out here:
+// the matching rows found the plain way and sorted afterwards ("+column"
+// keeps SQLite from walking the sort order's index), every identity read.
+std::function<void()> scan_and_sort(const QSqlDatabase &db, const QString &sort, const Filter &f)
+{
+    QVariantList params;
+    const QString where = where_of(f, params);
+    const QString sql =
+        QStringLiteral("SELECT [文章ID] FROM [文章信息表] %1 ORDER BY +[%2], [文章ID]").arg(where, sort);
+    return read_all(db, sql, params);
 }
 
 struct Worst {
@@ -186,10 +242,11 @@ struct Worst {
     double unindexed_ratio = 0;
     double keyword_page_ms = 0;   // any sort, with a keyword
     double query_step_ms = 0;
+    double query_ratio = 0;       // query step over the scan-and-sort of its rows
     double rss_growth_kb = 0;
 };
 
-bool run_at(int n, Worst &worst)
+bool run_at(int n, bool shuffled, Worst &worst)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.db");
@@ -207,11 +264,11 @@ bool run_at(int n, Worst &worst)
     const QSqlDatabase db = SharedDatabase::db();
     QElapsedTimer seeding;
     seeding.start();
-    if (!seed(db, n)) {
+    if (!seed(db, n, shuffled)) {
         std::fprintf(stderr, "seeding failed\n");
         return false;
     }
-    const QByteArray at = "n" + QByteArray::number(n) + "_";
+    const QByteArray at = "n" + QByteArray::number(n) + (shuffled ? "_shuffled_" : "_ordered_");
     print(at + "manuscripts", n);
     print(at + "seed_s", seeding.elapsed() / 1000.0);
     const long rss_before = rss_kb();
@@ -253,10 +310,16 @@ bool run_at(int n, Worst &worst)
                     }
                 };
                 const QByteArray prefix = at + so.name + "_" + f.name + "_";
-                const double step = time_ms(query_step);
+                const Timing step = time_against(query_step, scan_and_sort(db, so.column, f));
+                // Floors under 1 ms count as 1 ms.
+                const double step_ratio = step.median / std::max(step.floor_median, 1.0);
                 print(prefix + "rows", double(w.row_count()));
-                print(prefix + "query_step_ms", step);
-                worst.query_step_ms = std::max(worst.query_step_ms, step);
+                print(prefix + "query_step_ms", step.median);
+                print(prefix + "query_step_best_ms", step.best);
+                print(prefix + "query_floor_ms", step.floor_median);
+                print(prefix + "query_ratio", step_ratio);
+                worst.query_step_ms = std::max(worst.query_step_ms, step.best);
+                worst.query_ratio = std::max(worst.query_ratio, step_ratio);
                 const int pages = w.page_count();
                 for (auto [label, page] : {std::pair{"first", 1}, std::pair{"middle", std::max(1, (pages + 1) / 2)},
                                            std::pair{"last", std::max(1, pages)}}) {
@@ -310,24 +373,35 @@ int main(int argc, char **argv)
     bool all_met = true;
     for (int n : counts) {
         Worst worst;
-        if (!run_at(n, worst))
-            return 1;
+        for (bool shuffled : {false, true}) {
+            Worst w;
+            if (!run_at(n, shuffled, w))
+                return 1;
+            worst.indexed_ratio = std::max(worst.indexed_ratio, w.indexed_ratio);
+            worst.indexed_ms = std::max(worst.indexed_ms, w.indexed_ms);
+            worst.unindexed_ratio = std::max(worst.unindexed_ratio, w.unindexed_ratio);
+            worst.keyword_page_ms = std::max(worst.keyword_page_ms, w.keyword_page_ms);
+            worst.query_step_ms = std::max(worst.query_step_ms, w.query_step_ms);
+            worst.query_ratio = std::max(worst.query_ratio, w.query_ratio);
+        }
         const QByteArray at = "n" + QByteArray::number(n) + "_";
         print(at + "worst_indexed_page_ms", worst.indexed_ms);
         print(at + "worst_indexed_ratio", worst.indexed_ratio);
         print(at + "worst_unindexed_ratio", worst.unindexed_ratio);
         print(at + "worst_keyword_page_ms", worst.keyword_page_ms);
-        print(at + "worst_query_step_ms", worst.query_step_ms);
+        print(at + "worst_query_step_best_ms", worst.query_step_ms);
+        print(at + "worst_query_ratio", worst.query_ratio);
         // The goals: a page step sorted by an indexed column within 1.5 times
         // the simplest query and under 50 ms (up to 100,000 manuscripts) or
         // 100 ms (beyond), a keyword page under the same cap, one sorted by
-        // an unindexed column within 1.5 times; a query step under 100 ms or
-        // 1 s.
+        // an unindexed column within 1.5 times; a query step within 1.5 times
+        // the scan-and-sort of its rows and under 100 ms or 400 ms.
         const bool small = n <= 100000;
         const double page_cap = small ? 50 : 100;
-        const double step_cap = small ? 100 : 1000;
+        const double step_cap = small ? 100 : 400;
         const bool met = worst.indexed_ratio <= 1.5 && worst.indexed_ms < page_cap
-            && worst.keyword_page_ms < page_cap && worst.unindexed_ratio <= 1.5 && worst.query_step_ms < step_cap;
+            && worst.keyword_page_ms < page_cap && worst.unindexed_ratio <= 1.5 && worst.query_ratio <= 1.5
+            && worst.query_step_ms < step_cap;
         print(at + "goals_met", met ? 1 : 0);
         all_met = all_met && met;
     }

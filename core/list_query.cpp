@@ -485,7 +485,116 @@ QString connection_handle(const QSqlDatabase &db)
     return QString::number(quintptr(*static_cast<void *const *>(h.constData())), 16);
 }
 
+qint64 total_changes(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT total_changes()")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// Rows the pagers wrote to their own tables, per connection handle: they
+// are no change to the lists' rows.
+QHash<QString, qint64> &pager_changes()
+{
+    static QHash<QString, qint64> changes;
+    return changes;
+}
+
+// Adds what a pager writes in its scope to pager_changes.
+class OwnWrites {
+public:
+    explicit OwnWrites(const QSqlDatabase &db)
+        : db_(db), before_(total_changes(db))
+    {
+    }
+    ~OwnWrites()
+    {
+        const qint64 after = total_changes(db_);
+        if (before_ >= 0 && after > before_)
+            pager_changes()[connection_handle(db_)] += after - before_;
+    }
+    OwnWrites(const OwnWrites &) = delete;
+    OwnWrites &operator=(const OwnWrites &) = delete;
+
+private:
+    QSqlDatabase db_;
+    qint64 before_;
+};
+
+// What the connection knows of the database's state: commits of other
+// connections (data_version) and its own writes other than the pagers'
+// (total_changes()). Empty where it cannot be read (SQL Server).
+QString data_stamp(const QSqlDatabase &db)
+{
+    const QString handle = connection_handle(db);
+    if (handle.isEmpty())
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return QStringLiteral("?");
+    const qint64 version = q.value(0).toLongLong();
+    q.finish();
+    const qint64 changes = total_changes(db);
+    if (changes < 0)
+        return QStringLiteral("?");
+    return QStringLiteral("%1/%2").arg(version).arg(changes - pager_changes().value(handle));
+}
+
+BuiltSql keep_select(const ListSource &source, const SqlPart &where, const QString &order_column, bool descending,
+                     bool scan)
+{
+    QStringList terms = order_terms(source, order_column);
+    if (scan)
+        terms[0].prepend(QLatin1Char('+'));
+    BuiltSql b;
+    b.sql = QStringLiteral("SELECT ") + identity_selects(source).join(QStringLiteral(", ")) + from_where(source, where)
+        + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
+    b.params = where.params;
+    return b;
+}
+
+// "SCAN <table> USING INDEX ...": every entry of an index is walked and its
+// row fetched from the table (a covering index fetches none).
+bool walks_index_fetching_rows(const QStringList &plan, const QString &table)
+{
+    for (const QString &line : plan) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.value(0) != QLatin1String("SCAN"))
+            continue;
+        if (words.value(words.value(1) == QLatin1String("TABLE") ? 2 : 1) == table)
+            return line.contains(QLatin1String(" USING INDEX "));
+    }
+    return false;
+}
+
 } // namespace
+
+QStringList query_plan(const QSqlDatabase &db, const BuiltSql &statement)
+{
+    BuiltSql explain = statement;
+    explain.sql.prepend(QStringLiteral("EXPLAIN QUERY PLAN "));
+    QSqlQuery q(db);
+    QStringList plan;
+    if (!run(q, db, explain))
+        return plan;
+    const int detail = q.record().indexOf(QStringLiteral("detail"));
+    while (q.next())
+        plan << q.value(detail < 0 ? 3 : detail).toString();
+    return plan;
+}
+
+BuiltSql build_keep_select(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                           const QString &order_column, bool descending)
+{
+    const BuiltSql walk = keep_select(source, where, order_column, descending, false);
+    if (where.isEmpty() || dialect_of(db).kind() != DatabaseKind::Sqlite
+        || !walks_index_fetching_rows(query_plan(db, walk), source.table))
+        return walk;
+    return keep_select(source, where, order_column, descending, true);
+}
 
 ListPager::ListPager()
     : table_(QStringLiteral("kept_rows_%1").arg(++pager_tables))
@@ -527,6 +636,7 @@ void ListPager::release()
     if (db.isOpen()) {
         // Where it cannot be dropped now, it is emptied; the next query step
         // reuses it, or it goes with the connection.
+        const OwnWrites own(db);
         QSqlQuery q(db);
         const QString table = QStringLiteral("temp.") + quote_identifier(table_);
         if (q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table))
@@ -545,6 +655,7 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
     kept_for_.clear();
     ListCount r;
     connection_ = db.connectionName();
+    const OwnWrites own(db);
     const QString table = QStringLiteral("temp.") + quote_identifier(table_);
     // Each row's place in the list is its rowid: rows are numbered 1, 2, ...
     // in the order the SELECT hands them over.
@@ -573,11 +684,9 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
         layout_ = layout;
     }
     kept_ = true;
-    BuiltSql b;
-    b.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-        + QStringLiteral(") SELECT ") + identity_selects(source).join(QStringLiteral(", ")) + from_where(source, where)
-        + QStringLiteral(" ORDER BY ") + order_by(order_terms(source, order_column), descending);
-    b.params = where.params;
+    BuiltSql b = build_keep_select(db, source, where, order_column, descending);
+    b.sql.prepend(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+                  + QStringLiteral(") "));
     QSqlQuery insert(db);
     if (const Outcome ran = run(insert, db, b); !ran) {
         r.message = ran.message;
@@ -595,10 +704,15 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
 ListCount ListPager::count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                            const QString &order_column, bool descending, int page_size)
 {
+    // Read first: a commit that lands while the rows are read counts as a change.
+    const QString stamp = data_stamp(db);
+    counted_for_.clear();
     if (keeps_rows(db, where)) {
         const ListCount r = keep(db, source, where, order_column, descending, page_size);
         if (r.ok) {
             app_state().last_total_record_count = int(r.count);
+            counted_for_ = signature(db, source, where, {}, false);
+            stamp_ = stamp;
             return r;
         }
     }
@@ -606,7 +720,12 @@ ListCount ListPager::count(const QSqlDatabase &db, const ListSource &source, con
     // of the connection still reading holds the temporary store): counted
     // and paged directly.
     release();
-    return count_list(db, source, where, {}, page_size);
+    const ListCount r = count_list(db, source, where, {}, page_size);
+    if (r.ok) {
+        counted_for_ = signature(db, source, where, {}, false);
+        stamp_ = stamp;
+    }
+    return r;
 }
 
 Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
@@ -628,15 +747,25 @@ Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, c
 
 Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
                              const SqlPart &where, const QString &order_column, bool descending, int page_size,
-                             int page, ListModel *model, qint64 known_count)
+                             int page, ListModel *model, qint64 known_count, ListCount *recount)
 {
-    if (keeps_rows(db, where)) {
-        const bool current = kept_ && kept_for_ == signature(db, source, where, order_column, descending);
-        if (current && load_kept(db, source, visible, page_size, page, model))
-            return Outcome::success();
-        // Another order, or the kept rows went with their connection: keep them anew.
-        if (keep(db, source, where, order_column, descending, page_size).ok
-            && load_kept(db, source, visible, page_size, page, model))
+    // Changed since counted: by another client, or by this one outside the pagers.
+    const bool changed = counted_for_ == signature(db, source, where, {}, false) && data_stamp(db) != stamp_;
+    const bool keeps = keeps_rows(db, where);
+    const bool current =
+        keeps && !changed && kept_ && kept_for_ == signature(db, source, where, order_column, descending);
+    if (current && load_kept(db, source, visible, page_size, page, model))
+        return Outcome::success();
+    if (keeps || changed) {
+        // Another order, the kept rows went with their connection, or the
+        // database changed: counted (and kept) anew.
+        const ListCount n = count(db, source, where, order_column, descending, page_size);
+        if (n.ok) {
+            if (recount)
+                *recount = n;
+            known_count = n.count;
+        }
+        if (kept_ && load_kept(db, source, visible, page_size, page, model))
             return Outcome::success();
     }
     release();

@@ -162,17 +162,33 @@ Outcome run_paged_query(const QSqlDatabase &db, const ListSource &source, const 
                         const SqlPart &where, const QString &order_column, bool descending, int page_size, int page,
                         ListModel *model, qint64 known_count = -1);
 
+// The statement that keeps (or reads) the identities of the rows meeting
+// `where` in the list's order. Where SQLite would find them by walking the
+// sort order's index and fetching every row to test a condition that no
+// index serves (a keyword), the sort term is written "+expr": the rows are
+// then found by one scan (or through an index that serves the conditions)
+// and sorted afterwards, which at a million manuscripts is ten times less
+// work than the walk when the sort order is unrelated to the row order.
+BuiltSql build_keep_select(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
+                           const QString &order_column, bool descending);
+// SQLite's plan of a statement ("SCAN ...", "SEARCH ... USING INDEX ...").
+QStringList query_plan(const QSqlDatabase &db, const BuiltSql &statement);
+
 // The query and page steps of one list window. Where the list has
 // conditions, SQLite would test row after row along the sort order's index
 // to find a deep page (a keyword can use no index at all), so the query step
 // keeps the matching rows' identities in the list's order in a temporary
 // table of the connection, numbered by their place, and counts them in the
-// same pass; a page step then joins its rows by place, at any depth. The
-// table lives in SQLite's temporary store (a file), so the process does not
-// grow with the list. It is rebuilt by every query step and refresh (other
-// clients' changes show then, as the count does) and dropped with the pager.
-// A list without conditions, and every list on SQL Server, is paged through
-// the sort order directly (build_page_sql).
+// same pass (build_keep_select); a page step then joins its rows by place,
+// at any depth. The table lives in SQLite's temporary store (a file), so the
+// process does not grow with the list. It is rebuilt by every query step and
+// refresh, and by a page step after the database changed since (another
+// client's commit: PRAGMA data_version; this connection's own writes, from
+// another window: total_changes()), so a row moved off the list or deleted
+// elsewhere leaves no gap; it is dropped with the pager. A list without
+// conditions, and every list on SQL Server, is paged through the sort order
+// directly (build_page_sql); on SQLite its count is taken anew after a change
+// too.
 class ListPager {
 public:
     ListPager();
@@ -185,13 +201,14 @@ public:
     ListCount count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                     const QString &order_column, bool descending, int page_size);
     // Page step: one page into the model, 序号 first. Kept rows are read by
-    // their place, and 序号 is that place: a kept row deleted meanwhile
-    // leaves a gap, never a wrong number. Kept rows of another query (the
+    // their place, and 序号 is that place. Kept rows of another query (the
     // sort changed since the query step, the connection was opened afresh)
-    // are kept anew first. `known_count`: the count of the query step, or -1.
+    // or of a database changed since they were kept are kept anew first.
+    // `known_count`: the count of the query step, or -1. Where the rows were
+    // counted anew, `recount` (when given) gets the new count.
     Outcome load_page(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
                       const SqlPart &where, const QString &order_column, bool descending, int page_size,
-                      int page, ListModel *model, qint64 known_count = -1);
+                      int page, ListModel *model, qint64 known_count = -1, ListCount *recount = nullptr);
     // Drops the kept rows (the list closes).
     void release();
     // Whether this query is paged through kept rows.
@@ -210,6 +227,8 @@ private:
     QString table_;               // the temporary table, one per pager
     QString connection_;          // the connection it lives on
     QString kept_for_;            // signature of the query whose rows it keeps
+    QString counted_for_;         // signature (without the order) of the query last counted
+    QString stamp_;               // the database's state when it was counted
     QString layout_;              // connection handle and key count of the table made, empty: none
     bool kept_ = false;
 };

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +34,30 @@
 namespace manudesk {
 
 namespace {
+
+// Pages from this size on take long enough to load that the wait cursor shows.
+constexpr int kWaitCursorPageSize = 1000;
+
+// The wait cursor for the scope, where `on`.
+class WaitCursor {
+public:
+    explicit WaitCursor(bool on)
+        : on_(on)
+    {
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool on_;
+};
 
 const QString kAsc = QStringLiteral("正序");
 const QString kDesc = QStringLiteral("倒序");
@@ -526,9 +551,21 @@ void ListWindow::refresh_list_page()
 void ListWindow::load_page()
 {
     read_sort_settings();
+    const WaitCursor wait(page_size_ >= kWaitCursorPageSize);
     // The count of the query step lets a page near the end be read from the end.
-    const Outcome loaded = pager_.load_page(SharedDatabase::db(), current_source_, visible_, where_, order_column_,
-                                            descending_, page_size_, page_, model_, count_);
+    ListCount recount;
+    Outcome loaded = pager_.load_page(SharedDatabase::db(), current_source_, visible_, where_, order_column_,
+                                      descending_, page_size_, page_, model_, count_, &recount);
+    if (recount.ok) {
+        // The rows changed since the query step: the count and pages follow.
+        count_ = recount.count;
+        pages_ = recount.pages;
+        if (page_ > qMax(1, pages_)) {
+            page_ = qMax(1, pages_);
+            loaded = pager_.load_page(SharedDatabase::db(), current_source_, visible_, where_, order_column_,
+                                      descending_, page_size_, page_, model_, count_);
+        }
+    }
     if (!loaded)
         last_error_ = loaded.message;
     model_->compute_totals_from_rows();

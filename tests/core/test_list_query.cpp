@@ -117,6 +117,15 @@ QStringList shown_rows(const ListModel &model)
     return got;
 }
 
+// The 新稿件 tab of the joined list, sorted by 作者姓名, five rows a page.
+struct TiedTab {
+    ListSource src = article_list_source(true);
+    SqlPart where = status_is(QStringLiteral("新稿件"));
+    QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")};
+    QString order = QStringLiteral("作者姓名");
+    int size = 5;
+};
+
 // Temporary tables on the shared connection (the pagers' kept rows).
 int temp_tables()
 {
@@ -567,68 +576,173 @@ private slots:
         QCOMPARE(temp_tables(), 0);
     }
 
-    // Kept rows stand until the next query step: a row deleted in between
-    // leaves a gap on its page while the others keep their 序号, and the
-    // next query step counts and numbers afresh. A sort changed at a page
-    // step, or a connection opened afresh, keeps the rows anew; releasing
-    // the pager drops its table.
-    void kept_rows_survive_changes_between_steps()
+    // The statement that keeps a list's rows: under a keyword (no index
+    // serves it) the rows are found by a scan, or through the index of the
+    // other conditions, and sorted; never by walking the sort order's index
+    // and fetching every row to test the keyword. A status tab or a period on
+    // 登记时间 is found through its index.
+    void keeping_statement_plan_data()
     {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("tab");
+        QTest::addColumn<bool>("keyword");
+        QTest::addColumn<bool>("period");
+        QTest::addColumn<QString>("found"); // the plan line of 文章信息表
+        QTest::addColumn<bool>("sorted");   // sorted after finding the rows
+        const QString scan = QStringLiteral("SCAN 文章信息表");
+        const QString by_status_date =
+            QStringLiteral("SEARCH 文章信息表 USING INDEX IX_文章信息表_处理情况_登记时间_文章ID");
+        const QString by_status_number =
+            QStringLiteral("SEARCH 文章信息表 USING COVERING INDEX IX_文章信息表_处理情况_文章编号_文章ID");
+        const QString by_date = QStringLiteral("SEARCH 文章信息表 USING INDEX IX_文章信息表_登记时间_文章ID");
+        for (const QString &order :
+             {QStringLiteral("文章编号"), QStringLiteral("登记时间"), QStringLiteral("作者姓名")})
+            QTest::newRow(qPrintable(QStringLiteral("keyword by ") + order))
+                << order << false << true << false << scan << true;
+        QTest::newRow("keyword and tab by 登记时间")
+            << QStringLiteral("登记时间") << true << true << false << by_status_date << false;
+        QTest::newRow("tab by 文章编号") << QStringLiteral("文章编号") << true << false << false << by_status_number
+                                         << false;
+        QTest::newRow("keyword and period by 作者姓名")
+            << QStringLiteral("作者姓名") << false << true << true << by_date << true;
+    }
+    void keeping_statement_plan()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, tab);
+        QFETCH(bool, keyword);
+        QFETCH(bool, period);
+        QFETCH(QString, found);
+        QFETCH(bool, sorted);
+        const QSqlDatabase db = SharedDatabase::db();
+        const ListSource src = article_list_source();
+        ListFilter f;
+        if (tab)
+            f.status = status_is(QStringLiteral("新稿件"));
+        if (keyword)
+            f.keywords = {{QStringLiteral("作者姓名"), QStringLiteral("张")}};
+        f.mode = keyword && period ? SearchMode::KeywordAndPeriod
+                 : keyword         ? SearchMode::Keyword
+                 : period          ? SearchMode::Period
+                                   : SearchMode::None;
+        f.date_column = QStringLiteral("登记时间");
+        f.start = QDate(2024, 3, 1);
+        f.end = QDate(2024, 3, 31);
+        const ConditionResult c = build_conditions(src, f, dialect_of(db));
+        QVERIFY(c.ok);
+        for (bool desc : {false, true}) {
+            const QStringList plan = query_plan(db, build_keep_select(db, src, c.where, order, desc));
+            QString line;
+            for (const QString &l : plan) {
+                if (l.contains(QStringLiteral(" 文章信息表")))
+                    line = l;
+            }
+            QVERIFY2(line == found || line.startsWith(found + QLatin1Char(' ')), qPrintable(plan.join(" | ")));
+            QCOMPARE(plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY")), sorted);
+        }
+    }
+
+    // Kept rows follow the database: after another client (a second
+    // connection on the file) or another window of this client (the same
+    // connection) changed the rows, the next page step counts and keeps them
+    // anew, so a manuscript moved off the tab or deleted leaves no gap and
+    // the count follows. Another window keeping its own rows changes nothing.
+    void kept_rows_follow_changes_elsewhere_data()
+    {
+        QTest::addColumn<bool>("other_client");
+        QTest::newRow("other client") << true;
+        QTest::newRow("other window") << false;
+    }
+    void kept_rows_follow_changes_elsewhere()
+    {
+        QFETCH(bool, other_client);
         QVERIFY(add_tied_articles());
-        const ListSource src = article_list_source(true);
-        const SqlPart where = status_is(QStringLiteral("新稿件"));
-        const QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")};
-        const QString order = QStringLiteral("作者姓名");
-        const int size = 5;
-        const QStringList before = plain_rows(src, where, order, false);
+        const QSqlDatabase db = SharedDatabase::db();
+        const TiedTab t;
+        const QStringList before = plain_rows(t.src, t.where, t.order, false);
         QCOMPARE(before.size(), 20);
         auto key_of = [](const QString &row) { return row.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0); };
         auto mailing_of = [](const QString &row) { return row.section(QLatin1Char('/'), 1); };
 
         ListPager pager;
-        QCOMPARE(pager.count(SharedDatabase::db(), src, where, order, false, size).count, 20);
-        QCOMPARE(temp_tables(), 1);
+        QCOMPARE(pager.count(db, t.src, t.where, t.order, false, t.size).count, 20);
+        ListPager unkept;
+        QCOMPARE(unkept.count(db, t.src, {}, t.order, false, t.size).count, 29);
+        {
+            ListPager other_window;
+            QVERIFY(other_window.count(db, t.src, status_is(QStringLiteral("已寄刊稿件")), t.order, true, t.size).ok);
+            QVERIFY(other_window.holds_rows());
+            ListCount recount;
+            ListModel model;
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, 2, &model, 20, &recount));
+            QVERIFY(!recount.ok);
+            QCOMPARE(shown_rows(model), before.mid(t.size, t.size));
+        }
 
-        // Another client deletes the manuscript of row 7 and the second
-        // mailing of a manuscript mailed twice.
+        // Row 7's manuscript is deleted, row 2's moved off the tab, and the
+        // second mailing of another manuscript deleted.
         const QString gone = key_of(before.at(6));
+        const QString moved = key_of(before.at(1));
         QString second;
         for (const QString &row : before) {
-            if (mailing_of(row).endsWith(QStringLiteral("YD02")) && key_of(row) != gone)
+            if (mailing_of(row).endsWith(QStringLiteral("YD02")) && key_of(row) != gone && key_of(row) != moved)
                 second = mailing_of(row);
         }
         QVERIFY(!second.isEmpty());
+        const QString other = QStringLiteral("other_client");
+        if (other_client)
+            QVERIFY(open_connection(other, SharedDatabase::params()));
+        {
+            const QSqlDatabase writer = other_client ? QSqlDatabase::database(other) : db;
+            QVERIFY(exec_sql(writer, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {gone}));
+            QVERIFY(exec_sql(writer, QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                             {QStringLiteral("待审稿件"), moved}));
+            QVERIFY(exec_sql(writer, QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {second}));
+        }
+        if (other_client) {
+            QSqlDatabase::database(other).close();
+            QSqlDatabase::removeDatabase(other);
+        }
+        const QStringList after = plain_rows(t.src, t.where, t.order, false);
+        QVERIFY(after.size() <= 17);
+
+        // The page step after the change: the rows kept anew, counted anew.
+        ListCount recount;
+        ListModel model;
+        QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, 2, &model, 20, &recount));
+        QVERIFY(recount.ok);
+        QCOMPARE(recount.count, after.size());
+        QCOMPARE(recount.pages, page_count_for(after.size(), t.size));
+        QCOMPARE(app_state().last_total_record_count, after.size());
+        QCOMPARE(shown_rows(model), after.mid(t.size, t.size));
+        for (int page = 1; page <= recount.pages; ++page) {
+            ListCount again;
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, page, &model, after.size(),
+                                    &again));
+            QVERIFY(!again.ok);
+            QCOMPARE(shown_rows(model), after.mid((page - 1) * t.size, t.size));
+        }
+        // A list paged directly (no conditions) is counted anew too.
+        const QStringList all = plain_rows(t.src, {}, t.order, false);
+        QVERIFY(all.size() <= 27);
+        QVERIFY(unkept.load_page(db, t.src, t.visible, {}, t.order, false, t.size, 1, &model, 29, &recount));
+        QCOMPARE(recount.count, all.size());
+        QCOMPARE(shown_rows(model), all.mid(0, t.size));
+    }
+
+    // Kept rows of another query or of a connection opened afresh are kept
+    // anew; a statement still reading keeps the table from being dropped;
+    // releasing the pager drops it.
+    void kept_rows_are_kept_anew_when_needed()
+    {
+        QVERIFY(add_tied_articles());
         const QSqlDatabase db = SharedDatabase::db();
-        QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {gone}));
-        QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {second}));
-        QStringList left;
-        for (const QString &row : before) {
-            if (key_of(row) != gone && mailing_of(row) != second)
-                left << row;
-        }
-        QVERIFY(left.size() < 19);
-
-        for (int page = 1; page <= 4; ++page) {
-            ListModel model;
-            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, page, &model, 20));
-            QStringList want;
-            for (const QString &row : before.mid((page - 1) * size, size)) {
-                if (left.contains(row))
-                    want << row;
-            }
-            QCOMPARE(shown_rows(model), want);
-        }
-
-        // The next query step sees the change.
-        const QStringList after = plain_rows(src, where, order, false);
-        QCOMPARE(after.size(), left.size());
-        const ListCount n = pager.count(db, src, where, order, false, size);
-        QCOMPARE(n.count, after.size());
-        for (int page = 1; page <= n.pages; ++page) {
-            ListModel model;
-            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, page, &model, n.count));
-            QCOMPARE(shown_rows(model), after.mid((page - 1) * size, size));
-        }
+        const TiedTab t;
+        const QStringList after = plain_rows(t.src, t.where, t.order, false);
+        ListPager pager;
+        const ListCount n = pager.count(db, t.src, t.where, t.order, false, t.size);
+        QCOMPARE(n.count, 20);
+        QCOMPARE(temp_tables(), 1);
 
         // A statement of the connection still reading: the kept rows' table
         // cannot be dropped. The same list empties and reuses it; a list of
@@ -639,45 +753,46 @@ private slots:
             reading.setForwardOnly(true);
             QVERIFY(reading.exec(QStringLiteral("SELECT [文章编号] FROM [文章信息表]")));
             QVERIFY(reading.next());
-            QCOMPARE(pager.count(db, src, where, order, false, size).count, after.size());
+            QCOMPARE(pager.count(db, t.src, t.where, t.order, false, t.size).count, after.size());
             QVERIFY(pager.holds_rows());
             ListModel model;
-            QVERIFY(pager.load_page(db, src, visible, where, order, false, size, 2, &model, after.size()));
-            QCOMPARE(shown_rows(model), after.mid(size, size));
+            QVERIFY(pager.load_page(db, t.src, t.visible, t.where, t.order, false, t.size, 2, &model, after.size()));
+            QCOMPARE(shown_rows(model), after.mid(t.size, t.size));
 
             const ListSource plain = article_list_source();
-            const QStringList unjoined = plain_rows(plain, where, order, false);
-            const ListCount n = pager.count(db, plain, where, order, false, size);
+            const QStringList unjoined = plain_rows(plain, t.where, t.order, false);
+            const ListCount n = pager.count(db, plain, t.where, t.order, false, t.size);
             QCOMPARE(n.count, unjoined.size());
             QVERIFY(!pager.holds_rows());
-            QVERIFY(pager.load_page(db, plain, {QStringLiteral("文章编号")}, where, order, false, size, 2, &model,
+            QVERIFY(pager.load_page(db, plain, {QStringLiteral("文章编号")}, t.where, t.order, false, t.size, 2, &model,
                                     n.count));
-            QCOMPARE(shown_rows(model), unjoined.mid(size, size));
+            QCOMPARE(shown_rows(model), unjoined.mid(t.size, t.size));
         }
 
         // The sort changed without a query step.
-        const QStringList by_number = plain_rows(src, where, QStringLiteral("文章编号"), true);
+        const QStringList by_number = plain_rows(t.src, t.where, QStringLiteral("文章编号"), true);
         ListModel model;
-        QVERIFY(pager.load_page(db, src, visible, where, QStringLiteral("文章编号"), true, size, 2, &model, n.count));
-        QCOMPARE(shown_rows(model), by_number.mid(size, size));
+        QVERIFY(pager.load_page(db, t.src, t.visible, t.where, QStringLiteral("文章编号"), true, t.size, 2, &model,
+                                n.count));
+        QCOMPARE(shown_rows(model), by_number.mid(t.size, t.size));
 
         // The connection opened afresh lost the table.
         SharedDatabase::close();
         QVERIFY(SharedDatabase::ensure_open());
         QCOMPARE(temp_tables(), 0);
-        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, where, QStringLiteral("文章编号"), true, size, 3,
-                                &model, n.count));
-        QCOMPARE(shown_rows(model), by_number.mid(2 * size, size));
+        QVERIFY(pager.load_page(SharedDatabase::db(), t.src, t.visible, t.where, QStringLiteral("文章编号"), true,
+                                t.size, 3, &model, n.count));
+        QCOMPARE(shown_rows(model), by_number.mid(2 * t.size, t.size));
         QCOMPARE(temp_tables(), 1);
 
         // Without conditions nothing is kept; releasing drops the table.
-        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, {}, order, false, size, 1, &model, -1));
+        QVERIFY(pager.load_page(SharedDatabase::db(), t.src, t.visible, {}, t.order, false, t.size, 1, &model, -1));
         QVERIFY(!pager.holds_rows());
         QCOMPARE(temp_tables(), 0);
         {
             ListPager other;
-            QVERIFY(other.count(SharedDatabase::db(), src, where, order, false, size).ok);
-            QVERIFY(pager.count(SharedDatabase::db(), src, where, order, false, size).ok);
+            QVERIFY(other.count(SharedDatabase::db(), t.src, t.where, t.order, false, t.size).ok);
+            QVERIFY(pager.count(SharedDatabase::db(), t.src, t.where, t.order, false, t.size).ok);
             QCOMPARE(temp_tables(), 2);
         }
         QCOMPARE(temp_tables(), 1);

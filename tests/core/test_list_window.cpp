@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -170,6 +171,79 @@ private slots:
         click(&w, QStringLiteral("按钮_多条件组合查询"));
         QVERIFY(!child<QWidget>(&w, QStringLiteral("分组框4"))->isVisibleTo(&w));
         QCOMPARE(w.keyword_kind(), 10);
+    }
+
+    // Another client moves a manuscript off the tab and deletes another
+    // while the list is open: the next page step shows the list as it is
+    // now, counted anew, without the moved row and without a gap.
+    void pages_follow_changes_by_another_client()
+    {
+        ListWindow w(test_config());
+        w.start();
+        QLabel *caption = child<QLabel>(&w, QStringLiteral("透明标签_数据页面提示"));
+        QCOMPARE(caption->text(), QStringLiteral("全部【25】条数据，共【2】页，当前第【1】页 "));
+        const QString other = QStringLiteral("other_client");
+        QVERIFY(open_connection(other, SharedDatabase::params()));
+        {
+            const QSqlDatabase writer = QSqlDatabase::database(other);
+            QVERIFY(exec_sql(writer, QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                             {QStringLiteral("待审稿件"), number_of(3)}));
+            QVERIFY(exec_sql(writer, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {number_of(5)}));
+        }
+        QSqlDatabase::database(other).close();
+        QSqlDatabase::removeDatabase(other);
+
+        click(&w, QStringLiteral("下一页按钮"));
+        QCOMPARE(caption->text(), QStringLiteral("全部【23】条数据，共【2】页，当前第【2】页 "));
+        QCOMPARE(w.model()->data_row_count(), 3);
+        QCOMPARE(w.model()->key_at(0), number_of(23));
+        QCOMPARE(w.model()->raw_value(0, 1).toInt(), 21);
+        click(&w, QStringLiteral("第一页按钮"));
+        QStringList shown;
+        for (int r = 0; r < w.model()->data_row_count(); ++r)
+            shown << w.model()->key_at(r);
+        QCOMPARE(shown.size(), 20);
+        QVERIFY(!shown.contains(number_of(3)));
+        QVERIFY(!shown.contains(number_of(5)));
+        QCOMPARE(shown.at(2), number_of(4));
+
+        // Put back for the other tests.
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                         {QStringLiteral("新稿件"), number_of(3)}));
+        Article a;
+        a.number = number_of(5);
+        a.author = QStringLiteral("作者5");
+        a.title = QStringLiteral("标题5");
+        a.status = QStringLiteral("新稿件");
+        a.page_fee = 5;
+        QVERIFY(add_article(a));
+        // This client's own write, from another window, shows too.
+        click(&w, QStringLiteral("最后一页按钮"));
+        QCOMPARE(caption->text(), QStringLiteral("全部【25】条数据，共【2】页，当前第【2】页 "));
+        QCOMPARE(w.model()->key_at(0), number_of(21));
+    }
+
+    // A huge page loads under the wait cursor; an ordinary one does not.
+    void huge_page_shows_the_wait_cursor()
+    {
+        ListWindow w(test_config());
+        w.start();
+        QList<int> shapes;
+        connect(w.model(), &QAbstractItemModel::modelAboutToBeReset, this, [&] {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            shapes << (c ? int(c->shape()) : -1);
+        });
+        w.first_page();
+        QCOMPARE(shapes, QList<int>{-1});
+        shapes.clear();
+        child<QLineEdit>(&w, QStringLiteral("编辑框_每页记录数"))->setText(QStringLiteral("100000"));
+        click(&w, QStringLiteral("按钮_刷新"));
+        QCOMPARE(w.model()->data_row_count(), 25);
+        QVERIFY(!shapes.isEmpty());
+        for (int shape : shapes)
+            QCOMPARE(shape, int(Qt::WaitCursor));
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void page_size_and_widths_are_saved_per_tab()
