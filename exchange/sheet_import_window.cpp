@@ -5,7 +5,11 @@
 #include "core/form_widgets.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace manudesk {
 
@@ -28,6 +34,36 @@ QListWidget *make_list(const QString &name)
     auto *l = new QListWidget;
     l->setObjectName(name);
     return l;
+}
+
+// The busy cursor for as long as the object lives.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Reads the workbook on a worker thread; meanwhile the window repaints and
+// `bar` moves to and fro. Input waits until the sheet is read.
+SheetReadResult read_sheet_aside(const QString &path, QProgressBar *bar)
+{
+    const BusyCursor busy;
+    const int min = bar->minimum(), max = bar->maximum(), value = bar->value();
+    bar->setRange(0, 0);
+    SheetReadResult result;
+    QPointer<QProgressBar> guard(bar);
+    std::unique_ptr<QThread> worker(QThread::create([&result, path] { result = read_sheet(path); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (guard) {
+        bar->setRange(min, max);
+        bar->setValue(value);
+    }
+    return result;
 }
 
 QGroupBox *group_with(const QString &name, const QString &title, QWidget *child)
@@ -182,7 +218,12 @@ void SheetImportWindow::read_sheet_headers()
         return;
     }
     const int header_row = header_row_box_->text().trimmed().toInt();
-    const SheetReadResult sheet = read_sheet(path_->text().trimmed());
+    QPointer<SheetImportWindow> self(this);
+    set_running(true);
+    const SheetReadResult sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
+    if (!self)
+        return;
+    set_running(false);
     if (!sheet.ok) {
         Dialogs::warning(this, sheet.message);
         return;
@@ -268,11 +309,17 @@ void SheetImportWindow::run_sheet_import()
         pairs << ImportPair{chosen_sources_->item(j)->text(), chosen_columns_->item(j)->text()};
     if (!SharedDatabase::ensure_open())
         return;
-    const SheetReadResult sheet = read_sheet(path_->text().trimmed());
+    QPointer<SheetImportWindow> self(this);
+    set_running(true);
+    const SheetReadResult sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
+    if (!self)
+        return;
+    set_running(false);
     if (!sheet.ok) {
         Dialogs::warning(this, sheet.message);
         return;
     }
+    const BusyCursor busy;
     const int total = std::max(0, sheet.data.row_count() - header_row);
     rows_bar_->setRange(0, std::max(1, total));
     rows_bar_->setValue(0);

@@ -56,6 +56,10 @@ void ArticleDetailWindow::build()
         }
         QLineEdit *box = make_read_only_edit(field.box, this);
         grid->addWidget(box, row, col + 1);
+        // The long texts get room enough to be read.
+        if (field.column == QStringLiteral("文档名称") || field.column == QStringLiteral("审稿意见")
+            || field.column == QStringLiteral("作者通联"))
+            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
         if (field.column == QStringLiteral("作者姓名")) {
             // The menu item has no action of its own yet.
             box->setContextMenuPolicy(Qt::CustomContextMenu);

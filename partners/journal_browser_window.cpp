@@ -43,6 +43,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     ListWindowConfig c;
     c.tag = kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_期刊级别");
+    c.command_strip_name = QStringLiteral("高级选择夹1");
     c.source = journal_list_source();
     c.default_columns = journal_default_columns();
     c.search_fields = journal_search_fields();
@@ -188,6 +189,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     masked_->setVisible(!admin);
     quote_grid_->setVisible(admin);
     connect(quote_tabs_, &QTabBar::currentChanged, this, [this](int t) { load_quotation_tab(t); });
+    keep_columns_in_view(quote_grid_, 48);
+    set_right_width(false);
 
     list_ = new ListWindow(c, this);
     list_->set_tabs(tabs);
@@ -281,9 +284,15 @@ void JournalBrowserWindow::set_right_width(bool folded)
         right_->setFixedWidth(right_fold_->sizeHint().width() + 16);
         return;
     }
-    // Up to 320 wide, less on a small screen, so the list keeps its room.
-    right_->setMinimumWidth(220);
-    right_->setMaximumWidth(320);
+    // Wide enough for both quotation tab names and the grid's 合作价格, up
+    // to 420 wide, so the list keeps its room.
+    int need = 220;
+    if (quote_tabs_) {
+        quote_tabs_->setElideMode(Qt::ElideNone);
+        need = std::max(need, quote_tabs_->sizeHint().width() + 30);
+    }
+    right_->setMinimumWidth(need);
+    right_->setMaximumWidth(std::max(need, 420));
 }
 
 bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)
