@@ -106,9 +106,9 @@ struct AxisRange {
 };
 AxisRange statistics_axis_range(const QList<StatisticsRow> &rows);
 
-// The groups a pie shows: the `max_slices` - 1 largest shares as they are
+// The groups a chart shows: the `max_slices` - 1 largest shares as they are
 // and the rest summed up as one "其他" slice; a pie with thousands of
-// slices can be neither drawn nor read.
+// slices or bars can be neither drawn nor read.
 inline const QString kOtherGroups = QStringLiteral("其他");
 QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count, int max_slices = 30);
 

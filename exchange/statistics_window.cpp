@@ -44,6 +44,7 @@ namespace {
 const QString kPrintMenu = QStringLiteral("打印菜单");
 const QString kPrintChart = QStringLiteral("打印当前图表");
 const QString kTotals = QStringLiteral("合计");
+const int kMaxBars = 60;
 
 QChartView *make_chart(const QString &name)
 {
@@ -336,7 +337,10 @@ void StatisticsWindow::draw_bar_chart()
     count_set->setColor(chart_series_colour(0));
     amount_set->setColor(chart_series_colour(1));
     QStringList labels;
-    for (const StatisticsRow &r : result_.rows) {
+    // Thousands of bars can be neither drawn quickly nor read: past 60
+    // groups the smallest are summed up as "其他".
+    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    for (const StatisticsRow &r : groups) {
         labels << r.label;
         *count_set << double(r.count);
         *amount_set << r.amount;
@@ -348,7 +352,7 @@ void StatisticsWindow::draw_bar_chart()
     else
         series->append(amount_set);
     chart->addSeries(series);
-    const auto [x, y] = add_axes(chart, labels, result_.rows);
+    const auto [x, y] = add_axes(chart, labels, groups);
     series->attachAxis(x);
     series->attachAxis(y);
 }
@@ -365,8 +369,9 @@ void StatisticsWindow::draw_curve_chart()
     amount_line->setName(texts_.amount_series);
     amount_line->setColor(chart_series_colour(1));
     QStringList labels;
-    for (int i = 0; i < result_.rows.size(); ++i) {
-        const StatisticsRow &r = result_.rows.at(i);
+    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    for (int i = 0; i < groups.size(); ++i) {
+        const StatisticsRow &r = groups.at(i);
         labels << r.label;
         count_line->append(i, double(r.count));
         amount_line->append(i, r.amount);
@@ -378,7 +383,7 @@ void StatisticsWindow::draw_curve_chart()
     } else {
         chart->addSeries(amount_line);
     }
-    const auto [x, y] = add_axes(chart, labels, result_.rows, QStringLiteral("月份"));
+    const auto [x, y] = add_axes(chart, labels, groups, QStringLiteral("月份"));
     for (QLineSeries *s : {count_line, amount_line}) {
         if (!s)
             continue;

@@ -155,8 +155,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     db_row->addStretch();
     dl->addLayout(db_row);
     auto *ml = new QHBoxLayout(main);
-    ml->addWidget(entry_box, 1);
-    ml->addWidget(detail_box, 1);
+    // The details have more columns to show than the entries.
+    ml->addWidget(entry_box, 2);
+    ml->addWidget(detail_box, 3);
 
     // Pager.
     auto *pager = named(new QWidget(this), QStringLiteral("外形框1"));

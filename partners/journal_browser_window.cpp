@@ -284,14 +284,14 @@ void JournalBrowserWindow::set_right_width(bool folded)
         right_->setFixedWidth(right_fold_->sizeHint().width() + 16);
         return;
     }
-    // Wide enough for both quotation tab names and the grid's 合作价格, up
-    // to 420 wide, so the list keeps its room.
+    // Up to wide enough for both quotation tab names and the grid's
+    // 合作价格 where the screen has room; the list keeps its own.
     int need = 220;
     if (quote_tabs_) {
         quote_tabs_->setElideMode(Qt::ElideNone);
         need = std::max(need, quote_tabs_->sizeHint().width() + 30);
     }
-    right_->setMinimumWidth(need);
+    right_->setMinimumWidth(220);
     right_->setMaximumWidth(std::max(need, 420));
 }
 

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
+#include "core/list_model.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
 
@@ -432,6 +433,7 @@ void CertificateWindow::build_article_list(const QStringList &numbers)
     articles_->setColumnWidth(1, 40);
     articles_->setColumnWidth(2, 120);
     articles_->setColumnWidth(3, 100);
+    fit_key_columns(articles_);
     if (!numbers.isEmpty()) {
         articles_->setCurrentCell(0, 1);
         certificate_window_state().article_number = numbers.first();

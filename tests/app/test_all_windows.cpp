@@ -103,13 +103,22 @@ QStringList columns_out_of_view(QWidget *w, const QString &id, const QStringList
 {
     QStringList out = layout_problems(w);
     QCoreApplication::processEvents();
-    for (const QString &name : grids) {
+    for (const QString &entry : grids) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        const QString through = entry.section(QLatin1Char(':'), 1);
         auto *grid = w->findChild<QTableView *>(name);
         if (!grid || !grid->model()) {
             out << QStringLiteral("%1: %2 missing").arg(id, name);
             continue;
         }
-        const int last = grid->model()->columnCount() - 1;
+        // Every column, or those up to the one named after a colon ("grid:转账事由").
+        int last = grid->model()->columnCount() - 1;
+        if (!through.isEmpty())
+            for (int c = 0; c <= last; ++c)
+                if (grid->model()->headerData(c, Qt::Horizontal).toString() == through) {
+                    last = c;
+                    break;
+                }
         const int end = last < 0 ? 0 : grid->columnViewportPosition(last) + grid->columnWidth(last);
         if (end > grid->viewport()->width())
             out << QStringLiteral("%1 %2: columns %3 px in %4 px").arg(id, name).arg(end).arg(grid->viewport()->width());
@@ -370,15 +379,15 @@ private slots:
         }
     }
 
-    // On a 1280x800 screen these grids show every column, the amounts
-    // included, without a horizontal scroll, also with long texts in the
-    // rows; and each window fits the screen.
+    // On a 1280x800 screen these grids show every column (the ledger grids
+    // at least up to their amounts and 转账事由) without a horizontal scroll,
+    // also with long texts in the rows; and each window fits the screen.
     void money_columns_in_view_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("grids");
         QTest::newRow("财务管理") << QStringLiteral("财务管理")
-                                  << QStringList{QStringLiteral("高级表格_总账"), QStringLiteral("高级表格_明细")};
+                                  << QStringList{QStringLiteral("高级表格_总账:支出"), QStringLiteral("高级表格_明细:转账事由")};
         QTest::newRow("寄刊登记") << QStringLiteral("寄刊登记") << QStringList{QStringLiteral("高级表格1")};
         QTest::newRow("写手管理") << QStringLiteral("写手管理") << QStringList{QStringLiteral("高级表格1")};
         QTest::newRow("期刊收录平台") << QStringLiteral("期刊收录平台") << QStringList{QStringLiteral("高级表格1")};

@@ -10,6 +10,7 @@
 #include "core/list_model.h"
 #include "core/openers.h"
 #include "stages/publication_window.h"
+#include "stages/review.h"
 #include "stages/review_dialogs.h"
 #include "stages/review_window.h"
 #include "stages/stages_register.h"
