@@ -218,16 +218,9 @@ void SheetImportWindow::read_sheet_headers()
         return;
     }
     const int header_row = header_row_box_->text().trimmed().toInt();
-    QPointer<SheetImportWindow> self(this);
-    set_running(true);
-    const SheetReadResult sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
-    if (!self)
+    SheetReadResult sheet;
+    if (!read_chosen_sheet(&sheet))
         return;
-    set_running(false);
-    if (!sheet.ok) {
-        Dialogs::warning(this, sheet.message);
-        return;
-    }
     header_row_ = header_row;
     sources_->clear();
     chosen_sources_->clear();
@@ -283,6 +276,22 @@ void SheetImportWindow::update_captions()
     chosen_columns_group_->setTitle(kChosenColumns.arg(chosen_columns_->count()));
 }
 
+bool SheetImportWindow::read_chosen_sheet(SheetReadResult *sheet)
+{
+    // The window may be closed, and deleted, while the sheet is read.
+    QPointer<SheetImportWindow> self(this);
+    set_running(true);
+    *sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
+    if (!self)
+        return false;
+    set_running(false);
+    if (!sheet->ok) {
+        Dialogs::warning(this, sheet->message);
+        return false;
+    }
+    return true;
+}
+
 void SheetImportWindow::set_running(bool running)
 {
     running_ = running;
@@ -309,16 +318,9 @@ void SheetImportWindow::run_sheet_import()
         pairs << ImportPair{chosen_sources_->item(j)->text(), chosen_columns_->item(j)->text()};
     if (!SharedDatabase::ensure_open())
         return;
-    QPointer<SheetImportWindow> self(this);
-    set_running(true);
-    const SheetReadResult sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
-    if (!self)
+    SheetReadResult sheet;
+    if (!read_chosen_sheet(&sheet))
         return;
-    set_running(false);
-    if (!sheet.ok) {
-        Dialogs::warning(this, sheet.message);
-        return;
-    }
     const BusyCursor busy;
     const int total = std::max(0, sheet.data.row_count() - header_row);
     rows_bar_->setRange(0, std::max(1, total));
