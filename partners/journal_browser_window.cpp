@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -257,7 +258,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
             WindowOpeners::open(QStringLiteral("期刊详情"), this);
     });
-    resize(1240, 720);
+    // Wider screens give the price panel room for its tab names and 合作价格.
+    fit_to_screen(this, QSize(1420, 860));
     list_->start();
 }
 
@@ -291,7 +293,9 @@ void JournalBrowserWindow::set_right_width(bool folded)
         quote_tabs_->setElideMode(Qt::ElideNone);
         need = std::max(need, quote_tabs_->sizeHint().width() + 30);
     }
-    right_->setMinimumWidth(220);
+    const QScreen *screen = this->screen();
+    const bool roomy = screen && screen->availableGeometry().width() >= 1400;
+    right_->setMinimumWidth(roomy ? need : 220);
     right_->setMaximumWidth(std::max(need, 420));
 }
 
