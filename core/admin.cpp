@@ -165,6 +165,8 @@ QPalette skin_palette(int skin)
     QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     QPalette p = fusion ? fusion->standardPalette() : QPalette();
     delete fusion;
+    // A disabled box, empty or not, must not look like one to type into.
+    p.setColor(QPalette::Disabled, QPalette::Base, p.color(QPalette::Window).darker(104));
     if (!c.isValid())
         return p;
     const QColor window = QColor::fromHsv(c.hue(), 40, 240);
@@ -177,6 +179,7 @@ QPalette skin_palette(int skin)
     p.setColor(QPalette::Link, QColor::fromHsv(c.hue(), 220, 150));
     p.setColor(QPalette::Disabled, QPalette::Window, window);
     p.setColor(QPalette::Disabled, QPalette::Button, button);
+    p.setColor(QPalette::Disabled, QPalette::Base, window.darker(104));
     return p;
 }
 

@@ -5,6 +5,8 @@
 #include "core/money.h"
 #include "core/typed_values.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -449,6 +451,19 @@ void apply_program_locale()
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(translator);
     }
+}
+
+void fit_to_screen(QWidget *window, const QSize &wanted)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QSize size = wanted;
+    if (screen) {
+        // Room for the window frame and its title bar.
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    } else {
+        size = size.boundedTo(QSize(1264, 752));
+    }
+    window->resize(size.expandedTo(window->minimumSize()));
 }
 
 QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent, bool enter_presses)

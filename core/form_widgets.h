@@ -241,6 +241,10 @@ W *named(W *w, const QString &name)
     return w;
 }
 
+// Sizes a window to `wanted`, at most the screen's available area less its
+// frame; a height of QWIDGETSIZE_MAX takes the whole available height.
+void fit_to_screen(QWidget *window, const QSize &wanted);
+
 // A push button with its control name. In a dialog, Enter presses the
 // default button; `enter_presses` false keeps this one out of that.
 QPushButton *make_button(const QString &name, const QString &caption, QWidget *parent = nullptr,

@@ -8,10 +8,14 @@
 #include "core/schema.h"
 #include "core/secrets.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTableView>
+
+#include <algorithm>
+#include <climits>
 
 namespace manudesk {
 
@@ -502,6 +506,8 @@ QString typical_key_text(const QString &header)
         {QStringLiteral("写手编号"), QStringLiteral("XS0001")},
         {QStringLiteral("账户编号"), QStringLiteral("QK0001ZH01")},
         {QStringLiteral("编号"), QStringLiteral("ZZ202400001")},
+        // Row numbers run to six digits on a large list.
+        {QStringLiteral("序号"), QStringLiteral("999999")},
     };
     return keys.value(header);
 }
@@ -525,6 +531,90 @@ void fit_key_columns(QTableView *view)
         if (view->columnWidth(c) < need)
             view->setColumnWidth(c, need);
     }
+}
+
+void fit_columns_in_view(QTableView *view, int floor)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m || m->columnCount() == 0)
+        return;
+    QHeaderView *header = view->horizontalHeader();
+    const int columns = m->columnCount();
+    QList<int> want(columns, 0), least(columns, 0);
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const int head = header->sectionSizeHint(c);
+        // The rows a page shows; a long list is sampled from its top.
+        int content = head;
+        const int rows = std::min(m->rowCount(), 300);
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
+            if (!text.isEmpty())
+                content = std::max(content, column_width_for(view, text));
+        }
+        const QString key = typical_key_text(m->headerData(c, Qt::Horizontal).toString());
+        if (!key.isEmpty())
+            content = std::max(content, column_width_for(view, key));
+        want[c] = content;
+        least[c] = key.isEmpty() ? std::min(content, std::max(floor, head)) : content;
+        total += content;
+    }
+    const int room = view->viewport()->width();
+    int cap = INT_MAX;
+    if (total > room) {
+        // The largest cap at which the columns fit: the widest give way.
+        int lo = 0, hi = *std::max_element(want.begin(), want.end());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            int sum = 0;
+            for (int c = 0; c < columns; ++c)
+                sum += std::max(least[c], std::min(want[c], mid));
+            if (sum <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        cap = lo;
+    }
+    for (int c = 0; c < columns; ++c)
+        if (!view->isColumnHidden(c))
+            view->setColumnWidth(c, std::max(least[c], std::min(want[c], cap)));
+}
+
+namespace {
+class ColumnFitter : public QObject {
+public:
+    ColumnFitter(QTableView *view, int floor) : QObject(view), view_(view), floor_(floor)
+    {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            fit_columns_in_view(view_, floor_);
+        return false;
+    }
+
+private:
+    QTableView *view_;
+    int floor_;
+};
+} // namespace
+
+void keep_columns_in_view(QTableView *view, int floor)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m)
+        return;
+    auto *fitter = new ColumnFitter(view, floor);
+    // Connected after the view's own reset handling, so it sees the new columns.
+    auto refit = [view, floor] { fit_columns_in_view(view, floor); };
+    QObject::connect(m, &QAbstractItemModel::modelReset, fitter, refit);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, fitter, refit);
+    QObject::connect(m, &QAbstractItemModel::headerDataChanged, fitter, refit);
+    fit_columns_in_view(view, floor);
 }
 
 QList<int> column_widths(const QTableView *view)

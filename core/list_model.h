@@ -136,6 +136,14 @@ int column_width_for(const QTableView *view, const QString &text);
 void fit_key_columns(QTableView *view);
 // Runs fit_key_columns each time the view's model is refilled.
 void keep_key_columns_readable(QTableView *view);
+// Every column in sight without a horizontal scroll where the grid is wide
+// enough: each column gets the width of its header and shown cells; when
+// they do not all fit, the widest give way first, none below `floor` pixels
+// nor below its header, and key columns keep their whole key.
+void fit_columns_in_view(QTableView *view, int floor = 60);
+// Runs fit_columns_in_view when the model is refilled and when the grid
+// changes size.
+void keep_columns_in_view(QTableView *view, int floor = 60);
 
 // Ticked keys into selected_article_numbers; with nothing ticked the current
 // data row counts and becomes current_article_number; a single number also

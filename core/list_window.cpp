@@ -133,7 +133,7 @@ void ListWindow::build_ui()
             continue;
         }
         if (!button_area_) {
-            button_area_ = named(new QTabWidget(buttons_box), QStringLiteral("高级选择夹_功能按钮区"));
+            button_area_ = named(new QTabWidget(buttons_box), config_.command_strip_name);
             buttons_layout->addWidget(button_area_, 1);
         }
         if (!pages.contains(b.group)) {
@@ -216,7 +216,9 @@ void ListWindow::build_ui()
         buttons_box->hide();
 
     update_tab_buttons();
-    resize(1000, 640);
+    // As tall as the screen allows: a page of rows and the totals row show
+    // without scrolling.
+    fit_to_screen(this, QSize(1240, QWIDGETSIZE_MAX));
 }
 
 namespace {

@@ -65,6 +65,7 @@ struct ListWindowConfig {
     QString tag;                    // the window title; prefixes the settings sections
     QString tab_control_name;       // e.g. "高级选择夹_出刊管理"
     QString grid_name = QStringLiteral("高级表格1");
+    QString command_strip_name = QStringLiteral("高级选择夹_功能按钮区");
     ListSource source;
     QList<ListTabConfig> tabs;      // at least one; a single untitled tab hides the strip
     QStringList default_columns;    // shown when no column set is stored

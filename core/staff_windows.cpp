@@ -434,12 +434,17 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     hidden_->setReadOnly(true);
     chooser_button_ = make_button(QStringLiteral("按钮_选择屏蔽项"), QStringLiteral("选择屏蔽项"), this, false);
     auto *clear_hidden = make_button(QStringLiteral("按钮_清除屏蔽项"), QStringLiteral("清除屏蔽项"), this, false);
+    // The box has a line of its own, so what will be saved shows; the tip
+    // holds the whole list when even that is too short.
     auto *hidden_row = new QWidget(this);
-    auto *hidden_layout = new QHBoxLayout(hidden_row);
+    auto *hidden_layout = new QGridLayout(hidden_row);
     hidden_layout->setContentsMargins(0, 0, 0, 0);
-    hidden_layout->addWidget(hidden_, 1);
-    hidden_layout->addWidget(chooser_button_);
-    hidden_layout->addWidget(clear_hidden);
+    hidden_layout->addWidget(hidden_, 0, 0, 1, 3);
+    hidden_layout->addWidget(chooser_button_, 1, 1);
+    hidden_layout->addWidget(clear_hidden, 1, 2);
+    hidden_layout->setColumnStretch(0, 1);
+    hidden_->setMinimumWidth(hidden_->fontMetrics().horizontalAdvance(QStringLiteral("[文章标题],[作者姓名],[联系电话],[作者单位]")));
+    connect(hidden_, &QLineEdit::textChanged, hidden_, [this](const QString &t) { hidden_->setToolTip(t); });
     QWidget *rights = rights_panel(rights_, hidden_row, &scope_group_, this);
 
     // Command buttons.

@@ -7,7 +7,11 @@
 #include "core/form_widgets.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace manudesk {
 
@@ -29,6 +35,36 @@ QListWidget *make_list(const QString &name)
     auto *l = new QListWidget;
     l->setObjectName(name);
     return l;
+}
+
+// The busy cursor for as long as the object lives.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Reads the workbook on a worker thread; meanwhile the window repaints and
+// `bar` moves to and fro. Input waits until the sheet is read.
+SheetReadResult read_sheet_aside(const QString &path, QProgressBar *bar)
+{
+    const BusyCursor busy;
+    const int min = bar->minimum(), max = bar->maximum(), value = bar->value();
+    bar->setRange(0, 0);
+    SheetReadResult result;
+    QPointer<QProgressBar> guard(bar);
+    std::unique_ptr<QThread> worker(QThread::create([&result, path] { result = read_sheet(path); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (guard) {
+        bar->setRange(min, max);
+        bar->setValue(value);
+    }
+    return result;
 }
 
 QGroupBox *group_with(const QString &name, const QString &title, QWidget *child)
@@ -199,11 +235,9 @@ void SheetImportWindow::read_sheet_headers()
     const int header_row = header_row_of_box(this, header_row_box_);
     if (header_row <= 0)
         return;
-    const SheetReadResult sheet = read_sheet(path_->text().trimmed());
-    if (!sheet.ok) {
-        Dialogs::warning(this, sheet.message);
+    SheetReadResult sheet;
+    if (!read_chosen_sheet(&sheet))
         return;
-    }
     header_row_ = header_row;
     sources_->clear();
     chosen_sources_->clear();
@@ -259,6 +293,22 @@ void SheetImportWindow::update_captions()
     chosen_columns_group_->setTitle(kChosenColumns.arg(chosen_columns_->count()));
 }
 
+bool SheetImportWindow::read_chosen_sheet(SheetReadResult *sheet)
+{
+    // The window may be closed, and deleted, while the sheet is read.
+    QPointer<SheetImportWindow> self(this);
+    set_running(true);
+    *sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
+    if (!self)
+        return false;
+    set_running(false);
+    if (!sheet->ok) {
+        Dialogs::warning(this, sheet->message);
+        return false;
+    }
+    return true;
+}
+
 void SheetImportWindow::set_running(bool running)
 {
     running_ = running;
@@ -287,11 +337,10 @@ void SheetImportWindow::run_sheet_import()
         pairs << ImportPair{chosen_sources_->item(j)->text(), chosen_columns_->item(j)->text()};
     if (!SharedDatabase::ensure_open())
         return;
-    const SheetReadResult sheet = read_sheet(path_->text().trimmed());
-    if (!sheet.ok) {
-        Dialogs::warning(this, sheet.message);
+    SheetReadResult sheet;
+    if (!read_chosen_sheet(&sheet))
         return;
-    }
+    const BusyCursor busy;
     const int total = std::max(0, sheet.data.row_count() - header_row);
     rows_bar_->setRange(0, std::max(1, total));
     rows_bar_->setValue(0);

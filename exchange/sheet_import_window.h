@@ -35,6 +35,9 @@ private:
     void move_within(QListWidget *list, int delta);
     void update_captions();
     void set_running(bool running);
+    // Reads the chosen workbook off the GUI thread; false (and said why)
+    // when it cannot be read or the window went away meanwhile.
+    bool read_chosen_sheet(SheetReadResult *sheet);
 
     ImportTarget target_;
     const ImportSpec &spec_;

@@ -223,13 +223,14 @@ StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest 
 }
 
 namespace {
-// The next round number at or above |v|: one significant digit rounded up.
-double round_up(double v)
+// The smallest of 1, 2, 5 times a power of ten at or above v (v > 0).
+double round_step(double v)
 {
-    if (v <= 0)
-        return 0;
-    const double step = std::pow(10.0, std::floor(std::log10(v)));
-    return std::ceil(v / step - 1e-9) * step;
+    const double power = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= v - 1e-9 * power)
+            return m * power;
+    return 10 * power;
 }
 } // namespace
 
@@ -241,10 +242,43 @@ AxisRange statistics_axis_range(const QList<StatisticsRow> &rows)
         hi = std::max({hi, r.amount, double(r.count)});
         lo = std::min(lo, r.amount);
     }
+    if (hi <= 0 && lo >= 0)
+        hi = 1;
+    // About five intervals between the ends.
     AxisRange range;
-    range.max = std::max(1.0, round_up(hi));
-    range.min = lo < 0 ? -round_up(-lo) : 0.0;
+    range.step = round_step((hi - lo) / 5);
+    range.min = lo < 0 ? std::floor(lo / range.step + 1e-9) * range.step : 0.0;
+    range.max = std::ceil(hi / range.step - 1e-9) * range.step;
+    if (range.max <= range.min)
+        range.max = range.min + range.step;
+    range.ticks = int(std::lround((range.max - range.min) / range.step)) + 1;
     return range;
+}
+
+QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count, int max_slices)
+{
+    if (max_slices < 2 || rows.size() <= max_slices)
+        return rows;
+    auto share = [by_count](const StatisticsRow &r) { return by_count ? double(r.count) : std::max(0.0, r.amount); };
+    QList<qsizetype> order(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        order[i] = i;
+    // The largest shares, kept in the order the grid shows them.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return share(rows.at(a)) > share(rows.at(b)); });
+    QList<qsizetype> kept(order.begin(), order.begin() + (max_slices - 1));
+    std::sort(kept.begin(), kept.end());
+    QList<StatisticsRow> out;
+    out.reserve(max_slices);
+    for (qsizetype i : kept)
+        out << rows.at(i);
+    StatisticsRow other{kOtherGroups, 0, 0.0};
+    for (auto it = order.begin() + (max_slices - 1); it != order.end(); ++it) {
+        other.count += rows.at(*it).count;
+        other.amount += rows.at(*it).amount;
+    }
+    out << other;
+    return out;
 }
 
 QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked)

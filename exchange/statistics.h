@@ -94,14 +94,23 @@ StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsR
 // (rights.h); a masked summed column leaves the amounts out.
 StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest &request);
 
-// Value-axis range of the bar and curve charts: a round number at or above
-// the largest value shown (counts and amounts), and at or below the
-// smallest when an amount is negative.
+// Value-axis range of the bar and curve charts: from 0 (or below the
+// smallest negative amount) to at or above the largest value shown (counts
+// and amounts), both multiples of a round tick step (1, 2 or 5 times a power
+// of ten), so every tick label is a round figure.
 struct AxisRange {
     double min = 0.0;
     double max = 1.0;
+    double step = 0.2;
+    int ticks = 6;   // labels from min to max, step apart
 };
 AxisRange statistics_axis_range(const QList<StatisticsRow> &rows);
+
+// The groups a chart shows: the `max_slices` - 1 largest shares as they are
+// and the rest summed up as one "其他" slice; a pie with thousands of
+// slices or bars can be neither drawn nor read.
+inline const QString kOtherGroups = QStringLiteral("其他");
+QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count, int max_slices = 30);
 
 // The pie slice caption: group ":文章共" count + the window's ending + amount.
 QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked = false);

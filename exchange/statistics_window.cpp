@@ -44,14 +44,16 @@ namespace {
 const QString kPrintMenu = QStringLiteral("打印菜单");
 const QString kPrintChart = QStringLiteral("打印当前图表");
 const QString kTotals = QStringLiteral("合计");
+const int kMaxBars = 60;
 
 QChartView *make_chart(const QString &name)
 {
     auto *v = new QChartView(new QChart);
     v->setObjectName(name);
     v->setRenderHint(QPainter::Antialiasing);
-    // Three charts shown together still fit an 800-pixel-high screen.
-    v->setMinimumSize(300, 150);
+    // Tiled two by two, three charts still fit an 800-pixel-high screen and
+    // each stays readable.
+    v->setMinimumSize(220, 200);
     return v;
 }
 
@@ -75,7 +77,9 @@ std::pair<QBarCategoryAxis *, QValueAxis *> add_axes(QChart *chart, const QStrin
         x->setTitleText(x_title);
     auto *y = new QValueAxis;
     const AxisRange range = statistics_axis_range(rows);
+    // Round ticks: both ends and every label a multiple of one round step.
     y->setRange(range.min, range.max);
+    y->setTickCount(range.ticks);
     y->setTitleText(QStringLiteral("元"));
     y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
@@ -191,22 +195,22 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
             QChartView *v = chart_view(i + 1);
             if (profit) {
                 v->setVisible(checked);
+                arrange_charts();
                 if (checked)
                     run();
                 return;
             }
             for (int c = 1; c <= 3; ++c)
                 chart_view(c)->setVisible(c == i + 1);
+            arrange_charts();
             run();
         });
     }
     choice->addStretch();
     chl->addWidget(choice_box);
-    auto *stack = new QVBoxLayout;
-    stack->addWidget(bar_);
-    stack->addWidget(pie_);
-    stack->addWidget(curve_);
-    chl->addLayout(stack, 1);
+    charts_ = new QGridLayout;
+    chl->addLayout(charts_, 1);
+    arrange_charts();
 
     auto *results = new QGroupBox;
     results->setObjectName(QStringLiteral("分组框2"));
@@ -217,7 +221,7 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(conditions);
     layout->addWidget(results, 1);
-    resize(1100, 680);
+    fit_to_screen(this, QSize(1240, 760));
 
     connect(dimension_, &QComboBox::activated, this, [this] { run(); });
     connect(by_keyword, &QPushButton::clicked, this, [this] { set_mode(StatisticsMode::Keyword, true); });
@@ -227,6 +231,37 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
 
     mode_ = profit ? StatisticsMode::None : StatisticsMode::Period;
     run();
+}
+
+void StatisticsWindow::arrange_charts()
+{
+    // One chart fills the area, two share it side by side, three tile with
+    // the pie across the bottom row. Chosen by the tick boxes (radio buttons of the daily window); a view
+    // not yet in the window counts as hidden, so visibility cannot tell.
+    QList<QChartView *> shown;
+    int hidden = 0;
+    for (int c : {1, 3, 2}) {
+        QChartView *v = chart_view(c);
+        charts_->removeWidget(v);
+        const bool on = chart_choices_.value(c - 1) && chart_choices_.value(c - 1)->isChecked();
+        if (on)
+            shown << v;
+        else
+            charts_->addWidget(v, 2, hidden++);   // kept in the window, taking no room
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.size() == 3 && i == 2)
+            charts_->addWidget(shown.at(i), 1, 0, 1, 2);
+        else
+            charts_->addWidget(shown.at(i), 0, i);
+    }
+    // Shown once inside the window, never as windows of their own.
+    for (QChartView *v : {bar_, curve_, pie_})
+        v->setVisible(shown.contains(v));
+    for (int r = 0; r < 2; ++r)
+        charts_->setRowStretch(r, r < (shown.size() == 3 ? 2 : 1) ? 1 : 0);
+    for (int c = 0; c < 2; ++c)
+        charts_->setColumnStretch(c, c < std::min<qsizetype>(2, shown.size()) ? 1 : 0);
 }
 
 QChartView *StatisticsWindow::chart_view(int chart) const
@@ -302,7 +337,10 @@ void StatisticsWindow::draw_bar_chart()
     count_set->setColor(chart_series_colour(0));
     amount_set->setColor(chart_series_colour(1));
     QStringList labels;
-    for (const StatisticsRow &r : result_.rows) {
+    // Thousands of bars can be neither drawn quickly nor read: past 60
+    // groups the smallest are summed up as "其他".
+    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    for (const StatisticsRow &r : groups) {
         labels << r.label;
         *count_set << double(r.count);
         *amount_set << r.amount;
@@ -314,7 +352,7 @@ void StatisticsWindow::draw_bar_chart()
     else
         series->append(amount_set);
     chart->addSeries(series);
-    const auto [x, y] = add_axes(chart, labels, result_.rows);
+    const auto [x, y] = add_axes(chart, labels, groups);
     series->attachAxis(x);
     series->attachAxis(y);
 }
@@ -331,8 +369,9 @@ void StatisticsWindow::draw_curve_chart()
     amount_line->setName(texts_.amount_series);
     amount_line->setColor(chart_series_colour(1));
     QStringList labels;
-    for (int i = 0; i < result_.rows.size(); ++i) {
-        const StatisticsRow &r = result_.rows.at(i);
+    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    for (int i = 0; i < groups.size(); ++i) {
+        const StatisticsRow &r = groups.at(i);
         labels << r.label;
         count_line->append(i, double(r.count));
         amount_line->append(i, r.amount);
@@ -344,7 +383,7 @@ void StatisticsWindow::draw_curve_chart()
     } else {
         chart->addSeries(amount_line);
     }
-    const auto [x, y] = add_axes(chart, labels, result_.rows, QStringLiteral("月份"));
+    const auto [x, y] = add_axes(chart, labels, groups, QStringLiteral("月份"));
     for (QLineSeries *s : {count_line, amount_line}) {
         if (!s)
             continue;
@@ -360,16 +399,27 @@ void StatisticsWindow::draw_pie_chart()
     clear_chart(chart);
     chart->setTitle(result_.chart_title + QStringLiteral("饼状图"));
     auto *series = new QPieSeries;
-    const QList<QColor> colours = pie_slice_colours(int(result_.rows.size()));
-    for (int i = 0; i < result_.rows.size(); ++i) {
-        const StatisticsRow &r = result_.rows.at(i);
+    // Past 30 groups the smallest go into one "其他" slice, so the pie and
+    // its legend stay readable and quick to build and tear down.
+    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked);
+    const QList<QColor> colours = pie_slice_colours(int(groups.size()));
+    QList<QPieSlice *> slices;
+    slices.reserve(groups.size());
+    double whole = 0;
+    for (int i = 0; i < groups.size(); ++i) {
+        const StatisticsRow &r = groups.at(i);
         // A slice cannot show a negative share; its caption keeps the figure.
         // Without the amounts the slices share by count.
         const double share = result_.amounts_masked ? double(r.count) : std::max(0.0, r.amount);
-        QPieSlice *slice = series->append(pie_slice_caption(kind_, r, result_.amounts_masked), share);
+        whole += share;
+        auto *slice = new QPieSlice(pie_slice_caption(kind_, r, result_.amounts_masked), share);
         slice->setColor(colours.at(i));
-        slice->setLabelVisible(true);
+        slices << slice;
     }
+    // Captions of slivers would pile up on each other; the legend names them.
+    for (QPieSlice *slice : slices)
+        slice->setLabelVisible(groups.size() <= 8 || slice->value() >= whole * 0.03);
+    series->append(slices);
     chart->addSeries(series);
     chart->legend()->setAlignment(Qt::AlignRight);
 }

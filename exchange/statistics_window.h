@@ -10,6 +10,7 @@ class QAbstractButton;
 class QChartView;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLineEdit;
 class QPrinter;
 class QStandardItemModel;
@@ -45,6 +46,7 @@ private:
     void draw_pie_chart();
     void draw_curve_chart();
     QChartView *chart_view(int chart) const;
+    void arrange_charts();
 
     StatisticsKind kind_;
     const StatisticsTexts &texts_;
@@ -64,6 +66,7 @@ private:
     QChartView *pie_ = nullptr;
     QChartView *curve_ = nullptr;
     QList<QAbstractButton *> chart_choices_;
+    QGridLayout *charts_ = nullptr;
 };
 
 } // namespace manudesk

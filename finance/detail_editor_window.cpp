@@ -55,7 +55,8 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     reason_combo_ = named(new QComboBox(detail), QStringLiteral("组合框_转账事由"));
     reason_combo_->addItems(detail_editor_reasons());
     reason_combo_->setCurrentIndex(-1);
-    auto *choose_button = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), detail);
+    // Enter in an amount box confirms with 保存; it never opens the picker.
+    auto *choose_button = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), detail, false);
     dg->addWidget(new QLabel(QStringLiteral("明细编号"), detail), 0, 0);
     dg->addWidget(box(QStringLiteral("编辑框_明细编号")), 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("文章编号"), detail), 0, 2);
@@ -73,6 +74,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     add_button_ = make_button(QStringLiteral("按钮_添加明细"), QStringLiteral("添加"), buttons);
     modify_button_ = make_button(QStringLiteral("按钮_修改明细"), QStringLiteral("修改"), buttons);
     save_button_ = make_button(QStringLiteral("按钮_保存明细"), QStringLiteral("保存"), buttons);
+    save_button_->setDefault(true);
     auto *bl = new QHBoxLayout(buttons);
     bl->addWidget(add_button_);
     bl->addWidget(modify_button_);

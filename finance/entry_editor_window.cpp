@@ -47,7 +47,7 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     bl->addStretch();
 
     auto *batch = make_button(QStringLiteral("按钮_添加明细账"), QStringLiteral("批量添加明细账"), detail_group_);
-    auto *remove = make_button(QStringLiteral("按钮_删除明细账"), QStringLiteral("删除明细账"), detail_group_);
+    auto *remove = make_button(QStringLiteral("按钮_删除明细账"), QStringLiteral("删除明细账"), detail_group_, false);
     renumber_button_ =
         make_button(QStringLiteral("按钮_整理明细编号"), QStringLiteral("重定义明细账编号"), detail_group_);
     auto *row = new QHBoxLayout;

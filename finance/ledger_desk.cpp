@@ -44,6 +44,8 @@ QTableView *make_grid(QWidget *parent, const QString &name, ListModel *model)
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
     keep_key_columns_readable(g);
+    // Amounts stay in sight after every refill; long texts give way.
+    keep_columns_in_view(g);
     return g;
 }
 } // namespace
@@ -64,7 +66,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     start_ = period.start;
     end_ = period.end;
     auto button = [this](QWidget *parent, const QString &name, const QString &caption, void (LedgerDesk::*slot)()) {
-        QPushButton *b = make_button(name, caption, parent);
+        QPushButton *b = make_button(name, caption, parent, !name.startsWith(QStringLiteral("按钮_删除")));
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
@@ -153,8 +155,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     db_row->addStretch();
     dl->addLayout(db_row);
     auto *ml = new QHBoxLayout(main);
-    ml->addWidget(entry_box, 1);
-    ml->addWidget(detail_box, 1);
+    // The details have more columns to show than the entries.
+    ml->addWidget(entry_box, 2);
+    ml->addWidget(detail_box, 3);
 
     // Pager.
     auto *pager = named(new QWidget(this), QStringLiteral("外形框1"));
@@ -205,7 +208,7 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     layout->addWidget(balance_box);
     layout->addWidget(main, 1);
     layout->addWidget(pager, 0, Qt::AlignHCenter);
-    resize(1200, 700);
+    fit_to_screen(this, QSize(1260, 760));
 
     connect(entry_grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) { select_entry_row(i.row()); });
@@ -253,8 +256,8 @@ void LedgerDesk::page_step()
     // Counts again too: a booking may have added a row.
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), page_.page,
                              entries_, true, page_);
-    // Every column in sight: 序号 narrow, the key whole, the rest sharing.
-    apply_standard_column_widths(entry_grid_);
+    // Every column in sight: the key whole, long texts giving way.
+    fit_columns_in_view(entry_grid_);
     caption_->setText(page_caption(page_.count, page_.pages, page_.page));
     int &row = ledger_state().remembered_entry_row;
     if (row <= 0)

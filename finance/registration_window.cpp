@@ -81,7 +81,11 @@ void RegistrationWindow::save()
     box(QStringLiteral("编辑框_总账编号"))->setText(r.entry_number);
     for (int i = 0; i < r.detail_numbers.size() && i < detail_count(); ++i)
         grid_->item(i, 1)->setText(r.detail_numbers.at(i));
+    // What is booked is shown, no longer edited: a second booking needs a new opening.
+    entry_group_->setEnabled(false);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LedgerNotifier::instance().notify();
+    Dialogs::information(this, QStringLiteral("账务信息保存成功！总账编号：") + r.entry_number);
 }
 
 } // namespace manudesk

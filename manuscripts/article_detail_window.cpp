@@ -44,6 +44,11 @@ void ArticleDetailWindow::build()
     const int pairs_per_row = 4;
     int i = 0;
     for (const DetailField &field : detail_fields()) {
+        // The long texts take the room of two pairs, so they can be read.
+        const bool wide = field.column == QStringLiteral("文档名称") || field.column == QStringLiteral("审稿意见")
+                          || field.column == QStringLiteral("作者通联");
+        if (wide && i % pairs_per_row == pairs_per_row - 1)
+            ++i;
         const int row = i / pairs_per_row;
         const int col = (i % pairs_per_row) * 2;
         ++i;
@@ -55,7 +60,9 @@ void ArticleDetailWindow::build()
             continue;
         }
         QLineEdit *box = make_read_only_edit(field.box, this);
-        grid->addWidget(box, row, col + 1);
+        grid->addWidget(box, row, col + 1, 1, wide ? 3 : 1);
+        if (wide)
+            ++i;
         if (field.column == QStringLiteral("作者姓名")) {
             // The menu item has no action of its own yet.
             box->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -104,6 +111,7 @@ bool ArticleDetailWindow::load()
         if (auto *box = findChild<QLineEdit *>(it.key())) {
             box->setText(it.value());
             box->setCursorPosition(0);
+            box->setToolTip(it.value());
         } else if (auto *label = findChild<QLabel *>(it.key())) {
             label->setText(it.value());
         }

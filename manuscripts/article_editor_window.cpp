@@ -171,7 +171,10 @@ void ArticleEditorWindow::build()
     place(base, QStringLiteral("收稿人"), add_box(QStringLiteral("编辑框_收稿人")), receiver);
     copy_into(receiver, QStringLiteral("编辑框_收稿人"));
     place(base, QStringLiteral("文章备注"), add_box(QStringLiteral("编辑框_文章备注")));
-    place(base, QStringLiteral("文档名称"), add_box(QStringLiteral("编辑框_文档名称")));
+    QLineEdit *document_name = add_box(QStringLiteral("编辑框_文档名称"));
+    // A document name runs to author, title and number: room to read it.
+    document_name->setMinimumWidth(document_name->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
+    place(base, QStringLiteral("文档名称"), document_name);
     auto *file_box = make_edit(QStringLiteral("编辑框_拟传文稿"), this);
     auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
     lockable_ << choose;

@@ -505,6 +505,11 @@ void ArticleRegistrationWindow::add_new()
     // Clearing the author and title rebuilt the name; the new form starts without one.
     set_text(QStringLiteral("编辑框_文档名称"), QString());
     update_buttons();
+    // The bar belongs to the last manuscript's upload, not to the new one.
+    if (!progress_timer_->isActive()) {
+        progress_->setFormat(QStringLiteral("%p%"));
+        progress_->setValue(0);
+    }
 }
 
 void ArticleRegistrationWindow::copy_new()

@@ -352,7 +352,7 @@ QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
     auto *cl = new QHBoxLayout(commands);
     auto *add = make_button(QStringLiteral("按钮_新增报价"), QStringLiteral("新增报价"), commands);
     auto *change = make_button(QStringLiteral("按钮_修改报价"), QStringLiteral("修改报价"), commands);
-    auto *remove = make_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands);
+    auto *remove = make_button(QStringLiteral("按钮_删除报价"), QStringLiteral("删除报价"), commands, false);
     for (QPushButton *b : {add, change, remove})
         cl->addWidget(b);
     layout->addWidget(commands);
@@ -566,7 +566,7 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
     auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
     auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
     auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *del_b = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    auto *del_b = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this, false);
     for (QPushButton *b : {new_b, edit_b, save_b, del_b})
         buttons->addWidget(b);
     layout->addLayout(buttons);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     ListWindowConfig c;
     c.tag = kTitle;
     c.tab_control_name = QStringLiteral("高级选择夹_期刊级别");
+    c.command_strip_name = QStringLiteral("高级选择夹1");
     c.source = journal_list_source();
     c.default_columns = journal_default_columns();
     c.search_fields = journal_search_fields();
@@ -192,6 +194,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     masked_->setVisible(!admin);
     quote_grid_->setVisible(admin);
     connect(quote_tabs_, &QTabBar::currentChanged, this, [this](int t) { load_quotation_tab(t); });
+    keep_columns_in_view(quote_grid_, 48);
+    set_right_width(false);
 
     list_ = new ListWindow(c, this);
     list_->set_tabs(tabs);
@@ -258,7 +262,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
             WindowOpeners::open(QStringLiteral("期刊详情"), this);
     });
-    resize(1240, 720);
+    // Wider screens give the price panel room for its tab names and 合作价格.
+    fit_to_screen(this, QSize(1420, 860));
     list_->start();
 }
 
@@ -285,9 +290,17 @@ void JournalBrowserWindow::set_right_width(bool folded)
         right_->setFixedWidth(right_fold_->sizeHint().width() + 16);
         return;
     }
-    // Up to 320 wide, less on a small screen, so the list keeps its room.
-    right_->setMinimumWidth(220);
-    right_->setMaximumWidth(320);
+    // Up to wide enough for both quotation tab names and the grid's
+    // 合作价格 where the screen has room; the list keeps its own.
+    int need = 220;
+    if (quote_tabs_) {
+        quote_tabs_->setElideMode(Qt::ElideNone);
+        need = std::max(need, quote_tabs_->sizeHint().width() + 30);
+    }
+    const QScreen *screen = this->screen();
+    const bool roomy = screen && screen->availableGeometry().width() >= 1400;
+    right_->setMinimumWidth(roomy ? need : 220);
+    right_->setMaximumWidth(std::max(need, 420));
 }
 
 bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)

@@ -92,6 +92,17 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
                            qMakePair(QStringLiteral("期刊级别"), LookupKind::Level),
                            qMakePair(QStringLiteral("发行周期"), LookupKind::Cycle)}) {
         auto *combo = new RefillCombo(QStringLiteral("组合框_") + lk.first, box);
+        // Refilled each time it drops down: another window may have added to the list.
+        const LookupKind kind = lk.second;
+        combo->set_source([kind]() -> std::optional<QStringList> {
+            const auto items = load_lookup_items(SharedDatabase::db(), kind);
+            if (!items.has_value())
+                return std::nullopt;
+            QStringList out{QString()};
+            for (const LookupItem &item : *items)
+                out << item.value;
+            return out;
+        });
         QLineEdit *target = boxes_.value(lk.first);
         lookup_combos_ << qMakePair(combo, lk.second);
         combo->set_buddy(target);
@@ -358,7 +369,12 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("期刊基础信息配置"));
-    auto *layout = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    auto *caption = named(new QLabel(QStringLiteral("期刊基础信息配置"), this), QStringLiteral("透明标签1"));
+    caption->setAlignment(Qt::AlignCenter);
+    outer->addWidget(caption);
+    auto *layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
     struct Group {
         LookupKind kind;
         QString box, caption, list, edit, suffix;
@@ -379,7 +395,7 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
         auto *add = make_button(QStringLiteral("按钮_添加") + g.suffix, QStringLiteral("添加"), box);
         auto *change = make_button(QStringLiteral("按钮_修改") + g.suffix, QStringLiteral("修改"), box);
         auto *save = make_button(QStringLiteral("按钮_保存") + g.suffix, QStringLiteral("保存"), box);
-        auto *remove = make_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box);
+        auto *remove = make_button(QStringLiteral("按钮_删除") + g.suffix, QStringLiteral("删除"), box, false);
         for (QPushButton *b : {add, change, save, remove})
             buttons->addWidget(b);
         bl->addWidget(list, 1);
@@ -479,7 +495,7 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     auto *add = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
     auto *change = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
     auto *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    auto *remove = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    auto *remove = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this, false);
     for (QPushButton *b : {add, change, save, remove})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -492,6 +508,9 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(grid_, 1);
+    // Wide enough for the whole grid, 收录网址 included.
+    keep_columns_in_view(grid_);
+    fit_to_screen(this, QSize(760, 480));
 
     auto adding = std::make_shared<bool>(false);
     auto set_editing = [=](bool on) {

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
+#include "core/list_model.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
 
@@ -13,6 +14,7 @@
 #include <QDate>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -370,7 +373,7 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     connect(sav_b, &QToolButton::clicked, this, &CertificateWindow::save_template);
     connect(del_b, &QToolButton::clicked, this, &CertificateWindow::delete_template);
     connect(mod_b, &QToolButton::clicked, this, &CertificateWindow::rename_template);
-    connect(help_b, &QToolButton::clicked, this, [] { Dialogs::open_with_system(certificate_help_path()); });
+    connect(help_b, &QToolButton::clicked, this, [this] { open_document_or_say(this, certificate_help_path()); });
     connect(pick_body, &QPushButton::clicked, this, [this] {
         certificate_default_body();
         pick(body_, QStringLiteral("选择证书正文模板"), body_file_filter());
@@ -380,12 +383,16 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
             Dialogs::information(this, certificate_texts::kNoBody);
             return;
         }
-        Dialogs::open_with_system(body_->text());
+        open_document_or_say(this, body_->text());
     });
-    connect(pick_picture, &QToolButton::clicked, this,
-            [this] { pick(picture_, QStringLiteral("选择证书背景图"), QStringLiteral("JPG图片 (*.jpg *.jpeg)")); });
-    connect(pick_seal, &QToolButton::clicked, this,
-            [this] { pick(seal_, QStringLiteral("选择印章图片"), QStringLiteral("JPG图片 (*.jpg *.jpeg)")); });
+    connect(pick_picture, &QToolButton::clicked, this, [this] {
+        pick(picture_, QStringLiteral("选择证书背景图"), QStringLiteral("JPG图片 (*.jpg *.jpeg)"),
+             QFileInfo(certificate_default_picture()).absolutePath());
+    });
+    connect(pick_seal, &QToolButton::clicked, this, [this] {
+        pick(seal_, QStringLiteral("选择印章图片"), QStringLiteral("JPG图片 (*.jpg *.jpeg)"),
+             QFileInfo(certificate_default_seal()).absolutePath());
+    });
 
     // Opening.
     store_ = std::make_unique<CertificateStore>();
@@ -397,9 +404,9 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
         fill_template_list();
 }
 
-void CertificateWindow::pick(QLineEdit *box, const QString &caption, const QString &filter)
+void CertificateWindow::pick(QLineEdit *box, const QString &caption, const QString &filter, const QString &folder)
 {
-    const QString path = Dialogs::open_file(this, caption, filter, report_folder());
+    const QString path = Dialogs::open_file(this, caption, filter, folder.isEmpty() ? report_folder() : folder);
     if (path.isEmpty())
         return;
     box->setText(path);
@@ -427,6 +434,7 @@ void CertificateWindow::build_article_list(const QStringList &numbers)
     articles_->setColumnWidth(1, 40);
     articles_->setColumnWidth(2, 120);
     articles_->setColumnWidth(3, 100);
+    fit_key_columns(articles_);
     if (!numbers.isEmpty()) {
         articles_->setCurrentCell(0, 1);
         certificate_window_state().article_number = numbers.first();
@@ -590,16 +598,34 @@ void CertificateWindow::batch_print()
     // The window may be closed, and deleted, while a dialog or a pause waits.
     QPointer<CertificateWindow> self(this);
     int done = 0;
+    int file_number = -1;
+    int failed = 0;
     for (int row : rows) {
         certificate_window_state().article_number = articles_->item(row, 2)->text();
         load_items();
         if (!build_preview())
             break;
-        // The printer dialog comes with the list's first row only; printed to
-        // a file, every certificate gets a numbered file of its own.
-        print_report(this, report_, row == 0, ++done);
+        // The printer dialog comes with the list's first row only; 取消 there
+        // ends the whole batch.
+        if (row == 0) {
+            const bool chosen = choose_printer(this, report_);
+            if (!self)
+                return;
+            if (!chosen)
+                break;
+        }
+        // Printed to a file, every certificate gets a numbered file of its
+        // own, numbered past the files of earlier batches.
+        if (file_number < 0) {
+            const QString file = session_printer().outputFileName();
+            file_number = file.isEmpty() ? 0 : first_free_file_number(file);
+        }
+        const bool printed = print_report(this, report_, false, file_number > 0 ? file_number++ : 0);
         if (!self)
             return;
+        ++done;
+        if (!printed)
+            ++failed;
         progress_->setValue(done);
         const int gap = certificate_window_state().batch_gap_ms;
         if (stop_batch_)
@@ -616,6 +642,8 @@ void CertificateWindow::batch_print()
     }
     progress_->hide();
     printing_ = false;
+    if (failed > 0)
+        Dialogs::warning(this, certificate_texts::kSomeNotPrinted.arg(failed));
 }
 
 void CertificateWindow::done(int result)

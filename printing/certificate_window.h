@@ -83,7 +83,7 @@ private:
     void apply_paper_size(const QString &text);
     CertificateTemplate form_values() const;
     QList<CertificateItem> item_values() const;
-    void pick(QLineEdit *box, const QString &caption, const QString &filter);
+    void pick(QLineEdit *box, const QString &caption, const QString &filter, const QString &folder = {});
 
     std::unique_ptr<CertificateStore> store_;
     Report report_;

@@ -29,6 +29,7 @@ inline const QString kNoBody = QStringLiteral("请先选择RTF模板！");
 inline const QString kNoTemplate = QStringLiteral("没有选中的证书模板，未保存任何数据！");
 inline const QString kReportFailed = QStringLiteral("证书报表载入失败，请检查报表是否被误删。");
 inline const QString kNone = QStringLiteral("无");
+inline const QString kSomeNotPrinted = QStringLiteral("有%1张证书未能打印！");
 } // namespace certificate_texts
 
 // The 14 item names in item order.

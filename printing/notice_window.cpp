@@ -195,7 +195,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
             Dialogs::information(this, notice_texts::kNoBodyToEdit);
             return;
         }
-        Dialogs::open_with_system(body_->text());
+        open_document_or_say(this, body_->text());
     });
     connect(pick_seal, &QPushButton::clicked, this, [this] {
         const QString p = Dialogs::open_file(this, QStringLiteral("选择印章图片"), QStringLiteral("JPG图片印章 (*.jpg)"),

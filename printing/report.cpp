@@ -565,6 +565,24 @@ QString numbered_file_name(const QString &path, int n)
     return QDir(info.path()).filePath(name);
 }
 
+int first_free_file_number(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QRegularExpression numbered(QStringLiteral("^") + QRegularExpression::escape(base) + QStringLiteral("-(\\d{1,9})") +
+                                      (suffix.isEmpty() ? QString() : QStringLiteral("\\.") + QRegularExpression::escape(suffix)) +
+                                      QStringLiteral("$"));
+    int last = 0;
+    const QStringList names = QDir(info.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = numbered.match(name);
+        if (m.hasMatch())
+            last = std::max(last, m.captured(1).toInt());
+    }
+    return last + 1;
+}
+
 bool print_report(QWidget *parent, const Report &report, bool with_dialog, int file_number)
 {
     if (Dialogs::test_mode())
@@ -574,6 +592,14 @@ bool print_report(QWidget *parent, const Report &report, bool with_dialog, int f
     const QString file = session_printer().outputFileName();
     return print_on_session_printer(report, file_number > 0 && !file.isEmpty() ? numbered_file_name(file, file_number)
                                                                                  : QString());
+}
+
+bool open_document_or_say(QWidget *parent, const QString &path)
+{
+    if (QFileInfo(path).isFile() && Dialogs::open_with_system(path))
+        return true;
+    Dialogs::warning(parent, QStringLiteral("无法打开文件：") + QDir::toNativeSeparators(path));
+    return false;
 }
 
 void preview_report(QWidget *parent, const Report &report)

@@ -131,6 +131,12 @@ bool print_on_session_printer(const Report &report, const QString &output_file =
 bool print_report(QWidget *parent, const Report &report, bool with_dialog, int file_number = 0);
 // "dir/name.pdf" with n: "dir/name-n.pdf".
 QString numbered_file_name(const QString &path, int n);
+// The first n past every "name-n" file already beside `path`, so a batch
+// never overwrites the numbered files of an earlier one.
+int first_free_file_number(const QString &path);
+// Opens a file with the program the system associates with it; says so
+// when the file is missing or nothing opens it.
+bool open_document_or_say(QWidget *parent, const QString &path);
 // The print preview window on the session printer.
 void preview_report(QWidget *parent, const Report &report);
 

@@ -217,7 +217,7 @@ WaybillManagerWindow::WaybillManagerWindow(QWidget *parent) : QDialog(parent)
     left->addWidget(list_);
     auto *add_button = make_button(QStringLiteral("按钮_添加快递单"), QStringLiteral("添加"), this);
     auto *modify_button = make_button(QStringLiteral("按钮_修改快递单"), QStringLiteral("修改"), this);
-    auto *delete_button = make_button(QStringLiteral("按钮_删除快递单"), QStringLiteral("删除"), this);
+    auto *delete_button = make_button(QStringLiteral("按钮_删除快递单"), QStringLiteral("删除"), this, false);
     auto *row = new QHBoxLayout;
     row->addWidget(add_button);
     row->addWidget(modify_button);

@@ -69,7 +69,7 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);
     modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
     save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this, false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {new_, modify_, save_, delete_})
@@ -177,6 +177,9 @@ void FeeCategoriesWindow::save()
     }
     set_editing(false);
     reload();
+    // Enter after a save starts the next category, never reaches 删除.
+    new_->setDefault(true);
+    new_->setFocus();
 }
 
 void FeeCategoriesWindow::remove()

@@ -146,6 +146,8 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     model_->set_money_columns({});
     grid_->setModel(model_);
     keep_key_columns_readable(grid_);
+    // The whole history in sight: all eight columns.
+    keep_columns_in_view(grid_);
     left->addWidget(grid_, 1);
     count_label_ = make_label(QStringLiteral("标签_记录数量"), QString(), this);
     left->addWidget(count_label_);
@@ -164,13 +166,13 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     modify_ = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), this);
     save_ = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     undo_ = make_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), this);
-    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this);
+    delete_ = make_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), this, false);
     for (QPushButton *b : {new_, modify_, save_, undo_, delete_})
         buttons->addWidget(b);
     right->addLayout(buttons);
     body->addLayout(right, 2);
     layout->addLayout(body, 1);
-    resize(980, 520);
+    fit_to_screen(this, QSize(1180, 560));
 
     connect(new_, &QPushButton::clicked, this, &MailingDialog::add_new);
     connect(modify_, &QPushButton::clicked, this, &MailingDialog::modify);
@@ -283,6 +285,9 @@ void MailingDialog::save()
     new_flag_ = modify_flag_ = false;
     set_editing(false);
     load_history();
+    // Enter after a save starts the next mailing, never reaches 删除.
+    new_->setDefault(true);
+    new_->setFocus();
 }
 
 void MailingDialog::undo()
@@ -302,6 +307,11 @@ void MailingDialog::remove()
 {
     if (!Dialogs::ok_cancel(this, mailing_texts::kAskDelete))
         return;
+    // The row highlighted in the history is the one the user means.
+    const QModelIndex selected = grid_->currentIndex();
+    if (selected.isValid() && grid_->selectionModel()->isRowSelected(selected.row(), {})
+        && model_->is_data_row(selected.row()))
+        current_ = model_->key_at(selected.row());
     if (current_.isEmpty()) {
         Dialogs::information(this, mailing_texts::kSelectToDelete);
         return;
@@ -318,6 +328,7 @@ void MailingDialog::remove()
     new_flag_ = modify_flag_ = false;
     set_editing(false);
     load_history();
+    new_->setFocus();
 }
 
 void MailingDialog::load_history()

@@ -259,6 +259,12 @@ void ConclusionDialog::save()
     in.reference_fee = reference_fee_;
     const StageResult r = batch_ ? save_conclusion_batch(SharedDatabase::db(), numbers_, in)
                                  : save_conclusion(SharedDatabase::db(), numbers_.first(), in);
+    // Without a result the dialog stays, with the opinion as typed.
+    if (!r.written && in.result.isEmpty()) {
+        Dialogs::information(this, r.message);
+        result_pick_->setFocus();
+        return;
+    }
     finish_save(r);
 }
 

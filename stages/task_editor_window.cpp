@@ -182,6 +182,8 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    // Laid out again on every refill, when shown and when resized.
+    keep_columns_in_view(grid_);
     auto *ok = make_button(QStringLiteral("按钮_确定代写"), QStringLiteral("确定当前文稿由当前写手代写"), data);
     dl->addWidget(tabs_);
     dl->addWidget(grid_, 1);
@@ -191,7 +193,7 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     layout->addWidget(search_box);
     layout->addWidget(period);
     layout->addWidget(data, 1);
-    resize(900, 560);
+    fit_to_screen(this, QSize(1100, 620));
 
     connect(by_word, &QPushButton::clicked, this, [this] { search(1); });
     connect(by_period, &QPushButton::clicked, this, [this] { search(2); });
@@ -219,8 +221,6 @@ void ArticlePicker::list_step()
     const Outcome loaded = load_picker_rows(SharedDatabase::db(), query_, model_);
     if (!loaded)
         Dialogs::warning(this, loaded.message);
-    if (model_->columnCount() > 0)
-        grid_->horizontalHeader()->setDefaultSectionSize(qMax(60, grid_->viewport()->width() / model_->columnCount()));
 }
 
 void ArticlePicker::search(int mode)

@@ -66,7 +66,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     roster_ = named(new QListWidget(left), QStringLiteral("列表框_写手列表"));
     auto *add_writer = make_button(QStringLiteral("按钮_添加写手"), QStringLiteral("添加写手"), left);
     auto *edit_writer = make_button(QStringLiteral("按钮_修改写手"), QStringLiteral("修改写手"), left);
-    auto *del_writer = make_button(QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"), left);
+    auto *del_writer = make_button(QStringLiteral("按钮_删除写手"), QStringLiteral("删除写手"), left, false);
     ll->addWidget(roster_, 1);
     auto *rb = new QHBoxLayout;
     rb->addWidget(add_writer);
@@ -98,7 +98,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     tick_all_ = make_button(QStringLiteral("按钮_全选"), QStringLiteral("全选"), this);
     auto *add = make_button(QStringLiteral("按钮_添加任务"), QStringLiteral("添加任务"), this);
     auto *modify = make_button(QStringLiteral("按钮_修改任务"), QStringLiteral("修改任务"), this);
-    auto *del = make_button(QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"), this);
+    auto *del = make_button(QStringLiteral("按钮_删除任务"), QStringLiteral("删除任务"), this, false);
     auto *done = make_button(QStringLiteral("按钮_任务完成登记"), QStringLiteral("任务完成登记"), this);
     auto *settle = make_button(QStringLiteral("按钮_稿件费用清算"), QStringLiteral("稿件费用清算"), this);
     auto *pay = make_button(QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"), this);
@@ -131,8 +131,14 @@ WritersWindow::WritersWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(search);
     layout->addLayout(body, 1);
-    resize(1100, 680);
+    fit_to_screen(this, QSize(1240, 720));
+    keep_columns_in_view(grid_);
 
+    // Ticking 载入代写稿记录 loads the shown writer's tasks at once.
+    connect(show_tasks_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && !writer_number_.isEmpty())
+            load_writer_tasks();
+    });
     connect(find, &QPushButton::clicked, this, &WritersWindow::search_roster);
     connect(refresh, &QPushButton::clicked, this, &WritersWindow::refresh_roster);
     connect(roster_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -211,23 +217,11 @@ void WritersWindow::load_writer_tasks()
     task_article_.clear();
 }
 
-// 文章标题 150; the columns after it share what the grid has left beyond
-// 290 pixels; then 选择, 序号, 任务编号 and 文章编号 get their fixed widths.
+// Every task column in sight, 结款状态 and the amounts included: each gets
+// what its header and cells need, the long texts give way first.
 void WritersWindow::apply_task_column_widths()
 {
-    const int columns = model_->columnCount();
-    const int others = columns - 3;
-    if (others > 0) {
-        const int share = qMax(60, (grid_->width() - 290) / others);
-        for (int c = 5; c < columns; ++c)
-            grid_->setColumnWidth(c, share);
-    }
-    grid_->setColumnWidth(0, 30);
-    grid_->setColumnWidth(1, 60);
-    grid_->setColumnWidth(2, 120);
-    grid_->setColumnWidth(3, 120);
-    grid_->setColumnWidth(4, 150);
-    fit_key_columns(grid_);
+    fit_columns_in_view(grid_);
 }
 
 void WritersWindow::resizeEvent(QResizeEvent *event)

@@ -97,6 +97,35 @@ QStringList &found_problems()
     return problems;
 }
 
+// The window's layout problems, and the named grids whose columns do not
+// all show without a horizontal scroll.
+QStringList columns_out_of_view(QWidget *w, const QString &id, const QStringList &grids)
+{
+    QStringList out = layout_problems(w);
+    QCoreApplication::processEvents();
+    for (const QString &entry : grids) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        const QString through = entry.section(QLatin1Char(':'), 1);
+        auto *grid = w->findChild<QTableView *>(name);
+        if (!grid || !grid->model()) {
+            out << QStringLiteral("%1: %2 missing").arg(id, name);
+            continue;
+        }
+        // Every column, or those up to the one named after a colon ("grid:转账事由").
+        int last = grid->model()->columnCount() - 1;
+        if (!through.isEmpty())
+            for (int c = 0; c <= last; ++c)
+                if (grid->model()->headerData(c, Qt::Horizontal).toString() == through) {
+                    last = c;
+                    break;
+                }
+        const int end = last < 0 ? 0 : grid->columnViewportPosition(last) + grid->columnWidth(last);
+        if (end > grid->viewport()->width())
+            out << QStringLiteral("%1 %2: columns %3 px in %4 px").arg(id, name).arg(end).arg(grid->viewport()->width());
+    }
+    return out;
+}
+
 // Checks a modal window's layout (and keeps a picture of it) before the
 // closer shuts it.
 void check_modal(QWidget *w)
@@ -348,6 +377,59 @@ private slots:
             QVERIFY2(list->config().sort_change_requeries, qPrintable(id));
             close_top_levels(&parent);
         }
+    }
+
+    // On a 1280x800 screen these grids show every column (the ledger grids
+    // at least up to their amounts and 转账事由) without a horizontal scroll,
+    // also with long texts in the rows; and each window fits the screen.
+    void money_columns_in_view_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("grids");
+        QTest::newRow("财务管理") << QStringLiteral("财务管理")
+                                  << QStringList{QStringLiteral("高级表格_总账:支出"), QStringLiteral("高级表格_明细:转账事由")};
+        QTest::newRow("寄刊登记") << QStringLiteral("寄刊登记") << QStringList{QStringLiteral("高级表格1")};
+        QTest::newRow("写手管理") << QStringLiteral("写手管理") << QStringList{QStringLiteral("高级表格1")};
+        QTest::newRow("期刊收录平台") << QStringLiteral("期刊收录平台") << QStringList{QStringLiteral("高级表格1")};
+    }
+    void money_columns_in_view()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, grids);
+        sign_in(true);
+        const QSqlDatabase db = SharedDatabase::db();
+        const QString long_text = QStringLiteral("一段很长很长的转账事由说明文字，足以撑满半个屏幕的宽度还要多一些");
+        exec_sql(db, "DELETE FROM [文稿财务明细表]");
+        exec_sql(db, "DELETE FROM [财务总账收支表]");
+        exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [账务责任人], [对方联系人], [摘要], [发生时间]) "
+                     "VALUES ('ZZ2024030000001', 123456.75, 0, 'admin-admin', ?, ?, '2024-03-05 00:00:00')",
+                 {long_text, long_text});
+        exec_sql(db, "INSERT INTO [文稿财务明细表] ([明细编号], [总账编号], [文章编号], [收入], [支出], [转账事由]) "
+                     "VALUES ('ZZ2024030000001MX001', 'ZZ2024030000001', 'WG2024030001', 123456.75, 0, ?)",
+                 {long_text});
+        exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [寄刊人], [邮递单位], [邮件编号], [寄刊数量], [收件人]) "
+                     "VALUES ('WG2024030001YD01', 'WG2024030001', 'admin', ?, 'SF1234567890123', 2, '张三')",
+                 {long_text});
+        exec_sql(db, "INSERT INTO [合作期刊收录平台表] ([期刊编号], [平台名称], [收录网址], [备注说明]) "
+                     "VALUES ('QK0001', '中国知网', 'https://example.org/a/very/long/address/of/the/journal', ?)",
+                 {long_text});
+        QWidget parent;
+        parent.resize(800, 600);
+        parent.show();
+        ModalCloser closer([&](QWidget *w) { found_problems() << columns_out_of_view(w, id, grids); });
+        for (int i = 0; i < 20; ++i)
+            Dialogs::queue_answer(false);
+        QVERIFY(WindowOpeners::open(id, &parent, {{QStringLiteral("文章编号"), QStringLiteral("WG2024030001")},
+                                                  {QStringLiteral("期刊编号"), QStringLiteral("QK0001")}}));
+        QCoreApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &parent && w->isVisible())
+                found_problems() << columns_out_of_view(w, id, grids);
+        close_top_levels(&parent);
+        Dialogs::set_test_mode(true);
+        const QStringList problems = found_problems();
+        found_problems().clear();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     // The small pieces every window shares.

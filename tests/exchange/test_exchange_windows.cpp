@@ -240,6 +240,7 @@ private slots:
                                                          {QStringLiteral("文章利润"), profits.at(i)},
                                                          {QStringLiteral("登记时间"), now}}));
         StatisticsWindow w(StatisticsKind::Profit);
+        w.resize(1100, 680);   // the chart's proportions at a desktop size, whatever this screen is
         w.show();
         QComboBox *dimension = child<QComboBox>(&w, QStringLiteral("组合框_统计角度"));
         dimension->setCurrentIndex(5);

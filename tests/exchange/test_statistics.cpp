@@ -186,7 +186,10 @@ private slots:
         QTest::newRow("34") << QList<double>{34} << 0.0 << 40.0;
         QTest::newRow("340 and 360") << QList<double>{340, 360} << 0.0 << 400.0;
         QTest::newRow("exact") << QList<double>{500} << 0.0 << 500.0;
-        QTest::newRow("negative") << QList<double>{-30, 150.5} << -30.0 << 200.0;
+        QTest::newRow("negative") << QList<double>{-30, 150.5} << -50.0 << 200.0;
+        QTest::newRow("negative, large") << QList<double>{-500, 2499} << -1000.0 << 3000.0;
+        QTest::newRow("all negative") << QList<double>{-120} << -150.0 << 50.0;
+        QTest::newRow("small") << QList<double>{0.3} << 0.0 << 1.0;
     }
     void axis_range()
     {
@@ -201,6 +204,44 @@ private slots:
         QCOMPARE(range.max, max);
         for (const StatisticsRow &row : rows)
             QVERIFY(row.amount <= range.max && row.amount >= range.min);
+        // Every tick is a whole multiple of a step of 1, 2 or 5 times a power of ten.
+        const double power = std::pow(10.0, std::floor(std::log10(range.step)));
+        const double mantissa = range.step / power;
+        QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) || qFuzzyCompare(mantissa, 5.0),
+                 qPrintable(QString::number(range.step)));
+        QVERIFY(std::abs(range.min / range.step - std::round(range.min / range.step)) < 1e-9);
+        QCOMPARE(range.min + (range.ticks - 1) * range.step, range.max);
+    }
+
+    // Past 30 groups a pie shows the 29 largest and one "其他" slice that
+    // holds the rest; the figures still add up to the totals.
+    void pie_groups_cap()
+    {
+        QList<StatisticsRow> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows << StatisticsRow{QStringLiteral("作者%1").arg(i), 1 + i % 7, double(i % 100) - 10};
+        const QList<StatisticsRow> pie = pie_groups(rows, false);
+        QCOMPARE(pie.size(), 30);
+        QCOMPARE(pie.last().label, kOtherGroups);
+        qint64 count = 0;
+        double amount = 0;
+        for (const StatisticsRow &r : pie) {
+            count += r.count;
+            amount += r.amount;
+        }
+        qint64 all_count = 0;
+        double all_amount = 0;
+        for (const StatisticsRow &r : rows) {
+            all_count += r.count;
+            all_amount += r.amount;
+        }
+        QCOMPARE(count, all_count);
+        QCOMPARE(amount, all_amount);
+        for (int i = 0; i + 1 < pie.size(); ++i)
+            QCOMPARE(pie.at(i).amount, 89.0);   // the largest shares
+        const QList<StatisticsRow> few = rows.mid(0, 30);
+        QCOMPARE(pie_groups(few, true).size(), 30);
+        QCOMPARE(pie_groups(few, true).last().label, QStringLiteral("作者29"));
     }
 
     void pie_caption()

@@ -120,6 +120,10 @@ private slots:
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1100.5"));
         click(&w, QStringLiteral("按钮_保存总账"));
         QVERIFY(!child<QPushButton>(&w, QStringLiteral("按钮_保存总账"))->isEnabled());
+        // Said so, and what was booked can no longer be edited.
+        QVERIFY(Dialogs::shown_texts().last().startsWith(QStringLiteral("账务信息保存成功！")));
+        QVERIFY(!w.box(QStringLiteral("编辑框_对方联系人"))->isEnabled());
+        QCOMPARE(int(w.grid()->editTriggers()), int(QAbstractItemView::NoEditTriggers));
         child<QPushButton>(&w, QStringLiteral("按钮_保存总账"))->click();
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 2);
@@ -548,6 +552,9 @@ private slots:
         QVERIFY(!w.failed_to_open());
         QCOMPARE(w.box(QStringLiteral("编辑框_明细编号"))->text(), entry + QStringLiteral("MX002"));
         QCOMPARE(w.box(QStringLiteral("编辑框_总账收入"))->text(), QStringLiteral("100"));
+        // Enter in an amount box confirms with 保存, never opens the picker.
+        QVERIFY(child<QPushButton>(&w, QStringLiteral("按钮_保存明细"))->isDefault());
+        QVERIFY(!child<QPushButton>(&w, QStringLiteral("按钮_选择"))->autoDefault());
         // An expense entry side of 0 refuses expense details.
         w.box(QStringLiteral("编辑框_明细支出"))->setText(QStringLiteral("5"));
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前总账支出为0，不存在支出明细！"));

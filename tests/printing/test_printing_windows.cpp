@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QStandardPaths>
@@ -523,6 +524,63 @@ private slots:
         const Report &r = w.report();
         QVERIFY(r.expanded_text(*r.control(QStringLiteral("证书内容"))).startsWith(QStringLiteral("张三 老师：")));
         grab(&w, QStringLiteral("certificate_shipped"));
+    }
+
+    // 取消 in the first certificate's printer dialog ends the batch; a
+    // batch printed to a file never overwrites an earlier batch's files; a
+    // body or help file that does not open is said so.
+    void certificate_batch_cancel_numbering_and_missing_files()
+    {
+        QFile::remove(certificate_store_path());
+        certificate_window_state().remembered_position = 0;
+        CertificateWindow w({kA1, kA2, kA3});
+        QVERIFY(w.usable());
+        auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
+        for (int r = 0; r < 3; ++r)
+            grid->item(r, 0)->setCheckState(Qt::Checked);
+        int dialogs = 0;
+        print_dialog_hook() = [&](QPrinter &) {
+            ++dialogs;
+            return false;
+        };
+        child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+        QCOMPARE(dialogs, 1);
+        QVERIFY(printed_reports().isEmpty());
+
+        QDir folder(dir_.filePath(QStringLiteral("batches")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString pdf = folder.filePath(QStringLiteral("证书.pdf"));
+        print_dialog_hook() = [&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+        QCOMPARE(printed_reports().size(), 3);
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(QFileInfo::exists(numbered_file_name(pdf, n)));
+        QFile first(numbered_file_name(pdf, 1));
+        QVERIFY(first.open(QIODevice::WriteOnly));
+        first.write("earlier batch");
+        first.close();
+        child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+        print_dialog_hook() = nullptr;
+        session_printer().setOutputFileName({});
+        QCOMPARE(printed_reports().size(), 6);
+        QVERIFY(QFileInfo::exists(numbered_file_name(pdf, 6)));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArray("earlier batch"));
+        QCOMPARE(first_free_file_number(pdf), 7);
+        QCOMPARE(first_free_file_number(folder.filePath(QStringLiteral("其他.pdf"))), 1);
+
+        Dialogs::clear_shown();
+        Dialogs::opened_paths().clear();
+        const QString missing = dir_.filePath(QStringLiteral("没有.rtf"));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_RTF模板"))->setText(missing);
+        child<QPushButton>(&w, QStringLiteral("按钮_编辑RTF模板"))->click();
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("没有.rtf")));
+        QVERIFY(Dialogs::opened_paths().isEmpty());
     }
 
     void closing_the_certificate_window_ends_its_batch()

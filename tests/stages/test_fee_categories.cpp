@@ -168,6 +168,29 @@ private slots:
         child<QPushButton>(&w, QStringLiteral("按钮_删除"))->click();
         QCOMPARE(w.model()->data_row_count(), 0);
     }
+
+    // After a save Enter goes to 新增, never to 删除.
+    void enter_after_save_never_deletes()
+    {
+        FeeCategoriesWindow w;
+        QVERIFY(w.opened());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *remove = child<QPushButton>(&w, QStringLiteral("按钮_删除"));
+        QVERIFY(!remove->autoDefault() && !remove->isDefault());
+        QTest::mouseClick(child<QPushButton>(&w, QStringLiteral("按钮_新增")), Qt::LeftButton);
+        child<QLineEdit>(&w, QStringLiteral("编辑框_写费类名"))->setText(QStringLiteral("普通"));
+        emit child<QComboBox>(&w, QStringLiteral("组合框_对象类别"))->textActivated(QStringLiteral("写手"));
+        emit child<QComboBox>(&w, QStringLiteral("组合框_计价单位"))->textActivated(QStringLiteral("篇"));
+        QTest::mouseClick(child<QPushButton>(&w, QStringLiteral("按钮_保存")), Qt::LeftButton);
+        QVERIFY(!w.editing());
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&w, QStringLiteral("按钮_新增")));
+        Dialogs::queue_answer(true);
+        Dialogs::queue_answer(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写计费类别表]")).toInt(), 1);
+    }
 };
 
 QTEST_MAIN(TestFeeCategories)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 using namespace manudesk;
 using namespace review_fixture;
@@ -278,6 +279,44 @@ private slots:
         QCOMPARE(mailings_of(A), 1);
         QCOMPARE(d.current_mailing(), A + QStringLiteral("YD02"));
         d.grab().save(QStringLiteral("/tmp/mailing_dialog.png"));
+    }
+
+    // Enter, Enter after a save must never reach 删除; a delete takes the
+    // row highlighted in the history, also while a new mailing is open.
+    void enter_after_save_never_deletes()
+    {
+        MailingDialog d(A);
+        QVERIFY(d.ready());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto button = [&d](const QString &name) { return ui_driver::child<QPushButton>(d, name); };
+        QPushButton *remove = button(QStringLiteral("按钮_删除"));
+        QVERIFY(!remove->autoDefault() && !remove->isDefault());
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(button(QStringLiteral("按钮_新增")), Qt::LeftButton);
+            ui_driver::child<QLineEdit>(d, QStringLiteral("编辑框_邮件编号"))->setText(QStringLiteral("W%1").arg(i));
+            for (const char *box : {"编辑框_收件人", "编辑框_收件地址", "编辑框_收件电话"})
+                ui_driver::child<QLineEdit>(d, QString::fromUtf8(box))->setText(QStringLiteral("张"));
+            QTest::mouseClick(button(QStringLiteral("按钮_保存")), Qt::LeftButton);
+            QVERIFY(!d.editing());
+            QCOMPARE(QApplication::focusWidget(), button(QStringLiteral("按钮_新增")));
+        }
+        QCOMPARE(mailings_of(A), 2);
+        Dialogs::queue_answer(true);
+        Dialogs::queue_answer(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(mailings_of(A), 2);
+        QVERIFY(d.editing());   // Enter started the next mailing
+
+        auto *grid = d.findChild<QTableView *>(QStringLiteral("高级表格1"));
+        grid->selectRow(1);
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(true);
+        remove->click();
+        QCOMPARE(mailings_of(A), 1);
+        QVERIFY(mailing_field(A + QStringLiteral("YD01"), QStringLiteral("寄刊编号")).isValid());
+        QVERIFY(!mailing_field(A + QStringLiteral("YD02"), QStringLiteral("寄刊编号")).isValid());
     }
 
     void batch_mailing_dialog_recalls_by_waybill()

@@ -10,6 +10,7 @@
 #include "core/list_model.h"
 #include "core/openers.h"
 #include "stages/publication_window.h"
+#include "stages/review.h"
 #include "stages/review_dialogs.h"
 #include "stages/review_window.h"
 #include "stages/stages_register.h"
@@ -234,6 +235,15 @@ private slots:
             QVERIFY(c.ready());
             QVERIFY(c.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->text().isEmpty());
             QCOMPARE(c.findChild<QComboBox *>(QStringLiteral("组合框_审稿结果"))->currentText(), QString());
+            // 保存 without a result: told so, and the dialog keeps the typed opinion.
+            c.show();
+            c.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))->setPlainText(QStringLiteral("需要修改第三节"));
+            click(&c, QStringLiteral("按钮_保存"));
+            QCOMPARE(Dialogs::shown_texts().last(), review_texts::kNeedResult);
+            QVERIFY(c.isVisible());
+            QCOMPARE(c.result(), 0);
+            QCOMPARE(c.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))->toPlainText(),
+                     QStringLiteral("需要修改第三节"));
         }
         SubmissionDialog b(true, {n(21), n(22)});
         QVERIFY(b.ready());

@@ -12,6 +12,8 @@
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
 #include "stages/writers_window.h"
+
+#include <QHeaderView>
 #include "tests/stages/test_ghost_fixture.h"
 
 #include <QCheckBox>
@@ -287,19 +289,28 @@ private slots:
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_代写计费类别"))->text(), QStringLiteral("DXF0001*普通"));
         // Unticked: tasks are not loaded.
         QCOMPARE(w.task_model()->data_row_count(), 0);
+        // Ticking loads the shown writer's tasks at once.
         child<QCheckBox>(&w, QStringLiteral("选择框_显示代写记录"))->setChecked(true);
-        w.load_writer_tasks();
         QCOMPARE(w.task_model()->data_row_count(), 1);
         {
-            // The columns after 文章标题 share what is left beyond 290 pixels.
+            // At the size that hid 结款状态 every column shows, none cut
+            // below its header.
             auto *tasks = child<QTableView>(&w, QStringLiteral("高级表格1"));
-            w.resize(1200, 700);
+            w.show();
+            w.resize(1158, 680);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCoreApplication::processEvents();
             const int columns = w.task_model()->columnCount();
             QVERIFY(columns > 5);
-            const int share = qMax(60, (tasks->width() - 290) / (columns - 3));
-            QCOMPARE(tasks->columnWidth(columns - 1), share);
-            QCOMPARE(tasks->columnWidth(3), 120);
-            QCOMPARE(tasks->columnWidth(4), 150);
+            const int last = columns - 1;
+            QVERIFY2(tasks->columnViewportPosition(last) + tasks->columnWidth(last) <= tasks->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 + %2 > %3").arg(tasks->columnViewportPosition(last))
+                                    .arg(tasks->columnWidth(last)).arg(tasks->viewport()->width())));
+            for (int c = 0; c < columns; ++c) {
+                const QString header = w.task_model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(tasks->columnWidth(c) >= std::min(60, tasks->horizontalHeader()->sectionSizeHint(c)),
+                         qPrintable(header));
+            }
         }
 
         // 修改任务 on the totals row is refused.
