@@ -4,7 +4,6 @@
 
 #include "core/app_state.h"
 
-#include <QComboBox>
 
 namespace manudesk {
 
@@ -245,11 +244,9 @@ QString like_contains_pattern(const QString &word)
     return QLatin1Char('%') + escape_like_wildcards(word) + QLatin1Char('%');
 }
 
-void fill_search_field_combo(QComboBox *combo)
+QStringList visible_search_fields()
 {
-    combo->clear();
-    combo->addItems(unmasked_columns(search_field_names()));
-    combo->setCurrentIndex(0);
+    return unmasked_columns(search_field_names());
 }
 
 } // namespace manudesk

@@ -9,7 +9,6 @@
 #include <QString>
 #include <functional>
 
-class QComboBox;
 
 namespace manudesk {
 
@@ -96,8 +95,7 @@ QString like_contains_pattern(const QString &word);
 // The LIKE operator text to put after a column: "LIKE ? ESCAPE '\'".
 inline const QString kLikeEscaped = QStringLiteral("LIKE ? ESCAPE '\\'");
 
-// Fills a combo box with the 25 search fields and shows the first.
-// The search fields the signed-in user may see (rights.h masking).
-void fill_search_field_combo(QComboBox *combo);
+// The 25 search fields less those the signed-in user may not see (rights.h masking).
+QStringList visible_search_fields();
 
 } // namespace manudesk

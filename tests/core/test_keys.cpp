@@ -1,6 +1,7 @@
 // Key numbering, date texts and LIKE escaping against a real SQLite file.
 
 #include "core/db.h"
+#include "core/form_widgets.h"
 #include "core/keys.h"
 #include "core/schema.h"
 #include "tests/common/test_db.h"

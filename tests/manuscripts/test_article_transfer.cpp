@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(transfer_count(db(), kArticle), 1);
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [结款状态] FROM [文章转让信息表]")).toString(),
                  QStringLiteral("已结清"));
-        w.grab().save(QStringLiteral("/tmp/article_transfer.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("article_transfer.png")));
 
         // Delete the selected transfer; the totals row deletes nothing.
         auto *grid = w.findChild<QTableView *>(QStringLiteral("高级表格1"));
