@@ -214,18 +214,6 @@ QString current_month_text()
     return month_text(QDate::currentDate());
 }
 
-QString format_date_text(const QDateTime &value, bool date_only)
-{
-    if (!value.isValid())
-        return {};
-    const QDate d = value.date();
-    QString s = QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
-    if (date_only)
-        return s;
-    const QTime t = value.time();
-    return s + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
-}
-
 QString escape_like_wildcards(const QString &word)
 {
     QString out;

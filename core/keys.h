@@ -1,6 +1,7 @@
 #pragma once
 // Key numbering, date texts and search-text escaping.
 
+#include "core/date_text.h"
 #include "core/db.h"
 #include "core/outcome.h"
 
@@ -81,8 +82,6 @@ KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
 // until commit: " WITH (UPDLOCK, HOLDLOCK)" on SQL Server, empty on SQLite.
 QString key_read_lock_hint(const QSqlDatabase &db);
 
-// "2024-3-5" or "2024-3-5 9:7:0": no leading zeros.
-QString format_date_text(const QDateTime &value, bool date_only);
 // The current month as two digits.
 QString current_month_text();
 QString month_text(const QDate &date);

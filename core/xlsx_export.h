@@ -53,4 +53,5 @@ inline const QString kExportProgressText = QStringLiteral("正在努力导出数
 QString export_failure_text(const QString &path);
 // The file was written but the associated program did not open it.
 QString export_not_opened_text(const QString &path);
+
 } // namespace manudesk

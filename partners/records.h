@@ -4,8 +4,10 @@
 
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/money.h"
 #include "core/outcome.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <QList>
 #include <QPair>
@@ -38,9 +40,7 @@ RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, con
 // One statement, its failure as the outcome's message.
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
-// Number of a box text: 0 for empty or non-numeric text.
-double number_of_text(const QString &text);
-int integer_of_text(const QString &text);
+// Box texts are read with money_from_text and whole_from_text (core).
 // Decimal text of a stored number (shortest exact form).
 QString number_text(const QVariant &value);
 

@@ -15,7 +15,7 @@ const QString kToMail = QStringLiteral("待寄刊稿件");
 Outcome write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count)
 {
     return update_article_row(db, number,
-                              {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(parse_dialog_date(date_text))},
+                              {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
                                {QStringLiteral("样刊数量"), count},
                                {QStringLiteral("处理情况"), kToMail}});
 }

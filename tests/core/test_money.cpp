@@ -299,6 +299,8 @@ void TestMoney::typed_number_data()
     QTest::newRow("yuan first") << "元100" << false << 0.0 << false << 0LL;
     QTest::newRow("infinity") << "inf" << false << 0.0 << false << 0LL;
     QTest::newRow("whole too large") << "99999999999999999999" << true << 1e20 << false << 0LL;
+    // Read, but beyond a whole-number column: whole_from_text gives 0.
+    QTest::newRow("beyond 32 bits") << "2147483648" << true << 2147483648.0 << true << 2147483648LL;
 }
 
 void TestMoney::typed_number()
@@ -318,6 +320,7 @@ void TestMoney::typed_number()
         QCOMPARE(w.value, whole);
     // A money text reads the same way; only the refusal turns into 0.
     QCOMPARE(money_from_text(text), a.ok ? amount : 0.0);
+    QCOMPARE(whole_from_text(text), w.ok && whole >= kWholeMin && whole <= kWholeMax ? int(whole) : 0);
     // Validators accept exactly what the readers read.
     int pos = 0;
     QString input = text;
