@@ -14,6 +14,10 @@
 #include <QUuid>
 #include <QtEndian>
 
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
+
 namespace manudesk {
 
 namespace {
@@ -124,6 +128,20 @@ const SqlServerDialect g_sqlserver;
 QMutex g_tx_mutex;
 QHash<QString, int> g_tx_depth;
 QHash<QString, bool> g_tx_doomed;
+// Transactions alive on a connection that did not begin: while one is, every
+// statement on that connection is refused (it would commit on its own).
+QHash<QString, int> g_tx_unstarted;
+
+const QString kUnitFailed = QStringLiteral("事务未能开始或已失败，该语句未执行。");
+
+// True while the connection's open unit of work did not begin or is doomed.
+bool unit_refuses(const QString &name)
+{
+    QMutexLocker lock(&g_tx_mutex);
+    if (g_tx_unstarted.value(name) > 0)
+        return true;
+    return g_tx_depth.value(name) > 0 && g_tx_doomed.value(name);
+}
 
 QString default_odbc_driver()
 {
@@ -309,6 +327,42 @@ const QString kNoSuchFile = QStringLiteral("数据库文件不存在。");
 const QString kNotOurs = QStringLiteral("该文件不是本系统的数据库。");
 
 } // namespace
+
+bool is_network_filesystem_type(qint64 magic)
+{
+    switch (quint32(magic)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool on_network_filesystem(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const QString folder = QFileInfo(path).absolutePath();
+    struct statfs info {};
+    if (statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return is_network_filesystem_type(qint64(info.f_type));
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+QString network_folder_warning(const ConnectionParams &params)
+{
+    if (params.kind != DatabaseKind::Sqlite || params.sqlite_path.isEmpty()
+        || !on_network_filesystem(params.sqlite_path))
+        return {};
+    return QStringLiteral("数据库文件位于网络文件夹中。本地数据库文件只能由同一台计算机上的客户端共用，"
+                          "多台计算机共用同一数据库时请使用 SQL Server 数据库。");
+}
 
 bool open_connection(const QString &name, const ConnectionParams &p, QString *error)
 {
@@ -507,6 +561,11 @@ Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db) {}
 bool Sql::exec(const QString &sql, const QVariantList &params)
 {
     error_ = QSqlError();
+    if (unit_refuses(db_.connectionName())) {
+        query_ = QSqlQuery(db_);
+        error_ = QSqlError(kUnitFailed, kUnitFailed, QSqlError::TransactionError);
+        return false;
+    }
     query_ = QSqlQuery(db_);
     query_.setForwardOnly(true);
     if (!query_.prepare(sql)) {
@@ -566,39 +625,64 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
 {
     const QString name = db_.connectionName();
     QMutexLocker lock(&g_tx_mutex);
+    // A unit that failed to begin, or is doomed, never lets a later scope
+    // begin: its statements would run outside any transaction.
+    if (g_tx_unstarted.value(name) > 0 || (g_tx_depth.value(name) > 0 && g_tx_doomed.value(name))) {
+        ++g_tx_unstarted[name];
+        begin_error_ = kUnitFailed;
+        return;
+    }
     int &depth = g_tx_depth[name];
     if (depth == 0) {
         lock.unlock();
+        QSqlError failure;
         if (db_.driverName() == QLatin1String("QSQLITE")) {
             // Take the write lock at once: a deferred transaction that reads
             // and then writes fails instead of waiting when another client
             // wrote in between.
-            started_ = QSqlQuery(db_).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            QSqlQuery q(db_);
+            started_ = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!started_)
+                failure = q.lastError();
             manual_ = true;
         } else {
             started_ = db_.transaction();
+            if (!started_)
+                failure = db_.lastError();
         }
         lock.relock();
         outermost_ = true;
         g_tx_doomed[name] = false;
+        if (!started_) {
+            begin_error_ = failure.isValid() ? user_error_text(failure) : kUnitFailed;
+            if (db_.connectionName() == SharedDatabase::kName)
+                SharedDatabase::note_error(failure);
+        }
     } else {
         started_ = true;
     }
     if (started_)
         ++g_tx_depth[name];
+    else
+        ++g_tx_unstarted[name];
 }
 
 Transaction::~Transaction()
 {
     if (started_ && !finished_)
         rollback();
+    if (!started_) {
+        QMutexLocker lock(&g_tx_mutex);
+        --g_tx_unstarted[db_.connectionName()];
+    }
 }
 
 bool Transaction::commit(QString *error)
 {
     if (!started_ || finished_) {
         if (error)
-            *error = QStringLiteral("事务未能开始。");
+            *error = started_ ? QStringLiteral("事务已结束。")
+                              : QStringLiteral("事务未能开始，未写入任何数据：") + begin_error_;
         return false;
     }
     finished_ = true;

@@ -78,6 +78,15 @@ bool open_connection(const QString &connection_name, const ConnectionParams &par
 // every table of the schema. Nothing in or beside the file is written.
 Outcome check_embedded_database(const QString &path);
 
+// True for the filesystem type (statfs f_type) of a network share: NFS,
+// SMB, CIFS, SMB2.
+bool is_network_filesystem_type(qint64 magic);
+// True when the folder of `path` lies on a network share (Linux statfs).
+bool on_network_filesystem(const QString &path);
+// The warning for an embedded file on a network share, empty otherwise: its
+// write-ahead log works only for clients on one computer.
+QString network_folder_warning(const ConnectionParams &params);
+
 // Gives a connection that the calling thread opened to `target`. Qt ties a
 // connection to the thread of its driver; a login done on a worker thread is
 // used by the GUI thread afterwards. False when there is nothing to give.
@@ -149,7 +158,9 @@ QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariant
 QString quote_identifier(const QString &name);
 
 // A unit of work. Nested transactions on one connection join the outermost one;
-// an inner scope left without commit() dooms the whole unit.
+// an inner scope left without commit() dooms the whole unit. While a unit
+// that failed to begin (or is doomed) is open, every statement on its
+// connection fails and no inner scope begins.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase &db = SharedDatabase::db());
@@ -158,6 +169,8 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool started() const { return started_; }
+    // Why the unit did not begin (empty when it did).
+    QString begin_error() const { return begin_error_; }
     // Commits (outermost) or marks this scope done; false when the unit failed.
     bool commit(QString *error = nullptr);
     void rollback();
@@ -168,6 +181,7 @@ private:
     bool outermost_ = false;
     bool finished_ = false;
     bool manual_ = false;
+    QString begin_error_;
 };
 
 } // namespace manudesk

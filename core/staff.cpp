@@ -191,7 +191,7 @@ Outcome delete_staff(const QSqlDatabase &db, const QString &number)
 {
     Transaction tx(db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(db.lastError()));
+        return Outcome::failure(tx.begin_error());
     QString error;
     if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error) ||
         !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {

@@ -40,6 +40,12 @@ RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, con
 // One statement, its failure as the outcome's message.
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
+// Inside a save's transaction: the journal a quotation, account or platform
+// is written for must exist (a deleted journal's number may be given to the
+// next journal, which must not inherit the row).
+Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal);
+inline const QString kJournalGone = QStringLiteral("该期刊已被删除（或编号已被其他期刊使用），未保存。");
+
 // Box texts are read with money_from_text and whole_from_text (core).
 // Decimal text of a stored number (shortest exact form).
 QString number_text(const QVariant &value);

@@ -4,6 +4,7 @@
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,8 @@ protected:
     bool batch_ = false;
     bool ready_ = false;
     QStringList numbers_;
+    // 处理情况 of each manuscript when the dialog opened.
+    QHash<QString, QString> statuses_at_open_;
     double reference_fee_ = 0;
 };
 
