@@ -192,7 +192,7 @@ int main(int argc, char **argv)
     // 3. The selector over all of them ticked.
     g_statements = 0;
     timer.restart();
-    const QStringList open = collect_open_income_articles(db, numbers).value_or({});
+    const QStringList open = collect_open_articles(db, MoneyKind::Receipt, numbers).value_or({});
     print("select_open_income_of_all_s", QString::number(timer.elapsed() / 1000.0));
     print("select_open_income_selected", QString::number(open.size()));
     if (handle)

@@ -550,4 +550,11 @@ void PictureBox::set_bytes(const QByteArray &bytes)
         clear();
 }
 
+void fill_search_field_combo(QComboBox *combo)
+{
+    combo->clear();
+    combo->addItems(visible_search_fields());
+    combo->setCurrentIndex(0);
+}
+
 } // namespace manudesk

@@ -275,4 +275,7 @@ private:
     QByteArray bytes_;
 };
 
+// Fills a combo box with the search fields the signed-in user may see and shows the first.
+void fill_search_field_combo(QComboBox *combo);
+
 } // namespace manudesk

@@ -4,7 +4,6 @@
 
 #include "core/app_state.h"
 
-#include <QComboBox>
 
 namespace manudesk {
 
@@ -215,18 +214,6 @@ QString current_month_text()
     return month_text(QDate::currentDate());
 }
 
-QString format_date_text(const QDateTime &value, bool date_only)
-{
-    if (!value.isValid())
-        return {};
-    const QDate d = value.date();
-    QString s = QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
-    if (date_only)
-        return s;
-    const QTime t = value.time();
-    return s + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
-}
-
 QString escape_like_wildcards(const QString &word)
 {
     QString out;
@@ -245,11 +232,9 @@ QString like_contains_pattern(const QString &word)
     return QLatin1Char('%') + escape_like_wildcards(word) + QLatin1Char('%');
 }
 
-void fill_search_field_combo(QComboBox *combo)
+QStringList visible_search_fields()
 {
-    combo->clear();
-    combo->addItems(unmasked_columns(search_field_names()));
-    combo->setCurrentIndex(0);
+    return unmasked_columns(search_field_names());
 }
 
 } // namespace manudesk

@@ -1,6 +1,7 @@
 #pragma once
 // Key numbering, date texts and search-text escaping.
 
+#include "core/date_text.h"
 #include "core/db.h"
 #include "core/outcome.h"
 
@@ -9,7 +10,6 @@
 #include <QString>
 #include <functional>
 
-class QComboBox;
 
 namespace manudesk {
 
@@ -82,8 +82,6 @@ KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
 // until commit: " WITH (UPDLOCK, HOLDLOCK)" on SQL Server, empty on SQLite.
 QString key_read_lock_hint(const QSqlDatabase &db);
 
-// "2024-3-5" or "2024-3-5 9:7:0": no leading zeros.
-QString format_date_text(const QDateTime &value, bool date_only);
 // The current month as two digits.
 QString current_month_text();
 QString month_text(const QDate &date);
@@ -96,8 +94,7 @@ QString like_contains_pattern(const QString &word);
 // The LIKE operator text to put after a column: "LIKE ? ESCAPE '\'".
 inline const QString kLikeEscaped = QStringLiteral("LIKE ? ESCAPE '\\'");
 
-// Fills a combo box with the 25 search fields and shows the first.
-// The search fields the signed-in user may see (rights.h masking).
-void fill_search_field_combo(QComboBox *combo);
+// The 25 search fields less those the signed-in user may not see (rights.h masking).
+QStringList visible_search_fields();
 
 } // namespace manudesk

@@ -394,36 +394,6 @@ Fetched<QStringList> collect_open_articles(const QSqlDatabase &db, MoneyKind kin
     return Fetched<QStringList>::found(out);
 }
 
-Fetched<QStringList> collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked)
-{
-    return collect_open_articles(db, MoneyKind::Receipt, ticked);
-}
-
-Fetched<QStringList> collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked)
-{
-    return collect_open_articles(db, MoneyKind::PageFee, ticked);
-}
-
-Fetched<QStringList> collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked)
-{
-    return collect_open_articles(db, MoneyKind::WritingFee, ticked);
-}
-
-Fetched<QStringList> collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked)
-{
-    return collect_open_articles(db, MoneyKind::Refund, ticked);
-}
-
-Fetched<QStringList> collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked)
-{
-    return collect_open_articles(db, MoneyKind::Commission, ticked);
-}
-
-Fetched<QStringList> collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked)
-{
-    return collect_open_articles(db, MoneyKind::Other, ticked);
-}
-
 // ---------------------------------------------------------------------------
 
 MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked,

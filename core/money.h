@@ -152,12 +152,6 @@ private:
 // Unknown numbers are skipped; a failed read says why.
 
 Fetched<QStringList> collect_open_articles(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked);
-Fetched<QStringList> collect_open_income_articles(const QSqlDatabase &db, const QStringList &ticked);
-Fetched<QStringList> collect_open_page_fee_articles(const QSqlDatabase &db, const QStringList &ticked);
-Fetched<QStringList> collect_open_writing_fee_articles(const QSqlDatabase &db, const QStringList &ticked);
-Fetched<QStringList> collect_open_refund_articles(const QSqlDatabase &db, const QStringList &ticked);
-Fetched<QStringList> collect_open_commission_articles(const QSqlDatabase &db, const QStringList &ticked);
-Fetched<QStringList> collect_open_other_payable_articles(const QSqlDatabase &db, const QStringList &ticked);
 
 // ---------------------------------------------------------------------------
 // Button decisions. They test the signed-in user's rights (app_state()) and

@@ -4,7 +4,7 @@
 #include "core/dialogs.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

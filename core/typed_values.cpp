@@ -153,6 +153,12 @@ Typed<qlonglong> read_typed_whole_number(const QString &text)
     return r;
 }
 
+int whole_from_text(const QString &text)
+{
+    const Typed<qlonglong> r = read_typed_whole_number(text);
+    return r.ok && r.value >= kWholeMin && r.value <= kWholeMax ? int(r.value) : 0;
+}
+
 QString whole_range_message(const QString &label, qlonglong min, qlonglong max)
 {
     QString name = label.trimmed();

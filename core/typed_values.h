@@ -53,6 +53,10 @@ struct WholeNumberRead : Typed<qlonglong> {
 };
 WholeNumberRead read_whole_number_box(const QString &text, const QString &label, qlonglong min = kWholeMin,
                                       qlonglong max = kWholeMax);
+// A box text as a whole number of a 32-bit column, read as the boxes are
+// checked ("1,500" included); text that is no such number gives 0, so callers
+// check the box first.
+int whole_from_text(const QString &text);
 // "“label”应为min到max之间的整数。"
 QString whole_range_message(const QString &label, qlonglong min, qlonglong max);
 

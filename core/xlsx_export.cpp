@@ -2,7 +2,6 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dialogs.h"
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/rights.h"
@@ -11,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -249,75 +246,6 @@ QString export_not_opened_text(const QString &path)
 {
     return QStringLiteral("文件已导出到：") + QDir::toNativeSeparators(path)
         + QStringLiteral("\n但未能打开它，请到该位置手动打开。");
-}
-
-namespace {
-ExportFileOpener &file_opener()
-{
-    static ExportFileOpener opener;
-    return opener;
-}
-} // namespace
-
-void set_export_file_opener(const ExportFileOpener &opener)
-{
-    file_opener() = opener;
-}
-
-bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
-{
-    QString path = Dialogs::save_file(parent, QStringLiteral("导出到EXCEL"),
-                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    if (path.isEmpty())
-        return false;
-    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xlsx");
-
-    // The progress window runs events while the file is written: the parent
-    // may be closed meanwhile, taking its child windows with it.
-    const QPointer<QWidget> owner(parent);
-    QPointer<QProgressDialog> progress = new QProgressDialog(kExportProgressText, QString(), 0, 0, parent);
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(300);
-    progress->setCancelButton(nullptr);
-    const ExportProgress report = [&progress](int done, int total) {
-        if (!progress)
-            return;
-        if (total > 0 && progress->maximum() != total)
-            progress->setMaximum(total);
-        progress->setValue(total > 0 ? qMin(done, total) : 0);
-    };
-    const bool ok = writer(path, report).ok;
-    delete progress.data();
-    QWidget *still_there = owner.data();
-    if (!ok) {
-        Dialogs::critical(still_there, export_failure_text(path));
-        return false;
-    }
-    const bool opened = file_opener() ? file_opener()(path) : Dialogs::open_with_system(path);
-    if (!opened)
-        Dialogs::information(still_there, export_not_opened_text(path));
-    return true;
-}
-
-bool export_grid_with_dialog(QWidget *parent, const ListModel &model)
-{
-    return export_with_file_dialog(
-        parent, [&model](const QString &path, const ExportProgress &p) { return export_grid_to_xlsx(model, path, p); });
-}
-
-bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model)
-{
-    return export_with_file_dialog(parent, [&model](const QString &path, const ExportProgress &p) {
-        return export_ticked_rows_to_xlsx(model, path, p);
-    });
-}
-
-bool export_query_with_dialog(QWidget *parent, QSqlQuery &query)
-{
-    return export_with_file_dialog(parent, [&query](const QString &path, const ExportProgress &p) {
-        return export_query_to_xlsx(query, path, p);
-    });
 }
 
 } // namespace manudesk

@@ -10,7 +10,6 @@
 #include <functional>
 
 class QSqlQuery;
-class QWidget;
 
 namespace manudesk {
 
@@ -49,22 +48,10 @@ Outcome export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, 
 // Row 1 empty, the header in row 2, then every row, the totals row last.
 Outcome export_grid_to_xlsx(const ListModel &model, const QString &path, const ExportProgress &progress = {});
 
-// The user picks the file, it is written with a progress window, then opened
-// with the associated program. A failure says the file could not be written;
-// a written file that cannot be opened is named with its place.
-using ExportWriter = std::function<Outcome(const QString &path, const ExportProgress &)>;
-bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer);
-bool export_grid_with_dialog(QWidget *parent, const ListModel &model);
-bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model);
-bool export_query_with_dialog(QWidget *parent, QSqlQuery &query);
-
 inline const QString kExportProgressText = QStringLiteral("正在努力导出数据，请稍候哈....");
 // "文件写入失败，不能导出到：<path>"
 QString export_failure_text(const QString &path);
 // The file was written but the associated program did not open it.
 QString export_not_opened_text(const QString &path);
-// Replaces the opening of a written file (tests); empty: the associated program.
-using ExportFileOpener = std::function<bool(const QString &path)>;
-void set_export_file_opener(const ExportFileOpener &opener);
 
 } // namespace manudesk

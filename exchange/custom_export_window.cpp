@@ -4,7 +4,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

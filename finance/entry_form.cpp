@@ -412,7 +412,7 @@ LedgerEntry LedgerEntryDialog::entry_from_boxes() const
     // The hidden box of the other side counts 0.
     e.income = income_side_ ? money(QStringLiteral("编辑框_收入")) : 0.0;
     e.expense = income_side_ ? 0.0 : money(QStringLiteral("编辑框_支出"));
-    e.occurred = parse_ledger_date(t("编辑框_发生时间"));
+    e.occurred = date_from_text(t("编辑框_发生时间"));
     return e;
 }
 

@@ -289,11 +289,6 @@ QString ledger_date_text(const QDateTime &value)
     return format_date_text(value, false);
 }
 
-QDateTime parse_ledger_date(const QString &text)
-{
-    return read_typed_date(text).value;
-}
-
 Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number)
 {
     return mapped(read_row(db, kEntries, number), entry_of);

@@ -120,10 +120,9 @@ QString next_grid_detail_number(const QString &entry_number, const QString &last
 // entry + "MX" + i with at least two digits (the entry editor's renumbering).
 QString renumbered_detail_number(const QString &entry_number, int index);
 
-// 发生时间 as the boxes show it ("2024-3-5 9:5:0") and back; invalid when
+// 发生时间 as the boxes show it ("2024-3-5 9:5:0"); date_from_text reads it back, invalid when
 // the text does not read as a date-time.
 QString ledger_date_text(const QDateTime &value);
-QDateTime parse_ledger_date(const QString &text);
 
 // --- reading ----------------------------------------------------------------
 

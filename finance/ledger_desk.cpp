@@ -15,7 +15,7 @@
 #include "core/list_settings.h"
 #include "core/money.h"
 #include "core/openers.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

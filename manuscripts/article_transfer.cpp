@@ -26,15 +26,7 @@ QStringList distinct_values(const QSqlDatabase &db, const QString &column)
 
 QString transfer_date_text(const QDateTime &value)
 {
-    if (!value.isValid())
-        return {};
-    const QDate d = value.date();
-    return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
-}
-
-QDateTime parse_transfer_date(const QString &text)
-{
-    return read_typed_date(text).value;
+    return chinese_date_text(value.date());
 }
 
 QString transfer_history_sql()

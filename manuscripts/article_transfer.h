@@ -29,8 +29,6 @@ struct TransferRecord {
 
 // "2024年3月5日"; empty for an unset date.
 QString transfer_date_text(const QDateTime &value);
-// Reads "2024年3月5日" or "2024-3-5" back; invalid for anything else.
-QDateTime parse_transfer_date(const QString &text);
 
 // The SELECT of the history grid (转让编号 first), with the manuscript as its parameter.
 QString transfer_history_sql();

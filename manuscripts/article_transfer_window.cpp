@@ -307,7 +307,7 @@ void ArticleTransferWindow::store_transfer()
     r.article_identity = article_identity_;
     r.transferor = box(kTransferorBox)->text();
     r.receiver = box(kReceiverBox)->text();
-    r.time = parse_transfer_date(box(kTimeBox)->text());
+    r.time = date_from_text(box(kTimeBox)->text());
     r.amount = money_from_text(box(kAmountBox)->text());
     r.settlement = box(kSettlementBox)->text();
     r.note = box(kNoteBox)->text();

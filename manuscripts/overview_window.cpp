@@ -7,7 +7,7 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/overview.h"
 

@@ -10,7 +10,7 @@
 #include "core/list_model.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

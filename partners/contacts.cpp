@@ -200,7 +200,7 @@ Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
             QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。"));
     if (!read_typed_amount(q.price_text).ok)
         return Outcome::failure(typed_refusal_message(QStringLiteral("合作价格"), TypedKind::Amount));
-    const double price = number_of_text(q.price_text);
+    const double price = money_from_text(q.price_text);
     if (price < -kMoneyTolerance)
         return Outcome::failure(QStringLiteral("合作价格不能小于0"));
     if (!adding && q.id <= 0) {

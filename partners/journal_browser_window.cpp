@@ -11,7 +11,7 @@
 #include "core/list_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

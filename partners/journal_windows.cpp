@@ -221,9 +221,9 @@ JournalRecord JournalEditorWindow::read_form() const
     r.number = boxes_.value(QStringLiteral("期刊编号"))->text();
     for (const QString &c : journal_text_columns())
         r.texts.insert(c, boxes_.value(c)->text());
-    r.pages = integer_of_text(boxes_.value(QStringLiteral("单期页数"))->text());
-    r.agent_price = number_of_text(boxes_.value(QStringLiteral("本级对代理价"))->text());
-    r.author_price = number_of_text(boxes_.value(QStringLiteral("本级对作者价"))->text());
+    r.pages = whole_from_text(boxes_.value(QStringLiteral("单期页数"))->text());
+    r.agent_price = money_from_text(boxes_.value(QStringLiteral("本级对代理价"))->text());
+    r.author_price = money_from_text(boxes_.value(QStringLiteral("本级对作者价"))->text());
     r.invoice = invoice_->isChecked();
     r.certificate = certificate_->isChecked();
     r.picture = picture_->bytes();

@@ -228,8 +228,8 @@ PriceRange check_price_range(const QString &low, const QString &high)
             return r;
         }
     }
-    r.low = number_of_text(low);
-    r.high = number_of_text(high);
+    r.low = money_from_text(low);
+    r.high = money_from_text(high);
     if (r.high - r.low < -kMoneyTolerance) {
         r.message = QStringLiteral("最高价不得小于最低价！");
         return r;

@@ -11,7 +11,7 @@
 #include "core/keys.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -58,17 +58,6 @@ Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantL
     return Outcome::success();
 }
 
-double number_of_text(const QString &text)
-{
-    return money_from_text(text);
-}
-
-int integer_of_text(const QString &text)
-{
-    const Typed<qlonglong> r = read_typed_whole_number(text);
-    return r.ok && r.value >= INT_MIN && r.value <= INT_MAX ? int(r.value) : 0;
-}
-
 QString number_text(const QVariant &value)
 {
     return money_text(value.toDouble());

@@ -4,8 +4,10 @@
 
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/money.h"
 #include "core/outcome.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
 #include <QList>
 #include <QPair>
@@ -44,9 +46,7 @@ Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantL
 Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal);
 inline const QString kJournalGone = QStringLiteral("该期刊已被删除（或编号已被其他期刊使用），未保存。");
 
-// Number of a box text: 0 for empty or non-numeric text.
-double number_of_text(const QString &text);
-int integer_of_text(const QString &text);
+// Box texts are read with money_from_text and whole_from_text (core).
 // Decimal text of a stored number (shortest exact form).
 QString number_text(const QVariant &value);
 

@@ -74,16 +74,4 @@ double number_from_text(const QString &text)
     return ok ? v : 0.0;
 }
 
-int whole_from_text(const QString &text)
-{
-    // Read as the boxes are checked ("1,500" included); callers check the range first.
-    const Typed<qlonglong> r = read_typed_whole_number(text);
-    return r.ok && r.value >= kWholeMin && r.value <= kWholeMax ? int(r.value) : 0;
-}
-
-QString chinese_date_text(const QDate &date)
-{
-    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
-}
-
 } // namespace manudesk

@@ -2,6 +2,9 @@
 // The local SQLite files of the print windows (waybill and certificate
 // templates): one per workstation, in the per-user data folder.
 
+#include "core/date_text.h"
+#include "core/typed_values.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -37,9 +40,5 @@ QString local_data_path(const QString &file_name);
 QString number_text(double value);
 // A box text as a number; text that is no number gives 0.
 double number_from_text(const QString &text);
-// A box text as a whole number; text that is no whole number gives 0.
-int whole_from_text(const QString &text);
-// The date as "2016年11月29日" (no leading zeros).
-QString chinese_date_text(const QDate &date);
 
 } // namespace manudesk

@@ -32,7 +32,7 @@ RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, 
     RowWrite w =
         insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
                                 {{QStringLiteral("文章编号"), article_number},
-                                 {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+                                 {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(date_from_text(f.date_text))},
                                  {QStringLiteral("寄刊人"), f.sender},
                                  {QStringLiteral("邮递单位"), f.courier},
                                  {QStringLiteral("邮件编号"), f.waybill},
@@ -149,7 +149,7 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
         return r;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
         const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
-                                      {{QStringLiteral("寄刊时间"), dialect_of(db).bind_date(parse_dialog_date(f.date_text))},
+                                      {{QStringLiteral("寄刊时间"), dialect_of(db).bind_date(date_from_text(f.date_text))},
                                        {QStringLiteral("寄刊人"), f.sender},
                                        {QStringLiteral("邮递单位"), f.courier},
                                        {QStringLiteral("邮件编号"), f.waybill},

@@ -17,7 +17,7 @@ Outcome write_publication(const QSqlDatabase &db, const QString &number, const Q
 {
     // Only a manuscript still waiting for its issue (the window's only tab).
     return move_article_status(db, number, {QStringLiteral("待出刊稿件")},
-                               {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(parse_dialog_date(date_text))},
+                               {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
                                 {QStringLiteral("样刊数量"), count},
                                 {QStringLiteral("处理情况"), kToMail}});
 }

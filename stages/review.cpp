@@ -26,7 +26,7 @@ const QString kToPublish = QStringLiteral("待出刊稿件");
 
 QVariant date_value(const QSqlDatabase &db, const QString &text)
 {
-    return dialect_of(db).bind_date(parse_dialog_date(text));
+    return dialect_of(db).bind_date(date_from_text(text));
 }
 
 // The stage columns plus the page-fee rule, then the recomputation when the
@@ -167,7 +167,7 @@ std::optional<double> changed_page_fee(const QString &fee_text, double reference
 StageResult save_submission(const QSqlDatabase &db, const QString &number, const SubmissionInput &in)
 {
     // A date that cannot be read would be stored as no date at all.
-    if (in.date_text.trimmed().isEmpty() || !parse_dialog_date(in.date_text).isValid())
+    if (in.date_text.trimmed().isEmpty() || !date_from_text(in.date_text).isValid())
         return refused(review_texts::kNeedDate);
     if (const QString t = unreadable_text(QStringLiteral("送审时间"), in.date_text, in.fee_text); !t.isEmpty())
         return refused(t);

@@ -13,11 +13,6 @@ QString dialog_date_text(const QVariant &stored)
     return text.startsWith(QLatin1Char('2')) ? text : QString();
 }
 
-QDateTime parse_dialog_date(const QString &text)
-{
-    return read_typed_date(text).value;
-}
-
 QString today_text()
 {
     return format_date_text(QDateTime::currentDateTime(), true);

@@ -2,6 +2,7 @@
 // Helpers shared by the review, publication and mailing dialogs: the date
 // texts of the dialogs and the values their pick lists offer.
 
+#include "core/date_text.h"
 #include "core/form_widgets.h"
 
 #include <QDateTime>
@@ -16,9 +17,6 @@ namespace manudesk {
 // A stored date as a dialog shows it: the unpadded date text, or empty when
 // the date is unset (NULL, or a text that does not begin with "2").
 QString dialog_date_text(const QVariant &stored);
-// A dialog's date text back as a date; invalid when empty or unreadable
-// (dialogs refuse unreadable text before they get here).
-QDateTime parse_dialog_date(const QString &text);
 // Today's date as a dialog shows it.
 QString today_text();
 

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -82,42 +83,66 @@ inline QSqlDatabase db()
     return manudesk::SharedDatabase::db();
 }
 
-// Runs one statement on the shared connection; a failure is logged with its SQL.
-inline bool exec(const QString &sql, const QVariantList &params = {})
+// Each helper below works on the connection it is given; the form without a
+// connection works on the shared one.
+
+// Runs one statement; a failure is logged with its SQL.
+inline bool exec(const QSqlDatabase &on, const QString &sql, const QVariantList &params = {})
 {
     QString error;
-    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
+    const bool ok = manudesk::exec_sql(on, sql, params, &error);
     if (!ok)
         qWarning() << error << sql;
     return ok;
 }
 
+inline bool exec(const QString &sql, const QVariantList &params = {})
+{
+    return exec(db(), sql, params);
+}
+
 // The same, failing the running test when the statement fails.
-inline bool exec_or_fail(const QString &sql, const QVariantList &params = {},
+inline bool exec_or_fail(const QSqlDatabase &on, const QString &sql, const QVariantList &params = {},
                          std::source_location at = std::source_location::current())
 {
     QString error;
-    const bool ok = manudesk::exec_sql(db(), sql, params, &error);
+    const bool ok = manudesk::exec_sql(on, sql, params, &error);
     return QTest::qVerify(ok, "exec_sql", qPrintable(error + QStringLiteral(" <- ") + sql), at.file_name(),
                           int(at.line()));
 }
 
+inline bool exec_or_fail(const QString &sql, const QVariantList &params = {},
+                         std::source_location at = std::source_location::current())
+{
+    return exec_or_fail(db(), sql, params, at);
+}
+
+inline QVariant scalar(const QSqlDatabase &on, const QString &sql, const QVariantList &params = {})
+{
+    return manudesk::query_scalar(on, sql, params);
+}
+
 inline QVariant scalar(const QString &sql, const QVariantList &params = {})
 {
-    return manudesk::query_scalar(db(), sql, params);
+    return scalar(db(), sql, params);
 }
 
 // Empties the named tables.
-inline bool clear(const QStringList &tables)
+inline bool clear(const QSqlDatabase &on, const QStringList &tables)
 {
     for (const QString &t : tables)
-        if (!exec(QStringLiteral("DELETE FROM ") + manudesk::quote_identifier(t)))
+        if (!exec(on, QStringLiteral("DELETE FROM ") + manudesk::quote_identifier(t)))
             return false;
     return true;
 }
 
+inline bool clear(const QStringList &tables)
+{
+    return clear(db(), tables);
+}
+
 // A row with the given columns.
-inline bool add_row(const QString &table, const QVariantMap &columns)
+inline bool add_row(const QSqlDatabase &on, const QString &table, const QVariantMap &columns)
 {
     QStringList names;
     QStringList marks;
@@ -127,33 +152,74 @@ inline bool add_row(const QString &table, const QVariantMap &columns)
         marks << QStringLiteral("?");
         params << it.value();
     }
-    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    return exec(on,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(manudesk::quote_identifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                 params);
 }
 
-// One column of the row of `table` whose `key_column` is `key`.
-inline QVariant value(const QString &table, const QString &key_column, const QVariant &key, const QString &column)
+inline bool add_row(const QString &table, const QVariantMap &columns)
 {
-    return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+    return add_row(db(), table, columns);
+}
+
+// One column of the row of `table` whose `key_column` is `key`.
+inline QVariant value(const QSqlDatabase &on, const QString &table, const QString &key_column, const QVariant &key,
+                      const QString &column)
+{
+    return scalar(on,
+                  QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                       .arg(manudesk::quote_identifier(column), manudesk::quote_identifier(table),
                            manudesk::quote_identifier(key_column)),
                   {key});
 }
 
-// One column of the manuscript `number`.
-inline QVariant article_value(const QString &number, const QString &column)
+inline QVariant value(const QString &table, const QString &key_column, const QVariant &key, const QString &column)
 {
-    return value(QStringLiteral("文章信息表"), QStringLiteral("文章编号"), number, column);
+    return value(db(), table, key_column, key, column);
 }
 
-inline qint64 count(const QString &table, const QString &where = {}, const QVariantList &params = {})
+// Every column of that row by name; empty when there is none.
+inline QVariantMap row(const QSqlDatabase &on, const QString &table, const QString &key_column, const QVariant &key)
 {
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+    QVariantMap out;
+    manudesk::Sql q(on);
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                    .arg(manudesk::quote_identifier(table), manudesk::quote_identifier(key_column)),
+                {key})
+        || !q.next())
+        return out;
+    const QSqlRecord rec = q.query().record();
+    for (int i = 0; i < rec.count(); ++i)
+        out.insert(rec.fieldName(i), rec.value(i));
+    return out;
+}
+
+// One column of the manuscript `number`.
+inline QVariant article_value(const QSqlDatabase &on, const QString &number, const QString &column)
+{
+    return value(on, QStringLiteral("文章信息表"), QStringLiteral("文章编号"), number, column);
+}
+
+inline QVariant article_value(const QString &number, const QString &column)
+{
+    return article_value(db(), number, column);
+}
+
+inline qint64 count(const QSqlDatabase &on, const QString &table, const QString &where = {},
+                    const QVariantList &params = {})
+{
+    return scalar(on,
+                  QStringLiteral("SELECT COUNT(*) FROM %1%2")
                       .arg(manudesk::quote_identifier(table),
                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
                   params)
         .toLongLong();
+}
+
+inline qint64 count(const QString &table, const QString &where = {}, const QVariantList &params = {})
+{
+    return count(db(), table, where, params);
 }
 
 // The session of `number` after a successful login, with the given rights

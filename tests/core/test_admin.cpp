@@ -153,7 +153,7 @@ private slots:
         QVERIFY(w.is_locked());
         QCOMPARE(read_system_config(SharedDatabase::db())->title, QStringLiteral("窗口标题"));
         QVERIFY(Dialogs::shown().isEmpty());  // a save shows no message
-        w.grab().save(QStringLiteral("/tmp/manudesk_config_window.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("config_window.png")));
 
         // A failed save keeps the window unlocked.
         modify->click();
@@ -279,7 +279,7 @@ private slots:
         QTest::keyClick(old_box, Qt::Key_Return);
         QVERIFY(new_box->isEnabled() && confirm->isEnabled());
         QCOMPARE(new_box->palette().color(QPalette::Base), QColor(255, 255, 255));
-        w.grab().save(QStringLiteral("/tmp/manudesk_password_window.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("password_window.png")));
 
         new_box->setText(QStringLiteral("pw-3"));
         confirm->setText(QStringLiteral("pw-4"));
@@ -325,7 +325,7 @@ private slots:
         emit combo->activated(11);
         QCOMPARE(ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("12"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), skin_palette(12).color(QPalette::Window));
-        w.grab().save(QStringLiteral("/tmp/manudesk_skin_window.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("skin_window.png")));
         apply_skin(1);
     }
 
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(lines.size(), 7);
         for (QLineEdit *e : lines)
             QVERIFY(e->isReadOnly());
-        w.grab().save(QStringLiteral("/tmp/manudesk_about_window.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("about_window.png")));
     }
 };
 

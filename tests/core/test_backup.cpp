@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(messages(), QStringList{backup_texts::kBackupDone});
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files);
         QCOMPARE(files.size(), 1);
-        bw.grab().save(QStringLiteral("/tmp/manudesk_backup_window.png"));
+        bw.grab().save(dir_.filePath(QStringLiteral("backup_window.png")));
         QCOMPARE(QDir::fromNativeSeparators(restore_start_folder()), folder);
 
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [作者信息表]")));
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(messages(), QStringList{backup_texts::kRestoreDone});
         QCOMPARE(count_rows(QStringLiteral("作者信息表")), 1);
         QVERIFY(!rw.findChild<QWidget *>(QStringLiteral("透明标签1"))->isVisible());
-        rw.grab().save(QStringLiteral("/tmp/manudesk_restore_window.png"));
+        rw.grab().save(dir_.filePath(QStringLiteral("restore_window.png")));
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [作者信息表]")));
     }
 

@@ -1,6 +1,7 @@
 // Key numbering, date texts and LIKE escaping against a real SQLite file.
 
 #include "core/db.h"
+#include "core/form_widgets.h"
 #include "core/keys.h"
 #include "core/schema.h"
 #include "tests/common/test_db.h"
@@ -322,6 +323,15 @@ private slots:
         QCOMPARE(format_date_text(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 0)), true), QString("2024-3-5"));
         QCOMPARE(format_date_text(QDateTime(QDate(2025, 1, 1), QTime(0, 0)), false), QString("2025-1-1 0:0:0"));
         QCOMPARE(format_date_text(QDateTime(), true), QString());
+        QCOMPARE(chinese_date_text(QDate(2016, 11, 29)), QString("2016年11月29日"));
+        QCOMPARE(chinese_date_text(QDate(2024, 3, 5)), QString("2024年3月5日"));
+        QCOMPARE(chinese_date_text(QDate()), QString());
+        // Read back: both shown forms, and nothing for what is no date.
+        QCOMPARE(date_from_text(QString("2024年3月5日")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QCOMPARE(date_from_text(format_date_text(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 0)), false)),
+                 QDateTime(QDate(2024, 3, 5), QTime(9, 7, 0)));
+        QVERIFY(!date_from_text(QString("昨天")).isValid());
+        QVERIFY(!date_from_text(QString()).isValid());
         QCOMPARE(month_text(QDate(2024, 9, 1)), QString("09"));
         QCOMPARE(month_text(QDate(2024, 11, 1)), QString("11"));
         QCOMPARE(current_month_text().size(), 2);

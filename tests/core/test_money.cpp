@@ -32,27 +32,18 @@ QSqlDatabase db()
     return QSqlDatabase::database(kConn, false);
 }
 
-void exec_or_fail(const QString &sql, const QVariantList &params = {})
+bool exec_or_fail(const QString &sql, const QVariantList &params = {},
+                  std::source_location at = std::source_location::current())
 {
-    QString error;
-    if (!exec_sql(db(), sql, params, &error))
-        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
+    return test_db::exec_or_fail(db(), sql, params, at);
 }
 
 // Inserts a manuscript with the given columns (test-chosen names).
 void insert_article(const QString &number, const QVariantMap &columns = {})
 {
-    QStringList names = {QStringLiteral("[文章编号]")};
-    QStringList marks = {QStringLiteral("?")};
-    QVariantList params = {number};
-    for (auto it = columns.begin(); it != columns.end(); ++it) {
-        names << quote_identifier(it.key());
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    exec_or_fail(QStringLiteral("INSERT INTO [文章信息表] (%1) VALUES (%2)")
-                     .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                 params);
+    QVariantMap row = columns;
+    row.insert(QStringLiteral("文章编号"), number);
+    QVERIFY(test_db::add_row(db(), QStringLiteral("文章信息表"), row));
 }
 
 void insert_task(const QString &task_number, const QString &article, const QVariant &amount,
@@ -77,27 +68,20 @@ void insert_detail(const QString &article, const QString &reason, const QVariant
 
 QVariantMap article_row(const QString &number)
 {
-    QVariantMap out;
-    Sql q(db());
-    if (!q.exec(QStringLiteral("SELECT * FROM [文章信息表] WHERE [文章编号] = ?"), {number}) || !q.next())
-        return out;
-    const QSqlRecord rec = q.query().record();
-    for (int i = 0; i < rec.count(); ++i)
-        out.insert(rec.fieldName(i), rec.value(i));
-    return out;
+    return test_db::row(db(), QStringLiteral("文章信息表"), QStringLiteral("文章编号"), number);
 }
 
 QString task_status(const QString &task_number)
 {
-    return query_scalar(db(), QStringLiteral("SELECT [结款状态] FROM [代写任务明细表] WHERE [任务编号] = ?"),
-                        {task_number})
+    return test_db::value(db(), QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), task_number,
+                          QStringLiteral("结款状态"))
         .toString();
 }
 
 void clear_tables()
 {
-    for (const char *t : {"文章信息表", "代写任务明细表", "文稿财务明细表"})
-        exec_or_fail(QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t)));
+    QVERIFY(test_db::clear(db(), {QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"),
+                                  QStringLiteral("文稿财务明细表")}));
 }
 
 // A neighbour whose money must never leak into the manuscript under test.
@@ -320,6 +304,8 @@ void TestMoney::typed_number_data()
     QTest::newRow("yuan first") << "元100" << false << 0.0 << false << 0LL;
     QTest::newRow("infinity") << "inf" << false << 0.0 << false << 0LL;
     QTest::newRow("whole too large") << "99999999999999999999" << true << 1e20 << false << 0LL;
+    // Read, but beyond a whole-number column: whole_from_text gives 0.
+    QTest::newRow("beyond 32 bits") << "2147483648" << true << 2147483648.0 << true << 2147483648LL;
 }
 
 void TestMoney::typed_number()
@@ -339,6 +325,7 @@ void TestMoney::typed_number()
         QCOMPARE(w.value, whole);
     // A money text reads the same way; only the refusal turns into 0.
     QCOMPARE(money_from_text(text), a.ok ? amount : 0.0);
+    QCOMPARE(whole_from_text(text), w.ok && whole >= kWholeMin && whole <= kWholeMax ? int(whole) : 0);
     // Validators accept exactly what the readers read.
     int pos = 0;
     QString input = text;
@@ -726,10 +713,6 @@ void TestMoney::selector_condition()
 
 void TestMoney::each_selector_reads_its_own_category()
 {
-    using Selector = Fetched<QStringList> (*)(const QSqlDatabase &, const QStringList &);
-    const Selector selectors[6] = {collect_open_income_articles,     collect_open_page_fee_articles,
-                                   collect_open_writing_fee_articles, collect_open_refund_articles,
-                                   collect_open_commission_articles,  collect_open_other_payable_articles};
     // Manuscript k owes money of kind k only.
     QStringList all;
     for (int k = 0; k < 6; ++k) {
@@ -743,7 +726,7 @@ void TestMoney::each_selector_reads_its_own_category()
         all << number;
     }
     for (int k = 0; k < 6; ++k) {
-        const Fetched<QStringList> open = selectors[k](db(), all);
+        const Fetched<QStringList> open = collect_open_articles(db(), MoneyKind(k), all);
         QVERIFY(open.ok());
         QCOMPARE(*open, QStringList{all[k]});
     }
@@ -757,9 +740,9 @@ void TestMoney::selector_takes_each_ticked_article_once()
         insert_article(n, {{QStringLiteral("应交版面费"), 100.0}});
     insert_article(c, {{QStringLiteral("应交版面费"), 100.0}, {QStringLiteral("实交版面费"), 100.0}});
     // A list joining mailings shows b and a twice; a missing number is skipped.
-    QCOMPARE(collect_open_page_fee_articles(db(), {b, a, c, b, a, QStringLiteral("WG2099010001")}).value_or({}),
+    QCOMPARE(collect_open_articles(db(), MoneyKind::PageFee, {b, a, c, b, a, QStringLiteral("WG2099010001")}).value_or({}),
              (QStringList{b, a}));
-    const Fetched<QStringList> none = collect_open_page_fee_articles(db(), {});
+    const Fetched<QStringList> none = collect_open_articles(db(), MoneyKind::PageFee, {});
     QVERIFY(none.ok());
     QCOMPARE(none.value_or({}), QStringList{});
 
@@ -768,7 +751,7 @@ void TestMoney::selector_takes_each_ticked_article_once()
     for (int i = 0; i < 950; ++i)
         many << QStringLiteral("WG2024049%1").arg(i, 3, 10, QLatin1Char('0'));
     many << a;
-    QCOMPARE(collect_open_page_fee_articles(db(), many).value_or({}), QStringList{a});
+    QCOMPARE(collect_open_articles(db(), MoneyKind::PageFee, many).value_or({}), QStringList{a});
 }
 
 // ---------------------------------------------------------------------------

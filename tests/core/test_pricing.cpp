@@ -26,11 +26,10 @@ QSqlDatabase db()
     return QSqlDatabase::database(kConn, false);
 }
 
-void exec_or_fail(const QString &sql, const QVariantList &params = {})
+bool exec_or_fail(const QString &sql, const QVariantList &params = {},
+                  std::source_location at = std::source_location::current())
 {
-    QString error;
-    if (!exec_sql(db(), sql, params, &error))
-        QFAIL(qPrintable(error + QStringLiteral(" <- ") + sql));
+    return test_db::exec_or_fail(db(), sql, params, at);
 }
 
 void insert_journal(const QString &number, const QString &name, const QVariant &author_price,
@@ -50,24 +49,14 @@ void insert_own_price(const QString &user, const QString &journal, double author
 
 void insert_article(const QString &number, const QVariantMap &columns)
 {
-    QStringList names = {QStringLiteral("[文章编号]")};
-    QStringList marks = {QStringLiteral("?")};
-    QVariantList params = {number};
-    for (auto it = columns.begin(); it != columns.end(); ++it) {
-        names << quote_identifier(it.key());
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    exec_or_fail(QStringLiteral("INSERT INTO [文章信息表] (%1) VALUES (%2)")
-                     .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                 params);
+    QVariantMap row = columns;
+    row.insert(QStringLiteral("文章编号"), number);
+    QVERIFY(test_db::add_row(db(), QStringLiteral("文章信息表"), row));
 }
 
 QVariant article_value(const QString &column)
 {
-    return query_scalar(db(), QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?")
-                                  .arg(quote_identifier(column)),
-                        {kArticle});
+    return test_db::article_value(db(), kArticle, column);
 }
 
 } // namespace
@@ -106,9 +95,10 @@ void TestPricing::initTestCase()
 
 void TestPricing::init()
 {
-    for (const char *t : {"文章信息表", "代写任务明细表", "文稿财务明细表", "代写计费类别表", "合作期刊信息表",
-                          "期刊员工自定价信息表", "下级代理信息表"})
-        exec_or_fail(QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t)));
+    QVERIFY(test_db::clear(db(), {QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"),
+                                  QStringLiteral("文稿财务明细表"), QStringLiteral("代写计费类别表"),
+                                  QStringLiteral("合作期刊信息表"), QStringLiteral("期刊员工自定价信息表"),
+                                  QStringLiteral("下级代理信息表")}));
     app_state().reset();
 }
 

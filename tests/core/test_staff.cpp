@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(list->count(), 101);
         list->item(hidden_column_choices().indexOf(QStringLiteral("[联系电话]")))->setCheckState(Qt::Checked);
         list->item(0)->setCheckState(Qt::Checked);
-        w.grab().save(QStringLiteral("/tmp/manudesk_staff_editor_chooser.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("staff_editor_chooser.png")));
         child<QPushButton>(&w, QStringLiteral("按钮_确定选择"))->click();
         QVERIFY(!panel->isVisible());
         QCOMPARE(chooser_button->text(), QStringLiteral("选择屏蔽项"));
@@ -429,7 +429,7 @@ private slots:
         QVERIFY(child<QLineEdit>(&w, QStringLiteral("编辑框_密码"))->text().isEmpty());
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_出生日期"))->text(), QStringLiteral("1990-4-7"));
         QVERIFY(child<QCheckBox>(&w, QStringLiteral("选择框_代写管理"))->isChecked());
-        w.grab().save(QStringLiteral("/tmp/manudesk_staff_editor.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("staff_editor.png")));
 
         child<QLineEdit>(&w, QStringLiteral("编辑框_工作岗位"))->setText(QStringLiteral("校对"));
         child<QPushButton>(&w, QStringLiteral("按钮_保存"))->click();
@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_姓名"))->text(), QStringLiteral("孙八"));
         QVERIFY(child<QCheckBox>(&w, QStringLiteral("选择框_代写管理"))->isChecked());
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_出生日期"))->text(), QStringLiteral("1990-4-7"));
-        w.grab().save(QStringLiteral("/tmp/manudesk_staff_list.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("staff_list.png")));
 
         list->setCurrentRow(1);
         QCOMPARE(w.current_staff_number(), QStringLiteral("YG0002"));

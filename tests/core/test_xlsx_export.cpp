@@ -4,7 +4,7 @@
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/list_query.h"
-#include "core/xlsx_export.h"
+#include "core/export_dialog.h"
 #include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 

@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(q.value(1).toString(), QStringLiteral("甲全名"));
         QCOMPARE(q.value(2).toDouble(), 10.0);
         QCOMPARE(child<QWidget>(&w, QStringLiteral("进度条1"))->property("value").toInt(), 2);
-        w.grab().save(QStringLiteral("/tmp/exchange_import.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("exchange_import.png")));
     }
 
     void statistics_windows()
@@ -189,7 +189,7 @@ private slots:
             click(&w, QStringLiteral("选择框_柱状图"));
             QVERIFY(!bar->isVisible());
             QTest::qWait(100);
-            w.grab().save(QStringLiteral("/tmp/exchange_profit.png"));
+            w.grab().save(dir_.filePath(QStringLiteral("exchange_profit.png")));
 
             // The chart prints onto a printer (a PDF file here).
             QPrinter printer;
@@ -220,7 +220,7 @@ private slots:
             click(&w, QStringLiteral("按钮_清除查询"));
             QCOMPARE(w.result().rows.size(), 1);
             QTest::qWait(100);
-            w.grab().save(QStringLiteral("/tmp/exchange_daily.png"));
+            w.grab().save(dir_.filePath(QStringLiteral("exchange_daily.png")));
         }
     }
 
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(sheet.data.text(1, 2), QStringLiteral("作者姓名"));
         QCOMPARE(sheet.data.text(2, 1), QStringLiteral("WG2024030001"));
         QCOMPARE(sheet.data.text(2, 2), QStringLiteral("张三"));
-        w.grab().save(QStringLiteral("/tmp/exchange_export.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("exchange_export.png")));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "core/list_model.h"
 #include "core/openers.h"
 
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -36,11 +37,13 @@ namespace {
 const QString kA = QStringLiteral("WG2024030001");
 const QString kB = QStringLiteral("WG2024030002");
 
+// With FINANCE_GRAB=<folder>, the window is saved there as a picture.
 void grab(QWidget *w, const QString &name)
 {
-    if (qEnvironmentVariableIsSet("FINANCE_GRAB")) {
+    const QString folder = qEnvironmentVariable("FINANCE_GRAB");
+    if (!folder.isEmpty()) {
         w->show();
-        w->grab().save(QStringLiteral("/tmp/%1.png").arg(name));
+        w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
 }
 

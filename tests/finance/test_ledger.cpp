@@ -98,11 +98,11 @@ private slots:
     {
         const QDateTime dt(QDate(2024, 3, 5), QTime(9, 5, 0));
         QCOMPARE(ledger_date_text(dt), QStringLiteral("2024-3-5 9:5:0"));
-        QCOMPARE(parse_ledger_date(QStringLiteral("2024-3-5 9:5:0")), dt);
-        QCOMPARE(parse_ledger_date(QStringLiteral("2024/3/5 9:05")), dt);
-        QVERIFY(!parse_ledger_date(QStringLiteral("2024-3-5 9:5:0.000")).isValid());
-        QCOMPARE(parse_ledger_date(QStringLiteral("2024-03-05")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-        QVERIFY(!parse_ledger_date(QStringLiteral("昨天")).isValid());
+        QCOMPARE(date_from_text(QStringLiteral("2024-3-5 9:5:0")), dt);
+        QCOMPARE(date_from_text(QStringLiteral("2024/3/5 9:05")), dt);
+        QVERIFY(!date_from_text(QStringLiteral("2024-3-5 9:5:0.000")).isValid());
+        QCOMPARE(date_from_text(QStringLiteral("2024-03-05")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QVERIFY(!date_from_text(QStringLiteral("昨天")).isValid());
     }
 
     void registration_checks_data()

@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_稿件处理情况"))->text(), QStringLiteral("在审稿件"));
         QVERIFY(w.findChild<QLabel *>(QStringLiteral("标签_代写费"))->isHidden());
         w.resize(1100, 600);
-        w.grab().save(QStringLiteral("/tmp/article_detail.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("article_detail.png")));
     }
 
 private:

@@ -586,7 +586,7 @@ private slots:
         QCOMPARE(quantity->text(), QStringLiteral("1/2"));
         QCOMPARE(Dialogs::shown_texts(),
                  (QStringList{QStringLiteral("此编辑框只能输入数字！"), QStringLiteral("此编辑框只能输入数字！")}));
-        w.grab().save(QStringLiteral("/tmp/article_editor.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("article_editor.png")));
 
         // Unlocked: closing asks; Cancel keeps the window.
         Dialogs::queue_answer(false);

@@ -136,9 +136,9 @@ private slots:
     void dates_and_pick_lists()
     {
         QCOMPARE(transfer_date_text(QDateTime(QDate(2024, 3, 5), QTime(9, 0))), QStringLiteral("2024年3月5日"));
-        QCOMPARE(parse_transfer_date(QStringLiteral("2024年3月5日")).date(), QDate(2024, 3, 5));
-        QCOMPARE(parse_transfer_date(QStringLiteral("2024-12-25")).date(), QDate(2024, 12, 25));
-        QVERIFY(!parse_transfer_date(QStringLiteral("昨天")).isValid());
+        QCOMPARE(date_from_text(QStringLiteral("2024年3月5日")).date(), QDate(2024, 3, 5));
+        QCOMPARE(date_from_text(QStringLiteral("2024-12-25")).date(), QDate(2024, 12, 25));
+        QVERIFY(!date_from_text(QStringLiteral("昨天")).isValid());
 
         store_transfer(db(), transfer(QStringLiteral("甲")));
         store_transfer(db(), transfer(QStringLiteral("甲")));
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(transfer_count(db(), kArticle), 1);
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [结款状态] FROM [文章转让信息表]")).toString(),
                  QStringLiteral("已结清"));
-        w.grab().save(QStringLiteral("/tmp/article_transfer.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("article_transfer.png")));
 
         // A refused date does not stand between the user and the stored row:
         // clicking it shows the stored transfer and ends the change.

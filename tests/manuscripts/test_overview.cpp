@@ -313,7 +313,7 @@ private slots:
         for (const QString &name : {QStringLiteral("超级按钮_收款登记"), QStringLiteral("超级按钮_文稿财务清算"),
                                     QStringLiteral("超级按钮_清空文章信息"), QStringLiteral("超级按钮_表项配置")})
             QVERIFY2(w->button(name), qPrintable(name));
-        w->grab().save(QStringLiteral("/tmp/overview.png"));
+        w->grab().save(dir_.filePath(QStringLiteral("overview.png")));
     }
 
     void window_batch_change_gets_each_manuscript_once()

@@ -335,14 +335,14 @@ private slots:
         QCOMPARE(w.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"))->toPlainText(),
                  QStringLiteral("作者3：标题3\n作者1：标题1"));
         w.show();
-        w.grab().save(QStringLiteral("/tmp/author_articles.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("author_articles.png")));
         BatchFieldWindow b(nullptr, {number_of(1)});
         b.show();
-        b.grab().save(QStringLiteral("/tmp/batch_field.png"));
+        b.grab().save(dir_.filePath(QStringLiteral("batch_field.png")));
         app_state().current_article_number = number_of(1);
         StatusChangeWindow s(nullptr, number_of(1));
         s.show();
-        s.grab().save(QStringLiteral("/tmp/status_change.png"));
+        s.grab().save(dir_.filePath(QStringLiteral("status_change.png")));
     }
 };
 

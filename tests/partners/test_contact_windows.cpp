@@ -148,7 +148,7 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
     QCOMPARE(count_rows(QStringLiteral("期刊联系人信息表")), 1);
     QCOMPARE(count_rows(QStringLiteral("期刊联系人报价表")), 0);
     QCOMPARE(list->count(), 1);
-    QVERIFY(w.grab().save(QDir::temp().filePath(QStringLiteral("manudesk_contacts.png"))));
+    QVERIFY(w.grab().save(dir_.filePath(QStringLiteral("contacts.png"))));
 }
 
 void TestContactWindows::staff_cannot_open_the_contact_directory()

@@ -107,7 +107,7 @@ void TestJournalWindows::browser_tabs_categories_and_delete()
     w.findChild<QPushButton *>(QStringLiteral("超级按钮_添加期刊"))->click();
     QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("只有管理员有此操作权限！")});
     app_state().current_user_number = QStringLiteral("admin");
-    w.grab().save(QStringLiteral("/tmp/journal_browser.png"));
+    QVERIFY(w.grab().save(dir_.filePath(QStringLiteral("journal_browser.png"))));
 }
 
 void TestJournalWindows::editor_adds_then_updates()
@@ -143,7 +143,7 @@ void TestJournalWindows::editor_adds_then_updates()
     const JournalRecord &r = *read;
     QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某社"));
     QCOMPARE(r.agent_price, 12.5);
-    w.grab().save(QStringLiteral("/tmp/journal_editor.png"));
+    QVERIFY(w.grab().save(dir_.filePath(QStringLiteral("journal_editor.png"))));
 }
 
 void TestJournalWindows::browser_folds_panels_and_ignores_the_totals_row()

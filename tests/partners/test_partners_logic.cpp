@@ -147,9 +147,9 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
     JournalRecord j = journal(QStringLiteral("图片刊"));
     j.picture = QByteArray("\x89PNG\r\n\x1a\nabc", 11);
     j.seal = QByteArray("seal-bytes");
-    j.pages = integer_of_text(QStringLiteral("16"));
-    j.agent_price = number_of_text(QStringLiteral("12.5"));
-    j.author_price = number_of_text(QStringLiteral("abc"));
+    j.pages = whole_from_text(QStringLiteral("16"));
+    j.agent_price = money_from_text(QStringLiteral("12.5"));
+    j.author_price = money_from_text(QStringLiteral("abc"));
     const RecordSave s = save_journal(db(), j, true);
     QVERIFY(s.ok);
 
@@ -161,7 +161,7 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
     QCOMPARE(r.pages, 16);
     QCOMPARE(r.agent_price, 12.5);
     QCOMPARE(r.author_price, 0.0);
-    QCOMPARE(integer_of_text(QString()), 0);
+    QCOMPARE(whole_from_text(QString()), 0);
 
     // Saving without new pictures keeps the stored ones.
     r.picture.clear();

@@ -124,7 +124,7 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     QVERIFY(!editor->close());
     Dialogs::queue_answer(true);
     QVERIFY(editor->close());
-    QVERIFY(dir->grab().save(QDir::temp().filePath(QStringLiteral("manudesk_authors.png"))));
+    QVERIFY(dir->grab().save(dir_.filePath(QStringLiteral("authors.png"))));
     delete dir;
 
     // Another staff member sees nothing of it, nor can change it.

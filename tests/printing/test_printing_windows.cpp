@@ -39,11 +39,18 @@ const QString kA1 = QStringLiteral("WG2024030001");
 const QString kA2 = QStringLiteral("WG2024030002");
 const QString kA3 = QStringLiteral("WG2024030003");
 
+// With PRINTING_GRAB=<folder>, the window is saved there as a picture and
+// printed files are copied there.
+QString grab_folder()
+{
+    return qEnvironmentVariable("PRINTING_GRAB");
+}
+
 void grab(QWidget *w, const QString &name)
 {
-    if (qEnvironmentVariableIsSet("PRINTING_GRAB")) {
+    if (!grab_folder().isEmpty()) {
         w->resize(1280, 800);
-        w->grab().save(QStringLiteral("/tmp/%1.png").arg(name));
+        w->grab().save(QDir(grab_folder()).filePath(name + QStringLiteral(".png")));
     }
 }
 
@@ -758,8 +765,8 @@ private:
                          // The body's first-line indent of 560 twips.
                          {QStringLiteral("您好！"), {25 + 560 / 1440.0 * 25.4, -1}}};
         }
-        if (qEnvironmentVariableIsSet("PRINTING_GRAB"))
-            QFile::copy(out.file, QStringLiteral("/tmp/%1").arg(QFileInfo(out.file).fileName()));
+        if (!grab_folder().isEmpty())
+            QFile::copy(out.file, QDir(grab_folder()).filePath(QFileInfo(out.file).fileName()));
         return out;
     }
 };

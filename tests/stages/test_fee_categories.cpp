@@ -137,7 +137,7 @@ private slots:
         QVERIFY(!w.editing());
         QCOMPARE(w.model()->data_row_count(), 1);
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_对象类别"))->text(), QStringLiteral("写手"));
-        w.grab().save(QStringLiteral("/tmp/ghost_fee_categories.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("ghost_fee_categories.png")));
 
         // Clicking a row while adding keeps the typed entries: 保存 adds
         // the new category, not a second copy of the clicked one.

@@ -406,7 +406,7 @@ private slots:
         }
         QCOMPARE(w->model()->key_at(0), QStringLiteral("WG2024030003"));
         w->resize(1200, 640);
-        w->grab().save(QStringLiteral("/tmp/ghost_list.png"));
+        w->grab().save(dir_.filePath(QStringLiteral("ghost_list.png")));
     }
 
     void list_commands_ask_and_refuse()
@@ -581,7 +581,7 @@ private slots:
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("要退出当前操作么？"));
         d.show();
         QVERIFY(d.isVisible());
-        d.grab().save(QStringLiteral("/tmp/ghost_batch_arrange.png"));
+        d.grab().save(dir_.filePath(QStringLiteral("ghost_batch_arrange.png")));
     }
 };
 

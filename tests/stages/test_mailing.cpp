@@ -278,7 +278,7 @@ private slots:
         button(QStringLiteral("按钮_删除"))->click();
         QCOMPARE(mailings_of(A), 1);
         QCOMPARE(d.current_mailing(), A + QStringLiteral("YD02"));
-        d.grab().save(QStringLiteral("/tmp/mailing_dialog.png"));
+        d.grab().save(dir_.filePath(QStringLiteral("mailing_dialog.png")));
     }
 
     // Enter, Enter after a save must never reach 删除; a delete takes the

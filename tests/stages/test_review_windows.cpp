@@ -113,7 +113,7 @@ private slots:
         w->findChild<QLineEdit *>(QStringLiteral("编辑框_关键词"))->setText(QStringLiteral("作者02"));
         click(w.get(), QStringLiteral("按钮_关键词查询"));
         QCOMPARE(keys(*w), QStringList{n(2)});
-        w->grab().save(QStringLiteral("/tmp/review_list.png"));
+        w->grab().save(dir_.filePath(QStringLiteral("review_list.png")));
     }
 
     void review_stage_commands_follow_their_tabs()
@@ -210,7 +210,7 @@ private slots:
         click(w.get(), QStringLiteral("按钮_文稿完结标注"));
         QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("只有已寄刊稿件可以进行文稿完结标注！")});
         QVERIFY(set_field(n(9), QStringLiteral("处理情况"), QStringLiteral("已寄刊稿件")));
-        w->grab().save(QStringLiteral("/tmp/publication_list.png"));
+        w->grab().save(dir_.filePath(QStringLiteral("publication_list.png")));
     }
 
     void submission_dialogs_by_object_name()
@@ -227,7 +227,7 @@ private slots:
             click(&d, QStringLiteral("按钮_保存"));
             QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("已保存数据！"));
             QCOMPARE(field(n(21), QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
-            d.grab().save(QStringLiteral("/tmp/submission.png"));
+            d.grab().save(dir_.filePath(QStringLiteral("submission.png")));
         }
         {
             // The result pick list shows what the result box holds: nothing yet.
@@ -266,7 +266,7 @@ private slots:
         click(&w, QStringLiteral("按钮1"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("作者姓名：改\r\n备注：无"));
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("复制核对内容成功！"));
-        w.grab().save(QStringLiteral("/tmp/check_info.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("check_info.png")));
     }
 };
 

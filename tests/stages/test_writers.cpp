@@ -345,7 +345,7 @@ private slots:
         child<QPushButton>(&w, QStringLiteral("按钮_稿件费用清算"))->click();
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 120.0);
         w.resize(1100, 680);
-        w.grab().save(QStringLiteral("/tmp/ghost_writers.png"));
+        w.grab().save(dir_.filePath(QStringLiteral("ghost_writers.png")));
 
         // The writer editor: add proposes the next number and offers writer categories only.
         WriterEditor e(false, {});

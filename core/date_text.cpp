@@ -1,0 +1,31 @@
+#include "core/date_text.h"
+
+#include "core/typed_values.h"
+
+namespace manudesk {
+
+QString format_date_text(const QDateTime &value, bool date_only)
+{
+    if (!value.isValid())
+        return {};
+    const QDate d = value.date();
+    QString s = QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
+    if (date_only)
+        return s;
+    const QTime t = value.time();
+    return s + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
+}
+
+QString chinese_date_text(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QDateTime date_from_text(const QString &text)
+{
+    return read_typed_date(text).value;
+}
+
+} // namespace manudesk

@@ -1,0 +1,18 @@
+#pragma once
+// Dates as the program shows and reads them: "2024-3-5 9:7:0" without leading
+// zeros, "2024年3月5日" on printed forms, and a typed date read back.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace manudesk {
+
+// "2024-3-5" or "2024-3-5 9:7:0": no leading zeros; empty for no date.
+QString format_date_text(const QDateTime &value, bool date_only);
+// "2024年3月5日"; empty for no date.
+QString chinese_date_text(const QDate &date);
+// What the date reader makes of a typed text; no date when it reads nothing.
+QDateTime date_from_text(const QString &text);
+
+} // namespace manudesk

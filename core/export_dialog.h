@@ -1,0 +1,25 @@
+#pragma once
+// The export windows around the spreadsheet writers: the user picks the file,
+// a progress window shows while it is written, then it is opened.
+
+#include "core/xlsx_export.h"
+
+class QSqlQuery;
+class QWidget;
+
+namespace manudesk {
+
+// The user picks the file, it is written with a progress window, then opened
+// with the associated program. A failure says the file could not be written;
+// a written file that cannot be opened is named with its place.
+using ExportWriter = std::function<Outcome(const QString &path, const ExportProgress &)>;
+bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer);
+bool export_grid_with_dialog(QWidget *parent, const ListModel &model);
+bool export_ticked_rows_with_dialog(QWidget *parent, const ListModel &model);
+bool export_query_with_dialog(QWidget *parent, QSqlQuery &query);
+
+// Replaces the opening of a written file (tests); empty: the associated program.
+using ExportFileOpener = std::function<bool(const QString &path)>;
+void set_export_file_opener(const ExportFileOpener &opener);
+
+} // namespace manudesk
