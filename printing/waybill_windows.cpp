@@ -569,6 +569,8 @@ void WaybillPrintWindow::pick_background()
 
 void WaybillPrintWindow::save_layout()
 {
+    if (!check_command(this, cmd::快递单打印配置))
+        return;
     if (key_.isEmpty())
         return;
     const WaybillResult r = store_->save_layout(key_, boxes_.values(), background_->text());

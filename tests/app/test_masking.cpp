@@ -417,6 +417,54 @@ private slots:
                                                + Dialogs::shown_texts().join(QLatin1Char('\n'))));
     }
 
+    // Booking or changing a payment shows and writes payables: refused to a
+    // user without 查看出手价 at every door; receipts stay open to him.
+    void payments_need_the_selling_price_right_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("财务登记 payment") << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 1}} << true;
+        QTest::newRow("财务登记 receipt") << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 0}} << false;
+        QTest::newRow("添加修改总账 payment")
+            << QStringLiteral("添加修改总账")
+            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("收入"), false}, {QStringLiteral("总账编号"), kPayEntry}}
+            << true;
+        QTest::newRow("添加修改总账 new payment")
+            << QStringLiteral("添加修改总账") << QVariantMap{{QStringLiteral("收入"), false}} << true;
+        QTest::newRow("添加修改总账 receipt")
+            << QStringLiteral("添加修改总账")
+            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("收入"), true}, {QStringLiteral("总账编号"), kEntry}}
+            << false;
+        QTest::newRow("添加修改明细账 payment")
+            << QStringLiteral("添加修改明细账")
+            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("总账编号"), kPayEntry},
+                           {QStringLiteral("明细编号"), kPayEntry + QStringLiteral("MX001")}}
+            << true;
+    }
+    void payments_need_the_selling_price_right()
+    {
+        QFETCH(QString, id);
+        QFETCH(QVariantMap, args);
+        QFETCH(bool, refused);
+        if (!SharedDatabase::is_open())
+            QVERIFY(test_db::open_shared(path_));
+        for (const QString &who : {kStaff, QStringLiteral("admin")}) {
+            sign_in(who, 0);
+            Dialogs::clear_shown();
+            QWidget parent;
+            parent.show();
+            {
+                ModalCloser closer;
+                QVERIFY(WindowOpeners::open(id, &parent, args));
+                QCoreApplication::processEvents();
+                close_top_levels(&parent);
+            }
+            Dialogs::set_test_mode(true);
+            QCOMPARE(Dialogs::shown_texts().contains(kNoPaymentRight), refused && who == kStaff);
+        }
+    }
+
     // The batch field dialog, as the staff member and the publisher, offers
     // none of the derived statuses, booked amounts, payables or the key, and
     // refuses them when named.
