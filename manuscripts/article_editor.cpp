@@ -47,12 +47,28 @@ QStringList split_items(const QString &value)
     return value.isEmpty() ? QStringList() : value.split(QLatin1Char('|'));
 }
 
-// A new 文档名称 whose document sits on the store under the stored name:
-// fills the rename into *result and answers true (the column waits for the
+// A new 文档名称 whose document sits on the store under another name: fills
+// the rename into *result and answers true (the column waits for the
 // store). False when only the column changes; failed when the read failed.
 Fetched<bool> document_waits_for_store(const QSqlDatabase &db, const QString &article_number, const QString &new_name,
-                                       const QString &uploaded_name, EditorSaveResult *result)
+                                       const QString &upload_extension, const QString &uploaded_name,
+                                       const QString &uploaded_document_name, EditorSaveResult *result)
 {
+    if (!uploaded_name.isEmpty()) {
+        // The file uploaded from the window is the document, with its own
+        // extension; the one stored before is left as it is.
+        const QString to = ftp_document_file_name(new_name, upload_extension);
+        if (to.isEmpty() || to == uploaded_name)
+            return Fetched<bool>::found(false);
+        result->rename_document = true;
+        result->rename_from = QLatin1Char('/') + uploaded_name;
+        result->rename_to = to;
+        result->document_name = new_name;
+        result->stored_document_name = uploaded_document_name;
+        result->store_fallback = true;
+        result->missing_ok = false;
+        return Fetched<bool>::found(true);
+    }
     // The name stored now, not the one loaded at opening: an earlier save of
     // this window or another client may have renamed the document since.
     Sql q(db);
@@ -68,9 +84,7 @@ Fetched<bool> document_waits_for_store(const QSqlDatabase &db, const QString &ar
     const QString from = ftp_document_file_name(stored, ext);
     const QString to = ftp_document_file_name(new_name, ext);
     // No document recorded, or the same file name: only the column changes.
-    // A file uploaded from the window under the new name already is the
-    // document; renaming the old one onto it would replace it.
-    if (ext.isEmpty() || stored.isEmpty() || from.isEmpty() || to.isEmpty() || from == to || to == uploaded_name)
+    if (ext.isEmpty() || stored.isEmpty() || from.isEmpty() || to.isEmpty() || from == to)
         return Fetched<bool>::found(false);
     result->rename_document = true;
     result->rename_from = QLatin1Char('/') + from;
@@ -295,7 +309,7 @@ QString writing_fee_refusal(int tasks)
 EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
                                      const EditorRecord &loaded, const QHash<QString, QString> &boxes,
                                      const QString &upload_extension, const EditorRights &rights,
-                                     const QString &uploaded_name)
+                                     const QString &uploaded_name, const QString &uploaded_document_name)
 {
     EditorSaveResult result;
     if (!loaded.found) {
@@ -333,10 +347,14 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     for (const EditorSaveRow &r : editor_save_rows()) {
         if (r.payable && !rights.see_payables)
             continue;
-        // A column the user may not see keeps its stored value.
-        if (rights.hides(r.column) || (r.column == QStringLiteral("文档名称") && rights.hides_document_name()))
+        // A column the user may not see keeps its stored value; a masked
+        // document name is the one the window uploaded under, if any.
+        if (rights.hides(r.column))
             continue;
-        const QString box = boxes.value(r.box);
+        const bool masked_name = r.column == QStringLiteral("文档名称") && rights.hides_document_name();
+        const QString box = !masked_name                    ? boxes.value(r.box)
+                            : uploaded_document_name.isEmpty() ? loaded_text(r.column)
+                                                               : uploaded_document_name;
         QVariant value;
         bool differs = false;
         switch (r.kind) {
@@ -380,10 +398,16 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
             value = upload_extension;
             break;
         }
+        // A file uploaded under another name than the one to be stored
+        // takes the name, also when the box is back at the loaded name.
+        if (r.column == QStringLiteral("文档名称") && !uploaded_name.isEmpty()
+            && ftp_document_file_name(box, upload_extension) != uploaded_name)
+            differs = true;
         if (!differs)
             continue;
         if (r.column == QStringLiteral("文档名称")) {
-            const Fetched<bool> waits = document_waits_for_store(db, article_number, box, uploaded_name, &result);
+            const Fetched<bool> waits = document_waits_for_store(db, article_number, box, upload_extension,
+                                                                 uploaded_name, uploaded_document_name, &result);
             if (!waits.ok()) {
                 result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, waits.error);
                 return result;

@@ -93,10 +93,14 @@ struct EditorSaveResult : Outcome {
     // A new 文档名称 whose document must first take the new name on the
     // store; the column is written by store_document_name() once it has.
     bool rename_document = false;
-    QString rename_from;        // "/" + stored name + "." + stored extension
-    QString rename_to;          // new name + "." + stored extension
+    QString rename_from;        // the document's file now: "/" + name + "." + extension
+    QString rename_to;          // new name + "." + the document's extension
     QString document_name;      // the new 文档名称
-    QString stored_document_name;   // the one stored now, kept when the rename fails
+    // What names the document when the rename fails: the stored name, or
+    // the name a file uploaded from the window was given.
+    QString stored_document_name;
+    bool store_fallback = false;    // that name is not the stored one: write it
+    bool missing_ok = true;         // no file under the stored name: only the column changes
 };
 
 // Why a typed 应交代写费 is refused: the manuscript has no writer task or
@@ -107,12 +111,16 @@ QString writing_fee_refusal(int tasks);
 // with the status move and the task amounts, then recomputes the money when
 // an amount changed, all in one transaction: on any failure nothing is
 // written. `boxes` maps objectName -> text; `upload_extension` is the
-// extension of a file uploaded from the window ("" when none) and
-// `uploaded_name` the name it got on the store.
+// extension of a file uploaded from the window ("" when none),
+// `uploaded_name` the file name it got on the store and
+// `uploaded_document_name` the 文档名称 it was uploaded under. Such a file
+// is the document: a name changed after the upload renames it (with its own
+// extension), never the document stored before.
 EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
                                      const EditorRecord &loaded, const QHash<QString, QString> &boxes,
                                      const QString &upload_extension, const EditorRights &rights,
-                                     const QString &uploaded_name = {});
+                                     const QString &uploaded_name = {},
+                                     const QString &uploaded_document_name = {});
 
 // After a successful save the written values are the base of the next one.
 void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result);

@@ -36,8 +36,6 @@ const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
 const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
 const QString kUploadDone = QStringLiteral("上传完成！");
 const QString kUploadFailed = QStringLiteral("上传失败！");
-const QString kRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
-const QString kNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
 const QString kNumberLabel = QStringLiteral("文章编号：");
 const QString kProfitLabel = QStringLiteral("净利润(元)：");
 const QString kStatusLabel = QStringLiteral("稿件处理情况：");
@@ -360,9 +358,11 @@ QString ArticleEditorWindow::upload_document_name() const
 {
     if (!rights_.hides_document_name())
         return boxes_.value(QStringLiteral("编辑框_文档名称"))->text();
-    // The box shows "***": the document is named from the record, which the
-    // user cannot have changed where it is hidden.
+    // The box shows "***": the document keeps its stored name, or is named
+    // from the record, which the user cannot have changed where it is hidden.
     auto value = [this](const char *column) { return record_.values.value(QString::fromUtf8(column)).toString(); };
+    if (!value("文档名称").isEmpty())
+        return value("文档名称");
     const QString journal_box = boxes_.value(QStringLiteral("编辑框_发表刊物"))->text();
     return editor_document_name(article_number_,
                                 rights_.hides(QStringLiteral("发表刊物")) ? value("发表刊物") : journal_box,
@@ -442,7 +442,7 @@ void ArticleEditorWindow::press_save()
     if (!typed_boxes_readable(this, typed))
         return;
     last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
-                                     upload_extension_, rights_, uploaded_name_);
+                                     upload_extension_, rights_, uploaded_name_, uploaded_document_name_);
     if (!last_save_.ok) {
         // Nothing was written; the window stays open for another try.
         Dialogs::warning(this, last_save_.message);
@@ -467,52 +467,42 @@ void ArticleEditorWindow::press_save()
         QString message;
         Outcome stored;
         if (!problem.isEmpty()) {
+            // The name of the file that is there stays (or becomes) the stored one.
             boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
-            message = kRenameFailed.arg(saved.stored_document_name, problem);
+            message = kDocumentRenameFailed.arg(saved.stored_document_name, problem);
+            if (saved.store_fallback) {
+                stored = store_document_name(SharedDatabase::db(), article_number_, saved.stored_document_name);
+                if (stored) {
+                    last_save_.written << QStringLiteral("文档名称");
+                    record_.values.insert(QStringLiteral("文档名称"), saved.stored_document_name);
+                } else {
+                    message += QLatin1Char('\n') + stored.message;
+                }
+            }
         } else if ((stored = store_document_name(SharedDatabase::db(), article_number_, saved.document_name))) {
             last_save_.written << QStringLiteral("文档名称");
             record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
         } else {
             // The store holds the new name; the next save tries the column again.
-            message = kNameNotStored.arg(saved.document_name, stored.message);
+            message = kDocumentNameNotStored.arg(saved.document_name, stored.message);
         }
         if (!end_wait())
             return;
         if (!message.isEmpty())
             Dialogs::warning(this, message);
     }
+    // What was uploaded is the stored document now: the next save starts from there.
+    upload_extension_.clear();
+    uploaded_name_.clear();
+    uploaded_document_name_.clear();
     lock_editor();
 }
 
 QString ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
 {
-    if (app_state().ftp_settings.host.isEmpty())
-        return kFtpFailed;
-    const FtpResult connected = reconnect_ftp_result();
-    if (!connected.ok)
-        return kFtpFailed + QLatin1Char('\n') + connected.message;
-    // Copies: the command runs in a worker thread and may outlive this window.
-    const QString from = result.rename_from;
-    const QString to = result.rename_to;
-    const FtpResult renamed = FtpStore::instance().run_command([from, to](FtpConnection &c) {
-        FtpResult r = c.rename(from, to);
-        if (r.ok)
-            return r;
-        // No document under the stored name: there is nothing to rename and
-        // only the column changes.
-        QList<FtpEntry> entries;
-        if (c.list(&entries, QStringLiteral("/")).ok) {
-            bool present = false;
-            for (const FtpEntry &e : std::as_const(entries))
-                present = present || e.name == from.mid(1);
-            if (!present)
-                return FtpResult::success();
-        }
-        return r;
-    });
-    if (renamed.ok)
-        return {};
-    return renamed.reply.isEmpty() ? renamed.message : renamed.message + QLatin1Char('\n') + renamed.reply;
+    const FtpResult renamed =
+        rename_document_on_store(result.rename_from.mid(1), result.rename_to, result.missing_ok);
+    return renamed.ok ? QString() : renamed.message;
 }
 
 void ArticleEditorWindow::begin_wait()
@@ -567,7 +557,8 @@ void ArticleEditorWindow::press_upload()
         return;
     }
     const QString extension = ftp_document_extension(path);
-    const QString remote = ftp_document_file_name(upload_document_name(), extension);
+    const QString uploading_name = upload_document_name();
+    const QString remote = ftp_document_file_name(uploading_name, extension);
     const Outcome started = upload_document(path, remote, QStringLiteral("/"));
     if (!started) {
         if (end_wait())
@@ -585,6 +576,7 @@ void ArticleEditorWindow::press_upload()
         // Only a file that reached the store changes the stored extension.
         upload_extension_ = extension;
         uploaded_name_ = remote;
+        uploaded_document_name_ = uploading_name;
         progress_->setValue(100);
     } else {
         progress_->setValue(0);

@@ -268,11 +268,12 @@ void FtpBrowserWindow::connect_server()
     delete notice;
     if (!here)
         return;
-    if (!r.ok) {
-        Dialogs::warning(this, kConnectFailed);   // the list keeps what it showed
+    if (!r.ok && !view_->connected()) {
+        Dialogs::warning(this, kConnectFailed + QLatin1Char('\n') + r.message);   // the list keeps what it showed
         return;
     }
-    fill_list();
+    // Connected: the login folder shows, empty when its listing failed.
+    show_folder(r);
 }
 
 void FtpBrowserWindow::go_up()
@@ -373,7 +374,7 @@ void FtpBrowserWindow::delete_current_file()
     if (!here)
         return;
     if (!r.ok)
-        Dialogs::warning(this, kDeleteFailed);   // the list stays
+        Dialogs::warning(this, kDeleteFailed + QLatin1Char('\n') + r.message);   // the list stays
     else
         fill_list();
 }
@@ -394,7 +395,7 @@ void FtpBrowserWindow::delete_current_folder()
             v.reload();
             return removed;
         }, &r))
-        show_folder(r, kDeleteFolderFailed);
+        show_folder(r, kDeleteFolderFailed + QLatin1Char('\n') + r.message);
 }
 
 void FtpBrowserWindow::rename_current()

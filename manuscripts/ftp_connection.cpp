@@ -11,7 +11,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <mutex>
+#include <thread>
+
+#include <poll.h>
+
+#ifdef __linux__
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace manudesk {
 
@@ -44,10 +54,53 @@ bool is_unknown_command_reply(int code)
     return code == 500 || code == 501 || code == 502 || code == 504;
 }
 
+qint64 monotonic_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Temporary files of our uploads; one whose upload was cut off (the program
+// or the server killed) is swept once it is this old.
+constexpr qint64 kStaleUploadSecs = 3600;
+bool is_upload_temp_name(const QByteArray &name)
+{
+    return name.startsWith(".upload-") && name.endsWith(".part");
+}
+
+// True when the server has said something (or closed) on an idle control
+// connection: a 421 before it hung up, as servers with an idle limit do.
+bool has_pending_input(curl_socket_t socket)
+{
+    if (socket == CURL_SOCKET_BAD)
+        return false;
+    pollfd p{};
+    p.fd = socket;
+    p.events = POLLIN;
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Bytes written to a socket that its peer has not acknowledged yet; -1 when
+// that cannot be told.
+qint64 unacknowledged_bytes(curl_socket_t socket)
+{
+#ifdef __linux__
+    int queued = 0;
+    if (socket != CURL_SOCKET_BAD && ioctl(socket, SIOCOUTQ, &queued) == 0 && queued >= 0)
+        return queued;
+#else
+    Q_UNUSED(socket);
+#endif
+    return -1;
+}
+
 // Runs one request. Our own loop rather than curl_easy_perform: a wait is
 // capped at 50 ms, so a missed socket event (seen with passive data
 // connections) costs no more than that instead of a whole second.
-CURLcode perform(CURLM *multi, CURL *easy)
+// `control` receives the socket of the connection the request leaves
+// behind, read while the handle still knows it.
+CURLcode perform(CURLM *multi, CURL *easy, curl_socket_t *control)
 {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -68,6 +121,8 @@ CURLcode perform(CURLM *multi, CURL *easy)
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
             rc = msg->data.result;
     }
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, control) != CURLE_OK)
+        *control = CURL_SOCKET_BAD;
     curl_multi_remove_handle(multi, easy);
     return rc;
 }
@@ -91,6 +146,7 @@ struct FtpConnection::Call {
     QByteArray url;
     bool nobody = false;
     QByteArray custom_request;
+    bool filetime = false;      // asks MDTM
     QList<QByteArray> quote;
     // Download or listing sink; answers false when it cannot take the data.
     std::function<bool(const char *, size_t)> sink;
@@ -109,6 +165,9 @@ struct FtpConnection::Call {
     bool sink_failed = false;
     bool source_failed = false;
     QByteArray pending_in;   // a reply line split across callbacks
+    // The socket opened last: during an upload, its data connection.
+    curl_socket_t last_socket = CURL_SOCKET_BAD;
+    qint64 confirmed = 0;    // upload bytes the server has acknowledged
     char error_buffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -149,10 +208,22 @@ struct FtpCallbacks {
                         curl_off_t ulnow)
     {
         auto *call = static_cast<FtpConnection::Call *>(user);
+        if (!call)
+            return 0;
         if (call->self->stop_requested_ && !call->ignore_stop)
             return 1;
+        if (call->upload) {
+            // What went into the socket is not yet with the server: counted
+            // is only what it acknowledged. Once all is handed over the data
+            // socket closes; the count then waits for the server's final word.
+            if (ulnow < ultotal || ultotal <= 0) {
+                const qint64 queued = unacknowledged_bytes(call->last_socket);
+                const qint64 acknowledged = queued < 0 ? qint64(ulnow) : std::max<qint64>(0, ulnow - queued);
+                call->confirmed = std::max(call->confirmed, acknowledged);
+            }
+        }
         if (call->progress) {
-            const bool go_on = call->upload ? call->progress(ulnow, ultotal)
+            const bool go_on = call->upload ? call->progress(std::min<qint64>(call->confirmed, ulnow), ultotal)
                                             : call->progress(dlnow, dltotal);
             if (!go_on)
                 return 1;
@@ -160,9 +231,19 @@ struct FtpCallbacks {
         return 0;
     }
 
+    static int sockopt(void *user, curl_socket_t socket, curlsocktype)
+    {
+        if (auto *call = static_cast<FtpConnection::Call *>(user))
+            call->last_socket = socket;
+        return CURL_SOCKOPT_OK;
+    }
+
     static int debug(CURL *, curl_infotype type, char *data, size_t size, void *user)
     {
         auto *call = static_cast<FtpConnection::Call *>(user);
+        // Nothing of a call is left once it returned.
+        if (!call || !data)
+            return 0;
         const FtpNameEncoding encoding = ftp_name_encoding(call->self->account_.name_conversion);
         auto text_of = [encoding](const QByteArray &bytes) {
             return ftp_display_name(ftp_decode_name(bytes, encoding));
@@ -219,6 +300,28 @@ struct FtpCallbacks {
     }
 };
 
+// Names what a public call does, for the message of its failure; a call
+// made inside another keeps the outer one's name.
+class FtpConnection::Action {
+public:
+    Action(FtpConnection *self, const char *what) : self_(self), outer_(self->action_.isEmpty())
+    {
+        if (outer_)
+            self_->action_ = QString::fromUtf8(what);
+    }
+    ~Action()
+    {
+        if (outer_)
+            self_->action_.clear();
+    }
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+
+private:
+    FtpConnection *self_;
+    bool outer_;
+};
+
 FtpConnection::FtpConnection()
 {
     global_init();
@@ -251,6 +354,11 @@ void FtpConnection::disconnect()
     curl_ = nullptr;
     connected_ = false;
     mlsd_supported_ = true;
+    list_offset_known_ = false;
+    list_offset_valid_ = false;
+    list_offset_ = 0;
+    last_used_ms_ = -1;
+    control_socket_ = -1;
     root_.clear();
     current_folder_ = QStringLiteral("/");
 }
@@ -334,6 +442,26 @@ FtpResult FtpConnection::run(Call &call)
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds_from_ms(account_.idle_timeout_ms));
     }
+    // A kept connection idle for a few seconds, or one on which the server
+    // has spoken unasked (its 421 before hanging up), may be one the server
+    // has dropped: libcurl then closes it unused, as dead (no QUIT into a
+    // socket the server no longer reads), and opens a new one. Reusing such
+    // a connection has libcurl read freed memory.
+    const bool suspect = has_pending_input(control_socket_);
+    if (suspect) {
+        emit_log(QStringLiteral("* FTP服务器已关闭空闲连接，改用新的连接"));
+        // libcurl counts idle time in whole seconds: one is waited out, so
+        // the connection is closed, not merely passed over and kept.
+        const qint64 idle_ms = last_used_ms_ < 0 ? 0 : monotonic_ms() - last_used_ms_;
+        if (idle_ms < 1050)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1050 - idle_ms));
+    }
+    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN,
+                     suspect ? 0L : static_cast<long>(std::max(0, account_.reuse_idle_ms / 1000)));
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &FtpCallbacks::sockopt);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &call);
+    if (call.filetime)
+        curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, call.error_buffer);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &FtpCallbacks::debug);
@@ -359,7 +487,8 @@ FtpResult FtpConnection::run(Call &call)
     if (quote)
         curl_easy_setopt(c, CURLOPT_QUOTE, quote);
 
-    CURLcode rc = perform(m, c);
+    curl_socket_t control = CURL_SOCKET_BAD;
+    CURLcode rc = perform(m, c, &control);
     long new_connections = 0;
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &new_connections);
     // A control connection kept from an earlier call may have died or idled
@@ -379,15 +508,22 @@ FtpResult FtpConnection::run(Call &call)
         call.pending_in.clear();
         call.error_buffer[0] = '\0';
         curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-        rc = perform(m, c);
+        rc = perform(m, c, &control);
     }
+    last_used_ms_ = monotonic_ms();
+    control_socket_ = control;
     curl_slist_free_all(quote);
+    // Nothing of this call may be reached once it returns: libcurl keeps the
+    // connection and may still talk on it (closing it, say) outside a call.
     curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, nullptr);
 
     if (rc == CURLE_OK)
         return FtpResult::success();
@@ -397,36 +533,66 @@ FtpResult FtpConnection::run(Call &call)
     QString detail = QString::fromUtf8(call.error_buffer).trimmed();
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(rc));
+    // What failed, in our words, then why; the server's own reply (or the
+    // transfer library's note) on a line of its own.
+    const QString action = action_.isEmpty() ? QStringLiteral("FTP操作") : action_;
+    QString what = action;
+    QString why;
     switch (rc) {
     case CURLE_ABORTED_BY_CALLBACK:
         r.stopped = true;
         r.message = QStringLiteral("传输已停止");
         return r;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_WEIRD_SERVER_REPLY:
-        r.message = QStringLiteral("无法连接FTP服务器");
+        what = QStringLiteral("连接FTP服务器");
+        why = QStringLiteral("找不到服务器地址");
         break;
-    case CURLE_OPERATION_TIMEDOUT:
-        r.message = QStringLiteral("FTP服务器响应超时");
+    case CURLE_COULDNT_CONNECT:
+        what = call.replies == 0 ? QStringLiteral("连接FTP服务器") : action;
+        why = QStringLiteral("无法连接到服务器");
+        break;
+    case CURLE_WEIRD_SERVER_REPLY:
+        what = QStringLiteral("连接FTP服务器");
+        why = QStringLiteral("服务器的应答无法识别");
         break;
     case CURLE_LOGIN_DENIED:
-        r.message = QStringLiteral("FTP登录失败，请检查用户名和密码");
+        what = QStringLiteral("登录FTP服务器");
+        why = QStringLiteral("用户名或密码不正确");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        why = QStringLiteral("服务器响应超时");
+        break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        why = QStringLiteral("与服务器的连接中断");
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        why = QStringLiteral("服务器拒绝访问");
+        break;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        why = QStringLiteral("服务器上没有这个文件");
+        break;
+    case CURLE_UPLOAD_FAILED:
+        why = QStringLiteral("服务器没有接收文件");
         break;
     case CURLE_WRITE_ERROR:
-        r.message = call.sink_failed ? QStringLiteral("写入本地文件失败") : QStringLiteral("FTP传输失败");
+        why = call.sink_failed ? QStringLiteral("写入本地文件失败") : QStringLiteral("传输出错");
         break;
     case CURLE_READ_ERROR:
-        r.message = QStringLiteral("读取本地文件失败");
+        why = QStringLiteral("读取本地文件失败");
         break;
     default:
-        r.message = r.reply.isEmpty() ? QStringLiteral("FTP操作失败")
-                                      : QStringLiteral("FTP服务器拒绝了操作");
+        why = r.reply.isEmpty() ? QStringLiteral("传输出错") : QStringLiteral("服务器拒绝了此操作");
         break;
     }
     if (call.source_failed)
-        r.message = QStringLiteral("读取本地文件失败");
-    r.message += QStringLiteral("：") + (r.reply.isEmpty() ? detail : r.reply);
+        why = QStringLiteral("读取本地文件失败");
+    if (r.reply.startsWith(QLatin1String("421")))
+        why = QStringLiteral("服务器关闭了连接");
+    r.message = what + QStringLiteral("失败：") + why + QLatin1Char('\n')
+              + (r.reply.isEmpty() ? QStringLiteral("详细信息：") + detail : QStringLiteral("服务器回复：") + r.reply);
     return r;
 }
 
@@ -440,6 +606,7 @@ FtpResult FtpConnection::connect()
 {
     disconnect();
     stop_requested_ = false;
+    Action action(this, "连接FTP服务器");
     Call call;
     // No folder in the URL: the session stays where the server put it.
     call.url = ftp_url(account_.host, account_.port, "/", true);
@@ -465,6 +632,7 @@ FtpResult FtpConnection::connect()
 FtpResult FtpConnection::change_folder(const QString &path)
 {
     stop_requested_ = false;
+    Action action(this, "打开文件夹");
     const QString target = resolve(path);
     FtpResult r;
     QByteArray raw;
@@ -482,6 +650,7 @@ FtpResult FtpConnection::change_folder(const QString &path)
 FtpResult FtpConnection::list(QList<FtpEntry> *entries, const QString &path)
 {
     stop_requested_ = false;
+    Action action(this, "列目录");
     entries->clear();
     const QString target = path.isEmpty() ? current_folder_ : resolve(path);
     FtpResult r;
@@ -489,16 +658,63 @@ FtpResult FtpConnection::list(QList<FtpEntry> *entries, const QString &path)
     if (!server_path(target, &raw, &r))
         return r;
     r = list_raw(raw, entries);
+    if (r.ok)
+        convert_list_times(raw, entries);
     const FtpNameEncoding encoding = ftp_name_encoding(account_.name_conversion);
     for (FtpEntry &e : *entries)
         e.name = ftp_decode_name(e.raw_name, encoding);
     return r;
 }
 
-FtpResult FtpConnection::list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries)
+void FtpConnection::convert_list_times(const QByteArray &raw_folder, QList<FtpEntry> *entries)
+{
+    if (!list_offset_known_) {
+        // One listed file with a time to the minute, asked again with MDTM
+        // (always UTC): the difference is the offset of the LIST clock.
+        const FtpEntry *probe = nullptr;
+        for (const FtpEntry &e : std::as_const(*entries)) {
+            if (!e.modified_is_utc && e.modified_has_time && !e.is_folder && !e.is_link
+                && !e.raw_name.contains('/')) {
+                probe = &e;
+                break;
+            }
+        }
+        if (!probe)
+            return;   // learnt from a later listing
+        list_offset_known_ = true;
+        Call call;
+        call.url = ftp_url(account_.host, account_.port,
+                           (raw_folder.endsWith('/') ? raw_folder : raw_folder + '/') + probe->raw_name, false);
+        call.nobody = true;
+        call.filetime = true;
+        curl_off_t stamp = -1;
+        if (run(call).ok)
+            curl_easy_getinfo(static_cast<CURL *>(curl_), CURLINFO_FILETIME_T, &stamp);
+        if (stamp >= 0) {
+            const qint64 seconds = probe->modified.toSecsSinceEpoch() - qint64(stamp);
+            // Listed to the minute: the offset is whole quarter hours.
+            const qint64 offset = qint64(std::llround(double(seconds) / 900.0)) * 900;
+            if (std::abs(offset) <= 14 * 3600) {
+                list_offset_ = offset;
+                list_offset_valid_ = true;
+                emit_log(QStringLiteral("* 服务器列表时间与UTC相差 %1 分钟").arg(offset / 60));
+            }
+        }
+    }
+    if (!list_offset_valid_)
+        return;
+    for (FtpEntry &e : *entries) {
+        if (e.modified_is_utc || !e.modified.isValid())
+            continue;
+        e.modified = e.modified.addSecs(-list_offset_);
+        e.modified_is_utc = true;
+    }
+}
+
+FtpResult FtpConnection::list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries, bool hidden)
 {
     FtpResult r;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const bool mlsd = mlsd_supported_;
         QByteArray data;
         Call call;
@@ -506,6 +722,8 @@ FtpResult FtpConnection::list_raw(const QByteArray &raw_folder, QList<FtpEntry> 
         call.transfer = true;
         if (mlsd)
             call.custom_request = "MLSD";
+        else if (hidden)
+            call.custom_request = "LIST -a";
         call.sink = [&data](const char *bytes, size_t n) {
             if (data.size() + qint64(n) > kMaxListingBytes)
                 return false;
@@ -515,6 +733,10 @@ FtpResult FtpConnection::list_raw(const QByteArray &raw_folder, QList<FtpEntry> 
         r = run(call);
         if (!r.ok && mlsd && !r.stopped && is_unknown_command_reply(call.last_error_code)) {
             mlsd_supported_ = false;   // an older server: ask with LIST from now on
+            continue;
+        }
+        if (!r.ok && !mlsd && hidden && !r.stopped && call.last_error_code >= 500) {
+            hidden = false;   // a server that takes "-a" for a name
             continue;
         }
         if (r.ok)
@@ -562,6 +784,7 @@ FtpResult FtpConnection::quote(const QList<QByteArray> &commands, bool ignore_st
 FtpResult FtpConnection::rename(const QString &from, const QString &to)
 {
     stop_requested_ = false;
+    Action action(this, "改名");
     if (to.trimmed().isEmpty() || ftp_file_name(from).isEmpty())
         return FtpResult::failure(QStringLiteral("名称不能为空"));
     const QString source = resolve(from);
@@ -599,6 +822,7 @@ FtpResult FtpConnection::command_on(const QByteArray &verb, const QString &path)
 FtpResult FtpConnection::remove_file(const QString &path)
 {
     stop_requested_ = false;
+    Action action(this, "删除文件");
     const QString target = resolve(path);
     if (ftp_file_name(target).isEmpty())
         return FtpResult::failure(QStringLiteral("没有指定要删除的文件"));
@@ -608,62 +832,84 @@ FtpResult FtpConnection::remove_file(const QString &path)
 FtpResult FtpConnection::make_folder(const QString &path)
 {
     stop_requested_ = false;
+    Action action(this, "新建文件夹");
     return command_on("MKD", resolve(path));
 }
 
 FtpResult FtpConnection::remove_folder(const QString &path)
 {
     stop_requested_ = false;
+    Action action(this, "删除文件夹");
     const QString target = resolve(path);
     if (target == QLatin1String("/"))
         return FtpResult::failure(QStringLiteral("不能删除根目录"));
-    return remove_tree(target, 0);
+    // The whole tree is read first, hidden entries included: what could not
+    // be removed is known before anything is deleted.
+    QList<QByteArray> commands;
+    FtpResult r = collect_tree(target, 0, &commands);
+    if (!r.ok)
+        return r;
+    // One command at a time: the first refusal stops the rest.
+    for (const QByteArray &command : std::as_const(commands)) {
+        if (stop_requested_) {
+            r = FtpResult::failure(QStringLiteral("操作已停止"));
+            r.stopped = true;
+            return r;
+        }
+        r = quote({command});
+        if (!r.ok)
+            return r;
+    }
+    return r;
 }
 
-FtpResult FtpConnection::remove_tree(const QString &path, int depth)
+FtpResult FtpConnection::collect_tree(const QString &path, int depth, QList<QByteArray> *commands)
 {
     if (depth > kMaxFolderDepth)
-        return FtpResult::failure(QStringLiteral("目录层次过深，未能全部删除"));
+        return FtpResult::failure(QStringLiteral("删除文件夹失败：目录层次过深，未删除任何内容"));
     if (stop_requested_) {
         FtpResult r = FtpResult::failure(QStringLiteral("操作已停止"));
         r.stopped = true;
         return r;
     }
+    FtpResult r;
+    QByteArray raw_folder;
+    if (!server_path(path, &raw_folder, &r))
+        return r;
     QList<FtpEntry> entries;
-    FtpResult r = list(&entries, path);
+    r = list_raw(raw_folder, &entries, true);
     if (!r.ok)
         return r;
-    QList<QByteArray> deletions;
-    for (const FtpEntry &e : entries) {
-        // A name that is not one plain segment cannot be addressed safely;
-        // the final RMD then reports the folder as not empty.
+    const FtpNameEncoding encoding = ftp_name_encoding(account_.name_conversion);
+    for (FtpEntry &e : entries) {
+        e.name = ftp_decode_name(e.raw_name, encoding);
+        // A name that is not one plain segment cannot be addressed safely.
         if (e.name.isEmpty() || e.name.contains(QLatin1Char('/')) || e.name == QLatin1String(".")
             || e.name == QLatin1String(".."))
-            continue;
+            return FtpResult::failure(QStringLiteral("删除文件夹失败：“%1”中有无法删除的项目“%2”，未删除任何内容")
+                                          .arg(ftp_display_name(path), e.display_name()));
         const QString child = ftp_join(path, e.name);
-        if (e.is_folder) {
-            r = remove_tree(child, depth + 1);
+        // A link goes as a file: never into what it points at.
+        if (e.is_folder && !e.is_link) {
+            r = collect_tree(child, depth + 1, commands);
             if (!r.ok)
                 return r;
         } else {
             QByteArray raw;
             if (!server_path(child, &raw, &r))
                 return r;
-            deletions.append("DELE " + raw);
+            commands->append("DELE " + raw);
         }
     }
-    if (!deletions.isEmpty()) {
-        r = quote(deletions);
-        if (!r.ok)
-            return r;
-    }
-    return command_on("RMD", path);
+    commands->append("RMD " + raw_folder);
+    return r;
 }
 
 FtpResult FtpConnection::download(const QString &remote_path, const QString &local_file,
                                   const FtpProgress &progress)
 {
     stop_requested_ = false;
+    Action action(this, "下载");
     const QString source = resolve(remote_path);
     FtpResult r;
     QByteArray raw;
@@ -699,6 +945,7 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
                                 const FtpProgress &progress)
 {
     stop_requested_ = false;
+    Action action(this, "上传");
     const QString target = resolve(remote_path);
     if (ftp_file_name(target).isEmpty())
         return FtpResult::failure(QStringLiteral("没有指定服务器上的文件名"));
@@ -710,6 +957,7 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
     if (!file.open(QIODevice::ReadOnly))
         return FtpResult::failure(QStringLiteral("无法读取本地文件：%1").arg(file.errorString()));
 
+    sweep_stale_uploads(raw.left(raw.lastIndexOf('/') + 1));
     const QByteArray temp = sibling_name(raw, "upload");
     Call call;
     call.url = ftp_url(account_.host, account_.port, temp, false);
@@ -743,6 +991,31 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
         r.stopped = stopped;
     }
     return r;
+}
+
+void FtpConnection::sweep_stale_uploads(const QByteArray &raw_folder)
+{
+    QList<FtpEntry> entries;
+    const QByteArray folder = raw_folder.isEmpty() ? QByteArray("/") : raw_folder;
+    if (!list_raw(folder, &entries, true).ok)
+        return;
+    convert_list_times(folder, &entries);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QByteArray> deletions;
+    for (const FtpEntry &e : std::as_const(entries)) {
+        // Only ours, and only old ones: another client's upload may be
+        // running into a young one. A time of an unknown clock may be off
+        // by up to 14 hours.
+        const qint64 slack = e.modified_is_utc ? 0 : 14 * 3600;
+        if (e.is_folder || !is_upload_temp_name(e.raw_name) || !e.modified.isValid()
+            || e.modified.secsTo(now) < kStaleUploadSecs + slack)
+            continue;
+        deletions.append("DELE " + (folder.endsWith('/') ? folder : folder + '/') + e.raw_name);
+    }
+    for (const QByteArray &command : std::as_const(deletions)) {
+        if (quote({command}, true).ok)
+            emit_log(QStringLiteral("* 已清理中断上传留下的临时文件"));
+    }
 }
 
 FtpResult ftp_test_connection(const FtpAccount &account)

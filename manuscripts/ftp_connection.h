@@ -28,6 +28,10 @@ struct FtpAccount {
     // The server's word after a transfer's last byte: a slow server may
     // still be writing what the network buffered.
     int final_reply_timeout_ms = 120000;
+    // A kept control connection idle longer than this is not reused: servers
+    // drop idle ones (some after 15 s, answering 421 and leaving the socket
+    // half open), so the next command goes out on a fresh connection.
+    int reuse_idle_ms = 5000;
 };
 FtpAccount ftp_account_from(const FtpSettings &settings);
 
@@ -95,6 +99,8 @@ public:
     FtpResult move(const QString &from, const QString &to) { return rename(from, to); }
     FtpResult remove_file(const QString &path);
     // The folder with everything in it.
+    // Hidden entries (as "LIST -a" shows them) go too; a tree holding an
+    // entry that cannot be addressed is refused before anything is deleted.
     FtpResult remove_folder(const QString &path);
     FtpResult make_folder(const QString &path);
 
@@ -102,7 +108,9 @@ public:
     // (an existing file is replaced then). An upload goes to a temporary name
     // beside `remote_path` and replaces it only once the server has
     // confirmed the whole file; a failed or stopped upload removes the
-    // temporary file and leaves the remote file as it was.
+    // temporary file and leaves the remote file as it was. Temporary files
+    // of uploads into the same folder that were cut off (older than an
+    // hour) are removed first. Progress counts what the server took in.
     FtpResult download(const QString &remote_path, const QString &local_file,
                        const FtpProgress &progress = {});
     FtpResult upload(const QString &local_file, const QString &remote_path,
@@ -116,14 +124,20 @@ public:
 
 private:
     friend struct FtpCallbacks;
+    class Action;
     FtpResult run(Call &call);
+    FtpResult run_once(Call &call);
     FtpResult quote(const QList<QByteArray> &commands, bool ignore_stop = false);
     // One command (DELE, MKD, RMD) on a resolved path.
     FtpResult command_on(const QByteArray &verb, const QString &path);
-    FtpResult list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries);
+    // `hidden`: asks a LIST server for hidden entries too ("LIST -a").
+    FtpResult list_raw(const QByteArray &raw_folder, QList<FtpEntry> *entries, bool hidden = false);
+    // LIST times in the server's clock turned into UTC (see list_offset_).
+    void convert_list_times(const QByteArray &raw_folder, QList<FtpEntry> *entries);
+    void sweep_stale_uploads(const QByteArray &raw_folder);
+    FtpResult collect_tree(const QString &path, int depth, QList<QByteArray> *commands);
     FtpResult exists(const QByteArray &raw_path, bool *found);
     qint64 remote_size(const QByteArray &raw_path);
-    FtpResult remove_tree(const QString &path, int depth);
     bool server_path(const QString &path, QByteArray *out, FtpResult *error) const;
     QString resolve(const QString &path) const;
     void emit_log(const QString &line) const;
@@ -136,6 +150,14 @@ private:
     bool mlsd_supported_ = true;
     QByteArray root_;   // login folder, no trailing "/"
     QString current_folder_ = QStringLiteral("/");
+    QString action_;                // what the running call does, for its message
+    qint64 last_used_ms_ = -1;      // monotonic clock at the end of the last request
+    int control_socket_ = -1;       // the kept control connection's socket, while known
+    // Seconds the server's LIST clock runs ahead of UTC, learnt once per
+    // connection from the MDTM of one listed file.
+    bool list_offset_known_ = false;
+    bool list_offset_valid_ = false;
+    qint64 list_offset_ = 0;
     std::atomic<bool> stop_requested_{false};
 };
 

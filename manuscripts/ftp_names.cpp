@@ -389,6 +389,7 @@ bool ftp_parse_mlsd_line(const QByteArray &line, FtpEntry *entry)
                 t.setTimeSpec(Qt::UTC);
                 e.modified = t;
                 e.modified_is_utc = true;
+                e.modified_has_time = true;
             }
         }
     }
@@ -445,8 +446,10 @@ bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry, const QDate &t
             QDate date(today.year(), month, day);
             if (date.isValid() && date > today.addDays(1))
                 date = QDate(today.year() - 1, month, day);
-            if (date.isValid())
+            if (date.isValid()) {
                 e.modified = QDateTime(date, QTime(hour, minute), Qt::UTC);
+                e.modified_has_time = true;
+            }
         } else {
             const QDate date(when.toInt(), month, day);
             if (date.isValid())
@@ -472,8 +475,10 @@ bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry, const QDate &t
         else if (half == QLatin1String("am") && hour == 12)
             hour = 0;
         const QDate date(year, month, day);
-        if (date.isValid())
+        if (date.isValid()) {
             e.modified = QDateTime(date, QTime(hour, minute), Qt::UTC);
+            e.modified_has_time = true;
+        }
         const QString size = d.captured(7);
         e.is_folder = size.compare(QLatin1String("<DIR>"), Qt::CaseInsensitive) == 0;
         e.size = e.is_folder ? -1 : size.toLongLong();

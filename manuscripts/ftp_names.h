@@ -60,15 +60,16 @@ struct FtpEntry {
     qint64 size = -1;        // bytes; -1 for a folder
     // Invalid when the server gave none. MLSD times are UTC; LIST times are
     // the server's clock as written (kept with the UTC spec so nothing
-    // shifts them) and are shown unconverted.
+    // shifts them) until the connection has learnt that clock's offset.
     QDateTime modified;
     bool modified_is_utc = false;
+    bool modified_has_time = false;   // to the minute, not a date alone
     bool is_folder = false;
     bool is_link = false;
     QString display_name() const { return ftp_display_name(name); }
 };
-// "yyyy-MM-dd HH:mm:ss" of the entry's time: MLSD times in local time, LIST
-// times as the server wrote them; "" without a time.
+// "yyyy-MM-dd HH:mm:ss" of the entry's time: UTC times in local time, LIST
+// times of an unknown clock as the server wrote them; "" without a time.
 QString ftp_time_text(const FtpEntry &entry);
 
 // One line of an MLSD answer (RFC 3659 facts). False for "." / ".." entries

@@ -116,7 +116,7 @@ void FtpSettingsWindow::save()
 {
     const Outcome saved = save_ftp_settings(input(), app_state());
     if (saved)
-        Dialogs::information(this, kSaved);
+        Dialogs::information(this, kSaved + QLatin1Char('\n') + saved.message);
     else
         Dialogs::critical(this, saved.message);
 }

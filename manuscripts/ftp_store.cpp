@@ -69,24 +69,41 @@ bool ftp_settings_keep_account(const FtpSettingsInput &input)
 Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state)
 {
     IniFile ini(settings_path(kMainIni));
+    const QString pw = config_cipher_password();
+    auto put = [&](const QString &key, const QString &plain) {
+        ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
+    };
+    QStringList saved;
+    FtpSettings next = state.ftp_settings;
+    const QString port = input.port_text.trimmed();
     if (ftp_settings_keep_account(input)) {
-        state.ftp_settings.name_conversion = input.name_conversion;
+        // A port typed anew goes with the stored account.
+        if (port != input.shown_port_text.trimmed()) {
+            next.port = port.toInt();
+            put(QStringLiteral("port"), port);
+            saved << QStringLiteral("端口号%1").arg(port);
+        }
     } else {
-        state.ftp_settings = ftp_settings_from(input);
-        const QString pw = config_cipher_password();
-        auto put = [&](const QString &key, const QString &plain) {
-            ini.set_value(kFtpSection, key, encipher_text(plain, pw, kCipherFtp));
-        };
+        next = ftp_settings_from(input);
         put(QStringLiteral("IP"), input.host);
-        put(QStringLiteral("port"), input.port_text.trimmed());
+        put(QStringLiteral("port"), port);
         put(QStringLiteral("username"), input.user);
         put(QStringLiteral("userpw"), input.password);
+        saved << QStringLiteral("主机IP %1").arg(input.host) << QStringLiteral("端口号%1").arg(port)
+              << QStringLiteral("FTP用户名") << QStringLiteral("FTP密码");
     }
+    next.name_conversion = input.name_conversion;
     ini.set_value(kFtpSection, QStringLiteral("shift"), QString::number(input.name_conversion));
+    saved << QStringLiteral("中文编码转换方案（%1）")
+                 .arg(input.name_conversion == 1 ? QStringLiteral("UTF8到GB2312") : QStringLiteral("无需转换"));
     // Credentials inside: owner-only.
     if (!ini.save(true))
         return Outcome::failure(QStringLiteral("FTP配置保存失败！无法写入文件：%1").arg(ini.path()));
-    return Outcome::success();
+    state.ftp_settings = next;
+    QString what = QStringLiteral("已保存：") + saved.join(QStringLiteral("、"));
+    if (ftp_settings_keep_account(input))
+        what += QStringLiteral("；原有的FTP账号未改变");
+    return Outcome::success(what);
 }
 
 FtpResult test_ftp_settings(const FtpSettingsInput &input)
@@ -297,7 +314,54 @@ FtpWaitResult wait_for_upload(int check_ms)
     return FtpStore::instance().wait(FtpTransfer::Kind::Upload, check_ms);
 }
 
+FtpResult rename_document_on_store(const QString &from_file, const QString &to_file, bool missing_ok)
+{
+    if (from_file == to_file)
+        return FtpResult::success();
+    if (app_state().ftp_settings.host.trimmed().isEmpty())
+        return FtpResult::failure(QStringLiteral("连接FTP服务器失败：没有设置FTP服务器地址"));
+    const FtpResult connected = reconnect_ftp_result();
+    if (!connected.ok)
+        return connected;
+    const QString from = ftp_join(QStringLiteral("/"), from_file);
+    return FtpStore::instance().run_command([from, to_file, missing_ok](FtpConnection &c) {
+        FtpResult r = c.rename(from, to_file);
+        if (r.ok || !missing_ok || r.exists)
+            return r;
+        // No document under the old name: nothing to rename.
+        QList<FtpEntry> entries;
+        if (c.list(&entries, QStringLiteral("/")).ok) {
+            bool present = false;
+            for (const FtpEntry &e : std::as_const(entries))
+                present = present || e.name == ftp_file_name(from);
+            if (!present)
+                return FtpResult::success();
+        }
+        return r;
+    });
+}
+
 // --- the browser's folder -------------------------------------------------------------
+
+namespace {
+// Links are listed as files; one that opens as a folder is shown and
+// opened as a folder (but deleted as a link). Asked for a few at most.
+constexpr int kMaxLinkProbes = 50;
+void mark_folder_links(FtpConnection &c, const QString &folder, QList<FtpEntry> *entries)
+{
+    int probes = 0;
+    for (FtpEntry &e : *entries) {
+        if (!e.is_link || e.is_folder || !addressable(e.name) || probes++ >= kMaxLinkProbes)
+            continue;
+        if (c.change_folder(ftp_join(folder, e.name)).ok) {
+            e.is_folder = true;
+            e.size = -1;
+        }
+    }
+    if (probes > 0)
+        c.change_folder(folder);
+}
+} // namespace
 
 FtpResult FtpFolderView::connect()
 {
@@ -310,13 +374,19 @@ FtpResult FtpFolderView::connect()
         if (!result.ok)
             return result;
         folder = c.current_folder();
-        return c.list(&entries);
+        result = c.list(&entries);
+        if (result.ok)
+            mark_folder_links(c, folder, &entries);
+        return result;
     });
-    connected_ = r.ok || !folder.isEmpty();
-    if (!folder.isEmpty())
-        folder_ = folder;
-    if (r.ok)
-        entries_ = entries;
+    if (folder.isEmpty()) {
+        connected_ = false;   // the browser keeps what it showed
+        return r;
+    }
+    // Connected: the login folder is shown, empty when its listing failed.
+    connected_ = true;
+    folder_ = folder;
+    entries_ = r.ok ? entries : QList<FtpEntry>();
     return r;
 }
 
@@ -324,17 +394,26 @@ FtpResult FtpFolderView::list_folder(const QString &target)
 {
     QList<FtpEntry> entries;
     QString folder;
+    const QString previous = folder_;
     const FtpResult r = FtpStore::instance().run_command([&](FtpConnection &c) {
         FtpResult result = c.change_folder(target);
-        folder = c.current_folder();
         if (!result.ok)
             return result;
-        return c.list(&entries);
+        result = c.list(&entries);
+        if (!result.ok) {
+            // The folder shown stays the current one, on the server too.
+            c.change_folder(previous);
+            return result;
+        }
+        folder = c.current_folder();
+        mark_folder_links(c, folder, &entries);
+        return result;
     });
-    if (!folder.isEmpty())
+    // Folder and entries change together or not at all.
+    if (r.ok) {
         folder_ = folder;
-    if (r.ok)
         entries_ = entries;
+    }
     return r;
 }
 
@@ -371,7 +450,23 @@ FtpResult FtpFolderView::remove_file(int index)
     if (path.isEmpty())
         return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).display_name())
                                                : QStringLiteral("请选择要删除的文件！"));
-    return FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_file(path); });
+    const FtpEntry removed = entries_.at(index);
+    const FtpResult r = FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_file(path); });
+    forget(removed, r);
+    return r;
+}
+
+void FtpFolderView::forget(const FtpEntry &entry, const FtpResult &removed)
+{
+    // What is gone leaves the list even when the reload after it fails.
+    if (!removed.ok)
+        return;
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_.at(i).raw_name == entry.raw_name) {
+            entries_.removeAt(i);
+            return;
+        }
+    }
 }
 
 FtpResult FtpFolderView::remove_folder(int index)
@@ -380,7 +475,13 @@ FtpResult FtpFolderView::remove_folder(int index)
     if (path.isEmpty())
         return FtpResult::failure(valid(index) ? kBadName.arg(entries_.at(index).display_name())
                                                : QStringLiteral("请选择要删除的文件夹（文件目录）！"));
-    return FtpStore::instance().run_command([path](FtpConnection &c) { return c.remove_folder(path); });
+    const FtpEntry removed = entries_.at(index);
+    // A link goes as a link, never with what it points at.
+    const bool link = removed.is_link;
+    const FtpResult r = FtpStore::instance().run_command(
+        [path, link](FtpConnection &c) { return link ? c.remove_file(path) : c.remove_folder(path); });
+    forget(removed, r);
+    return r;
 }
 
 FtpResult FtpFolderView::rename(int index, const QString &new_name)

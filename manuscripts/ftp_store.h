@@ -27,6 +27,7 @@ struct FtpSettingsInput {
     QString user;
     QString password;
     int name_conversion = 0;   // 0 无需转换, 1 UTF8到GB2312
+    QString shown_port_text = QStringLiteral("21");   // what the port box started with
 };
 
 // The flag "shift" of section FTP in main.ini; missing reads as 0.
@@ -36,9 +37,9 @@ FtpSettings ftp_settings_from(const FtpSettingsInput &input);
 // stored values, so that is a change of the encoding alone.
 bool ftp_settings_keep_account(const FtpSettingsInput &input);
 // Sets `state.ftp_settings` and writes section FTP of main.ini, owner-only:
-// "shift" plain, the rest enciphered; with the boxes left empty only the
-// encoding changes and the stored account stays. Fails when the file could
-// not be written.
+// "shift" plain, the rest enciphered; with the boxes left empty the stored
+// account stays and only the encoding and a changed port are written. The
+// message says what was saved. Fails when the file could not be written.
 Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state = app_state());
 // Runs blocking FTP work in a worker thread while the events run.
 FtpResult run_ftp_in_background(const std::function<FtpResult()> &work);
@@ -143,6 +144,18 @@ Outcome upload_document(const QString &local_path, const QString &remote_name = 
 FtpWaitResult wait_for_download(int check_ms = 1000, qint64 total_size = 0);
 FtpWaitResult wait_for_upload(int check_ms = 1000);
 
+// What the registration and the record editor say when a document's file
+// and its stored name would part.
+inline const QString kDocumentRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
+inline const QString kDocumentNameNotStored =
+    QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
+
+// Renames a manuscript's document in the store's root (file names with their
+// extension) on a freshly connected shared connection. With `missing_ok` a
+// store without `from_file` counts as done: there was nothing to rename.
+// The message says in Chinese what failed, the server's reply on a line of its own.
+FtpResult rename_document_on_store(const QString &from_file, const QString &to_file, bool missing_ok);
+
 // --- the browser's folder -------------------------------------------------------------
 
 // The folder the browser shows and its entries, on the shared connection.
@@ -171,7 +184,10 @@ public:
     QString info_text(int index) const;
 
 private:
+    // The folder and its entries, both or neither: a listing that fails
+    // leaves the folder shown the current one.
     FtpResult list_folder(const QString &folder);
+    void forget(const FtpEntry &entry, const FtpResult &removed);
 
     bool connected_ = false;
     QString folder_ = QStringLiteral("/");

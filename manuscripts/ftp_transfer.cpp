@@ -163,6 +163,9 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
                                                     : QStringLiteral("上传完成");
             if (shared->total > 0)
                 shared->done = shared->total.load();
+        } else {
+            // Nothing of a failed transfer counts: the bar starts over.
+            shared->done = 0;
         }
         const qint64 done = shared->done;
         const qint64 total = shared->total;

@@ -182,6 +182,14 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
     return r;
 }
 
+QString document_name_for_number(const QString &name, const QString &shown_number, const QString &stored_number)
+{
+    if (shown_number.isEmpty() || shown_number == stored_number || !name.startsWith(shown_number)
+        || (name.size() > shown_number.size() && name.at(shown_number.size()) != QLatin1Char('-')))
+        return name;
+    return stored_number + name.mid(shown_number.size());
+}
+
 Fetched<int> count_authors_named(const QSqlDatabase &db, const QString &name)
 {
     bool good = false;

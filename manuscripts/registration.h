@@ -36,6 +36,10 @@ inline const QString kCloseQuestion = QStringLiteral("当前处于编辑状态�
 inline const QString kMailingTip = QStringLiteral("此处可输入作者的通讯地址、邮编及电话等联络方式。");
 inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
 inline const QString kArticleGone = QStringLiteral("当前文稿已不存在，未能保存修改！");
+inline const QString kNumberMoved =
+    QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2，文档名称随之改为“%3”。");
+inline const QString kNumberMovedNameKept =
+    QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2；文档名称仍为“%3”。");
 } // namespace registration_texts
 
 // One column of the form: the column it fills and the control that holds it.
@@ -62,6 +66,10 @@ KeyResult propose_article_number(const QSqlDatabase &db, const QDate &today = {}
 // 复制新增: the number after the one shown, without reading the database;
 // a number of another month starts the current month at 0001.
 QString copied_article_number(const QString &shown, const QDate &today = {});
+// The document name after the number moved on at the save: the rule's name
+// starts with the number shown, which gives way to the stored one; a name
+// the user typed otherwise stays.
+QString document_name_for_number(const QString &name, const QString &shown_number, const QString &stored_number);
 // 文章编号-发表刊物-作者-标题, or 文章编号-作者-标题 without a journal.
 QString document_name(const QString &number, const QString &journal, const QString &author,
                       const QString &title);

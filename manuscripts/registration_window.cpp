@@ -8,6 +8,7 @@
 #include "core/openers.h"
 #include "core/pricing.h"
 #include "core/typed_values.h"
+#include "manuscripts/article_editor.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QCloseEvent>
@@ -481,6 +482,8 @@ void ArticleRegistrationWindow::add_new()
 {
     modify_ = false;
     extension_.clear();
+    uploaded_file_.clear();
+    uploaded_name_.clear();
     set_locked(false);
     static const QStringList cleared = {
         QStringLiteral("编辑框_作者"), QStringLiteral("编辑框_推荐人"), QStringLiteral("编辑框_文章标题"),
@@ -509,6 +512,8 @@ void ArticleRegistrationWindow::copy_new()
     modify_ = false;
     // The uploaded document belongs to the copied manuscript, under its name.
     extension_.clear();
+    uploaded_file_.clear();
+    uploaded_name_.clear();
     set_locked(false);
     set_text(QStringLiteral("编辑框_文章编号"), copied_article_number(text_of(QStringLiteral("编辑框_文章编号"))));
     rebuild_document_name();
@@ -534,7 +539,7 @@ void ArticleRegistrationWindow::save()
     }
     if (!typed_boxes_readable(this, typed))
         return;
-    const RegistrationEntry e = entry();
+    RegistrationEntry e = entry();
     const QString shown = text_of(QStringLiteral("编辑框_文章编号"));
     const QString missing = check_registration(shown, e);
     if (!missing.isEmpty()) {
@@ -548,17 +553,100 @@ void ArticleRegistrationWindow::save()
         refresh_list();
         return;
     }
+    // The document this form uploaded takes the name to be stored before
+    // the row is written; when it cannot, the row keeps the name the file has.
+    QPointer<ArticleRegistrationWindow> self(this);
+    QStringList notices;
+    const QString name_box = QStringLiteral("编辑框_文档名称");
+    if (!uploaded_file_.isEmpty()) {
+        const QString wanted = e.value(QStringLiteral("文档名称"));
+        const QString target = ftp_document_file_name(wanted, extension_);
+        if (target != uploaded_file_) {
+            FtpResult renamed = FtpResult::failure(QStringLiteral("文档名称不能用作文件名"));
+            if (!target.isEmpty() && !rename_upload(target, &renamed))
+                return;
+            if (!self)
+                return;
+            if (renamed.ok) {
+                uploaded_file_ = target;
+                uploaded_name_ = wanted;
+            } else {
+                e.values.insert(QStringLiteral("文档名称"), uploaded_name_);
+                set_text(name_box, uploaded_name_);
+                notices << kDocumentRenameFailed.arg(uploaded_name_, renamed.message);
+            }
+        }
+    }
     const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
                                                  app_state().commission_rule);
     if (!r.ok) {
         // Nothing was stored: the form stays open for another try.
-        Dialogs::warning(this, r.message);
+        notices << r.message;
+        Dialogs::warning(this, notices.join(QLatin1Char('\n')));
         return;
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
     saved_number_ = r.number;
     set_locked(true);
+
+    // Another client took the proposed number: the name built from it
+    // follows the stored number, and so does the uploaded file.
+    if (!modify_ && r.number != shown) {
+        const QString stored_name = e.value(QStringLiteral("文档名称"));
+        const QString moved_name = document_name_for_number(stored_name, shown, r.number);
+        QString final_name = stored_name;
+        if (moved_name != stored_name) {
+            FtpResult renamed = FtpResult::success();
+            const QString target = ftp_document_file_name(moved_name, extension_);
+            if (!uploaded_file_.isEmpty()) {
+                renamed = FtpResult::failure(QStringLiteral("文档名称不能用作文件名"));
+                if (!target.isEmpty() && !rename_upload(target, &renamed))
+                    return;
+                if (!self)
+                    return;
+            }
+            if (renamed.ok) {
+                const Outcome stored = store_document_name(SharedDatabase::db(), r.number, moved_name);
+                if (stored) {
+                    final_name = moved_name;
+                    if (!uploaded_file_.isEmpty()) {
+                        uploaded_file_ = target;
+                        uploaded_name_ = moved_name;
+                    }
+                } else if (!uploaded_file_.isEmpty()) {
+                    // The file has the new name; the next 修改 and 保存 writes it.
+                    uploaded_file_ = target;
+                    uploaded_name_ = moved_name;
+                    final_name = moved_name;
+                    notices << kDocumentNameNotStored.arg(moved_name, stored.message);
+                }
+            } else {
+                notices << kDocumentRenameFailed.arg(stored_name, renamed.message);
+            }
+        }
+        set_text(name_box, final_name);
+        notices.prepend((final_name == stored_name ? T::kNumberMovedNameKept : T::kNumberMoved)
+                            .arg(shown, r.number, final_name));
+    }
     refresh_list();
+    if (!notices.isEmpty())
+        Dialogs::warning(this, notices.join(QLatin1Char('\n')));
+}
+
+bool ArticleRegistrationWindow::rename_upload(const QString &to_file, FtpResult *result)
+{
+    QPointer<ArticleRegistrationWindow> self(this);
+    ++waiting_;
+    update_buttons();
+    *result = rename_document_on_store(uploaded_file_, to_file, false);
+    if (!self)
+        return false;
+    --waiting_;
+    update_buttons();
+    // A close asked for meanwhile waits for the save to end.
+    if (close_pending_)
+        QTimer::singleShot(0, this, [this] { finish_pending_close(); });
+    return true;
 }
 
 void ArticleRegistrationWindow::refresh_list()
@@ -642,7 +730,8 @@ void ArticleRegistrationWindow::upload()
         return;
     }
     const QString extension = ftp_document_extension(path);
-    const QString remote = ftp_document_file_name(text_of(QStringLiteral("编辑框_文档名称")), extension);
+    const QString uploading_name = text_of(QStringLiteral("编辑框_文档名称"));
+    const QString remote = ftp_document_file_name(uploading_name, extension);
     const Outcome started = upload_document(path, remote, QStringLiteral("/"));
     if (!started) {
         if (!wait_ended())
@@ -659,6 +748,8 @@ void ArticleRegistrationWindow::upload()
     if (w.completed()) {
         // Only a document that reached the store names the extension saved with the manuscript.
         extension_ = extension;
+        uploaded_file_ = remote;
+        uploaded_name_ = uploading_name;
         progress_->setValue(100);
         Dialogs::information(this, T::kUploadDone);
     } else {

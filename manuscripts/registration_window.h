@@ -2,6 +2,7 @@
 // 新稿登记: the registration form of a new manuscript. The logic lives in
 // registration.h; this window reads and writes its boxes and shows messages.
 
+#include "manuscripts/ftp_connection.h"
 #include "manuscripts/registration.h"
 
 #include <QComboBox>
@@ -68,6 +69,9 @@ private:
     void update_progress();
     void update_buttons();
     bool guard();
+    // Renames this form's uploaded document on the store to `to_file`
+    // (the window stays busy meanwhile); false when the window went.
+    bool rename_upload(const QString &to_file, FtpResult *result);
     // Ends a close that was asked for while a transfer was waited for.
     bool finish_pending_close();
 
@@ -79,6 +83,8 @@ private:
     QProgressBar *progress_ = nullptr;
     QTimer *progress_timer_ = nullptr;
     QString extension_;      // 后缀名 of this form's upload
+    QString uploaded_file_;  // the file this form uploaded, as the store names it now
+    QString uploaded_name_;  // the 文档名称 that file name follows
     QString saved_number_;   // the row this form saved last: what 修改 corrects
     int waiting_ = 0;        // nested waits for the FTP store running
     bool close_pending_ = false;

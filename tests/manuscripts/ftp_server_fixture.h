@@ -31,8 +31,12 @@ inline const QString kPassword = QStringLiteral("Pw#9-secret");
 // 64 KiB/s), "silent" (accepts, never answers); options "rate=<bytes/s>"
 // (throttled data), "home=<folder>" (the login folder, below the server's
 // "/", as a server without chroot), "idle=<s>" (drops an idle control
-// connection, as servers with an idle time-out do), "keep" (RNTO onto an
-// existing name fails, as on Windows servers).
+// connection, as servers with an idle time-out do), "halfclose=<s>" (after
+// that idle time answers 421 and stops sending, the socket left half open,
+// as vsftpd does), "keep" (RNTO onto an existing name fails, as on Windows
+// servers), "hide" (LIST leaves out names starting with "." unless asked
+// with "LIST -a", as vsftpd does). In every mode a folder named "locked"
+// opens but its listing is refused.
 inline const char kServerScript[] = R"PY(
 import logging, os, sys, threading
 from pyftpdlib import handlers as H
@@ -99,6 +103,48 @@ class Handler(H.FTPHandler):
 
 if 'idle' in options:
     Handler.timeout = int(options['idle'])
+
+if 'halfclose' in options:
+    import socket
+    Handler.timeout = float(options['halfclose'])
+    def half_close(self):
+        try:
+            self.socket.sendall(b'421 Timeout.\r\n')
+            self.socket.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        self.dropped = True
+    def ignore_when_dropped(self):
+        if getattr(self, 'dropped', False):
+            self._in_buffer = []
+            self._in_buffer_len = 0
+            return
+        return H.FTPHandler.found_terminator(self)
+    Handler.handle_timeout = half_close
+    Handler.found_terminator = ignore_when_dropped
+
+def refuse_locked(command):
+    plain = getattr(H.FTPHandler, command)
+    def refusing(self, path, *rest):
+        if os.path.basename(path.rstrip('/')) == 'locked':
+            self.respond('550 Permission denied.')
+            return
+        return plain(self, path, *rest)
+    setattr(Handler, command, refusing)
+for command in ('ftp_LIST', 'ftp_MLSD', 'ftp_NLST'):
+    refuse_locked(command)
+
+if 'hide' in options:
+    def noting_list_all(self, line, cmd, arg):
+        self.list_all = cmd == 'LIST' and '-a' in arg.lower().split()
+        return H.FTPHandler.pre_process_command(self, line, cmd, arg)
+    Handler.pre_process_command = noting_list_all
+    shown_list = FS.format_list
+    def hiding_list(self, basedir, listing, ignore_err=True):
+        if not getattr(self.cmd_channel, 'list_all', False):
+            listing = [n for n in listing if not n.startswith('.')]
+        return shown_list(self, basedir, listing, ignore_err)
+    FS.format_list = hiding_list
 
 if 'keep' in options:
     def rnto_keeping(self, path):

@@ -235,6 +235,63 @@ private slots:
         QCOMPARE(column(QStringLiteral("文档名称")).toString(), QStringLiteral("另名"));
     }
 
+    // A file of another extension uploaded from the window is the document:
+    // a name changed after the upload renames that file, with its own
+    // extension; a rename that cannot be made leaves the name the file has.
+    void upload_then_edit_renames_the_upload()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        QDir(server.root).removeRecursively();
+        const QString base = kArticle + QStringLiteral("-张三-");
+        const QByteArray old_document = ftp_fixture::random_bytes(3000);
+        QVERIFY(ftp_fixture::write_file(server.disk(base + QStringLiteral("论文.doc")), old_document));
+        const QString local = dir_.filePath(QStringLiteral("新稿.pdf"));
+        const QByteArray fresh = ftp_fixture::random_bytes(6000);
+        QVERIFY(ftp_fixture::write_file(local, fresh));
+        auto stored_file = [] {
+            return column(QStringLiteral("文档名称")).toString() + QLatin1Char('.')
+                 + column(QStringLiteral("后缀名")).toString();
+        };
+
+        ArticleEditorWindow w(nullptr, kArticle);
+        QLineEdit *title = box(w, QStringLiteral("编辑框_文章标题"));
+        w.press_modify();
+        box(w, QStringLiteral("编辑框_拟传文稿"))->setText(local);
+        w.press_upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("上传完成！")});
+        Dialogs::clear_shown();
+        title->setText(QStringLiteral("新论文"));
+        w.press_save();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(stored_file(), base + QStringLiteral("新论文.pdf"));
+        QCOMPARE(ftp_fixture::read_file(server.disk(stored_file())), fresh);
+        // The earlier document stays as it was.
+        QCOMPARE(ftp_fixture::files_under(server.root),
+                 (QStringList{base + QStringLiteral("新论文.pdf"), base + QStringLiteral("论文.doc")}));
+
+        // Uploaded under one name, edited to another, the server gone before the save.
+        w.press_modify();
+        title->setText(QStringLiteral("再论"));
+        w.press_upload();
+        Dialogs::clear_shown();
+        title->setText(QStringLiteral("三论"));
+        server.kill();
+        w.press_save();
+        QVERIFY(w.last_save().ok);
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“")
+                                                           + base + QStringLiteral("再论")),
+                 qPrintable(Dialogs::shown_texts().first()));
+        QCOMPARE(stored_file(), base + QStringLiteral("再论.pdf"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_文档名称"))->text(), base + QStringLiteral("再论"));
+        QCOMPARE(ftp_fixture::read_file(server.disk(stored_file())), fresh);
+        QCOMPARE(column(QStringLiteral("文章标题")).toString(), QStringLiteral("三论"));
+    }
+
     // Closed (Esc, answered OK) while an upload waits: the window goes once
     // the transfer has ended, and says nothing more.
     void closed_while_uploading()

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <time.h>
+
 using namespace manudesk;
 using namespace ftp_fixture;
 
@@ -51,6 +53,10 @@ private slots:
     void login_folder_is_the_store_root();
     void rename_onto_existing_name_is_refused();
     void undecodable_names_are_renamed_and_deleted();
+    void half_closed_idle_connection_is_not_reused();
+    void folder_with_hidden_entries_is_removed_whole();
+    void list_times_of_a_utc_server_show_in_local_time();
+    void upload_progress_counts_what_the_server_took();
 
 private:
     QTemporaryDir work_;
@@ -62,6 +68,7 @@ private:
     FtpServer silent_;
     FtpServer idle_;
     FtpServer home_;
+    FtpServer vsftpd_;   // LIST only, GBK, hidden dot files, 421 and half-closed after 1 s idle
 };
 
 void TestFtpClient::initTestCase()
@@ -77,7 +84,9 @@ void TestFtpClient::initTestCase()
                            {&silent_, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")},
                            {&idle_, work_.filePath(QStringLiteral("srv-idle")), QStringLiteral("utf8,idle=1")},
                            {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/users/editor"),
-                            QStringLiteral("users/editor")}}));
+                            QStringLiteral("users/editor")},
+                           {&vsftpd_, work_.filePath(QStringLiteral("srv-vsftpd")),
+                            QStringLiteral("gbk,halfclose=1,hide")}}));
 }
 
 void TestFtpClient::upload_list_download_round_trip()
@@ -746,3 +755,121 @@ void TestFtpClient::undecodable_names_are_renamed_and_deleted()
 
 QTEST_GUILESS_MAIN(TestFtpClient)
 #include "test_ftp_client.moc"
+
+void TestFtpClient::half_closed_idle_connection_is_not_reused()
+{
+    // The server answers 421 after 1 s idle and stops sending, the socket
+    // left half open. Kept for longer than the server's limit (the reuse
+    // limit is 5 s) the connection meets the 421 and the call goes out once
+    // more on a new one; past the reuse limit it is not reused at all.
+    QVERIFY(write_file(vsftpd_.disk(QStringLiteral("a.doc")), "a"));
+    for (const int reuse_ms : {5000, 0}) {
+        FtpAccount account = vsftpd_.account(0);
+        account.reuse_idle_ms = reuse_ms;
+        FtpConnection ftp(account);
+        QVERIFY(ftp.connect().ok);
+        QList<FtpEntry> entries;
+        // As the browser reloads the folder it shows: into it again, then its listing.
+        for (int round = 0; round < 3; ++round) {
+            QTest::qWait(1800);
+            FtpResult r = ftp.change_folder(QStringLiteral("/"));
+            QVERIFY2(r.ok, qPrintable(r.message));
+            if (round == 1)
+                QTest::qWait(1800);
+            r = ftp.list(&entries);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QVERIFY(find_entry(entries, QStringLiteral("a.doc")));
+        }
+        QTest::qWait(1800);
+        FtpResult r = ftp.rename(QStringLiteral("/a.doc"), QStringLiteral("b.doc"));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QTest::qWait(1800);
+        r = ftp.rename(QStringLiteral("/b.doc"), QStringLiteral("a.doc"));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QTest::qWait(1800);
+        ftp.disconnect();
+    }
+    QVERIFY(QFileInfo::exists(vsftpd_.disk(QStringLiteral("a.doc"))));
+}
+
+void TestFtpClient::folder_with_hidden_entries_is_removed_whole()
+{
+    // A plain LIST does not show names starting with ".": the folder goes
+    // with them, and with a temporary upload file of an interrupted upload.
+    QVERIFY(write_file(vsftpd_.disk(QStringLiteral("gone/visible.doc")), "v"));
+    QVERIFY(write_file(vsftpd_.disk(QStringLiteral("gone/.hidden")), "h"));
+    QVERIFY(write_file(vsftpd_.disk(QStringLiteral("gone/.upload-1f.part")), "p"));
+    QVERIFY(write_file(vsftpd_.disk(QStringLiteral("gone/sub/.keep")), "k"));
+    FtpConnection ftp(vsftpd_.account(0));
+    QVERIFY(ftp.connect().ok);
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries, QStringLiteral("/gone")).ok);
+    QCOMPARE(entries.size(), 2);   // visible.doc and sub
+    const FtpResult r = ftp.remove_folder(QStringLiteral("/gone"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(vsftpd_.disk(QStringLiteral("gone"))));
+
+    // An entry that cannot be addressed: refused before anything is deleted.
+    FtpConnection hostile(utf8_.account());
+    QVERIFY(hostile.connect().ok);
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("hostile/keep.doc")), "k"));
+    const FtpResult refused = hostile.remove_folder(QStringLiteral("/hostile"));
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.message.startsWith(QStringLiteral("删除文件夹失败")), qPrintable(refused.message));
+    QVERIFY(QFileInfo::exists(utf8_.disk(QStringLiteral("hostile/keep.doc"))));
+    QVERIFY(QFile::remove(utf8_.disk(QStringLiteral("hostile/keep.doc"))));
+}
+
+void TestFtpClient::list_times_of_a_utc_server_show_in_local_time()
+{
+    // The LIST server writes its times in UTC; shown here they are local
+    // time, whatever the zone the program runs in.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    const QString path = vsftpd_.disk(QStringLiteral("timed.doc"));
+    QVERIFY(write_file(path, "t"));
+    const QDateTime when = QDateTime::currentDateTimeUtc().addDays(-3);
+    const QDateTime stamp = QDateTime(when.date(), QTime(when.time().hour(), when.time().minute()), Qt::UTC);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+
+    FtpConnection ftp(vsftpd_.account(0));
+    QVERIFY(ftp.connect().ok);
+    QList<FtpEntry> entries;
+    QVERIFY(ftp.list(&entries, QStringLiteral("/")).ok);
+    const FtpEntry *e = find_entry(entries, QStringLiteral("timed.doc"));
+    QVERIFY(e);
+    QCOMPARE(ftp_time_text(*e), stamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QCOMPARE(ftp_time_text(*e), stamp.addSecs(8 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
+
+void TestFtpClient::upload_progress_counts_what_the_server_took()
+{
+    // At 64 KiB/s the server takes in 2 MiB in half a minute; the socket
+    // buffers take much of it at once. Counted is what the server
+    // acknowledged: never far ahead of what reached its disk.
+    FtpConnection ftp(slow_.account());
+    QVERIFY(ftp.connect().ok);
+    const QString local = work_.filePath(QStringLiteral("progress.bin"));
+    QVERIFY(write_file(local, random_bytes(2 * 1024 * 1024)));
+    qint64 ahead = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const FtpResult r = ftp.upload(local, QStringLiteral("/progress.bin"), [&](qint64 done, qint64) {
+        qint64 on_disk = 0;
+        for (const QFileInfo &f : QDir(slow_.root).entryInfoList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden))
+            on_disk += f.size();
+        ahead = std::max(ahead, done - on_disk);
+        return timer.elapsed() < 3000;   // enough to see it
+    });
+    QVERIFY(r.stopped);
+    QVERIFY2(ahead < 768 * 1024, qPrintable(QString::number(ahead)));
+}

@@ -102,6 +102,9 @@ private slots:
     void document_without_extension_or_with_slash_opens();
     void rename_onto_taken_name_is_refused();
     void folder_with_undecodable_name_is_deleted();
+    void failed_listing_keeps_the_shown_folder();
+    void links_to_folders_open_as_folders();
+    void killed_upload_leaves_no_temporary_after_the_next();
 
     // Qt cannot remove names that are not UTF-8; the system's rm can.
     void cleanupTestCase() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), work_.path()}); }
@@ -702,3 +705,97 @@ void TestFtpStore::folder_with_undecodable_name_is_deleted()
 
 QTEST_GUILESS_MAIN(TestFtpStore)
 #include "test_ftp_store.moc"
+
+void TestFtpStore::failed_listing_keeps_the_shown_folder()
+{
+    // "locked" opens on the server but its listing is refused.
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("shown/a.doc")), "a"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("shown/locked/a.doc")), "locked a"));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("shown"))).ok);
+    QCOMPARE(view.folder(), QStringLiteral("/shown"));
+    const int locked = index_of(view, QStringLiteral("locked"));
+    QVERIFY(locked >= 0);
+    const FtpResult r = view.open_folder(locked);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.startsWith(QStringLiteral("列目录失败")), qPrintable(r.message));
+    QVERIFY2(r.message.contains(QStringLiteral("\n服务器回复：550")), qPrintable(r.message));
+    // Folder and entries are still the ones shown, and a command acts there.
+    QCOMPARE(view.folder(), QStringLiteral("/shown"));
+    QCOMPARE(view.entries().size(), 2);
+    QVERIFY(view.remove_file(index_of(view, QStringLiteral("a.doc"))).ok);
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("shown/a.doc"))));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("shown/locked/a.doc"))), QByteArray("locked a"));
+    QCOMPARE(view.entries().size(), 1);
+    // The connection stays where the browser is.
+    QVERIFY(view.reload().ok);
+    QCOMPARE(view.folder(), QStringLiteral("/shown"));
+}
+
+void TestFtpStore::links_to_folders_open_as_folders()
+{
+    // LIST shows links as links; one to a folder opens as a folder and is
+    // deleted as a link, never with what it points at.
+    use_server(gbk_, 0);
+    QVERIFY(write_file(gbk_.disk(QStringLiteral("linking/real/inside.doc")), "inside"));
+    QVERIFY(QFile::link(QStringLiteral("real"), gbk_.disk(QStringLiteral("linking/to-folder"))));
+    QVERIFY(QFile::link(QStringLiteral("real/inside.doc"), gbk_.disk(QStringLiteral("linking/to-file.doc"))));
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY(view.open_folder(index_of(view, QStringLiteral("linking"))).ok);
+    const int folder_link = index_of(view, QStringLiteral("to-folder"));
+    const int file_link = index_of(view, QStringLiteral("to-file.doc"));
+    QVERIFY(folder_link >= 0 && file_link >= 0);
+    QVERIFY(view.entries().at(folder_link).is_folder);
+    QVERIFY(!view.entries().at(file_link).is_folder);
+    QVERIFY(view.open_folder(folder_link).ok);
+    QCOMPARE(view.folder(), QStringLiteral("/linking/to-folder"));
+    QVERIFY(index_of(view, QStringLiteral("inside.doc")) >= 0);
+    QVERIFY(view.go_up().ok);
+    const FtpResult r = view.remove_folder(index_of(view, QStringLiteral("to-folder")));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(!QFileInfo(gbk_.disk(QStringLiteral("linking/to-folder"))).isSymLink());
+    QCOMPARE(read_file(gbk_.disk(QStringLiteral("linking/real/inside.doc"))), QByteArray("inside"));
+}
+
+void TestFtpStore::killed_upload_leaves_no_temporary_after_the_next()
+{
+    // The server dies mid-upload: its temporary file stays behind. The next
+    // upload into that folder sweeps it once it is older than an hour (a
+    // younger one may belong to an upload still running elsewhere).
+    use_server(slow_);
+    const QString local = work_.filePath(QStringLiteral("killed/稿件.doc"));
+    const QByteArray data = random_bytes(256 * 1024);
+    QVERIFY(write_file(local, data));
+    QVERIFY(upload_document(local, QStringLiteral("killed.doc"), QStringLiteral("/")));
+    QTRY_VERIFY_WITH_TIMEOUT(FtpStore::instance().upload_task().bytes_done() > 0, 10000);
+    slow_.kill();
+    const FtpWaitResult w = wait_for_upload();
+    QVERIFY(!w.completed());
+    QCOMPARE(FtpStore::instance().progress_percent(), 0);
+    QStringList left;
+    for (const QString &f : files_under(slow_.root)) {
+        if (f.startsWith(QStringLiteral(".upload-")))
+            left << f;
+    }
+    QCOMPARE(left.size(), 1);
+    QVERIFY(slow_.restart());
+    use_server(slow_);
+    const QString young = QStringLiteral(".upload-0a.part");
+    QVERIFY(write_file(slow_.disk(young), "another client's"));
+    QFile stale(slow_.disk(left.first()));
+    QVERIFY(stale.open(QIODevice::ReadWrite));
+    QVERIFY(stale.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
+    stale.close();
+
+    const QString small = work_.filePath(QStringLiteral("killed/small.doc"));
+    QVERIFY(write_file(small, "small"));
+    QVERIFY(upload_document(small, QStringLiteral("killed.doc"), QStringLiteral("/")));
+    const FtpWaitResult again = wait_for_upload();
+    QVERIFY2(again.completed(), qPrintable(again.message));
+    QVERIFY(!QFileInfo::exists(slow_.disk(left.first())));
+    QVERIFY(QFileInfo::exists(slow_.disk(young)));
+    QCOMPARE(read_file(slow_.disk(QStringLiteral("killed.doc"))), QByteArray("small"));
+    QVERIFY(QFile::remove(slow_.disk(young)));
+}

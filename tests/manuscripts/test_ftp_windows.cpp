@@ -113,6 +113,7 @@ private slots:
     void browser_refuses_a_taken_name();
     void browser_closed_during_a_download();
     void transfer_window_outlives_its_opener();
+    void browser_keeps_the_shown_folder_when_a_listing_fails();
 
 private:
     QTemporaryDir work_;
@@ -168,14 +169,30 @@ void TestFtpWindows::settings_window()
     child<QRadioButton>(&w, QStringLiteral("单选框0"))->click();
     Dialogs::clear_shown();
     click(&w, QStringLiteral("按钮_保存设置"));
-    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("FTP配置保存完毕！")});
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP配置保存完毕！\n已保存：主机IP 127.0.0.1、端口号")));
     QCOMPARE(ini_read(ini, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
-    const FtpSettings read = read_ftp_settings();
+    FtpSettings read = read_ftp_settings();
     QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
     QCOMPARE(read.port, utf8_.port);
     QCOMPARE(read.user, kUser);
     QCOMPARE(read.password, kPassword);
     QCOMPARE(app_state().ftp_settings.name_conversion, 0);
+
+    // Opened again, only a new port typed: it is saved with the stored account.
+    FtpSettingsWindow again;
+    child<QLineEdit>(&again, QStringLiteral("编辑框_端口号"))->setText(QStringLiteral("2121"));
+    Dialogs::clear_shown();
+    click(&again, QStringLiteral("按钮_保存设置"));
+    QCOMPARE(Dialogs::shown_texts(),
+             QStringList{QStringLiteral("FTP配置保存完毕！\n已保存：端口号2121、中文编码转换方案（无需转换）；原有的FTP账号未改变")});
+    read = read_ftp_settings();
+    QCOMPARE(read.port, 2121);
+    QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(read.password, kPassword);
+    QCOMPARE(app_state().ftp_settings.port, 2121);
+    QCOMPARE(app_state().ftp_settings.user, kUser);
+    app_state().ftp_settings.port = utf8_.port;
 }
 
 void TestFtpWindows::openers_and_rights()
@@ -285,7 +302,10 @@ void TestFtpWindows::browser_navigates_and_edits()
     app_state().ftp_settings.password = QStringLiteral("wrong");
     Dialogs::clear_shown();
     click(w, QStringLiteral("按钮_连接FTP"));
-    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("连接失败")});
+    // What failed, with the server's reply on a line of its own.
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("连接失败\n登录FTP服务器失败")));
+    QVERIFY(Dialogs::shown_texts().first().endsWith(QStringLiteral("\n服务器回复：530 Authentication failed.")));
     QCOMPARE(list->count(), before);
     w->close();
     QTRY_VERIFY(!browser());
@@ -479,3 +499,35 @@ void TestFtpWindows::transfer_window_outlives_its_opener()
 
 QTEST_MAIN(TestFtpWindows)
 #include "test_ftp_windows.moc"
+
+void TestFtpWindows::browser_keeps_the_shown_folder_when_a_listing_fails()
+{
+    // "locked" opens on the server but its listing is refused: the browser
+    // says so and stays where it was, and a delete acts on what it shows.
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("guarded/a.doc")), "a"));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("guarded/locked/a.doc")), "locked a"));
+    FtpBrowserWindow *w = browser_in(QStringLiteral("guarded"));
+    QVERIFY(w);
+    auto *list = child<QListWidget>(w, QStringLiteral("超级列表框1"));
+    QCOMPARE(list->count(), 2);
+    select(list, QStringLiteral("locked"));
+    Dialogs::clear_shown();
+    trigger(w, QStringLiteral("打开文件夹"));
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("列目录失败")),
+             qPrintable(Dialogs::shown_texts().first()));
+    QCOMPARE(w->view().folder_text(), QStringLiteral("/guarded/"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(child<QPushButton>(w, QStringLiteral("按钮_回上级目录"))->isVisibleTo(w));
+
+    select(list, QStringLiteral("a.doc"));
+    Dialogs::clear_shown();
+    Dialogs::queue_answer(true);
+    trigger(w, QStringLiteral("删除选中文件"));
+    QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("guarded/a.doc"))));
+    QCOMPARE(read_file(utf8_.disk(QStringLiteral("guarded/locked/a.doc"))), QByteArray("locked a"));
+    QCOMPARE(row_of(list, QStringLiteral("a.doc")), -1);
+    QVERIFY(row_of(list, QStringLiteral("locked")) >= 0);
+    w->close();
+    QTRY_VERIFY(!browser());
+}

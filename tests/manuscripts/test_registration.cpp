@@ -433,12 +433,18 @@ private slots:
         QCOMPARE(box("编辑框_代写计价类别")->text(), QStringLiteral("DXF0001*普通稿"));
         QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价单位"))->currentText(), QStringLiteral("千字符"));
 
-        // Another client takes the proposal before the save.
+        // Another client takes the proposal before the save: the number moves
+        // on, the document name with it, and the user is told.
         QVERIFY(insert_number(proposal));
         w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
-        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
         const QString stored = prefix() + QStringLiteral("0002");
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{registration_texts::kNumberMoved.arg(proposal, stored,
+                                                                  stored + QStringLiteral("-张作者-论稻作"))});
+        Dialogs::clear_shown();
         QCOMPARE(box("编辑框_文章编号")->text(), stored);
+        QCOMPARE(box("编辑框_文档名称")->text(), stored + QStringLiteral("-张作者-论稻作"));
+        QCOMPARE(column(stored, QStringLiteral("文档名称")).toString(), stored + QStringLiteral("-张作者-论稻作"));
         QVERIFY(w.saved());
         QCOMPARE(column(stored, QStringLiteral("收稿人")).toString(), QStringLiteral("YG0003-李四"));
         QCOMPARE(column(stored, QStringLiteral("代写计费类别")).toString(), QStringLiteral("DXF0001"));
@@ -572,6 +578,83 @@ private slots:
         w.upload();
         QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kFtpConnectFailed});
         w.save();
+    }
+
+    // The stored 文档名称 and 后缀名 name a file on the server after every
+    // save: edits after the upload rename the uploaded file first, a number
+    // taken meanwhile renames it after the stored number, and a rename that
+    // cannot be made keeps the name the file has.
+    void document_name_follows_edits_after_upload_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("title edited before the save") << "title";
+        QTest::newRow("author edited in 修改") << "modify";
+        QTest::newRow("number taken meanwhile") << "number";
+        QTest::newRow("rename refused: server gone") << "gone";
+    }
+    void document_name_follows_edits_after_upload()
+    {
+        QFETCH(QString, edit);
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        QDir(server.root).removeRecursively();
+        QVERIFY(QDir().mkpath(server.root));
+        const QString local = dir_.filePath(QStringLiteral("稿.pdf"));
+        const QByteArray data = ftp_fixture::random_bytes(9000);
+        QVERIFY(ftp_fixture::write_file(local, data));
+
+        ArticleRegistrationWindow w;
+        fill_form(&w, QStringLiteral("张作者"), QStringLiteral("论稻作"));
+        const QString proposal = box(&w, "编辑框_文章编号")->text();
+        box(&w, "编辑框_拟传文稿")->setText(local);
+        w.upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
+        Dialogs::clear_shown();
+        const QString uploaded = proposal + QStringLiteral("-张作者-论稻作");
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{uploaded + QStringLiteral(".pdf")});
+
+        if (edit == QLatin1String("title") || edit == QLatin1String("gone"))
+            box(&w, "编辑框_文章标题")->setText(QStringLiteral("论水稻"));
+        if (edit == QLatin1String("number"))
+            QVERIFY(insert_number(proposal));
+        if (edit == QLatin1String("gone"))
+            server.kill();
+        if (edit == QLatin1String("modify")) {
+            w.save();
+            QVERIFY(Dialogs::shown_texts().isEmpty());
+            w.modify();
+            box(&w, "编辑框_作者")->setText(QStringLiteral("李作者"));
+        }
+        w.save();
+        QVERIFY(w.saved());
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        const QString stored = column(number, QStringLiteral("文档名称")).toString();
+        QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
+        QCOMPARE(box(&w, "编辑框_文档名称")->text(), stored);
+        QCOMPARE(ftp_fixture::read_file(server.disk(stored + QStringLiteral(".pdf"))), data);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{stored + QStringLiteral(".pdf")});
+        if (edit == QLatin1String("title")) {
+            QCOMPARE(stored, proposal + QStringLiteral("-张作者-论水稻"));
+            QVERIFY(Dialogs::shown_texts().isEmpty());
+        } else if (edit == QLatin1String("modify")) {
+            QCOMPARE(stored, proposal + QStringLiteral("-李作者-论稻作"));
+            QVERIFY(Dialogs::shown_texts().isEmpty());
+        } else if (edit == QLatin1String("number")) {
+            QCOMPARE(number, prefix() + QStringLiteral("0002"));
+            QCOMPARE(stored, number + QStringLiteral("-张作者-论稻作"));
+            QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kNumberMoved.arg(proposal, number, stored)});
+        } else {
+            // The file keeps the name it was uploaded under, and so does the row.
+            QCOMPARE(stored, uploaded);
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“")
+                                                               + uploaded),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("连接FTP服务器失败")));
+        }
     }
 
     // 修改 corrects a row this form saved; before a first save there is none.
