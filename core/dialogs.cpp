@@ -29,9 +29,11 @@ bool record(Dialogs::Kind kind, const QString &text)
 
 // Chinese button texts whatever translations are installed.
 int run_box(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-            QMessageBox::StandardButtons buttons)
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button = QMessageBox::NoButton)
 {
     QMessageBox box(icon, title_or_default(title), text, buttons, parent);
+    if (default_button != QMessageBox::NoButton)
+        box.setDefaultButton(default_button);
     const std::pair<QMessageBox::StandardButton, const char *> names[] = {
         {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"},
         {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
@@ -127,6 +129,14 @@ bool Dialogs::question(QWidget *parent, const QString &text, const QString &titl
     if (record(Kind::Question, text))
         return next_answer();
     return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool Dialogs::question_default_no(QWidget *parent, const QString &text, const QString &title)
+{
+    if (record(Kind::Question, text))
+        return g_answers.isEmpty() ? false : g_answers.dequeue();
+    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

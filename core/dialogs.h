@@ -21,6 +21,9 @@ public:
     static void critical(QWidget *parent, const QString &text, const QString &title = {});
     // Yes / No question; true for Yes.
     static bool question(QWidget *parent, const QString &text, const QString &title = {});
+    // Yes / No question whose default (Enter, and in test mode an answer not
+    // queued) is No; true for Yes.
+    static bool question_default_no(QWidget *parent, const QString &text, const QString &title = {});
     // OK / Cancel question; true for OK.
     static bool ok_cancel(QWidget *parent, const QString &text, const QString &title = {});
 

@@ -31,16 +31,34 @@ QString money_text(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
-    // A person sees at most 15 significant digits: sums such as 0.1 + 0.2
-    // show as "0.3", not with the binary tail of the double.
+    // At most 15 significant digits: that drops the binary tail of a sum
+    // (0.1 + 0.2) and of a large amount (123456789012.345).
     char rounded[64];
     const auto r = std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::general, 15);
     double shown = value;
     if (r.ec == std::errc())
         std::from_chars(rounded, r.ptr, shown);
-    if (shown == 0)
+    QString text = fixed_shortest(shown);
+    // Two amounts within the tolerance are equal, so no more than 7
+    // decimals: a difference such as 100.1 - 100 keeps a residue at 15
+    // digits ("0.0999999999999943") that the 7th decimal rounds away. With
+    // more than 7 decimals the integer part has at most 7 digits, where the
+    // double rounds to 7 decimals exactly.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point - 1 > 7) {
+        char buffer[64];
+        const auto f = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, 7);
+        if (f.ec == std::errc()) {
+            text = QString::fromLatin1(buffer, int(f.ptr - buffer));
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+    }
+    if (text == QLatin1String("-0") || text == QLatin1String("0"))
         return QStringLiteral("0");  // also -0 and values that round to it
-    return fixed_shortest(shown);
+    return text;
 }
 
 QString money_exact_text(double value)

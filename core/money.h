@@ -32,9 +32,12 @@ inline bool money_outstanding(double owed, double paid)
     return owed - paid > kMoneyTolerance;
 }
 
-// An amount as a person sees it: at most 15 significant digits, in plain
-// decimal notation (no exponent): 0.1 + 0.2 -> "0.3", 1050 -> "1050",
-// 1e-7 -> "0.0000001". Every box, grid, label and printout uses it.
+// An amount as a person sees it: rounded to 7 decimals (the tolerance within
+// which two amounts are equal) and at most 15 significant digits, trailing
+// zeros dropped, in plain decimal notation (no exponent): 0.1 + 0.2 -> "0.3",
+// 100.1 - 100 -> "0.1", 1050 -> "1050", 1e-7 -> "0.0000001", 1e-9 -> "0".
+// Every box, grid, label, totals row and printout uses it; stored values are
+// never rounded.
 QString money_text(double value);
 // Shortest text that reads back as exactly the same double, for the few
 // places that hand a value on rather than show it.

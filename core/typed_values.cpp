@@ -150,6 +150,35 @@ Typed<qlonglong> read_typed_whole_number(const QString &text)
     return r;
 }
 
+QString whole_range_message(const QString &label, qlonglong min, qlonglong max)
+{
+    QString name = label.trimmed();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)))
+        name.chop(1);
+    return QStringLiteral("“%1”应为%2到%3之间的整数。").arg(name).arg(min).arg(max);
+}
+
+WholeNumberRead read_whole_number_box(const QString &text, const QString &label, qlonglong min, qlonglong max)
+{
+    WholeNumberRead r;
+    const Typed<qlonglong> t = read_typed_whole_number(text);
+    r.empty = t.empty;
+    if (!t.ok) {
+        // Digits beyond what a 64-bit number holds are still a whole number, only out of range.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9][0-9,]*$"));
+        r.message = digits.match(number_core(text)).hasMatch() ? whole_range_message(label, min, max)
+                                                              : typed_refusal_message(label, TypedKind::WholeNumber);
+        return r;
+    }
+    if (!t.empty && (t.value < min || t.value > max)) {
+        r.message = whole_range_message(label, min, max);
+        return r;
+    }
+    r.ok = true;
+    r.value = t.value;
+    return r;
+}
+
 bool typed_text_readable(TypedKind kind, const QString &text)
 {
     switch (kind) {
@@ -205,7 +234,9 @@ QValidator::State TypedValidator::validate(QString &input, int &) const
         allowed = QStringLiteral("0123456789+-,. ") + kYuan;
         break;
     case TypedKind::WholeNumber:
-        allowed = QStringLiteral("0123456789+-, ") + kYuan;
+        // A typed "." stays in the box, so the save names the box rather
+        // than the keystroke vanishing ("2.5" turning into "25").
+        allowed = QStringLiteral("0123456789+-,. ") + kYuan;
         break;
     }
     const QString t = kind_ == TypedKind::Date ? input : ascii_digits(input);
@@ -219,9 +250,16 @@ QValidator::State TypedValidator::validate(QString &input, int &) const
 bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes)
 {
     for (const TypedBox &b : boxes) {
-        if (!b.box || typed_text_readable(b.kind, b.box->text()))
+        if (!b.box)
             continue;
-        Dialogs::warning(parent, typed_refusal_message(b.label, b.kind));
+        QString message;
+        if (b.kind == TypedKind::WholeNumber)
+            message = read_whole_number_box(b.box->text(), b.label, b.min, b.max).message;
+        else if (!typed_text_readable(b.kind, b.box->text()))
+            message = typed_refusal_message(b.label, b.kind);
+        if (message.isEmpty())
+            continue;
+        Dialogs::warning(parent, message);
         b.box->setFocus();
         b.box->selectAll();
         return false;

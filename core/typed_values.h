@@ -40,6 +40,22 @@ Typed<double> read_typed_amount(const QString &text);
 // As an amount, without a decimal point.
 Typed<qlonglong> read_typed_whole_number(const QString &text);
 
+// Whole-number columns are 32-bit integers on every database.
+inline constexpr qlonglong kWholeMin = -2147483647LL - 1;
+inline constexpr qlonglong kWholeMax = 2147483647LL;
+
+// A whole-number box read with its range. `ok` is false for a text the
+// reader refuses ("2.5" among them) and for a value outside [min, max];
+// `message` then names the box. An empty box is ok and `empty`: whether that
+// is allowed is the box's own rule.
+struct WholeNumberRead : Typed<qlonglong> {
+    QString message;
+};
+WholeNumberRead read_whole_number_box(const QString &text, const QString &label, qlonglong min = kWholeMin,
+                                      qlonglong max = kWholeMax);
+// "“label”应为min到max之间的整数。"
+QString whole_range_message(const QString &label, qlonglong min, qlonglong max);
+
 // True when the kind's reader reads the text (empty included).
 bool typed_text_readable(TypedKind kind, const QString &text);
 // The forms a box of the kind takes, for messages.
@@ -65,9 +81,13 @@ struct TypedBox {
     QLineEdit *box = nullptr;
     QString label;
     TypedKind kind = TypedKind::Date;
+    // The range of a whole-number box.
+    qlonglong min = kWholeMin;
+    qlonglong max = kWholeMax;
 };
-// The first box whose text its reader refuses is named in a warning and gets
-// the focus; false then, and the caller writes nothing.
+// The first box whose text its reader refuses (or, for a whole number, whose
+// value lies outside its range) is named in a warning and gets the focus;
+// false then, and the caller writes nothing.
 bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes);
 
 } // namespace manudesk

@@ -1,5 +1,7 @@
 #include "exchange/sheet_import_window.h"
 
+#include "core/typed_values.h"
+
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
@@ -9,7 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,20 @@ QGroupBox *group_with(const QString &name, const QString &title, QWidget *child)
 
 } // namespace
 
+namespace {
+// The header row as a sheet row number (1 to 1048576); 0 after naming the box when it holds none.
+int header_row_of_box(QWidget *parent, QLineEdit *box)
+{
+    const WholeNumberRead r = read_whole_number_box(box->text(), QStringLiteral("EXCEL列名所在行号"), 1, 1048576);
+    if (!r.ok) {
+        Dialogs::warning(parent, r.message);
+        box->setFocus();
+        return 0;
+    }
+    return int(r.value);
+}
+} // namespace
+
 SheetImportWindow::SheetImportWindow(ImportTarget target, QWidget *parent)
     : QDialog(parent)
     , target_(target)
@@ -53,7 +68,7 @@ SheetImportWindow::SheetImportWindow(ImportTarget target, QWidget *parent)
     path_->setObjectName(QStringLiteral("编辑框_EXCEL文档"));
     header_row_box_ = new QLineEdit;
     header_row_box_->setObjectName(QStringLiteral("编辑框_EXCEL列名所在行号"));
-    header_row_box_->setValidator(new QIntValidator(1, 1048576, header_row_box_));
+    header_row_box_->setValidator(new TypedValidator(TypedKind::WholeNumber, header_row_box_));
     auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), nullptr, false);
     auto *read_sources = make_button(QStringLiteral("按钮_读入源字段"), QStringLiteral("读入源字段"), nullptr, false);
     auto *read_columns =
@@ -181,7 +196,9 @@ void SheetImportWindow::read_sheet_headers()
         Dialogs::information(this, import_texts::kHeaderRowMissing);
         return;
     }
-    const int header_row = header_row_box_->text().trimmed().toInt();
+    const int header_row = header_row_of_box(this, header_row_box_);
+    if (header_row <= 0)
+        return;
     const SheetReadResult sheet = read_sheet(path_->text().trimmed());
     if (!sheet.ok) {
         Dialogs::warning(this, sheet.message);
@@ -261,7 +278,9 @@ void SheetImportWindow::run_sheet_import()
             Dialogs::information(this, import_texts::kHeaderRowMissing);
             return;
         }
-        header_row = header_row_box_->text().trimmed().toInt();
+        header_row = header_row_of_box(this, header_row_box_);
+        if (header_row <= 0)
+            return;
     }
     QList<ImportPair> pairs;
     for (int j = 0; j < chosen_sources_->count(); ++j)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -23,6 +24,7 @@ const QString kNotWorkbook = QStringLiteral("不是有效的EXCEL文档：%1");
 const QString kCannotOpen = QStringLiteral("EXCEL文档打开失败：%1");
 const QString kTooLarge = QStringLiteral("EXCEL文档内容过大，已拒绝读取：%1");
 const QString kBadXml = QStringLiteral("EXCEL文档内容格式错误（%1 第%2行）：%3");
+const QString kBadPart = QStringLiteral("EXCEL文档内容格式错误（%1）：%2");
 const QString kNoSheet = QStringLiteral("EXCEL文档中没有名为“%1”的工作表");
 const QString kTooManyCells = QStringLiteral("EXCEL工作表的单元格过多，已拒绝读取");
 const QString kCellTooLong = QStringLiteral("EXCEL工作表第%1行第%2列的内容超过%3个字符，已拒绝读取");
@@ -67,8 +69,21 @@ QString SheetCell::as_text() const
     case Kind::Text:
     case Kind::Error:
         return text;
-    case Kind::Number:
+    case Kind::Number: {
+        // Account and card numbers are whole numbers of 16 and more digits:
+        // rounding them to the digits an amount shows would change them.
+        constexpr double kExact = 9007199254740992.0;   // 2^53
+        if (std::isfinite(number) && number == std::trunc(number)) {
+            // 2^53 itself may stand for a larger number the double could not hold.
+            if (std::fabs(number) < kExact)
+                return QString::number(qlonglong(number));
+            static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+            const QString own = source.trimmed();
+            if (digits.match(own).hasMatch())
+                return own.startsWith(QLatin1Char('+')) ? own.mid(1) : own;
+        }
         return money_text(number);
+    }
     case Kind::Boolean:
         return number != 0.0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Kind::Date:
@@ -161,6 +176,128 @@ namespace {
 
 // ---------------------------------------------------------------- .xlsx
 
+// Watches a part's XML as it is unpacked, before any parser sees it. The XML
+// reader hands each text, attribute, comment or CDATA section over whole,
+// so one run of a hundred million characters would cost gigabytes before
+// the cell cap could refuse it; here such a run is refused once it outgrows
+// what a cell can hold, with no more of it in memory than that. Document
+// type declarations (entities) never occur in a workbook and are refused.
+class XmlRunGuard {
+public:
+    XmlRunGuard(qint64 text_limit, qint64 markup_limit)
+        : text_limit_(text_limit)
+        , markup_limit_(markup_limit)
+    {
+    }
+    // False once the bytes so far are refused; refusal() then says why.
+    bool feed(const char *p, qint64 n)
+    {
+        for (qint64 i = 0; i < n && refusal_.isEmpty(); ++i)
+            step(p[i]);
+        return refusal_.isEmpty();
+    }
+    const QString &refusal() const { return refusal_; }
+
+private:
+    enum class State { Content, Opening, Tag, Quoted, Cdata, Comment };
+
+    void step(char c)
+    {
+        switch (state_) {
+        case State::Content:
+            if (c == '<') {
+                state_ = State::Opening;
+                opening_.clear();
+                run_ = 1;
+            } else if (++run_ > text_limit_) {
+                refusal_ = kTextRunTooLong;
+            }
+            return;
+        case State::Opening: {
+            opening_.append(c);
+            static const QByteArray cdata("![CDATA["), comment("!--");
+            if (opening_ == cdata) {
+                enter(State::Cdata);
+            } else if (opening_ == comment) {
+                enter(State::Comment);
+            } else if (opening_.at(0) == '!') {
+                if (!cdata.startsWith(opening_) && !comment.startsWith(opening_))
+                    refusal_ = kDeclaration;
+            } else {
+                state_ = State::Tag;
+                run_ = opening_.size() - 1;
+                step_tag(c);
+            }
+            return;
+        }
+        case State::Tag:
+            step_tag(c);
+            return;
+        case State::Quoted:
+            if (c == quote_)
+                state_ = State::Tag;
+            grow(markup_limit_);
+            return;
+        case State::Cdata:
+            step_end(c, ']', kText);
+            return;
+        case State::Comment:
+            step_end(c, '-', kMarkup);
+            return;
+        }
+    }
+    void step_tag(char c)
+    {
+        if (c == '>') {
+            enter(State::Content);
+            return;
+        }
+        if (c == '"' || c == '\'') {
+            state_ = State::Quoted;
+            quote_ = c;
+        }
+        grow(markup_limit_);
+    }
+    // "]]>" ends a CDATA section, "-->" a comment.
+    enum Limit { kText, kMarkup };
+    void step_end(char c, char twice, Limit limit)
+    {
+        if (c == '>' && closing_ >= 2) {
+            enter(State::Content);
+            return;
+        }
+        closing_ = c == twice ? std::min(closing_ + 1, 2) : 0;
+        grow(limit == kText ? text_limit_ : markup_limit_);
+    }
+    void enter(State s)
+    {
+        state_ = s;
+        run_ = 0;
+        closing_ = 0;
+    }
+    void grow(qint64 limit)
+    {
+        if (++run_ > limit)
+            refusal_ = state_ == State::Cdata ? kTextRunTooLong : kMarkupTooLong;
+    }
+
+    static inline const QString kTextRunTooLong = QStringLiteral("文字过长");
+    static inline const QString kMarkupTooLong = QStringLiteral("标记过长");
+    static inline const QString kDeclaration = QStringLiteral("含有文档类型声明");
+
+    const qint64 text_limit_;
+    const qint64 markup_limit_;
+    State state_ = State::Content;
+    QByteArray opening_;
+    char quote_ = 0;
+    qint64 run_ = 0;
+    int closing_ = 0;
+    QString refusal_;
+
+public:
+    bool refused_for_text() const { return refusal_ == kTextRunTooLong; }
+};
+
 class ZipArchive {
 public:
     ZipArchive(const QString &path, const SheetLimits &limits)
@@ -199,6 +336,9 @@ public:
         char buffer[64 * 1024];
         QByteArray out;
         QString error;
+        // A cell's characters take at most 10 bytes each ("&#1114111;").
+        const qint64 text_limit = 10LL * limits_.max_cell_chars + 64;
+        XmlRunGuard guard(text_limit, std::max<qint64>(text_limit, 4LL * 1024 * 1024));
         for (;;) {
             const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
             if (n < 0) {
@@ -210,6 +350,11 @@ public:
             total_ += n;
             if (out.size() + n > limits_.max_part_bytes || total_ > limits_.max_total_bytes) {
                 error = kTooLarge.arg(part);
+                break;
+            }
+            if (!guard.feed(buffer, n)) {
+                error = guard.refused_for_text() ? kStringTooLong.arg(limits_.max_cell_chars)
+                                                 : kBadPart.arg(part, guard.refusal());
                 break;
             }
             out.append(buffer, n);
@@ -563,6 +708,8 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
             } else {
                 cell.kind = SheetCell::Kind::Number;
                 cell.number = d;
+                if (std::fabs(d) >= 9007199254740992.0)   // from 2^53 on the double may have lost digits
+                    cell.source = value;
             }
         }
         if (Outcome taken = budget.take(row, column, cell); !taken)

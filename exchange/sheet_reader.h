@@ -19,10 +19,13 @@ struct SheetCell {
     QString text;          // Text and Error cells
     double number = 0.0;   // Number and Boolean (0/1) cells; Date cells: the serial number
     QDateTime date;        // Date cells
+    QString source;        // Number cells of .xlsx: the value as the file writes it
 
     bool is_empty() const { return kind == Kind::Empty; }
     // The cell as the user sees it: numbers in shortest form ("12", "1.5"),
-    // dates as "2024-3-5" (with the time when it has one), TRUE / FALSE.
+    // whole numbers with all their digits (up to 2^53 exactly, beyond that
+    // as the file writes them), dates as "2024-3-5" (with the time when it
+    // has one), TRUE / FALSE.
     QString as_text() const;
 };
 

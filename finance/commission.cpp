@@ -1,5 +1,7 @@
 #include "finance/commission.h"
 
+#include "core/typed_values.h"
+
 #include "core/db.h"
 #include "core/money.h"
 #include "core/pricing.h"
@@ -132,9 +134,10 @@ Fetched<SingleCommission> load_single_commission(const QSqlDatabase &db, const Q
 CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QString &article, const QString &amount_text)
 {
     CommissionSaveResult r;
-    bool numeric = false;
-    const double amount = amount_text.trimmed().toDouble(&numeric);
-    if (!numeric || !(amount > kMoneyTolerance)) {
+    // Read as every amount box reads ("1,500", "1500元").
+    const Typed<double> read = read_typed_amount(amount_text);
+    const double amount = read.value;
+    if (!read.ok || read.empty || !(amount > kMoneyTolerance)) {
         r.refused = true;
         r.message = commission_texts::kBadAmount;
         return r;

@@ -1,5 +1,7 @@
 #include "finance/commission_windows.h"
 
+#include "core/typed_values.h"
+
 #include "finance/commission.h"
 #include "finance/finance_widgets.h"
 
@@ -62,6 +64,9 @@ CommissionRuleWindow::CommissionRuleWindow(QWidget *parent) : QDialog(parent)
 
 void CommissionRuleWindow::save()
 {
+    // A percentage the reader refuses is named, never saved as 0.
+    if (!typed_boxes_readable(this, {{percentage_, QStringLiteral("提成百分比"), TypedKind::Amount}}))
+        return;
     CommissionRule r;
     r.提成方式 = method_->currentText();
     r.基数来源 = base_->currentText();
@@ -99,6 +104,8 @@ BatchCommissionWindow::BatchCommissionWindow(const QStringList &articles, QWidge
 void BatchCommissionWindow::calculate()
 {
     progress_->setValue(0);
+    if (!typed_boxes_readable(this, {{percentage_, QStringLiteral("提成百分比"), TypedKind::Amount}}))
+        return;
     QString error;
     if (!SharedDatabase::ensure_open(&error)) {
         Dialogs::critical(this, commission_texts::kBatchFailed + error);

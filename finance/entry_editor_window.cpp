@@ -231,13 +231,19 @@ void EntryEditorWindow::delete_detail()
     }
     // A booked detail: ask, naming it and any change of the entry amount;
     // rows added but not saved yet stay in the grid.
-    const std::optional<DetailDeletePlan> done = delete_detail_asking(this, grid_->item(row, 1)->text());
+    const std::optional<DetailDeleteDone> done = delete_detail_asking(this, grid_->item(row, 1)->text());
     if (!done)
         return;
-    const DetailDeletePlan &plan = *done;
+    if (done->choice == DetailDeleteChoice::DeleteEntry) {
+        // The entry this editor changes is gone with its last detail.
+        LedgerNotifier::instance().notify();
+        Dialogs::information(this, QStringLiteral("执行删除成功！"));
+        close();
+        return;
+    }
     const QList<DetailLine> unsaved = lines(stored_rows_);
-    if (plan.new_amount)
-        booked_amount_ = *plan.new_amount;
+    if (done->choice == DetailDeleteChoice::AmountFollows)
+        booked_amount_ = *done->plan.new_amount;
     load_details();
     append_lines(unsaved);
     total_step();

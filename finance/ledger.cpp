@@ -247,6 +247,15 @@ QString renumbered_detail_number(const QString &entry_number, int index)
     return next_padded_number(entry_number + kMx, 2, index - 1);
 }
 
+namespace ledger_texts {
+QString last_detail_question(const QString &entry, bool income_side, double amount)
+{
+    return QStringLiteral("这是总账【%1】的最后一笔%2明细。总账%2金额【%3】元不能随之变为0。\r\n"
+                          "是否连同该总账一起删除？选择“否”则只删除明细，总账金额保持不变。")
+        .arg(entry, income_side ? QStringLiteral("收入") : QStringLiteral("支出"), money_text(amount));
+}
+} // namespace ledger_texts
+
 QString ledger_date_text(const QDateTime &value)
 {
     return format_date_text(value, false);
@@ -597,21 +606,38 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
                      .arg(d->number, d->entry, d->article, money_text(p.income_side ? d->income : d->expense));
     if (e.has_value()) {
         p.old_amount = p.income_side ? e->income : e->expense;
+        const double other = p.income_side ? e->expense : e->income;
         const double old_sum = p.income_side ? sums->income : sums->expense;
         const double own = p.income_side ? d->income : d->expense;
-        const double after = entry_amount_after(p.old_amount, old_sum, old_sum - own);
-        if (!money_is_zero(after - p.old_amount)) {
+        const double after = p.old_amount - own;
+        p.follows_by_default = money_is_zero(p.old_amount - old_sum);
+        if (after <= kMoneyTolerance && other <= kMoneyTolerance) {
+            // Following would store an entry with neither side.
+            p.entry_question = ledger_texts::last_detail_question(d->entry, p.income_side, p.old_amount);
+        } else if (own > kMoneyTolerance && after > kMoneyTolerance) {
             p.new_amount = after;
-            p.question += QStringLiteral("\r\n") + entry_amount_question(p.income_side, p.old_amount, after);
+            p.amount_question = entry_amount_question(p.income_side, p.old_amount, after);
         }
     }
     p.ok = true;
     return p;
 }
 
-LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan)
+LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan, DetailDeleteChoice choice)
 {
-    return delete_ledger_detail(db, plan.detail.number, plan.new_amount);
+    switch (choice) {
+    case DetailDeleteChoice::DeleteEntry:
+        if (plan.entry_question.isEmpty())
+            return {};
+        return delete_ledger_entry(db, plan.detail.entry);
+    case DetailDeleteChoice::AmountFollows:
+        if (!plan.new_amount)
+            return {};
+        return delete_ledger_detail(db, plan.detail.number, plan.new_amount);
+    case DetailDeleteChoice::AmountStays:
+        break;
+    }
+    return delete_ledger_detail(db, plan.detail.number);
 }
 
 LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number)

@@ -82,6 +82,8 @@ signals:
 
 namespace ledger_texts {
 inline const QString kBadDate = QStringLiteral("发生时间格式不正确，请重新选择或填写！");
+// Asked when the detail is the last one of its entry's only side.
+QString last_detail_question(const QString &entry, bool income_side, double amount);
 } // namespace ledger_texts
 
 // 组合框_转账方式 of the registration (10 items) and of the entry editor (11 items).
@@ -199,21 +201,31 @@ struct LedgerDeletion : Outcome {
 // the detail's side. One transaction.
 LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,
                                     std::optional<double> entry_amount = {});
-// What deleting one stored detail does to its entry, for the question
-// before it: the entry's amount on the detail's side follows only when the
-// entry was fully itemised (entry_amount_after).
+// What deleting one stored detail may do to its entry, for the questions
+// before it. The delete itself is asked first; whether the entry amount
+// follows (goes down by the detail's amount) is asked separately. Following
+// is the default of a fully itemised entry (amount = detail sum of its side),
+// "the amount stays" that of a partly itemised one. When following would
+// leave the entry with neither side (its last detail), the entry itself is
+// offered for deletion instead and the amount never follows.
 // ok: read without error and the detail exists; else the message says why not.
 struct DetailDeletePlan : Outcome {
     StoredDetail detail;
     bool income_side = false;
     double old_amount = 0;
-    std::optional<double> new_amount; // set when the entry amount changes
-    QString question;                 // names the detail, its entry and any amount change
+    std::optional<double> new_amount; // the amount when it follows; unset when it cannot
+    bool follows_by_default = false;  // the entry was fully itemised
+    QString question;                 // the delete question: names the detail and its entry
+    QString amount_question;          // whether the amount follows; empty when it cannot
+    QString entry_question;           // whether the entry goes too; set for its last detail
 };
 DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detail_number);
-// Runs the plan: the detail, the entry amount of the plan and the
-// recomputation in one transaction.
-LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan);
+// The answer to the questions of a plan.
+enum class DetailDeleteChoice { AmountStays, AmountFollows, DeleteEntry };
+// Runs the plan as answered: the detail (or the whole entry), the entry
+// amount when it follows, and the recomputation in one transaction.
+LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan,
+                                 DetailDeleteChoice choice = DetailDeleteChoice::AmountStays);
 
 // Deletes an entry with all its detail rows and recomputes their manuscripts.
 LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number);

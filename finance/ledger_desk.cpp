@@ -482,7 +482,7 @@ void LedgerDesk::delete_detail()
         LedgerNotifier::instance().notify();
 }
 
-std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QString &number)
+std::optional<DetailDeleteDone> delete_detail_asking(QWidget *window, const QString &number)
 {
     if (!SharedDatabase::ensure_open()) {
         window->close();
@@ -494,18 +494,31 @@ std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QStr
         return std::nullopt;
     }
     const QPointer<QWidget> alive(window);
-    const bool yes = Dialogs::ok_cancel(window, plan.question);
-    if (!alive || !yes)
+    if (!Dialogs::ok_cancel(window, plan.question) || !alive)
+        return std::nullopt;
+    DetailDeleteDone done{plan, DetailDeleteChoice::AmountStays};
+    if (!plan.entry_question.isEmpty()) {
+        if (Dialogs::question_default_no(window, plan.entry_question))
+            done.choice = DetailDeleteChoice::DeleteEntry;
+    } else if (!plan.amount_question.isEmpty()) {
+        // A fully itemised entry follows its details unless the user says
+        // no; a partly itemised one keeps the rest he confirmed unless he says yes.
+        const bool follows = plan.follows_by_default ? Dialogs::question(window, plan.amount_question)
+                                                     : Dialogs::question_default_no(window, plan.amount_question);
+        if (follows)
+            done.choice = DetailDeleteChoice::AmountFollows;
+    }
+    if (!alive)
         return std::nullopt;
     if (!SharedDatabase::ensure_open()) {
         window->close();
         return std::nullopt;
     }
-    if (const LedgerDeletion r = run_detail_delete(SharedDatabase::db(), plan); !r.ok) {
+    if (const LedgerDeletion r = run_detail_delete(SharedDatabase::db(), plan, done.choice); !r.ok) {
         Dialogs::warning(window, QStringLiteral("执行删除失败！") + r.message);
         return std::nullopt;
     }
-    return plan;
+    return done;
 }
 
 } // namespace manudesk

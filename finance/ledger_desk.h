@@ -18,11 +18,17 @@ class ListModel;
 class EntryEditorWindow;
 class DetailEditorWindow;
 
-// Asks before deleting one booked detail (naming it, its entry and any
-// change of the entry amount), deletes it and reports a failure; the plan
-// carried out, or nothing when the user said no, it failed or the window
-// went away meanwhile.
-std::optional<DetailDeletePlan> delete_detail_asking(QWidget *window, const QString &number);
+// What a detail delete did.
+struct DetailDeleteDone {
+    DetailDeletePlan plan;
+    DetailDeleteChoice choice = DetailDeleteChoice::AmountStays;
+};
+// Asks before deleting one booked detail (naming it and its entry), then
+// separately whether the entry amount follows (or, for the entry's last
+// detail, whether the entry goes too), deletes and reports a failure; what
+// was carried out, or nothing when the user said no, it failed or the
+// window went away meanwhile.
+std::optional<DetailDeleteDone> delete_detail_asking(QWidget *window, const QString &number);
 
 class LedgerDesk : public QWidget {
     Q_OBJECT

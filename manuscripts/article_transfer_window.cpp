@@ -200,9 +200,8 @@ void ArticleTransferWindow::show_transfer_history()
 
 void ArticleTransferWindow::show_transfer(const QString &number)
 {
-    if (!typed_boxes_readable(this, {{box(kTimeBox), QStringLiteral("转让时间"), TypedKind::Date},
-                                     {box(kAmountBox), QStringLiteral("转让金额"), TypedKind::Amount}}))
-        return;
+    // The stored row replaces whatever the boxes hold: what was typed there
+    // (readable or not) has no say in showing it.
     if (!SharedDatabase::ensure_open())
         return;
     const Fetched<TransferRecord> read = read_transfer(SharedDatabase::db(), number);

@@ -17,6 +17,10 @@ QString delete_confirm_text(int count)
            + QStringLiteral("】条记录，如果当前所选文稿有财务数据，删除后会导致财务数据失去与文稿信息的连接。"
                             "确定要删除全部所选文稿么？");
 }
+QString number_has_rows_text(const QString &number)
+{
+    return QStringLiteral("编号") + number + QStringLiteral("下已有代写任务、寄刊、转让或财务明细记录，不能改用此编号！");
+}
 } // namespace overview_texts
 
 namespace {
@@ -163,6 +167,33 @@ bool remove_article_rows(Sql &q, const QString &where, const QVariantList &param
     return true;
 }
 
+} // namespace
+
+Outcome move_article_dependants(const QSqlDatabase &db, const QString &from, const QString &to)
+{
+    Sql q(db);
+    QStringList tables;
+    for (const char16_t *t : kArticleDependants)
+        tables << QString::fromUtf16(t);
+    tables << QStringLiteral("文稿财务明细表");
+    // Rows already filed under the new number belong to no manuscript and
+    // must not be adopted by this one.
+    for (const QString &t : tables) {
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(t) + QStringLiteral(" WHERE [文章编号] = ?"),
+                    {to}))
+            return Outcome::failure(q.error_text());
+        if (q.next() && q.value(0).toLongLong() > 0)
+            return Outcome::failure(overview_texts::number_has_rows_text(to));
+    }
+    for (const QString &t : tables) {
+        if (!q.exec(QStringLiteral("UPDATE ") + quote_identifier(t) + QStringLiteral(" SET [文章编号] = ? WHERE [文章编号] = ?"),
+                    {to, from}))
+            return Outcome::failure(q.error_text());
+    }
+    return Outcome::success();
+}
+
+namespace {
 OverviewResult remove_articles(const QSqlDatabase &db, const QStringList &numbers, bool all, const QString &failure)
 {
     OverviewResult r;

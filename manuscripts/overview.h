@@ -39,6 +39,8 @@ inline const QString kFinished = QStringLiteral("已完结稿件");
 inline const QString kSettled = QStringLiteral("已清账");
 // "当前选择了【n】条记录，..."
 QString delete_confirm_text(int count);
+// "编号X下已有代写任务、寄刊、转让或财务明细记录，不能改用此编号！"
+QString number_has_rows_text(const QString &number);
 } // namespace overview_texts
 
 // 文章信息表 with 寄刊登记表 left-joined on every tab: a manuscript mailed
@@ -74,6 +76,10 @@ struct OverviewResult : Outcome {
 // transfers; their finance details stay in the ledger without the number
 // (the confirmation says the finance data loses its link).
 OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers);
+// Moves the rows the delete knows (tasks, mailings, transfers, finance
+// details) from one manuscript number to another; part of the caller's
+// transaction when the number of a manuscript changes.
+Outcome move_article_dependants(const QSqlDatabase &db, const QString &from, const QString &to);
 // Deletes every 文章信息表 row, whatever tab is shown, with the same dependants.
 OverviewResult empty_article_table(const QSqlDatabase &db);
 // Sets 处理情况 "已完结稿件" on the ticked manuscripts whose income and

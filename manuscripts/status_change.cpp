@@ -6,8 +6,8 @@
 #include "manuscripts/overview.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/typed_values.h"
 
-#include <QLocale>
 
 namespace manudesk {
 
@@ -94,26 +94,41 @@ BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &colum
     }
     const ColumnDef *def = schema_table(kArticles)->column(column);
     const QString trimmed = text.trimmed();
-    const QLocale c = QLocale::c();
-    bool ok = true;
+    if (column == kKey) {
+        // A number is matched exactly: spaces around it would make a key no one finds.
+        if (trimmed.isEmpty()) {
+            v.message = status_change_texts::kValueEmpty;
+            return v;
+        }
+        v.column = column;
+        v.value = trimmed;
+        v.ok = true;
+        return v;
+    }
     switch (def->kind) {
+    // Numbers read as every box of their kind reads them.
     case ColumnKind::Amount:
     case ColumnKind::Number: {
-        const double d = c.toDouble(trimmed, &ok);
-        if (!ok) {
+        const Typed<double> d = read_typed_amount(trimmed);
+        if (!d.ok || d.empty) {
             v.message = status_change_texts::kNotNumber;
             return v;
         }
-        v.value = d;
+        v.value = d.value;
         break;
     }
     case ColumnKind::Integer: {
-        const qlonglong n = c.toLongLong(trimmed, &ok);
-        if (!ok) {
+        if (!read_typed_whole_number(trimmed).ok) {
             v.message = status_change_texts::kNotInteger;
             return v;
         }
-        v.value = n;
+        // Beyond the column's range is refused, never stored as something else.
+        const WholeNumberRead n = read_whole_number_box(trimmed, column);
+        if (!n.ok) {
+            v.message = n.message;
+            return v;
+        }
+        v.value = n.value;
         break;
     }
     case ColumnKind::DateTime: {
@@ -150,6 +165,11 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
         return r;
     }
     const QStringList unique = unique_numbers(numbers);
+    const bool rekey = value.column == kKey;
+    if (rekey && unique.size() != 1) {
+        r.message = status_change_texts::kKeyForMany;
+        return r;
+    }
     const bool settle = is_money_due_column(value.column);
     const QString sql = QStringLiteral("UPDATE [文章信息表] SET ") + quote_identifier(value.column)
                         + QStringLiteral(" = ? WHERE [文章编号] = ?");
@@ -158,7 +178,18 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     const Outcome done = run_batch(db, unique, [&](const QString &number) {
         if (!q.exec(sql, {value.value, number}))
             return Outcome::failure(q.error_text());
-        r.changed += qMax(0, q.rows_affected());
+        const int changed = qMax(0, q.rows_affected());
+        r.changed += changed;
+        // The manuscript's tasks, mailings, transfers and finance details
+        // follow its number; rows already filed under the new number belong
+        // to no one and must not be adopted.
+        if (rekey && changed > 0) {
+            const QString to = value.value.toString();
+            if (to != number) {
+                if (const Outcome moved = move_article_dependants(db, number, to); !moved)
+                    return moved;
+            }
+        }
         // A changed amount due changes the statuses derived from it.
         return settle ? settle_article_money(db, number) : Outcome::success();
     });

@@ -337,7 +337,12 @@ void AuthorEditorWindow::start_new()
         Dialogs::information(this, k.message);
     if (registration_)
         box(QStringLiteral("姓名"))->setText(prefill_name_);
-    owner_->setCurrentText(app_state().current_user_number);
+    // A new author is saved as the current user's, admin's too: the combo shows
+    // that number, also when it is no staff number.
+    const QString me = app_state().current_user_number;
+    if (!me.isEmpty() && owner_->findText(me) < 0)
+        owner_->addItem(me);
+    owner_->setCurrentText(me);
     findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(false);
     findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
 }

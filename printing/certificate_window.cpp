@@ -1,5 +1,7 @@
 #include "printing/certificate_window.h"
 
+#include "core/typed_values.h"
+
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
@@ -15,7 +17,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,7 +73,7 @@ QLineEdit *number_box(const QString &name, const QString &text, QWidget *parent)
 {
     auto *e = new QLineEdit(text, parent);
     e->setObjectName(name);
-    e->setValidator(new QIntValidator(0, 99999, e));
+    e->setValidator(new TypedValidator(TypedKind::WholeNumber, e));
     e->setMaximumWidth(60);
     return e;
 }
@@ -447,8 +448,11 @@ void CertificateWindow::fill_template_list()
     {
         QSignalBlocker block(templates_);
         templates_->clear();
-        for (const auto &[number, name] : store_->list())
-            templates_->addItem(number + QLatin1Char('*') + name);
+        for (const auto &[number, name] : store_->list()) {
+            // The key rides with the item: past MB999 it is longer than five characters.
+            auto *item = new QListWidgetItem(number + QLatin1Char('*') + name, templates_);
+            item->setData(Qt::UserRole, number);
+        }
     }
     if (templates_->count() == 0) {
         s.current_template.clear();
@@ -475,7 +479,7 @@ void CertificateWindow::load_template()
     if (!item)
         return;
     s.remembered_position = templates_->currentRow();
-    s.current_template = item->text().left(5);
+    s.current_template = item->data(Qt::UserRole).toString();
     if (const auto t = store_->load(s.current_template)) {
         body_->setText(t->body_path);
         picture_->setText(t->picture);
@@ -630,8 +634,28 @@ void CertificateWindow::toggle_all()
     toggle_->setText(tick ? QStringLiteral("取消") : QStringLiteral("全选"));
 }
 
+bool CertificateWindow::lengths_readable()
+{
+    // Millimetres on the page: a length the reader refuses is named, never taken as 0.
+    QList<TypedBox> boxes;
+    for (const auto &[box, label] : QList<QPair<QLineEdit *, QString>>{
+             {width_, QStringLiteral("纸宽")},
+             {height_, QStringLiteral("纸高")},
+             {content_left_, QStringLiteral("内容左")},
+             {content_top_, QStringLiteral("内容上")},
+             {content_width_, QStringLiteral("内容宽")},
+             {content_height_, QStringLiteral("内容高")},
+             {seal_diameter_, QStringLiteral("印章直径")},
+             {seal_left_, QStringLiteral("印章左起位")},
+             {seal_top_, QStringLiteral("印章上起位")}})
+        boxes << TypedBox{box, label, TypedKind::WholeNumber, 0, 99999};
+    return typed_boxes_readable(this, boxes);
+}
+
 void CertificateWindow::add_template()
 {
+    if (!lengths_readable())
+        return;
     bool confirmed = false;
     QString number, name;
     // The window may be closed while the dialog waits.
@@ -656,6 +680,8 @@ void CertificateWindow::add_template()
 
 void CertificateWindow::save_template()
 {
+    if (!lengths_readable())
+        return;
     const CertificateResult r = store_->save(certificate_window_state().current_template, form_values(), item_values());
     if (!r.ok) {
         Dialogs::warning(this, r.message);

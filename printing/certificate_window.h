@@ -74,6 +74,8 @@ private:
     bool build_preview();
     void batch_print();
     void toggle_all();
+    // False (with the box named) when a length box holds no whole number of millimetres.
+    bool lengths_readable();
     void add_template();
     void save_template();
     void delete_template();

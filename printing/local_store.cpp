@@ -1,5 +1,7 @@
 #include "printing/local_store.h"
 
+#include "core/typed_values.h"
+
 #include "core/db.h"
 #include "core/settings.h"
 
@@ -74,9 +76,9 @@ double number_from_text(const QString &text)
 
 int whole_from_text(const QString &text)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
+    // Read as the boxes are checked ("1,500" included); callers check the range first.
+    const Typed<qlonglong> r = read_typed_whole_number(text);
+    return r.ok && r.value >= kWholeMin && r.value <= kWholeMax ? int(r.value) : 0;
 }
 
 QString chinese_date_text(const QDate &date)

@@ -1,4 +1,6 @@
 #include "printing/notice_window.h"
+
+#include "core/typed_values.h"
 #include "core/form_widgets.h"
 
 #include "core/db.h"
@@ -14,7 +16,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,7 +97,7 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     font_->setCurrentText(QStringLiteral("黑体"));
     title_size_ = edit(QStringLiteral("编辑框_标题字号"));
     title_size_->setText(QStringLiteral("30"));
-    title_size_->setValidator(new QIntValidator(0, 999, title_size_));
+    title_size_->setValidator(new TypedValidator(TypedKind::WholeNumber, title_size_));
     set_min_chars(title_size_, 5);
     color_button_ = new QPushButton(title_group);
     color_button_->setObjectName(QStringLiteral("颜色选择器_标题颜色"));
@@ -230,6 +231,8 @@ bool NoticeWindow::build_preview()
         Dialogs::information(this, notice_texts::kNoBody);
         return false;
     }
+    if (!typed_boxes_readable(this, {TypedBox{title_size_, QStringLiteral("标题字号"), TypedKind::WholeNumber, 0, 999}}))
+        return false;
     NoticePage page;
     page.text_title = text_title_->isChecked();
     page.title_text = top_title_->text();

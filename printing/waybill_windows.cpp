@@ -1,4 +1,6 @@
 #include "printing/waybill_windows.h"
+
+#include "core/typed_values.h"
 #include "core/form_widgets.h"
 
 #include "core/db.h"
@@ -12,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,7 +106,7 @@ WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidge
     name_ = make_edit(QStringLiteral("编辑框_快递单名称"), this);
     order_ = new QLineEdit(QStringLiteral("0"), this);
     order_->setObjectName(QStringLiteral("编辑框_序号"));
-    order_->setValidator(new QIntValidator(0, 999999, order_));
+    order_->setValidator(new TypedValidator(TypedKind::WholeNumber, order_));
     picture_ = make_edit(QStringLiteral("编辑框_快递单样图"), this);
     picture_->setReadOnly(true);
     auto *pick = make_button(QStringLiteral("按钮_选择样图"), QStringLiteral("选择"), this);
@@ -186,6 +187,8 @@ void WaybillEditorDialog::pick_picture()
 
 void WaybillEditorDialog::save()
 {
+    if (!typed_boxes_readable(this, {TypedBox{order_, QStringLiteral("序号"), TypedKind::WholeNumber, 0, 999999}}))
+        return;
     WaybillTemplate t;
     t.number = number_->text();
     t.name = name_->text();

@@ -26,9 +26,10 @@ QString check_fee_category(const FeeCategoryInput &in)
         return kUnitMissing;
     if (!read_typed_amount(in.unit_price).ok)
         return typed_refusal_message(QStringLiteral("单价"), TypedKind::Amount);
-    if (!read_typed_whole_number(in.sort).ok)
-        return typed_refusal_message(QStringLiteral("排序号"), TypedKind::WholeNumber);
-    if (count_value(in.sort) < 0)
+    const WholeNumberRead sort = read_whole_number_box(in.sort, QStringLiteral("排序号"));
+    if (!sort.ok)
+        return sort.message;
+    if (sort.value < 0)
         return kNegativeSort;
     return {};
 }
@@ -44,7 +45,7 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
                            {QStringLiteral("单价"), money_from_text(in.unit_price)},
                            {QStringLiteral("计价单位"), in.unit},
                            {QStringLiteral("说明"), in.note},
-                           {QStringLiteral("排序号"), count_value(in.sort)}};
+                           {QStringLiteral("排序号"), int(read_typed_whole_number(in.sort).value)}};
     const RowWrite w =
         is_new ? insert_row_with_new_key(db, QStringLiteral("代写计费类别表"), key_formats::fee_category(), values)
                : update_row(db, QStringLiteral("代写计费类别表"), in.code, values, QStringLiteral("编号"));

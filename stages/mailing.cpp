@@ -118,10 +118,9 @@ QString check_mailing_fields(const MailingFields &f)
         return mailing_texts::kNeedReceiver;
     if (f.count_text.isEmpty())
         return mailing_texts::kNeedCount;
-    const Typed<qlonglong> count = read_typed_whole_number(f.count_text);
-    if (!count.ok || count.value != count_value(f.count_text))
+    if (!read_typed_whole_number(f.count_text).ok)
         return mailing_texts::kCountNotInteger;
-    return {};
+    return read_whole_number_box(f.count_text, QStringLiteral("寄刊数量")).message;
 }
 
 StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f)
@@ -132,7 +131,7 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
         return r;
     QString number;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
-        const RowWrite w = add_mailing_row(db, article, f, count_value(f.count_text));
+        const RowWrite w = add_mailing_row(db, article, f, int(read_typed_whole_number(f.count_text).value));
         number = w.key;
         return Outcome{w.ok, w.message};
     });
@@ -155,7 +154,7 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
                                        {QStringLiteral("寄刊人"), f.sender},
                                        {QStringLiteral("邮递单位"), f.courier},
                                        {QStringLiteral("邮件编号"), f.waybill},
-                                       {QStringLiteral("寄刊数量"), count_value(f.count_text)},
+                                       {QStringLiteral("寄刊数量"), int(read_typed_whole_number(f.count_text).value)},
                                        {QStringLiteral("附寄内容"), f.enclosed},
                                        {QStringLiteral("收件人"), f.receiver},
                                        {QStringLiteral("收件地址"), f.address},
@@ -195,13 +194,18 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         r.message = mailing_texts::kNeedBatchReceiver;
         return r;
     }
-    if (!read_typed_date(f.date_text).ok || !read_typed_whole_number(f.count_text).ok) {
-        const bool date_ok = read_typed_date(f.date_text).ok;
-        r.message = typed_refusal_message(date_ok ? QStringLiteral("寄刊数量") : QStringLiteral("寄刊时间"),
-                                          date_ok ? TypedKind::WholeNumber : TypedKind::Date);
+    if (!read_typed_date(f.date_text).ok) {
+        r.message = typed_refusal_message(QStringLiteral("寄刊时间"), TypedKind::Date);
         return r;
     }
-    const int count = count_value(f.count_text);
+    // An empty box stores 0; a text that is no count, or one beyond the
+    // column, is refused rather than stored as 0.
+    const WholeNumberRead read = read_whole_number_box(f.count_text, QStringLiteral("寄刊数量"));
+    if (!read.ok) {
+        r.message = read.message;
+        return r;
+    }
+    const int count = int(read.value);
     const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
         const RowWrite w = add_mailing_row(db, article, f, count);
         return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);

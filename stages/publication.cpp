@@ -6,8 +6,6 @@
 #include "core/rows.h"
 #include "core/typed_values.h"
 
-#include <climits>
-
 namespace manudesk {
 
 namespace {
@@ -35,12 +33,6 @@ StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QStrin
 
 } // namespace
 
-int count_value(const QString &text)
-{
-    const Typed<qlonglong> r = read_typed_whole_number(text);
-    return r.ok && r.value >= INT_MIN && r.value <= INT_MAX ? int(r.value) : 0;
-}
-
 StageResult save_publication(const QSqlDatabase &db, const QString &number, const QString &date_text,
                              const QString &count_text)
 {
@@ -53,24 +45,34 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
         r.message = publication_texts::kNeedCount;
         return r;
     }
-    const int count = count_value(count_text);
-    if (count == 0) {
+    const WholeNumberRead count = read_whole_number_box(count_text, QStringLiteral("样刊数量"));
+    if (!count.ok || count.empty) {
+        r.message = count.ok ? publication_texts::kNeedCount : count.message;
+        return r;
+    }
+    if (count.value == 0) {
         r.message = publication_texts::kZeroCount;
         return r;
     }
-    return run(db, {number}, date_text, count, publication_texts::kSaved);
+    return run(db, {number}, date_text, int(count.value), publication_texts::kSaved);
 }
 
 StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text,
                                    const QString &count_text)
 {
-    if (!read_typed_date(date_text).ok || !read_typed_whole_number(count_text).ok) {
-        StageResult r;
-        r.message = typed_refusal_message(read_typed_date(date_text).ok ? QStringLiteral("样刊数量") : QStringLiteral("出刊时间"),
-                                          read_typed_date(date_text).ok ? TypedKind::WholeNumber : TypedKind::Date);
+    StageResult r;
+    if (!read_typed_date(date_text).ok) {
+        r.message = typed_refusal_message(QStringLiteral("出刊时间"), TypedKind::Date);
         return r;
     }
-    return run(db, numbers, date_text, count_value(count_text), publication_texts::kBatchSaved);
+    // An empty box stores 0 here; a text that is no count, or one beyond the
+    // column, is refused rather than stored as 0.
+    const WholeNumberRead count = read_whole_number_box(count_text, QStringLiteral("样刊数量"));
+    if (!count.ok) {
+        r.message = count.message;
+        return r;
+    }
+    return run(db, numbers, date_text, int(count.value), publication_texts::kBatchSaved);
 }
 
 FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &cooperation)

@@ -17,13 +17,12 @@ inline const QString kSaved = QStringLiteral("已成功保存数据！");
 inline const QString kBatchSaved = QStringLiteral("已成功批量保存出刊数据！");
 } // namespace publication_texts
 
-// The integer value of a count box: 0 when empty or no number.
-int count_value(const QString &text);
-
-// 出刊登记: refuses an empty count and a count of 0 (no number counts as 0).
+// 出刊登记: refuses an empty count, a count of 0 and a text that is no whole
+// number within the column's range (naming the box).
 StageResult save_publication(const QSqlDatabase &db, const QString &number, const QString &date_text,
                              const QString &count_text);
-// 批量出刊登记: refuses nothing; every manuscript in one unit of work.
+// 批量出刊登记: an empty count stores 0; an unreadable count and one outside
+// the column's range are refused; every manuscript in one unit of work.
 StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers,
                                    const QString &date_text, const QString &count_text);
 

@@ -513,7 +513,8 @@ private slots:
         QTest::newRow("binary fraction") << 0.1 + 0.2 << QStringLiteral("0.3");
         QTest::newRow("300.3") << 300.29999999999995 << QStringLiteral("300.3");
         QTest::newRow("15 digits") << 123456789012.34567 << QStringLiteral("123456789012.346");
-        QTest::newRow("negative") << -1.0 / 3.0 << QStringLiteral("-0.333333333333333");
+        // Shown to the 7 decimals within which two amounts are equal.
+        QTest::newRow("negative") << -1.0 / 3.0 << QStringLiteral("-0.3333333");
     }
 
     // A stored amount reads back to the bit while its box is untouched; a

@@ -223,6 +223,26 @@ private slots:
         QCOMPARE(w.row_count(), 25);
     }
 
+    // The totals row shows its sum as amounts are shown: to 7 decimals,
+    // not with the residue of the binary sum.
+    void totals_row_shows_the_amount_text()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 0")));
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 100.1 WHERE [文章编号] = ?"), {number_of(1)}));
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = -100 WHERE [文章编号] = ?"), {number_of(2)}));
+        ListWindowConfig c = test_config();
+        c.default_columns << QStringLiteral("版费合计");
+        ListWindow w(c);
+        w.start();
+        const ListModel *m = w.model();
+        QVERIFY(m->has_totals_row());
+        QCOMPARE(m->text(m->data_row_count(), m->column_of(QStringLiteral("版费合计"))), QStringLiteral("0.1"));
+        for (int r = 1; r <= 25; ++r)
+            QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = ? WHERE [文章编号] = ?"),
+                             {double(r), number_of(r)}));
+    }
+
     // Picking the date a picker already shows fills its box, and the period
     // search reads what the pickers show when a box is empty.
     void period_search_reads_the_pickers()

@@ -8,6 +8,7 @@
 #include "core/typed_values.h"
 #include "tests/common/test_db.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -131,6 +132,8 @@ private slots:
     void typed_number_data();
     void typed_number();
     void typed_refusal_names_box_and_form();
+    void whole_number_box_data();
+    void whole_number_box();
 
     void settle_data();
     void settle();
@@ -191,6 +194,14 @@ void TestMoney::money_text_data()
     QTest::newRow("tolerance, no exponent") << 0.0000001 << "0.0000001";
     QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
     QTest::newRow("negative") << -1400.5 << "-1400.5";
+    QTest::newRow("difference") << 100.1 - 100 << "0.1";
+    QTest::newRow("negative difference") << 100 - 100.1 << "-0.1";
+    QTest::newRow("profit residue") << -0.000000000000056843418860808 << "0";
+    QTest::newRow("page total residue") << 0.0000000000000000277555756156289 << "0";
+    QTest::newRow("below the tolerance") << 0.00000004 << "0";
+    QTest::newRow("rounds up at the 7th decimal") << 0.00000006 << "0.0000001";
+    QTest::newRow("12 integer digits") << 123456789012.345 << "123456789012.345";
+    QTest::newRow("large difference") << 1000000.3 - 1000000 << "0.3";
     QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << "0";
 }
 
@@ -203,7 +214,7 @@ void TestMoney::money_text()
         return;
     // What is shown is the value to 15 digits; an untouched box gives the
     // value itself back, a changed one what was typed.
-    QVERIFY(std::abs(money_from_text(text) - value) <= std::abs(value) * 1e-14);
+    QVERIFY(std::abs(money_from_text(text) - value) <= std::max(std::abs(value) * 1e-14, 0.00000005));
     QCOMPARE(money_from_box(text, value), value);
     QCOMPARE(money_from_box(QStringLiteral(" %1 ").arg(text), value), value);
     QCOMPARE(money_from_box(QStringLiteral("12.5"), value), 12.5);
@@ -328,6 +339,56 @@ void TestMoney::typed_number()
     QString input = text;
     QCOMPARE(TypedValidator(TypedKind::Amount).validate(input, pos) == QValidator::Acceptable, amount_ok);
     QCOMPARE(TypedValidator(TypedKind::WholeNumber).validate(input, pos) == QValidator::Acceptable, whole_ok);
+}
+
+void TestMoney::whole_number_box_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qlonglong>("min");
+    QTest::addColumn<qlonglong>("max");
+    QTest::addColumn<QString>("message");   // empty: read
+    QTest::addColumn<qlonglong>("value");
+    const QString unreadable = typed_refusal_message(QStringLiteral("页数"), TypedKind::WholeNumber);
+    const QString column = whole_range_message(QStringLiteral("页数"), kWholeMin, kWholeMax);
+    const QString small = whole_range_message(QStringLiteral("页数"), 1, 100);
+    QTest::newRow("in range") << "42" << kWholeMin << kWholeMax << QString() << 42LL;
+    QTest::newRow("greatest int") << "2147483647" << kWholeMin << kWholeMax << QString() << 2147483647LL;
+    QTest::newRow("least int") << "-2147483648" << kWholeMin << kWholeMax << QString() << -2147483648LL;
+    QTest::newRow("beyond int") << "3000000000" << kWholeMin << kWholeMax << column << 0LL;
+    QTest::newRow("grouped beyond int") << "3,000,000,000" << kWholeMin << kWholeMax << column << 0LL;
+    QTest::newRow("beyond 64 bits") << "99999999999999999999" << kWholeMin << kWholeMax << column << 0LL;
+    QTest::newRow("point") << "2.5" << kWholeMin << kWholeMax << unreadable << 0LL;
+    QTest::newRow("words") << "两页" << kWholeMin << kWholeMax << unreadable << 0LL;
+    QTest::newRow("below the box") << "0" << 1LL << 100LL << small << 0LL;
+    QTest::newRow("above the box") << "101" << 1LL << 100LL << small << 0LL;
+    QTest::newRow("empty is the box's rule") << "" << 1LL << 100LL << QString() << 0LL;
+}
+
+void TestMoney::whole_number_box()
+{
+    QFETCH(QString, text);
+    QFETCH(qlonglong, min);
+    QFETCH(qlonglong, max);
+    QFETCH(QString, message);
+    QFETCH(qlonglong, value);
+    const WholeNumberRead r = read_whole_number_box(text, QStringLiteral("页数："), min, max);
+    QCOMPARE(r.message, message);
+    QCOMPARE(r.ok, message.isEmpty());
+    if (r.ok)
+        QCOMPARE(r.value, value);
+    QCOMPARE(r.empty, text.isEmpty());
+
+    // Typed key by key, no digit, sign, comma or point is dropped on the
+    // way: "2.5" stays "2.5" for the save to refuse, never "25".
+    TypedValidator validator(TypedKind::WholeNumber);
+    static const QRegularExpression number_chars(QStringLiteral("^[0-9.,+ -]*$"));
+    if (number_chars.match(text).hasMatch()) {
+        for (int n = 1; n <= text.size(); ++n) {
+            QString typed = text.left(n);
+            int pos = n;
+            QVERIFY2(validator.validate(typed, pos) != QValidator::Invalid, qPrintable(typed));
+        }
+    }
 }
 
 void TestMoney::typed_refusal_names_box_and_form()

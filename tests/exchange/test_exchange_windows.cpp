@@ -88,6 +88,14 @@ private slots:
         child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL文档"))->setText(file);
         click(&w, QStringLiteral("按钮_读入源字段"));
         QCOMPARE(Dialogs::shown_texts().last(), import_texts::kHeaderRowMissing);
+        // A row number is a whole number from 1 on; anything else is named, not read as row 0.
+        for (const QString &row : {QStringLiteral("0"), QStringLiteral("1.5"), QStringLiteral("3000000000")}) {
+            child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL列名所在行号"))->setText(row);
+            click(&w, QStringLiteral("按钮_读入源字段"));
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“EXCEL列名所在行号”")),
+                     qPrintable(Dialogs::shown_texts().last()));
+            QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_可导出字段"))->count(), 0);
+        }
         child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL列名所在行号"))->setText(QStringLiteral("1"));
         click(&w, QStringLiteral("按钮_读入源字段"));
         QListWidget *sources = child<QListWidget>(&w, QStringLiteral("列表框_可导出字段"));

@@ -1,6 +1,7 @@
 // Reading real .xlsx workbooks (written by libxlsxwriter and by openpyxl)
 // and refusing broken or oversized ones.
 
+#include "exchange/sheet_import.h"
 #include "exchange/sheet_reader.h"
 #include "tests/exchange/exchange_fixture.h"
 
@@ -14,6 +15,43 @@ class TestSheetReader : public QObject {
     QTemporaryDir dir_;
 
     QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // A workbook of one sheet "S" with the given sheet XML, made afresh.
+    bool make_one_sheet(const QString &file, const QByteArray &sheet)
+    {
+        QFile::remove(file);
+        return make_zip(file, {{QStringLiteral("xl/workbook.xml"),
+                                "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheets>"
+                                "<sheet name='S' sheetId='1'/></sheets></workbook>"},
+                               {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+    }
+
+    // The process's peak resident memory in KB (VmHWM), reset to the
+    // present first when asked; -1 where the system does not tell.
+    static qint64 peak_memory_kb(bool reset)
+    {
+        if (reset) {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+                return -1;
+        }
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+    // Runs a python script with the file as its argument; true when it succeeded.
+    static bool run_python(const QString &script, const QString &file)
+    {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
 
     // A zip made by python's zipfile from name -> content.
     bool make_zip(const QString &file, const QMap<QString, QByteArray> &parts)
@@ -31,9 +69,7 @@ class TestSheetReader : public QObject {
                                                              QStringLiteral("'") + it.key() + QStringLiteral("'"));
         }
         script += QStringLiteral("z.close()\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        return run_python(script, file);
     }
 
 private slots:
@@ -172,10 +208,7 @@ private slots:
             "ws['B6'] = '王五'\n"
             "ws['C6'] = -3.25\n"
             "wb.save(sys.argv[1])\n");
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-        QVERIFY(p.waitForFinished(60000));
-        if (p.exitCode() != 0)
+        if (!run_python(script, file))
             QSKIP("python3-openpyxl is not available");
         const SheetReadResult r = read_sheet(file);
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -337,6 +370,101 @@ private slots:
             QVERIFY(!r.ok);
             QVERIFY2(r.message.contains(refusal), qPrintable(r.message));
             QCOMPARE(r.data.cell_count(), 0);
+        }
+    }
+
+    void number_cells_keep_their_digits_data()
+    {
+        QTest::addColumn<QByteArray>("value");   // <v> as the file writes it
+        QTest::addColumn<QString>("text");
+        QTest::newRow("card number") << QByteArray("6222021234567891") << QStringLiteral("6222021234567891");
+        QTest::newRow("negative") << QByteArray("-6222021234567891") << QStringLiteral("-6222021234567891");
+        QTest::newRow("2^53") << QByteArray("9007199254740992") << QStringLiteral("9007199254740992");
+        QTest::newRow("beyond 2^53, the file's digits") << QByteArray("9007199254740993")
+                                                       << QStringLiteral("9007199254740993");
+        QTest::newRow("20 digits") << QByteArray("12345678901234567890") << QStringLiteral("12345678901234567890");
+        QTest::newRow("exponent form") << QByteArray("1E+20") << QStringLiteral("100000000000000000000");
+        QTest::newRow("fraction") << QByteArray("1200.5") << QStringLiteral("1200.5");
+        QTest::newRow("binary tail") << QByteArray("0.30000000000000004") << QStringLiteral("0.3");
+    }
+    void number_cells_keep_their_digits()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("digits.xlsx"));
+        QVERIFY(make_one_sheet(file, "<worksheet><sheetData><row r='1'><c r='A1'><v>" + value
+                                         + "</v></c></row></sheetData></worksheet>"));
+        const SheetReadResult r = read_sheet(file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.data.cell(1, 1).kind, SheetCell::Kind::Number);
+        QCOMPARE(r.data.text(1, 1), text);
+        // What a text column of the import receives.
+        const Fetched<QVariant> stored = convert_cell_for_column(r.data.cell(1, 1), ColumnKind::Text, QSqlDatabase());
+        QVERIFY(stored.has_value());
+        QCOMPARE(stored->toString(), text);
+    }
+
+    // A workbook of about 100 KB whose one cell unpacks to 100 million
+    // characters is refused while it unpacks, with no more than a little of
+    // it in memory.
+    void huge_cell_refused_while_read()
+    {
+        const QString file = path(QStringLiteral("huge_cell.xlsx"));
+        const QString script = QStringLiteral(
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9)\n"
+            "z.writestr('xl/workbook.xml', \"<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+            "<sheets><sheet name='S' sheetId='1'/></sheets></workbook>\")\n"
+            "with z.open('xl/worksheets/sheet1.xml', 'w') as f:\n"
+            "    f.write(b\"<worksheet><sheetData><row r='1'><c r='A1' t='inlineStr'><is><t>\")\n"
+            "    chunk = b'a' * (1 << 20)\n"
+            "    for i in range(100):\n"
+            "        f.write(chunk)\n"
+            "    f.write(b'</t></is></c></row></sheetData></worksheet>')\n"
+            "z.close()\n");
+        QVERIFY(run_python(script, file));
+        QVERIFY2(QFileInfo(file).size() < 200 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+
+        const qint64 before = peak_memory_kb(true);
+        const SheetReadResult r = read_sheet(file);
+        const qint64 peak = peak_memory_kb(false);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(QStringLiteral("超过32767个字符")), qPrintable(r.message));
+        QCOMPARE(r.data.cell_count(), 0);
+        if (before > 0 && peak > 0)
+            QVERIFY2(peak - before < 100 * 1024, qPrintable(QStringLiteral("%1 KB more").arg(peak - before)));
+    }
+
+    // Document type declarations (and with them entities) never occur in a
+    // workbook; a comment or CDATA section is watched like any text.
+    void xml_declarations_and_sections_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("refusal");   // empty: reads
+        const QByteArray cells = "<sheetData><row r='1'><c r='A1' t='str'><v>x</v></c></row></sheetData>";
+        QTest::newRow("entity declaration")
+            << "<!DOCTYPE w [<!ENTITY a 'aaaa'>]><worksheet>" + cells + "</worksheet>" << QStringLiteral("文档类型声明");
+        QTest::newRow("comment kept") << "<worksheet><!-- a <note> -->" + cells + "</worksheet>" << QString();
+        QTest::newRow("long CDATA") << "<worksheet><sheetData><row r='1'><c r='A1' t='str'><v><![CDATA["
+                                           + QByteArray(400000, '<') + "]]></v></c></row></sheetData></worksheet>"
+                                    << QStringLiteral("超过32767个字符");
+        QTest::newRow("long attribute") << "<worksheet a='" + QByteArray(5 * 1024 * 1024, 'q') + "'>" + cells
+                                               + "</worksheet>"
+                                        << QStringLiteral("标记过长");
+    }
+    void xml_declarations_and_sections()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, refusal);
+        const QString file = path(QStringLiteral("decl.xlsx"));
+        QVERIFY(make_one_sheet(file, sheet));
+        const SheetReadResult r = read_sheet(file);
+        if (refusal.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(r.data.text(1, 1), QStringLiteral("x"));
+        } else {
+            QVERIFY(!r.ok);
+            QVERIFY2(r.message.contains(refusal), qPrintable(r.message));
         }
     }
 

@@ -71,6 +71,9 @@ inline QStringList ledger_breaches(const QHash<QString, double> &confirmed = {})
                             manudesk::money_text(confirmed.value(n, 0)));
         if (!manudesk::money_is_zero(other))
             out << QStringLiteral("%1: details on the other side").arg(n);
+        // An entry with neither side can be neither modified nor given a detail.
+        if (manudesk::money_is_zero(q.value(1).toDouble()) && manudesk::money_is_zero(q.value(2).toDouble()))
+            out << QStringLiteral("%1: neither income nor expense").arg(n);
     }
     QSqlQuery a(db());
     if (!a.exec(QStringLiteral("SELECT m.[文章编号], m.[实收款合计], m.[支出合计], "

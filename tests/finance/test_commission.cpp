@@ -126,17 +126,24 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("zero") << QStringLiteral("0") << false;
-        QTest::newRow("text") << QStringLiteral("abc") << false;
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("negative") << QStringLiteral("-5") << false;
-        QTest::newRow("tiny") << QStringLiteral("0.0000002") << true;
-        QTest::newRow("plain") << QStringLiteral("250.5") << true;
+        QTest::addColumn<double>("value");
+        QTest::newRow("zero") << QStringLiteral("0") << false << 0.0;
+        QTest::newRow("text") << QStringLiteral("abc") << false << 0.0;
+        QTest::newRow("empty") << QString() << false << 0.0;
+        QTest::newRow("negative") << QStringLiteral("-5") << false << 0.0;
+        QTest::newRow("tiny") << QStringLiteral("0.0000002") << true << 0.0000002;
+        QTest::newRow("plain") << QStringLiteral("250.5") << true << 250.5;
+        // Read as every amount box reads.
+        QTest::newRow("grouped") << QStringLiteral("1,500") << true << 1500.0;
+        QTest::newRow("with 元") << QStringLiteral("1500元") << true << 1500.0;
+        QTest::newRow("full-width digits") << QStringLiteral("１５００") << true << 1500.0;
+        QTest::newRow("two points") << QStringLiteral("1.5.0") << false << 0.0;
     }
     void single()
     {
         QFETCH(QString, amount);
         QFETCH(bool, accepted);
+        QFETCH(double, value);
         QVERIFY(add_article(kA, {{QStringLiteral("版费合计"), 3000}, {QStringLiteral("代写费合计"), 400},
                                  {QStringLiteral("应交版面费"), 1000}, {QStringLiteral("应付员工提成"), 9}}));
         const auto s = load_single_commission(db(), kA);
@@ -147,7 +154,7 @@ private slots:
         QCOMPARE(r.ok, accepted);
         QCOMPARE(r.message, accepted ? QStringLiteral("提成保存成功！") : QStringLiteral("提成金额只能为大于0的数！"));
         const double stored = article_value(kA, QStringLiteral("应付员工提成")).toDouble();
-        QCOMPARE(stored, accepted ? amount.toDouble() : 9.0);
+        QCOMPARE(stored, accepted ? value : 9.0);
         if (accepted)
             QCOMPARE(article_value(kA, QStringLiteral("应交款合计")).toDouble(), 1000 + stored);
     }

@@ -1,5 +1,6 @@
 // The finance windows driven offscreen by objectName.
 
+#include "finance/commission.h"
 #include "finance/commission_windows.h"
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
@@ -46,7 +47,7 @@ void grab(QWidget *w, const QString &name)
 bool asked(const QString &part)
 {
     for (const Dialogs::Shown &m : Dialogs::shown())
-        if (m.kind == Dialogs::Kind::OkCancel && m.text.contains(part))
+        if ((m.kind == Dialogs::Kind::OkCancel || m.kind == Dialogs::Kind::Question) && m.text.contains(part))
             return true;
     return false;
 }
@@ -362,13 +363,89 @@ private slots:
         QVERIFY(asked(w.entry_number() + QStringLiteral("MX001")));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
         QCOMPARE(w.detail_count(), 2);
+        // The entry's last detail: the entry is offered for deletion, "no"
+        // by default, and its amount stays (never an entry of 0 and 0).
         click(&w, QStringLiteral("按钮_删除明细账"));
+        QVERIFY(asked(ledger_texts::last_detail_question(w.entry_number(), false, 300)));
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("执行删除成功！"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
         QCOMPARE(w.detail_count(), 1);
         QCOMPARE(w.grid()->item(0, 2)->text(), kB);
         QCOMPARE(article_value(kA, QStringLiteral("实交版面费")).toDouble(), 0.0);
+        QCOMPARE(load_entry(db(), w.entry_number())->expense, 300.0);
+        VERIFY_LEDGER({{w.entry_number(), 300}});
+    }
+
+    // The last detail of an entry opened for a change: "yes" deletes the
+    // entry with it, and the editor of the gone entry closes.
+    void entry_editor_deletes_entry_with_its_last_detail()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        const QString entry = book_receipt({kA}, 100);
+        QPointer<EntryEditorWindow> w = new EntryEditorWindow(true, true, entry);
+        w->show();
+        w->grid()->setCurrentCell(0, 0);
+        Dialogs::queue_answer(true);   // delete the detail
+        Dialogs::queue_answer(true);   // and the entry
+        click(w.data(), QStringLiteral("按钮_删除明细账"));
+        QVERIFY(asked(ledger_texts::last_detail_question(entry, true, 100)));
+        QVERIFY(!load_entry(db(), entry).has_value());
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 0.0);
+        QVERIFY(!w || !w->isVisible());
+        delete w.data();
         VERIFY_LEDGER();
+    }
+
+    // A partly itemised entry keeps its amount unless the user says it follows.
+    void desk_delete_of_a_partly_itemised_entry()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
+        const QString entry = book_receipt({kA, kB}, 150);
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 200 WHERE [总账编号] = ?"), {entry}));
+        LedgerDesk desk;
+        desk.entry_grid()->setCurrentIndex(desk.entry_model()->index(0, 0));
+        desk.detail_grid()->setCurrentIndex(desk.detail_model()->index(1, 0));
+        Dialogs::queue_answer(true);
+        click(&desk, QStringLiteral("按钮_删除明细账"));
+        // Asked apart from the delete; unanswered, the amount stays.
+        QVERIFY(asked(QStringLiteral("总账收入金额将由【200】元改为【150】元")));
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+        QCOMPARE(load_entry(db(), entry)->income, 200.0);
+        VERIFY_LEDGER({{entry, 100}});
+        desk.detail_grid()->setCurrentIndex(desk.detail_model()->index(0, 0));
+        Dialogs::queue_answer(true);
+        Dialogs::queue_answer(true);
+        click(&desk, QStringLiteral("按钮_删除明细账"));
+        QVERIFY(asked(QStringLiteral("总账收入金额将由【200】元改为【100】元")));
+        QCOMPARE(load_entry(db(), entry)->income, 100.0);
+        VERIFY_LEDGER({{entry, 100}});
+    }
+
+    // The commission box reads amounts as every amount box does.
+    void single_commission_reads_grouped_amounts()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("版费合计"), 3000}, {QStringLiteral("应交版面费"), 1000}}));
+        SingleCommissionWindow w(kA);
+        auto *box = child<QLineEdit>(&w, QStringLiteral("编辑框_员工提成"));
+        QCOMPARE(box->text(), QStringLiteral("0"));
+        box->setText(QStringLiteral("1,500"));
+        click(&w, QStringLiteral("按钮_保存"));
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("提成保存成功！"));
+        QCOMPARE(article_value(kA, QStringLiteral("应付员工提成")).toDouble(), 1500.0);
+        QCOMPARE(article_value(kA, QStringLiteral("应交款合计")).toDouble(), 2500.0);
+
+        // The rule's percentage: a text the amount reader refuses is named, not saved as 0.
+        CommissionRuleWindow rule;
+        auto *percentage = child<QLineEdit>(&rule, QStringLiteral("编辑框_百分比"));
+        percentage->setText(QStringLiteral("1,2"));
+        click(&rule, QStringLiteral("按钮_确定"));
+        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“提成百分比”")), qPrintable(Dialogs::shown_texts().last()));
+        QCOMPARE(count(QStringLiteral("员工文稿提成规则表")), 0);
+        percentage->setText(QStringLiteral("12.5"));
+        click(&rule, QStringLiteral("按钮_确定"));
+        QCOMPARE(load_commission_rule(db())->提成百分比, 12.5);
     }
 
     // Each desk acts on its own highlighted rows.
@@ -399,7 +476,8 @@ private slots:
         Dialogs::queue_answer(true);
         click(&two, QStringLiteral("按钮_删除明细账"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
-        VERIFY_LEDGER();
+        // Its last detail: the entry stays with its amount unless the user deletes it too.
+        VERIFY_LEDGER({{second, 50}});
     }
 
     // Closing the desk leaves an open entry editor, with its unsaved rows, alive.

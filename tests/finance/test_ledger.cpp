@@ -544,23 +544,62 @@ private slots:
         QVERIFY(p.income_side);
         QVERIFY(p.new_amount);
         QCOMPARE(*p.new_amount, 100.1);
+        QVERIFY(p.follows_by_default);
+        QVERIFY(p.entry_question.isEmpty());
         QVERIFY(p.question.contains(e + QStringLiteral("MX002")));
+        // The amount is asked about apart from the delete.
+        QVERIFY(!p.question.contains(QStringLiteral("将由")));
         // Amounts as typed, not as the doubles' binary tails.
-        QVERIFY2(p.question.contains(QStringLiteral("总账收入金额将由【300.3】元改为【100.1】元")), qPrintable(p.question));
-        QVERIFY(run_detail_delete(db(), p).ok);
+        QVERIFY2(p.amount_question.contains(QStringLiteral("总账收入金额将由【300.3】元改为【100.1】元")),
+                 qPrintable(p.amount_question));
+        QVERIFY(run_detail_delete(db(), p, DetailDeleteChoice::AmountFollows).ok);
         QCOMPARE(load_entry(db(), e)->income, 100.1);
         VERIFY_LEDGER();
 
-        // With a confirmed rest the amount stays and the question says nothing of it.
+        // With a confirmed rest the amount stays unless the user lowers it.
         QVERIFY(exec(QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 500 WHERE [总账编号] = ?"), {e}));
         p = plan_detail_delete(db(), e + QStringLiteral("MX001"));
         QVERIFY(p.ok);
-        QVERIFY(!p.new_amount);
-        QVERIFY(!p.question.contains(QStringLiteral("将由")));
-        QVERIFY(run_detail_delete(db(), p).ok);
+        QVERIFY(!p.follows_by_default);
+        QVERIFY(p.new_amount);
+        QVERIFY2(p.amount_question.contains(QStringLiteral("由【500】元改为【399.9】元")), qPrintable(p.amount_question));
+        QVERIFY(run_detail_delete(db(), p, DetailDeleteChoice::AmountStays).ok);
         QCOMPARE(load_entry(db(), e)->income, 500.0);
         VERIFY_LEDGER({{e, 500}});
         QVERIFY(!plan_detail_delete(db(), e + QStringLiteral("MX001")).ok);
+    }
+
+    // The last detail of a fully itemised entry: following would leave an
+    // entry with neither side, so the amount never follows; the entry is
+    // offered for deletion instead.
+    void last_detail_never_leaves_an_empty_entry_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("entry_kept");
+        QTest::newRow("amount stays") << int(DetailDeleteChoice::AmountStays) << true;
+        QTest::newRow("entry deleted too") << int(DetailDeleteChoice::DeleteEntry) << false;
+        QTest::newRow("follow refused") << int(DetailDeleteChoice::AmountFollows) << true;
+    }
+    void last_detail_never_leaves_an_empty_entry()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, entry_kept);
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
+        const QString e = propose_ledger_entry_number(db()).key;
+        QVERIFY(book_ledger_entry(db(), entry_with(100, 0), *registration_lines(db(), e, {kA}, MoneyKind::Receipt)).ok);
+        const DetailDeletePlan p = plan_detail_delete(db(), e + QStringLiteral("MX001"));
+        QVERIFY2(p.ok, qPrintable(p.message));
+        QVERIFY(!p.new_amount);
+        QVERIFY(p.amount_question.isEmpty());
+        QCOMPARE(p.entry_question, ledger_texts::last_detail_question(e, true, 100));
+        const LedgerDeletion r = run_detail_delete(db(), p, DetailDeleteChoice(choice));
+        const bool follow = DetailDeleteChoice(choice) == DetailDeleteChoice::AmountFollows;
+        QCOMPARE(r.ok, !follow);
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), follow ? 1 : 0);
+        QCOMPARE(load_entry(db(), e).has_value(), entry_kept);
+        if (entry_kept)
+            QCOMPARE(load_entry(db(), e)->income, 100.0);
+        VERIFY_LEDGER(follow || !entry_kept ? QHash<QString, double>{} : QHash<QString, double>{{e, 100}});
     }
 
     void delete_entry_with_details()

@@ -225,6 +225,21 @@ private slots:
                  QStringLiteral("已结清"));
         w.grab().save(QStringLiteral("/tmp/article_transfer.png"));
 
+        // A refused date does not stand between the user and the stored row:
+        // clicking it shows the stored transfer and ends the change.
+        w.press_modify();
+        box("编辑框_转让时间")->setText(QStringLiteral("2026-13-45"));
+        box("编辑框_转让金额")->setText(QStringLiteral("abc"));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮_保存")), Qt::LeftButton);
+        QVERIFY(Dialogs::shown_texts().last().contains(QStringLiteral("“转让时间”")));
+        const int shown = Dialogs::shown_texts().size();
+        auto *history = w.findChild<QTableView *>(QStringLiteral("高级表格1"));
+        emit history->clicked(w.history_model()->index(0, 0));
+        QCOMPARE(Dialogs::shown_texts().size(), shown);
+        QCOMPARE(box("编辑框_转让时间")->text(), transfer_date_text(QDateTime(QDate(2026, 12, 17), QTime(0, 0))));
+        QCOMPARE(box("编辑框_转让金额")->text(), QStringLiteral("1500.5"));
+        QVERIFY(!box("编辑框_接收人")->isEnabled());
+
         // Delete the selected transfer; the totals row deletes nothing.
         auto *grid = w.findChild<QTableView *>(QStringLiteral("高级表格1"));
         grid->setCurrentIndex(w.history_model()->index(1, 0));

@@ -2,6 +2,7 @@
 // logic against a real SQLite file, and the three dialogs offscreen.
 
 #include "core/dialogs.h"
+#include "core/typed_values.h"
 #include "manuscripts/article_editor.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/status_change.h"
@@ -131,6 +132,11 @@ private slots:
                                        << QVariant(QStringLiteral(" 王五 "));
         QTest::newRow("money") << QStringLiteral("应收款合计") << QStringLiteral("1000.05") << 3 << QString()
                                << QVariant(1000.05);
+        QTest::newRow("money grouped") << QStringLiteral("应收款合计") << QStringLiteral("1,500") << 3 << QString()
+                                       << QVariant(1500.0);
+        // No whole-number column is one the record editor lets the user type.
+        QTest::newRow("integer column") << QStringLiteral("样刊数量") << QStringLiteral("3") << 3 << unknown
+                                        << QVariant();
         QTest::newRow("money not a number") << QStringLiteral("应收款合计") << QStringLiteral("一千") << 3
                                             << status_change_texts::kNotNumber << QVariant();
         QTest::newRow("number") << QStringLiteral("总字符数") << QStringLiteral("3500") << 3 << QString()
@@ -213,6 +219,63 @@ private slots:
         QVERIFY(!key.ok);
         QVERIFY(!apply_batch_field(db, {number_of(1)}, key).ok);
         QVERIFY(column_of(number_of(1), QStringLiteral("作者姓名")).isValid());
+    }
+
+    // The dialog never offers the key; a number changed through the batch
+    // write takes every dependant along.
+    void key_change_moves_every_dependant()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        auto key_value = [](const QString &number) {
+            BatchFieldValue v;
+            v.ok = true;
+            v.column = QStringLiteral("文章编号");
+            v.value = number;
+            return v;
+        };
+        const QString from = number_of(1);
+        const QString to = QStringLiteral("WG2024039999");
+        const QStringList tables = {QStringLiteral("代写任务明细表"), QStringLiteral("寄刊登记表"),
+                                    QStringLiteral("文章转让信息表"), QStringLiteral("文稿财务明细表")};
+        for (const QString &t : tables)
+            QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO ") + quote_identifier(t) + QStringLiteral(" ([文章编号]) VALUES (?)"),
+                             {from}));
+        auto rows_of = [&](const QString &table, const QString &number) {
+            return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)
+                                        + QStringLiteral(" WHERE [文章编号] = ?"),
+                                {number})
+                .toInt();
+        };
+
+        QVERIFY(!prepare_batch_field(db, QStringLiteral("文章编号"), to, 1).ok);
+        const BatchFieldValue v = key_value(to);
+        const CommandResult r = apply_batch_field(db, {from}, v);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY(!column_of(from, QStringLiteral("作者姓名")).isValid());
+        QVERIFY(column_of(to, QStringLiteral("作者姓名")).isValid());
+        for (const QString &t : tables) {
+            QCOMPARE(rows_of(t, from), 0);
+            QCOMPARE(rows_of(t, to), 1);
+        }
+
+        // Rows left under a number by no manuscript are not adopted: refused, nothing changes.
+        const QString stray = QStringLiteral("WG2024038888");
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [寄刊登记表] ([文章编号]) VALUES (?)"), {stray}));
+        const CommandResult refused =
+            apply_batch_field(db, {to}, key_value(stray));
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.message.contains(overview_texts::number_has_rows_text(stray)));
+        QVERIFY(column_of(to, QStringLiteral("作者姓名")).isValid());
+        for (const QString &t : tables)
+            QCOMPARE(rows_of(t, to), 1);
+
+        // The same number again changes nothing and keeps the rows.
+        QVERIFY(apply_batch_field(db, {to}, key_value(to)).ok);
+        QCOMPARE(rows_of(QStringLiteral("文稿财务明细表"), to), 1);
+        // Several manuscripts never get one number, whatever the caller passes.
+        QVERIFY(!apply_batch_field(db, {to, number_of(2)}, v).ok);
+        for (const QString &t : tables)
+            QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM ") + quote_identifier(t)));
     }
 
     void author_article_list()

@@ -120,7 +120,19 @@ void TestJournalWindows::editor_adds_then_updates()
     QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("期刊名称不能为空！")});
     w.box(QStringLiteral("期刊名称"))->setText(QStringLiteral("新刊"));
     w.box(QStringLiteral("本级对代理价"))->setText(QStringLiteral("12.5"));
+    // Pages beyond the column, or with a point, are refused with the box named: nothing is stored as 0.
+    for (const QString &pages : {QStringLiteral("3000000000"), QStringLiteral("2.5")}) {
+        Dialogs::clear_shown();
+        w.box(QStringLiteral("单期页数"))->setText(pages);
+        w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY2(Dialogs::shown_texts().first().contains(QStringLiteral("“单期页数”")), qPrintable(Dialogs::shown_texts().first()));
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 0);
+    }
+    w.box(QStringLiteral("单期页数"))->setText(QStringLiteral("2,000"));
     w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
+    QCOMPARE(load_journal(SharedDatabase::db(), QStringLiteral("QK0001"))->pages, 2000);
     QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
     w.findChild<QPushButton *>(QStringLiteral("按钮_修改"))->click();
     w.box(QStringLiteral("主办单位"))->setText(QStringLiteral("某社"));

@@ -46,6 +46,7 @@ private slots:
     void init();
     void windows_are_registered();
     void staff_author_is_invisible_to_other_staff();
+    void administrator_sees_the_owner_saved();
     void registration_mode_prefills_and_resets();
     void picker_hands_the_chosen_author_over();
     void agent_add_and_modify();
@@ -140,6 +141,25 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     test_db::sign_in_admin();
     AuthorDirectoryWindow all;
     QCOMPARE(all.findChild<QListWidget *>(QStringLiteral("列表框_作者列表"))->count(), 1);
+}
+
+void TestPeopleWindows::administrator_sees_the_owner_saved()
+{
+    // admin is no staff number, yet a new author of his is saved as his: the combo says so.
+    AuthorEditorWindow editor(true, QString(), false, QString());
+    auto *owner = editor.findChild<QComboBox *>(QStringLiteral("组合框_操作员"));
+    QVERIFY(!owner->isHidden());
+    QCOMPARE(owner->currentText(), QStringLiteral("admin"));
+    set_text(editor, "编辑框_姓名", QStringLiteral("管作者"));
+    QVERIFY(editor.save());
+    const QVariantMap row = load_author(SharedDatabase::db(), editor.number(), app_state());
+    QCOMPARE(row.value(QStringLiteral("操作员")).toString(), owner->currentText());
+    // Handing it to a staff member is still his choice.
+    click(editor, "按钮_修改");
+    owner->setCurrentText(QStringLiteral("YG0002"));
+    QVERIFY(editor.save());
+    QCOMPARE(load_author(SharedDatabase::db(), editor.number(), app_state()).value(QStringLiteral("操作员")).toString(),
+             QStringLiteral("YG0002"));
 }
 
 void TestPeopleWindows::registration_mode_prefills_and_resets()

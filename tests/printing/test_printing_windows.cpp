@@ -225,6 +225,14 @@ private slots:
             QCOMPARE(Dialogs::shown_texts().last(), waybill_texts::kNameEmpty);
             child<QLineEdit>(&editor, QStringLiteral("编辑框_快递单名称"))->setText(QStringLiteral("申通"));
             child<QLineEdit>(&editor, QStringLiteral("编辑框_寄件人宽"))->setText(QStringLiteral("6.5"));
+            // The order is a whole number within its range; nothing else is taken as 0.
+            for (const QString &order : {QStringLiteral("1000000"), QStringLiteral("2.5")}) {
+                child<QLineEdit>(&editor, QStringLiteral("编辑框_序号"))->setText(order);
+                child<QPushButton>(&editor, QStringLiteral("按钮_保存"))->click();
+                QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“序号”")), qPrintable(Dialogs::shown_texts().last()));
+                QVERIFY(!editor.saved());
+            }
+            child<QLineEdit>(&editor, QStringLiteral("编辑框_序号"))->setText(QStringLiteral("12"));
             child<QPushButton>(&editor, QStringLiteral("按钮_保存"))->click();
             QVERIFY(editor.saved());
         }
@@ -370,6 +378,49 @@ private slots:
         QVERIFY(!add.confirmed());
         QVERIFY(!add.isVisible());
         QCOMPARE(add.result(), int(QDialog::Rejected));
+    }
+
+    void certificate_list_item_maps_to_its_whole_number()
+    {
+        QFile::remove(certificate_store_path());
+        {
+            CertificateStore store;
+            for (const auto &[number, text] : {std::pair{QStringLiteral("MB100"), QStringLiteral("甲")},
+                                               std::pair{QStringLiteral("MB1000"), QStringLiteral("乙")}}) {
+                CertificateTemplate t;
+                t.number = number;
+                t.name = QStringLiteral("证书") + text;
+                QList<CertificateItem> items;
+                for (const QString &n : certificate_item_names())
+                    items.append({n, text, QString()});
+                const CertificateResult r = store.add(t, items);
+                QVERIFY2(r.ok, qPrintable(r.message));
+                QCOMPARE(r.number, number);
+            }
+        }
+        certificate_window_state().remembered_position = 1;
+        CertificateWindow w({kA1});
+        auto *list = child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"));
+        auto *body1 = child<QLineEdit>(&w, QStringLiteral("编辑框_正文1"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("MB1000*证书乙"));
+        QCOMPARE(certificate_window_state().current_template, QStringLiteral("MB1000"));
+        QCOMPARE(body1->text(), QStringLiteral("乙"));
+        list->setCurrentRow(0);
+        QCOMPARE(certificate_window_state().current_template, QStringLiteral("MB100"));
+        QCOMPARE(body1->text(), QStringLiteral("甲"));
+        list->setCurrentRow(1);
+        QCOMPARE(body1->text(), QStringLiteral("乙"));
+
+        // Lengths are whole millimetres within their range; a refused one names its box and saves nothing.
+        auto *width = child<QLineEdit>(&w, QStringLiteral("编辑框_打印宽度"));
+        const QString kept = width->text();
+        for (const QString &text : {QStringLiteral("100000"), QStringLiteral("23.8")}) {
+            width->setText(text);
+            child<QToolButton>(&w, QStringLiteral("超级按钮_保存模板"))->click();
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“纸宽”")), qPrintable(Dialogs::shown_texts().last()));
+            QCOMPARE(QString::number(CertificateStore().load(QStringLiteral("MB1000"))->print_width), kept);
+        }
+        certificate_window_state().remembered_position = 0;
     }
 
     void notice_window()

@@ -2,6 +2,7 @@
 // list order, and the window driven offscreen by objectName.
 
 #include "core/dialogs.h"
+#include "core/typed_values.h"
 #include "core/list_model.h"
 #include "stages/fee_categories.h"
 #include "stages/fee_categories_window.h"
@@ -46,6 +47,13 @@ private slots:
         QTest::newRow("unit") << "类" << "写手" << "" << "1" << fee_category_texts::kUnitMissing;
         QTest::newRow("sort") << "类" << "写手" << "篇" << "-1" << fee_category_texts::kNegativeSort;
         QTest::newRow("ok, empty sort") << "类" << "写手" << "篇" << "" << QString();
+        QTest::newRow("sort beyond the column") << "类" << "写手" << "篇" << "3000000000"
+                                                << whole_range_message(QStringLiteral("排序号"), kWholeMin, kWholeMax);
+        QTest::newRow("sort beyond 64 bits") << "类" << "写手" << "篇" << "99999999999999999999"
+                                             << whole_range_message(QStringLiteral("排序号"), kWholeMin, kWholeMax);
+        QTest::newRow("sort with a point") << "类" << "写手" << "篇" << "2.5"
+                                           << typed_refusal_message(QStringLiteral("排序号"), TypedKind::WholeNumber);
+        QTest::newRow("ok, greatest") << "类" << "写手" << "篇" << "2147483647" << QString();
     }
     void checks()
     {

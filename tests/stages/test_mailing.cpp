@@ -6,6 +6,7 @@
 #include "tests/stages/test_review_fixture.h"
 
 #include "core/dialogs.h"
+#include "core/typed_values.h"
 #include "core/list_model.h"
 #include "stages/mailing.h"
 #include "stages/mailing_dialogs.h"
@@ -75,7 +76,13 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::newRow("empty") << QString() << QStringLiteral("请填写样刊数量！") << -1;
         QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("样刊数量不能为0！") << -1;
-        QTest::newRow("no number") << QStringLiteral("abc") << QStringLiteral("样刊数量不能为0！") << -1;
+        const QString unreadable = typed_refusal_message(QStringLiteral("样刊数量"), TypedKind::WholeNumber);
+        const QString beyond = whole_range_message(QStringLiteral("样刊数量"), kWholeMin, kWholeMax);
+        QTest::newRow("no number") << QStringLiteral("abc") << unreadable << -1;
+        QTest::newRow("with a point") << QStringLiteral("2.5") << unreadable << -1;
+        QTest::newRow("beyond the column") << QStringLiteral("3000000000") << beyond << -1;
+        QTest::newRow("below the column") << QStringLiteral("-2147483649") << beyond << -1;
+        QTest::newRow("greatest") << QStringLiteral("2147483647") << QStringLiteral("已成功保存数据！") << 2147483647;
         QTest::newRow("negative") << QStringLiteral("-2") << QStringLiteral("已成功保存数据！") << -2;
         QTest::newRow("one") << QStringLiteral("1") << QStringLiteral("已成功保存数据！") << 1;
     }
@@ -107,6 +114,14 @@ private slots:
         r = save_publication_batch(db(), {C, QStringLiteral("WG2015039999")}, QStringLiteral("2024-5-2"), QStringLiteral("3"));
         QVERIFY(!r.ok);
         QCOMPARE(field(C, QStringLiteral("样刊数量")).toInt(), 0);
+        // A count beyond the column or with a point is refused, never stored as 0.
+        QVERIFY(set_field(C, QStringLiteral("样刊数量"), 7));
+        for (const QString &count : {QStringLiteral("3000000000"), QStringLiteral("2.5")}) {
+            r = save_publication_batch(db(), {C}, QStringLiteral("2024-5-2"), count);
+            QVERIFY(!r.ok);
+            QVERIFY2(r.message.contains(QStringLiteral("“样刊数量”")), qPrintable(r.message));
+            QCOMPARE(field(C, QStringLiteral("样刊数量")).toInt(), 7);
+        }
 
         // Only manuscripts whose two money statuses read 已清账 are finished.
         QVERIFY(set_field(B, QStringLiteral("财务支出状态"), QStringLiteral("未清账")));
@@ -138,6 +153,9 @@ private slots:
         QCOMPARE(add_mailing(db(), A, bad).message, QStringLiteral("收件人、收件电话、收件地址等均不能为空！"));
         QCOMPARE(add_mailing(db(), A, fields(QString())).message, QStringLiteral("样刊数量不能为空！"));
         QCOMPARE(add_mailing(db(), A, fields(QStringLiteral("两本"))).message, QStringLiteral("样刊数量必须是整数！"));
+        QCOMPARE(add_mailing(db(), A, fields(QStringLiteral("2.5"))).message, QStringLiteral("样刊数量必须是整数！"));
+        QCOMPARE(add_mailing(db(), A, fields(QStringLiteral("3000000000"))).message,
+                 whole_range_message(QStringLiteral("寄刊数量"), kWholeMin, kWholeMax));
         QCOMPARE(mailings_of(A), 2);
 
         // A change keeps the number and sets the status again.
@@ -170,10 +188,13 @@ private slots:
         QCOMPARE(save_batch_mailing(db(), {A, B, C}, f).message, QStringLiteral("请填收件人"));
         f.receiver = QStringLiteral("王五");
         // A count that cannot be read is refused, never stored as 0; an empty one is 0.
-        const StageResult refused = save_batch_mailing(db(), {A, B, C}, f);
-        QVERIFY(!refused.ok);
-        QVERIFY2(refused.message.contains(QStringLiteral("“寄刊数量”")), qPrintable(refused.message));
-        QVERIFY(mailing_field(C + QStringLiteral("YD01"), QStringLiteral("收件人")).isNull());
+        for (const QString &count : {QStringLiteral("x"), QStringLiteral("3000000000"), QStringLiteral("2.5")}) {
+            f.count_text = count;
+            const StageResult refused = save_batch_mailing(db(), {A, B, C}, f);
+            QVERIFY(!refused.ok);
+            QVERIFY2(refused.message.contains(QStringLiteral("“寄刊数量”")), qPrintable(refused.message));
+            QVERIFY(mailing_field(C + QStringLiteral("YD01"), QStringLiteral("收件人")).isNull());
+        }
         f.count_text.clear();
         const StageResult r = save_batch_mailing(db(), {A, B, C}, f);
         QCOMPARE(r.message, QStringLiteral("批量寄刊信息保存完毕！"));
