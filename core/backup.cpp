@@ -166,16 +166,6 @@ public:
 
 // --- SQLite helpers ---
 
-sqlite3 *sqlite_handle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // A private connection to a file, closed and removed when it goes out of scope.
 class ScratchConnection {
 public:
@@ -262,43 +252,63 @@ QString unique_path(const QString &path)
 
 Outcome sqlite_backup_to(const QSqlDatabase &live, const QString &target)
 {
+    // A failure here is about the backup file, never about the live
+    // database: it names the file and leaves the connection state alone.
     const QFileInfo info(target);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     if (!QDir().mkpath(info.absolutePath())) {
         return Outcome::failure(QStringLiteral("无法创建目录：") + QDir::toNativeSeparators(info.absolutePath()));
     }
-    // VACUUM INTO refuses an existing file; write beside the target, then swap.
+    // VACUUM INTO refuses an existing file unless it is empty: an empty
+    // owner-only file beside the target takes the copy, then replaces it.
     const QString temp = info.absoluteDir().filePath(
         QStringLiteral(".%1.%2.part").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
-    Sql q(live);
-    if (!q.exec(QStringLiteral("VACUUM INTO ?"), {temp})) {
+    QString why;
+    if (!create_owner_only_file(temp, &why))
+        return Outcome::failure(QStringLiteral("备份文件无法写入：%1\n%2").arg(shown, why));
+    QSqlQuery q(live);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
         QFile::remove(temp);
-        return Outcome::failure(q.error_text());
+        return Outcome::failure(QStringLiteral("备份文件无法写入：%1\n%2")
+                                    .arg(shown, sqlite_text_for_user(q.lastError().text())));
     }
+    q.addBindValue(temp);
+    if (!q.exec()) {
+        const QString reason = sqlite_text_for_user(q.lastError().text());
+        QFile::remove(temp);
+        return Outcome::failure(QStringLiteral("备份文件无法写入：%1\n%2").arg(shown, reason));
+    }
+    q.finish();
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         QFile::remove(temp);
-        return Outcome::failure(QStringLiteral("无法替换文件：") + QDir::toNativeSeparators(target));
+        return Outcome::failure(QStringLiteral("无法替换文件：") + shown);
     }
-    if (!QFile::rename(temp, target)) {
+    QFile moved(temp);
+    if (!moved.rename(target)) {
+        const QString reason = moved.errorString();
         QFile::remove(temp);
-        return Outcome::failure(QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target));
+        return Outcome::failure(QStringLiteral("无法写入文件：%1\n%2").arg(shown, reason));
     }
     return Outcome::success();
 }
 
 Outcome sqlite_check_backup(const QString &file)
 {
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     if (!QFileInfo(file).isFile()) {
-        return Outcome::failure(QStringLiteral("文件不存在。"));
+        return Outcome::failure(QStringLiteral("文件不存在：") + shown);
     }
     // Checked on a private copy, so the chosen file is never written to.
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("candidate.db"));
-    if (!dir.isValid() || !QFile::copy(file, copy)) {
-        return Outcome::failure(QStringLiteral("文件无法读取。"));
+    QFile source_file(file);
+    if (!dir.isValid() || !source_file.copy(copy)) {
+        return Outcome::failure(QStringLiteral("文件无法读取：%1\n%2").arg(shown, source_file.errorString()));
     }
     ScratchConnection c(copy);
     if (!c.opened()) {
-        return Outcome::failure(c.error());
+        return Outcome::failure(sqlite_text_for_user(c.error()));
     }
     QString reason;
     if (!check_candidate(c.db(), &reason))
@@ -312,8 +322,9 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     BackupResult r;
     r.path = file;
     QString reason;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     if (!QFileInfo(file).isFile()) {
-        r.messages << kNotOurDatabase << QStringLiteral("文件不存在。");
+        r.messages << kNotOurDatabase << QStringLiteral("文件不存在：") + shown;
         return finished(r);
     }
     sqlite3 *dest = sqlite_handle(live);
@@ -325,15 +336,20 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     // Everything below works on one private copy: what was checked is what is restored.
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("restore.db"));
-    if (!dir.isValid() || !QFile::copy(file, copy)) {
-        r.messages << kRestoreFailed << QStringLiteral("备份文件无法读取。");
-        return finished(r);
+    {
+        QFile source_file(file);
+        if (!dir.isValid() || !source_file.copy(copy)) {
+            r.messages << kRestoreFailed
+                       << QStringLiteral("备份文件无法读取：%1\n%2").arg(shown, source_file.errorString());
+            return finished(r);
+        }
     }
     ScratchConnection source(copy);
     if (!source.opened() || !check_candidate(source.db(), &reason)) {
         r.messages << kNotOurDatabase;
-        if (!reason.isEmpty())
-            r.messages << reason;
+        if (!source.opened())
+            reason = sqlite_text_for_user(source.error());
+        r.messages << (reason.isEmpty() ? shown : shown + QLatin1Char('\n') + reason);
         return finished(r);
     }
     {
@@ -359,7 +375,7 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
 
     sqlite3_backup *backup = sqlite3_backup_init(dest, "main", src, "main");
     if (!backup) {
-        r.messages << kRestoreFailed << QString::fromUtf8(sqlite3_errmsg(dest));
+        r.messages << kRestoreFailed << sqlite_text_for_user(QString::fromUtf8(sqlite3_errmsg(dest)));
         return finished(r);
     }
     // One step for all pages: the live file changes in a single write
@@ -373,7 +389,7 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
-        r.messages << kRestoreFailed << QString::fromUtf8(sqlite3_errstr(rc));
+        r.messages << kRestoreFailed << sqlite_text_for_user(QString::fromUtf8(sqlite3_errstr(rc)));
         return finished(r);
     }
     r.ok = true;

@@ -39,6 +39,8 @@ const QString kCreateQuestion = QStringLiteral("数据库文件不存在，是�
 const QString kCreateFailed = QStringLiteral("数据库创建失败：%1");
 const QString kSeedQuestion = QStringLiteral("数据库中还没有管理员账号，是否现在设置管理员(admin)的密码？");
 const QString kSeedFailed = QStringLiteral("管理员账号设置失败：%1");
+const QString kChooseFileCaption = QStringLiteral("选择数据库文件");
+const QString kDatabaseFilter = QStringLiteral("数据库文件 (*.db *.sqlite *.sqlite3);;所有文件 (*)");
 const QString kStoreFailed = QStringLiteral("数据库连接信息未能保存，下次启动时需重新填写。");
 } // namespace
 
@@ -162,7 +164,11 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("数据库连接"));
-    connector = [](const ConnectionParams &p) { return connect_database(p).ok; };
+    connector = [this](const ConnectionParams &p) {
+        const Outcome connected = connect_database(p);
+        last_refusal_ = connected.message;
+        return connected.ok;
+    };
     ask_admin_password = &AdminPasswordDialog::ask;
 
     kind_ = new QComboBox(this);
@@ -176,6 +182,7 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
     user_ = make_edit(QStringLiteral("编辑框_数据库用户名"), this);
     password_ = make_edit(QStringLiteral("编辑框_数据库密码"), this);
     password_->setEchoMode(QLineEdit::Password);
+    choose_file_ = make_button(QStringLiteral("按钮_选择文件"), QStringLiteral("选择..."), this, false);
 
     auto *connect_button = make_button(QStringLiteral("按钮_连接"), QStringLiteral("连接"), this);
     connect_button->setDefault(true);
@@ -190,7 +197,10 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("数据库类型"), kind_);
-    form->addRow(server_label_, server_);
+    auto *path_row = new QHBoxLayout;
+    path_row->addWidget(server_, 1);
+    path_row->addWidget(choose_file_);
+    form->addRow(server_label_, path_row);
     form->addRow(QStringLiteral("数据库用户名"), user_);
     form->addRow(QStringLiteral("数据库密码"), password_);
     auto *buttons = new QHBoxLayout;
@@ -206,6 +216,7 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
     connect(connect_button, &QPushButton::clicked, this, &ConnectionDialog::on_connect);
     connect(cancel_button, &QPushButton::clicked, this, &ConnectionDialog::on_cancel);
     connect(help_button_, &QPushButton::clicked, this, &ConnectionDialog::on_help);
+    connect(choose_file_, &QPushButton::clicked, this, &ConnectionDialog::on_choose_file);
 
     // Stored values first; on a first start the embedded file in the data folder.
     sqlite_text_ = QDir::toNativeSeparators(default_database_path());
@@ -254,6 +265,21 @@ void ConnectionDialog::on_kind_changed()
     server_label_->setText(file ? kFileLabel : kServerLabel);
     user_->setEnabled(!file);
     password_->setEnabled(!file);
+    choose_file_->setVisible(file);
+}
+
+void ConnectionDialog::on_choose_file()
+{
+    if (attempting_ || !embedded())
+        return;
+    const QString current = QDir::fromNativeSeparators(server_->text().trimmed());
+    const QString start = current.isEmpty() ? QFileInfo(default_database_path()).absolutePath()
+                                            : QFileInfo(current).absolutePath();
+    const QString chosen = Dialogs::open_file(this, kChooseFileCaption, kDatabaseFilter, start);
+    if (chosen.isEmpty())
+        return;
+    server_->setText(QDir::toNativeSeparators(chosen));
+    server_->setCursorPosition(0);
 }
 
 void ConnectionDialog::on_help()
@@ -283,6 +309,12 @@ bool ConnectionDialog::connect_embedded(ConnectionParams *params)
     if (!QFileInfo::exists(params->sqlite_path)) {
         if (!Dialogs::ok_cancel(this, kCreateQuestion.arg(QDir::toNativeSeparators(params->sqlite_path))))
             return false;
+        // Known before a password is asked for.
+        const Outcome place = check_new_database_place(params->sqlite_path);
+        if (!place) {
+            Dialogs::critical(this, kCreateFailed.arg(place.message));
+            return false;
+        }
         const QString admin_password = ask_admin_password ? ask_admin_password(this) : QString();
         if (admin_password.isEmpty())
             return false;
@@ -339,6 +371,7 @@ void ConnectionDialog::on_connect()
     notice->show_now();
     attempting_ = true;
     const Connector connect = connector;
+    last_refusal_.clear();
     SharedDatabase::close();
     const bool ok = attempt_connection(&params, connect, true);
     if (!self)
@@ -346,7 +379,9 @@ void ConnectionDialog::on_connect()
     attempting_ = false;
     delete notice.data();
     if (!ok) {
-        Dialogs::warning(this, kConnectFailed);
+        // An embedded file says why (unwritable, not ours, unreadable).
+        const QString why = params.kind == DatabaseKind::Sqlite ? last_refusal_ : QString();
+        Dialogs::warning(this, why.isEmpty() ? kConnectFailed : kConnectFailed + QLatin1Char('\n') + why);
         return;
     }
     offer_administrator();

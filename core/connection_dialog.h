@@ -76,6 +76,7 @@ private slots:
     void on_cancel();
     void on_help();
     void on_kind_changed();
+    void on_choose_file();
 
 private:
     bool embedded() const;
@@ -89,6 +90,8 @@ private:
     QLineEdit *user_;
     QLineEdit *password_;
     QPushButton *help_button_;
+    QPushButton *choose_file_;
+    QString last_refusal_;      // why the last embedded attempt was refused
     QPointer<ConnectionHelpWindow> help_;
     bool help_shown_ = false;
     bool closing_ = false;

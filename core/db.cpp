@@ -14,6 +14,19 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace manudesk {
 
 namespace {
@@ -124,6 +137,20 @@ const SqlServerDialect g_sqlserver;
 QMutex g_tx_mutex;
 QHash<QString, int> g_tx_depth;
 QHash<QString, bool> g_tx_doomed;
+// Transactions alive on a connection that did not begin: while one is, every
+// statement on that connection is refused (it would commit on its own).
+QHash<QString, int> g_tx_unstarted;
+
+const QString kUnitFailed = QStringLiteral("事务未能开始或已失败，该语句未执行。");
+
+// True while the connection's open unit of work did not begin or is doomed.
+bool unit_refuses(const QString &name)
+{
+    QMutexLocker lock(&g_tx_mutex);
+    if (g_tx_unstarted.value(name) > 0)
+        return true;
+    return g_tx_depth.value(name) > 0 && g_tx_doomed.value(name);
+}
 
 QString default_odbc_driver()
 {
@@ -272,8 +299,9 @@ QString sqlite_uri(const QString &path, const QString &query)
         + QLatin1Char('?') + query;
 }
 
+// Opens the connection as the program uses it, without a statement yet.
 // `create`: a missing file becomes a new database; otherwise opening fails.
-bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QString *error)
+bool open_sqlite_file(const QString &name, const ConnectionParams &p, bool create, QString *error)
 {
     QSqlDatabase db = connection_for_driver(name, QStringLiteral("QSQLITE"));
     db.close();
@@ -285,6 +313,9 @@ bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QS
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p.busy_timeout_ms);
     if (create) {
         QDir().mkpath(QFileInfo(p.sqlite_path).absolutePath());
+        // Staff records and password hashes: owner-only from the start.
+        if (!QFileInfo::exists(p.sqlite_path) && !create_owner_only_file(p.sqlite_path, error))
+            return false;
         db.setDatabaseName(p.sqlite_path);
     } else {
         // mode=rw: a file removed since it was checked is not made anew.
@@ -294,14 +325,26 @@ bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QS
     db.setConnectOptions(options);
     if (!db.open()) {
         if (error)
-            *error = QStringLiteral("无法打开数据库文件：") + db.lastError().text();
+            *error = QStringLiteral("无法打开数据库文件：") + sqlite_text_for_user(db.lastError().text());
         return false;
     }
+    return true;
+}
+
+void apply_sqlite_pragmas(const QSqlDatabase &db, const ConnectionParams &p)
+{
     QSqlQuery q(db);
     // WAL lets several clients on one machine read while one writes.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(p.busy_timeout_ms));
+}
+
+bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QString *error)
+{
+    if (!open_sqlite_file(name, p, create, error))
+        return false;
+    apply_sqlite_pragmas(QSqlDatabase::database(name, false), p);
     return true;
 }
 
@@ -309,6 +352,42 @@ const QString kNoSuchFile = QStringLiteral("数据库文件不存在。");
 const QString kNotOurs = QStringLiteral("该文件不是本系统的数据库。");
 
 } // namespace
+
+bool is_network_filesystem_type(qint64 magic)
+{
+    switch (quint32(magic)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool on_network_filesystem(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const QString folder = QFileInfo(path).absolutePath();
+    struct statfs info {};
+    if (statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return is_network_filesystem_type(qint64(info.f_type));
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+QString network_folder_warning(const ConnectionParams &params)
+{
+    if (params.kind != DatabaseKind::Sqlite || params.sqlite_path.isEmpty()
+        || !on_network_filesystem(params.sqlite_path))
+        return {};
+    return QStringLiteral("数据库文件位于网络文件夹中。本地数据库文件只能由同一台计算机上的客户端共用，"
+                          "多台计算机共用同一数据库时请使用 SQL Server 数据库。");
+}
 
 bool open_connection(const QString &name, const ConnectionParams &p, QString *error)
 {
@@ -336,44 +415,164 @@ bool open_connection(const QString &name, const ConnectionParams &p, QString *er
     return true;
 }
 
-Outcome check_embedded_database(const QString &path)
+namespace {
+
+const QString kUnwritable = QStringLiteral("数据库文件（或所在文件夹）不可写入：%1");
+const QString kUnreadable = QStringLiteral("数据库文件无法读取：%1\n%2");
+
+// The first bytes, looked at before SQLite opens the file: it would take an
+// empty file for a new database and write one into it.
+Outcome check_embedded_header(const QString &path)
 {
-    auto refuse = [](const QString &why) { return Outcome::failure(why); };
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        return refuse(kNoSuchFile);
-    // The header first: SQLite would take an empty file for a new database
-    // and write one into it.
+        return Outcome::failure(kNoSuchFile);
     QByteArray header;
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            return refuse(QStringLiteral("数据库文件无法读取。"));
+            return Outcome::failure(kUnreadable.arg(QDir::toNativeSeparators(path), f.errorString()));
         header = f.read(100);
     }
     static const QByteArray magic("SQLite format 3\0", 16);
     if (header.size() < 100 || !header.startsWith(magic))
-        return refuse(kNotOurs);
+        return Outcome::failure(kNotOurs);
     const quint32 app_id = qFromBigEndian<quint32>(header.constData() + 68);
     // Files made by our own setup carry our id; files from the setup script none.
     if (app_id != 0 && app_id != quint32(kSqliteApplicationId))
-        return refuse(kNotOurs);
+        return Outcome::failure(kNotOurs);
+    return Outcome::success();
+}
 
-    // Read-only; immutable when no other client has a -wal open beside it,
-    // so that not even a -shm file is made for the look.
-    const bool in_use = QFileInfo::exists(path + QStringLiteral("-wal"));
-    const QString name =
-        QStringLiteral("manudesk_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool ours = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        db.setDatabaseName(sqlite_uri(path, in_use ? QStringLiteral("mode=ro")
-                                                   : QStringLiteral("immutable=1")));
-        ours = db.open() && looks_like_manudesk_database(db);
-        db.close();
+int sqlite_primary_code(const QSqlError &error)
+{
+    bool numeric = false;
+    const int n = error.nativeErrorCode().toInt(&numeric);
+    return numeric ? (n & 0xff) : -1;
+}
+
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteReadonly = 8;
+constexpr int kSqliteCantOpen = 14;
+
+} // namespace
+
+sqlite3 *sqlite_handle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool create_owner_only_file(const QString &path, QString *error)
+{
+#ifdef Q_OS_UNIX
+    // Made with its mode, so it is never readable by others, not even for a moment.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("无法创建文件：%1（%2）")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
     }
-    QSqlDatabase::removeDatabase(name);
-    return ours ? Outcome::success() : refuse(kNotOurs);
+    ::close(fd);
+    return true;
+#else
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = QStringLiteral("无法创建文件：%1（%2）").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    return true;
+#endif
+}
+
+Outcome check_new_database_place(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!QDir().mkpath(info.absolutePath()))
+        return Outcome::failure(kUnwritable.arg(shown));
+    const QString probe = info.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.check").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    if (!create_owner_only_file(probe))
+        return Outcome::failure(kUnwritable.arg(shown));
+    QFile::remove(probe);
+    return Outcome::success();
+}
+
+Outcome open_embedded_checked(const QString &name, const ConnectionParams &p, bool writable)
+{
+    auto refuse = [&name](const QString &why) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::database(name, false).close();
+        return Outcome::failure(why);
+    };
+    const QString shown_path = QDir::toNativeSeparators(QFileInfo(p.sqlite_path).absoluteFilePath());
+    // Rights say it in one line; any other reason (a full disk) is added.
+    auto unwritable = [&shown_path](const QSqlError &e) {
+        const int code = sqlite_primary_code(e);
+        if (code == kSqliteCantOpen || code == kSqliteReadonly || code == kSqlitePerm)
+            return kUnwritable.arg(shown_path);
+        return kUnwritable.arg(shown_path) + QLatin1Char('\n') + sqlite_text_for_user(e.text());
+    };
+    const Outcome header = check_embedded_header(p.sqlite_path);
+    if (!header)
+        return refuse(header.message);
+    QString error;
+    if (!open_sqlite_file(name, p, false, &error))
+        return refuse(error);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    // A file the user may not write opens read-only without a word; known
+    // before the read, which would leave a -wal and -shm of its mode behind.
+    sqlite3 *handle = sqlite_handle(db);
+    if (writable && handle && sqlite3_db_readonly(handle, "main") == 1)
+        return refuse(kUnwritable.arg(shown_path));
+
+    // One real read, before anything is written: a file of another program
+    // stays as it is. A file we can read whose -shm or -journal cannot be made
+    // beside it fails here with CANTOPEN.
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !q.next()) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            const int code = sqlite_primary_code(e);
+            if (writable && (code == kSqliteCantOpen || code == kSqliteReadonly))
+                return refuse(kUnwritable.arg(shown_path));
+            return refuse(kUnreadable.arg(shown_path, sqlite_text_for_user(e.text())));
+        }
+    }
+    if (!looks_like_manudesk_database(db))
+        return refuse(kNotOurs);
+    apply_sqlite_pragmas(db, p);
+    if (!writable)
+        return Outcome::success();
+
+    // The write test: what a save will do, undone. An unwritable folder
+    // refuses the journal.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        // Another client writes for longer than the busy timeout: the file
+        // takes writes, just not this moment.
+        if (sqlite_primary_code(e) == kSqliteBusy)
+            return Outcome::success();
+        return refuse(unwritable(e));
+    }
+    const bool wrote = q.exec(QStringLiteral("CREATE TABLE [manudesk_write_check] ([x] INTEGER)"));
+    const QSqlError e = q.lastError();
+    q.finish();
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    if (!wrote)
+        return refuse(unwritable(e));
+    return Outcome::success();
 }
 
 bool hand_over_connection(const QString &name, QThread *target)
@@ -395,15 +594,11 @@ bool SharedDatabase::open(const ConnectionParams &params, QString *error)
     params_ = params;
     bool ok;
     if (params.kind == DatabaseKind::Sqlite) {
-        // Checked before anything writes to it (WAL, pragmas).
-        const Outcome checked = check_embedded_database(params.sqlite_path);
+        // Opened as it is used, and checked before anything writes to it.
+        const Outcome checked = open_embedded_checked(kName, params, true);
         if (!checked && error)
             *error = checked.message;
         ok = checked.ok;
-        if (ok)
-            ok = open_sqlite(kName, params, false, error);
-        else if (QSqlDatabase::contains(kName))
-            QSqlDatabase::database(kName, false).close();
         // A file made before an index was added gets it now. Only a writable
         // file, and never a reason to refuse the file: the lists are slower
         // without it, not wrong.
@@ -497,9 +692,37 @@ QString user_error_text(const QSqlError &error)
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
+    detail = sqlite_text_for_user(detail);
     if (is_connection_lost(error))
-        return QStringLiteral("数据库连接已断开，请重新连接数据库后再试。（%1）").arg(detail);
+        return QStringLiteral("数据库连接已断开，请重新连接数据库后再试。\n%1").arg(detail);
     return QStringLiteral("数据库操作失败：%1").arg(detail);
+}
+
+QString sqlite_text_for_user(const QString &text)
+{
+    struct Reason {
+        const char *english;
+        const char *chinese;
+    };
+    // The texts of the codes a user meets: CANTOPEN, READONLY, BUSY, LOCKED,
+    // CORRUPT, FULL, NOTADB, IOERR, PERM.
+    static const Reason reasons[] = {
+        {"unable to open database file", "无法打开数据库文件（文件不存在，或无权访问该文件及其所在文件夹）"},
+        {"attempt to write a readonly database", "数据库只读，无法写入（文件或所在文件夹没有写入权限）"},
+        {"database is locked", "数据库正被其他用户或程序占用，请稍后再试"},
+        {"database table is locked", "数据表正被占用，请稍后再试"},
+        {"database disk image is malformed", "数据库文件已损坏"},
+        {"database or disk is full", "磁盘空间已满，数据无法写入"},
+        {"file is not a database", "该文件不是数据库文件"},
+        {"file is encrypted or is not a database", "该文件不是数据库文件"},
+        {"disk I/O error", "读写数据库文件时发生磁盘错误"},
+        {"access permission denied", "没有访问数据库文件的权限"},
+    };
+    for (const Reason &r : reasons) {
+        if (text.contains(QLatin1String(r.english), Qt::CaseInsensitive))
+            return QStringLiteral("%1（%2）").arg(QString::fromUtf8(r.chinese), text.trimmed());
+    }
+    return text;
 }
 
 Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db) {}
@@ -507,6 +730,11 @@ Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db) {}
 bool Sql::exec(const QString &sql, const QVariantList &params)
 {
     error_ = QSqlError();
+    if (unit_refuses(db_.connectionName())) {
+        query_ = QSqlQuery(db_);
+        error_ = QSqlError(kUnitFailed, kUnitFailed, QSqlError::TransactionError);
+        return false;
+    }
     query_ = QSqlQuery(db_);
     query_.setForwardOnly(true);
     if (!query_.prepare(sql)) {
@@ -566,39 +794,64 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
 {
     const QString name = db_.connectionName();
     QMutexLocker lock(&g_tx_mutex);
+    // A unit that failed to begin, or is doomed, never lets a later scope
+    // begin: its statements would run outside any transaction.
+    if (g_tx_unstarted.value(name) > 0 || (g_tx_depth.value(name) > 0 && g_tx_doomed.value(name))) {
+        ++g_tx_unstarted[name];
+        begin_error_ = kUnitFailed;
+        return;
+    }
     int &depth = g_tx_depth[name];
     if (depth == 0) {
         lock.unlock();
+        QSqlError failure;
         if (db_.driverName() == QLatin1String("QSQLITE")) {
             // Take the write lock at once: a deferred transaction that reads
             // and then writes fails instead of waiting when another client
             // wrote in between.
-            started_ = QSqlQuery(db_).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            QSqlQuery q(db_);
+            started_ = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!started_)
+                failure = q.lastError();
             manual_ = true;
         } else {
             started_ = db_.transaction();
+            if (!started_)
+                failure = db_.lastError();
         }
         lock.relock();
         outermost_ = true;
         g_tx_doomed[name] = false;
+        if (!started_) {
+            begin_error_ = failure.isValid() ? user_error_text(failure) : kUnitFailed;
+            if (db_.connectionName() == SharedDatabase::kName)
+                SharedDatabase::note_error(failure);
+        }
     } else {
         started_ = true;
     }
     if (started_)
         ++g_tx_depth[name];
+    else
+        ++g_tx_unstarted[name];
 }
 
 Transaction::~Transaction()
 {
     if (started_ && !finished_)
         rollback();
+    if (!started_) {
+        QMutexLocker lock(&g_tx_mutex);
+        --g_tx_unstarted[db_.connectionName()];
+    }
 }
 
 bool Transaction::commit(QString *error)
 {
     if (!started_ || finished_) {
         if (error)
-            *error = QStringLiteral("事务未能开始。");
+            *error = started_ ? QStringLiteral("事务已结束。")
+                              : QStringLiteral("事务未能开始，未写入任何数据：") + begin_error_;
         return false;
     }
     finished_ = true;

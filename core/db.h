@@ -15,6 +15,7 @@
 #include <memory>
 
 class QThread;
+struct sqlite3;
 
 namespace manudesk {
 
@@ -73,10 +74,35 @@ QString sqlserver_connection_string(const ConnectionParams &params);
 bool open_connection(const QString &connection_name, const ConnectionParams &params,
                      QString *error = nullptr);
 
-// Checks, reading only, that a file is an embedded database of ours: it
-// exists, carries the SQLite header and no other program's id, and holds
-// every table of the schema. Nothing in or beside the file is written.
-Outcome check_embedded_database(const QString &path);
+// Opens an embedded file on `connection_name` exactly as the program uses
+// it and proves it usable: the file carries the SQLite header and no other
+// program's id (looked at before SQLite touches it), one real read finds
+// every table of the schema and, when `writable`, a write in a transaction
+// that is rolled back succeeds. Refused, the connection is left closed and
+// the message says why ("数据库文件（或所在文件夹）不可写入：<path>").
+Outcome open_embedded_checked(const QString &connection_name, const ConnectionParams &params,
+                              bool writable = true);
+
+// The engine's handle of an open SQLite connection; nullptr for any other.
+sqlite3 *sqlite_handle(const QSqlDatabase &db);
+
+// Before a new embedded database is made at `path`: its folder can be made
+// and written to (a probe file is made and removed again).
+Outcome check_new_database_place(const QString &path);
+
+// Creates an empty file readable and writable by its owner only (0600);
+// SQLite gives the -wal and -shm files beside a database its mode. False
+// when the file exists or cannot be made; *error says why.
+bool create_owner_only_file(const QString &path, QString *error = nullptr);
+
+// True for the filesystem type (statfs f_type) of a network share: NFS,
+// SMB, CIFS, SMB2.
+bool is_network_filesystem_type(qint64 magic);
+// True when the folder of `path` lies on a network share (Linux statfs).
+bool on_network_filesystem(const QString &path);
+// The warning for an embedded file on a network share, empty otherwise: its
+// write-ahead log works only for clients on one computer.
+QString network_folder_warning(const ConnectionParams &params);
 
 // Gives a connection that the calling thread opened to `target`. Qt ties a
 // connection to the thread of its driver; a login done on a worker thread is
@@ -88,8 +114,9 @@ class SharedDatabase {
 public:
     static inline const QString kName = QStringLiteral("shared");
 
-    // An embedded file is opened only when check_embedded_database accepts
-    // it, and never created: a missing or foreign file leaves it closed.
+    // An embedded file is opened only when open_embedded_checked accepts
+    // it, and never created: a missing, foreign or unwritable file leaves it
+    // closed.
     static bool open(const ConnectionParams &params, QString *error = nullptr);
     static void close();
     // Closes and unregisters the connection, so that another thread can
@@ -114,6 +141,10 @@ private:
 bool is_connection_lost(const QSqlError &error);
 // A text for a message box, for a failed statement.
 QString user_error_text(const QSqlError &error);
+// SQLite's English reason ("unable to open database file", "attempt to write
+// a readonly database", ...) in Chinese, the original after it in brackets;
+// any other text comes back as it is.
+QString sqlite_text_for_user(const QString &text);
 
 // A statement with every value bound as a parameter ("?" placeholders).
 class Sql {
@@ -149,7 +180,9 @@ QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariant
 QString quote_identifier(const QString &name);
 
 // A unit of work. Nested transactions on one connection join the outermost one;
-// an inner scope left without commit() dooms the whole unit.
+// an inner scope left without commit() dooms the whole unit. While a unit
+// that failed to begin (or is doomed) is open, every statement on its
+// connection fails and no inner scope begins.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase &db = SharedDatabase::db());
@@ -158,6 +191,8 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool started() const { return started_; }
+    // Why the unit did not begin (empty when it did).
+    QString begin_error() const { return begin_error_; }
     // Commits (outermost) or marks this scope done; false when the unit failed.
     bool commit(QString *error = nullptr);
     void rollback();
@@ -168,6 +203,7 @@ private:
     bool outermost_ = false;
     bool finished_ = false;
     bool manual_ = false;
+    QString begin_error_;
 };
 
 } // namespace manudesk

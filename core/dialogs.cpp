@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QQueue>
 #include <QUrl>
 
@@ -148,12 +151,46 @@ bool Dialogs::ok_cancel(QWidget *parent, const QString &text, const QString &tit
         == QMessageBox::Ok;
 }
 
+namespace {
+
+// Qt's own file dialog writes the modification dates in the system's
+// language; the program's language is Chinese.
+class ProgramLocaleDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid())
+                    return QLocale().toString(modified, QLocale::ShortFormat);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+QString run_file_dialog(QWidget *parent, const QString &caption, const QString &filter, const QString &dir,
+                        QFileDialog::AcceptMode accept)
+{
+    QFileDialog d(parent, caption, dir, filter);
+    d.setAcceptMode(accept);
+    d.setFileMode(accept == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    d.setProxyModel(new ProgramLocaleDates(&d));
+    if (d.exec() != QDialog::Accepted)
+        return {};
+    return d.selectedFiles().value(0);
+}
+
+} // namespace
+
 QString Dialogs::open_file(QWidget *parent, const QString &caption, const QString &filter,
                            const QString &dir)
 {
     if (record(Kind::OpenFile, caption))
         return next_path();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return run_file_dialog(parent, caption, filter, dir, QFileDialog::AcceptOpen);
 }
 
 QString Dialogs::save_file(QWidget *parent, const QString &caption, const QString &filter,
@@ -161,7 +198,7 @@ QString Dialogs::save_file(QWidget *parent, const QString &caption, const QStrin
 {
     if (record(Kind::SaveFile, caption))
         return next_path();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return run_file_dialog(parent, caption, filter, dir, QFileDialog::AcceptSave);
 }
 
 QString Dialogs::folder(QWidget *parent, const QString &caption, const QString &dir)

@@ -177,7 +177,7 @@ KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
     // same number; the UNIQUE index and the retry below remain the last guard.
     Transaction tx(db);
     if (!tx.started()) {
-        const QString why = user_error_text(db.lastError());
+        const QString why = tx.begin_error();
         return failed(why.isEmpty() ? QStringLiteral("数据库正忙，无法开始保存，请稍后再试！") : why);
     }
     KeyResult r = next_key(db, format, day);

@@ -373,6 +373,28 @@ void ListWindow::start()
     build_list_query();
 }
 
+ListWindow *open_list_window(const std::function<ListWindow *()> &make, QWidget *parent)
+{
+    QString why;
+    if (!SharedDatabase::ensure_open(&why)) {
+        Dialogs::warning(parent, kListConnectionLost.arg(why));
+        return nullptr;
+    }
+    ListWindow *w = make();
+    if (!w)
+        return nullptr;
+    if (!w->is_started())
+        w->start();
+    // The first query found the connection gone: its message was the answer.
+    if (!SharedDatabase::is_open()) {
+        delete w;
+        return nullptr;
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    show_window(w);
+    return w;
+}
+
 void ListWindow::set_tabs(const QList<ListTabConfig> &tabs)
 {
     const bool was = started_;

@@ -136,6 +136,7 @@ public:
 
     // Runs the first query; called once the list is set up (opening).
     void start();
+    bool is_started() const { return started_; }
     // Replaces the tabs (lists whose tabs come from the database).
     void set_tabs(const QList<ListTabConfig> &tabs);
 
@@ -256,6 +257,15 @@ private:
     QString last_error_;
     bool started_ = false;
 };
+
+// What every list opener does: the connection guard before the window is
+// made, then its first query. With the connection lost the window never
+// shows: the user gets the reason (or the failed query's message) and the
+// window is deleted. `make` builds the window, started or not. Returns the
+// shown window (deleted on close), or nullptr.
+ListWindow *open_list_window(const std::function<ListWindow *()> &make, QWidget *parent = nullptr);
+inline const QString kListConnectionLost =
+    QStringLiteral("数据库连接已断开，窗口无法打开。请使用“重新连接数据库”功能重新连接后再试。\n%1");
 
 // The candidates of the display-column configuration by the caller's tag:
 // journal columns for the journal browser, manuscript columns (with the

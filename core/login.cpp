@@ -12,6 +12,7 @@ const QString kUnknownUser = QStringLiteral("你输入的用户编号不存在�
 const QString kWrongPassword = QStringLiteral("密码不正确，请重新输入！");
 const QString kNoUser = QStringLiteral("请输入用户名称！");
 const QString kNoPassword = QStringLiteral("请输入用户密码！");
+const QString kUnreadable = QStringLiteral("数据库无法读取，不能验证用户身份。\n%1");
 } // namespace
 
 namespace {
@@ -24,14 +25,21 @@ struct Account {
     UserRights rights;
 };
 
-// The account of a user number; false when there is none (a failed query
-// reads as none).
-bool read_account(const QSqlDatabase &db, const QString &user_number, Account *account)
+// The account of a user number; false when there is none or the read
+// failed (*error then says why: never taken for a wrong password).
+bool read_account(const QSqlDatabase &db, const QString &user_number, Account *account, QString *error = nullptr)
 {
     const Dialect &dialect = dialect_of(db);
     Sql q(db);
+    auto failed = [&q, error] {
+        if (error)
+            *error = q.error_text();
+        return false;
+    };
     if (user_number == kAdminNumber) {
-        if (!q.exec(dialect.first_row(QStringLiteral("SELECT [管理员密码] FROM [管理员表]"))) || !q.next())
+        if (!q.exec(dialect.first_row(QStringLiteral("SELECT [管理员密码] FROM [管理员表]"))))
+            return failed();
+        if (!q.next())
             return false;
         account->stored_password = q.value(0).toString();
         account->name = kAdminNumber;
@@ -43,7 +51,9 @@ bool read_account(const QSqlDatabase &db, const QString &user_number, Account *a
     for (const QString &right : UserRights::column_names())
         columns += QStringLiteral(",[%1]").arg(right);
     const QString select = QStringLiteral("SELECT %1 FROM [员工信息表] WHERE [编号] = ?").arg(columns);
-    if (!q.exec(dialect.first_row(select), {user_number}) || !q.next())
+    if (!q.exec(dialect.first_row(select), {user_number}))
+        return failed();
+    if (!q.next())
         return false;
     account->stored_password = q.value(0).toString();
     account->name = q.value(1).toString();
@@ -73,7 +83,10 @@ Outcome sign_in(const QSqlDatabase &db, const QString &user_number, const QStrin
         return {false, kNoPassword};
 
     Account account;
-    const bool found = read_account(db, user_number, &account);
+    QString read_error;
+    const bool found = read_account(db, user_number, &account, &read_error);
+    if (!read_error.isEmpty())
+        return {false, kUnreadable.arg(read_error)};
     if (!found && user_number != kAdminNumber)
         return {false, kUnknownUser};
     if (!found || !verify_password(account.stored_password, password))

@@ -8,6 +8,8 @@
 #include "core/startup.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -300,6 +302,30 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == area_ && event->type() == QEvent::Resize)
         apply_layout();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Windows opened from other windows first, so an editor is asked before
+    // the list that opened it; a window that keeps its edits or postpones its
+    // close (an upload still waits) leaves the main window and the program as
+    // they are. Closed without asking, it would end the program under it or
+    // leave a process without a window.
+    const QList<QWidget *> descendants = findChildren<QWidget *>();
+    QList<QPointer<QWidget>> owned;
+    for (auto it = descendants.crbegin(); it != descendants.crend(); ++it) {
+        if ((*it)->isWindow())
+            owned << *it;
+    }
+    for (const QPointer<QWidget> &w : owned) {
+        if (!w || !w->isVisible())
+            continue;
+        if (!w->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::update_main_caption()

@@ -69,6 +69,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Asks every window it owns first; one that refuses keeps the program.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void build_menus();

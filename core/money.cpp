@@ -1,5 +1,7 @@
 #include "core/money.h"
 
+#include "core/stored_state.h"
+
 #include "core/typed_values.h"
 
 #include "core/app_state.h"
@@ -260,7 +262,7 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     QString error;
     Transaction tx(d->db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(d->db.lastError()));
+        return Outcome::failure(tx.begin_error());
     if (Outcome ready = d->prepare(); !ready)
         return ready;
 
@@ -272,12 +274,11 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     if (!read.exec())
         return d->failed(read);
     if (!read.next()) {
-        // No such manuscript: nothing to recompute (and nothing to undo in
-        // a caller's transaction).
+        // No such manuscript: whatever the caller wrote under its number
+        // belongs to no manuscript, so the caller's unit fails.
         read.finish();
-        if (!tx.commit(&error))
-            return Outcome::failure(error);
-        return Outcome::success();
+        tx.rollback();
+        return Outcome::failure(stored_texts::kArticleGone);
     }
 
     ArticleMoneyDue due;

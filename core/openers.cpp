@@ -184,4 +184,45 @@ void show_window(QWidget *window)
     window->activateWindow();
 }
 
+namespace {
+QHash<QString, QPointer<QWidget>> &record_editors()
+{
+    static QHash<QString, QPointer<QWidget>> editors;
+    return editors;
+}
+QString record_editor_id(const QString &kind, const QString &key)
+{
+    return kind + QChar(0x1f) + key;
+}
+} // namespace
+
+bool raise_record_editor(const QString &kind, const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    const QPointer<QWidget> open = record_editors().value(record_editor_id(kind, key));
+    // A closed editor waiting for its deletion no longer counts.
+    if (!open || !open->isVisible())
+        return false;
+    if (open->isMinimized())
+        open->showNormal();
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return true;
+}
+
+void register_record_editor(QWidget *window, const QString &kind, const QString &key)
+{
+    if (!window || key.isEmpty())
+        return;
+    const QString id = record_editor_id(kind, key);
+    record_editors().insert(id, window);
+    QObject::connect(window, &QObject::destroyed, [id] {
+        auto &editors = record_editors();
+        if (auto it = editors.find(id); it != editors.end() && it->isNull())
+            editors.erase(it);
+    });
+}
+
 } // namespace manudesk

@@ -68,4 +68,11 @@ void set_main_window_owner(QWidget *owner);
 // Fits `window` to the screen and centres it over `over` (or the screen).
 void place_window(QWidget *window, const QWidget *over);
 
+// One editor window per record per process: a second door to a record
+// that an editor already edits raises that editor instead of opening another.
+// True, with the open editor raised and activated, when there is one.
+bool raise_record_editor(const QString &kind, const QString &key);
+// Registers `window` as the editor of record `key` of `kind` until it is destroyed.
+void register_record_editor(QWidget *window, const QString &kind, const QString &key);
+
 } // namespace manudesk

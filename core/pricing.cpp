@@ -286,7 +286,7 @@ CommissionResult apply_registration_commission(const QSqlDatabase &db, const QSt
     Transaction tx(db);
     if (!tx.started()) {
         r.ok = false;
-        r.message = user_error_text(db.lastError());
+        r.message = tx.begin_error();
         return r;
     }
     const Fetched<CommissionInputs> in = read_commission_inputs(db, article_number);

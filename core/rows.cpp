@@ -328,7 +328,7 @@ Outcome run_batch(const QSqlDatabase &db, const QStringList &numbers, const Batc
 {
     Transaction tx(db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(db.lastError()));
+        return Outcome::failure(tx.begin_error());
     const int total = int(numbers.size());
     for (int i = 0; i < total; ++i) {
         if (progress)

@@ -368,7 +368,7 @@ Outcome create_schema(const QSqlDatabase &db)
     const DatabaseKind kind = dialect_of(db).kind();
     Transaction tx(db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(db.lastError()));
+        return Outcome::failure(tx.begin_error());
     QString error;
     for (const QString &statement : schema_statements(kind)) {
         if (!exec_sql(db, statement, {}, &error)) {
@@ -401,7 +401,7 @@ Outcome seed_database(const QSqlDatabase &db, const QString &admin_password)
         return Outcome::failure(QStringLiteral("管理员密码不能为空！"));
     Transaction tx(db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(db.lastError()));
+        return Outcome::failure(tx.begin_error());
     auto fail = [&tx, &error] {
         tx.rollback();
         return Outcome::failure(error);
@@ -473,7 +473,7 @@ Outcome build_embedded_database(const QSqlDatabase &db, const QString &admin_pas
         return Outcome::failure(stamp.error_text());
     Transaction tx(db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(db.lastError()));
+        return Outcome::failure(tx.begin_error());
     Outcome built = create_schema(db);
     if (built)
         built = seed_database(db, admin_password);

@@ -33,7 +33,7 @@ QVariant text_or_null(const QString &s)
 }
 
 // The editor's columns with their values, in data_columns() order; an unset
-// birth date is stored as NULL.
+// birth date is stored as NULL (today's date would invent one).
 RowValues data_row(const StaffRecord &r)
 {
     QVariantList v;
@@ -191,7 +191,7 @@ Outcome delete_staff(const QSqlDatabase &db, const QString &number)
 {
     Transaction tx(db);
     if (!tx.started())
-        return Outcome::failure(user_error_text(db.lastError()));
+        return Outcome::failure(tx.begin_error());
     QString error;
     if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error) ||
         !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {

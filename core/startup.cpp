@@ -64,6 +64,9 @@ StartupResult run_startup(const StartupHooks &hooks, AppState &state)
 
 void finish_startup(AppState &state)
 {
+    // Several computers cannot share an embedded file on a network folder.
+    if (const QString warning = network_folder_warning(SharedDatabase::params()); !warning.isEmpty())
+        Dialogs::warning(nullptr, warning);
     state.counterparty_account_cache.clear();
     state.commission_rule = read_commission_rule(SharedDatabase::db());
     state.ftp_settings = read_ftp_settings();

@@ -321,7 +321,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     // the numbers after it; other clients wait for the commit.
     Transaction tx(db);
     if (!tx.started()) {
-        const QString why = user_error_text(db.lastError());
+        const QString why = tx.begin_error();
         return fail(why.isEmpty() ? kDatabaseBusy : why);
     }
     Fetched<qint64> greatest = greatest_sequence(db, spec);

@@ -95,6 +95,8 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
         add_button_->hide();
         renumber_button_->hide();
         load_entry_fields();
+        if (failed_)
+            return;
         load_details();
     } else {
         modify_button_->hide();
@@ -148,8 +150,24 @@ void EntryEditorWindow::load_entry_fields()
     if (e.has_value()) {
         fill_boxes(*e);
         booked_amount_ = income_side_ ? e->income : e->expense;
+    } else if (e.ok()) {
+        // Deleted by another window or client since it was listed.
+        Dialogs::warning(this, QStringLiteral("该总账记录已不存在！"));
+        failed_ = true;
+        has_opened_ = false;
     }
     modify_button_->setEnabled(false);
+}
+
+void EntryEditorWindow::remember_stored()
+{
+    const auto e = load_entry(SharedDatabase::db(), entry_number_);
+    const auto sums = entry_detail_sums(SharedDatabase::db(), entry_number_);
+    has_opened_ = e.has_value() && sums.has_value();
+    if (has_opened_) {
+        opened_.entry = *e;
+        opened_.sums = *sums;
+    }
 }
 
 double EntryEditorWindow::amount_for_total(double total) const
@@ -174,6 +192,7 @@ void EntryEditorWindow::load_details()
     for (const DetailLine &line : l)
         booked_sum_ += line.amount;
     total_step();
+    remember_stored();
 }
 
 void EntryEditorWindow::modify_again()
@@ -305,7 +324,7 @@ void EntryEditorWindow::save()
                                     .arg(before + row));
             save_hint_->repaint();
         };
-        r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh, progress)
+        r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh, progress, has_opened_ ? &opened_ : nullptr)
                     : book_ledger_entry(SharedDatabase::db(), e, fresh, progress);
         save_hint_->hide();
     }
@@ -328,6 +347,7 @@ void EntryEditorWindow::save()
     modify_button_->setEnabled(true);
     // From now on this window works on the stored entry.
     stored_ = true;
+    remember_stored();
     if (fresh.isEmpty() && modify_)
         Dialogs::information(this, QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财务管理界面选择单条明细进行修改！"));
     LedgerNotifier::instance().notify();

@@ -34,6 +34,8 @@ protected:
 private:
     void load_entry_fields();
     void load_details();
+    // Keeps the stored entry and its detail sums as the base of the next save.
+    void remember_stored();
     QStringList headers() const;
 
     bool modify_ = false;
@@ -43,6 +45,8 @@ private:
     int stored_rows_ = 0;
     double booked_amount_ = 0;
     double booked_sum_ = 0;
+    OpenedEntry opened_;
+    bool has_opened_ = false;
     QPushButton *add_button_ = nullptr;
     QPushButton *modify_button_ = nullptr;
     QPushButton *save_button_ = nullptr;

@@ -25,6 +25,11 @@ constexpr int kNumberCol = 1;
 constexpr int kArticleCol = 2;
 constexpr int kAmountCol = 5;
 constexpr int kReasonCol = 6;
+// Data of the article cell: the open amount, its category and the 文章ID the
+// line was proposed against.
+constexpr int kOpenRole = Qt::UserRole + 1;
+constexpr int kOpenKindRole = Qt::UserRole + 2;
+constexpr int kIdentityRole = Qt::UserRole + 3;
 
 QTableWidgetItem *fixed_item(const QString &text)
 {
@@ -216,6 +221,14 @@ QList<DetailLine> LedgerEntryDialog::lines(int from) const
         l.amount = put.isValid() ? money_from_box(text(r, kAmountCol), put.toDouble())
                                  : money_from_text(text(r, kAmountCol));
         l.reason = text(r, kReasonCol);
+        // What the line was proposed against, for the booking's re-read.
+        if (const QTableWidgetItem *article = grid_->item(r, kArticleCol)) {
+            const QVariant open = article->data(kOpenRole);
+            if (open.isValid())
+                l.open_when_picked = open.toDouble();
+            l.open_kind = MoneyKind(article->data(kOpenKindRole).toInt());
+            l.article_identity = article->data(kIdentityRole);
+        }
         out << l;
     }
     return out;
@@ -233,7 +246,12 @@ void LedgerEntryDialog::set_row(int row, int number, const DetailLine &l)
 {
     grid_->setItem(row, 0, fixed_item(QString::number(number)));
     grid_->setItem(row, kNumberCol, fixed_item(l.number));
-    grid_->setItem(row, kArticleCol, fixed_item(l.article));
+    QTableWidgetItem *article = fixed_item(l.article);
+    if (l.open_when_picked)
+        article->setData(kOpenRole, *l.open_when_picked);
+    article->setData(kOpenKindRole, int(l.open_kind));
+    article->setData(kIdentityRole, l.article_identity);
+    grid_->setItem(row, kArticleCol, article);
     grid_->setItem(row, 3, fixed_item(l.author));
     grid_->setItem(row, 4, fixed_item(l.receiver));
     auto *amount = row < locked_rows_ ? fixed_item(money_text(l.amount)) : new QTableWidgetItem(money_text(l.amount));

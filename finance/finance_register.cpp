@@ -62,13 +62,18 @@ void register_finance_windows()
             run_owned(new EntryEditorWindow(false, income, QString(), parent));
             return;
         }
+        // One editor per entry: a second door raises the open one.
+        if (raise_record_editor(QStringLiteral("添加修改总账"), entry))
+            return;
         auto *w = new EntryEditorWindow(true, income, entry, parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowFlag(Qt::Window);
-        if (w->failed_to_open())
+        if (w->failed_to_open()) {
             w->close();
-        else
+        } else {
+            register_record_editor(w, QStringLiteral("添加修改总账"), entry);
             w->show();
+        }
     }, cmd::财务管理);
     // args: 修改 (bool), 总账编号, 明细编号
     WindowOpeners::add(QStringLiteral("添加修改明细账"), [](QWidget *parent, const QVariantMap &args) {

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 
 #include <QRegularExpression>
@@ -62,6 +63,7 @@ LedgerEntry entry_of(const Row &r)
     e.income = r.amount(QStringLiteral("收入"));
     e.expense = r.amount(QStringLiteral("支出"));
     e.occurred = r.date(QStringLiteral("发生时间"));
+    e.identity = r.value(QStringLiteral("总账ID"));
     return e;
 }
 
@@ -154,13 +156,15 @@ struct ArticleMoneyRow {
     QString receiver;
     double owed = 0;
     double paid = 0;
+    QVariant identity;   // 文章ID
 };
 
 Fetched<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QString &article, const MoneyCategory &c)
 {
     const Fetched<Row> row =
         read_row(db, QStringLiteral("文章信息表"), article,
-                 {QStringLiteral("作者姓名"), QStringLiteral("收稿人"), c.owed_column, c.paid_column});
+                 {QStringLiteral("作者姓名"), QStringLiteral("收稿人"), c.owed_column, c.paid_column,
+                  QStringLiteral("文章ID")});
     if (!row.ok())
         return Fetched<ArticleMoneyRow>::failed(row.error);
     if (!row.has_value())
@@ -170,7 +174,33 @@ Fetched<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QStrin
     m.receiver = masked_text(QStringLiteral("收稿人"), row->text(QStringLiteral("收稿人")));
     m.owed = row->amount(c.owed_column);
     m.paid = row->amount(c.paid_column);
+    m.identity = row->value(QStringLiteral("文章ID"));
     return Fetched<ArticleMoneyRow>::found(m);
+}
+
+// A proposed line books against the open amount it showed: inside the
+// booking's transaction the manuscript must still be the one it was made
+// for and still owe that amount (another window or client may have booked
+// it, or deleted it and given its number to another manuscript).
+Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &lines)
+{
+    for (const DetailLine &l : lines) {
+        if (!l.open_when_picked || l.article.isEmpty())
+            continue;
+        const MoneyCategory &c = money_category(l.open_kind);
+        const auto now = read_article_money(db, l.article, c);
+        if (!now.ok())
+            return Outcome::failure(now.error);
+        const bool same_row = now.has_value()
+            && (!l.article_identity.isValid() || now->identity.toLongLong() == l.article_identity.toLongLong());
+        if (!same_row)
+            return Outcome::failure(QStringLiteral("文稿【%1】：").arg(l.article) + stored_texts::kArticleGone);
+        const double open = now->owed - now->paid;
+        if (!money_is_zero(open - *l.open_when_picked))
+            return Outcome::failure(QStringLiteral("文稿【%1】的%2未结金额已被其他用户改变（打开时为%3，现为%4），未保存。")
+                                        .arg(l.article, c.label, money_text(*l.open_when_picked), money_text(open)));
+    }
+    return Outcome::success();
 }
 
 } // namespace
@@ -345,6 +375,9 @@ Fetched<QList<DetailLine>> picked_lines(const QSqlDatabase &db, const QString &e
         l.receiver = row->receiver;
         l.amount = row->owed - row->paid;
         l.reason = reason;
+        l.open_when_picked = l.amount;
+        l.open_kind = c.kind;
+        l.article_identity = row->identity;
         out << l;
     }
     return Fetched<QList<DetailLine>>::found(out);
@@ -491,6 +524,14 @@ BookingResult write_booking(const QSqlDatabase &db, const LedgerEntry &entry, co
     }
     const bool income_side = entry.income > kMoneyTolerance;
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = tx.begin_error();
+        return r;
+    }
+    if (const Outcome open = check_open_amounts(db, lines); !open) {
+        r.message = open.message;
+        return r;
+    }
     if (!write_entry(r))
         return r;
     QStringList articles;
@@ -525,9 +566,41 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
 }
 
 BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
-                                  const BookingProgress &progress)
+                                  const BookingProgress &progress, const OpenedEntry *opened)
 {
     return write_booking(db, entry, new_lines, progress, [&](BookingResult &r) {
+        if (opened) {
+            // The details the editor's amount was checked against must be the
+            // stored ones still.
+            const Fetched<DetailSums> sums = entry_detail_sums(db, entry.number);
+            if (!sums.has_value()) {
+                r.message = sums.error;
+                return false;
+            }
+            if (!money_is_zero(sums->income - opened->sums.income) || !money_is_zero(sums->expense - opened->sums.expense)) {
+                r.message = QStringLiteral("该总账的明细已被其他用户修改（明细收入合计现为%1，支出合计现为%2），未保存。")
+                                .arg(money_text(sums->income), money_text(sums->expense));
+                return false;
+            }
+            Row read;
+            {
+                QStringList names;
+                QVariantList values;
+                for (const auto &[column, value] : entry_values(opened->entry)) {
+                    names << column;
+                    values << value;
+                }
+                read = Row(names, values);
+            }
+            const RowWrite w = update_changed_columns(db, kEntries, entry.number, opened->entry.identity, read,
+                                                      entry_values(entry), QStringLiteral("该总账记录已不存在，无法保存！"));
+            if (!w.ok) {
+                r.message = w.message;
+                return false;
+            }
+            r.entry_number = entry.number;
+            return true;
+        }
         const RowWrite w = update_row(db, kEntries, entry.number, entry_values(entry));
         if (!w.ok) {
             r.message = w.message;

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@ struct LedgerEntry {
     double income = 0;            // 收入
     double expense = 0;           // 支出
     QDateTime occurred;           // 发生时间
+    QVariant identity;            // 总账ID of a stored entry
 };
 
 // One detail row as an editor's grid holds it.
@@ -42,6 +44,12 @@ struct DetailLine {
     QString receiver;  // 收稿人 (shown only)
     double amount = 0; // on the entry's side
     QString reason;    // 转账事由
+    // A proposed line: the manuscript's open amount of category `open_kind`
+    // and its 文章ID when the line was made. The booking re-reads both in its
+    // transaction and refuses when another window or client changed them.
+    std::optional<double> open_when_picked;
+    MoneyKind open_kind = MoneyKind::Receipt;
+    QVariant article_identity;
 };
 
 // A stored detail row.
@@ -57,6 +65,13 @@ struct StoredDetail {
 struct DetailSums {
     double income = 0;
     double expense = 0;
+};
+
+// A stored entry as an editor read it, with the sums of its details then:
+// the base a change is checked against inside its transaction.
+struct OpenedEntry {
+    LedgerEntry entry;
+    DetailSums sums;
 };
 
 // Process-wide ledger hand-over: the last current entry and detail of any
@@ -188,8 +203,11 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
                                 const BookingProgress &progress = {});
 // Updates a stored entry and adds new lines to it, then recomputes the
 // manuscripts of the new lines; one transaction.
+// With `opened` the entry row takes only the columns that differ from it,
+// and the save refuses (naming the stored values) when the entry or its
+// details changed since the editor read them.
 BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
-                                  const BookingProgress &progress = {});
+                                  const BookingProgress &progress = {}, const OpenedEntry *opened = nullptr);
 
 // A deletion and the manuscripts it recomputed.
 struct LedgerDeletion : Outcome {

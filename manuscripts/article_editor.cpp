@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -181,7 +182,7 @@ Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &
     for (const EditorSaveRow &r : editor_save_rows())
         cols << QStringLiteral("a.") + quote_identifier(r.column);
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1, c.[写费类名] AS [写费类名_] FROM [文章信息表] a "
+    if (!q.exec(QStringLiteral("SELECT %1, c.[写费类名] AS [写费类名_], a.[文章ID] AS [文章ID_] FROM [文章信息表] a "
                                "LEFT JOIN [代写计费类别表] c ON c.[编号] = a.[代写计费类别] "
                                "WHERE a.[文章编号] = ?")
                     .arg(cols.join(QLatin1Char(','))),
@@ -194,6 +195,7 @@ Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &
         int i = 0;
         for (const EditorSaveRow &row : editor_save_rows())
             rec.values.insert(row.column, r.value(i++));
+        rec.identity = r.value(QStringLiteral("文章ID_"));
         const QVariant category_name = r.value(QStringLiteral("写费类名_"));
         if (!category_name.isNull())
             rec.category_text = rec.values.value(QStringLiteral("代写计费类别")).toString() + QLatin1Char('*')
@@ -330,8 +332,62 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     const Dialect &dialect = dialect_of(db);
     Transaction tx(db);
     if (!tx.started()) {
-        result.message = user_error_text(db.lastError());
+        result.message = tx.begin_error();
         return result;
+    }
+    // The manuscript the window opened, not a later one given its number.
+    if (const Outcome there = check_article_identity(db, article_number, loaded.identity); !there) {
+        result.message = there.message;
+        return result;
+    }
+    // Compare and set: the columns this save writes, and with an amount all
+    // the amounts its formulas were worked out from, must still hold what
+    // the window read; another window's change is not overwritten.
+    {
+        auto box_differs = [&](const EditorSaveRow &r) {
+            const QString box = boxes.value(r.box);
+            switch (r.kind) {
+            case K::Text:
+                return box != loaded_text(r.column);
+            case K::Status:
+                return !box.isEmpty() && box != loaded_text(r.column);
+            case K::Number:
+                return read_typed_amount(box).ok
+                    && !money_is_zero(money_from_text(box) - loaded.values.value(r.column).toDouble());
+            case K::Date:
+                return box.trimmed() != editor_display_text(K::Date, loaded.values.value(r.column));
+            case K::Category:
+                return box != loaded.category_text;
+            case K::Extension:
+                return !upload_extension.isEmpty() && upload_extension != loaded_text(r.column);
+            }
+            return false;
+        };
+        QStringList relied;
+        bool amounts = false;
+        for (const EditorSaveRow &r : editor_save_rows()) {
+            if (r.payable && !rights.see_payables)
+                continue;
+            if (box_differs(r)) {
+                relied << r.column;
+                amounts = amounts || r.counts;
+            }
+        }
+        if (amounts) {
+            for (const EditorSaveRow &r : editor_save_rows()) {
+                if (r.counts && !(r.payable && !rights.see_payables) && !relied.contains(r.column))
+                    relied << r.column;
+            }
+        }
+        QVariantList read;
+        for (const QString &c : relied)
+            read << loaded.values.value(c);
+        if (const Outcome same = check_row_unchanged(db, QStringLiteral("文章信息表"), article_number, Row(relied, read),
+                                                     stored_texts::kArticleGone, QStringLiteral("文章编号"));
+            !same) {
+            result.message = same.message;
+            return result;
+        }
     }
     // One column of the manuscript. A manuscript another client deleted
     // since it was loaded takes no write, and the save says so.
@@ -439,7 +495,10 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
 
         if (r.column == QStringLiteral("合作类型") && box == QStringLiteral("代发")
             && loaded_text(QStringLiteral("处理情况")) == QStringLiteral("待写稿件")) {
-            if (const Outcome written = write(QStringLiteral("处理情况"), QStringLiteral("待审稿件")); !written) {
+            // Only from the status the window read: a writer may have started meanwhile.
+            if (const Outcome written = move_article_status(db, article_number, {QStringLiteral("待写稿件")},
+                                                            {{QStringLiteral("处理情况"), QStringLiteral("待审稿件")}});
+                !written) {
                 result.message = QStringLiteral("保存【处理情况】失败：%1").arg(written.message);
                 return result;
             }

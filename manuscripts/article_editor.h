@@ -54,6 +54,7 @@ struct EditorRecord {
     bool found = false;
     QHash<QString, QVariant> values;   // by column; 后缀名 and 处理情况 included
     QString category_text;             // 代写计费类别 "*" 写费类名, empty without a category row
+    QVariant identity;                 // 文章ID: the row the window opened
 };
 // An unknown number reads as a record that is not `found`.
 Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number);

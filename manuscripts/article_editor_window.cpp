@@ -303,6 +303,11 @@ bool ArticleEditorWindow::load_editor_record()
         Dialogs::warning(this, loaded.error);
         return false;
     }
+    if (!loaded->found) {
+        // Deleted by another window or client since it was listed.
+        Dialogs::warning(this, QStringLiteral("文稿【%1】已不存在！").arg(article_number_));
+        return false;
+    }
     record_ = *loaded;
     loading_ = true;
     const QHash<QString, QString> texts = editor_box_texts(record_, article_number_, rights_);
@@ -495,6 +500,10 @@ void ArticleEditorWindow::press_save()
     upload_extension_.clear();
     uploaded_name_.clear();
     uploaded_document_name_.clear();
+    // The recomputation changed amounts the boxes show: what is stored now
+    // is what the window shows and the base of its next save.
+    if (last_save_.settled)
+        load_editor_record();
     lock_editor();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/typed_values.h"
 #include "core/db.h"
+#include "core/stored_state.h"
 #include "core/rows.h"
 
 namespace manudesk {
@@ -81,7 +82,12 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     TransferSaveResult result;
     Transaction tx(db);
     if (!tx.started()) {
-        result.message = user_error_text(db.lastError());
+        result.message = tx.begin_error();
+        return result;
+    }
+    // The manuscript the window opened must still be there under its number.
+    if (const Outcome there = check_article_identity(db, record.article, record.article_identity); !there) {
+        result.message = there.message;
         return result;
     }
     const QVariant time = dialect_of(db).bind_date(record.time);

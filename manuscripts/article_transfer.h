@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 namespace manudesk {
@@ -23,6 +24,7 @@ struct TransferRecord {
     double amount = 0;     // 转让金额
     QString settlement;    // 结款状态
     QString note;          // 转让备注
+    QVariant article_identity; // 文章ID of the manuscript when the window opened (unchecked when invalid)
 };
 
 // "2024年3月5日"; empty for an unset date.

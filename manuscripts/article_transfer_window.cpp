@@ -7,6 +7,7 @@
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/stored_state.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/money.h"
@@ -58,6 +59,9 @@ ArticleTransferWindow::ArticleTransferWindow(QWidget *parent, const QString &art
     if (!SharedDatabase::ensure_open())
         return;
     loaded_ = true;
+    article_identity_ = read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), article_number_,
+                                          QStringLiteral("文章编号"))
+                            .value_or({});
     show_transfer_history();
 }
 
@@ -299,6 +303,7 @@ void ArticleTransferWindow::store_transfer()
         return;
     TransferRecord r;
     r.article = article_number_;
+    r.article_identity = article_identity_;
     r.transferor = box(kTransferorBox)->text();
     r.receiver = box(kReceiverBox)->text();
     r.time = parse_transfer_date(box(kTimeBox)->text());

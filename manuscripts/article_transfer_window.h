@@ -2,6 +2,7 @@
 // 文章转让登记: the transfers of one manuscript, with its history grid.
 
 #include <QDialog>
+#include <QVariant>
 #include <QString>
 
 class QLabel;
@@ -47,6 +48,7 @@ private:
     QLineEdit *box(const QString &name) const;
 
     QString article_number_;
+    QVariant article_identity_; // 文章ID when the window opened
     QString article_title_;
     QString modify_number_;
     bool loaded_ = false;

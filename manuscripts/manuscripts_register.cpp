@@ -75,13 +75,8 @@ void register_ftp_windows()
 void register_registration_windows()
 {
     // Both windows belong to the 收稿登记 module: every door runs its test.
-    WindowOpeners::add(new_articles_texts::kTitle, [](QWidget *, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        ListWindow *w = create_new_articles_window();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->start();
-        show_window(w);
+    WindowOpeners::add(new_articles_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+        open_list_window([] { return create_new_articles_window(); }, parent);
     }, cmd::收稿登记);
     WindowOpeners::add(registration_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 
 namespace manudesk {
 
@@ -29,10 +30,21 @@ StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers,
     }
     int changed = 0;
     const Outcome done = run_batch(db, numbers, [&](const QString &number) {
-        Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"), {status, number}))
-            return Outcome::failure(q.error_text());
-        changed += qMax(0, q.rows_affected());
+        // A manuscript deleted meanwhile is left out; one moved on elsewhere
+        // stays where it is and stops the batch.
+        bool read = false;
+        const int there = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"),
+                                       {number}, &read)
+                              .toInt();
+        if (!read)
+            return Outcome::failure(new_articles_texts::kSaveFailed);
+        if (there == 0)
+            return Outcome::success();
+        const Outcome moved =
+            move_article_status(db, number, {new_articles_texts::kTab}, {{QStringLiteral("处理情况"), status}});
+        if (!moved)
+            return Outcome::failure(number + QStringLiteral("：") + moved.message);
+        ++changed;
         return Outcome::success();
     });
     if (!done) {

@@ -412,20 +412,14 @@ ListWindow *create_overview_window(QWidget *parent)
 }
 
 // The overview is one window of its own, whatever door opens it.
-void open_overview_window(QWidget *)
+void open_overview_window(QWidget *parent)
 {
     if (g_overview) {
         g_overview->raise();
         g_overview->activateWindow();
         return;
     }
-    if (!SharedDatabase::ensure_open())
-        return;
-    ListWindow *w = create_overview_window();
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    g_overview = w;
-    w->start();
-    show_window(w);
+    g_overview = open_list_window([] { return create_overview_window(); }, parent);
 }
 
 } // namespace manudesk

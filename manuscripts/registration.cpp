@@ -118,7 +118,7 @@ QString check_registration(const QString &number, const RegistrationEntry &entry
 
 RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
                                    const QString &shown_number, const QString &receiver,
-                                   const CommissionRule &rule, const QDate &today)
+                                   const CommissionRule &rule, const QDate &today, const OpenedRow *opened)
 {
     RegistrationSave r;
     r.message = check_registration(shown_number, entry);
@@ -128,7 +128,7 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
     const QList<RegistrationField> &fields = registration_fields();
     Transaction tx(db);
     if (!tx.started()) {
-        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + user_error_text(db.lastError());
+        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + tx.begin_error();
         return r;
     }
 
@@ -139,7 +139,19 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
             values << qMakePair(f.column, bound_value(f, entry));
     }
     values << qMakePair(QStringLiteral("后缀名"), QVariant(entry.extension));
-    if (modify) {
+    if (modify && opened && opened->valid()) {
+        // Only what the user changed, and only over the form as this window
+        // stored it: a change made elsewhere meanwhile is not overwritten.
+        const RowWrite w =
+            update_changed_columns(db, QStringLiteral("文章信息表"), shown_number, opened->identity, opened->row, values,
+                                   registration_texts::kArticleGone, QStringLiteral("文章编号"), {},
+                                   opened->row.columns());
+        if (!w.ok) {
+            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
+            return r;
+        }
+        r.number = shown_number;
+    } else if (modify) {
         const RowWrite w = update_row(db, QStringLiteral("文章信息表"), shown_number, values, QStringLiteral("文章编号"));
         if (!w.ok) {
             r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
@@ -172,9 +184,21 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
         r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + c.message;
         return r;
     }
+    // The form's columns as stored now: the base of a later 修改.
+    QStringList form_columns;
+    for (const auto &v : values)
+        form_columns << v.first;
+    const Fetched<Row> stored =
+        read_row(db, QStringLiteral("文章信息表"), r.number, form_columns, QStringLiteral("文章编号"));
+    const Fetched<QVariant> identity =
+        read_row_identity(db, QStringLiteral("文章信息表"), r.number, QStringLiteral("文章编号"));
     if (QString error; !tx.commit(&error)) {
         r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + error;
         return r;
+    }
+    if (stored.has_value() && identity.has_value()) {
+        r.stored.row = *stored;
+        r.stored.identity = *identity;
     }
     r.ok = true;
     r.commission_applied = c.applied;

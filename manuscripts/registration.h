@@ -7,6 +7,7 @@
 #include "core/author_fill.h"
 #include "core/app_state.h"
 #include "core/keys.h"
+#include "core/stored_state.h"
 #include "core/outcome.h"
 
 #include <QDate>
@@ -82,6 +83,7 @@ struct RegistrationSave : Outcome {
     QString number;        // the stored number (may differ from the proposal)
     bool commission_applied = false;
     double commission = 0;
+    OpenedRow stored;      // the form's columns as stored by this save: the base of a 修改
 };
 
 // Saves a registration in one transaction: an insert takes the next free
@@ -89,9 +91,13 @@ struct RegistrationSave : Outcome {
 // an update writes the row of `shown_number`; then the registration
 // commission of `rule` with the money recomputation. `receiver` is the
 // signed-in user's number "-" name.
+// With `opened` (what the window's last save stored) an update writes only
+// the columns that differ from it and refuses, naming the stored values, when
+// the manuscript is gone or another window changed any of the form's columns.
 RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
                                    const QString &shown_number, const QString &receiver,
-                                   const CommissionRule &rule, const QDate &today = {});
+                                   const CommissionRule &rule, const QDate &today = {},
+                                   const OpenedRow *opened = nullptr);
 
 // --- author look-up ---------------------------------------------------------------
 

@@ -578,7 +578,7 @@ void ArticleRegistrationWindow::save()
         }
     }
     const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
-                                                 app_state().commission_rule);
+                                                 app_state().commission_rule, {}, modify_ ? &saved_base_ : nullptr);
     if (!r.ok) {
         // Nothing was stored: the form stays open for another try.
         notices << r.message;
@@ -587,6 +587,7 @@ void ArticleRegistrationWindow::save()
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
     saved_number_ = r.number;
+    saved_base_ = r.stored;
     set_locked(true);
 
     // Another client took the proposed number: the name built from it
@@ -609,6 +610,11 @@ void ArticleRegistrationWindow::save()
                 const Outcome stored = store_document_name(SharedDatabase::db(), r.number, moved_name);
                 if (stored) {
                     final_name = moved_name;
+                    // The stored name is part of the base of a later 修改.
+                    const Fetched<Row> now = read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), r.number,
+                                                      saved_base_.row.columns(), QStringLiteral("文章编号"));
+                    if (now.has_value())
+                        saved_base_.row = *now;
                     if (!uploaded_file_.isEmpty()) {
                         uploaded_file_ = target;
                         uploaded_name_ = moved_name;

@@ -86,6 +86,7 @@ private:
     QString uploaded_file_;  // the file this form uploaded, as the store names it now
     QString uploaded_name_;  // the 文档名称 that file name follows
     QString saved_number_;   // the row this form saved last: what 修改 corrects
+    OpenedRow saved_base_;   // the form as the last save stored it
     int waiting_ = 0;        // nested waits for the FTP store running
     bool close_pending_ = false;
     bool saved_ = false;

@@ -214,6 +214,13 @@ Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
                      {QStringLiteral("有关要求"), q.requirements},
                      {QStringLiteral("备注"), q.note}};
     const QString table = QStringLiteral("期刊联系人报价表");
+    Transaction tx(db);
+    if (!tx.started())
+        return Outcome::failure(QStringLiteral("数据保存失败！") + tx.begin_error());
+    if (adding || !q.journal.isEmpty()) {
+        if (const Outcome there = check_journal_exists(db, q.journal); !there)
+            return Outcome::failure(QStringLiteral("数据保存失败！") + there.message);
+    }
     RowWrite w;
     if (adding) {
         values.prepend({QStringLiteral("期刊编号"), q.journal});
@@ -221,7 +228,7 @@ Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
     } else {
         w = update_row(db, table, q.id, values, QStringLiteral("报价ID"));
     }
-    const bool ok = w.ok && w.changed > 0;
+    const bool ok = w.ok && w.changed > 0 && tx.commit();
     return ok ? Outcome::success(QStringLiteral("数据保存成功！")) : Outcome::failure(QStringLiteral("数据保存失败！"));
 }
 
@@ -278,8 +285,20 @@ RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QV
     }
     Fields f = text_fields(account_edit_columns(), values);
     f.prepend(qMakePair(QStringLiteral("期刊编号"), QVariant(journal)));
-    return save_keyed(db, kAccountTable, key_formats::journal_account(journal), QStringLiteral("账户编号"), adding,
-                      number, f);
+    Transaction tx(db);
+    if (!tx.started()) {
+        r.message = QStringLiteral("数据保存失败！") + tx.begin_error();
+        return r;
+    }
+    if (const Outcome there = check_journal_exists(db, journal); !there) {
+        r.message = QStringLiteral("数据保存失败！") + there.message;
+        return r;
+    }
+    r = save_keyed(db, kAccountTable, key_formats::journal_account(journal), QStringLiteral("账户编号"), adding, number,
+                   f);
+    if (r.ok && !tx.commit(&r.message))
+        r.ok = false;
+    return r;
 }
 
 Outcome delete_account(const QSqlDatabase &db, const QString &number)

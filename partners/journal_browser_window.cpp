@@ -62,7 +62,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         c.buttons << ListButton{name, caption, [fn](ListWindow &) { fn(); }, {}, group};
     };
     button(QStringLiteral("超级按钮_收录管理"), QStringLiteral("收录管理"), basic,
-           [this] { WindowOpeners::open(QStringLiteral("期刊收录平台"), this); });
+           [this] { open_journal_window(QStringLiteral("期刊收录平台"), true); });
     // The registry runs each window's rights test (openers.h).
     button(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("员工自定价"), basic,
            [this] { WindowOpeners::open(QStringLiteral("自定价管理"), this); });
@@ -128,8 +128,12 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         return parts;
     };
     c.on_row_captured = [this](ListWindow &w, int row) {
-        if (row < 0)
+        if (row < 0) {
+            // An emptied list has no current journal.
+            if (w.model()->data_row_count() < 1)
+                app_state().current_journal_number.clear();
             return;
+        }
         app_state().current_journal_number = w.model()->is_data_row(row) ? w.model()->key_at(row) : QString();
         show_price_panel();
         load_quotation_tab(quote_tabs_ ? quote_tabs_->currentIndex() : 0);
@@ -346,7 +350,12 @@ void JournalBrowserWindow::reset_search()
 
 bool JournalBrowserWindow::has_current_journal()
 {
-    if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
+    // A journal deleted since it was picked (here or by another client) is
+    // no current journal: its number may go to the next journal added.
+    QString &current = app_state().current_journal_number;
+    if (current.startsWith(QStringLiteral("QK")) && !check_journal_exists(SharedDatabase::db(), current))
+        current.clear();
+    if (current.startsWith(QStringLiteral("QK")))
         return true;
     Dialogs::information(this, kNoJournal);
     return false;
@@ -376,6 +385,8 @@ void JournalBrowserWindow::delete_ticked()
     const Outcome deleted = delete_journals(SharedDatabase::db(), numbers);
     if (!deleted)
         Dialogs::warning(this, QStringLiteral("删除失败！") + deleted.message);
+    else if (numbers.contains(app_state().current_journal_number))
+        app_state().current_journal_number.clear();
     list_->refresh_list_page();
 }
 
@@ -387,8 +398,13 @@ void JournalBrowserWindow::clear_all()
                                                  "现在确定要继续执行清空操作么？")))
         return;
     const Outcome cleared = clear_journals(SharedDatabase::db());
-    if (!cleared)
+    if (!cleared) {
         Dialogs::warning(this, QStringLiteral("删除失败！") + cleared.message);
+        return;
+    }
+    // Nothing is left to be the current journal.
+    app_state().current_journal_number.clear();
+    list_->refresh_list_page();
 }
 
 void JournalBrowserWindow::show_price_panel()

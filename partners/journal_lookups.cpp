@@ -113,9 +113,16 @@ Outcome save_platform(const QSqlDatabase &db, const Platform &p, bool adding)
     const RowValues values{{QStringLiteral("平台名称"), p.name},
                            {QStringLiteral("收录网址"), p.address},
                            {QStringLiteral("备注说明"), p.note}};
+    Transaction tx(db);
+    if (!tx.started())
+        return Outcome::failure(QStringLiteral("保存失败！") + tx.begin_error());
+    if (adding || !p.journal.isEmpty()) {
+        if (const Outcome there = check_journal_exists(db, p.journal); !there)
+            return Outcome::failure(QStringLiteral("保存失败！") + there.message);
+    }
     const bool ok = adding ? insert_row(db, table, RowValues{{QStringLiteral("期刊编号"), p.journal}} + values).ok
                            : update_row(db, table, p.id, values, QStringLiteral("收录ID")).ok;
-    return ok ? Outcome::success() : Outcome::failure(QStringLiteral("保存失败！"));
+    return ok && tx.commit() ? Outcome::success() : Outcome::failure(QStringLiteral("保存失败！"));
 }
 
 Outcome delete_platform(const QSqlDatabase &db, int id)

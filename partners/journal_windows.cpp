@@ -155,7 +155,15 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
         start_new();
     } else {
         new_b->hide();
-        fill(load_journal(SharedDatabase::db(), number_).value_or({}));
+        const Fetched<JournalRecord> read = load_journal(SharedDatabase::db(), number_);
+        if (!read.has_value()) {
+            // Deleted by another window or client since the list showed it.
+            opened_ = false;
+            Dialogs::warning(this, read.ok() ? QStringLiteral("该期刊已被删除，无法修改！") : read.error);
+            return;
+        }
+        loaded_ = *read;
+        fill(loaded_);
         start_edit();
     }
 }
@@ -236,13 +244,20 @@ bool JournalEditorWindow::save()
         typed << TypedBox{boxes_.value(column), label_of(column), kind};
     if (!typed_boxes_readable(this, typed))
         return false;
-    const RecordSave r = save_journal(SharedDatabase::db(), read_form(), adding_, number_);
+    JournalRecord form = read_form();
+    if (!adding_) {
+        form.stored = loaded_.stored;
+        form.identity = loaded_.identity;
+    }
+    const RecordSave r = save_journal(SharedDatabase::db(), form, adding_, number_);
     if (!r.ok) {
         Dialogs::information(this, r.message);
         return false;
     }
-    // After an insert, 修改 changes the journal just saved.
+    // After an insert, 修改 changes the journal just saved; what is stored
+    // now is the base of the next change.
     number_ = r.key;
+    loaded_ = load_journal(SharedDatabase::db(), number_).value_or({});
     boxes_.value(QStringLiteral("期刊编号"))->setText(r.key);
     set_locked(true);
     return true;

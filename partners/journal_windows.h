@@ -28,6 +28,8 @@ public:
     QLineEdit *box(const QString &column) const { return boxes_.value(column); }
     bool has_unsaved_edits() const override;
     bool confirm_close() override;
+    // False when the journal to change could not be read (it is gone).
+    bool opened() const { return opened_; }
 
 private:
     void set_locked(bool locked);
@@ -37,6 +39,8 @@ private:
 
     bool adding_;
     QString number_;
+    bool opened_ = true;
+    JournalRecord loaded_;   // the base of a change
     QHash<QString, QLineEdit *> boxes_;
     QCheckBox *invoice_ = nullptr;
     QCheckBox *certificate_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/stored_state.h"
 
 namespace manudesk {
 
@@ -41,7 +42,7 @@ Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &numbe
     QStringList cols = journal_text_columns();
     cols << QStringLiteral("期刊编号") << QStringLiteral("单期页数") << QStringLiteral("本级对代理价")
          << QStringLiteral("本级对作者价") << QStringLiteral("是否开具发票") << QStringLiteral("是否配发证书")
-         << QStringLiteral("期刊图片") << QStringLiteral("期刊公章");
+         << QStringLiteral("期刊图片") << QStringLiteral("期刊公章") << QStringLiteral("期刊ID");
     const Fetched<Row> read = read_row(db, kJournalTable, number, cols, kIncludedNumbers);
     if (!read.has_value())
         return read.ok() ? Fetched<JournalRecord>::missing() : Fetched<JournalRecord>::failed(read.error);
@@ -57,6 +58,8 @@ Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &numbe
     record.certificate = row.value(QStringLiteral("是否配发证书")).toInt() != 0;
     record.picture = row.value(QStringLiteral("期刊图片")).toByteArray();
     record.seal = row.value(QStringLiteral("期刊公章")).toByteArray();
+    record.stored = row;
+    record.identity = row.value(QStringLiteral("期刊ID"));
     return Fetched<JournalRecord>::found(record);
 }
 
@@ -88,6 +91,18 @@ RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, boo
     const Fields fields = journal_fields(record);
     if (adding)
         return insert_keyed_record(db, kJournalTable, key_formats::journal(), fields, QStringLiteral("数据保存失败"));
+    if (record.identity.isValid()) {
+        // Only what the window changed, over what is stored now.
+        const RowWrite w = update_changed_columns(db, kJournalTable, number, record.identity, record.stored, fields,
+                                                  stored_texts::record_gone(QStringLiteral("期刊")), kIncludedNumbers);
+        if (!w.ok) {
+            r.message = QStringLiteral("数据保存失败：") + w.message;
+            return r;
+        }
+        r.ok = true;
+        r.key = number;
+        return r;
+    }
     const RowWrite updated = update_row(db, kJournalTable, number, fields, kIncludedNumbers);
     if (!updated) {
         r.message = QStringLiteral("数据保存失败");

@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/keys.h"
+#include "core/rows.h"
 #include "core/list_query.h"
 #include "partners/records.h"
 
@@ -33,6 +34,10 @@ struct JournalRecord {
     bool certificate = false;        // 是否配发证书
     QByteArray picture;              // 期刊图片
     QByteArray seal;                 // 期刊公章
+    // As read when the window opened: the stored row and its 期刊ID, the base
+    // of a change (only changed columns are written, over what is stored now).
+    Row stored;
+    QVariant identity;
 };
 
 KeyResult propose_journal_number(const QSqlDatabase &db);

@@ -37,9 +37,17 @@ QPrinter *session_printer()
 void register_journal_windows()
 {
     WindowOpeners::add(QStringLiteral("期刊查看管理"), [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
+        QString why;
+        if (!SharedDatabase::ensure_open(&why)) {
+            Dialogs::warning(parent, kListConnectionLost.arg(why));
             return;
+        }
         auto *w = new JournalBrowserWindow(parent);
+        // Its list's first query found the connection gone: that message only.
+        if (!SharedDatabase::is_open()) {
+            delete w;
+            return;
+        }
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::期刊管理);
@@ -47,12 +55,21 @@ void register_journal_windows()
         if (!SharedDatabase::ensure_open())
             return;
         const bool adding = args.value(QStringLiteral("新增"), true).toBool();
-        auto *w = new JournalEditorWindow(adding, args.value(QStringLiteral("期刊编号")).toString(), parent);
+        const QString number = args.value(QStringLiteral("期刊编号")).toString();
+        if (!adding && raise_record_editor(QStringLiteral("期刊信息编辑窗"), number))
+            return;
+        auto *w = new JournalEditorWindow(adding, number, parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        if (adding)
+        if (!w->opened()) {
+            delete w;
+            return;
+        }
+        if (adding) {
             w->exec();
-        else
+        } else {
+            register_record_editor(w, QStringLiteral("期刊信息编辑窗"), number);
             w->show();
+        }
     }, cmd::期刊信息维护);
     WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
         JournalCardWindow w(arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
@@ -140,10 +157,20 @@ void register_people_windows()
     }, cmd::作者管理);
     WindowOpeners::add(kAuthorEditor, [](QWidget *parent, const QVariantMap &args) {
         const bool registration = args.value(QStringLiteral("模式")).toString() == QStringLiteral("新稿登记");
-        auto *w = new AuthorEditorWindow(args.value(QStringLiteral("新增"), true).toBool(),
-                                         args.value(QStringLiteral("编号")).toString(), registration,
+        const bool adding = args.value(QStringLiteral("新增"), true).toBool();
+        const QString number = args.value(QStringLiteral("编号")).toString();
+        const bool changing = !adding && !registration;
+        if (changing && raise_record_editor(kAuthorEditor, number))
+            return;
+        auto *w = new AuthorEditorWindow(adding, number, registration,
                                          registration ? app_state().author_prefill_name : QString(), parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        if (!w->opened()) {
+            delete w;
+            return;
+        }
+        if (changing)
+            register_record_editor(w, kAuthorEditor, number);
         w->show();
     });
     WindowOpeners::add(kPicker, [](QWidget *parent, const QVariantMap &args) {

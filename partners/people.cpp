@@ -4,6 +4,7 @@
 
 #include "core/typed_values.h"
 #include "core/app_state.h"
+#include "core/stored_state.h"
 
 namespace manudesk {
 
@@ -44,6 +45,21 @@ RowWrite update_author_row(const QSqlDatabase &db, const AppState &state, const 
     if (w.ok && !tx.commit(&w.message))
         w.ok = false;
     return w;
+}
+
+// A loaded row (row_map) as the base of a compare-and-set change.
+Row opened_row(const QVariantMap &loaded)
+{
+    return Row(loaded.keys(), loaded.values());
+}
+
+// Writes only what differs from the opened row, over what is stored now;
+// the name tells the opened person from a later one given the number.
+RowWrite update_opened_person(const QSqlDatabase &db, const QString &table, const QString &record,
+                              const QString &number, const QVariantMap &opened, const Fields &f)
+{
+    return update_changed_columns(db, table, number, {}, opened_row(opened), f, stored_texts::record_gone(record),
+                                  QStringLiteral("编号"), {QStringLiteral("姓名")});
 }
 
 } // namespace
@@ -129,7 +145,7 @@ QVariant author_birth_date(const QSqlDatabase &db, const QString &text)
 }
 
 RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
-                       const QByteArray &photo, bool adding, const QString &number)
+                       const QByteArray &photo, bool adding, const QString &number, const QVariantMap &opened)
 {
     if (!read_typed_date(values.value(QStringLiteral("出生日期")).toString()).ok) {
         RecordSave r;
@@ -153,6 +169,25 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     f << qMakePair(QStringLiteral("操作员"), QVariant(owner));
     if (!photo.isEmpty())
         f << qMakePair(QStringLiteral("照片"), QVariant(photo));
+    if (!opened.isEmpty()) {
+        // Staff change only their own authors: the owner is checked in the
+        // same transaction as the write.
+        Transaction tx(db);
+        if (!state.is_admin()) {
+            const Fetched<Row> stored =
+                read_row(db, kAuthorTable, number, {QStringLiteral("操作员")}, QStringLiteral("编号"));
+            if (stored.has_value() && stored->text(QStringLiteral("操作员")) != state.current_user_number) {
+                r.message = QStringLiteral("修改作者失败！");
+                return r;
+            }
+        }
+        const RowWrite done = update_opened_person(db, kAuthorTable, QStringLiteral("作者"), number, opened, f);
+        QString error;
+        r.ok = done.ok && tx.commit(&error);
+        if (!r.ok)
+            r.message = QStringLiteral("修改作者失败！\n") + (done.ok ? error : done.message);
+        return r;
+    }
     // Staff change only their own authors.
     const RowWrite done = update_author_row(db, state, number, f);
     r.ok = done.ok && done.changed > 0;
@@ -260,7 +295,7 @@ QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
 }
 
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
-                      const QString &number)
+                      const QString &number, const QVariantMap &opened)
 {
     const Fields f = text_fields(agent_edit_columns(), values);
     if (adding) {
@@ -274,6 +309,13 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
         all << qMakePair(QStringLiteral("照片"), QVariant(photo));
     RecordSave r;
     r.key = number;
+    if (!opened.isEmpty()) {
+        const RowWrite done = update_opened_person(db, kAgentTable, QStringLiteral("合作人"), number, opened, all);
+        r.ok = done.ok;
+        if (!r.ok)
+            r.message = QStringLiteral("数据保存失败！\n") + done.message;
+        return r;
+    }
     const RowWrite done = update_row(db, kAgentTable, number, all, QStringLiteral("编号"));
     r.ok = done.ok && done.changed > 0;
     if (!r.ok)

@@ -27,8 +27,12 @@ QVariantMap load_author(const QSqlDatabase &db, const QString &number, const App
 QVariant author_birth_date(const QSqlDatabase &db, const QString &text);
 // Adding: a new number, 操作员 the signed-in user. Changing: 操作员 from
 // `values` for the administrator, kept for staff, who change only their own.
+// `opened` is the author as the window loaded it (load_author): a change then
+// writes only what differs from it, and refuses when the author is gone or
+// another window changed one of those columns (or the name) meanwhile.
 RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
-                       const QByteArray &photo, bool adding, const QString &number);
+                       const QByteArray &photo, bool adding, const QString &number,
+                       const QVariantMap &opened = {});
 Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number);
 
 // --- author picker ---
@@ -54,8 +58,9 @@ const QStringList &agent_trust_values();
 KeyResult propose_agent_number(const QSqlDatabase &db);
 Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const DirectorySearch &search);
 QVariantMap load_agent(const QSqlDatabase &db, const QString &number);
+// `opened` as for save_author.
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
-                      const QString &number);
+                      const QString &number, const QVariantMap &opened = {});
 Outcome delete_agent(const QSqlDatabase &db, const QString &number);
 
 } // namespace manudesk

@@ -196,8 +196,17 @@ void AuthorDirectoryWindow::open_editor(bool adding)
         Dialogs::information(this, kNothingToChangeAuthor);
         return;
     }
+    if (!adding && raise_record_editor(kAuthorEditor, number))
+        return;
     auto *w = new AuthorEditorWindow(adding, adding ? QString() : number, false, QString(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->opened()) {
+        delete w;
+        refill();
+        return;
+    }
+    if (!adding)
+        register_record_editor(w, kAuthorEditor, number);
     QPointer<AuthorDirectoryWindow> self(this);
     w->on_changed = [self] {
         if (self)
@@ -355,6 +364,13 @@ void AuthorEditorWindow::start_edit()
     }
     adding_ = false;
     const QVariantMap row = load_author(SharedDatabase::db(), number_, app_state());
+    if (row.isEmpty()) {
+        // Deleted by another window or client since it was listed.
+        opened_ = false;
+        Dialogs::warning(this, QStringLiteral("该作者已不存在，无法修改！"));
+        return;
+    }
+    loaded_ = row;
     number_label_->setText(number_);
     for (const QString &c : author_text_columns())
         box(c)->setText(row.value(c).toString());
@@ -386,11 +402,13 @@ bool AuthorEditorWindow::save()
         return false;
     // An unchanged photo is not written again.
     const QByteArray photo = photo_->bytes() == loaded_photo_ ? QByteArray() : photo_->bytes();
-    const RecordSave r = save_author(SharedDatabase::db(), app_state(), read_form(), photo, adding_, number_);
+    const RecordSave r = save_author(SharedDatabase::db(), app_state(), read_form(), photo, adding_, number_,
+                                     adding_ ? QVariantMap() : loaded_);
     if (r.ok) {
         number_ = r.key;
         number_label_->setText(r.key);
         loaded_photo_ = photo_->bytes();
+        loaded_ = load_author(SharedDatabase::db(), number_, app_state());
     } else {
         Dialogs::warning(this, r.message);
     }
@@ -568,6 +586,10 @@ void AgentDirectoryWindow::open_editor(bool adding)
     }
     AgentEditorWindow w(adding, adding ? QString() : current_key(), this);
     w.on_changed = [this] { reset_search(); };
+    if (!w.opened()) {
+        reset_search();
+        return;
+    }
     w.exec();
 }
 
@@ -657,6 +679,13 @@ void AgentEditorWindow::start_edit()
     adding_ = false;
     set_locked(false);
     const QVariantMap row = load_agent(SharedDatabase::db(), number_);
+    if (row.isEmpty()) {
+        opened_ = false;
+        set_locked(true);
+        Dialogs::warning(this, QStringLiteral("该合作人已不存在，无法修改！"));
+        return;
+    }
+    loaded_ = row;
     number_label_->setText(number_);
     for (const QString &c : agent_edit_columns())
         box(c)->setText(row.value(c).toString());
@@ -668,14 +697,16 @@ bool AgentEditorWindow::save()
     QVariantMap values;
     for (const QString &c : agent_edit_columns())
         values.insert(c, box(c)->text());
-    const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding_, number_);
+    const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding_, number_,
+                                    adding_ ? QVariantMap() : loaded_);
     if (!r.ok) {
         // Still unlocked: the user may correct and save again.
         Dialogs::warning(this, r.message);
         return false;
     }
-    // 修改 goes on with the agent just saved.
+    // 修改 goes on with the agent just saved, from what is stored now.
     number_ = r.key;
+    loaded_ = load_agent(SharedDatabase::db(), number_);
     number_label_->setText(r.key);
     adding_ = false;
     set_locked(true);

@@ -7,6 +7,7 @@
 #include "core/form_widgets.h"
 
 #include <QDialog>
+#include <QVariantMap>
 #include <QPointer>
 #include <functional>
 
@@ -54,6 +55,8 @@ public:
     std::function<void()> on_changed;
     bool has_unsaved_edits() const override;
     bool confirm_close() override;
+    // False when the author to change could not be read (it is gone).
+    bool opened() const { return opened_; }
 
 private:
     QLineEdit *box(const QString &column) const;
@@ -62,6 +65,8 @@ private:
     bool adding_;
     bool registration_;
     QString number_;
+    bool opened_ = true;
+    QVariantMap loaded_;   // the author as read: the base of a change
     QString prefill_name_;
     QByteArray loaded_photo_;
     QLabel *number_label_ = nullptr;
@@ -106,6 +111,8 @@ public:
     QString number() const { return number_; }
     void set_photo(const QByteArray &bytes);
     std::function<void()> on_changed;
+    // False when the person to change could not be read (it is gone).
+    bool opened() const { return opened_; }
 
 private:
     void set_locked(bool locked);
@@ -113,6 +120,8 @@ private:
 
     bool adding_;
     QString number_;
+    bool opened_ = true;
+    QVariantMap loaded_;   // the person as read: the base of a change
     QLabel *number_label_ = nullptr;
     PictureBox *photo_ = nullptr;
     QList<QWidget *> lockable_;

@@ -36,6 +36,20 @@ RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, con
     return r;
 }
 
+Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal)
+{
+    if (journal.isEmpty())
+        return Outcome::failure(kJournalGone);
+    bool ok = false;
+    QString error;
+    const int n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {journal},
+                               &ok, &error)
+                      .toInt();
+    if (!ok)
+        return Outcome::failure(error);
+    return n > 0 ? Outcome::success() : Outcome::failure(kJournalGone);
+}
+
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     QString error;

@@ -38,6 +38,12 @@ RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, con
 // One statement, its failure as the outcome's message.
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
+// Inside a save's transaction: the journal a quotation, account or platform
+// is written for must exist (a deleted journal's number may be given to the
+// next journal, which must not inherit the row).
+Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal);
+inline const QString kJournalGone = QStringLiteral("该期刊已被删除（或编号已被其他期刊使用），未保存。");
+
 // Number of a box text: 0 for empty or non-numeric text.
 double number_of_text(const QString &text);
 int integer_of_text(const QString &text);

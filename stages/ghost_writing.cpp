@@ -144,6 +144,10 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
 {
     StageResult r;
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = kArticleUpdateFailed + QLatin1Char('\n') + tx.begin_error();
+        return r;
+    }
     const Fetched<Arrangement> arranged = arrangement_for(db, article_number, given);
     if (!arranged.ok()) {
         tx.rollback();
@@ -151,13 +155,22 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
         return r;
     }
     const Arrangement a = arranged.value_or(given);
+    // Arranged again or not is decided by what is stored now: another
+    // window may have arranged the manuscript since this one opened.
+    Q_UNUSED(rearrangement);
+    const Fetched<ArrangementStart> stored = read_arrangement_start(db, article_number);
+    if (!stored.has_value()) {
+        r.message = kArticleUpdateFailed;
+        return r;
+    }
+    const bool arranged_before = !stored->writer_entry.isEmpty();
     const RowWrite key = insert_task(db, article_number, title, a);
     if (!key.ok) {
         tx.rollback();
         r.message = kTaskInsertFailed;
         return r;
     }
-    bool ok = !rearrangement || drop_other_tasks(db, article_number, key.key);
+    bool ok = !arranged_before || drop_other_tasks(db, article_number, key.key);
     ok = ok && update_arranged_article(db, article_number, a);
     ok = ok && settle_article_money(db, article_number);
     if (!ok || !tx.commit()) {

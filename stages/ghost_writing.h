@@ -72,7 +72,9 @@ Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const Q
 
 // Arranges one manuscript: a new task, on re-arrangement the manuscript's
 // other tasks removed, the manuscript's writer, start, fee due, total due and
-// status, and its money recomputed — one transaction.
+// status, and its money recomputed — one transaction. Whether it is a
+// re-arrangement is read from the stored manuscript inside the transaction
+// (`rearrangement`, what the dialog saw, is only what it showed).
 StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
                             const Arrangement &a, bool rearrangement);
 // The same values for several manuscripts, each with a task of its own; a

@@ -4,6 +4,7 @@
 #include "stages/review_fields.h"
 
 #include "core/db.h"
+#include "core/stored_state.h"
 #include "core/list_model.h"
 #include "core/rights.h"
 #include "core/rows.h"
@@ -20,8 +21,9 @@ QString failed(const QString &error)
 
 Outcome set_mailed(const QSqlDatabase &db, const QString &article_number)
 {
-    return update_row(db, QStringLiteral("文章信息表"), article_number,
-                      {{QStringLiteral("处理情况"), mailing_texts::kMailed}}, QStringLiteral("文章编号"));
+    // A manuscript moved on (or deleted) meanwhile is not put back to mailed.
+    return move_article_status(db, article_number, {QStringLiteral("待寄刊稿件"), mailing_texts::kMailed},
+                               {{QStringLiteral("处理情况"), mailing_texts::kMailed}});
 }
 
 // Inserts one mailing under a fresh number of its manuscript and marks the

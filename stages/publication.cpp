@@ -3,6 +3,7 @@
 #include "stages/review_fields.h"
 
 #include "core/db.h"
+#include "core/stored_state.h"
 #include "core/rows.h"
 #include "core/typed_values.h"
 
@@ -14,10 +15,11 @@ const QString kToMail = QStringLiteral("待寄刊稿件");
 
 Outcome write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count)
 {
-    return update_article_row(db, number,
-                              {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(parse_dialog_date(date_text))},
-                               {QStringLiteral("样刊数量"), count},
-                               {QStringLiteral("处理情况"), kToMail}});
+    // Only a manuscript still waiting for its issue (the window's only tab).
+    return move_article_status(db, number, {QStringLiteral("待出刊稿件")},
+                               {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(parse_dialog_date(date_text))},
+                                {QStringLiteral("样刊数量"), count},
+                                {QStringLiteral("处理情况"), kToMail}});
 }
 
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 
 #include <QPair>
@@ -31,7 +32,7 @@ QVariant date_value(const QSqlDatabase &db, const QString &text)
 // The stage columns plus the page-fee rule, then the recomputation when the
 // fee changed (or always, when asked). Runs inside the caller's transaction.
 Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
-                        double reference_fee, bool settle_always)
+                        double reference_fee, bool settle_always, const QStringList &from)
 {
     std::optional<double> fee = changed_page_fee(fee_text, reference_fee);
     // A user who may not see the fee never changes it.
@@ -47,7 +48,7 @@ Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnVal
         sets << qMakePair(QStringLiteral("应交版面费"), QVariant(*fee))
              << qMakePair(QStringLiteral("应交款合计"), QVariant(*fee + writing.toDouble()));
     }
-    if (const Outcome updated = update_article_row(db, number, sets); !updated)
+    if (const Outcome updated = move_article_status(db, number, from, sets); !updated)
         return updated;
     if (fee || settle_always)
         return settle_article_money(db, number);
@@ -71,10 +72,14 @@ StageResult stage_result(const Outcome &done, const QString &done_text)
 // The stage columns of each manuscript, all in one unit of work; a batch's
 // failure names the manuscript.
 Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
-                   const QString &fee_text, double reference_fee, bool settle_always, bool name_failure)
+                   const QString &fee_text, double reference_fee, bool settle_always, bool name_failure,
+                   const QHash<QString, QString> &at_open)
 {
+    // Each manuscript moves only from the status its dialog saw (any status
+    // when the caller saw none).
     return run_batch(db, numbers, [&](const QString &n) {
-        const Outcome written = write_stage_row(db, n, sets, fee_text, reference_fee, settle_always);
+        const Outcome written = write_stage_row(db, n, sets, fee_text, reference_fee, settle_always,
+                                                expected_statuses(at_open, n, {}));
         if (!written && name_failure)
             return Outcome::failure(n + QStringLiteral("：") + written.message);
         return written;
@@ -82,15 +87,16 @@ Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const Col
 }
 
 StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, const QString &fee_text,
-                    double reference_fee, const QString &done_text)
+                    double reference_fee, const QString &done_text, const QHash<QString, QString> &at_open)
 {
-    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false), done_text);
+    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false, at_open), done_text);
 }
 
 StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
-                     const QString &fee_text, double reference_fee, const QString &done_text)
+                     const QString &fee_text, double reference_fee, const QString &done_text,
+                     const QHash<QString, QString> &at_open)
 {
-    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true), done_text);
+    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true, at_open), done_text);
 }
 
 StageResult refused(const QString &text)
@@ -177,7 +183,7 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
         {QStringLiteral("审稿人"), in.reviewer},
         {QStringLiteral("处理情况"), kInReview},
     };
-    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved);
+    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
 }
 
 BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in)
@@ -197,7 +203,8 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
     };
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
-        const bool ok = write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false).ok;
+        const bool ok = write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false,
+                                   in.statuses_at_open).ok;
         out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
         ok ? ++out.saved : ++out.failed;
     }
@@ -227,7 +234,8 @@ StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const
         return refused(t);
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
-    return one_row(db, number, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kSaved);
+    return one_row(db, number, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kSaved,
+                   in.statuses_at_open);
 }
 
 StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers, const ConclusionInput &in)
@@ -237,7 +245,7 @@ StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &num
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
     return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee,
-                    review_texts::kBatchConcluded);
+                    review_texts::kBatchConcluded, in.statuses_at_open);
 }
 
 // --- scheduling --------------------------------------------------------------
@@ -256,7 +264,7 @@ StageResult save_schedule(const QSqlDatabase &db, const QString &number, const S
     sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
          << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages))
          << qMakePair(QStringLiteral("处理情况"), QVariant(kToPublish));
-    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved);
+    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
 }
 
 StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbers, const ScheduleInput &in)
@@ -270,7 +278,7 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
         {QStringLiteral("安排页码"), in.pages},
         {QStringLiteral("处理情况"), kToPublish},
     };
-    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled);
+    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled, in.statuses_at_open);
 }
 
 // --- check-info text ---------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/rows.h"
 
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,8 @@ struct SubmissionInput {
     QString reviewer;
     QString fee_text;
     double reference_fee = 0;
+    // 处理情况 of each manuscript when the dialog opened: the save moves it only from there.
+    QHash<QString, QString> statuses_at_open;
 };
 
 // 送审登记: refuses an empty (or unreadable) date and an empty reviewer.
@@ -89,6 +92,8 @@ struct ConclusionInput {
     QString opinion;
     QString fee_text;
     double reference_fee = 0;
+    // 处理情况 of each manuscript when the dialog opened: the save moves it only from there.
+    QHash<QString, QString> statuses_at_open;
 };
 
 // The status a result leads to: "待审稿件" for "修改后复审", else "审结稿件".
@@ -110,6 +115,8 @@ struct ScheduleInput {
     QString pages;
     QString fee_text;
     double reference_fee = 0;
+    // 处理情况 of each manuscript when the dialog opened: the save moves it only from there.
+    QHash<QString, QString> statuses_at_open;
 };
 
 // 刊期排版登记: writes the journal and contact only when they were changed.

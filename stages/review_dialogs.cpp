@@ -4,6 +4,7 @@
 #include "stages/review_fields.h"
 
 #include "core/db.h"
+#include "core/stored_state.h"
 #include "core/dialogs.h"
 #include "core/typed_values.h"
 #include "core/money.h"
@@ -46,6 +47,8 @@ ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWi
     , numbers_(numbers)
 {
     ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty() && !numbers_.first().isEmpty();
+    if (ready_)
+        statuses_at_open_ = read_article_statuses(SharedDatabase::db(), numbers_);
 }
 
 void ReviewStageDialog::add_article_labels(QFormLayout *form)
@@ -194,6 +197,7 @@ void SubmissionDialog::save()
                                         + fee_box()))
         return;
     SubmissionInput in;
+    in.statuses_at_open = statuses_at_open_;
     in.journal = journal_->currentText();
     in.contact = contact_->edit()->text();
     in.date_text = date_->text();
@@ -270,6 +274,7 @@ void ConclusionDialog::save()
                                         + fee_box()))
         return;
     ConclusionInput in;
+    in.statuses_at_open = statuses_at_open_;
     in.date_text = date_->text();
     in.result = result_->text();
     in.opinion = opinion_->toPlainText();
@@ -329,6 +334,7 @@ void ScheduleDialog::save()
     if (!typed_boxes_readable(this, fee_box()))
         return;
     ScheduleInput in;
+    in.statuses_at_open = statuses_at_open_;
     in.journal = journal_->currentText();
     in.contact = contact_->edit()->text();
     in.journal_at_open = journal_at_open_;

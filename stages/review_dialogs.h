@@ -6,6 +6,7 @@
 #include "core/typed_values.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,8 @@ protected:
     bool batch_ = false;
     bool ready_ = false;
     QStringList numbers_;
+    // 处理情况 of each manuscript when the dialog opened.
+    QHash<QString, QString> statuses_at_open_;
     double reference_fee_ = 0;
     // The fee as the save reads it, and its box for the typed check (none
     // when the fee is masked from the user).

@@ -46,9 +46,7 @@ void run_modal(D &d)
 void register_ghost_windows()
 {
     WindowOpeners::add(kGhostWritingTitle, [](QWidget *parent, const QVariantMap &) {
-        ListWindow *w = create_ghost_writing_window(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
+        open_list_window([parent] { return create_ghost_writing_window(parent); }, parent);
     }, cmd::代写管理);
     WindowOpeners::add(QStringLiteral("文章代写安排"), [](QWidget *parent, const QVariantMap &args) {
         ArrangeDialog d({article_arg(args)}, false, parent);
@@ -99,14 +97,10 @@ void run_modal(Dialog &d)
 void register_review_windows()
 {
     WindowOpeners::add(review_list_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
-        ListWindow *w = create_review_list(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
+        open_list_window([parent] { return create_review_list(parent); }, parent);
     }, cmd::审稿管理);
     WindowOpeners::add(publication_list_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
-        ListWindow *w = create_publication_list(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
+        open_list_window([parent] { return create_publication_list(parent); }, parent);
     }, cmd::出刊管理);
     WindowOpeners::add(CheckInfoWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         CheckInfoWindow w(article_arg(args), parent);

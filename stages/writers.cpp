@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 
 namespace manudesk {
 
@@ -109,19 +110,46 @@ QStringList writer_fee_category_items(const QSqlDatabase &db)
     return out;
 }
 
-WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add)
+namespace {
+// The stored columns of a writer after 写手编号, in their order.
+RowValues writer_values(const WriterRecord &rec)
 {
-    WriterSaveResult r;
-    if (rec.name.trimmed().isEmpty()) {
-        r.message = writer_texts::kNameMissing;
-        return r;
-    }
     const QString category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
     const QStringList texts{rec.name,      rec.qq,     rec.phone, rec.mail,  rec.wechat,  rec.residence,
                             rec.education, rec.degree, rec.major, rec.scope, rec.account, category};
     RowValues values;
     for (int i = 0; i < texts.size(); ++i)
         values << qMakePair(writer_columns().at(i + 1), QVariant(texts.at(i)));
+    return values;
+}
+} // namespace
+
+WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add, const WriterRecord *opened)
+{
+    WriterSaveResult r;
+    if (rec.name.trimmed().isEmpty()) {
+        r.message = writer_texts::kNameMissing;
+        return r;
+    }
+    const RowValues values = writer_values(rec);
+    if (!add && opened) {
+        QStringList names;
+        QVariantList read;
+        for (const auto &[column, value] : writer_values(*opened)) {
+            names << column;
+            read << value;
+        }
+        const RowWrite w = update_changed_columns(db, QStringLiteral("写手信息表"), opened->number, {},
+                                                  Row(names, read), values, stored_texts::record_gone(QStringLiteral("写手")),
+                                                  QStringLiteral("写手编号"), {QStringLiteral("写手姓名")});
+        if (!w.ok) {
+            r.message = writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
+            return r;
+        }
+        r.ok = true;
+        r.number = opened->number;
+        return r;
+    }
     const RowWrite w =
         add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
             : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
@@ -201,7 +229,11 @@ Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
         tx.rollback();
         return Outcome::failure(error);
     }
-    if (!article.isEmpty()) {
+    // A task left behind by a deleted manuscript goes without a recomputation.
+    const bool article_exists =
+        !article.isEmpty()
+        && query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"), {article}).toInt() > 0;
+    if (article_exists) {
         if (const Outcome settled = settle_article_money(db, article); !settled) {
             tx.rollback();
             return settled;

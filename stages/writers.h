@@ -54,7 +54,11 @@ struct WriterSaveResult : Outcome {
 };
 // Add: a new key (the proposal if still free); modify: the row of rec.number.
 // fee_category_item is the box text "编号*写费类名" (or the bare 编号).
-WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add);
+// With `opened` (the writer as the window loaded it) a change writes only
+// what differs from it and refuses when the writer is gone, was replaced by
+// another under the number, or one of those columns changed meanwhile.
+WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add,
+                             const WriterRecord *opened = nullptr);
 // Refused (kHasTasks) while the writer has tasks.
 Outcome delete_writer(const QSqlDatabase &db, const QString &number);
 

@@ -379,12 +379,17 @@ void WritersWindow::open_writer_editor(bool modify)
         Dialogs::information(this, QStringLiteral("请选择要修改的写手！"));
         return;
     }
+    if (modify && raise_record_editor(kWriterEditorTitle, writer_number_))
+        return;
     auto *editor = new WriterEditor(modify, writer_number_);
     if (!editor->opened()) {
         delete editor;
+        reload_writer_list();
         return;
     }
     editor->setAttribute(Qt::WA_DeleteOnClose);
+    if (modify)
+        register_record_editor(editor, kWriterEditorTitle, writer_number_);
     connect(editor, &WriterEditor::changed, this, &WritersWindow::reload_writer_list);
     show_window(editor);
 }
@@ -466,8 +471,16 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     if (modify) {
         new_->hide();
         const Fetched<WriterRecord> found = load_writer(db, number);
-        if (found.has_value()) {
+        if (!found.has_value()) {
+            // Deleted by another window or client since it was listed.
+            opened_ = false;
+            Dialogs::warning(this, found.ok() ? QStringLiteral("该写手已不存在，无法修改！") : found.error);
+            return;
+        }
+        {
             const WriterRecord &r = *found;
+            loaded_ = r;
+            has_loaded_ = true;
             const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
                                      r.education, r.degree, r.major, r.scope, r.account};
             for (int i = 0; i < values.size(); ++i)
@@ -535,12 +548,18 @@ void WriterEditor::save()
     r.fee_category = category_->text();
     if (!SharedDatabase::ensure_open())
         return;
-    const WriterSaveResult res = save_writer(SharedDatabase::db(), r, !modify_);
+    const WriterSaveResult res =
+        save_writer(SharedDatabase::db(), r, !modify_, modify_ && has_loaded_ ? &loaded_ : nullptr);
     if (!res.ok) {
         Dialogs::warning(this, res.message);
         return;
     }
     box(QStringLiteral("写手编号"))->setText(res.number);
+    // What is stored now is the base of the next change.
+    const Fetched<WriterRecord> stored = load_writer(SharedDatabase::db(), res.number);
+    has_loaded_ = stored.has_value();
+    if (has_loaded_)
+        loaded_ = *stored;
     // Saved: a later 修改 edits this writer.
     modify_ = true;
     set_editing(false);

@@ -2,6 +2,8 @@
 // 写手管理: the writer roster with the selected writer's data and tasks, and
 // the writer editor 添加修改写手.
 
+#include "stages/writers.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -96,6 +98,8 @@ private:
 
     bool opened_ = false;
     bool modify_ = false;
+    WriterRecord loaded_;      // the writer as read: the base of a change
+    bool has_loaded_ = false;
     QHash<QString, QLineEdit *> boxes_;
     QLineEdit *category_ = nullptr;
     QPushButton *new_ = nullptr;

@@ -366,8 +366,11 @@ private slots:
         };
         for (const auto &[id, args] : shut)
             QTest::newRow(qPrintable(id)) << id << args << false << QStringList();
-        for (const char *id : {"文稿信息明细", "文稿信息修改", "文章转让登记", "改变稿件状态"})
+        for (const char *id : {"文稿信息明细", "文章转让登记", "改变稿件状态"})
             QTest::newRow(id) << QString::fromUtf8(id) << no_number << true << QStringList();
+        // The editor opens only on a manuscript that exists, and says so.
+        QTest::newRow("文稿信息修改") << QStringLiteral("文稿信息修改") << no_number << false
+                                      << QStringList{QStringLiteral("已不存在")};
         QTest::newRow("作者文章简明列表") << QStringLiteral("作者文章简明列表") << no_numbers << true << QStringList();
         // The overview passes its own selection and money kind.
         QTest::newRow("财务登记")

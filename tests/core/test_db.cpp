@@ -4,6 +4,8 @@
 #include "core/db.h"
 #include "core/schema.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -88,6 +90,107 @@ private slots:
             }
             QVERIFY(outer.commit());
         }
+        QCOMPARE(count(), 1);
+    }
+
+    // A connection on the same file that gives up waiting for the write lock
+    // after a short time.
+    QSqlDatabase impatient()
+    {
+        ConnectionParams p;
+        p.sqlite_path = dir_.filePath("db.sqlite");
+        p.busy_timeout_ms = 200;
+        QString error;
+        if (!open_connection("impatient", p, &error))
+            qWarning() << error;
+        return QSqlDatabase::database("impatient");
+    }
+
+    // While the unit failed to begin, nothing it runs reaches the file: not
+    // its statements, not an inner scope, and commit says nothing was written.
+    void unit_that_did_not_begin_writes_nothing()
+    {
+        QSqlDatabase other = impatient();
+        QVERIFY(exec_sql(db_, "BEGIN IMMEDIATE"));
+        {
+            Transaction tx(other);
+            QVERIFY(!tx.started());
+            QVERIFY(!tx.begin_error().isEmpty());
+            QVERIFY(!exec_sql(other, "INSERT INTO [t] ([v]) VALUES ('lost')"));
+            {
+                Transaction inner(other);
+                QVERIFY(!inner.started());
+            }
+            // The holder lets go: a statement of the failed unit still does not run.
+            QVERIFY(exec_sql(db_, "ROLLBACK"));
+            QVERIFY(!exec_sql(other, "INSERT INTO [t] ([v]) VALUES ('late')"));
+            {
+                Transaction inner(other);
+                QVERIFY(!inner.started());
+            }
+            QString error;
+            QVERIFY(!tx.commit(&error));
+            QVERIFY2(error.contains("未写入任何数据"), qPrintable(error));
+        }
+        QCOMPARE(count(), 0);
+        // Once the failed unit is gone the connection works again.
+        {
+            Transaction tx(other);
+            QVERIFY(tx.started());
+            QVERIFY(exec_sql(other, "INSERT INTO [t] ([v]) VALUES ('ok')"));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(count(), 1);
+    }
+
+    // After an inner scope failed, the unit's later steps fail too.
+    void doomed_unit_runs_no_later_step()
+    {
+        Transaction outer(db_);
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('a')"));
+        {
+            Transaction inner(db_);
+            inner.rollback();
+        }
+        QVERIFY(!exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('b')"));
+        {
+            Transaction inner(db_);
+            QVERIFY(!inner.started());
+        }
+        QVERIFY(!outer.commit());
+        QCOMPARE(count(), 0);
+        QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('c')"));
+        QCOMPARE(count(), 1);
+    }
+
+    // Another process holds the write lock past the busy timeout.
+    void lock_held_by_another_process()
+    {
+        const QString held = dir_.filePath("held");
+        const QString release = dir_.filePath("release");
+        QProcess holder;
+        holder.start(LOCK_HOLDER_PATH, {dir_.filePath("db.sqlite"), held, release});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(held), 20000);
+        QSqlDatabase other = impatient();
+        {
+            Transaction tx(other);
+            QVERIFY(!tx.started());
+            QVERIFY(!exec_sql(other, "INSERT INTO [t] ([v]) VALUES ('lost')"));
+            QString error;
+            QVERIFY(!tx.commit(&error));
+            QVERIFY2(error.contains("未写入任何数据"), qPrintable(error));
+        }
+        QFile f(release);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(holder.waitForFinished(20000));
+        QCOMPARE(holder.exitCode(), 0);
+        QCOMPARE(count(), 0);
+        Transaction tx(other);
+        QVERIFY(tx.started());
+        QVERIFY(exec_sql(other, "INSERT INTO [t] ([v]) VALUES ('after')"));
+        QVERIFY(tx.commit());
         QCOMPARE(count(), 1);
     }
 

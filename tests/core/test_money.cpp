@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/money.h"
+#include "core/stored_state.h"
 #include "core/schema.h"
 #include "core/typed_values.h"
 #include "tests/common/test_db.h"
@@ -138,7 +139,7 @@ private slots:
     void settle_data();
     void settle();
     void settle_twice_gives_the_same_row();
-    void settle_unknown_article_does_nothing();
+    void settle_unknown_article_fails_and_writes_nothing();
     void settle_failure_writes_nothing();
     void settle_joins_caller_transaction();
 
@@ -623,16 +624,17 @@ void TestMoney::settle_twice_gives_the_same_row()
     QCOMPARE(first.value(QStringLiteral("财务收入状态")).toString(), QStringLiteral("未清账"));
 }
 
-void TestMoney::settle_unknown_article_does_nothing()
+void TestMoney::settle_unknown_article_fails_and_writes_nothing()
 {
     insert_noise();
-    // Details and a task of a manuscript that was deleted stay as they are.
+    // Details and a task of a manuscript that was deleted stay as they are;
+    // a caller that wrote under the number learns that no manuscript has it.
     insert_task(QStringLiteral("XS0003-202403001"), kArticle, 100);
     insert_detail(kArticle, QStringLiteral("代写费"), 0, 100);
     const QVariantMap noise = article_row(kNoise);
     const Outcome settled = settle_article_money(db(), kArticle);
-    QVERIFY(settled);
-    QVERIFY(settled.message.isEmpty());
+    QVERIFY(!settled);
+    QCOMPARE(settled.message, stored_texts::kArticleGone);
     QCOMPARE(task_status(QStringLiteral("XS0003-202403001")), QStringLiteral("旧状态"));
     QCOMPARE(article_row(kNoise), noise);
     QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt(), 1);

@@ -464,7 +464,8 @@ private slots:
         ConnectionDialog d;
         child<QLineEdit>(d, "编辑框_服务器地址")->setText(QDir::toNativeSeparators(path));
         child<QPushButton>(d, "按钮_连接")->click();
-        QCOMPARE(Dialogs::shown_texts(), QStringList{"数据库连接失败，请检查相关设置是否正确。"});
+        // The refusal says why.
+        QCOMPARE(Dialogs::shown_texts(), QStringList{"数据库连接失败，请检查相关设置是否正确。\n该文件不是本系统的数据库。"});
         QCOMPARE(d.end(), ConnectionDialogEnd::Closed);
         QVERIFY(!SharedDatabase::is_open());
         QVERIFY(!stored_connection_exists());

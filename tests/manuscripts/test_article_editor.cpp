@@ -486,7 +486,7 @@ private slots:
         exec_or_fail(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {kArticle});
         w.press_save();
         QVERIFY(!w.last_save().ok);
-        QVERIFY(w.last_save().message.contains(QStringLiteral("已不存在")));
+        QVERIFY(w.last_save().message.contains(QStringLiteral("该文稿已被删除")));
         QCOMPARE(Dialogs::shown_texts().size(), 1);
         QVERIFY(!w.is_locked());
         QCOMPARE(box(w, QStringLiteral("编辑框_文章备注"))->text(), QStringLiteral("新备注"));

@@ -142,8 +142,11 @@ private slots:
 
         store_transfer(db(), transfer(QStringLiteral("甲")));
         store_transfer(db(), transfer(QStringLiteral("甲")));
+        // A transfer is written only for a manuscript that exists.
         TransferRecord other = transfer(QStringLiteral("乙"));
         other.article = QStringLiteral("WG2024030008");
+        QVERIFY(!store_transfer(db(), other).ok);
+        exec_or_fail(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题]) VALUES (?,?)"), {other.article, QStringLiteral("另一篇")});
         other.transferor = QStringLiteral("王五");
         store_transfer(db(), other);
         QCOMPARE(distinct_transferors(db()), (QStringList{QStringLiteral("李四"), QStringLiteral("王五")}));

@@ -427,6 +427,9 @@ void TestPartnersLogic::lookup_lists()
 
 void TestPartnersLogic::platforms()
 {
+    // A platform belongs to a journal that exists.
+    QVERIFY(!save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), {}, {}}, true));
+    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','刊')")));
     const Outcome refused = save_platform(db(), {0, QStringLiteral("QK0001"), {}, {}, {}}, true);
     QVERIFY(!refused);
     QCOMPARE(refused.message, QStringLiteral("请输入平台名称！"));
@@ -524,6 +527,10 @@ void TestPartnersLogic::quotations()
 void TestPartnersLogic::accounts()
 {
     const QString j = QStringLiteral("QK0003");
+    // An account belongs to a journal that exists.
+    QVERIFY(!save_account(db(), j, {{QStringLiteral("户名"), QStringLiteral("某杂志社")}}, true, {}).ok);
+    for (const QString &n : {j, QStringLiteral("QK0004")})
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES (?,'刊')"), {n}));
     QCOMPARE(propose_account_number(db(), j).key, QStringLiteral("QK0003ZH01"));
     QVariantMap v{{QStringLiteral("户名"), QStringLiteral("某杂志社")}, {QStringLiteral("账号"), QStringLiteral("6222_001")}};
     RecordSave s = save_account(db(), j, v, true, {});

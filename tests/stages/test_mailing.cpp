@@ -106,6 +106,9 @@ private slots:
 
     void batch_publication_and_finishing()
     {
+        // The batch works on manuscripts waiting for their issue.
+        for (const QString &n : {A, B, C})
+            QVERIFY(set_field(n, QStringLiteral("处理情况"), QStringLiteral("待出刊稿件")));
         StageResult r = save_publication_batch(db(), {A, B}, QStringLiteral("2024-5-2"), QString());
         QCOMPARE(r.message, QStringLiteral("已成功批量保存出刊数据！"));
         QCOMPARE(field(B, QStringLiteral("样刊数量")).toInt(), 0);
@@ -159,7 +162,7 @@ private slots:
         QCOMPARE(mailings_of(A), 2);
 
         // A change keeps the number and sets the status again.
-        QVERIFY(set_field(A, QStringLiteral("处理情况"), QStringLiteral("待出刊稿件")));
+        QVERIFY(set_field(A, QStringLiteral("处理情况"), QStringLiteral("待寄刊稿件")));
         MailingFields changed = fields(QStringLiteral("5"));
         changed.number = A + QStringLiteral("YD01");
         changed.remark = QStringLiteral("补寄");

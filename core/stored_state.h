@@ -1,0 +1,95 @@
+#pragma once
+// Checks a save makes against what is stored now, inside its own write
+// transaction: several windows and clients work on the same rows, so the row
+// a window opened may have been deleted (and its number reused), moved on to
+// another status, or changed column by column meanwhile.
+
+#include "core/outcome.h"
+#include "core/rows.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace manudesk {
+
+namespace stored_texts {
+inline const QString kArticleGone = QStringLiteral("该文稿已被删除（或编号已被其他文稿使用），未保存。");
+inline const QString kStatusChanged = QStringLiteral("稿件状态已被其他用户改变");
+inline const QString kChangedMeanwhile = QStringLiteral("以下内容已被其他用户修改，未保存：");
+// "该<record>已被删除（或编号已被其他<record>使用），未保存。"
+QString record_gone(const QString &record);
+} // namespace stored_texts
+
+// What a window read of the row it works on (and the row's identity): the
+// base its next change is compared with.
+struct OpenedRow {
+    Row row;
+    QVariant identity;
+    bool valid() const { return !row.columns().isEmpty(); }
+};
+
+// The identity of the (first) row whose `key_column` (the table's key when
+// empty) is `key`; missing() when there is none.
+Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
+                                    const QString &key_column = {});
+
+// Refuses with `gone` unless the row `key` still exists and, when `identity`
+// is valid, is still the row the window opened (not a later row that took
+// its number). Run it inside the save's transaction.
+Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
+                           const QVariant &identity, const QString &gone, const QString &key_column = {});
+// The same for a manuscript, with the manuscript's refusal.
+Outcome check_article_identity(const QSqlDatabase &db, const QString &article_number,
+                               const QVariant &identity = {});
+
+// Sets `values` (which hold the new 处理情况) of the manuscript only while its
+// 处理情况 is one of `from` (any, when `from` is empty). A manuscript that
+// is gone refuses with kArticleGone, one in another status with kStatusChanged.
+Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
+                            const RowValues &values);
+
+// The 处理情况 of each manuscript as stored now (a window keeps it from its
+// opening and passes it to move_article_status); a missing one is left out.
+QHash<QString, QString> read_article_statuses(const QSqlDatabase &db, const QStringList &article_numbers);
+
+// The statuses a move accepts for `number`: the one the window saw when it
+// opened, or `fallback` when it saw none.
+QStringList expected_statuses(const QHash<QString, QString> &at_open, const QString &number,
+                              const QStringList &fallback);
+
+// Compares the stored row `key` with what the window read (`read`, only the
+// columns it names): refuses naming each changed column with its stored
+// value. A row that is gone refuses with `gone`.
+Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const QVariant &key, const Row &read,
+                            const QString &gone, const QString &key_column = {});
+
+// The compare-and-set update of one row a window opened: inside one
+// transaction it checks that row `key` is still the one the window opened
+// (`identity`, unchecked when invalid), writes only the columns of `values`
+// that differ from what the window read (`read`), and refuses naming the
+// stored values when one of those columns changed meanwhile. `changed` is 0
+// when nothing differed. A row that is gone refuses with `gone`. A table
+// without an identity names in `identifying` the columns that tell its row
+// from a later one given the same number (a name): when they differ the row
+// counts as gone. `relied` names columns the save relies on beyond those it
+// writes (a whole form): they are compared as the written ones are.
+RowWrite update_changed_columns(const QSqlDatabase &db, const QString &table, const QVariant &key,
+                                const QVariant &identity, const Row &read, const RowValues &values,
+                                const QString &gone, const QString &key_column = {},
+                                const QStringList &identifying = {}, const QStringList &relied = {});
+
+// The columns `columns` of `row` (those it holds), as a row of their own.
+Row row_subset(const Row &row, const QStringList &columns);
+
+// Of `values`, those that differ from what the window read in `read`
+// (a column `read` does not hold counts as changed).
+RowValues changed_values(const Row &read, const RowValues &values);
+
+// True when two stored values mean the same (amounts within the money
+// tolerance, dates by their moment, NULL and empty text alike).
+bool same_stored_value(const QVariant &a, const QVariant &b);
+
+} // namespace manudesk

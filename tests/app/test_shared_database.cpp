@@ -1,0 +1,568 @@
+// Several clients on one database: a window opened on a row saves while a
+// second connection to the same file (another client) has deleted the row
+// and given its number to another, booked it, moved it on or changed it.
+// Each case fails when the save writes what the window read at opening.
+
+#include "app/registrations.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/money.h"
+#include "core/openers.h"
+#include "core/stored_state.h"
+#include "finance/entry_editor_window.h"
+#include "finance/ledger.h"
+#include "finance/registration_window.h"
+#include "manuscripts/article_editor_window.h"
+#include "manuscripts/article_transfer.h"
+#include "manuscripts/new_articles.h"
+#include "manuscripts/registration_window.h"
+#include "partners/contacts.h"
+#include "partners/journal_windows.h"
+#include "partners/people.h"
+#include "partners/people_windows.h"
+#include "stages/ghost_dialogs.h"
+#include "stages/mailing.h"
+#include "stages/review_dialogs.h"
+#include "stages/writers.h"
+#include "stages/writers_window.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
+#include "tests/finance/finance_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <functional>
+
+using namespace manudesk;
+using namespace ui_driver;
+using test_db::article_value;
+using test_db::count;
+using test_db::exec;
+
+namespace {
+
+const QString kOther = QStringLiteral("other_client");
+const QString kA = QStringLiteral("WG2026120003");
+
+// The other client's connection to the same file.
+QSqlDatabase other()
+{
+    return QSqlDatabase::database(kOther);
+}
+
+bool other_exec(const QString &sql, const QVariantList &params = {})
+{
+    QString error;
+    const bool ok = exec_sql(other(), sql, params, &error);
+    if (!ok)
+        qWarning() << error << sql;
+    return ok;
+}
+
+bool add_article(const QString &number, const QString &author, double receivable, const QString &status = QStringLiteral("待审稿件"))
+{
+    return exec(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],[合作类型],"
+                               "[财务收入状态],[财务支出状态]) VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
+                {number, author, author + QStringLiteral("的文章"), receivable, status});
+}
+
+// The other client deletes manuscript `number` and registers another under it.
+bool replace_article(const QString &number, const QString &author, double receivable,
+                     const QString &status = QStringLiteral("待审稿件"))
+{
+    return other_exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {number})
+        && other_exec(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],"
+                                     "[合作类型],[财务收入状态],[财务支出状态]) VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
+                      {number, author, author + QStringLiteral("的文章"), receivable, status});
+}
+
+QString last_message()
+{
+    const QStringList m = messages();
+    return m.isEmpty() ? QString() : m.last();
+}
+
+void fill_people(QWidget *w)
+{
+    set_text(w, QStringLiteral("编辑框_账务责任人"), QStringLiteral("admin【admin】"));
+    set_text(w, QStringLiteral("编辑框_对方联系人"), QStringLiteral("付款人"));
+}
+
+} // namespace
+
+class TestSharedDatabase : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        path_ = dir_.filePath(QStringLiteral("shared.db"));
+        QVERIFY(test_db::create(path_));
+        QVERIFY(test_db::open_shared(path_));
+        ConnectionParams p;
+        p.sqlite_path = path_;
+        QString error;
+        QVERIFY2(open_connection(kOther, p, &error), qPrintable(error));
+        Dialogs::set_test_mode(true);
+        register_all_windows();
+    }
+
+    void init()
+    {
+        QVERIFY(finance_fixture::clear());
+        QVERIFY(test_db::clear({QStringLiteral("寄刊登记表"), QStringLiteral("文章转让信息表"), QStringLiteral("作者信息表"),
+                                QStringLiteral("写手信息表"), QStringLiteral("期刊收款账户表"),
+                                QStringLiteral("期刊联系人报价表"), QStringLiteral("合作期刊收录平台表")}));
+        test_db::sign_in_admin();
+        Dialogs::clear_shown();
+    }
+
+    void cleanup() { close_top_levels(QList<QWidget *>{}); }
+
+    // --- one case per fault: the other client acts while the window is open --
+
+    void two_connection_cases_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("booking for a number given to another manuscript") << 0;
+        QTest::newRow("manuscript booked twice by two registrations") << 1;
+        QTest::newRow("record editor on a number given to another manuscript") << 2;
+        QTest::newRow("record editor amount from a stale formula input") << 3;
+        QTest::newRow("registration 修改 over a column set elsewhere") << 4;
+        QTest::newRow("journal editor on a number given to another journal") << 5;
+        QTest::newRow("two journal editors change different columns") << 6;
+        QTest::newRow("author editor on a number given to another author") << 7;
+        QTest::newRow("writer editor on a number given to another writer") << 8;
+        QTest::newRow("two ghost-writing arrangements of one manuscript") << 9;
+        QTest::newRow("resubmission after the review concluded elsewhere") << 10;
+        QTest::newRow("new manuscript moved on while the list showed it") << 11;
+        QTest::newRow("entry editor after a detail was deleted elsewhere") << 12;
+        QTest::newRow("mailing of a deleted manuscript") << 13;
+        QTest::newRow("transfer of a number given to another manuscript") << 14;
+        QTest::newRow("account of a deleted journal") << 15;
+        QTest::newRow("recomputation of a missing manuscript") << 16;
+    }
+    void two_connection_cases()
+    {
+        QFETCH(int, which);
+        const std::function<void()> cases[] = {
+            [this] { booking_for_reused_number(); },
+            [this] { booked_twice(); },
+            [this] { editor_on_reused_number(); },
+            [this] { editor_stale_formula(); },
+            [this] { registration_modify_keeps_other_change(); },
+            [this] { journal_editor_on_reused_number(); },
+            [this] { journal_editors_merge(); },
+            [this] { author_editor_on_reused_number(); },
+            [this] { writer_editor_on_reused_number(); },
+            [this] { arranged_twice(); },
+            [this] { resubmission_after_conclusion(); },
+            [this] { new_manuscript_moved_on(); },
+            [this] { entry_editor_after_detail_deleted(); },
+            [this] { mailing_of_deleted_manuscript(); },
+            [this] { transfer_of_reused_number(); },
+            [this] { account_of_deleted_journal(); },
+            [this] { settle_missing_manuscript(); },
+        };
+        cases[which]();
+    }
+
+    // A second door to a record that an editor already edits raises it.
+    void one_editor_per_record()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','乙刊')")));
+        const QVariantMap args{{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), QStringLiteral("QK0001")}};
+        auto editors = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (dynamic_cast<JournalEditorWindow *>(w) && w->isVisible())
+                    ++n;
+            return n;
+        };
+        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), nullptr, args));
+        QCOMPARE(editors(), 1);
+        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), nullptr, args));
+        QCOMPARE(editors(), 1);
+        // Another journal gets an editor of its own.
+        QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0002','丙刊')")));
+        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), nullptr,
+                                    {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), QStringLiteral("QK0002")}}));
+        QCOMPARE(editors(), 2);
+        close_top_levels(QList<QWidget *>{});
+        // Closed, the record opens again.
+        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), nullptr, args));
+        QCOMPARE(editors(), 1);
+    }
+
+    // An editor opened on a row that is gone says so and does not open.
+    void editor_on_missing_row_does_not_open()
+    {
+        ArticleEditorWindow editor(nullptr, QStringLiteral("WG2026129999"));
+        QVERIFY(!editor.loaded());
+        QVERIFY(last_message().contains(QStringLiteral("不存在")));
+        JournalEditorWindow journal(false, QStringLiteral("QK0404"));
+        QVERIFY(!journal.opened());
+        WriterEditor writer(true, QStringLiteral("XS0404"));
+        QVERIFY(!writer.opened());
+        AuthorEditorWindow author(false, QStringLiteral("ZZ0404"), false, QString());
+        QVERIFY(!author.opened());
+    }
+
+    // The other client holds the write lock past the busy timeout: the
+    // booking writes nothing, says so, and a retry books once.
+    void booking_while_another_client_holds_the_lock()
+    {
+        ConnectionParams p;
+        p.sqlite_path = path_;
+        p.busy_timeout_ms = 200;
+        QVERIFY(SharedDatabase::open(p));
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 500));
+        RegistrationWindow w({kA}, MoneyKind::Receipt);
+        QVERIFY(!w.failed_to_open());
+        fill_people(&w);
+        QVERIFY(other_exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+        QVERIFY(last_message().contains(QStringLiteral("未写入任何数据")));
+        QVERIFY(other_exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(count(QStringLiteral("财务总账收支表")), 0);
+        QCOMPARE(count(QStringLiteral("文稿财务明细表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 0.0);
+        // The retry books the 500 once.
+        QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+        QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
+        VERIFY_LEDGER();
+        p.busy_timeout_ms = 10000;
+        QVERIFY(SharedDatabase::open(p));
+    }
+
+    void network_filesystem_types_data()
+    {
+        QTest::addColumn<qint64>("magic");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("nfs") << qint64(0x6969) << true;
+        QTest::newRow("smb") << qint64(0x517B) << true;
+        QTest::newRow("cifs") << qint64(0xFF534D42) << true;
+        QTest::newRow("smb2") << qint64(0xFE534D42) << true;
+        QTest::newRow("ext4") << qint64(0xEF53) << false;
+        QTest::newRow("tmpfs") << qint64(0x01021994) << false;
+    }
+    void network_filesystem_types()
+    {
+        QFETCH(qint64, magic);
+        QFETCH(bool, network);
+        QCOMPARE(is_network_filesystem_type(magic), network);
+    }
+    void local_file_gives_no_warning()
+    {
+        ConnectionParams p;
+        p.sqlite_path = path_;
+        QVERIFY(!on_network_filesystem(path_));
+        QVERIFY(network_folder_warning(p).isEmpty());
+    }
+
+private:
+    // 财务登记 open for 钱七 (owes 2000); the other client deletes the
+    // manuscript and registers 孙八 (owes 500) under the same number.
+    void booking_for_reused_number()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 2000));
+        RegistrationWindow w({kA}, MoneyKind::Receipt);
+        QVERIFY(!w.failed_to_open());
+        fill_people(&w);
+        QVERIFY(replace_article(kA, QStringLiteral("孙八"), 500));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("财务总账收支表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 0.0);
+        VERIFY_LEDGER();
+    }
+
+    // Two registrations opened on one manuscript: the second must not book
+    // the open amount again.
+    void booked_twice()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 500));
+        RegistrationWindow first({kA}, MoneyKind::Receipt);
+        RegistrationWindow second({kA}, MoneyKind::Receipt);
+        fill_people(&first);
+        fill_people(&second);
+        QVERIFY(click(&first, QStringLiteral("按钮_保存总账")));
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
+        QVERIFY(click(&second, QStringLiteral("按钮_保存总账")));
+        QVERIFY2(last_message().contains(QStringLiteral("未结金额已被其他用户改变")), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
+        QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
+        VERIFY_LEDGER();
+    }
+
+    void editor_on_reused_number()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
+        ArticleEditorWindow w(nullptr, kA);
+        QVERIFY(w.loaded());
+        w.press_modify();
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("钱七的备注")));
+        QVERIFY(replace_article(kA, QStringLiteral("赵六"), 300));
+        w.press_save();
+        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QVERIFY(article_value(kA, QStringLiteral("文章备注")).toString().isEmpty());
+        QCOMPARE(article_value(kA, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
+    }
+
+    // The window works out 应收款合计 from its own boxes; another client set
+    // 版费合计 meanwhile. The save refuses and names the stored value.
+    void editor_stale_formula()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 800 WHERE [文章编号] = ?"), {kA}));
+        ArticleEditorWindow w(nullptr, kA);
+        w.press_modify();
+        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 1500, [应收款合计] = 1500 WHERE [文章编号] = ?"),
+                           {kA}));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_代写费合计"), QStringLiteral("100")));
+        w.press_save();
+        QVERIFY2(last_message().contains(stored_texts::kChangedMeanwhile), qPrintable(last_message()));
+        QVERIFY(last_message().contains(QStringLiteral("【版费合计】现为：1500")));
+        QCOMPARE(article_value(kA, QStringLiteral("应收款合计")).toDouble(), 1500.0);
+        QCOMPARE(article_value(kA, QStringLiteral("代写费合计")).toDouble(), 0.0);
+        // A save of a column nobody else touched still goes through.
+        ArticleEditorWindow again(nullptr, kA);
+        again.press_modify();
+        QVERIFY(set_text(&again, QStringLiteral("编辑框_文章备注"), QStringLiteral("改备注")));
+        again.press_save();
+        QCOMPARE(article_value(kA, QStringLiteral("文章备注")).toString(), QStringLiteral("改备注"));
+    }
+
+    // 新稿登记 saved a manuscript; 送审登记 elsewhere set its journal; the
+    // form's 修改 must not blank it.
+    void registration_modify_keeps_other_change()
+    {
+        ArticleRegistrationWindow w;
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_作者"), QStringLiteral("孙六")));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_文章标题"), QStringLiteral("一篇新稿")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+        QVERIFY2(w.saved(), qPrintable(messages().join(QLatin1Char('|'))));
+        const QString number = text_of(&w, QStringLiteral("编辑框_文章编号"));
+        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [发表刊物] = '甲刊' WHERE [文章编号] = ?"), {number}));
+        QVERIFY(click(&w, QStringLiteral("按钮_修改")));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("补充说明")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(QStringLiteral("【发表刊物】现为：甲刊")), qPrintable(last_message()));
+        QCOMPARE(article_value(number, QStringLiteral("发表刊物")).toString(), QStringLiteral("甲刊"));
+        QVERIFY(article_value(number, QStringLiteral("文章备注")).toString().isEmpty());
+    }
+
+    void journal_editor_on_reused_number()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','乙刊')")));
+        JournalEditorWindow w(false, QStringLiteral("QK0001"));
+        QVERIFY(w.opened());
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0001'")));
+        QVERIFY(other_exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
+        w.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
+        QVERIFY(!w.save());
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("期刊"))), qPrintable(last_message()));
+        QCOMPARE(test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"),
+                                QStringLiteral("期刊名称"))
+                     .toString(),
+                 QStringLiteral("甲刊"));
+        QVERIFY(test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"),
+                               QStringLiteral("联系电话"))
+                    .toString()
+                    .isEmpty());
+    }
+
+    // Two editors of one journal change different columns: neither resets
+    // the other's; a column both changed is refused to the later one.
+    void journal_editors_merge()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','乙刊')")));
+        JournalEditorWindow a(false, QStringLiteral("QK0001"));
+        JournalEditorWindow b(false, QStringLiteral("QK0001"));
+        a.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
+        QVERIFY(a.save());
+        b.box(QStringLiteral("期刊备注"))->setText(QStringLiteral("核心"));
+        QVERIFY(b.save());
+        auto stored = [](const QString &column) {
+            return test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"), column)
+                .toString();
+        };
+        QCOMPARE(stored(QStringLiteral("联系电话")), QStringLiteral("010-1"));
+        QCOMPARE(stored(QStringLiteral("期刊备注")), QStringLiteral("核心"));
+        JournalEditorWindow c(false, QStringLiteral("QK0001"));
+        QVERIFY(other_exec(QStringLiteral("UPDATE [合作期刊信息表] SET [联系电话] = '020-2' WHERE [期刊编号] = 'QK0001'")));
+        c.box(QStringLiteral("联系电话"))->setText(QStringLiteral("030-3"));
+        QVERIFY(!c.save());
+        QVERIFY(last_message().contains(QStringLiteral("【联系电话】现为：020-2")));
+        QCOMPARE(stored(QStringLiteral("联系电话")), QStringLiteral("020-2"));
+    }
+
+    void author_editor_on_reused_number()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','李作者','admin')")));
+        AuthorEditorWindow w(false, QStringLiteral("ZZ0001"), false, QString());
+        QVERIFY(w.opened());
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = 'ZZ0001'")));
+        QVERIFY(other_exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','张作者','admin')")));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_手机1"), QStringLiteral("13900000000")));
+        QVERIFY(!w.save());
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("作者"))), qPrintable(last_message()));
+        QVERIFY(test_db::value(QStringLiteral("作者信息表"), QStringLiteral("编号"), QStringLiteral("ZZ0001"),
+                               QStringLiteral("手机1"))
+                    .toString()
+                    .isEmpty());
+    }
+
+    void writer_editor_on_reused_number()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','赵写手')")));
+        WriterEditor w(true, QStringLiteral("XS0001"));
+        QVERIFY(w.opened());
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = 'XS0001'")));
+        QVERIFY(other_exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','王写手')")));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_联系QQ"), QStringLiteral("12345")));
+        w.save();
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("写手"))), qPrintable(last_message()));
+        QVERIFY(test_db::value(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS0001"),
+                               QStringLiteral("联系QQ"))
+                    .toString()
+                    .isEmpty());
+    }
+
+    // Two 文章代写安排 opened on one 待写 manuscript: one task, 300 due.
+    void arranged_twice()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待写稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
+        ArrangeDialog first({kA}, false);
+        ArrangeDialog second({kA}, false);
+        QVERIFY(first.opened() && second.opened());
+        for (ArrangeDialog *d : {&first, &second}) {
+            QVERIFY(set_text(d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
+            QVERIFY(set_text(d, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+            QVERIFY(click(d, QStringLiteral("按钮_保存")));
+        }
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
+        QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), 300.0);
+    }
+
+    // 送审登记 opened on a manuscript in review (to send it again); the
+    // review concluded elsewhere meanwhile: it stays concluded.
+    void resubmission_after_conclusion()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在审稿件")));
+        SubmissionDialog d(false, {kA});
+        QVERIFY(d.ready());
+        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '审结稿件', [审稿结果] = '审稿通过' "
+                                          "WHERE [文章编号] = ?"),
+                           {kA}));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_审稿人"), QStringLiteral("赵审")));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("审结稿件"));
+        QVERIFY(article_value(kA, QStringLiteral("审稿人")).toString().isEmpty());
+    }
+
+    void new_manuscript_moved_on()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("新稿件")));
+        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在写稿件' WHERE [文章编号] = ?"), {kA}));
+        const StageMove r = move_to_next_stage(test_db::db(), {kA}, new_articles_texts::kToReview);
+        QVERIFY(!r.ok);
+        QVERIFY(r.message.contains(stored_texts::kStatusChanged));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
+    }
+
+    // 修改账目 open on an entry of 1200.3 itemised as 1000.1 + 200.2; another
+    // client deletes the 1000.1 detail (the entry follows to 200.2). The
+    // editor's save must not put 1200.3 back.
+    void entry_editor_after_detail_deleted()
+    {
+        const QString kB = QStringLiteral("WG2026120004");
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 1000.1));
+        QVERIFY(add_article(kB, QStringLiteral("孙八"), 200.2));
+        LedgerEntry e;
+        e.responsible = QStringLiteral("admin【admin】");
+        e.counterparty = QStringLiteral("付款人");
+        e.income = 1200.3;
+        e.occurred = QDateTime::currentDateTime();
+        const auto lines = registration_lines(test_db::db(), QStringLiteral("ZZ"), {kA, kB}, MoneyKind::Receipt);
+        const BookingResult booked = book_ledger_entry(test_db::db(), e, *lines);
+        QVERIFY2(booked.ok, qPrintable(booked.message));
+        EntryEditorWindow w(true, true, booked.entry_number);
+        QVERIFY(!w.failed_to_open());
+        const LedgerDeletion gone = delete_ledger_detail(other(), booked.detail_numbers.first(), 200.2);
+        QVERIFY2(gone.ok, qPrintable(gone.message));
+        w.box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("改摘要"));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+        QVERIFY2(last_message().contains(QStringLiteral("明细已被其他用户修改")), qPrintable(last_message()));
+        QCOMPARE(load_entry(test_db::db(), booked.entry_number)->income, 200.2);
+        VERIFY_LEDGER();
+    }
+
+    void mailing_of_deleted_manuscript()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待寄刊稿件")));
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {kA}));
+        MailingFields f;
+        f.date_text = QStringLiteral("2026-12-1");
+        f.sender = QStringLiteral("张三");
+        f.count_text = QStringLiteral("1");
+        f.receiver = QStringLiteral("李四");
+        f.address = QStringLiteral("北京");
+        f.phone = QStringLiteral("139");
+        const StageResult r = add_mailing(test_db::db(), kA, f);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(stored_texts::kArticleGone), qPrintable(r.message));
+        QCOMPARE(count(QStringLiteral("寄刊登记表")), 0);
+    }
+
+    void transfer_of_reused_number()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0));
+        const QVariant identity =
+            read_row_identity(test_db::db(), QStringLiteral("文章信息表"), kA, QStringLiteral("文章编号")).value_or({});
+        QVERIFY(replace_article(kA, QStringLiteral("赵六"), 0, QStringLiteral("待审稿件")));
+        TransferRecord t;
+        t.article = kA;
+        t.article_identity = identity;
+        t.transferor = QStringLiteral("甲");
+        t.receiver = QStringLiteral("乙");
+        const TransferSaveResult r = store_transfer(test_db::db(), t, QString());
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, stored_texts::kArticleGone);
+        QCOMPARE(count(QStringLiteral("文章转让信息表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+    }
+
+    void account_of_deleted_journal()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','旧刊')")));
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表]")));
+        const RecordSave r = save_account(test_db::db(), QStringLiteral("QK0777"),
+                                          {{QStringLiteral("户名"), QStringLiteral("StaleHolder")},
+                                           {QStringLiteral("账号"), QStringLiteral("777-STALE")}},
+                                          true, QString());
+        QVERIFY(!r.ok);
+        QVERIFY(r.message.contains(kJournalGone));
+        QCOMPARE(count(QStringLiteral("期刊收款账户表")), 0);
+    }
+
+    void settle_missing_manuscript()
+    {
+        const Outcome r = settle_article_money(test_db::db(), QStringLiteral("WG2026129999"));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, stored_texts::kArticleGone);
+    }
+};
+
+QTEST_MAIN(TestSharedDatabase)
+#include "test_shared_database.moc"
