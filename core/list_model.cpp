@@ -147,8 +147,12 @@ bool ListModel::load(QSqlQuery &query, const QList<Field> &given, qint64 numbere
         QVector<QVariant> row(n);
         if (lead)
             row[0] = qlonglong(numbered_from + rows_.size() + 1);
-        for (int i = lead; i < n; ++i)
-            row[i] = normalise(query.value(i - lead), fields_.at(i).kind, fields_.at(i).name);
+        for (int i = lead; i < n; ++i) {
+            const auto mask = masks_.constFind(fields_.at(i).name);
+            // A masked value is never kept: not even the raw cell holds it.
+            row[i] = mask != masks_.cend() ? QVariant(*mask)
+                                           : normalise(query.value(i - lead), fields_.at(i).kind, fields_.at(i).name);
+        }
         rows_ << row;
     }
     ticks_.fill(false, rows_.size());
@@ -239,6 +243,8 @@ QVariant ListModel::raw_value(int row, int column) const
         if (column == (tick_column_ ? 1 : 0))
             return kTotalsText;
         const QString &name = fields_.at(f).name;
+        if (masks_.contains(name) && money_columns_.contains(name))
+            return masks_.value(name);
         if (money_columns_.contains(name) && totals_.contains(name))
             return totals_.value(name);
     }

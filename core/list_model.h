@@ -37,6 +37,9 @@ public:
     void set_totals_when_empty(bool on) { totals_when_empty_ = on; }
     // Text columns stored enciphered under the data key, shown deciphered.
     void set_deciphered_columns(const QStringList &names) { deciphered_ = names; }
+    // Columns the user may not see, by name, with the text each shows in
+    // place of its values (cells and total alike).
+    void set_masked_columns(const QHash<QString, QString> &masks) { masks_ = masks; }
     // A background for every data cell of the named column.
     void set_column_background(const QString &name, const QColor &colour) { backgrounds_.insert(name, colour); }
 
@@ -107,6 +110,7 @@ private:
     QStringList money_columns_;
     QStringList deciphered_;
     QHash<QString, QColor> backgrounds_;
+    QHash<QString, QString> masks_;
     QList<Field> fields_;
     QVector<QVector<QVariant>> rows_;
     QVector<bool> ticks_;

@@ -92,13 +92,32 @@ bool sees_selling_prices(const AppState &state)
 
 const QStringList &payable_columns()
 {
+    // The owed figures and what was paid out against them: a paid amount
+    // equals the owed one once settled, so it masks with it.
     static const QStringList columns = {
         QStringLiteral("应交款合计"), QStringLiteral("应交代写费"), QStringLiteral("应交版面费"),
         QStringLiteral("应退款额"),   QStringLiteral("其他应付款"), QStringLiteral("支出合计"),
-        QStringLiteral("文章利润"),
+        QStringLiteral("文章利润"),   QStringLiteral("实交版面费"), QStringLiteral("实交代写费"),
+        QStringLiteral("实退款额"),   QStringLiteral("其他实付款"), QStringLiteral("实付员工提成"),
+        QStringLiteral("任务金额"),
     };
     return columns;
 }
+
+bool is_payable_column(const QString &column)
+{
+    return payable_columns().contains(column);
+}
+
+namespace {
+const QString kDocumentName = QStringLiteral("文档名称");
+
+// 文档名称 is number-journal-author-title: it carries both.
+bool document_name_hidden(const AppState &state)
+{
+    return state.is_column_hidden(QStringLiteral("作者姓名")) || state.is_column_hidden(QStringLiteral("文章标题"));
+}
+} // namespace
 
 bool is_column_masked(const QString &column, const AppState &state)
 {
@@ -106,12 +125,16 @@ bool is_column_masked(const QString &column, const AppState &state)
         return false;
     if (payable_columns().contains(column) && !sees_selling_prices(state))
         return true;
+    if (column == kDocumentName && document_name_hidden(state))
+        return true;
     return state.is_column_hidden(column);
 }
 
 QStringList masked_columns(const AppState &state)
 {
     QStringList out = state.hidden_columns();
+    if (!state.is_admin() && document_name_hidden(state) && !out.contains(kDocumentName))
+        out << kDocumentName;
     if (!sees_selling_prices(state))
         for (const QString &c : payable_columns())
             if (!out.contains(c))
@@ -129,9 +152,52 @@ QStringList unmasked_columns(const QStringList &columns, const AppState &state)
     return out;
 }
 
+QString mask_of(const QString &column, const AppState &state)
+{
+    if (!is_column_masked(column, state))
+        return {};
+    // A hidden column reads "***" even when it is also a payable.
+    return state.is_column_hidden(column) || !is_payable_column(column) ? kMaskedText : kPayableMaskText;
+}
+
 QString masked_text(const QString &column, const QString &text, const AppState &state)
 {
-    return is_column_masked(column, state) ? kMaskedText : text;
+    const QString mask = mask_of(column, state);
+    return mask.isEmpty() ? text : mask;
+}
+
+QString prefill_text(const QString &column, const QString &text, const AppState &state)
+{
+    return is_column_masked(column, state) ? QString() : text;
+}
+
+bool sees_ledger_payments(const AppState &state)
+{
+    return sees_selling_prices(state);
+}
+
+bool sees_ledger_receipts(const AppState &state)
+{
+    return !is_column_masked(QStringLiteral("实收款合计"), state);
+}
+
+QHash<QString, QString> ledger_amount_masks(const AppState &state)
+{
+    QHash<QString, QString> out;
+    if (!sees_ledger_payments(state))
+        out.insert(QStringLiteral("支出"), kPayableMaskText);
+    if (!sees_ledger_receipts(state))
+        out.insert(QStringLiteral("收入"), mask_of(QStringLiteral("实收款合计"), state));
+    return out;
+}
+
+QHash<QString, QString> column_masks(const QStringList &columns, const AppState &state)
+{
+    QHash<QString, QString> out;
+    for (const QString &c : columns)
+        if (const QString mask = mask_of(c, state); !mask.isEmpty())
+            out.insert(c, mask);
+    return out;
 }
 
 } // namespace manudesk

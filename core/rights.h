@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -80,18 +81,37 @@ bool sees_selling_prices(const AppState &state = app_state());
 
 // Where a masked field must still appear.
 inline const QString kMaskedText = QStringLiteral("***");
+// Where a payable figure must still appear for a user without 查看出手价.
+inline const QString kPayableMaskText = QStringLiteral("****");
 // A search, sort or import field the user may not see.
 inline const QString kFieldNotAllowed = QStringLiteral("你无权使用此字段！");
 
 // The payable figures: what the agency owes or paid out, and its profit.
 const QStringList &payable_columns();
-// On the user's hidden list, or a payable figure and the user lacks 查看出手价.
+bool is_payable_column(const QString &column);
+// On the user's hidden list, or a payable figure and the user lacks 查看出手价;
+// 文档名称 (number-journal-author-title) with a hidden author or title.
 bool is_column_masked(const QString &column, const AppState &state = app_state());
 // Every masked column of the user: his hidden list, then the payables he may not see.
 QStringList masked_columns(const AppState &state = app_state());
 // `columns` without the masked ones, in their order.
 QStringList unmasked_columns(const QStringList &columns, const AppState &state = app_state());
-// `text`, or kMaskedText when the column is masked.
+// What a masked column shows in place of its value: kMaskedText for a hidden
+// column, kPayableMaskText for a payable; empty when it is not masked.
+QString mask_of(const QString &column, const AppState &state = app_state());
+// `text`, or the column's mask when the column is masked.
 QString masked_text(const QString &column, const QString &text, const AppState &state = app_state());
+// `text` to prefill a box with, or empty when the column is masked.
+QString prefill_text(const QString &column, const QString &text, const AppState &state = app_state());
+// The 支出 side of ledger rows is a payable; the 收入 side of a manuscript's
+// rows adds up to its 实收款合计.
+bool sees_ledger_payments(const AppState &state = app_state());
+bool sees_ledger_receipts(const AppState &state = app_state());
+// Shown when a user who may not see the 支出 side would book or change it.
+inline const QString kNoPaymentRight = QStringLiteral("你不具备查看出手价权限，不能登记或修改支出账！");
+// The ledger's 收入 and 支出 columns the user may not see, with their masks.
+QHash<QString, QString> ledger_amount_masks(const AppState &state = app_state());
+// `columns` that are masked for the user, each with its mask.
+QHash<QString, QString> column_masks(const QStringList &columns, const AppState &state = app_state());
 
 } // namespace manudesk

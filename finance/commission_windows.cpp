@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/money.h"
+#include "core/rights.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -151,8 +152,13 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
     const auto found = load_single_commission(SharedDatabase::db(), article_);
     if (found.has_value()) {
         const SingleCommission &s = *found;
-        const QStringList texts = {s.number, s.title, s.author, s.referrer, s.receiver, money_text(s.page_fee_total),
-                                   money_text(s.writing_fee_total)};
+        const QStringList texts = {s.number,
+                                   masked_text(QStringLiteral("文章标题"), s.title),
+                                   masked_text(QStringLiteral("作者姓名"), s.author),
+                                   masked_text(QStringLiteral("推荐人"), s.referrer),
+                                   masked_text(QStringLiteral("收稿人"), s.receiver),
+                                   masked_text(QStringLiteral("版费合计"), money_text(s.page_fee_total)),
+                                   masked_text(QStringLiteral("代写费合计"), money_text(s.writing_fee_total))};
         for (int i = 0; i < texts.size(); ++i)
             values.at(i)->setText(texts.at(i));
         shown_commission_ = s.commission;

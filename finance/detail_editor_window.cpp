@@ -6,6 +6,7 @@
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 #include "core/money.h"
 
 #include <QComboBox>
@@ -126,6 +127,12 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     const auto e = load_entry(SharedDatabase::db(), entry_number_);
     if (!e.ok())
         Dialogs::warning(this, e.error);
+    // The details of a payment are payables.
+    if (e.has_value() && e->expense > kMoneyTolerance && !sees_ledger_payments()) {
+        Dialogs::warning(this, kNoPaymentRight);
+        failed_ = true;
+        return;
+    }
     box(QStringLiteral("编辑框_总账编号"))->setText(entry_number_);
     if (e.has_value()) {
         box(QStringLiteral("编辑框_账务责任人"))->setText(e->responsible);

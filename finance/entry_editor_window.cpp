@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 
 #include <QPointer>
 #include <QGroupBox>
@@ -82,6 +83,11 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     resize(900, 680);
 
     if (!SharedDatabase::ensure_open()) {
+        failed_ = true;
+        return;
+    }
+    if (!income_side_ && !sees_ledger_payments()) {
+        Dialogs::warning(this, kNoPaymentRight);
         failed_ = true;
         return;
     }

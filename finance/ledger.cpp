@@ -1,5 +1,7 @@
 #include "finance/ledger.h"
 
+#include "core/rights.h"
+
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/rows.h"
@@ -168,8 +170,8 @@ Fetched<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QStrin
     if (!row.has_value())
         return Fetched<ArticleMoneyRow>::missing();
     ArticleMoneyRow m;
-    m.author = row->text(QStringLiteral("作者姓名"));
-    m.receiver = row->text(QStringLiteral("收稿人"));
+    m.author = masked_text(QStringLiteral("作者姓名"), row->text(QStringLiteral("作者姓名")));
+    m.receiver = masked_text(QStringLiteral("收稿人"), row->text(QStringLiteral("收稿人")));
     m.owed = row->amount(c.owed_column);
     m.paid = row->amount(c.paid_column);
     m.identity = row->value(QStringLiteral("文章ID"));
@@ -330,8 +332,8 @@ Fetched<QList<DetailLine>> load_entry_lines(const QSqlDatabase &db, const QStrin
         DetailLine l;
         l.number = r.text(QStringLiteral("明细编号"));
         l.article = r.text(QStringLiteral("文章编号"));
-        l.author = r.text(QStringLiteral("作者姓名"));
-        l.receiver = r.text(QStringLiteral("收稿人"));
+        l.author = masked_text(QStringLiteral("作者姓名"), r.text(QStringLiteral("作者姓名")));
+        l.receiver = masked_text(QStringLiteral("收稿人"), r.text(QStringLiteral("收稿人")));
         l.amount = r.amount(income_side ? QStringLiteral("收入") : QStringLiteral("支出"));
         l.reason = r.text(QStringLiteral("转账事由"));
         out << l;

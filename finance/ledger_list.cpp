@@ -53,6 +53,11 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     const ListSource source = ledger_list_source();
     model->set_tick_column(false);
     model->set_money_columns(kTotals);
+    // An entry's 支出 is paid out against payables; its 收入 spans many
+    // manuscripts and tells no one manuscript's figure.
+    QHash<QString, QString> masks = ledger_amount_masks();
+    masks.remove(QStringLiteral("收入"));
+    model->set_masked_columns(masks);
     if (count_again) {
         const ListCount n = count_list(db, source, where, kTotals, page_size);
         if (!n.ok) {
@@ -113,6 +118,7 @@ Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number,
     q.addBindValue(entry_number);
     model->set_tick_column(false);
     model->set_money_columns(kTotals);
+    model->set_masked_columns(ledger_amount_masks());
     if (!q.exec()) {
         model->clear_rows();
         return Outcome::failure(user_error_text(q.lastError()));

@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 #include "core/money.h"
 
 #include <QGridLayout>
@@ -42,8 +43,10 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
     empty.journal_number = journal_;
     const OwnPrice p = load_own_price(SharedDatabase::db(), journal_, user_).value_or(empty);
     box(QStringLiteral("编辑框_期刊编号"))->setText(journal_);
-    box(QStringLiteral("编辑框_期刊名称"))->setText(p.journal_name);
-    box(QStringLiteral("编辑框_入手价"))->setText(money_text(p.purchase_price));
+    // The journal's own columns as the journal card shows them to this user.
+    box(QStringLiteral("编辑框_期刊名称"))->setText(masked_text(QStringLiteral("期刊名称"), p.journal_name));
+    box(QStringLiteral("编辑框_入手价"))
+        ->setText(masked_text(QStringLiteral("本级对代理价"), money_text(p.purchase_price)));
     id_ = p.id;
     if (id_ > 0) {
         id_label_->setText(QString::number(id_));

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 
 #include <QGroupBox>
 #include <QPointer>
@@ -36,6 +37,12 @@ RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind ki
     resize(900, 640);
 
     if (!SharedDatabase::ensure_open()) {
+        failed_ = true;
+        return;
+    }
+    // A payment books what the user may not see: its amounts are payables.
+    if (!income_side_ && !sees_ledger_payments()) {
+        Dialogs::warning(this, kNoPaymentRight);
         failed_ = true;
         return;
     }

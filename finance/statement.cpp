@@ -1,5 +1,7 @@
 #include "finance/statement.h"
 
+#include "core/rights.h"
+
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/rows.h"
@@ -24,7 +26,8 @@ Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QStri
     return Fetched<ArticleFigures>::found(f);
 }
 
-Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables)
+Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables,
+                         bool with_receipts)
 {
     Statement s;
     const QString receivable = QStringLiteral("应收款合计"), payable = QStringLiteral("应交款合计");
@@ -48,7 +51,8 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
             "d.[支出] AS [支出], d.[转账事由] AS [转账事由], e.[发生时间] AS [发生时间] "
             "FROM [文稿财务明细表] d LEFT JOIN [财务总账收支表] e ON e.[总账编号] = d.[总账编号] "
             "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ?%1 ORDER BY d.[明细编号]")
-                      .arg(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0")));
+                      .arg(QString(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0"))
+                           + (with_receipts ? QString() : QStringLiteral(" AND COALESCE(d.[收入],0) = 0"))));
         q.addBindValue(article);
         if (!q.exec()) {
             s.message = user_error_text(q.lastError());
@@ -56,6 +60,13 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
         }
         model->set_tick_column(false);
         model->set_money_columns({QStringLiteral("收入"), QStringLiteral("支出")});
+        // What the user may not see never reaches the grid.
+        QHash<QString, QString> masks = column_masks({QStringLiteral("作者姓名"), QStringLiteral("收稿人")});
+        if (!with_payables)
+            masks.insert(QStringLiteral("支出"), kPayableMaskText);
+        if (!with_receipts)
+            masks.insert(QStringLiteral("收入"), mask_of(QStringLiteral("实收款合计")));
+        model->set_masked_columns(masks);
         model->load(q, {{QStringLiteral("序号"), ColumnKind::Integer},
                         {QStringLiteral("明细编号"), ColumnKind::Text},
                         {QStringLiteral("文章编号"), ColumnKind::Text},

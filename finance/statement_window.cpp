@@ -68,14 +68,13 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
     }
     const AppState &st = app_state();
     // Money paid out and the profit are payables: masked like the record editor's.
-    const bool payables = !is_column_masked(QStringLiteral("支出合计"), st);
-    const Statement s = load_statement(SharedDatabase::db(), article, model_, payables);
+    const bool payables = sees_ledger_payments(st);
+    const bool receipts = sees_ledger_receipts(st);
+    const Statement s = load_statement(SharedDatabase::db(), article, model_, payables, receipts);
     if (!s.ok)
         Dialogs::warning(this, s.message);
     // Hidden columns still have their place here: masked.
-    auto shown = [&st](const QString &column, const QString &value) {
-        return is_column_masked(column, st) ? QStringLiteral("***") : value;
-    };
+    auto shown = [&st](const QString &column, const QString &value) { return masked_text(column, value, st); };
     if (s.header) {
         const QStringList values = {s.header->number, s.header->title, s.header->author, s.header->referrer,
                                     s.header->receiver};
@@ -84,13 +83,15 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
         receivable->setText(shown(QStringLiteral("应收款合计"), money_text(s.header->receivable)));
         payable->setText(shown(QStringLiteral("应交款合计"), money_text(s.header->payable)));
     }
-    profit->setText(payables && !is_column_masked(QStringLiteral("文章利润"), st)
-                        ? money_text(s.profit()) + QStringLiteral("元")
-                        : kMaskedText);
+    // The profit is income less payments: masked with either side.
+    profit->setText(!payables || !receipts ? (payables ? mask_of(QStringLiteral("实收款合计"), st) : kPayableMaskText)
+                    : shown(QStringLiteral("文章利润"), money_text(s.profit()) + QStringLiteral("元")));
     // Widths first: sizing a column shows it again.
     apply_standard_column_widths(grid);
     if (!payables)
         grid->setColumnHidden(model_->column_of(QStringLiteral("支出")), true);
+    if (!receipts)
+        grid->setColumnHidden(model_->column_of(QStringLiteral("收入")), true);
     for (const QString &c : {QStringLiteral("作者姓名"), QStringLiteral("收稿人")}) {
         const int col = model_->column_of(c);
         if (col >= 0 && is_column_masked(c, st))

@@ -144,9 +144,9 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
             if (!contact_visible)
                 text = kContactMask;
             else if (is_column_masked(field.column, state))
-                text = kHiddenMask;
+                text = mask_of(field.column, state);
         } else if (field.column != QStringLiteral("文章编号") && is_column_masked(field.column, state)) {
-            text = kHiddenMask;
+            text = mask_of(field.column, state);
         }
         d.texts.insert(field.box, text);
     }
@@ -192,7 +192,7 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
         return Fetched<ArticleDetail>::failed(error);
     // The writer's fee is what the agency pays: a payable figure.
     d.texts.insert(QStringLiteral("标签_代写费"), is_column_masked(QStringLiteral("应交代写费"), state)
-                                                    ? kHiddenMask
+                                                    ? mask_of(QStringLiteral("应交代写费"), state)
                                                     : writer_fee_text(task.toDouble(), paid.toDouble()));
     d.writer_fee_visible = !d.texts.value(QStringLiteral("编辑框_代写人")).isEmpty();
 

@@ -102,6 +102,8 @@ EditorRights editor_rights(const AppState &state)
     r.change_receiver = state.sees_all_articles();
     r.see_payables = sees_selling_prices(state);
     r.withdraw = state.sees_all_articles();
+    r.hidden = state.hidden_columns();
+    r.document_name_masked = is_column_masked(QStringLiteral("文档名称"), state);
     return r;
 }
 
@@ -158,6 +160,22 @@ const QList<EditorSaveRow> &editor_save_rows()
     return rows;
 }
 
+QStringList editor_changeable_columns(const EditorRights &rights)
+{
+    static const QStringList kept_by_bookings = {QStringLiteral("实收款合计"), QStringLiteral("应交款合计"),
+                                                 QStringLiteral("支出合计"), QStringLiteral("文章利润"),
+                                                 QStringLiteral("文档名称")};
+    QStringList out;
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (r.kind == K::Extension || kept_by_bookings.contains(r.column) || rights.hides(r.column)
+            || (r.payable && !rights.see_payables)
+            || (r.column == QStringLiteral("收稿人") && !rights.change_receiver))
+            continue;
+        out << r.column;
+    }
+    return out;
+}
+
 Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number)
 {
     QStringList cols;
@@ -209,15 +227,19 @@ QHash<QString, QString> editor_box_texts(const EditorRecord &record, const QStri
             continue;
         QString text = r.kind == K::Category ? record.category_text
                                              : editor_display_text(r.kind, record.values.value(r.column));
-        if (r.payable && !rights.see_payables)
+        if (rights.hides(r.column))
+            text = kMaskedText;
+        else if (r.payable && !rights.see_payables)
             text = kPayableMask;
         boxes.insert(r.box, text);
     }
     // The name follows the rule from the start, as the boxes are filled.
     boxes.insert(QStringLiteral("编辑框_文档名称"),
-                 editor_document_name(article_number, boxes.value(QStringLiteral("编辑框_发表刊物")),
-                                      boxes.value(QStringLiteral("编辑框_作者名")),
-                                      boxes.value(QStringLiteral("编辑框_文章标题"))));
+                 rights.hides_document_name()
+                     ? kMaskedText
+                     : editor_document_name(article_number, boxes.value(QStringLiteral("编辑框_发表刊物")),
+                                            boxes.value(QStringLiteral("编辑框_作者名")),
+                                            boxes.value(QStringLiteral("编辑框_文章标题"))));
     return boxes;
 }
 
@@ -381,7 +403,14 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     for (const EditorSaveRow &r : editor_save_rows()) {
         if (r.payable && !rights.see_payables)
             continue;
-        const QString box = boxes.value(r.box);
+        // A column the user may not see keeps its stored value; a masked
+        // document name is the one the window uploaded under, if any.
+        if (rights.hides(r.column))
+            continue;
+        const bool masked_name = r.column == QStringLiteral("文档名称") && rights.hides_document_name();
+        const QString box = !masked_name                    ? boxes.value(r.box)
+                            : uploaded_document_name.isEmpty() ? loaded_text(r.column)
+                                                               : uploaded_document_name;
         QVariant value;
         bool differs = false;
         switch (r.kind) {

@@ -20,6 +20,11 @@ struct EditorRights {
     bool change_receiver = false;   // 收稿人: the administrator (by number) or 总览文稿
     bool see_payables = false;      // the seven payable figures: sees_selling_prices()
     bool withdraw = false;          // status "已撤退稿件": the administrator or 总览文稿
+    QStringList hidden;             // the user's hidden columns: shown "***", never written
+    bool hides(const QString &column) const { return hidden.contains(column); }
+    // 文档名称 carries author and title: masked with either.
+    bool document_name_masked = false;
+    bool hides_document_name() const { return document_name_masked; }
 };
 EditorRights editor_rights(const AppState &state = app_state());
 
@@ -37,6 +42,12 @@ struct EditorSaveRow {
 };
 // The rows of the save, in the order of the writes.
 const QList<EditorSaveRow> &editor_save_rows();
+// The columns whose box a user with `rights` may type into, in the order of
+// the save rows: never the figures the bookings keep (实收款合计, 应交款合计,
+// 支出合计, 文章利润), the derived money statuses, the key, 文档名称 (it follows
+// author and title and renames the document) or 后缀名; payables only with
+// 查看出手价, 收稿人 only with the right to hand over, no hidden column.
+QStringList editor_changeable_columns(const EditorRights &rights);
 
 // The record as loaded when the window opened: the comparison base of every save.
 struct EditorRecord {

@@ -274,6 +274,12 @@ void ArticleEditorWindow::build()
     if (!rights_.see_payables)
         for (const QString &name : kPayableEditable)
             boxes_.value(name)->setReadOnly(true);
+    // Hidden columns show "***" and are never written.
+    for (const EditorSaveRow &r : editor_save_rows())
+        if (QLineEdit *box = boxes_.value(r.box); box && rights_.hides(r.column))
+            box->setReadOnly(true);
+    if (rights_.hides_document_name())
+        boxes_.value(QStringLiteral("编辑框_文档名称"))->setReadOnly(true);
 
     // Status and buttons.
     auto *bottom = new QHBoxLayout;
@@ -348,10 +354,27 @@ void ArticleEditorWindow::unlock_editor()
 
 void ArticleEditorWindow::rebuild_document_name()
 {
+    if (rights_.hides_document_name())
+        return;
     boxes_.value(QStringLiteral("编辑框_文档名称"))
         ->setText(editor_document_name(article_number_, boxes_.value(QStringLiteral("编辑框_发表刊物"))->text(),
                                        boxes_.value(QStringLiteral("编辑框_作者名"))->text(),
                                        boxes_.value(QStringLiteral("编辑框_文章标题"))->text()));
+}
+
+QString ArticleEditorWindow::upload_document_name() const
+{
+    if (!rights_.hides_document_name())
+        return boxes_.value(QStringLiteral("编辑框_文档名称"))->text();
+    // The box shows "***": the document keeps its stored name, or is named
+    // from the record, which the user cannot have changed where it is hidden.
+    auto value = [this](const char *column) { return record_.values.value(QString::fromUtf8(column)).toString(); };
+    if (!value("文档名称").isEmpty())
+        return value("文档名称");
+    const QString journal_box = boxes_.value(QStringLiteral("编辑框_发表刊物"))->text();
+    return editor_document_name(article_number_,
+                                rights_.hides(QStringLiteral("发表刊物")) ? value("发表刊物") : journal_box,
+                                value("作者姓名"), value("文章标题"));
 }
 
 void ArticleEditorWindow::box_changed(const QString &name)
@@ -418,7 +441,7 @@ void ArticleEditorWindow::press_save()
     // Unreadable dates and amounts are refused at their box before anything is written.
     QList<TypedBox> typed;
     for (const EditorSaveRow &r : editor_save_rows()) {
-        if (r.payable && !rights_.see_payables)
+        if ((r.payable && !rights_.see_payables) || rights_.hides(r.column))
             continue;   // masked, never saved
         if (r.kind == EditorValueKind::Date || r.kind == EditorValueKind::Number)
             typed << TypedBox{boxes_.value(r.box), r.column,
@@ -546,7 +569,7 @@ void ArticleEditorWindow::press_upload()
         return;
     }
     const QString extension = ftp_document_extension(path);
-    const QString uploading_name = boxes_.value(QStringLiteral("编辑框_文档名称"))->text();
+    const QString uploading_name = upload_document_name();
     const QString remote = ftp_document_file_name(uploading_name, extension);
     const Outcome started = upload_document(path, remote, QStringLiteral("/"));
     if (!started) {

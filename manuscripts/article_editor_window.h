@@ -44,6 +44,8 @@ public:
     void lock_editor();
     void unlock_editor();
     void rebuild_document_name();
+    // The name an upload gets on the store (the box may show "***").
+    QString upload_document_name() const;
     void fill_editor_fee_categories();
 
 public slots:

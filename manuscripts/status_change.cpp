@@ -22,7 +22,6 @@ namespace {
 const QString kArticles = QStringLiteral("文章信息表");
 const QString kIdentity = QStringLiteral("文章ID");
 const QString kKey = QStringLiteral("文章编号");
-const QString kReceiver = QStringLiteral("收稿人");
 const QString kStatus = QStringLiteral("处理情况");
 const QString kHiddenMark = QStringLiteral("***");
 } // namespace
@@ -63,21 +62,11 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
 
 QStringList batch_field_columns(const AppState &state)
 {
-    QStringList out;
-    const TableDef *table = schema_table(kArticles);
-    if (!table)
-        return out;
-    // What the record editor withholds from the user is withheld here too:
-    // his masked columns (payables without 查看出手价 among them) and 收稿人
-    // without the right to hand manuscripts over.
-    const QStringList hidden = masked_columns(state);
-    const EditorRights rights = editor_rights(state);
-    for (const ColumnDef &c : table->columns) {
-        if (c.name == kIdentity || c.kind == ColumnKind::Identity || c.kind == ColumnKind::Picture
-            || hidden.contains(c.name) || (c.name == kReceiver && !rights.change_receiver))
-            continue;
-        out << c.name;
-    }
+    // Exactly what the record editor lets the user type, less 应交代写费:
+    // the editor spreads it onto the manuscript's only writer task, which a
+    // batch cannot do for each manuscript.
+    QStringList out = editor_changeable_columns(editor_rights(state));
+    out.removeAll(QStringLiteral("应交代写费"));
     return out;
 }
 

@@ -61,8 +61,9 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
 
 // --- batch field change ----------------------------------------------------------------------
 
-// The columns the batch dialog offers: every 文章信息表 column but the
-// identity 文章ID, in table order, less the user's hidden columns.
+// The columns the batch dialog offers: those the record editor lets the
+// user type (editor_changeable_columns) but 应交代写费; never the key, the
+// derived statuses or the booked amounts.
 QStringList batch_field_columns(const AppState &state = app_state());
 
 // A typed value checked against the column's kind: text as typed; numbers,

@@ -204,7 +204,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     auto *price_box = new QGroupBox(QStringLiteral("价格区间查询"), this);
     auto *pl = new QHBoxLayout(price_box);
     price_item_ = named(new QComboBox(price_box), QStringLiteral("组合框_价格类别"));
-    price_item_->addItems(journal_price_items());
+    price_item_->addItems(user_journal_price_items());
     price_item_->setCurrentText(QStringLiteral("编辑对代理价"));
     low_ = make_edit(QStringLiteral("编辑框_最低价"), price_box);
     high_ = make_edit(QStringLiteral("编辑框_最高价"), price_box);

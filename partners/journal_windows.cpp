@@ -482,7 +482,7 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     number->setReadOnly(true);
     name->setReadOnly(true);
     number->setText(journal);
-    name->setText(journal_name_of(SharedDatabase::db(), journal));
+    name->setText(masked_text(QStringLiteral("期刊名称"), journal_name_of(SharedDatabase::db(), journal)));
     layout->addLayout(head);
     auto *form = new QGridLayout;
     QLineEdit *platform = add_labelled_edit(form, 0, 0, QStringLiteral("平台名称"), QStringLiteral("编辑框_平台名称"), this);

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "core/stored_state.h"
 
 namespace manudesk {
@@ -215,6 +216,15 @@ const QStringList &journal_price_items()
     return items;
 }
 
+QStringList user_journal_price_items(const AppState &state)
+{
+    QStringList out;
+    for (const QString &item : journal_price_items())
+        if (!item.startsWith(QStringLiteral("本级")) || !is_column_masked(item, state))
+            out << item;
+    return out;
+}
+
 PriceRange check_price_range(const QString &low, const QString &high)
 {
     PriceRange r;
@@ -267,6 +277,9 @@ SqlPart journal_price_condition(const QString &item, double low, double high, co
     else if (admin && item == QStringLiteral("编辑对代理价"))
         journal_column = QStringLiteral("本级对代理价");
     if (journal_column == QStringLiteral("本级对作者价") || journal_column == QStringLiteral("本级对代理价")) {
+        // Narrowing a range on a hidden price would read it.
+        if (is_column_masked(journal_column))
+            return {QStringLiteral("1 = 0"), {}};
         const QString col = qualified(journal_column);
         return {col + QStringLiteral(" >= ? AND ") + col + QStringLiteral(" <= ?"), {low, high}};
     }

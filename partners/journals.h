@@ -2,6 +2,7 @@
 // Partner journals: the record the editor writes, the browser's filters,
 // its price panel and quotation tabs, deleting and clearing journals.
 
+#include "core/app_state.h"
 #include "core/keys.h"
 #include "core/rows.h"
 #include "core/list_query.h"
@@ -58,6 +59,8 @@ const QStringList &journal_default_columns();
 QStringList journal_search_fields();
 QStringList journal_sort_fields();
 const QStringList &journal_price_items();
+// The items a user may search by: a hidden 本级… price is left out.
+QStringList user_journal_price_items(const AppState &state = app_state());
 inline const QString kAllCategories = QStringLiteral("全部类别");
 inline const QString kAllLevels = QStringLiteral("全部级别");
 

@@ -26,9 +26,8 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
                                           {QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
                                            QStringLiteral("安排刊期"), QStringLiteral("发表刊物")});
     if (article.has_value()) {
-        auto value = [&](const QString &column) {
-            return is_column_masked(column) ? QStringLiteral("***") : article->text(column);
-        };
+        // These prefill the window's boxes: a hidden column leaves its box empty.
+        auto value = [&](const QString &column) { return prefill_text(column, article->text(column)); };
         f.author = value(QStringLiteral("作者姓名"));
         f.title = value(QStringLiteral("文章标题"));
         f.issue = value(QStringLiteral("安排刊期"));

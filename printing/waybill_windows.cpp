@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 #include "core/settings.h"
 
 #include <QDir>
@@ -571,6 +572,8 @@ void WaybillPrintWindow::pick_background()
 
 void WaybillPrintWindow::save_layout()
 {
+    if (!check_command(this, cmd::快递单打印配置))
+        return;
     if (key_.isEmpty())
         return;
     const WaybillResult r = store_->save_layout(key_, boxes_.values(), background_->text());
@@ -601,6 +604,9 @@ void WaybillPrintWindow::print()
 
 void WaybillPrintWindow::open_editor(bool adding)
 {
+    // The templates are shared: changed only by those the template manager admits.
+    if (!check_command(this, cmd::快递单打印配置))
+        return;
     if (!adding && key_.isEmpty())
         return;
     // The window may be closed while the editor waits.
@@ -610,6 +616,8 @@ void WaybillPrintWindow::open_editor(bool adding)
 
 void WaybillPrintWindow::remove_template()
 {
+    if (!check_command(this, cmd::快递单打印配置))
+        return;
     if (key_.isEmpty())
         return;
     if (!Dialogs::ok_cancel(this, waybill_texts::kAskDelete))

@@ -276,8 +276,10 @@ QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QStri
     const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article_number, cols);
     if (!row.has_value())
         return out;
+    // The title is shown, the rest prefills the boxes printed on the
+    // waybill: a hidden column shows "***" or leaves its box empty.
     for (const QString &c : cols)
-        out.insert(c, is_column_masked(c) ? QStringLiteral("***") : row->text(c));
+        out.insert(c, c == QStringLiteral("文章标题") ? masked_text(c, row->text(c)) : prefill_text(c, row->text(c)));
     return out;
 }
 

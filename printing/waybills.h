@@ -98,7 +98,7 @@ QString waybill_report_box(const QString &item);
 Outcome build_waybill_report(Report &report, const WaybillPage &page);
 
 // The receiver block of a manuscript: 文章标题, 收刊人, 联系电话, 寄刊地址
-// (hidden columns read "***"). Empty map when there is no such manuscript.
+// (a hidden title reads "***", a hidden receiver field is empty). Empty map when there is no such manuscript.
 QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QString &article_number);
 
 } // namespace manudesk

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "stages/ghost_widgets.h"
 #include "stages/ghost_writing.h"
 
@@ -81,6 +82,11 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
         form->addRow(QStringLiteral("计费数量"), quantity_);
     }
     amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
+    amount_masked_ = is_column_masked(QStringLiteral("任务金额"));
+    if (amount_masked_) {
+        amount_->setReadOnly(true);
+        amount_->setText(mask_of(QStringLiteral("任务金额")));
+    }
     form->addRow(QStringLiteral("任务金额："), amount_);
     description_ = make_edit(QStringLiteral("编辑框_任务说明"), this);
     form->addRow(QStringLiteral("任务说明："), description_);
@@ -100,7 +106,7 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
         const ArrangementStart s = read_arrangement_start(db, numbers_.value(0)).value_or({});
         rearrangement_ = !s.writer_entry.isEmpty();
         title_ = s.title;
-        title_label_->setText(s.title);
+        title_label_->setText(masked_text(QStringLiteral("文章标题"), s.title));
         writer_->setText(s.writer_entry);
         // The price of the writer in the box: the stored one until another is confirmed.
         unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
@@ -144,7 +150,8 @@ void ArrangeDialog::update_amount()
 {
     if (!quantity_)
         return;
-    amount_->set_amount(unit_price_ * money_from_box(quantity_->text(), shown_quantity_));
+    if (!amount_masked_)
+        amount_->set_amount(unit_price_ * money_from_box(quantity_->text(), shown_quantity_));
 }
 
 void ArrangeDialog::save()
@@ -158,7 +165,7 @@ void ArrangeDialog::save()
         refusal = batch_ ? QStringLiteral("代写人不能缺少！") : QStringLiteral("代写稿人不能缺少！");
     else if (start_->text().trimmed().isEmpty())
         refusal = QStringLiteral("送写时间不能为空！");
-    else if (amount_->text().trimmed().isEmpty())
+    else if (!amount_masked_ && amount_->text().trimmed().isEmpty())
         refusal = QStringLiteral("任务金额必须填写！");
     if (!refusal.isEmpty()) {
         Dialogs::warning(this, refusal);
@@ -166,15 +173,18 @@ void ArrangeDialog::save()
             reject();
         return;
     }
-    if (!typed_boxes_readable(this, {{start_, QStringLiteral("送写时间"), TypedKind::Date},
-                                     {quantity_, QStringLiteral("计费数量"), TypedKind::Amount},
-                                     {amount_, QStringLiteral("任务金额"), TypedKind::Amount}}))
+    QList<TypedBox> typed{{start_, QStringLiteral("送写时间"), TypedKind::Date},
+                          {quantity_, QStringLiteral("计费数量"), TypedKind::Amount}};
+    if (!amount_masked_)
+        typed << TypedBox{amount_, QStringLiteral("任务金额"), TypedKind::Amount};
+    if (!typed_boxes_readable(this, typed))
         return;
     Arrangement a;
     a.writer_entry = writer_->text();
     a.start = typed_date(start_);
     a.description = description_->text();
     a.amount = amount_->amount();
+    a.keep_stored_fee = amount_masked_;
     const QSqlDatabase db = SharedDatabase::db();
     if (batch_) {
         const StageResult r = arrange_articles(db, numbers_, a);
@@ -183,7 +193,7 @@ void ArrangeDialog::save()
             accept();
         return;
     }
-    const StageResult r = arrange_article(db, numbers_.value(0), title_label_->text(), a, rearrangement_);
+    const StageResult r = arrange_article(db, numbers_.value(0), title_, a, rearrangement_);
     if (!r.ok)
         Dialogs::warning(this, r.message);
     r.ok ? accept() : reject();
@@ -254,8 +264,8 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
     const QDate today = QDate::currentDate();
     if (!batch) {
         const CompletionStart s = read_completion_start(SharedDatabase::db(), numbers_.value(0)).value_or({});
-        author->setText(s.author);
-        title->setText(s.title);
+        author->setText(masked_text(QStringLiteral("作者姓名"), s.author));
+        title->setText(masked_text(QStringLiteral("文章标题"), s.title));
         writer->setText(s.writer_entry);
         start->setText(day_text(s.start));
         completed_->setText(day_text(s.completed.isValid() ? s.completed : today));

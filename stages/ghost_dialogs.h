@@ -49,6 +49,9 @@ private:
     QLineEdit *start_ = nullptr;
     QLineEdit *quantity_ = nullptr;
     MoneyEdit *amount_ = nullptr;
+    // 任务金额 is a payable: a user who may not see it gets "****", and each
+    // manuscript keeps its stored fee.
+    bool amount_masked_ = false;
     QLineEdit *description_ = nullptr;
 };
 

@@ -40,6 +40,22 @@ Outcome update_arranged_article(const QSqlDatabase &db, const QString &article_n
     return Outcome::success();
 }
 
+// The arrangement as written for one manuscript: with keep_stored_fee its
+// stored 应交代写费 stays the amount.
+Fetched<Arrangement> arrangement_for(const QSqlDatabase &db, const QString &article_number, Arrangement a)
+{
+    if (!a.keep_stored_fee)
+        return Fetched<Arrangement>::found(a);
+    bool ok = false;
+    QString error;
+    const QVariant fee = query_scalar(db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"),
+                                      {article_number}, &ok, &error);
+    if (!ok)
+        return Fetched<Arrangement>::failed(error);
+    a.amount = fee.toDouble();
+    return Fetched<Arrangement>::found(a);
+}
+
 } // namespace
 
 QDate stored_dialog_date(const QVariant &value)
@@ -124,7 +140,7 @@ Outcome drop_other_tasks(const QSqlDatabase &db, const QString &article_number, 
 } // namespace
 
 StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
-                            const Arrangement &a, bool rearrangement)
+                            const Arrangement &given, bool rearrangement)
 {
     StageResult r;
     Transaction tx(db);
@@ -132,6 +148,13 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
         r.message = kArticleUpdateFailed + QLatin1Char('\n') + tx.begin_error();
         return r;
     }
+    const Fetched<Arrangement> arranged = arrangement_for(db, article_number, given);
+    if (!arranged.ok()) {
+        tx.rollback();
+        r.message = kArticleUpdateFailed;
+        return r;
+    }
+    const Arrangement a = arranged.value_or(given);
     // Arranged again or not is decided by what is stored now: another
     // window may have arranged the manuscript since this one opened.
     Q_UNUSED(rearrangement);
@@ -168,7 +191,11 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
         if (!read.ok())
             return Outcome::failure(read.error);
         const ArrangementStart start = read.value_or({});
-        const RowWrite key = insert_task(db, number, start.title, a);
+        const Fetched<Arrangement> arranged = arrangement_for(db, number, a);
+        if (!arranged.ok())
+            return Outcome::failure(arranged.error);
+        const Arrangement &mine = *arranged;
+        const RowWrite key = insert_task(db, number, start.title, mine);
         if (!key.ok)
             return Outcome::failure(key.message);
         // A manuscript arranged again gets the new writer's task only, as in
@@ -177,7 +204,7 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
             if (const Outcome dropped = drop_other_tasks(db, number, key.key); !dropped)
                 return dropped;
         }
-        if (const Outcome updated = update_arranged_article(db, number, a); !updated)
+        if (const Outcome updated = update_arranged_article(db, number, mine); !updated)
             return updated;
         if (const Outcome settled = settle_article_money(db, number); !settled)
             return settled;

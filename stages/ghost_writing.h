@@ -54,6 +54,9 @@ struct Arrangement {
     QDate start;            // 开始时间 / 代写开始时间
     QString description;    // 任务说明
     double amount = 0;      // 任务金额 = 应交代写费
+    // For a user who may not see 任务金额: each manuscript keeps its stored
+    // 应交代写费 as the task's amount, and `amount` is not used.
+    bool keep_stored_fee = false;
 };
 
 

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/stored_state.h"
 #include "core/list_model.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/typed_values.h"
 
@@ -67,10 +68,12 @@ Fetched<ArticleReceiver> load_article_receiver(const QSqlDatabase &db, const QSt
         QStringLiteral("文章编号"));
     if (!row.has_value())
         return row.ok() ? Fetched<ArticleReceiver>::missing() : Fetched<ArticleReceiver>::failed(row.error);
-    r.title = row->text(QStringLiteral("文章标题"));
-    r.receiver = row->text(QStringLiteral("收刊人"));
-    r.address = row->text(QStringLiteral("寄刊地址"));
-    r.phone = row->text(QStringLiteral("联系电话"));
+    // The title is shown, the rest prefills boxes: a hidden column shows
+    // "***" or leaves its box empty.
+    r.title = masked_text(QStringLiteral("文章标题"), row->text(QStringLiteral("文章标题")));
+    r.receiver = prefill_text(QStringLiteral("收刊人"), row->text(QStringLiteral("收刊人")));
+    r.address = prefill_text(QStringLiteral("寄刊地址"), row->text(QStringLiteral("寄刊地址")));
+    r.phone = prefill_text(QStringLiteral("联系电话"), row->text(QStringLiteral("联系电话")));
     return Fetched<ArticleReceiver>::found(r);
 }
 

@@ -58,7 +58,7 @@ struct ArticleReceiver {
     QString address;
     QString phone;
 };
-// Missing for an unknown number.
+// As the signed-in user may see them. Missing for an unknown number.
 Fetched<ArticleReceiver> load_article_receiver(const QSqlDatabase &db, const QString &article_number);
 
 // The history grid: 序号, 寄刊编号, 寄刊时间, 寄刊人, 邮递单位, 邮件编号,

@@ -6,6 +6,7 @@
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -36,8 +37,8 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
         Sql q(SharedDatabase::db());
         if (q.exec(QStringLiteral("SELECT [作者姓名],[文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {numbers_.first()})
             && q.next()) {
-            author = q.value(0).toString();
-            title = q.value(1).toString();
+            author = masked_text(QStringLiteral("作者姓名"), q.value(0).toString());
+            title = masked_text(QStringLiteral("文章标题"), q.value(1).toString());
         }
         form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
         form->addRow(QStringLiteral("文章作者："), make_label(QStringLiteral("标签_文章作者"), author, this));

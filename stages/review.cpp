@@ -34,7 +34,10 @@ QVariant date_value(const QSqlDatabase &db, const QString &text)
 Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
                         double reference_fee, bool settle_always, const QStringList &from)
 {
-    const std::optional<double> fee = changed_page_fee(fee_text, reference_fee);
+    std::optional<double> fee = changed_page_fee(fee_text, reference_fee);
+    // A user who may not see the fee never changes it.
+    if (is_column_masked(QStringLiteral("应交版面费")))
+        fee.reset();
     QString error;
     if (fee) {
         bool ok = false;

@@ -8,6 +8,7 @@
 #include "core/dialogs.h"
 #include "core/typed_values.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "core/schema.h"
 
 #include <QComboBox>
@@ -56,9 +57,11 @@ void ReviewStageDialog::add_article_labels(QFormLayout *form)
     form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
     form->addRow(
         QStringLiteral("作者姓名："),
-        make_label(QStringLiteral("标签_作者姓名"), a.author, this));
-    form->addRow(QStringLiteral("文章标题："), make_label(QStringLiteral("标签_文章标题"), a.title, this));
-    form->addRow(QStringLiteral("推荐人："), make_label(QStringLiteral("标签_推荐人"), a.referrer, this));
+        make_label(QStringLiteral("标签_作者姓名"), masked_text(QStringLiteral("作者姓名"), a.author), this));
+    form->addRow(QStringLiteral("文章标题："),
+                 make_label(QStringLiteral("标签_文章标题"), masked_text(QStringLiteral("文章标题"), a.title), this));
+    form->addRow(QStringLiteral("推荐人："),
+                 make_label(QStringLiteral("标签_推荐人"), masked_text(QStringLiteral("推荐人"), a.referrer), this));
 }
 
 QFormLayout *ReviewStageDialog::start_layout(const QString &title)
@@ -83,10 +86,30 @@ ReviewArticle ReviewStageDialog::open_article(QFormLayout *form)
 QLineEdit *ReviewStageDialog::add_fee_row(QFormLayout *form)
 {
     QLineEdit *fee = make_edit(QStringLiteral("编辑框_应交版面费"), this);
-    fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
-    fee->setText(money_text(reference_fee_));
+    fee_masked_ = is_column_masked(QStringLiteral("应交版面费"));
+    if (fee_masked_) {
+        // Shown masked and kept: the save leaves the stored fee alone.
+        fee->setText(mask_of(QStringLiteral("应交版面费")));
+        fee->setReadOnly(true);
+    } else {
+        fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
+        fee->setText(money_text(reference_fee_));
+    }
     form->addRow(QStringLiteral("应交版面费："), with_unit(fee, this));
     return fee;
+}
+
+QString ReviewStageDialog::fee_text() const
+{
+    // A masked fee is never typed: the save sees it unchanged.
+    return fee_masked_ ? money_text(reference_fee_) : fee_->text();
+}
+
+QList<TypedBox> ReviewStageDialog::fee_box() const
+{
+    if (fee_masked_)
+        return {};
+    return {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}};
 }
 
 QPushButton *ReviewStageDialog::add_save_button()
@@ -170,8 +193,8 @@ void SubmissionDialog::save()
 {
     if (!database_reachable())
         return;
-    if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date},
-                                     {fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
+    if (!typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}}
+                                        + fee_box()))
         return;
     SubmissionInput in;
     in.statuses_at_open = statuses_at_open_;
@@ -179,7 +202,7 @@ void SubmissionDialog::save()
     in.contact = contact_->edit()->text();
     in.date_text = date_->text();
     in.reviewer = reviewer_->text();
-    in.fee_text = fee_->text();
+    in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     if (batch_) {
         // Stays open: the result box tells each manuscript's outcome.
@@ -247,15 +270,15 @@ void ConclusionDialog::save()
 {
     if (!database_reachable())
         return;
-    if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date},
-                                     {fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
+    if (!typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}}
+                                        + fee_box()))
         return;
     ConclusionInput in;
     in.statuses_at_open = statuses_at_open_;
     in.date_text = date_->text();
     in.result = result_->text();
     in.opinion = opinion_->toPlainText();
-    in.fee_text = fee_->text();
+    in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     const StageResult r = batch_ ? save_conclusion_batch(SharedDatabase::db(), numbers_, in)
                                  : save_conclusion(SharedDatabase::db(), numbers_.first(), in);
@@ -314,7 +337,7 @@ void ScheduleDialog::save()
 {
     if (!database_reachable())
         return;
-    if (!typed_boxes_readable(this, {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}}))
+    if (!typed_boxes_readable(this, fee_box()))
         return;
     ScheduleInput in;
     in.statuses_at_open = statuses_at_open_;
@@ -324,7 +347,7 @@ void ScheduleDialog::save()
     in.contact_at_open = contact_at_open_;
     in.issue = issue_->text();
     in.pages = pages_->text();
-    in.fee_text = fee_->text();
+    in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     const StageResult r = batch_ ? save_schedule_batch(SharedDatabase::db(), numbers_, in)
                                  : save_schedule(SharedDatabase::db(), numbers_.first(), in);

@@ -3,6 +3,8 @@
 // (审结登记, 批量审结登记) and issue and page scheduling (刊期排版登记,
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
 
+#include "core/typed_values.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -67,6 +69,12 @@ protected:
     // 处理情况 of each manuscript when the dialog opened.
     QHash<QString, QString> statuses_at_open_;
     double reference_fee_ = 0;
+    // The fee as the save reads it, and its box for the typed check (none
+    // when the fee is masked from the user).
+    QString fee_text() const;
+    QList<TypedBox> fee_box() const;
+    QLineEdit *fee_ = nullptr;
+    bool fee_masked_ = false;
 };
 
 class SubmissionDialog : public ReviewStageDialog {
@@ -82,7 +90,6 @@ private:
     DateBox *date_ = nullptr;
     SuggestField *reviewer_pick_ = nullptr;
     QLineEdit *reviewer_ = nullptr;
-    QLineEdit *fee_ = nullptr;
     QPlainTextEdit *result_ = nullptr;
     QString result_buffer_;
 };
@@ -100,7 +107,6 @@ private:
     QLineEdit *result_ = nullptr;
     QComboBox *result_pick_ = nullptr;
     QPlainTextEdit *opinion_ = nullptr;
-    QLineEdit *fee_ = nullptr;
 };
 
 class ScheduleDialog : public ReviewStageDialog {
@@ -114,7 +120,6 @@ private:
     SuggestField *contact_ = nullptr;
     QLineEdit *issue_ = nullptr;
     QLineEdit *pages_ = nullptr;
-    QLineEdit *fee_ = nullptr;
     QString journal_at_open_;
     QString contact_at_open_;
 };

@@ -54,6 +54,16 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
                  date_box(this, QStringLiteral("编辑框_开始时间"), QStringLiteral("日期框_开始时间"), &start_));
     amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
     form->addRow(QStringLiteral("任务金额："), amount_);
+    title_masked_ = is_column_masked(QStringLiteral("文章标题"));
+    amount_masked_ = is_column_masked(QStringLiteral("任务金额"));
+    if (title_masked_) {
+        title_->setReadOnly(true);
+        title_->setText(mask_of(QStringLiteral("文章标题")));
+    }
+    if (amount_masked_) {
+        amount_->setReadOnly(true);
+        amount_->setText(mask_of(QStringLiteral("任务金额")));
+    }
     auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -72,10 +82,12 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
         }
         loaded_ = *task;
         article_->setText(loaded_.article_number);
-        title_->setText(loaded_.title);
+        if (!title_masked_)
+            title_->setText(loaded_.title);
         description_->setText(loaded_.description);
         start_->setText(day_text(loaded_.start));
-        amount_->set_amount(loaded_.amount);
+        if (!amount_masked_)
+            amount_->set_amount(loaded_.amount);
     }
     opened_ = true;
 }
@@ -83,7 +95,8 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
 void TaskEditor::set_article(const QString &number, const QString &title)
 {
     article_->setText(number);
-    title_->setText(title);
+    if (!title_masked_)
+        title_->setText(title);
 }
 
 void TaskEditor::pick_article()
@@ -110,18 +123,26 @@ void TaskEditor::save()
         Dialogs::information(this, task_texts::kArticleMissing);
         return;
     }
-    if (!typed_boxes_readable(this, {{start_, QStringLiteral("开始时间"), TypedKind::Date},
-                                     {amount_, QStringLiteral("任务金额"), TypedKind::Amount}}))
+    QList<TypedBox> typed{{start_, QStringLiteral("开始时间"), TypedKind::Date}};
+    if (!amount_masked_)
+        typed << TypedBox{amount_, QStringLiteral("任务金额"), TypedKind::Amount};
+    if (!typed_boxes_readable(this, typed))
         return;
     if (!SharedDatabase::ensure_open())
         return;
     TaskValues v;
     v.article_number = article_->text();
-    v.title = title_->text();
+    const QSqlDatabase db = SharedDatabase::db();
+    // A new task copies the manuscript's title as stored; a changed one keeps its own.
+    v.title = !title_masked_ ? title_->text()
+              : modify_mode() && v.article_number == loaded_.article_number
+                  ? loaded_.title
+                  : query_scalar(db, QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
+                                 {v.article_number})
+                        .toString();
     v.description = description_->text();
     v.start = typed_date(start_);
-    v.amount = amount_->amount();
-    const QSqlDatabase db = SharedDatabase::db();
+    v.amount = amount_masked_ ? loaded_.amount : amount_->amount();
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);
     if (!r.ok) {

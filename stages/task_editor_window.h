@@ -44,6 +44,10 @@ private:
     QLineEdit *description_ = nullptr;
     QLineEdit *start_ = nullptr;
     MoneyEdit *amount_ = nullptr;
+    // Masked from the user: shown "***"/"****", never typed, the stored
+    // value kept.
+    bool title_masked_ = false;
+    bool amount_masked_ = false;
 };
 
 class ArticlePicker : public QDialog {

@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/stored_state.h"
 
@@ -193,6 +194,11 @@ Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, 
                                  "WHERE [写手编号] = ? AND [任务状态] = ?")
                       .arg(columns);
     QVariantList params{writer_number, written ? QStringLiteral("写就稿件") : QStringLiteral("在写稿件")};
+    // A search on a masked column would tell its values.
+    if (!detail_field.isEmpty() && is_column_masked(detail_field)) {
+        model->clear_rows();
+        return Outcome::failure(kFieldNotAllowed);
+    }
     if (!detail_field.isEmpty() && task_detail_fields().contains(detail_field)) {
         // The task search takes the word as typed.
         sql += QStringLiteral(" AND %1 LIKE ?").arg(quote_identifier(detail_field));
@@ -206,6 +212,7 @@ Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, 
     }
     model->set_tick_column(true);
     model->set_money_columns({QStringLiteral("任务金额")});
+    model->set_masked_columns(column_masks({QStringLiteral("文章标题"), QStringLiteral("任务金额")}));
     model->load(q.query());
     model->compute_totals_from_rows();
     return Outcome::success();

@@ -7,6 +7,7 @@
 #include "core/form_widgets.h"
 #include "core/money.h"
 #include "core/openers.h"
+#include "core/rights.h"
 #include "stages/ghost_widgets.h"
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
@@ -90,7 +91,7 @@ WritersWindow::WritersWindow(QWidget *parent)
     // Tasks.
     auto *task_bar = new QHBoxLayout;
     detail_field_ = named(new QComboBox(this), QStringLiteral("组合框_明细查询字段"));
-    detail_field_->addItems(task_detail_fields());
+    detail_field_->addItems(unmasked_columns(task_detail_fields()));
     detail_field_->setCurrentText(QStringLiteral("结款状态"));
     detail_word_ = make_edit(QStringLiteral("编辑框_明细关键词"), this);
     set_min_chars(detail_word_, 12);

@@ -70,75 +70,12 @@ void sign_in(const QString &number, const QString &name, const QStringList &righ
     s.selected_article_numbers = {QStringLiteral("WG2024030001")};
 }
 
-// Everything a window shows: box and label texts, combo and list items,
-// headers and cells of the visible grid columns.
-QStringList shown_texts(QWidget *root)
-{
-    QStringList out;
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    for (QWidget *w : widgets) {
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            out << e->text();
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            out << l->text();
-        else if (auto *c = qobject_cast<QComboBox *>(w))
-            for (int i = 0; i < c->count(); ++i)
-                out << c->itemText(i);
-        else if (auto *t = qobject_cast<QTextEdit *>(w))
-            out << t->toPlainText();
-        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
-            out << p->toPlainText();
-        else if (auto *g = qobject_cast<QGroupBox *>(w))
-            out << g->title();
-        else if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
-            // A header shows its view's headers, nothing more.
-            QAbstractItemModel *m = qobject_cast<QHeaderView *>(w) ? nullptr : v->model();
-            if (!m)
-                continue;
-            auto *table = qobject_cast<QTableView *>(v);
-            for (int c = 0; c < m->columnCount(); ++c) {
-                if (table && table->isColumnHidden(c))
-                    continue;
-                out << m->headerData(c, Qt::Horizontal).toString();
-                for (int r = 0; r < m->rowCount(); ++r)
-                    out << m->index(r, c).data().toString();
-            }
-        }
-    }
-    return out;
-}
-
 // With MANUDESK_SHOTS=<folder>, the window is saved as a picture.
 void shot(QWidget *w, const QString &name)
 {
     const QString folder = qEnvironmentVariable("MANUDESK_SHOTS");
     if (!folder.isEmpty())
         w->grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
-}
-
-// The items of the named combo or list.
-QStringList items_of(QWidget *root, const QString &name)
-{
-    QStringList out;
-    if (auto *c = root->findChild<QComboBox *>(name))
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-    if (auto *l = root->findChild<QListWidget *>(name))
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text();
-    return out;
-}
-
-// The texts in `shown` that contain any of `secrets`.
-QStringList leaks(const QStringList &shown, const QStringList &secrets)
-{
-    QStringList out;
-    for (const QString &t : shown)
-        for (const QString &s : secrets)
-            if (t.contains(s))
-                out << s + QStringLiteral(" in \"") + t + QLatin1Char('"');
-    return out;
 }
 
 // A window's door: the main window's menu items and picture buttons, a
@@ -622,7 +559,7 @@ private slots:
             QVERIFY(loaded.has_value());
             const ArticleDetail d = *loaded;
             QVERIFY2(leaks(d.texts.values(), values).isEmpty(), qPrintable(leaks(d.texts.values(), values).join('\n')));
-            QCOMPARE(d.texts.value(QStringLiteral("编辑框_应交版面费")), QStringLiteral("***"));
+            QCOMPARE(d.texts.value(QStringLiteral("编辑框_应交版面费")), QStringLiteral("****"));
             QCOMPARE(d.texts.value(QStringLiteral("编辑框_文章利润")), QStringLiteral("***"));
             ArticleDetailWindow w(nullptr, QStringLiteral("WG2024030001"));
             shot(&w, QStringLiteral("detail"));

@@ -151,9 +151,11 @@ private slots:
         const QStringList payables = payable_columns();
         QTest::newRow("administrator, whatever his list") << "admin" << QStringList()
                                                           << payables + QStringList{"作者姓名"};
-        QTest::newRow("staff without 查看出手价") << "staff" << payables + QStringList{"作者姓名"}
-                                               << QStringList{"应收款合计", "实交版面费", "文章标题"};
-        QTest::newRow("staff with 查看出手价") << "prices" << QStringList{"作者姓名"} << payables;
+        // What was paid out against a payable is one too, and 文档名称 names
+        // the hidden author.
+        QTest::newRow("staff without 查看出手价") << "staff" << payables + QStringList{"作者姓名", "文档名称"}
+                                               << QStringList{"应收款合计", "实收款合计", "文章标题"};
+        QTest::newRow("staff with 查看出手价") << "prices" << QStringList{"作者姓名", "文档名称"} << payables;
     }
     void masking()
     {
@@ -165,14 +167,22 @@ private slots:
         for (const QString &c : masked) {
             QVERIFY2(is_column_masked(c, s), qPrintable(c));
             QVERIFY(masked_columns(s).contains(c));
-            QCOMPARE(masked_text(c, "x", s), kMaskedText);
+            // A hidden column shows "***", a payable "****".
+            QCOMPARE(masked_text(c, "x", s), is_payable_column(c) ? kPayableMaskText : kMaskedText);
+            QCOMPARE(prefill_text(c, "x", s), QString());
         }
         for (const QString &c : shown) {
             QVERIFY2(!is_column_masked(c, s), qPrintable(c));
             QCOMPARE(masked_text(c, "x", s), QStringLiteral("x"));
         }
         QCOMPARE(unmasked_columns(masked + shown, s), shown);
-        QCOMPARE(payable_columns().size(), 7);
+        QCOMPARE(payable_columns().size(), 13);
+        for (const char *paid : {"实交版面费", "实交代写费", "实退款额", "其他实付款", "实付员工提成", "任务金额"})
+            QVERIFY(payable_columns().contains(QString::fromUtf8(paid)));
+        // A payable on the hidden list reads as hidden.
+        s.hidden_article_columns = "[作者姓名],[应交版面费]";
+        if (who != "admin")
+            QCOMPARE(masked_text("应交版面费", "x", s), kMaskedText);
     }
 };
 

@@ -78,19 +78,19 @@ private slots:
         QTest::newRow("administrator by number") << "admin" << "某人" << false << QString() << "张三" << "1050.5"
                                                  << "300" << "财务收入状态：未清账" << true;
         QTest::newRow("name admin is no administrator")
-            << "YG0009" << "admin" << false << QString() << "张三" << "1050.5" << "***" << "财务收入状态：未清账"
+            << "YG0009" << "admin" << false << QString() << "张三" << "1050.5" << "****" << "财务收入状态：未清账"
             << false;
         QTest::newRow("staff with overview") << "YG0002" << "王五" << true << QString() << "张三" << "1050.5"
-                                             << "***" << "财务收入状态：未清账" << true;
+                                             << "****" << "财务收入状态：未清账" << true;
         QTest::newRow("staff, own manuscript") << "YG0001" << "李四" << false << QString() << "张三" << "1050.5"
-                                               << "***" << "财务收入状态：未清账" << true;
+                                               << "****" << "财务收入状态：未清账" << true;
         QTest::newRow("staff, other's manuscript") << "YG0002" << "王五" << false << QString() << "张三"
-                                                   << "1050.5" << "***" << "财务收入状态：未清账" << false;
-        QTest::newRow("hidden columns") << "YG0002" << "王五" << true << hidden << "***" << "***" << "***"
+                                                   << "1050.5" << "****" << "财务收入状态：未清账" << false;
+        QTest::newRow("hidden columns") << "YG0002" << "王五" << true << hidden << "***" << "***" << "****"
                                         << "财务收入状态：***" << true;
         // The hidden list masks a contact column the contact rule shows.
         QTest::newRow("hidden contact column, own row")
-            << "YG0001" << "李四" << false << QStringLiteral("[作者单位]") << "张三" << "1050.5" << "***"
+            << "YG0001" << "李四" << false << QStringLiteral("[作者单位]") << "张三" << "1050.5" << "****"
             << "财务收入状态：未清账" << true;
     }
 

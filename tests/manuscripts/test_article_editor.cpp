@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/schema.h"
@@ -425,6 +426,35 @@ private slots:
                           .contains(c),
                      qPrintable(c));
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [任务金额] FROM [代写任务明细表]")).toDouble(), 50.0);
+    }
+
+    // A hidden column shows "***", read-only, and a save keeps it as stored;
+    // 文档名称 names the hidden author, so it is masked and kept too, and
+    // changing the journal does not rebuild it.
+    void hidden_columns_shown_masked_and_kept()
+    {
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("李四"), {QStringLiteral("查看出手价")},
+                            QStringLiteral("[作者姓名],[应收款合计]"))
+            .current_article_number = kArticle;
+        ArticleEditorWindow w(nullptr, kArticle);
+        w.press_modify();
+        for (const char *name : {"编辑框_作者名", "编辑框_应收款合计", "编辑框_文档名称"}) {
+            QCOMPARE(box(w, QString::fromUtf8(name))->text(), kMaskedText);
+            QVERIFY2(box(w, QString::fromUtf8(name))->isReadOnly(), name);
+        }
+        // Typed into anyway, and beside a change the user may make.
+        box(w, QStringLiteral("编辑框_作者名"))->setText(QStringLiteral("冒名"));
+        box(w, QStringLiteral("编辑框_应收款合计"))->setText(QStringLiteral("1"));
+        box(w, QStringLiteral("编辑框_发表刊物"))->setText(QStringLiteral("新刊"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_文档名称"))->text(), kMaskedText);
+        box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("员工备注"));
+        w.press_save();
+        QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+        QCOMPARE(column(QStringLiteral("作者姓名")).toString(), QStringLiteral("张三"));
+        QCOMPARE(column(QStringLiteral("应收款合计")).toDouble(), 200.0);
+        QCOMPARE(column(QStringLiteral("文档名称")).toString(), kArticle + QStringLiteral("-张三-论文"));
+        QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("员工备注"));
+        QCOMPARE(column(QStringLiteral("发表刊物")).toString(), QStringLiteral("新刊"));
     }
 
     void failed_write_leaves_nothing_half_written()

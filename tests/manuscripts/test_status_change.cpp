@@ -3,6 +3,7 @@
 
 #include "core/dialogs.h"
 #include "core/typed_values.h"
+#include "manuscripts/article_editor.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
@@ -82,17 +83,34 @@ private slots:
         QCOMPARE(r.message, QStringLiteral("稿件状态修改失败！"));
     }
 
-    void batch_columns_are_the_table_but_its_identity()
+    // The batch dialog offers what the record editor lets the user type:
+    // never the key, the derived statuses or the booked amounts.
+    void batch_columns_are_what_the_editor_lets_change()
     {
         const QStringList all = batch_field_columns();
-        QVERIFY(!all.contains(QStringLiteral("文章ID")));
-        QCOMPARE(all.first(), QStringLiteral("文章编号"));
-        QVERIFY(all.contains(QStringLiteral("合作类型")));
-        QCOMPARE(all.size(), schema_table(QStringLiteral("文章信息表"))->columns.size() - 1);
-        // A hidden column is not offered, nor written.
-        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[联系电话]"));
-        QVERIFY(!batch_field_columns().contains(QStringLiteral("联系电话")));
+        for (const char *c : {"文章ID", "文章编号", "财务收入状态", "财务支出状态", "提成支付状态", "实收款合计",
+                              "实交版面费", "实交代写费", "实退款额", "其他实付款", "实付员工提成", "应交款合计",
+                              "支出合计", "文章利润", "文档名称", "后缀名", "应交代写费"})
+            QVERIFY2(!all.contains(QString::fromUtf8(c)), c);
+        for (const char *c : {"合作类型", "作者姓名", "收稿人", "处理情况", "应收款合计", "应交版面费", "出刊时间"})
+            QVERIFY2(all.contains(QString::fromUtf8(c)), c);
+        QStringList editor = editor_changeable_columns(editor_rights());
+        QVERIFY(editor.removeAll(QStringLiteral("应交代写费")) == 1);
+        QCOMPARE(all, editor);
+        for (const char *c : {"文章编号", "财务收入状态", "实收款合计", "实交版面费"}) {
+            const BatchFieldValue v = prepare_batch_field(SharedDatabase::db(), QString::fromUtf8(c), QStringLiteral("1"), 1);
+            QVERIFY2(!v.ok, c);
+            QCOMPARE(v.message, status_change_texts::kUnknownColumn);
+        }
+        // A hidden column is not offered, nor written; nor are the payables
+        // without 查看出手价, nor 收稿人 without the right to hand over.
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {}, QStringLiteral("[联系电话]"));
+        const QStringList staff = batch_field_columns();
+        for (const char *c : {"联系电话", "应交版面费", "应退款额", "其他应付款", "收稿人"})
+            QVERIFY2(!staff.contains(QString::fromUtf8(c)), c);
+        QVERIFY(staff.contains(QStringLiteral("应收款合计")));
         QVERIFY(!prepare_batch_field(SharedDatabase::db(), QStringLiteral("联系电话"), QStringLiteral("1"), 1).ok);
+        QVERIFY(!prepare_batch_field(SharedDatabase::db(), QStringLiteral("应交版面费"), QStringLiteral("1"), 1).ok);
     }
 
     void batch_value_checked_by_column_data()
@@ -108,35 +126,29 @@ private slots:
         QTest::newRow("identity") << QStringLiteral("文章ID") << QStringLiteral("1") << 1 << unknown << QVariant();
         QTest::newRow("injected name") << QStringLiteral("[处理情况]=1,[文章编号]") << QStringLiteral("x") << 1
                                        << unknown << QVariant();
-        QTest::newRow("empty value") << QStringLiteral("审稿人") << QString() << 1
+        QTest::newRow("empty value") << QStringLiteral("期刊联系人") << QString() << 1
                                      << QStringLiteral("请填写字段值") << QVariant();
-        QTest::newRow("text as typed") << QStringLiteral("审稿人") << QStringLiteral(" 王五 ") << 3 << QString()
+        QTest::newRow("text as typed") << QStringLiteral("期刊联系人") << QStringLiteral(" 王五 ") << 3 << QString()
                                        << QVariant(QStringLiteral(" 王五 "));
         QTest::newRow("money") << QStringLiteral("应收款合计") << QStringLiteral("1000.05") << 3 << QString()
                                << QVariant(1000.05);
         QTest::newRow("money grouped") << QStringLiteral("应收款合计") << QStringLiteral("1,500") << 3 << QString()
                                        << QVariant(1500.0);
-        QTest::newRow("integer beyond the column")
-            << QStringLiteral("样刊数量") << QStringLiteral("3000000000") << 3
-            << whole_range_message(QStringLiteral("样刊数量"), kWholeMin, kWholeMax) << QVariant();
+        // No whole-number column is one the record editor lets the user type.
+        QTest::newRow("integer column") << QStringLiteral("样刊数量") << QStringLiteral("3") << 3 << unknown
+                                        << QVariant();
         QTest::newRow("money not a number") << QStringLiteral("应收款合计") << QStringLiteral("一千") << 3
                                             << status_change_texts::kNotNumber << QVariant();
-        QTest::newRow("integer") << QStringLiteral("样刊数量") << QStringLiteral("2") << 3 << QString()
-                                 << QVariant(qlonglong(2));
-        QTest::newRow("integer with fraction") << QStringLiteral("样刊数量") << QStringLiteral("2.5") << 3
-                                               << status_change_texts::kNotInteger << QVariant();
+        QTest::newRow("number") << QStringLiteral("总字符数") << QStringLiteral("3500") << 3 << QString()
+                                << QVariant(3500.0);
         QTest::newRow("date") << QStringLiteral("送审时间") << QStringLiteral("2024-3-5") << 3 << QString()
                               << QVariant(QStringLiteral("2024-03-05 00:00:00"));
         QTest::newRow("not a date") << QStringLiteral("送审时间") << QStringLiteral("下周") << 3
                                     << status_change_texts::kNotDate << QVariant();
-        QTest::newRow("key for one") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 1 << QString()
-                                     << QVariant(QStringLiteral("WG2024039999"));
-        QTest::newRow("key trimmed") << QStringLiteral("文章编号") << QStringLiteral(" WG2024039999 ") << 1 << QString()
-                                     << QVariant(QStringLiteral("WG2024039999"));
-        QTest::newRow("key blank") << QStringLiteral("文章编号") << QStringLiteral("  ") << 1
-                                   << status_change_texts::kValueEmpty << QVariant();
-        QTest::newRow("key for many") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 2
-                                      << status_change_texts::kKeyForMany << QVariant();
+        QTest::newRow("key") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 1 << unknown
+                             << QVariant();
+        QTest::newRow("derived status") << QStringLiteral("财务收入状态") << QStringLiteral("已清账") << 1 << unknown
+                                        << QVariant();
     }
     void batch_value_checked_by_column()
     {
@@ -181,10 +193,10 @@ private slots:
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
         QCOMPARE(column_of(number_of(3), QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
 
-        // Any other money column is written as typed and left to the next recomputation.
-        v = prepare_batch_field(db, QStringLiteral("实收款合计"), QStringLiteral("0.1"), 1);
-        QVERIFY(apply_batch_field(db, {number_of(1)}, v).ok);
-        QCOMPARE(column_of(number_of(1), QStringLiteral("实收款合计")).toDouble(), 0.1);
+        // What the bookings keep is never typed here.
+        v = prepare_batch_field(db, QStringLiteral("实收款合计"), QStringLiteral("1000"), 1);
+        QVERIFY(!v.ok);
+        QVERIFY(!apply_batch_field(db, {number_of(1)}, v).ok);
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
     }
 
@@ -194,22 +206,33 @@ private slots:
         QVERIFY(exec_sql(db, QStringLiteral("CREATE TRIGGER block_update BEFORE UPDATE ON [文章信息表] "
                                             "WHEN OLD.[文章编号] = '%1' BEGIN SELECT RAISE(ABORT, 'blocked'); END")
                                  .arg(number_of(3))));
-        const BatchFieldValue v = prepare_batch_field(db, QStringLiteral("审稿人"), QStringLiteral("王五"), 3);
+        const BatchFieldValue v = prepare_batch_field(db, QStringLiteral("期刊联系人"), QStringLiteral("王五"), 3);
         const CommandResult r = apply_batch_field(db, {number_of(1), number_of(2), number_of(3)}, v);
         QVERIFY(exec_sql(db, QStringLiteral("DROP TRIGGER block_update")));
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(status_change_texts::kBatchFailed));
-        QVERIFY(column_of(number_of(1), QStringLiteral("审稿人")).toString().isEmpty());
+        QVERIFY(column_of(number_of(1), QStringLiteral("期刊联系人")).toString().isEmpty());
 
-        // Giving one manuscript the number of another breaks the key: refused.
+        // The key is never offered: giving one manuscript the number of
+        // another would break it.
         const BatchFieldValue key = prepare_batch_field(db, QStringLiteral("文章编号"), number_of(2), 1);
+        QVERIFY(!key.ok);
         QVERIFY(!apply_batch_field(db, {number_of(1)}, key).ok);
         QVERIFY(column_of(number_of(1), QStringLiteral("作者姓名")).isValid());
     }
 
+    // The dialog never offers the key; a number changed through the batch
+    // write takes every dependant along.
     void key_change_moves_every_dependant()
     {
         const QSqlDatabase db = SharedDatabase::db();
+        auto key_value = [](const QString &number) {
+            BatchFieldValue v;
+            v.ok = true;
+            v.column = QStringLiteral("文章编号");
+            v.value = number;
+            return v;
+        };
         const QString from = number_of(1);
         const QString to = QStringLiteral("WG2024039999");
         const QStringList tables = {QStringLiteral("代写任务明细表"), QStringLiteral("寄刊登记表"),
@@ -224,8 +247,8 @@ private slots:
                 .toInt();
         };
 
-        const BatchFieldValue v = prepare_batch_field(db, QStringLiteral("文章编号"), to, 1);
-        QVERIFY2(v.ok, qPrintable(v.message));
+        QVERIFY(!prepare_batch_field(db, QStringLiteral("文章编号"), to, 1).ok);
+        const BatchFieldValue v = key_value(to);
         const CommandResult r = apply_batch_field(db, {from}, v);
         QVERIFY2(r.ok, qPrintable(r.message));
         QVERIFY(!column_of(from, QStringLiteral("作者姓名")).isValid());
@@ -239,7 +262,7 @@ private slots:
         const QString stray = QStringLiteral("WG2024038888");
         QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [寄刊登记表] ([文章编号]) VALUES (?)"), {stray}));
         const CommandResult refused =
-            apply_batch_field(db, {to}, prepare_batch_field(db, QStringLiteral("文章编号"), stray, 1));
+            apply_batch_field(db, {to}, key_value(stray));
         QVERIFY(!refused.ok);
         QVERIFY(refused.message.contains(overview_texts::number_has_rows_text(stray)));
         QVERIFY(column_of(to, QStringLiteral("作者姓名")).isValid());
@@ -247,7 +270,7 @@ private slots:
             QCOMPARE(rows_of(t, to), 1);
 
         // The same number again changes nothing and keeps the rows.
-        QVERIFY(apply_batch_field(db, {to}, prepare_batch_field(db, QStringLiteral("文章编号"), to, 1)).ok);
+        QVERIFY(apply_batch_field(db, {to}, key_value(to)).ok);
         QCOMPARE(rows_of(QStringLiteral("文稿财务明细表"), to), 1);
         // Several manuscripts never get one number, whatever the caller passes.
         QVERIFY(!apply_batch_field(db, {to, number_of(2)}, v).ok);
@@ -309,10 +332,10 @@ private slots:
         ok->click();
         QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("请填写字段值")});
 
-        combo->setCurrentText(QStringLiteral("样刊数量"));
-        w.findChild<QLineEdit *>(QStringLiteral("编辑框_字段值"))->setText(QStringLiteral("两本"));
+        combo->setCurrentText(QStringLiteral("总字符数"));
+        w.findChild<QLineEdit *>(QStringLiteral("编辑框_字段值"))->setText(QStringLiteral("两千"));
         ok->click();
-        QCOMPARE(Dialogs::shown_texts().last(), status_change_texts::kNotInteger);
+        QCOMPARE(Dialogs::shown_texts().last(), status_change_texts::kNotNumber);
 
         Dialogs::clear_shown();
         combo->setCurrentText(QStringLiteral("合作类型"));

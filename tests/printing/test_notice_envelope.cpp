@@ -102,8 +102,9 @@ private slots:
         reset_rows(QStringLiteral("教育研究"));
         fx::sign_in_staff(QStringLiteral("[作者姓名],[安排刊期]"));
         const NoticeFields f = fill_notice_fields(fx::db(), kArticle);
-        QCOMPARE(f.author, QStringLiteral("***"));
-        QCOMPARE(f.issue, QStringLiteral("***"));
+        // Prefilled boxes of hidden columns start empty.
+        QCOMPARE(f.author, QString());
+        QCOMPARE(f.issue, QString());
         QCOMPARE(f.title, QStringLiteral("论印刷术"));
         fx::sign_in_admin();
     }

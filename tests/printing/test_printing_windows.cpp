@@ -191,6 +191,38 @@ private slots:
         QCOMPARE(printed_reports().first().report.control(QStringLiteral("收件人"))->rect_mm.left(), 45.0);
     }
 
+    // The print window's tools that change the shared templates take the
+    // template manager's test: a staff member changes and deletes nothing.
+    void waybill_print_window_template_tools_are_the_managers()
+    {
+        QFile::remove(waybill_store_path());
+        {
+            WaybillStore store;
+            WaybillTemplate t;
+            t.name = QStringLiteral("圆通");
+            t.numbers.insert(QStringLiteral("收件人左"), 3);
+            QVERIFY(store.save(t, true, {}, {}).ok);
+        }
+        fx::sign_in_staff({});
+        WaybillPrintWindow w(kA1);
+        w.show();
+        child<QListWidget>(&w, QStringLiteral("列表框1"))->setCurrentRow(0);
+        child<QLineEdit>(&w, QStringLiteral("编辑框_收件人左"))->setText(QStringLiteral("9"));
+        Dialogs::clear_shown();
+        // Were a tool to open its editor anyway, the test would not hang.
+        ModalCloser closer;
+        for (const char *tool : {"超级按钮_添加模板", "超级按钮_修改模板", "超级按钮_删除模板", "超级按钮_保存模板"})
+            child<QToolButton>(&w, QString::fromUtf8(tool))->click();
+        QCOMPARE(Dialogs::shown_texts(), QStringList(4, QStringLiteral("只有管理员admin具有此操作权限！")));
+        QCOMPARE(WaybillStore().list().size(), 1);
+        QCOMPARE(WaybillStore().load(QStringLiteral("K001"))->numbers.value(QStringLiteral("收件人左")), 3.0);
+        // The administrator's delete goes through.
+        fx::sign_in_admin();
+        Dialogs::queue_answer(true);
+        child<QToolButton>(&w, QStringLiteral("超级按钮_删除模板"))->click();
+        QCOMPARE(WaybillStore().list().size(), 0);
+    }
+
     void waybill_editor_and_manager()
     {
         QFile::remove(waybill_store_path());

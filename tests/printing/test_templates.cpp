@@ -215,7 +215,9 @@ private slots:
         QVERIFY(read_waybill_receiver(fx::db(), QStringLiteral("WG404")).isEmpty());
         fx::sign_in_staff(QStringLiteral("[联系电话]"));
         r = read_waybill_receiver(fx::db(), QStringLiteral("WG2024010001"));
-        QCOMPARE(r.value(QStringLiteral("联系电话")), QStringLiteral("***"));
+        // A box prefilled from a hidden column starts empty, never "***" on paper.
+        QCOMPARE(r.value(QStringLiteral("联系电话")), QString());
+        QVERIFY(r.contains(QStringLiteral("联系电话")));
         QCOMPARE(r.value(QStringLiteral("收刊人")), QStringLiteral("赵六"));
         fx::sign_in_admin();
     }

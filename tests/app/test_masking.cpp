@@ -1,0 +1,515 @@
+// A staff member with hidden columns and without 查看出手价 opens every
+// window the program registers, for manuscripts in every stage, and sees
+// none of the hidden or payable figures: not in a box, label, grid, chart,
+// info text or printed page. The administrator, opening the same windows,
+// sees them (so the search can fail). The stage dialogs saved by that staff
+// member leave every payable as it was.
+
+#include "tests/app/app_fixture.h"
+#include "app/registrations.h"
+#include "core/app_state.h"
+#include "core/db.h"
+#include "core/dialogs.h"
+#include "core/form_widgets.h"
+#include "core/money.h"
+#include "core/list_window.h"
+#include "core/openers.h"
+#include "core/rights.h"
+#include "core/schema.h"
+#include "manuscripts/status_change.h"
+#include "manuscripts/status_change_window.h"
+#include "printing/report.h"
+#include "stages/ghost_dialogs.h"
+#include "stages/publication_dialogs.h"
+#include "stages/review_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace manudesk;
+
+namespace {
+
+const QString kHidden = QStringLiteral("[作者姓名],[推荐人],[文章标题],[收刊人],[联系电话],[应收款合计]");
+const QString kStaff = QStringLiteral("YG0001");
+const QString kStaffName = QStringLiteral("钱一");
+const QString kPublisher = QStringLiteral("YG0002");
+const QString kPublisherName = QStringLiteral("孙二");
+const QString kEntry = QStringLiteral("ZZ20240300001");      // the receipts
+const QString kPayEntry = QStringLiteral("ZZ20240300002");   // the payments
+const QString kJournal = QStringLiteral("QK0001");
+
+// The distinctive values of the hidden columns.
+const QStringList kHiddenValues = {QStringLiteral("隐作者甲"), QStringLiteral("隐荐人乙"), QStringLiteral("隐题丙"),
+                                   QStringLiteral("隐收刊丁"), QStringLiteral("13912345678"),
+                                   QStringLiteral("7654.32")};
+
+// The payable columns whose stored values must show nowhere.
+const QStringList kPayables = {
+    QStringLiteral("应交版面费"), QStringLiteral("应交代写费"), QStringLiteral("应退款额"),
+    QStringLiteral("其他应付款"), QStringLiteral("应交款合计"), QStringLiteral("支出合计"),
+    QStringLiteral("文章利润"),   QStringLiteral("实交版面费"), QStringLiteral("实交代写费"),
+    QStringLiteral("实退款额"),   QStringLiteral("其他实付款"), QStringLiteral("实付员工提成")};
+
+QString article_number(int i)
+{
+    return QStringLiteral("WG202403%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+}
+
+// One manuscript in every stage, all received by the publisher so both staff
+// members see them; the money comes from ledger rows and one writer task and
+// is recomputed, so every figure is what a booking would leave.
+void seed(const QSqlDatabase &db)
+{
+    exec_sql(db, "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别], [本级对作者价], [本级对代理价]) "
+                 "VALUES ('QK0001', '测试期刊', '省级', 800, 600)");
+    exec_sql(db, "INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES ('XS0001', '李写')");
+    exec_sql(db, "INSERT INTO [作者信息表] ([编号], [姓名], [操作员]) VALUES ('ZZ202400001', '公开作者', 'admin')");
+    for (const QString &n : {kStaff, kPublisher})
+        exec_sql(db, "INSERT INTO [员工信息表] ([编号], [姓名], [对其屏蔽的文稿信息项]) VALUES (?, ?, ?)",
+                 {n, n == kStaff ? kStaffName : kPublisherName, kHidden});
+    const int count = int(values::article_status.size());
+    exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
+                 "VALUES (?, ?, 0, '2024-03-07 00:00:00')",
+             {kEntry, 3000.13 * count});
+    exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
+                 "VALUES (?, 0, ?, '2024-03-08 00:00:00')",
+             {kPayEntry, 4667.85 * count});
+    int detail = 0;
+    int pay_detail = 0;
+    for (int i = 0; i < values::article_status.size(); ++i) {
+        const QString n = article_number(i);
+        exec_sql(db,
+                 "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [推荐人], [文章标题], [收刊人], [联系电话], "
+                 "[寄刊地址], [收稿人], [合作类型], [处理情况], [应收款合计], [应交版面费], [应退款额], "
+                 "[应付员工提成], [其他应付款], [发表刊物], [登记时间], [文档名称], [后缀名], [代写稿人]) "
+                 "VALUES (?, '隐作者甲', '隐荐人乙', ?, '隐收刊丁', '13912345678', '公开路1号', ?, '代写代发', ?, "
+                 "7654.32, 1234.56, 345.61, 600, 456.71, '测试期刊', '2024-03-05 00:00:00', ?, 'doc', "
+                 "'XS0001|李写')",
+                 {n, QStringLiteral("隐题丙%1").arg(i), kPublisher + QLatin1Char('-') + kPublisherName,
+                  values::article_status.at(i), n + QStringLiteral("-测试期刊-隐作者甲-隐题丙%1").arg(i)});
+        exec_sql(db,
+                 "INSERT INTO [代写任务明细表] ([任务编号], [文章编号], [写手编号], [文章标题], [开始时间], "
+                 "[任务金额], [任务状态]) VALUES (?, ?, 'XS0001', ?, '2024-03-06 00:00:00', 2345.67, '在写稿件')",
+                 {QStringLiteral("XS0001-202403%1").arg(i + 1, 3, 10, QLatin1Char('0')), n,
+                  QStringLiteral("隐题丙%1").arg(i)});
+        // What was received, and what was paid out under each reason.
+        const QList<QPair<QString, double>> paid = {{QStringLiteral("代写费"), 2222.47},
+                                                    {QStringLiteral("版面费"), 1111.37},
+                                                    {QStringLiteral("退款"), 333.57},
+                                                    {QStringLiteral("员工提成"), 555.77},
+                                                    {QStringLiteral("其他"), 444.67}};
+        exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
+                     "VALUES (?, ?, ?, '代写代发费', 3000.13, 0)",
+                 {kEntry, kEntry + QStringLiteral("MX%1").arg(++detail, 3, 10, QLatin1Char('0')), n});
+        for (const auto &[reason, amount] : paid)
+            exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
+                         "VALUES (?, ?, ?, ?, 0, ?)",
+                     {kPayEntry, kPayEntry + QStringLiteral("MX%1").arg(++pay_detail, 3, 10, QLatin1Char('0')), n,
+                      reason, amount});
+        QVERIFY(settle_article_money(db, n));
+    }
+    exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [收件人], [收件地址], [收件电话], [寄刊数量]) "
+                 "VALUES (?, ?, '公开收件人', '公开路1号', '010-1', 1)",
+             {article_number(9) + QStringLiteral("YD01"), article_number(9)});
+}
+
+// The stored payables of every manuscript (and the task amounts), as text.
+QMap<QString, QString> stored_payables(const QSqlDatabase &db)
+{
+    QMap<QString, QString> out;
+    Sql q(db);
+    QStringList cols;
+    for (const QString &c : kPayables)
+        cols << quote_identifier(c);
+    if (q.exec(QStringLiteral("SELECT [文章编号], %1 FROM [文章信息表]").arg(cols.join(QLatin1Char(',')))))
+        while (q.next())
+            for (int i = 0; i < kPayables.size(); ++i)
+                out.insert(q.value(0).toString() + QLatin1Char('.') + kPayables.at(i),
+                           money_exact_text(q.value(i + 1).toDouble()));
+    Sql t(db);
+    if (t.exec(QStringLiteral("SELECT [文章编号], SUM([任务金额]) FROM [代写任务明细表] GROUP BY [文章编号]")))
+        while (t.next())
+            out.insert(t.value(0).toString() + QStringLiteral(".任务金额"), money_exact_text(t.value(1).toDouble()));
+    return out;
+}
+
+// The texts of every printed page and preview the window holds, read back
+// from a PDF as a printer would get it.
+QStringList printed_texts(QWidget *root, const QString &folder)
+{
+    QList<Report> reports;
+    for (const PrintedReport &p : printed_reports())
+        reports << p.report;
+    printed_reports().clear();
+    for (ReportView *v : root->findChildren<ReportView *>())
+        if (v->has_report())
+            reports << v->report();
+    QStringList out;
+    static int n = 0;
+    for (const Report &r : reports) {
+        const QString pdf = QDir(folder).filePath(QStringLiteral("page%1.pdf").arg(++n));
+        if (!print_on_session_printer(r, pdf))
+            continue;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (p.waitForFinished(60000) && p.exitCode() == 0)
+            out << QString::fromUtf8(p.readAllStandardOutput());
+        else
+            out << QStringLiteral("<pdftotext failed>");
+    }
+    return out;
+}
+
+// Clicks what builds a window's printed page, so its text can be read.
+void build_pages(QWidget *root)
+{
+    for (const char *name : {"按钮_预览效果", "按钮_打印", "按钮_打印用稿", "按钮_确定打印"})
+        if (auto *b = root->findChild<QAbstractButton *>(QString::fromUtf8(name)); b && b->isVisible() && b->isEnabled())
+            b->click();
+}
+
+struct Seen {
+    QStringList texts;
+    QStringList where;   // window id per text
+};
+
+Seen &seen_by(const QString &who)
+{
+    static QMap<QString, Seen> all;
+    return all[who];
+}
+
+// The hidden values and the payables of the first manuscript as they are
+// shown (every manuscript holds the same).
+QStringList secrets(const QSqlDatabase &db)
+{
+    QStringList out = kHiddenValues;
+    const QMap<QString, QString> p = stored_payables(db);
+    for (const QString &c : kPayables + QStringList{QStringLiteral("任务金额")}) {
+        // To the cent: a shown figure starts with it, however many digits follow.
+        QString v = QString::number(p.value(article_number(0) + QLatin1Char('.') + c).toDouble(), 'f', 2);
+        while (v.endsWith(QLatin1Char('0')))
+            v.chop(1);
+        if (v.endsWith(QLatin1Char('.')))
+            v.chop(1);
+        if (!out.contains(v))
+            out << v;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMasking : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString path_;
+
+    void sign_in(const QString &who, int article)
+    {
+        AppState &s = who == QStringLiteral("admin")
+            ? test_db::sign_in_admin()
+            : who == kStaff ? test_db::sign_in_as(kStaff, kStaffName,
+                                                  {test_db::kSeesAll, QStringLiteral("期刊管理"), QStringLiteral("写手管理"),
+                                                   QStringLiteral("财务管理"), QStringLiteral("作者管理"),
+                                                   QStringLiteral("代理管理"), QStringLiteral("收稿登记"),
+                                                   QStringLiteral("代写管理"), QStringLiteral("审稿管理"),
+                                                   QStringLiteral("出刊管理"), QStringLiteral("系统管理"),
+                                                   QStringLiteral("客户管理"), QStringLiteral("文稿转让")},
+                                                  kHidden)
+                            : test_db::sign_in_as(kPublisher, kPublisherName, {QStringLiteral("出刊管理")}, kHidden);
+        s.current_article_number = article_number(article);
+        s.selected_article_numbers = {article_number(article)};
+        s.current_journal_number = kJournal;
+        s.money_registration_kind = 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Q_INIT_RESOURCE(resources);
+        apply_program_locale();
+        Dialogs::set_test_mode(true);
+        QVERIFY(test_db::open(dir_, "masking.db", "pw"));
+        path_ = dir_.filePath(QStringLiteral("masking.db"));
+        seed(SharedDatabase::db());
+        register_all_windows();
+        // The figures really differ from one another and from what is shown.
+        const QStringList s = secrets(SharedDatabase::db());
+        QCOMPARE(QSet<QString>(s.begin(), s.end()).size(), s.size());
+        for (const QString &v : s)
+            QVERIFY2(!v.isEmpty() && v != QStringLiteral("0"), qPrintable(v));
+    }
+
+    void every_window_shows_no_masked_figure_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("who");
+        for (const QString &id : WindowOpeners::ids()) {
+            // These act at once on the whole database or the program.
+            if (id == QStringLiteral("系统初始化") || id == QStringLiteral("数据恢复"))
+                continue;
+            for (const QString &who : {QStringLiteral("admin"), kStaff, kPublisher})
+                QTest::newRow(qPrintable(id + QLatin1Char(' ') + who)) << id << who;
+        }
+    }
+    void every_window_shows_no_masked_figure()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, who);
+        const QString folder = dir_.filePath(QStringLiteral("pages"));
+        QDir().mkpath(folder);
+        QStringList texts;
+        bool list_opened = false;
+        auto collect = [&](QWidget *w) {
+            build_pages(w);
+            texts << shown_texts(w) << printed_texts(w, folder);
+        };
+        for (int i = 0; i < values::article_status.size(); ++i) {
+            if (!SharedDatabase::is_open())
+                QVERIFY(test_db::open_shared(path_));
+            sign_in(who, i);
+            printed_reports().clear();
+            QWidget parent;
+            parent.resize(800, 600);
+            parent.show();
+            {
+                // Questions are answered "no"/"cancel" so nothing is written or deleted.
+                for (int q = 0; q < 20; ++q)
+                    Dialogs::queue_answer(false);
+                ModalCloser closer(collect);
+                WindowOpeners::open(id, &parent,
+                                    {{QStringLiteral("文章编号"), article_number(i)},
+                                     {QStringLiteral("文章编号列表"), QStringList{article_number(i)}},
+                                     {QStringLiteral("期刊编号"), kJournal},
+                                     {QStringLiteral("总账编号"), kPayEntry},
+                                     {QStringLiteral("明细编号"), kPayEntry + QStringLiteral("MX002")},
+                                     {QStringLiteral("修改"), true},
+                                     {QStringLiteral("收入"), false}});
+                QCoreApplication::processEvents();
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w != &parent && w->isVisible()) {
+                        collect(w);
+                        list_opened = list_opened || qobject_cast<ListWindow *>(w) || w->findChild<ListWindow *>();
+                    }
+                texts << Dialogs::shown_texts();
+                close_top_levels(&parent);
+            }
+            Dialogs::set_test_mode(true);
+            // A list shows every stage at once: one opening does.
+            if (list_opened)
+                break;
+        }
+        Seen &seen = seen_by(who);
+        for (const QString &t : texts) {
+            seen.texts << t;
+            seen.where << id;
+        }
+        if (who == QStringLiteral("admin"))
+            return;
+        const QStringList found = leaks(texts, secrets(SharedDatabase::db()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The same windows show the administrator every figure: the search above
+    // looks where the figures are.
+    void the_administrator_sees_them()
+    {
+        const Seen &seen = seen_by(QStringLiteral("admin"));
+        QStringList missing;
+        for (const QString &s : secrets(SharedDatabase::db()))
+            if (leaks(seen.texts, {s}).isEmpty())
+                missing << s;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // Each stage dialog saved by the staff member moves the manuscript on and
+    // leaves every payable as stored, also when its masked fee box was typed into.
+    void stage_dialogs_keep_the_payables_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<QString>("status_before");
+        QTest::addColumn<QString>("status_after");
+        const struct {
+            const char *title, *dialog, *before, *after;
+        } rows[] = {{"送审登记", "送审", "待审稿件", "在审稿件"},     {"审结登记", "审结", "在审稿件", "审结稿件"},
+                    {"刊期排版登记", "排版", "审结稿件", "待出刊稿件"}, {"出刊登记", "出刊", "待出刊稿件", "待寄刊稿件"},
+                    {"文章代写安排", "安排", "待写稿件", "在写稿件"},   {"文章代写完成登记", "完成", "在写稿件", "写就稿件"}};
+        for (bool batch : {false, true})
+            for (const auto &r : rows)
+                QTest::newRow(qPrintable(QString::fromUtf8(r.title) + (batch ? QStringLiteral(" batch") : QString())))
+                    << QString::fromUtf8(r.dialog) << batch << QString::fromUtf8(r.before) << QString::fromUtf8(r.after);
+    }
+    void stage_dialogs_keep_the_payables()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, batch);
+        QFETCH(QString, status_before);
+        QFETCH(QString, status_after);
+        if (!SharedDatabase::is_open())
+            QVERIFY(test_db::open_shared(path_));
+        const QSqlDatabase db = SharedDatabase::db();
+        sign_in(kStaff, 0);
+        const QStringList numbers = batch ? QStringList{article_number(1), article_number(2)}
+                                          : QStringList{article_number(1)};
+        for (const QString &n : numbers)
+            QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?", {status_before, n}));
+        const QMap<QString, QString> before = stored_payables(db);
+        Dialogs::clear_shown();
+        for (int q = 0; q < 5; ++q)
+            Dialogs::queue_answer(true);
+
+        std::unique_ptr<QDialog> d;
+        if (dialog == QStringLiteral("送审"))
+            d = std::make_unique<SubmissionDialog>(batch, numbers);
+        else if (dialog == QStringLiteral("审结"))
+            d = std::make_unique<ConclusionDialog>(batch, numbers);
+        else if (dialog == QStringLiteral("排版"))
+            d = std::make_unique<ScheduleDialog>(batch, numbers);
+        else if (dialog == QStringLiteral("出刊"))
+            d = std::make_unique<PublicationDialog>(batch, numbers);
+        else if (dialog == QStringLiteral("安排"))
+            d = std::make_unique<ArrangeDialog>(numbers, batch);
+        else
+            d = std::make_unique<CompleteDialog>(numbers, batch);
+        d->show();
+        // Whatever box the dialog shows for a payable, typing into it changes nothing.
+        for (const char *name : {"编辑框_应交版面费", "编辑框_任务金额"}) {
+            if (auto *fee = d->findChild<QLineEdit *>(QString::fromUtf8(name))) {
+                QVERIFY2(fee->isReadOnly(), name);
+                QCOMPARE(fee->text(), kPayableMaskText);
+                fee->setText(QStringLiteral("99"));
+            }
+        }
+        auto fill = [&](const char *name, const QString &text) {
+            if (auto *e = d->findChild<QLineEdit *>(QString::fromUtf8(name)); e && e->text().isEmpty())
+                e->setText(text);
+        };
+        fill("编辑框_审稿人", QStringLiteral("审稿甲"));
+        fill("编辑框_审稿结果", QStringLiteral("审稿通过"));
+        fill("编辑框_安排刊期", QStringLiteral("2024年5期"));
+        fill("编辑框_代写稿人", QStringLiteral("XS0001|李写"));
+        if (auto *written = d->findChild<QCheckBox *>(QStringLiteral("选择框1")); written && written->isEnabled())
+            written->setChecked(true);
+        ui_driver::click(d.get(), QStringLiteral("按钮_保存"));
+        QCoreApplication::processEvents();
+
+        for (const QString &n : numbers)
+            QCOMPARE(query_scalar(db, QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+                         .toString(),
+                     status_after);
+        const QMap<QString, QString> after = stored_payables(db);
+        QStringList changed;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (after.value(it.key()) != it.value())
+                changed << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ") + after.value(it.key());
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n')) + QLatin1Char('\n')
+                                               + Dialogs::shown_texts().join(QLatin1Char('\n'))));
+    }
+
+    // Booking or changing a payment shows and writes payables: refused to a
+    // user without 查看出手价 at every door; receipts stay open to him.
+    void payments_need_the_selling_price_right_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("财务登记 payment") << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 1}} << true;
+        QTest::newRow("财务登记 receipt") << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 0}} << false;
+        QTest::newRow("添加修改总账 payment")
+            << QStringLiteral("添加修改总账")
+            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("收入"), false}, {QStringLiteral("总账编号"), kPayEntry}}
+            << true;
+        QTest::newRow("添加修改总账 new payment")
+            << QStringLiteral("添加修改总账") << QVariantMap{{QStringLiteral("收入"), false}} << true;
+        QTest::newRow("添加修改总账 receipt")
+            << QStringLiteral("添加修改总账")
+            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("收入"), true}, {QStringLiteral("总账编号"), kEntry}}
+            << false;
+        QTest::newRow("添加修改明细账 payment")
+            << QStringLiteral("添加修改明细账")
+            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("总账编号"), kPayEntry},
+                           {QStringLiteral("明细编号"), kPayEntry + QStringLiteral("MX001")}}
+            << true;
+    }
+    void payments_need_the_selling_price_right()
+    {
+        QFETCH(QString, id);
+        QFETCH(QVariantMap, args);
+        QFETCH(bool, refused);
+        if (!SharedDatabase::is_open())
+            QVERIFY(test_db::open_shared(path_));
+        for (const QString &who : {kStaff, QStringLiteral("admin")}) {
+            sign_in(who, 0);
+            Dialogs::clear_shown();
+            QWidget parent;
+            parent.show();
+            {
+                ModalCloser closer;
+                QVERIFY(WindowOpeners::open(id, &parent, args));
+                QCoreApplication::processEvents();
+                close_top_levels(&parent);
+            }
+            Dialogs::set_test_mode(true);
+            QCOMPARE(Dialogs::shown_texts().contains(kNoPaymentRight), refused && who == kStaff);
+        }
+    }
+
+    // The batch field dialog, as the staff member and the publisher, offers
+    // none of the derived statuses, booked amounts, payables or the key, and
+    // refuses them when named.
+    void batch_field_dialog_refuses_what_the_editor_withholds_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::newRow("staff") << kStaff;
+        QTest::newRow("publisher") << kPublisher;
+        QTest::newRow("admin") << QStringLiteral("admin");
+    }
+    void batch_field_dialog_refuses_what_the_editor_withholds()
+    {
+        QFETCH(QString, who);
+        if (!SharedDatabase::is_open())
+            QVERIFY(test_db::open_shared(path_));
+        sign_in(who, 0);
+        BatchFieldWindow w(nullptr, {article_number(0)});
+        const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
+        QVERIFY(offered.contains(QStringLiteral("合作类型")));
+        QStringList refused = {QStringLiteral("文章编号"),     QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
+                               QStringLiteral("提成支付状态"), QStringLiteral("实收款合计"),   QStringLiteral("实交版面费"),
+                               QStringLiteral("实交代写费"),   QStringLiteral("实退款额"),     QStringLiteral("其他实付款"),
+                               QStringLiteral("实付员工提成"), QStringLiteral("应交款合计"),   QStringLiteral("支出合计"),
+                               QStringLiteral("文章利润")};
+        if (who != QStringLiteral("admin"))
+            refused << kPayables << QStringLiteral("作者姓名") << QStringLiteral("推荐人") << QStringLiteral("文章标题")
+                    << QStringLiteral("收刊人") << QStringLiteral("联系电话") << QStringLiteral("应收款合计")
+                    << QStringLiteral("文档名称");
+        // Handing manuscripts over takes the overview right.
+        if (who == kPublisher)
+            refused << QStringLiteral("收稿人");
+        for (const QString &c : refused) {
+            QVERIFY2(!offered.contains(c), qPrintable(c));
+            const BatchFieldValue v = prepare_batch_field(SharedDatabase::db(), c, QStringLiteral("1"), 1);
+            QVERIFY2(!v.ok, qPrintable(c));
+            QCOMPARE(v.message, status_change_texts::kUnknownColumn);
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestMasking test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_masking.moc"
