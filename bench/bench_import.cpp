@@ -2,6 +2,7 @@
 // sequence already stands at 9,000, as one transaction on an embedded file.
 // Prints "name: value" lines.
 
+#include "bench/bench_db.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/schema.h"
@@ -51,10 +52,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("import.db"));
+    QString path;
     QString error;
-    const Outcome created = dir.isValid() ? create_embedded_database(path, QStringLiteral("bench-pw"))
-                                          : Outcome::failure(QStringLiteral("no temporary folder"));
+    const Outcome created = create_bench_database(dir, QStringLiteral("import.db"), &path);
     if (!created) {
         print("error", created.message);
         return 1;

@@ -3,6 +3,7 @@
 // window closed again. Run offscreen; prints "name: value" lines.
 
 #include "core/app_state.h"
+#include "bench/bench_db.h"
 #include "core/db.h"
 #include "core/schema.h"
 #include "exchange/statistics_window.h"
@@ -37,10 +38,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("statistics.db"));
+    QString path;
     QString error;
-    const Outcome created = dir.isValid() ? create_embedded_database(path, QStringLiteral("bench-pw"))
-                                          : Outcome::failure(QStringLiteral("no temporary folder"));
+    const Outcome created = create_bench_database(dir, QStringLiteral("statistics.db"), &path);
     if (!created) {
         print("error", created.message);
         return 1;
