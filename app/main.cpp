@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
     hooks.hide_notice = [&notice] { notice.reset(); };
     hooks.connection_dialog = [] { return ConnectionDialog::run(); };
     hooks.login_window = [] { return LoginWindow::run(); };
+    hooks.warn = [](const QString &text) { Dialogs::warning(nullptr, text); };
 
     // The illegal-login message and a confirmed cancel both end with code 0.
     if (run_startup(hooks) != StartupResult::SignedIn)

@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/form_widgets.h"
 #include "core/main_window.h"
 #include "core/openers.h"
@@ -50,7 +51,7 @@ SystemConfigWindow::SystemConfigWindow(QWidget *parent) : QDialog(parent)
 
     connect(modify_, &QPushButton::clicked, this, [this] { set_locked(false); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
-    load();
+    ready_ = load();
 }
 
 bool SystemConfigWindow::is_locked() const
@@ -66,12 +67,16 @@ void SystemConfigWindow::set_locked(bool locked)
     modify_->setEnabled(locked);
 }
 
-void SystemConfigWindow::load()
+bool SystemConfigWindow::load()
 {
     set_locked(true);
-    const SystemConfig shown = displayed_system_config(read_system_config(SharedDatabase::db()).value_or({}));
+    const std::optional<SystemConfig> stored = shown_read(this, read_system_config(SharedDatabase::db()));
+    if (!stored)
+        return false;
+    const SystemConfig shown = displayed_system_config(*stored);
     organisation_->setText(shown.organisation);
     title_->setText(shown.title);
+    return true;
 }
 
 void SystemConfigWindow::save()

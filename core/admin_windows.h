@@ -16,11 +16,15 @@ public:
     static inline const QString kTitle = QStringLiteral("系统配置管理");
     explicit SystemConfigWindow(QWidget *parent = nullptr);
     bool is_locked() const;
+    // False when the stored configuration could not be read.
+    bool ready() const { return ready_; }
 
 private:
     void set_locked(bool locked);
-    void load();
+    bool load();
     void save();
+
+    bool ready_ = false;
 
     QLineEdit *organisation_ = nullptr;
     QLineEdit *title_ = nullptr;

@@ -19,7 +19,8 @@ void register_admin_windows()
         if (!SharedDatabase::ensure_open())
             return;
         SystemConfigWindow w(parent);
-        w.exec();
+        if (w.ready())
+            w.exec();
     }, cmd::系统配置管理);
     WindowOpeners::add(PasswordWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())

@@ -1,5 +1,6 @@
 #include "core/date_text.h"
 
+#include "core/db.h"
 #include "core/typed_values.h"
 
 namespace manudesk {
@@ -14,6 +15,17 @@ QString format_date_text(const QDateTime &value, bool date_only)
         return s;
     const QTime t = value.time();
     return s + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
+}
+
+QString day_text(const QDate &date)
+{
+    return date.isValid() ? format_date_text(date.startOfDay(), true) : QString();
+}
+
+QString stored_day_text(const QVariant &stored)
+{
+    const QString text = format_date_text(read_date(stored), true);
+    return text.startsWith(QLatin1Char('2')) ? text : QString();
 }
 
 QString chinese_date_text(const QDate &date)

@@ -1,8 +1,10 @@
 #include "core/form_widgets.h"
 
+#include "core/date_text.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include <QGuiApplication>
@@ -26,15 +28,6 @@
 #include <QTranslator>
 
 namespace manudesk {
-
-namespace {
-
-QString day_text(const QDate &d)
-{
-    return format_date_text(d.startOfDay(), true);
-}
-
-} // namespace
 
 int date_box_min_width(const QWidget *box)
 {

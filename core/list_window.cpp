@@ -1,6 +1,7 @@
 #include "core/list_window.h"
 #include "core/form_widgets.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include "core/app_state.h"

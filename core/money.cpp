@@ -88,8 +88,7 @@ double money_from_box(const QString &text, double shown)
 
 double money_from_text(const QString &text)
 {
-    const Typed<double> r = read_typed_amount(text);
-    return r.ok ? r.value : 0;
+    return number_from_text(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "core/openers.h"
 
+#include "core/dialogs.h"
 #include "core/rights.h"
 
 #include <QGuiApplication>
@@ -223,6 +224,14 @@ void register_record_editor(QWidget *window, const QString &kind, const QString 
         if (auto it = editors.find(id); it != editors.end() && it->isNull())
             editors.erase(it);
     });
+}
+
+bool check_command(QWidget *parent, const QString &command, const AppState &state)
+{
+    if (command_allowed(state, command))
+        return true;
+    Dialogs::warning(parent, command_rule(command).refusal);
+    return false;
 }
 
 } // namespace manudesk

@@ -2,6 +2,8 @@
 // Subsystems register the windows they own here, so the main window and the
 // lists can open a window of another subsystem without including it.
 
+#include "core/app_state.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -74,5 +76,9 @@ void place_window(QWidget *window, const QWidget *over);
 bool raise_record_editor(const QString &kind, const QString &key);
 // Registers `window` as the editor of record `key` of `kind` until it is destroyed.
 void register_record_editor(QWidget *window, const QString &kind, const QString &key);
+
+// Runs a command's rights test; on refusal shows the command's message and
+// returns false.
+bool check_command(QWidget *parent, const QString &command, const AppState &state = app_state());
 
 } // namespace manudesk

@@ -1,7 +1,5 @@
 #include "core/rights.h"
 
-#include "core/dialogs.h"
-
 namespace manudesk {
 
 namespace {
@@ -74,14 +72,6 @@ bool command_allowed(const AppState &state, const QString &command)
     case RightTest::StaffOnly:
         return state.signed_in && !state.is_admin();
     }
-    return false;
-}
-
-bool check_command(QWidget *parent, const QString &command, const AppState &state)
-{
-    if (command_allowed(state, command))
-        return true;
-    Dialogs::warning(parent, command_rule(command).refusal);
     return false;
 }
 

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 namespace manudesk {
 
 enum class RightTest {
@@ -68,9 +66,9 @@ const QList<CommandRule> &command_rules();
 // The rule of a command; a command not in the table is open to everyone.
 CommandRule command_rule(const QString &command);
 
+// Whether the user may run the command; a window that asks shows
+// command_rule(command).refusal when not (check_command in core/openers.h).
 bool command_allowed(const AppState &state, const QString &command);
-// Runs the test; on refusal shows the command's message and returns false.
-bool check_command(QWidget *parent, const QString &command, const AppState &state = app_state());
 
 // Sees the payable amounts of the record editor.
 bool sees_selling_prices(const AppState &state = app_state());

@@ -241,15 +241,4 @@ Outcome export_staff(const QSqlDatabase &db, const QString &path)
     return export_query_to_xlsx(q.query(), path);
 }
 
-QString staff_date_text(const QDate &date)
-{
-    return date.isValid() ? format_date_text(date.startOfDay(), true) : QString();
-}
-
-QDate parse_staff_date(const QString &text)
-{
-    const QDateTime dt = read_date(text.trimmed());
-    return dt.isValid() ? dt.date() : QDate();
-}
-
 } // namespace manudesk

@@ -93,11 +93,6 @@ QString staff_export_sql();
 // Writes the staff export to an .xlsx file.
 Outcome export_staff(const QSqlDatabase &db, const QString &path);
 
-// The date text of the card and the editor's box ("" for no date).
-QString staff_date_text(const QDate &date);
-// Reads the editor's box back; invalid for an empty or unreadable text.
-QDate parse_staff_date(const QString &text);
-
 namespace staff_texts {
 inline const QString kListTitle = QStringLiteral("员工管理");
 inline const QString kEditorTitle = QStringLiteral("添加或修改员工信息");

@@ -1,6 +1,7 @@
 #include "core/staff_windows.h"
 #include "core/form_widgets.h"
 
+#include "core/date_text.h"
 #include "core/dialogs.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -265,19 +266,19 @@ void StaffListWindow::reload_staff_list()
     q.field = field_->currentText();
     q.word = word_->text();
     q.sort = sort_->currentText();
-    const Fetched<QList<StaffListItem>> listed = list_staff(SharedDatabase::db(), q);
-    const QList<StaffListItem> items = listed.value_or({});
+    // An unreadable list stays as it was, after saying why.
+    const std::optional<QList<StaffListItem>> items = shown_read(this, list_staff(SharedDatabase::db(), q));
+    if (!items)
+        return;
     {
         const QSignalBlocker block(list_);
         list_->clear();
-        for (const StaffListItem &item : items) {
+        for (const StaffListItem &item : *items) {
             auto *li = new QListWidgetItem(item.text(), list_);
             // The number itself, whatever its length.
             li->setData(Qt::UserRole, item.number);
         }
     }
-    if (!listed.ok())
-        Dialogs::warning(this, listed.error);
     if (remembered_row_ >= 0 && remembered_row_ < list_->count()) {
         const QSignalBlocker block(list_);
         list_->setCurrentRow(remembered_row_);
@@ -300,12 +301,13 @@ void StaffListWindow::show_staff_record()
     Fetched<StaffRecord> loaded;
     if (!current_number_.isEmpty() && SharedDatabase::ensure_open())
         loaded = load_staff(SharedDatabase::db(), current_number_);
-    const bool found = loaded.has_value();
-    const StaffRecord r = loaded.value_or({});
+    // A card that cannot be read shows empty, after saying why.
+    const bool found = read_worked(this, loaded) && loaded.has_value();
+    const StaffRecord r = found ? *loaded : StaffRecord();
     card_.value(QStringLiteral("编号"))->setText(found ? r.number : QString());
     card_.value(QStringLiteral("姓名"))->setText(r.name);
     card_.value(QStringLiteral("性别"))->setText(r.sex);
-    card_.value(QStringLiteral("出生日期"))->setText(staff_date_text(r.birth));
+    card_.value(QStringLiteral("出生日期"))->setText(day_text(r.birth));
     card_.value(QStringLiteral("身份证号"))->setText(r.id_card);
     card_.value(QStringLiteral("民族"))->setText(r.nation);
     card_.value(QStringLiteral("学历"))->setText(r.education);
@@ -497,7 +499,7 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     education_combo_->set_buddy(edits_.value(QStringLiteral("学历")));
     degree_combo_->set_buddy(edits_.value(QStringLiteral("学位")));
     nation_combo_->set_buddy(edits_.value(QStringLiteral("民族")));
-    link_date_picker(birth_picker_, edits_.value(QStringLiteral("出生日期")), staff_date_text);
+    link_date_picker(birth_picker_, edits_.value(QStringLiteral("出生日期")), day_text);
     connect(photo_button_, &QPushButton::clicked, this, [this] { choose_photo(); });
     connect(chooser_button_, &QPushButton::clicked, this, [this] { toggle_chooser(); });
     connect(clear_hidden, &QPushButton::clicked, this, [this] { hidden_->clear(); });
@@ -570,9 +572,12 @@ void StaffEditorWindow::propose_number()
 
 void StaffEditorWindow::load_record()
 {
+    reads_.reset();
     const Fetched<StaffRecord> loaded = load_staff(SharedDatabase::db(), number_);
+    if (!reads_.worked(this, loaded))
+        return;
     if (!loaded.has_value()) {
-        Dialogs::warning(this, loaded.ok() ? staff_texts::kRowGone : loaded.error);
+        Dialogs::warning(this, staff_texts::kRowGone);
         return;
     }
     const StaffRecord &r = *loaded;
@@ -582,7 +587,7 @@ void StaffEditorWindow::load_record()
     edits_.value(QStringLiteral("密码"))->clear();
     edits_.value(QStringLiteral("身份证号"))->setText(r.id_card);
     edits_.value(QStringLiteral("性别"))->setText(r.sex);
-    edits_.value(QStringLiteral("出生日期"))->setText(staff_date_text(r.birth));
+    edits_.value(QStringLiteral("出生日期"))->setText(day_text(r.birth));
     if (r.birth.isValid()) {
         const QSignalBlocker block(birth_picker_);
         birth_picker_->setDate(r.birth);
@@ -611,7 +616,7 @@ StaffRecord StaffEditorWindow::read_form() const
     r.name = edits_.value(QStringLiteral("姓名"))->text();
     r.id_card = edits_.value(QStringLiteral("身份证号"))->text();
     r.sex = edits_.value(QStringLiteral("性别"))->text();
-    r.birth = parse_staff_date(edits_.value(QStringLiteral("出生日期"))->text());
+    r.birth = date_from_text(edits_.value(QStringLiteral("出生日期"))->text()).date();
     r.photo = photo_bytes_;
     r.nation = edits_.value(QStringLiteral("民族"))->text();
     r.education = edits_.value(QStringLiteral("学历"))->text();
@@ -640,6 +645,9 @@ void StaffEditorWindow::save()
         Dialogs::information(this, staff_texts::kNoSaveMode);
         return;
     }
+    // A record shown from a failed read is never saved over the stored one.
+    if (mode_ == StaffEditMode::Modify && !reads_.may_save(this))
+        return;
     SharedDatabase::ensure_open();
     const StaffSaveResult r =
         save_staff(SharedDatabase::db(), mode_, read_form(), edits_.value(QStringLiteral("密码"))->text());

@@ -1,6 +1,7 @@
 #pragma once
 // The staff windows: 员工管理 (list and card) and 添加或修改员工信息 (editor).
 
+#include "core/shown_reads.h"
 #include "core/staff.h"
 
 #include <QDialog>
@@ -91,6 +92,7 @@ private:
     bool saved_ = false;
     bool closing_confirmed_ = false;
     QString number_;                         // the employee this editor works on
+    FormReads reads_;
 
     QLabel *number_label_ = nullptr;
     QMap<QString, QLineEdit *> edits_;       // by column name, and "密码"

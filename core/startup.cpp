@@ -1,7 +1,6 @@
 #include "core/startup.h"
 
 #include "core/connection.h"
-#include "core/dialogs.h"
 #include "core/secrets.h"
 #include "core/settings.h"
 
@@ -54,22 +53,25 @@ StartupResult run_startup(const StartupHooks &hooks, AppState &state)
     }
 
     // The flag, not the name: a staff member's name may be empty.
+    const auto warn = [&hooks](const QString &text) {
+        if (hooks.warn && !text.isEmpty())
+            hooks.warn(text);
+    };
     if (!state.signed_in) {
-        Dialogs::warning(nullptr, kIllegalLoginText);
+        warn(kIllegalLoginText);
         return StartupResult::IllegalLogin;
     }
-    finish_startup(state);
+    warn(finish_startup(state));
     return StartupResult::SignedIn;
 }
 
-void finish_startup(AppState &state)
+QString finish_startup(AppState &state)
 {
-    // Several computers cannot share an embedded file on a network folder.
-    if (const QString warning = network_folder_warning(SharedDatabase::params()); !warning.isEmpty())
-        Dialogs::warning(nullptr, warning);
     state.counterparty_account_cache.clear();
     state.commission_rule = read_commission_rule(SharedDatabase::db());
     state.ftp_settings = read_ftp_settings();
+    // Several computers cannot share an embedded file on a network folder.
+    return network_folder_warning(SharedDatabase::params());
 }
 
 FtpSettings read_ftp_settings()

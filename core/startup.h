@@ -45,14 +45,16 @@ struct StartupHooks {
     std::function<void()> hide_notice;
     // Connects with the stored values (default: connect_database).
     std::function<bool(const ConnectionParams &)> connect;
+    // Shows a warning: the illegal login, an embedded file on a network folder.
+    std::function<void(const QString &text)> warn;
 };
 
 // Runs the start-up; on SignedIn the settings of finish_startup are loaded.
 StartupResult run_startup(const StartupHooks &hooks, AppState &state = app_state());
 
 // After the login: empties the account cache and loads the commission rule
-// and the FTP settings.
-void finish_startup(AppState &state = app_state());
+// and the FTP settings. Returns what to warn the user of (empty for nothing).
+QString finish_startup(AppState &state = app_state());
 
 // The FTP settings of main.ini, section FTP (enciphered values deciphered).
 FtpSettings read_ftp_settings();

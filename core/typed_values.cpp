@@ -2,11 +2,8 @@
 
 #include "core/db.h"
 
-#include "core/dialogs.h"
 #include "core/keys.h"
 
-#include <QFontMetrics>
-#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -159,6 +156,12 @@ int whole_from_text(const QString &text)
     return r.ok && r.value >= kWholeMin && r.value <= kWholeMax ? int(r.value) : 0;
 }
 
+double number_from_text(const QString &text)
+{
+    const Typed<double> r = read_typed_amount(text);
+    return r.ok ? r.value : 0;
+}
+
 QString whole_range_message(const QString &label, qlonglong min, qlonglong max)
 {
     QString name = label.trimmed();
@@ -254,26 +257,6 @@ QValidator::State TypedValidator::validate(QString &input, int &) const
             return Invalid;
     }
     return Intermediate;
-}
-
-bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes)
-{
-    for (const TypedBox &b : boxes) {
-        if (!b.box)
-            continue;
-        QString message;
-        if (b.kind == TypedKind::WholeNumber)
-            message = read_whole_number_box(b.box->text(), b.label, b.min, b.max).message;
-        else if (!typed_text_readable(b.kind, b.box->text()))
-            message = typed_refusal_message(b.label, b.kind);
-        if (message.isEmpty())
-            continue;
-        Dialogs::warning(parent, message);
-        b.box->setFocus();
-        b.box->selectAll();
-        return false;
-    }
-    return true;
 }
 
 } // namespace manudesk

@@ -10,9 +10,6 @@
 #include <QValidator>
 #include <QVariant>
 
-class QLineEdit;
-class QWidget;
-
 namespace manudesk {
 
 // True for the value types a driver hands back for numbers (not bool, not
@@ -57,6 +54,9 @@ WholeNumberRead read_whole_number_box(const QString &text, const QString &label,
 // checked ("1,500" included); text that is no such number gives 0, so callers
 // check the box first.
 int whole_from_text(const QString &text);
+// A box text as a decimal number, read as amount boxes are checked; text
+// that is no such number gives 0, so callers check the box first.
+double number_from_text(const QString &text);
 // "“label”应为min到max之间的整数。"
 QString whole_range_message(const QString &label, qlonglong min, qlonglong max);
 
@@ -79,19 +79,5 @@ public:
 private:
     TypedKind kind_;
 };
-
-// A box to check before a save: its label as the dialog shows it.
-struct TypedBox {
-    QLineEdit *box = nullptr;
-    QString label;
-    TypedKind kind = TypedKind::Date;
-    // The range of a whole-number box.
-    qlonglong min = kWholeMin;
-    qlonglong max = kWholeMax;
-};
-// The first box whose text its reader refuses (or, for a whole number, whose
-// value lies outside its range) is named in a warning and gets the focus;
-// false then, and the caller writes nothing.
-bool typed_boxes_readable(QWidget *parent, const QList<TypedBox> &boxes);
 
 } // namespace manudesk

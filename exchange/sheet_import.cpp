@@ -129,21 +129,6 @@ QString key_from_sequence(const ImportSpec &spec, qint64 last, const QDate &toda
     return next_padded_number(key_stem(spec, today), spec.key_width, last);
 }
 
-QDateTime parse_date_text(const QString &raw)
-{
-    const QString text = raw.trimmed();
-    static const QStringList formats = {
-        QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"), QStringLiteral("yyyy-M-d"),
-        QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy/M/d H:m"), QStringLiteral("yyyy/M/d"),
-        QStringLiteral("yyyy.M.d"), QStringLiteral("yyyy年M月d日")};
-    for (const QString &f : formats) {
-        const QDateTime dt = QDateTime::fromString(text, f);
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
-}
-
 } // namespace
 
 const ImportSpec &import_spec(ImportTarget target)
@@ -243,7 +228,7 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
         else if (cell.kind == SheetCell::Kind::Number)
             dt = sheet_serial_to_datetime(cell.number);
         else if (cell.kind == SheetCell::Kind::Text)
-            dt = parse_date_text(text);
+            dt = date_from_text(text);
         if (!dt.isValid()) {
             return Fetched<QVariant>::failed(kNotDate.arg(QString(), text));
         }

@@ -89,10 +89,10 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
             const Fetched<CommissionInputs> read = read_commission_inputs(db, a);
             if (!read.ok())
                 return Outcome::failure(read.error);
-            const CommissionInputs in = read.value_or({});
             if (!read.has_value()) {
                 ++r.skipped;
             } else {
+                const CommissionInputs &in = *read;
                 const double c = commission_amount(*method, in, percentage);
                 if (Outcome written = write_commission(db, a, c, in); !written)
                     return written;

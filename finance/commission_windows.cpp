@@ -1,5 +1,6 @@
 #include "finance/commission_windows.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include "finance/commission.h"
@@ -7,6 +8,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/money.h"
 #include "core/rights.h"
 
@@ -55,11 +57,14 @@ CommissionRuleWindow::CommissionRuleWindow(QWidget *parent) : QDialog(parent)
     if (!SharedDatabase::ensure_open())
         return;
     const auto r = load_commission_rule(SharedDatabase::db());
+    if (!read_worked(this, r))
+        return;
     if (r.has_value()) {
         method_->setCurrentText(r->提成方式);
         base_->setCurrentText(r->基数来源);
         percentage_->setText(money_text(r->提成百分比));
     }
+    ready_ = true;
 }
 
 void CommissionRuleWindow::save()
@@ -150,6 +155,9 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
     if (!SharedDatabase::ensure_open())
         return;
     const auto found = load_single_commission(SharedDatabase::db(), article_);
+    if (!read_worked(this, found))
+        return;
+    ready_ = true;
     if (found.has_value()) {
         const SingleCommission &s = *found;
         const QStringList texts = {s.number,

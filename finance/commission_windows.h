@@ -16,8 +16,11 @@ class CommissionRuleWindow : public QDialog {
 public:
     explicit CommissionRuleWindow(QWidget *parent = nullptr);
     void save();
+    // False when the stored rule could not be read.
+    bool ready() const { return ready_; }
 
 private:
+    bool ready_ = false;
     QComboBox *method_ = nullptr;
     QComboBox *base_ = nullptr;
     QLineEdit *percentage_ = nullptr;
@@ -42,8 +45,11 @@ class SingleCommissionWindow : public QDialog {
 public:
     SingleCommissionWindow(const QString &article, QWidget *parent = nullptr);
     void save();
+    // False when the manuscript's commission could not be read.
+    bool ready() const { return ready_; }
 
 private:
+    bool ready_ = false;
     QString article_;
     QLineEdit *amount_ = nullptr;
     double shown_commission_ = 0;   // what amount_ was filled with

@@ -3,9 +3,11 @@
 #include "finance/finance_widgets.h"
 #include "finance/unsettled_picker.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/rights.h"
 #include "core/money.h"
 
@@ -125,8 +127,10 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         return;
     }
     const auto e = load_entry(SharedDatabase::db(), entry_number_);
-    if (!e.ok())
-        Dialogs::warning(this, e.error);
+    if (!read_worked(this, e)) {
+        failed_ = true;
+        return;
+    }
     // The details of a payment are payables.
     if (e.has_value() && e->expense > kMoneyTolerance && !sees_ledger_payments()) {
         Dialogs::warning(this, kNoPaymentRight);
@@ -215,9 +219,9 @@ double DetailEditorWindow::money(const char *name) const
     return qobject_cast<const MoneyEdit *>(box(QString::fromUtf8(name)))->amount();
 }
 
-DetailSums DetailEditorWindow::stored_sums() const
+std::optional<DetailSums> DetailEditorWindow::stored_sums()
 {
-    return entry_detail_sums(SharedDatabase::db(), entry_number_).value_or({});
+    return shown_read(this, entry_detail_sums(SharedDatabase::db(), entry_number_));
 }
 
 // The entry amount shown follows the details only as far as the booked
@@ -226,8 +230,11 @@ void DetailEditorWindow::couple_income()
 {
     if (!(booked_income_ > kMoneyTolerance))
         return;
+    const std::optional<DetailSums> sums = stored_sums();
+    if (!sums)
+        return;
     set_money(box(QStringLiteral("编辑框_总账收入")),
-              coupled_entry_amount(booked_income_, stored_sums().income, money("编辑框_明细收入"),
+              coupled_entry_amount(booked_income_, sums->income, money("编辑框_明细收入"),
                                    modify_ ? stored_income_ : 0.0));
 }
 
@@ -235,8 +242,11 @@ void DetailEditorWindow::couple_expense()
 {
     if (!(booked_expense_ > kMoneyTolerance))
         return;
+    const std::optional<DetailSums> sums = stored_sums();
+    if (!sums)
+        return;
     set_money(box(QStringLiteral("编辑框_总账支出")),
-              coupled_entry_amount(booked_expense_, stored_sums().expense, money("编辑框_明细支出"),
+              coupled_entry_amount(booked_expense_, sums->expense, money("编辑框_明细支出"),
                                    modify_ ? stored_expense_ : 0.0));
 }
 
@@ -244,7 +254,7 @@ void DetailEditorWindow::choose()
 {
     const bool income = money_from_text(box(QStringLiteral("编辑框_总账收入"))->text()) > kMoneyTolerance;
     auto *picker = new UnsettledPicker(UnsettledPicker::Single, income, this);
-    if (picker->failed_to_open()) {
+    if (!picker->ready()) {
         delete picker;
         return;
     }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +20,7 @@ public:
     // modify: the stored detail detail_number; else a new detail of entry_number.
     DetailEditorWindow(bool modify, const QString &entry_number, const QString &detail_number,
                        QWidget *parent = nullptr);
-    bool failed_to_open() const { return failed_; }
+    bool ready() const { return !failed_; }
     QLineEdit *box(const QString &name) const { return boxes_.value(name); }
 
     void new_detail();
@@ -32,7 +34,8 @@ public:
 
 private:
     void set_detail_editable(bool on);
-    DetailSums stored_sums() const;
+    // The entry's detail sums as stored; nothing, after saying why, when unreadable.
+    std::optional<DetailSums> stored_sums();
     // Amount boxes: what was put in (money_text) reads back unrounded.
     void set_money(QLineEdit *box, double value);
     double money(const char *box_name) const;

@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/rights.h"
 
 #include <QPointer>
@@ -145,12 +146,14 @@ void EntryEditorWindow::load_entry_fields()
         return;
     }
     const auto e = load_entry(SharedDatabase::db(), entry_number_);
-    if (!e.ok())
-        Dialogs::warning(this, e.error);
+    if (!reads_.worked(this, e)) {
+        failed_ = true;
+        return;
+    }
     if (e.has_value()) {
         fill_boxes(*e);
         booked_amount_ = income_side_ ? e->income : e->expense;
-    } else if (e.ok()) {
+    } else {
         // Deleted by another window or client since it was listed.
         Dialogs::warning(this, QStringLiteral("该总账记录已不存在！"));
         failed_ = true;
@@ -163,7 +166,8 @@ void EntryEditorWindow::remember_stored()
 {
     const auto e = load_entry(SharedDatabase::db(), entry_number_);
     const auto sums = entry_detail_sums(SharedDatabase::db(), entry_number_);
-    has_opened_ = e.has_value() && sums.has_value();
+    // Without the stored base the next save would write blind: it is refused.
+    has_opened_ = reads_.worked(this, e) && reads_.worked(this, sums) && e.has_value() && sums.has_value();
     if (has_opened_) {
         opened_.entry = *e;
         opened_.sums = *sums;
@@ -181,10 +185,13 @@ double EntryEditorWindow::amount_for_total(double total) const
 
 void EntryEditorWindow::load_details()
 {
-    const auto read = load_entry_lines(SharedDatabase::db(), entry_number_, income_side_);
-    if (!read.ok())
-        Dialogs::warning(this, read.error);
-    const QList<DetailLine> l = read.value_or({});
+    const std::optional<QList<DetailLine>> read =
+        reads_.take(this, load_entry_lines(SharedDatabase::db(), entry_number_, income_side_));
+    if (!read) {
+        failed_ = true;
+        return;
+    }
+    const QList<DetailLine> &l = *read;
     locked_rows_ = int(l.size());
     set_lines(l, headers(), QStringLiteral("合计"));
     stored_rows_ = int(l.size());
@@ -206,7 +213,7 @@ void EntryEditorWindow::batch_add()
 {
     reason_combo_->setCurrentText(income_side_ ? QStringLiteral("代写代发费") : QStringLiteral("版面费"));
     auto *picker = new UnsettledPicker(UnsettledPicker::Batch, income_side_, this);
-    if (picker->failed_to_open()) {
+    if (!picker->ready()) {
         delete picker;
         return;
     }
@@ -226,11 +233,12 @@ void EntryEditorWindow::add_picked(const QStringList &articles, const QString &c
         present << l.article;
     QStringList skipped;
     const QStringList fresh = fresh_articles(articles, present, &skipped);
-    const auto picked = picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), fresh,
-                                     unsettled_kind(category), income_side_);
-    if (!picked.ok())
-        Dialogs::warning(this, picked.error);
-    append_lines(picked.value_or({}));
+    const std::optional<QList<DetailLine>> picked =
+        shown_read(this, picked_lines(SharedDatabase::db(), entry_number_, last_detail_number(), fresh,
+                                      unsettled_kind(category), income_side_));
+    if (!picked)
+        return;
+    append_lines(*picked);
     total_step();
     if (!skipped.isEmpty())
         Dialogs::information(this, skipped_articles_notice(skipped));
@@ -283,7 +291,8 @@ void EntryEditorWindow::renumber()
 
 void EntryEditorWindow::save()
 {
-    if (!typed_inputs_readable())
+    // An entry shown from a failed read is never saved over the stored one.
+    if (!reads_.may_save(this) || !typed_inputs_readable())
         return;
     LedgerEntry e = entry_from_boxes();
     const double amount = income_side_ ? e.income : e.expense;

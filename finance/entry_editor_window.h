@@ -4,6 +4,8 @@
 
 #include "finance/entry_form.h"
 
+#include "core/shown_reads.h"
+
 class QLabel;
 
 namespace manudesk {
@@ -13,7 +15,7 @@ class EntryEditorWindow : public LedgerEntryDialog {
 public:
     // modify: work on entry_number; else a new entry on the given side.
     EntryEditorWindow(bool modify, bool income_side, const QString &entry_number, QWidget *parent = nullptr);
-    bool failed_to_open() const { return failed_; }
+    bool ready() const { return !failed_; }
     QString entry_number() const { return entry_number_; }
     int stored_rows() const { return stored_rows_; }
     // The entry's amount and detail sum as stored (after opening or a save).
@@ -41,6 +43,7 @@ private:
     bool modify_ = false;
     bool stored_ = false;   // the entry exists in the database
     bool failed_ = false;
+    FormReads reads_;
     QString entry_number_;
     int stored_rows_ = 0;
     double booked_amount_ = 0;

@@ -1,5 +1,6 @@
 #include "finance/entry_form.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/dialogs.h"

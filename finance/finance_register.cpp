@@ -22,7 +22,7 @@ namespace {
 template <typename D>
 void run_owned(D *w)
 {
-    if (w->failed_to_open()) {
+    if (!w->ready()) {
         delete w;
         return;
     }
@@ -46,7 +46,7 @@ void register_finance_windows()
     }, cmd::财务登记);
     WindowOpeners::add(QStringLiteral("财务管理"), [](QWidget *, const QVariantMap &) {
         auto *w = new LedgerDesk;
-        if (w->failed_to_open()) {
+        if (!w->ready()) {
             w->close();
             return;
         }
@@ -68,7 +68,7 @@ void register_finance_windows()
         auto *w = new EntryEditorWindow(true, income, entry, parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowFlag(Qt::Window);
-        if (w->failed_to_open()) {
+        if (!w->ready()) {
             w->close();
         } else {
             register_record_editor(w, QStringLiteral("添加修改总账"), entry);
@@ -88,7 +88,7 @@ void register_finance_windows()
             arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number), parent));
     });
     WindowOpeners::add(QStringLiteral("员工提成规则设置"), [](QWidget *parent, const QVariantMap &) {
-        exec_owned(new CommissionRuleWindow(parent));
+        run_owned(new CommissionRuleWindow(parent));
     }, cmd::文稿员工提成规则设置);
     WindowOpeners::add(QStringLiteral("批量文稿提成计算"), [](QWidget *parent, const QVariantMap &args) {
         const QStringList articles =
@@ -99,12 +99,12 @@ void register_finance_windows()
         const QStringList selected = app_state().selected_article_numbers;
         const QString article = arg_or_handed_over(args, QStringLiteral("文章编号"), selected.value(0));
         app_state().current_article_number = article;
-        exec_owned(new SingleCommissionWindow(article, parent));
+        run_owned(new SingleCommissionWindow(article, parent));
     });
     WindowOpeners::add(
         QStringLiteral("自定价管理"),
         [](QWidget *parent, const QVariantMap &args) {
-            exec_owned(new OwnPriceWindow(
+            run_owned(new OwnPriceWindow(
                 arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number), parent));
         },
         cmd::员工自定价);

@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/list_settings.h"
@@ -292,7 +293,7 @@ void LedgerDesk::select_entry_row(int row)
 void LedgerDesk::show_entry(const QString &number)
 {
     const auto e = load_entry(SharedDatabase::db(), number);
-    if (!e.has_value())
+    if (!read_worked(this, e) || !e.has_value())
         return;
     boxes_.value(QStringLiteral("编辑框_本方联系人"))->setText(e->own_contact);
     boxes_.value(QStringLiteral("编辑框_本方账户"))->setText(e->own_account);
@@ -366,7 +367,7 @@ void LedgerDesk::add_entry(bool income)
 {
     app_state().money_registration_income = income;
     auto *w = new EntryEditorWindow(false, income, QString(), this);
-    if (w->failed_to_open()) {
+    if (!w->ready()) {
         delete w;
         return;
     }
@@ -386,7 +387,7 @@ void LedgerDesk::modify_entry()
     auto *w = new EntryEditorWindow(true, income, entries_->key_at(row), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowFlag(Qt::Window);
-    if (w->failed_to_open()) {
+    if (!w->ready()) {
         w->close();
         return;
     }
@@ -464,7 +465,7 @@ void LedgerDesk::modify_detail()
 
 void LedgerDesk::run_detail_editor(DetailEditorWindow *w)
 {
-    if (w->failed_to_open()) {
+    if (!w->ready()) {
         delete w;
         filter_step();
         return;

@@ -34,7 +34,7 @@ class LedgerDesk : public QWidget {
     Q_OBJECT
 public:
     explicit LedgerDesk(QWidget *parent = nullptr);
-    bool failed_to_open() const { return failed_; }
+    bool ready() const { return !failed_; }
 
     ListModel *entry_model() const { return entries_; }
     ListModel *detail_model() const { return details_; }

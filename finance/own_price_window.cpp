@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/rights.h"
 #include "core/money.h"
 
@@ -39,9 +40,13 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
 
     if (!SharedDatabase::ensure_open())
         return;
-    OwnPrice empty;
-    empty.journal_number = journal_;
-    const OwnPrice p = load_own_price(SharedDatabase::db(), journal_, user_).value_or(empty);
+    const Fetched<OwnPrice> read = load_own_price(SharedDatabase::db(), journal_, user_);
+    if (!read_worked(this, read))
+        return;
+    OwnPrice p;
+    p.journal_number = journal_;
+    if (read.has_value())
+        p = *read;
     box(QStringLiteral("编辑框_期刊编号"))->setText(journal_);
     // The journal's own columns as the journal card shows them to this user.
     box(QStringLiteral("编辑框_期刊名称"))->setText(masked_text(QStringLiteral("期刊名称"), p.journal_name));
@@ -54,6 +59,7 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
         box(QStringLiteral("编辑框_对代理价"))->setText(money_text(p.agent_price));
         box(QStringLiteral("编辑框_备注"))->setText(p.note);
     }
+    ready_ = true;
 }
 
 void OwnPriceWindow::save()

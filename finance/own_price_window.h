@@ -15,12 +15,15 @@ public:
     OwnPriceWindow(const QString &journal_number, QWidget *parent = nullptr);
     QLineEdit *box(const QString &name) const { return boxes_.value(name); }
     int row_id() const { return id_; }
+    // False when the window could not read what it shows.
+    bool ready() const { return ready_; }
     void save();
 
 private:
     QString journal_;
     QString user_;
     int id_ = 0;
+    bool ready_ = false;
     QHash<QString, QLineEdit *> boxes_;
     QLabel *id_label_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/rights.h"
 
 #include <QGroupBox>
@@ -51,10 +52,12 @@ RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind ki
     box(QStringLiteral("编辑框_总账编号"))->setText(k.key);
     box(QStringLiteral("编辑框_记账人"))->setText(app_state().current_user_name);
     box(QStringLiteral("编辑框_发生时间"))->setText(ledger_date_text(QDateTime::currentDateTime()));
-    const auto lines = registration_lines(db, k.key, articles_, kind_);
-    if (!lines.ok())
-        Dialogs::warning(this, lines.error);
-    set_lines(lines.value_or({}), kHeaders, QStringLiteral("明细合计值"));
+    const std::optional<QList<DetailLine>> lines = shown_read(this, registration_lines(db, k.key, articles_, kind_));
+    if (!lines) {
+        failed_ = true;
+        return;
+    }
+    set_lines(*lines, kHeaders, QStringLiteral("明细合计值"));
     total_step();
 }
 

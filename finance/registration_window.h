@@ -11,7 +11,7 @@ public:
     // Books `kind` for `articles`, as its opener passes them; the side goes
     // with the kind.
     RegistrationWindow(const QStringList &articles, MoneyKind kind, QWidget *parent = nullptr);
-    bool failed_to_open() const { return failed_; }
+    bool ready() const { return !failed_; }
     void save();
 
 private:

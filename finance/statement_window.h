@@ -14,7 +14,7 @@ class StatementWindow : public QDialog {
     Q_OBJECT
 public:
     StatementWindow(const QString &article, QWidget *parent = nullptr);
-    bool failed_to_open() const { return failed_; }
+    bool ready() const { return !failed_; }
     ListModel *model() const { return model_; }
 
 private:

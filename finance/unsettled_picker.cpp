@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/keys.h"
 #include "core/list_model.h"
 
@@ -283,7 +284,11 @@ void UnsettledPicker::confirm()
     single_article_ = model_->key_at(row);
     single_tab_ = tabs_->currentIndex();
     single_reason_ = unsettled_reason(category_);
-    single_amount_ = unsettled_amount(SharedDatabase::db(), single_article_, single_tab_).value_or(0);
+    const std::optional<double> amount =
+        shown_read(this, unsettled_amount(SharedDatabase::db(), single_article_, single_tab_));
+    if (!amount)
+        return;
+    single_amount_ = *amount;
     single_picked_ = true;
     accept();
 }

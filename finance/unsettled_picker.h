@@ -23,7 +23,7 @@ class UnsettledPicker : public QDialog {
 public:
     enum Mode { Single = 0, Batch = 1 };
     UnsettledPicker(Mode mode, bool income_side, QWidget *parent = nullptr);
-    bool failed_to_open() const { return failed_; }
+    bool ready() const { return !failed_; }
 
     // Batch result: the ticked numbers in grid order, and the tab listed last.
     const QStringList &picked_articles() const { return picked_; }

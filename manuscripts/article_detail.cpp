@@ -1,5 +1,6 @@
 #include "manuscripts/article_detail.h"
 
+#include "core/date_text.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
@@ -15,20 +16,13 @@ DetailField f(const char *box, const char *label, const char *column, DetailFiel
     return {QString::fromUtf8(box), QString::fromUtf8(label), QString::fromUtf8(column), kind};
 }
 
-// A stored date as the detail view shows it: empty unless its text begins with "2".
-QString detail_date_text(const QVariant &value)
-{
-    const QString text = format_date_text(read_date(value), true);
-    return text.startsWith(QLatin1Char('2')) ? text : QString();
-}
-
 QString value_text(const QVariant &value, DetailField::Kind kind)
 {
     switch (kind) {
     case DetailField::Number:
         return money_text(value.toDouble());
     case DetailField::Date:
-        return detail_date_text(value);
+        return stored_day_text(value);
     case DetailField::Text:
     case DetailField::Contact:
         break;

@@ -15,7 +15,7 @@ public:
     explicit ArticleDetailWindow(QWidget *parent = nullptr, const QString &article_number = {});
 
     // False when the connection guard failed; the window is then not shown.
-    bool loaded() const { return loaded_; }
+    bool ready() const { return loaded_; }
     QString article_number() const { return article_number_; }
 
 private:

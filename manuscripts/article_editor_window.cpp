@@ -6,10 +6,12 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/pricing.h"
 #include "core/schema.h"
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include <QDateEdit>
@@ -208,11 +210,14 @@ void ArticleEditorWindow::build()
     // Journal and review.
     Cursor journal{grid_group(QStringLiteral("刊物安排")), 3};
     RefillCombo *journals = add_picker(QStringLiteral("组合框_发表刊物"));
-    journals->set_source([] {
+    journals->set_source([this]() -> std::optional<QStringList> {
         QStringList names;
         if (!SharedDatabase::ensure_open())
             return names;
-        for (const JournalItem &item : journal_items(SharedDatabase::db()).value_or({}))
+        const std::optional<QList<JournalItem>> items = shown_read(this, journal_items(SharedDatabase::db()));
+        if (!items)
+            return std::nullopt;
+        for (const JournalItem &item : *items)
             names << item.name;
         return names;
     });
@@ -246,7 +251,7 @@ void ArticleEditorWindow::build()
         if (!SharedDatabase::ensure_open())
             return;
         const Fetched<FeeCategoryPrice> price = fee_category_price(SharedDatabase::db(), item);
-        if (!price.has_value())
+        if (!read_worked(this, price) || !price.has_value())
             return;
         boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price->unit);
         boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price->unit_price));
@@ -331,8 +336,11 @@ bool ArticleEditorWindow::load_editor_record()
 void ArticleEditorWindow::fill_editor_fee_categories()
 {
     auto *combo = findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+    const std::optional<QStringList> items = shown_read(this, client_fee_category_items(SharedDatabase::db()));
+    if (!items)
+        return;
     combo->clear();
-    combo->addItems(client_fee_category_items(SharedDatabase::db()).value_or({}));
+    combo->addItems(*items);
 }
 
 void ArticleEditorWindow::lock_editor()

@@ -32,7 +32,7 @@ public:
     explicit ArticleEditorWindow(QWidget *parent = nullptr, const QString &article_number = {});
 
     // False when the connection guard or the first read failed: do not show it.
-    bool loaded() const { return loaded_; }
+    bool ready() const { return loaded_; }
     bool is_locked() const { return locked_; }
     QString article_number() const { return article_number_; }
     const EditorRecord &loaded_record() const { return record_; }

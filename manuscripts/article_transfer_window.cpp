@@ -4,11 +4,13 @@
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/stored_state.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/list_model.h"
 #include "core/money.h"
 
@@ -58,10 +60,13 @@ ArticleTransferWindow::ArticleTransferWindow(QWidget *parent, const QString &art
     set_boxes_locked(true);
     if (!SharedDatabase::ensure_open())
         return;
+    // The transfer is booked against the manuscript as it is now.
+    const std::optional<QVariant> identity = shown_read(
+        this, read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), article_number_, QStringLiteral("文章编号")));
+    if (!identity)
+        return;
     loaded_ = true;
-    article_identity_ = read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), article_number_,
-                                          QStringLiteral("文章编号"))
-                            .value_or({});
+    article_identity_ = *identity;
     show_transfer_history();
 }
 

@@ -24,7 +24,7 @@ public:
     explicit ArticleTransferWindow(QWidget *parent = nullptr, const QString &article_number = {},
                                    const QString &article_title = {});
 
-    bool loaded() const { return loaded_; }
+    bool ready() const { return loaded_; }
     bool adding() const { return adding_; }
     bool modifying() const { return modifying_; }
     ListModel *history_model() const { return model_; }

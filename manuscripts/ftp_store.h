@@ -194,22 +194,4 @@ private:
     QList<FtpEntry> entries_;
 };
 
-// --- opening a manuscript's document --------------------------------------------------
-
-enum class OpenDocumentEnd {
-    Opened,            // downloaded (or the existing copy kept) and handed to the opener
-    NoDatabase,        // the connection guard failed, or the record could not be read
-    NoDocument,        // the record has no document
-    ConnectFailed,
-    DownloadFailed,
-    Stopped,           // the user stopped the download
-    Refused,           // a name that gives no usable local file
-};
-
-// Downloads the manuscript's document from the store's root into `file/` of
-// the per-user data folder and opens it with the associated program; all
-// messages are shown here. `article_number` defaults to current_article_number.
-OpenDocumentEnd open_article_document(QWidget *parent = nullptr, const QString &article_number = {},
-                                      const QSqlDatabase &db = QSqlDatabase());
-
 } // namespace manudesk

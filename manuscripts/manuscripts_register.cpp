@@ -98,18 +98,18 @@ void register_article_windows()
 {
     WindowOpeners::add(ArticleDetailWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         ArticleDetailWindow w(parent, handed_over_number(args));
-        if (w.loaded())
+        if (w.ready())
             w.exec();
     });
     WindowOpeners::add(ArticleEditorWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         ArticleEditorWindow w(parent, handed_over_number(args));
-        if (w.loaded())
+        if (w.ready())
             w.exec();
     });
     WindowOpeners::add(ArticleTransferWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         const QString number = handed_over_number(args);
         ArticleTransferWindow w(parent, number, handed_over_title(args, number));
-        if (w.loaded())
+        if (w.ready())
             w.exec();
     });
 }
@@ -127,7 +127,7 @@ void register_overview_windows()
     });
     WindowOpeners::add(status_change_texts::kBatchTitle, [](QWidget *parent, const QVariantMap &args) {
         BatchFieldWindow w(parent, args_or_handed_over(args, kNumbers, app_state().selected_article_numbers));
-        if (w.usable())
+        if (w.ready())
             w.exec();
     });
     WindowOpeners::add(status_change_texts::kAuthorListTitle, [](QWidget *parent, const QVariantMap &args) {

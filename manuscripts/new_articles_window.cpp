@@ -9,7 +9,7 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "manuscripts/ftp_store.h"
+#include "manuscripts/document_opening.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "core/openers.h"
 #include "core/rights.h"
 #include "core/export_dialog.h"
-#include "manuscripts/ftp_store.h"
+#include "manuscripts/document_opening.h"
 #include "manuscripts/overview.h"
 
 #include <QAction>

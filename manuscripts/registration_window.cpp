@@ -3,10 +3,12 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/list_window.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/pricing.h"
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "manuscripts/article_editor.h"
 #include "manuscripts/ftp_store.h"
@@ -53,8 +55,8 @@ ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *
 
     // Fee categories once per opening.
     if (guard()) {
-        combo(QStringLiteral("组合框_代写计价类别"))
-            ->addItems(client_fee_category_items(SharedDatabase::db()).value_or({}));
+        if (const auto items = shown_read(this, client_fee_category_items(SharedDatabase::db())))
+            combo(QStringLiteral("组合框_代写计价类别"))->addItems(*items);
         combo(QStringLiteral("组合框_代写计价类别"))->setCurrentIndex(-1);
     }
     set_locked(false);
@@ -293,7 +295,7 @@ void ArticleRegistrationWindow::build_ui()
     referrer_list->set_source([this]() -> std::optional<QStringList> {
         if (!guard())
             return std::nullopt;
-        return referrer_items(SharedDatabase::db()).value_or({});
+        return shown_read(this, referrer_items(SharedDatabase::db()));
     });
     connect(referrer_list, &QComboBox::activated, this, [this, referrer_list](int index) {
         set_text(QStringLiteral("编辑框_推荐人"), referrer_list->itemText(index));
@@ -302,8 +304,11 @@ void ArticleRegistrationWindow::build_ui()
     journal_list->set_source([this]() -> std::optional<QStringList> {
         if (!guard())
             return std::nullopt;
+        const std::optional<QList<JournalItem>> journals = shown_read(this, journal_items(SharedDatabase::db()));
+        if (!journals)
+            return std::nullopt;
         QStringList names;
-        for (const JournalItem &j : journal_items(SharedDatabase::db()).value_or({}))
+        for (const JournalItem &j : *journals)
             names << j.name;
         return names;
     });
@@ -473,9 +478,11 @@ void ArticleRegistrationWindow::category_chosen(const QString &item)
     set_text(QStringLiteral("编辑框_代写计价类别"), item);
     if (!guard())
         return;
-    const FeeCategoryPrice p = fee_category_price(SharedDatabase::db(), item).value_or({});
-    set_text(QStringLiteral("编辑框_代写单价"), money_text(p.unit_price));
-    set_text(QStringLiteral("组合框_代写计价单位"), p.unit);
+    const std::optional<FeeCategoryPrice> p = shown_read(this, fee_category_price(SharedDatabase::db(), item));
+    if (!p)
+        return;
+    set_text(QStringLiteral("编辑框_代写单价"), money_text(p->unit_price));
+    set_text(QStringLiteral("组合框_代写计价单位"), p->unit);
 }
 
 void ArticleRegistrationWindow::add_new()
@@ -618,7 +625,7 @@ void ArticleRegistrationWindow::save()
                     // The stored name is part of the base of a later 修改.
                     const Fetched<Row> now = read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), r.number,
                                                       saved_base_.row.columns(), QStringLiteral("文章编号"));
-                    if (now.has_value())
+                    if (read_worked(this, now) && now.has_value())
                         saved_base_.row = *now;
                     if (!uploaded_file_.isEmpty()) {
                         uploaded_file_ = target;
@@ -676,7 +683,7 @@ void ArticleRegistrationWindow::load_author()
     if (!guard())
         return;
     const Fetched<int> counted = count_authors_named(SharedDatabase::db(), name);
-    if (!counted.has_value())
+    if (!read_worked(this, counted) || !counted.has_value())
         return;
     const int n = *counted;
     if (n > 0) {

@@ -37,7 +37,7 @@ public:
     explicit BatchFieldWindow(QWidget *parent = nullptr, const QStringList &numbers = {});
 
     // False when the connection guard failed: the window is not shown.
-    bool usable() const { return usable_; }
+    bool ready() const { return usable_; }
     const QStringList &numbers() const { return numbers_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -144,7 +145,7 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
               d.sort_fields = contact_sort_fields();
               d.initial_sort = QStringLiteral("联系人编号");
               d.detail = contact_detail_fields();
-              d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s).value_or({}); };
+              d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s); };
               d.load = [](const QString &key) { return load_contact(SharedDatabase::db(), key); };
               d.remove = [](const QString &key) { return delete_contact(SharedDatabase::db(), key); };
               d.delete_question = kContactDeleteQuestion;
@@ -517,7 +518,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
               d.initial_sort = QStringLiteral("账户编号");
               d.detail = account_fields(QStringLiteral("备注："));
               d.list = [journal](const DirectorySearch &s) {
-                  return list_accounts(SharedDatabase::db(), journal, s).value_or({});
+                  return list_accounts(SharedDatabase::db(), journal, s);
               };
               d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
               d.remove = [](const QString &key) { return delete_account(SharedDatabase::db(), key); };

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -109,11 +110,15 @@ void DirectoryWindow::refill()
     s.field = field_->currentText();
     s.word = word_->text();
     s.sort = sort_->currentText();
-    const QList<DirectoryEntry> entries = config_.list ? config_.list(s) : QList<DirectoryEntry>();
+    // A failed read leaves the list as it was, after saying why.
+    const std::optional<QList<DirectoryEntry>> entries =
+        config_.list ? shown_read(this, config_.list(s)) : QList<DirectoryEntry>();
+    if (!entries)
+        return;
     const int position = remembered_positions().value(config_.title, 0);
     const QSignalBlocker block(list_);
     list_->clear();
-    for (const DirectoryEntry &e : entries) {
+    for (const DirectoryEntry &e : *entries) {
         auto *item = new QListWidgetItem(e.text, list_);
         item->setData(Qt::UserRole, e.key);
     }

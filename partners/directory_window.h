@@ -32,7 +32,7 @@ struct DirectoryConfig {
     QString refresh_caption = QStringLiteral("刷新数据");
     QList<FormField> detail;
     bool photo = false;
-    std::function<QList<DirectoryEntry>(const DirectorySearch &)> list;
+    std::function<Fetched<QList<DirectoryEntry>>(const DirectorySearch &)> list;
     std::function<QVariantMap(const QString &key)> load;
     std::function<Outcome(const QString &key)> remove;
     QString delete_question = QStringLiteral("数据删除后不可恢复，确定要删除当前选中联系人及其信息么？");

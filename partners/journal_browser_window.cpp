@@ -3,6 +3,7 @@
 #include "core/form_widgets.h"
 #include "partners/journals.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"

@@ -4,18 +4,15 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/dialogs.h"
 #include "core/list_model.h"
-#include "core/list_window.h"
+#include "core/list_query.h"
 #include "core/openers.h"
 #include "core/rights.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSqlRecord>
-#include <QWidget>
 
 namespace manudesk {
 

@@ -4,6 +4,7 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -184,9 +185,13 @@ void JournalEditorWindow::refill_lookup_combos()
     for (const auto &p : lookup_combos_) {
         QComboBox *combo = p.first;
         const QString shown = combo->currentText();
+        // An unreadable list keeps what it offered, after saying why once.
+        const std::optional<QList<LookupItem>> items = shown_read(this, load_lookup_items(SharedDatabase::db(), p.second));
+        if (!items)
+            return;
         combo->clear();
         combo->addItem(QString());
-        for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), p.second).value_or({}))
+        for (const LookupItem &item : *items)
             combo->addItem(item.value);
         combo->setCurrentIndex(qMax(0, combo->findText(shown)));
     }
@@ -253,7 +258,8 @@ bool JournalEditorWindow::save()
     QList<TypedBox> typed;
     for (const auto &[column, kind] : journal_typed_columns())
         typed << TypedBox{boxes_.value(column), label_of(column), kind};
-    if (!typed_boxes_readable(this, typed))
+    // A change is written against the journal as read after the last save.
+    if ((!adding_ && !reads_.may_save(this)) || !typed_boxes_readable(this, typed))
         return false;
     JournalRecord form = read_form();
     if (!adding_) {
@@ -268,7 +274,9 @@ bool JournalEditorWindow::save()
     // After an insert, 修改 changes the journal just saved; what is stored
     // now is the base of the next change.
     number_ = r.key;
-    loaded_ = load_journal(SharedDatabase::db(), number_).value_or({});
+    reads_.reset();
+    if (const std::optional<JournalRecord> stored = reads_.take(this, load_journal(SharedDatabase::db(), number_)))
+        loaded_ = *stored;
     boxes_.value(QStringLiteral("期刊编号"))->setText(r.key);
     set_locked(true);
     return true;
@@ -290,7 +298,10 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("期刊详情"));
-    const JournalRecord r = load_journal(SharedDatabase::db(), number).value_or({});
+    const std::optional<JournalRecord> read = shown_read(this, load_journal(SharedDatabase::db(), number));
+    if (!read)
+        return;
+    const JournalRecord &r = *read;
     const bool admin = app_state().is_admin();
     auto *layout = new QVBoxLayout(this);
     auto *box = new QGroupBox(QStringLiteral("期刊信息明细卡"), this);
@@ -363,6 +374,7 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     pics->addWidget(picture);
     pics->addWidget(seal);
     layout->addLayout(pics);
+    ready_ = true;
 }
 
 LookupListsWindow::LookupListsWindow(QWidget *parent)
@@ -412,8 +424,11 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
             edit->setEnabled(on);
         };
         auto load = [=] {
+            const std::optional<QList<LookupItem>> items = shown_read(list, load_lookup_items(SharedDatabase::db(), kind));
+            if (!items)
+                return;
             list->clear();
-            for (const LookupItem &item : load_lookup_items(SharedDatabase::db(), kind).value_or({})) {
+            for (const LookupItem &item : *items) {
                 auto *it = new QListWidgetItem(item.value, list);
                 it->setData(Qt::UserRole, item.id);
             }

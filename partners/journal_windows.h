@@ -2,6 +2,7 @@
 // The journal editor, the detail card, the look-up lists and the indexing platforms.
 
 #include "core/form_widgets.h"
+#include "core/shown_reads.h"
 #include "partners/journal_lookups.h"
 #include "partners/journals.h"
 
@@ -29,7 +30,7 @@ public:
     bool has_unsaved_edits() const override;
     bool confirm_close() override;
     // False when the journal to change could not be read (it is gone).
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
 
 private:
     void set_locked(bool locked);
@@ -41,6 +42,7 @@ private:
     QString number_;
     bool opened_ = true;
     JournalRecord loaded_;   // the base of a change
+    FormReads reads_;
     QHash<QString, QLineEdit *> boxes_;
     QCheckBox *invoice_ = nullptr;
     QCheckBox *certificate_ = nullptr;
@@ -54,6 +56,11 @@ private:
 class JournalCardWindow : public QDialog {
 public:
     JournalCardWindow(const QString &number, QWidget *parent = nullptr);
+    // False when the journal could not be read.
+    bool ready() const { return ready_; }
+
+private:
+    bool ready_ = false;
 };
 
 // 期刊基础信息配置: categories, levels and cycles.

@@ -60,7 +60,7 @@ void register_journal_windows()
             return;
         auto *w = new JournalEditorWindow(adding, number, parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        if (!w->opened()) {
+        if (!w->ready()) {
             delete w;
             return;
         }
@@ -74,7 +74,8 @@ void register_journal_windows()
     WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
         JournalCardWindow w(arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
                             parent);
-        w.exec();
+        if (w.ready())
+            w.exec();
     });
     WindowOpeners::add(QStringLiteral("期刊基础信息配置"), [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
@@ -165,7 +166,7 @@ void register_people_windows()
         auto *w = new AuthorEditorWindow(adding, number, registration,
                                          registration ? app_state().author_prefill_name : QString(), parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        if (!w->opened()) {
+        if (!w->ready()) {
             delete w;
             return;
         }
@@ -182,7 +183,8 @@ void register_people_windows()
                 name = e->text();
         }
         AuthorPickerWindow w(name, parent, parent);
-        w.exec();
+        if (w.ready())
+            w.exec();
     });
     WindowOpeners::add(kAgentDirectory, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())

@@ -204,12 +204,11 @@ Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QStri
                         {number, state.current_user_number});
 }
 
-QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name)
+Fetched<QList<DirectoryEntry>> authors_named(const QSqlDatabase &db, const QString &name)
 {
     return directory_entries(db,
                              QStringLiteral("SELECT [编号],[姓名] FROM [作者信息表] WHERE [姓名] = ? ORDER BY [编号]"),
-                             {name}, QLatin1Char('*'))
-        .value_or({});
+                             {name}, QLatin1Char('*'));
 }
 
 PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)

@@ -44,7 +44,7 @@ struct PickedAuthor {
     QString postcode;  // 邮政编码
     QString mobile;    // 手机1
 };
-QList<DirectoryEntry> authors_named(const QSqlDatabase &db, const QString &name);
+Fetched<QList<DirectoryEntry>> authors_named(const QSqlDatabase &db, const QString &name);
 PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number);
 // The picked author as the columns a registration form fills from.
 QVariantMap picked_author_columns(const PickedAuthor &author);

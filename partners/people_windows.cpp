@@ -4,10 +4,12 @@
 
 #include "partners/records.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
 #include "core/keys.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -163,7 +165,7 @@ AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
               d.menu_title = QStringLiteral("删除作者");
               // Staff see and delete only their own authors.
               d.list = [](const DirectorySearch &s) {
-                  return list_authors(SharedDatabase::db(), app_state(), s).value_or({});
+                  return list_authors(SharedDatabase::db(), app_state(), s);
               };
               d.load = [](const QString &key) {
                   QVariantMap row = load_author(SharedDatabase::db(), key, app_state());
@@ -200,7 +202,7 @@ void AuthorDirectoryWindow::open_editor(bool adding)
         return;
     auto *w = new AuthorEditorWindow(adding, adding ? QString() : number, false, QString(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    if (!w->opened()) {
+    if (!w->ready()) {
         delete w;
         refill();
         return;
@@ -461,7 +463,10 @@ AuthorPickerWindow::AuthorPickerWindow(const QString &name, QWidget *target, QWi
     connect(ok, &QPushButton::clicked, this, [this] { load_picked(); });
     connect(cancel_b, &QPushButton::clicked, this, [this] { cancel(); });
 
-    for (const DirectoryEntry &e : authors_named(SharedDatabase::db(), name)) {
+    const std::optional<QList<DirectoryEntry>> authors = shown_read(this, authors_named(SharedDatabase::db(), name));
+    if (!authors)
+        return;
+    for (const DirectoryEntry &e : *authors) {
         auto *item = new QListWidgetItem(e.text, list_);
         item->setData(Qt::UserRole, e.key);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -473,6 +478,7 @@ AuthorPickerWindow::AuthorPickerWindow(const QString &name, QWidget *target, QWi
         list_->setCurrentRow(0);
     }
     resize(420, 360);
+    ready_ = true;
 }
 
 void AuthorPickerWindow::show_picked()
@@ -545,7 +551,7 @@ AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
               d.detail = agent_detail_fields();
               d.photo = true;
               d.menu_title = QStringLiteral("编辑菜单");
-              d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s).value_or({}); };
+              d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
               d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
               d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
               return d;
@@ -587,7 +593,7 @@ void AgentDirectoryWindow::open_editor(bool adding)
     }
     AgentEditorWindow w(adding, adding ? QString() : current_key(), this);
     w.on_changed = [this] { reset_search(); };
-    if (!w.opened()) {
+    if (!w.ready()) {
         reset_search();
         return;
     }

@@ -56,7 +56,7 @@ public:
     bool has_unsaved_edits() const override;
     bool confirm_close() override;
     // False when the author to change could not be read (it is gone).
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
 
 private:
     QLineEdit *box(const QString &column) const;
@@ -83,11 +83,14 @@ public:
     void load_picked();
     void cancel();
     const PickedAuthor &picked() const { return picked_; }
+    // False when the authors of the name could not be read.
+    bool ready() const { return ready_; }
 
 private:
     QPointer<QWidget> target_;
     QListWidget *list_ = nullptr;
     PickedAuthor picked_;
+    bool ready_ = false;
 };
 
 // 代理管理
@@ -112,7 +115,7 @@ public:
     void set_photo(const QByteArray &bytes);
     std::function<void()> on_changed;
     // False when the person to change could not be read (it is gone).
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
 
 private:
     void set_locked(bool locked);

@@ -1,5 +1,6 @@
 #include "printing/certificate_window.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include "core/db.h"

@@ -58,7 +58,7 @@ class CertificateWindow : public QDialog {
 public:
     CertificateWindow(const QStringList &article_numbers, QWidget *parent = nullptr);
     // False when the certificate form could not be read (the window closes).
-    bool usable() const { return usable_; }
+    bool ready() const { return usable_; }
     const Report &report() const { return report_; }
     bool batch_running() const { return printing_; }
 

@@ -67,11 +67,4 @@ QString number_text(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-double number_from_text(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
 } // namespace manudesk

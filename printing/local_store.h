@@ -38,7 +38,5 @@ QString local_data_path(const QString &file_name);
 
 // Shortest decimal text of a number ("0" for zero, "2.5", "12").
 QString number_text(double value);
-// A box text as a number; text that is no number gives 0.
-double number_from_text(const QString &text);
 
 } // namespace manudesk

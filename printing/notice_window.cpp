@@ -1,5 +1,6 @@
 #include "printing/notice_window.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/form_widgets.h"
 

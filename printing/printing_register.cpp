@@ -59,7 +59,7 @@ void register_printing_windows()
         if (!guard())
             return;
         auto *w = new CertificateWindow(articles_from(args), parent);
-        if (w->usable())
+        if (w->ready())
             exec_guarded(w, parent);
         else
             delete w;

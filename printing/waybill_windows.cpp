@@ -1,10 +1,12 @@
 #include "printing/waybill_windows.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/form_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/openers.h"
 #include "core/rights.h"
 #include "core/settings.h"
 

@@ -1,5 +1,6 @@
 #include "stages/fee_categories_window.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"

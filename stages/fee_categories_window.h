@@ -18,7 +18,7 @@ class FeeCategoriesWindow : public QDialog {
     Q_OBJECT
 public:
     explicit FeeCategoriesWindow(QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
     bool editing() const { return editing_; }
     ListModel *model() const { return model_; }
     QTableView *grid() const { return grid_; }

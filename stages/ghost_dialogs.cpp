@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/shown_reads.h"
 #include "stages/ghost_widgets.h"
 #include "stages/ghost_writing.h"
 
@@ -103,7 +104,10 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
     const QSqlDatabase db = SharedDatabase::db();
     if (!batch) {
         connect(quantity_, &QLineEdit::textChanged, this, &ArrangeDialog::update_amount);
-        const ArrangementStart s = read_arrangement_start(db, numbers_.value(0)).value_or({});
+        const std::optional<ArrangementStart> read = shown_read(this, read_arrangement_start(db, numbers_.value(0)));
+        if (!read)
+            return;
+        const ArrangementStart &s = *read;
         rearrangement_ = !s.writer_entry.isEmpty();
         title_ = s.title;
         title_label_->setText(masked_text(QStringLiteral("文章标题"), s.title));
@@ -125,7 +129,8 @@ void ArrangeDialog::toggle_writer_choice()
         choice_group_->show();
         choose_->setText(kCloseChoice);
         writers_->clear();
-        writers_->addItems(writer_entries(SharedDatabase::db()).value_or({}));
+        if (const auto entries = shown_read(this, writer_entries(SharedDatabase::db())))
+            writers_->addItems(*entries);
         return;
     }
     if (writers_->currentItem())
@@ -263,7 +268,11 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
         return;
     const QDate today = QDate::currentDate();
     if (!batch) {
-        const CompletionStart s = read_completion_start(SharedDatabase::db(), numbers_.value(0)).value_or({});
+        const std::optional<CompletionStart> read =
+            shown_read(this, read_completion_start(SharedDatabase::db(), numbers_.value(0)));
+        if (!read)
+            return;
+        const CompletionStart &s = *read;
         author->setText(masked_text(QStringLiteral("作者姓名"), s.author));
         title->setText(masked_text(QStringLiteral("文章标题"), s.title));
         writer->setText(s.writer_entry);
@@ -324,10 +333,10 @@ GhostInfoDialog::GhostInfoDialog(const QString &article_number, QWidget *parent)
     resize(420, 260);
     if (!SharedDatabase::ensure_open())
         return;
-    const Fetched<QString> info = ghost_writing_info(SharedDatabase::db(), article_number);
-    if (!info.ok())
-        Dialogs::warning(this, info.error);
-    text_->setPlainText(info.value_or({}));
+    const std::optional<QString> info = shown_read(this, ghost_writing_info(SharedDatabase::db(), article_number));
+    if (!info)
+        return;
+    text_->setPlainText(*info);
     opened_ = true;
 }
 

@@ -23,7 +23,7 @@ class ArrangeDialog : public QDialog {
 public:
     // One manuscript (single) or several (batch).
     ArrangeDialog(const QStringList &article_numbers, bool batch, QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
 
 private:
     void toggle_writer_choice();
@@ -59,7 +59,7 @@ class CompleteDialog : public QDialog {
     Q_OBJECT
 public:
     CompleteDialog(const QStringList &article_numbers, bool batch, QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
 
 private:
     void save();
@@ -78,7 +78,7 @@ class GhostInfoDialog : public QDialog {
     Q_OBJECT
 public:
     explicit GhostInfoDialog(const QString &article_number, QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
     void copy_text();
 
 private:

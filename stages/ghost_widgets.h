@@ -2,7 +2,9 @@
 // Small widget helpers of the ghost-writing windows: named controls and the
 // date box with its picker.
 
+#include "core/date_text.h"
 #include "core/keys.h"
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/form_widgets.h"
 
@@ -23,11 +25,6 @@ inline QWidget *date_box(QWidget *parent, const QString &edit_name, const QStrin
     if (picker_out)
         *picker_out = row->picker();
     return row;
-}
-
-inline QString day_text(const QDate &d)
-{
-    return d.isValid() ? format_date_text(d.startOfDay(), true) : QString();
 }
 
 // The date typed into a box; invalid when empty or unreadable (dialogs

@@ -7,7 +7,7 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "stages/ghost_writing.h"
-#include "manuscripts/ftp_store.h"
+#include "manuscripts/document_opening.h"
 
 #include <QAction>
 #include <QLabel>

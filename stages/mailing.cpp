@@ -98,7 +98,7 @@ Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_
     const Row &r = *row;
     MailingFields out;
     out.number = r.text(QStringLiteral("寄刊编号"));
-    out.date_text = dialog_date_text(r.value(QStringLiteral("寄刊时间")));
+    out.date_text = stored_day_text(r.value(QStringLiteral("寄刊时间")));
     out.sender = r.text(QStringLiteral("寄刊人"));
     out.courier = r.text(QStringLiteral("邮递单位"));
     out.waybill = r.text(QStringLiteral("邮件编号"));

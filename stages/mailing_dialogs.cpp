@@ -2,11 +2,13 @@
 
 #include "stages/review_fields.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
+#include "core/shown_reads.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -120,7 +122,11 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
         return;
     const QSqlDatabase db = SharedDatabase::db();
     addresses_ = mailing_addresses(db);
-    receiver_ = load_article_receiver(db, article_).value_or({});
+    const std::optional<ArticleReceiver> receiver = shown_read(this, load_article_receiver(db, article_));
+    ready_ = receiver.has_value();
+    if (!ready_)
+        return;
+    receiver_ = *receiver;
 
     auto *layout = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
@@ -404,10 +410,13 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
 
     boxes_.date->set_text(today_text());
     boxes_.sender->edit()->setText(app_state().current_user_name);
-    const ArticleReceiver first = load_article_receiver(db, numbers_.first()).value_or({});
-    boxes_.receiver->edit()->setText(first.receiver);
-    boxes_.address->setText(first.address);
-    boxes_.phone->setText(first.phone);
+    const std::optional<ArticleReceiver> first = shown_read(this, load_article_receiver(db, numbers_.first()));
+    ready_ = first.has_value();
+    if (!ready_)
+        return;
+    boxes_.receiver->edit()->setText(first->receiver);
+    boxes_.address->setText(first->address);
+    boxes_.phone->setText(first->phone);
 }
 
 void BatchMailingDialog::save()

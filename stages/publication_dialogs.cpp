@@ -3,6 +3,7 @@
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"

@@ -148,7 +148,7 @@ Fetched<ReviewArticle> load_review_article(const QSqlDatabase &db, const QString
     a.journal = row->text(QStringLiteral("发表刊物"));
     a.contact = row->text(QStringLiteral("期刊联系人"));
     a.reviewer = row->text(QStringLiteral("审稿人"));
-    a.submitted = dialog_date_text(row->value(QStringLiteral("送审时间")));
+    a.submitted = stored_day_text(row->value(QStringLiteral("送审时间")));
     a.result = row->text(QStringLiteral("审稿结果"));
     a.opinion = row->text(QStringLiteral("审稿意见"));
     a.issue = row->text(QStringLiteral("安排刊期"));

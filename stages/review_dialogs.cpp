@@ -6,6 +6,8 @@
 #include "core/db.h"
 #include "core/stored_state.h"
 #include "core/dialogs.h"
+#include "core/shown_reads.h"
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "core/money.h"
 #include "core/rights.h"
@@ -51,9 +53,8 @@ ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWi
         statuses_at_open_ = read_article_statuses(SharedDatabase::db(), numbers_);
 }
 
-void ReviewStageDialog::add_article_labels(QFormLayout *form)
+void ReviewStageDialog::add_article_labels(QFormLayout *form, const ReviewArticle &a)
 {
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
     form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
     form->addRow(
         QStringLiteral("作者姓名："),
@@ -76,10 +77,16 @@ QFormLayout *ReviewStageDialog::start_layout(const QString &title)
 
 ReviewArticle ReviewStageDialog::open_article(QFormLayout *form)
 {
-    const ReviewArticle a = load_review_article(SharedDatabase::db(), numbers_.first()).value_or({});
+    const std::optional<ReviewArticle> read = shown_read(this, load_review_article(SharedDatabase::db(), numbers_.first()));
+    if (!read) {
+        // A form from a failed read never opens.
+        ready_ = false;
+        return {};
+    }
+    const ReviewArticle &a = *read;
     reference_fee_ = a.page_fee;
     if (!batch_)
-        add_article_labels(form);
+        add_article_labels(form, a);
     return a;
 }
 

@@ -3,6 +3,7 @@
 // (审结登记, 批量审结登记) and issue and page scheduling (刊期排版登记,
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
 
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include <QDialog>
@@ -50,7 +51,7 @@ public:
 protected:
     // Title and object name, the dialog's layout and the form in it.
     QFormLayout *start_layout(const QString &title);
-    void add_article_labels(QFormLayout *form);
+    void add_article_labels(QFormLayout *form, const ReviewArticle &a);
     // The first manuscript as stored: its fee becomes the reference fee, and
     // a single dialog shows its labels.
     ReviewArticle open_article(QFormLayout *form);

@@ -7,12 +7,6 @@
 
 namespace manudesk {
 
-QString dialog_date_text(const QVariant &stored)
-{
-    const QString text = format_date_text(read_date(stored), true);
-    return text.startsWith(QLatin1Char('2')) ? text : QString();
-}
-
 QString today_text()
 {
     return format_date_text(QDateTime::currentDateTime(), true);

@@ -14,9 +14,6 @@ class QSqlDatabase;
 
 namespace manudesk {
 
-// A stored date as a dialog shows it: the unpadded date text, or empty when
-// the date is unset (NULL, or a text that does not begin with "2").
-QString dialog_date_text(const QVariant &stored);
 // Today's date as a dialog shows it.
 QString today_text();
 

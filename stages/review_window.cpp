@@ -10,7 +10,7 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
-#include "manuscripts/ftp_store.h"
+#include "manuscripts/document_opening.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -49,7 +49,7 @@ public:
     static inline const QString kCopyFailed = QStringLiteral("复制核对内容失败！");
 
     explicit CheckInfoWindow(const QString &article_number, QWidget *parent = nullptr);
-    bool loaded() const { return loaded_; }
+    bool ready() const { return loaded_; }
     void copy_text();
 
 private:

@@ -39,7 +39,7 @@ namespace ghost {
 template <typename D>
 void run_modal(D &d)
 {
-    if (d.opened())
+    if (d.ready())
         d.exec();
 }
 
@@ -70,7 +70,7 @@ void register_ghost_windows()
     });
     WindowOpeners::add(kWritersTitle, [](QWidget *parent, const QVariantMap &) {
         auto *w = new WritersWindow(parent);
-        if (!w->opened()) {
+        if (!w->ready()) {
             delete w;
             return;
         }
@@ -104,7 +104,7 @@ void register_review_windows()
     }, cmd::出刊管理);
     WindowOpeners::add(CheckInfoWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         CheckInfoWindow w(article_arg(args), parent);
-        if (w.loaded())
+        if (w.ready())
             w.exec();
     });
 

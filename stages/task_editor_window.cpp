@@ -105,7 +105,7 @@ void TaskEditor::pick_article()
     // picker lives on the heap and both are checked after the wait.
     QPointer<TaskEditor> self(this);
     QPointer<ArticlePicker> picker(new ArticlePicker(this));
-    if (!picker->opened()) {
+    if (!picker->ready()) {
         delete picker.data();
         return;
     }

@@ -26,7 +26,7 @@ public:
     // Empty task_number: add mode.
     TaskEditor(const QString &writer_number, const QString &writer_name, const QString &task_number,
                QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
     bool modify_mode() const { return !task_number_.isEmpty(); }
     void pick_article();
     void save();
@@ -54,7 +54,7 @@ class ArticlePicker : public QDialog {
     Q_OBJECT
 public:
     explicit ArticlePicker(QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
     ListModel *model() const { return model_; }
     QTableView *grid() const { return grid_; }
     void list_step();

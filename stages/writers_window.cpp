@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
+#include "core/shown_reads.h"
 #include "stages/ghost_widgets.h"
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
@@ -162,13 +163,15 @@ WritersWindow::WritersWindow(QWidget *parent)
 
     if (!SharedDatabase::ensure_open())
         return;
-    opened_ = true;
-    reload_writer_list();
+    opened_ = reload_writer_list();
 }
 
-void WritersWindow::reload_writer_list()
+bool WritersWindow::reload_writer_list()
 {
-    fill_writer_list(writer_roster(SharedDatabase::db()).value_or({}));
+    const std::optional<QStringList> roster = shown_read(this, writer_roster(SharedDatabase::db()));
+    if (roster)
+        fill_writer_list(*roster);
+    return roster.has_value();
 }
 
 void WritersWindow::fill_writer_list(const QStringList &entries)
@@ -192,7 +195,13 @@ void WritersWindow::show_writer_record()
     g_writer_list_index = roster_->currentRow();
     writer_number_ = roster_number(item->text());
     writer_name_ = roster_name(item->text());
-    const WriterRecord r = load_writer(SharedDatabase::db(), writer_number_).value_or({});
+    const std::optional<WriterRecord> read = shown_read(this, load_writer(SharedDatabase::db(), writer_number_));
+    if (!read) {
+        for (QLineEdit *e : std::as_const(details_))
+            e->clear();
+        return;
+    }
+    const WriterRecord &r = *read;
     const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
                              r.education, r.degree, r.major, r.scope, r.account, r.fee_category_text};
     for (int i = 0; i < details_.size(); ++i)
@@ -247,7 +256,10 @@ void WritersWindow::task_row_changed()
 
 void WritersWindow::search_roster()
 {
-    fill_writer_list(writer_roster(SharedDatabase::db(), field_->currentText(), word_->text()).value_or({}));
+    const std::optional<QStringList> found =
+        shown_read(this, writer_roster(SharedDatabase::db(), field_->currentText(), word_->text()));
+    if (found)
+        fill_writer_list(*found);
 }
 
 void WritersWindow::refresh_roster()
@@ -298,7 +310,7 @@ void WritersWindow::open_task_editor(const QString &task_number)
         return;
     }
     auto *editor = new TaskEditor(writer_number_, writer_name_, task_number);
-    if (!editor->opened()) {
+    if (!editor->ready()) {
         delete editor;
         return;
     }
@@ -376,7 +388,7 @@ void WritersWindow::open_writer_editor(bool modify)
     if (modify && raise_record_editor(kWriterEditorTitle, writer_number_))
         return;
     auto *editor = new WriterEditor(modify, writer_number_);
-    if (!editor->opened()) {
+    if (!editor->ready()) {
         delete editor;
         reload_writer_list();
         return;
@@ -542,6 +554,11 @@ void WriterEditor::save()
     r.fee_category = category_->text();
     if (!SharedDatabase::ensure_open())
         return;
+    // A change is written against the writer as last read; without it, not at all.
+    if (modify_ && !has_loaded_) {
+        Dialogs::warning(this, kReadFailedNoSave);
+        return;
+    }
     const WriterSaveResult res =
         save_writer(SharedDatabase::db(), r, !modify_, modify_ && has_loaded_ ? &loaded_ : nullptr);
     if (!res.ok) {
@@ -551,7 +568,7 @@ void WriterEditor::save()
     box(QStringLiteral("写手编号"))->setText(res.number);
     // What is stored now is the base of the next change.
     const Fetched<WriterRecord> stored = load_writer(SharedDatabase::db(), res.number);
-    has_loaded_ = stored.has_value();
+    has_loaded_ = read_worked(this, stored) && stored.has_value();
     if (has_loaded_)
         loaded_ = *stored;
     // Saved: a later 修改 edits this writer.

@@ -25,13 +25,14 @@ class WritersWindow : public QWidget {
     Q_OBJECT
 public:
     explicit WritersWindow(QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
 
     QString current_writer_number() const { return writer_number_; }
     QString current_task_number() const { return task_number_; }
     ListModel *task_model() const { return model_; }
 
-    void reload_writer_list();
+    // False, after saying why, when the roster cannot be read.
+    bool reload_writer_list();
     void load_writer_tasks();
 
 protected:
@@ -80,7 +81,7 @@ class WriterEditor : public QWidget {
 public:
     // modify: loads the writer `number`; add: proposes a new number.
     WriterEditor(bool modify, const QString &number, QWidget *parent = nullptr);
-    bool opened() const { return opened_; }
+    bool ready() const { return opened_; }
     bool modify_mode() const { return modify_; }
     void start_new();
     void start_modify();

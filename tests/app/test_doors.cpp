@@ -573,7 +573,7 @@ private slots:
         }
         {   // the unsettled picker: grid and every combo
             UnsettledPicker w(UnsettledPicker::Single, true);
-            QVERIFY(!w.failed_to_open());
+            QVERIFY(w.ready());
             QVERIFY2(leaks(shown_texts(&w), values + names).isEmpty(),
                      qPrintable(leaks(shown_texts(&w), values + names).join('\n')));
             ListModel model;

@@ -205,14 +205,14 @@ private slots:
     void editor_on_missing_row_does_not_open()
     {
         ArticleEditorWindow editor(nullptr, QStringLiteral("WG2026129999"));
-        QVERIFY(!editor.loaded());
+        QVERIFY(!editor.ready());
         QVERIFY(last_message().contains(QStringLiteral("不存在")));
         JournalEditorWindow journal(false, QStringLiteral("QK0404"));
-        QVERIFY(!journal.opened());
+        QVERIFY(!journal.ready());
         WriterEditor writer(true, QStringLiteral("XS0404"));
-        QVERIFY(!writer.opened());
+        QVERIFY(!writer.ready());
         AuthorEditorWindow author(false, QStringLiteral("ZZ0404"), false, QString());
-        QVERIFY(!author.opened());
+        QVERIFY(!author.ready());
     }
 
     // The other client holds the write lock past the busy timeout: the
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(SharedDatabase::open(p));
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 500));
         RegistrationWindow w({kA}, MoneyKind::Receipt);
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         fill_people(&w);
         QVERIFY(other_exec(QStringLiteral("BEGIN IMMEDIATE")));
         QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
@@ -275,7 +275,7 @@ private:
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 2000));
         RegistrationWindow w({kA}, MoneyKind::Receipt);
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         fill_people(&w);
         QVERIFY(replace_article(kA, QStringLiteral("孙八"), 500));
         QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
@@ -307,7 +307,7 @@ private:
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
         ArticleEditorWindow w(nullptr, kA);
-        QVERIFY(w.loaded());
+        QVERIFY(w.ready());
         w.press_modify();
         QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("钱七的备注")));
         QVERIFY(replace_article(kA, QStringLiteral("赵六"), 300));
@@ -364,7 +364,7 @@ private:
     {
         QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','乙刊')")));
         JournalEditorWindow w(false, QStringLiteral("QK0001"));
-        QVERIFY(w.opened());
+        QVERIFY(w.ready());
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0001'")));
         QVERIFY(other_exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
         w.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
@@ -409,7 +409,7 @@ private:
     {
         QVERIFY(exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','李作者','admin')")));
         AuthorEditorWindow w(false, QStringLiteral("ZZ0001"), false, QString());
-        QVERIFY(w.opened());
+        QVERIFY(w.ready());
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = 'ZZ0001'")));
         QVERIFY(other_exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','张作者','admin')")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_手机1"), QStringLiteral("13900000000")));
@@ -425,7 +425,7 @@ private:
     {
         QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','赵写手')")));
         WriterEditor w(true, QStringLiteral("XS0001"));
-        QVERIFY(w.opened());
+        QVERIFY(w.ready());
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = 'XS0001'")));
         QVERIFY(other_exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','王写手')")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_联系QQ"), QStringLiteral("12345")));
@@ -444,7 +444,7 @@ private:
         QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
         ArrangeDialog first({kA}, false);
         ArrangeDialog second({kA}, false);
-        QVERIFY(first.opened() && second.opened());
+        QVERIFY(first.ready() && second.ready());
         for (ArrangeDialog *d : {&first, &second}) {
             QVERIFY(set_text(d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
             QVERIFY(set_text(d, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
@@ -498,7 +498,7 @@ private:
         const BookingResult booked = book_ledger_entry(test_db::db(), e, *lines);
         QVERIFY2(booked.ok, qPrintable(booked.message));
         EntryEditorWindow w(true, true, booked.entry_number);
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         const LedgerDeletion gone = delete_ledger_detail(other(), booked.detail_numbers.first(), 200.2);
         QVERIFY2(gone.ok, qPrintable(gone.message));
         w.box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("改摘要"));

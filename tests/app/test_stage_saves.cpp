@@ -84,7 +84,7 @@ private slots:
         QVERIFY(add_article(n(3), QStringLiteral("新稿件"), QStringLiteral("代写代发")));
         {
             ArrangeDialog d({n(1)}, false);
-            QVERIFY(d.opened());
+            QVERIFY(d.ready());
             QVERIFY(set_text(&d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
             QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("100")));
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(column(n(1), QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
         {
             ArrangeDialog d({n(2), n(3)}, true);
-            QVERIFY(d.opened());
+            QVERIFY(d.ready());
             QVERIFY(set_text(&d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
             QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("120")));
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -104,14 +104,14 @@ private slots:
                  2);
         {
             CompleteDialog d({n(1)}, false);
-            QVERIFY(d.opened());
+            QVERIFY(d.ready());
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
             QCOMPARE(d.result(), int(QDialog::Accepted));
         }
         QVERIFY(!column(n(1), QStringLiteral("代写完成时间")).isNull());
         {
             CompleteDialog d({n(2), n(3)}, true);
-            QVERIFY(d.opened());
+            QVERIFY(d.ready());
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
             QCOMPARE(d.result(), int(QDialog::Accepted));
         }

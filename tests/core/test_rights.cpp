@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 #include "core/dialogs.h"
+#include "core/openers.h"
 #include "core/rights.h"
 #include "tests/common/test_db.h"
 

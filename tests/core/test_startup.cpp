@@ -171,7 +171,9 @@ private slots:
             QVERIFY(write_stored_connection(embedded(dir_.filePath("gone.db"))));
 
         QStringList seen;
+        QStringList warned;
         StartupHooks hooks;
+        hooks.warn = [&](const QString &text) { warned << text; };
         hooks.show_notice = [&] { seen << "notice"; };
         hooks.hide_notice = [] {};
         hooks.connection_dialog = [&] {
@@ -194,7 +196,7 @@ private slots:
 
         QCOMPARE(run_startup(hooks), result);
         QCOMPARE(seen.join(','), calls);
-        const bool illegal = Dialogs::shown_texts().contains(kIllegalLoginText);
+        const bool illegal = warned.contains(kIllegalLoginText);
         QCOMPARE(illegal, result == StartupResult::IllegalLogin);
         if (stored == "missing")
             QVERIFY(!QFile::exists(dir_.filePath("gone.db")));  // not created by the attempt

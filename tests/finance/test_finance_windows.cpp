@@ -106,7 +106,7 @@ private slots:
         RegistrationWindow w(s.selected_article_numbers, MoneyKind::Receipt);
         // Later hand-overs do not reach an open window.
         s.selected_article_numbers.clear();
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         QCOMPARE(w.grid()->rowCount(), 3);
         QCOMPARE(w.grid()->item(2, 0)->text(), QStringLiteral("明细合计值"));
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1200.5"));
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
         const QString entry = book_receipt({kA, kB}, 150);
         LedgerDesk desk;
-        QVERIFY(!desk.failed_to_open());
+        QVERIFY(desk.ready());
         QCOMPARE(desk.entry_model()->data_row_count(), 1);
         QCOMPARE(ledger_state().current_entry_number, entry);
         QCOMPARE(desk.detail_model()->data_row_count(), 2);
@@ -218,7 +218,7 @@ private slots:
         const QString entry = book_receipt({kA}, 600);
         QVERIFY(exec(QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 1000 WHERE [总账编号] = ?"), {entry}));
         EntryEditorWindow w(true, true, entry);
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         QCOMPARE(w.windowTitle(), QStringLiteral("修改总账信息"));
         QCOMPARE(w.stored_rows(), 1);
         QCOMPARE(w.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("1000"));
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 200}}));
         EntryEditorWindow w(false, false, QString());
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         w.add_picked({kA, kB}, QStringLiteral("上交版费未清"));
         QCOMPARE(w.detail_count(), 2);
         QCOMPARE(w.box(QStringLiteral("编辑框_支出"))->text(), QStringLiteral("500"));
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应交版面费"), 200}}));
         EntryEditorWindow w(false, false, QString());
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         w.add_picked({kA, kB}, QStringLiteral("上交版费未清"));
         w.box(QStringLiteral("编辑框_账务责任人"))->setText(QStringLiteral("admin【admin】"));
         w.box(QStringLiteral("编辑框_对方联系人"))->setText(QStringLiteral("期刊社"));
@@ -552,7 +552,7 @@ private slots:
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
         const QString entry = book_receipt({kA}, 100);
         DetailEditorWindow w(false, entry, QString());
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         QCOMPARE(w.box(QStringLiteral("编辑框_明细编号"))->text(), entry + QStringLiteral("MX002"));
         QCOMPARE(w.box(QStringLiteral("编辑框_总账收入"))->text(), QStringLiteral("100"));
         // Enter in an amount box confirms with 保存, never opens the picker.
@@ -604,7 +604,7 @@ private slots:
     {
         QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}, {QStringLiteral("财务收入状态"), QStringLiteral("待收款")}}));
         UnsettledPicker p(UnsettledPicker::Batch, false);
-        QVERIFY(!p.failed_to_open());
+        QVERIFY(p.ready());
         QVERIFY(!p.tab_bar()->isTabEnabled(0));
         QVERIFY(!p.tab_bar()->isTabEnabled(1));
         QCOMPARE(p.tab_bar()->currentIndex(), 2);
@@ -630,7 +630,7 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}, {QStringLiteral("作者姓名"), QStringLiteral("王五")}}));
         book_receipt({kA}, 100);
         StatementWindow w(kA);
-        QVERIFY(!w.failed_to_open());
+        QVERIFY(w.ready());
         QCOMPARE(child<QLabel>(&w, QStringLiteral("标签_利润"))->text(), QStringLiteral("100元"));
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_作者姓名"))->text(), QStringLiteral("王五"));
         QCOMPARE(w.model()->data_row_count(), 1);

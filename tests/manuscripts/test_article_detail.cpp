@@ -236,7 +236,7 @@ private slots:
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
 
         ArticleDetailWindow w(nullptr, kArticle);
-        QVERIFY(w.loaded());
+        QVERIFY(w.ready());
         // The number is captured when the window opens.
         app_state().current_article_number = QStringLiteral("WG2024039999");
         QCOMPARE(w.article_number(), kArticle);

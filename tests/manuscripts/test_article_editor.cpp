@@ -103,7 +103,7 @@ private slots:
     void untouched_save_writes_nothing()
     {
         ArticleEditorWindow w(nullptr, kArticle);
-        QVERIFY(w.loaded());
+        QVERIFY(w.ready());
         QVERIFY(w.is_locked());
         // Saving while locked refuses.
         w.press_save();

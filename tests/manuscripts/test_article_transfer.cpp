@@ -156,7 +156,7 @@ private slots:
     void window_flow()
     {
         ArticleTransferWindow w(nullptr, kArticle, QStringLiteral("论文"));
-        QVERIFY(w.loaded());
+        QVERIFY(w.ready());
         auto box = [&w](const char *name) { return w.findChild<QLineEdit *>(QString::fromUtf8(name)); };
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章编号"))->text(), kArticle);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章标题"))->text(), QStringLiteral("论文"));

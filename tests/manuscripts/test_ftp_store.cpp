@@ -8,6 +8,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "manuscripts/document_opening.h"
 #include "manuscripts/ftp_store.h"
 #include "tests/common/test_db.h"
 #include "tests/manuscripts/ftp_server_fixture.h"

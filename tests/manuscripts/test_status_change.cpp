@@ -321,7 +321,7 @@ private slots:
     {
         app_state().selected_article_numbers = {number_of(1), number_of(3)};
         BatchFieldWindow w(nullptr, app_state().selected_article_numbers);
-        QVERIFY(w.usable());
+        QVERIFY(w.ready());
         auto *combo = w.findChild<QComboBox *>(QStringLiteral("组合框_字段名称"));
         QCOMPARE(combo->currentText(), QStringLiteral("合作类型"));
         QCOMPARE(combo->findText(QStringLiteral("文章ID")), -1);

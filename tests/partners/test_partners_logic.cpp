@@ -621,7 +621,7 @@ void TestPartnersLogic::author_picker_fill()
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[工作单位],[通联地址],[邮政编码],[手机1],[操作员]) "
                                               "VALUES (?,?,?,?,?,?,'YG0009')"),
                          {a[0], a[1], a[2], a[3], a[4], a[5]}));
-    const QList<DirectoryEntry> named = authors_named(db(), QStringLiteral("张三"));
+    const QList<DirectoryEntry> named = *authors_named(db(), QStringLiteral("张三"));
     QCOMPARE(named.size(), 2);
     QCOMPARE(named.at(1).text, QStringLiteral("ZZ202400002*张三"));
 

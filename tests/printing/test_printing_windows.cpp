@@ -315,7 +315,7 @@ private slots:
         }
         certificate_window_state().remembered_position = 0;
         CertificateWindow w({kA1, kA2, kA3});
-        QVERIFY(w.usable());
+        QVERIFY(w.ready());
         grab(&w, QStringLiteral("certificate"));
         auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
         QCOMPARE(grid->rowCount(), 3);
@@ -573,7 +573,7 @@ private slots:
         QFile::remove(certificate_store_path());
         certificate_window_state().remembered_position = 0;
         CertificateWindow w({kA1, kA2, kA3});
-        QVERIFY(w.usable());
+        QVERIFY(w.ready());
         auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
         for (int r = 0; r < 3; ++r)
             grid->item(r, 0)->setCheckState(Qt::Checked);

@@ -6,6 +6,7 @@
 #include "tests/printing/printing_fixture.h"
 
 #include "core/settings.h"
+#include "core/typed_values.h"
 #include "printing/rtf_reader.h"
 
 #include <QImage>

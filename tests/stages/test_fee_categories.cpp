@@ -115,7 +115,7 @@ private slots:
     void window_browse_and_edit()
     {
         FeeCategoriesWindow w;
-        QVERIFY(w.opened());
+        QVERIFY(w.ready());
         QCOMPARE(w.windowTitle(), QStringLiteral("代写费类别管理"));
         QCOMPARE(w.model()->data_row_count(), 0);
         QVERIFY(!child<QGroupBox>(&w, QStringLiteral("分组框_编辑面板"))->isEnabled());
@@ -173,7 +173,7 @@ private slots:
     void enter_after_save_never_deletes()
     {
         FeeCategoriesWindow w;
-        QVERIFY(w.opened());
+        QVERIFY(w.ready());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto *remove = child<QPushButton>(&w, QStringLiteral("按钮_删除"));

@@ -322,7 +322,7 @@ private slots:
         QVERIFY(!complete_article(db(), QStringLiteral("WG2099010001"), QDate(2024, 1, 1), QDate(2024, 1, 1)).ok);
 
         CompleteDialog d({a.number}, false);
-        QVERIFY(d.opened());
+        QVERIFY(d.ready());
         const QString today = format_date_text(QDateTime::currentDateTime(), true);
         QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写开始时间"))->text(), QString());
         QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写完成时间"))->text(), today);
@@ -372,7 +372,7 @@ private slots:
         QVERIFY(ghost_writing_info(db(), b.number).value_or({}).startsWith(QStringLiteral("任务编号：WG2024030002\r\n")));
 
         GhostInfoDialog d(a.number);
-        QVERIFY(d.opened());
+        QVERIFY(d.ready());
         QVERIFY(child<QPlainTextEdit>(&d, QStringLiteral("编辑框1"))->toPlainText().contains(QStringLiteral("论文")));
         child<QPushButton>(&d, QStringLiteral("按钮1"))->click();
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("复制核对内容成功！"));
@@ -470,7 +470,7 @@ private slots:
         QVERIFY(add_article(a));
 
         ArrangeDialog d({a.number}, false);
-        QVERIFY(d.opened());
+        QVERIFY(d.ready());
         auto *amount = child<QLineEdit>(&d, QStringLiteral("编辑框_任务金额"));
         QCOMPARE(amount->text(), QStringLiteral("0"));   // no writer confirmed yet
         QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写开始时间"))->text(),
@@ -541,7 +541,7 @@ private slots:
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
         ArrangeDialog d({a.number}, false);
-        QVERIFY(d.opened());
+        QVERIFY(d.ready());
         child<QPushButton>(&d, QStringLiteral("按钮_选择代写人"))->click();
         child<QListWidget>(&d, QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(0);
         child<QPushButton>(&d, QStringLiteral("按钮_确定选择"))->click();
@@ -570,7 +570,7 @@ private slots:
     void batch_dialog_checks_and_stays_open()
     {
         ArrangeDialog d({QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}, true);
-        QVERIFY(d.opened());
+        QVERIFY(d.ready());
         QVERIFY(child<QLineEdit>(&d, QStringLiteral("编辑框_送写时间")));
         QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写计费数量")));
         child<QPushButton>(&d, QStringLiteral("按钮_保存"))->click();

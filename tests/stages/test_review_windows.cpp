@@ -258,7 +258,7 @@ private slots:
     {
         QVERIFY(set_field(n(1), QStringLiteral("版费合计"), 1500));
         CheckInfoWindow w(n(1));
-        QVERIFY(w.loaded());
+        QVERIFY(w.ready());
         auto *box = w.findChild<QPlainTextEdit *>(QStringLiteral("编辑框1"));
         QVERIFY(box);
         QVERIFY(box->toPlainText().contains(QStringLiteral("应缴版费：1500元")));

@@ -284,7 +284,7 @@ private slots:
         QVERIFY(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 100)).ok);
 
         WritersWindow w;
-        QVERIFY(w.opened());
+        QVERIFY(w.ready());
         QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_写手列表"))->count(), 1);
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_代写计费类别"))->text(), QStringLiteral("DXF0001*普通"));
         // Unticked: tasks are not loaded.
@@ -349,7 +349,7 @@ private slots:
 
         // The writer editor: add proposes the next number and offers writer categories only.
         WriterEditor e(false, {});
-        QVERIFY(e.opened());
+        QVERIFY(e.ready());
         QCOMPARE(child<QLineEdit>(&e, QStringLiteral("编辑框_写手编号"))->text(), QStringLiteral("XS0002"));
         QCOMPARE(child<QComboBox>(&e, QStringLiteral("组合框_代写计价类别"))->count(), 1);
         child<QPushButton>(&e, QStringLiteral("按钮_保存"))->click();
@@ -361,7 +361,7 @@ private slots:
 
         // The task editor in modify mode, then a refused save without a manuscript.
         TaskEditor t(QStringLiteral("XS0001"), QStringLiteral("张三"), tasks_of(a.number).first());
-        QVERIFY(t.opened());
+        QVERIFY(t.ready());
         QCOMPARE(child<QLineEdit>(&t, QStringLiteral("编辑框_文章编号"))->text(), a.number);
         QCOMPARE(child<QLineEdit>(&t, QStringLiteral("编辑框_任务金额"))->text(), QStringLiteral("100"));
         TaskEditor fresh(QStringLiteral("XS0001"), QStringLiteral("张三"), {});
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(Dialogs::shown_texts().last(), task_texts::kArticleMissing);
 
         ArticlePicker p;
-        QVERIFY(p.opened());
+        QVERIFY(p.ready());
         child<QPushButton>(&p, QStringLiteral("按钮_确定代写"))->click();
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有数据被选择，不能执行此操作！"));
         // Unreadable typed values stop the task save at their box.
