@@ -61,8 +61,9 @@ ArticleTransferWindow::ArticleTransferWindow(QWidget *parent, const QString &art
     if (!SharedDatabase::ensure_open())
         return;
     // The transfer is booked against the manuscript as it is now.
-    const std::optional<QVariant> identity = shown_read(
-        this, read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), article_number_, QStringLiteral("文章编号")));
+    const std::optional<QVariant> identity =
+        shown_read(this, read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), article_number_,
+                                           QStringLiteral("文章编号")));
     if (!identity)
         return;
     loaded_ = true;

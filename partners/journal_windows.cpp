@@ -186,7 +186,8 @@ void JournalEditorWindow::refill_lookup_combos()
         QComboBox *combo = p.first;
         const QString shown = combo->currentText();
         // An unreadable list keeps what it offered, after saying why once.
-        const std::optional<QList<LookupItem>> items = shown_read(this, load_lookup_items(SharedDatabase::db(), p.second));
+        const std::optional<QList<LookupItem>> items =
+            shown_read(this, load_lookup_items(SharedDatabase::db(), p.second));
         if (!items)
             return;
         combo->clear();
@@ -424,7 +425,8 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
             edit->setEnabled(on);
         };
         auto load = [=] {
-            const std::optional<QList<LookupItem>> items = shown_read(list, load_lookup_items(SharedDatabase::db(), kind));
+            const std::optional<QList<LookupItem>> items =
+                shown_read(list, load_lookup_items(SharedDatabase::db(), kind));
             if (!items)
                 return;
             list->clear();

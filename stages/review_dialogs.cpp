@@ -77,7 +77,8 @@ QFormLayout *ReviewStageDialog::start_layout(const QString &title)
 
 ReviewArticle ReviewStageDialog::open_article(QFormLayout *form)
 {
-    const std::optional<ReviewArticle> read = shown_read(this, load_review_article(SharedDatabase::db(), numbers_.first()));
+    const std::optional<ReviewArticle> read =
+        shown_read(this, load_review_article(SharedDatabase::db(), numbers_.first()));
     if (!read) {
         // A form from a failed read never opens.
         ready_ = false;
