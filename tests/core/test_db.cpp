@@ -47,6 +47,31 @@ private slots:
         QCOMPARE(count(), 1);
     }
 
+    // Prepared once, run many times; running again ends the former result first.
+    void a_prepared_statement_runs_again()
+    {
+        Sql insert(db_);
+        QVERIFY(insert.prepare("INSERT INTO [t] ([v]) VALUES (?)"));
+        for (const QString &v : {QString("一"), QString("二"), QString("三")})
+            QVERIFY2(insert.run({v}), qPrintable(insert.error_text()));
+        QCOMPARE(count(), 3);
+        Sql read(db_);
+        QVERIFY(read.prepare("SELECT [v] FROM [t] WHERE [id] >= ? ORDER BY [id]"));
+        QVERIFY(read.run({2}));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toString(), QString("二"));
+        QVERIFY(read.run({3}));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toString(), QString("三"));
+        QVERIFY(!read.next());
+        // Nothing prepared: nothing runs.
+        Sql none(db_);
+        QVERIFY(!none.run());
+        // A failed preparation leaves nothing to run.
+        QVERIFY(!none.prepare("SELECT [nope] FROM [t]"));
+        QVERIFY(!none.run());
+    }
+
     void transaction_commit_and_rollback()
     {
         {
