@@ -99,8 +99,7 @@ bool is_commit(const QJsonObject &r)
 bool is_rollback(const QJsonObject &r)
 {
     return (r.value("type") == "transaction" && r.value("request").toInt() == 8)
-        || r.value("sql").toString().contains(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)
-        || r.value("sql").toString().contains(QLatin1String("IF @@TRANCOUNT > 0 ROLLBACK"), Qt::CaseInsensitive);
+        || r.value("sql").toString().contains(QLatin1String("ROLLBACK"), Qt::CaseInsensitive);
 }
 
 // What the listener received, logged line by line for a failing check.
@@ -180,18 +179,23 @@ private slots:
         QVERIFY(nulls > 0);
     }
 
-    void a_refusal_mid_booking_commits_nothing_data()
+    void a_failure_mid_booking_commits_nothing_data()
     {
         QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<bool>("link_stays");
         QTest::newRow("lock time-out on the detail")
-            << tds_fixture::error("^INSERT INTO \\[文稿财务明细表\\]", 1222, "Lock request time out period exceeded.");
+            << tds_fixture::error("^INSERT INTO \\[文稿财务明细表\\]", 1222, "Lock request time out period exceeded.")
+            << true;
         QTest::newRow("recomputation refused")
             << tds_fixture::error("^UPDATE \\[文章信息表\\] SET \\[实付员工提成\\]", 8115,
-                                  "Arithmetic overflow error converting expression to data type float.");
+                                  "Arithmetic overflow error converting expression to data type float.")
+            << true;
+        QTest::newRow("server gone at the detail") << tds_fixture::drop("^INSERT INTO \\[文稿财务明细表\\]") << false;
     }
-    void a_refusal_mid_booking_commits_nothing()
+    void a_failure_mid_booking_commits_nothing()
     {
         QFETCH(QJsonObject, answer);
+        QFETCH(bool, link_stays);
         QJsonArray answers{answer};
         for (const QJsonValue &a : manuscript_answers())
             answers.append(a);
@@ -204,30 +208,16 @@ private slots:
         QVERIFY2(!r.message.isEmpty(), "a failure says why");
         const QList<QJsonObject> sent = l.requests();
         QCOMPARE(find(sent, is_commit), -1);
-        QVERIFY2(find(sent, is_rollback, find(sent, statement("^INSERT INTO \\[财务总账收支表\\]"))) > 0,
-                 qPrintable(dump(sent)));
-        // Still connected: the refusal was the statement's, not the link's.
-        QVERIFY(SharedDatabase::is_open());
-    }
-
-    void a_server_gone_mid_booking_is_a_failure()
-    {
-        QJsonArray answers{tds_fixture::drop("^INSERT INTO \\[文稿财务明细表\\]")};
-        for (const QJsonValue &a : manuscript_answers())
-            answers.append(a);
-        Listener l(QStringLiteral("chinese"), answers);
-        QVERIFY(l.started());
-        QVERIFY(SharedDatabase::open(l.params()));
-        l.clear();
-        const BookingResult r = book_ledger_entry(SharedDatabase::db(), entry(), lines());
-        QVERIFY(!r.ok);
-        QVERIFY(!r.message.isEmpty());
-        QVERIFY2(r.detail_numbers.isEmpty(), qPrintable(r.message + QLatin1Char('\n') + dump(l.requests())));
-        const QList<QJsonObject> sent = l.requests();
-        QCOMPARE(find(sent, is_commit), -1);
-        QCOMPARE(find(sent, statement("^UPDATE \\[文章信息表\\]")), -1);
-        // The guard knows the connection is gone and reconnects before the next window works.
-        QVERIFY(!SharedDatabase::is_open());
+        if (link_stays) {
+            // The statement was refused, not the link: the unit is rolled back.
+            QVERIFY2(find(sent, is_rollback, find(sent, statement("^INSERT INTO \\[财务总账收支表\\]"))) > 0,
+                     qPrintable(dump(sent)));
+        } else {
+            QVERIFY(r.detail_numbers.isEmpty());
+            QCOMPARE(find(sent, statement("^UPDATE \\[文章信息表\\]")), -1);
+        }
+        // The guard knows a lost connection and reconnects before the next window works.
+        QCOMPARE(SharedDatabase::is_open(), link_stays);
     }
 };
 
