@@ -72,6 +72,30 @@ private slots:
         QVERIFY(!none.run());
     }
 
+    // A statement, a prepared one or a unit started while a query on the
+    // connection still has unread rows stops a debug build: FreeTDS would
+    // fail it on SQL Server.
+    void statement_beside_an_open_query_is_caught_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("statement") << "plain";
+        QTest::newRow("prepared statement") << "prepared";
+        QTest::newRow("transaction") << "transaction";
+    }
+    void statement_beside_an_open_query_is_caught()
+    {
+#ifdef NDEBUG
+        QSKIP("the check is compiled into debug builds only");
+#endif
+        QFETCH(QString, mode);
+        QProcess client;
+        client.start(OPEN_QUERY_CLIENT_PATH, {dir_.filePath("open_" + mode + ".sqlite"), mode});
+        QVERIFY(client.waitForFinished(30000));
+        const QByteArray said = client.readAllStandardError();
+        QVERIFY2(client.exitStatus() == QProcess::CrashExit || client.exitCode() != 0, said.constData());
+        QVERIFY2(said.contains("while a query is still open"), said.constData());
+    }
+
     void transaction_commit_and_rollback()
     {
         {
