@@ -9,6 +9,7 @@
 #include "core/dialogs.h"
 #include "core/shown_reads.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <QPointer>
 #include <QGroupBox>
@@ -333,6 +334,7 @@ void EntryEditorWindow::save()
                                     .arg(before + row));
             save_hint_->repaint();
         };
+        const BoxLabels labels(entry_box_labels());
         r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh, progress, has_opened_ ? &opened_ : nullptr)
                     : book_ledger_entry(SharedDatabase::db(), e, fresh, progress);
         save_hint_->hide();

@@ -4,7 +4,9 @@
 #include "manuscripts/ftp_store.h"
 
 #include "core/app_state.h"
+#include "core/date_text.h"
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/shown_reads.h"
 #include "core/keys.h"
@@ -457,6 +459,10 @@ void ArticleEditorWindow::press_save()
     }
     if (!typed_boxes_readable(this, typed))
         return;
+    QList<QPair<QString, QString>> boxes;
+    for (const EditorSaveRow &r : editor_save_rows())
+        boxes << qMakePair(r.column, r.box);
+    const BoxLabels labels(box_labels(this, boxes));
     last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
                                      upload_extension_, rights_, uploaded_name_, uploaded_document_name_);
     if (!last_save_.ok) {
@@ -638,7 +644,7 @@ bool ArticleEditorWindow::eventFilter(QObject *watched, QEvent *event)
         auto *picker = qobject_cast<QDateEdit *>(watched);
         QLineEdit *box = picker ? date_boxes_.value(picker) : nullptr;
         if (box && !box->text().isEmpty()) {
-            const QDateTime date = parse_editor_date(box->text()).value_or({});
+            const QDateTime date = date_from_text(box->text());
             if (date.isValid()) {
                 setting_picker_ = true;
                 picker->setDate(date.date());
