@@ -6,7 +6,7 @@
 // schema's, and rows.h checks every name against the schema before it
 // reaches a statement.
 //
-//     const Columns<TransferRecord> &transfer_columns()
+//     const Columns<TransferRecord> &transfer_record_columns()
 //     {
 //         static const Columns<TransferRecord> c = {
 //             {QStringLiteral("转让编号"), &TransferRecord::number},

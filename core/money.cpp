@@ -257,12 +257,46 @@ QVariantList settle_read_params(const QString &article_number)
     return params;
 }
 
-// A status the rules leave open is bound as NULL and keeps the stored one.
-const QString kSettleWriteSql = QStringLiteral(
-    "UPDATE [文章信息表] SET [实付员工提成] = ?, [实收款合计] = ?, [应交代写费] = ?, [应交款合计] = ?, "
-    "[实交代写费] = ?, [实交版面费] = ?, [实退款额] = ?, [其他实付款] = ?, [支出合计] = ?, [文章利润] = ?, "
-    "[提成支付状态] = ?, [财务收入状态] = COALESCE(?, [财务收入状态]), "
-    "[财务支出状态] = COALESCE(?, [财务支出状态]) WHERE [文章编号] = ?");
+// What the recomputation writes to the manuscript.
+const Columns<SettledArticleMoney> &settled_columns()
+{
+    using S = SettledArticleMoney;
+    static const Columns<S> columns = {
+        {QStringLiteral("实付员工提成"), &S::实付员工提成}, {QStringLiteral("实收款合计"), &S::实收款合计},
+        {QStringLiteral("应交代写费"), &S::应交代写费},     {QStringLiteral("应交款合计"), &S::应交款合计},
+        {QStringLiteral("实交代写费"), &S::实交代写费},     {QStringLiteral("实交版面费"), &S::实交版面费},
+        {QStringLiteral("实退款额"), &S::实退款额},         {QStringLiteral("其他实付款"), &S::其他实付款},
+        {QStringLiteral("支出合计"), &S::支出合计},         {QStringLiteral("文章利润"), &S::文章利润},
+        {QStringLiteral("提成支付状态"), &S::提成支付状态},
+    };
+    return columns;
+}
+
+// A status the rules may leave open: bound as NULL, it keeps the stored one.
+struct KeptStatus {
+    QString name;
+    std::optional<QString> SettledArticleMoney::*member;
+};
+
+const QList<KeptStatus> &kept_statuses()
+{
+    static const QList<KeptStatus> statuses = {
+        {QStringLiteral("财务收入状态"), &SettledArticleMoney::财务收入状态},
+        {QStringLiteral("财务支出状态"), &SettledArticleMoney::财务支出状态},
+    };
+    return statuses;
+}
+
+QString settle_write_sql()
+{
+    QStringList sets;
+    for (const QString &c : column_names(settled_columns()))
+        sets << quote_identifier(c) + QStringLiteral(" = ?");
+    for (const KeptStatus &k : kept_statuses())
+        sets << QStringLiteral("%1 = COALESCE(?, %1)").arg(quote_identifier(k.name));
+    return QStringLiteral("UPDATE [文章信息表] SET ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE [文章编号] = ?");
+}
 
 const QString kSettleTaskSql = QStringLiteral(
     "UPDATE [代写任务明细表] SET [结款状态] = ? WHERE [文章编号] = ? AND [任务编号] = ?");
@@ -296,7 +330,7 @@ struct ArticleMoneySettler::Private {
         read.setForwardOnly(true);
         if (!read.prepare(settle_read_sql(dialect_of(db))))
             return failed(read);
-        if (!write.prepare(kSettleWriteSql))
+        if (!write.prepare(settle_write_sql()))
             return failed(write);
         if (!task.prepare(kSettleTaskSql))
             return failed(task);
@@ -344,12 +378,14 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
 
     const SettledArticleMoney v = settle_values(due, sums);
     QSqlQuery &write = d->write;
-    const QVariant values[] = {v.实付员工提成, v.实收款合计, v.应交代写费, v.应交款合计, v.实交代写费,
-                               v.实交版面费,   v.实退款额,   v.其他实付款, v.支出合计,   v.文章利润,
-                               v.提成支付状态, optional_text(v.财务收入状态),
-                               optional_text(v.财务支出状态), article_number};
-    for (int i = 0; i < 14; ++i)
-        write.bindValue(i, values[i]);
+    QVariantList values;
+    for (const auto &[column, value] : to_values(v, settled_columns()))
+        values << value;
+    for (const KeptStatus &k : kept_statuses())
+        values << optional_text(v.*k.member);
+    values << article_number;
+    for (int i = 0; i < values.size(); ++i)
+        write.bindValue(i, values.at(i));
     if (!write.exec())
         return d->failed(write);
 
@@ -384,8 +420,8 @@ constexpr int kNumbersPerRead = 400;
 bool category_open(const MoneyCategory &c, const QSqlQuery &row)
 {
     if (!c.status_column.isEmpty())
-        return row.value(1).toString() != kCleared;  // NULL (imported rows) counts as open
-    return money_outstanding(row.value(1).toDouble(), row.value(2).toDouble());
+        return row.value(c.status_column).toString() != kCleared;  // NULL (imported rows) counts as open
+    return money_outstanding(row.value(c.owed_column).toDouble(), row.value(c.paid_column).toDouble());
 }
 
 } // namespace

@@ -47,7 +47,7 @@ KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article
     return next_key(db, key_formats::transfer(article));
 }
 
-const Columns<TransferRecord> &transfer_columns()
+const Columns<TransferRecord> &transfer_record_columns()
 {
     static const Columns<TransferRecord> columns = {
         {QStringLiteral("转让编号"), &TransferRecord::number},
@@ -64,7 +64,7 @@ const Columns<TransferRecord> &transfer_columns()
 
 Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &number)
 {
-    return read_record(db, kTransferTable, number, transfer_columns());
+    return read_record(db, kTransferTable, number, transfer_record_columns());
 }
 
 TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
@@ -85,7 +85,7 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     const QString article = QStringLiteral("文章编号");
     if (original_number.isEmpty()) {
         const RowWrite added = insert_row_with_new_key(db, kTransferTable, key_formats::transfer(record.article),
-                                                       to_values(record, transfer_columns(), {number}));
+                                                       to_values(record, transfer_record_columns(), {number}));
         if (!added.ok) {
             result.message = added.message;
             return result;
@@ -94,7 +94,7 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     } else {
         // Only a transfer of this manuscript is changed; its number and manuscript stay.
         const RowWrite changed =
-            update_rows_where(db, kTransferTable, to_values(record, transfer_columns(), {number, article}),
+            update_rows_where(db, kTransferTable, to_values(record, transfer_record_columns(), {number, article}),
                               {{number, original_number}, {article, record.article}});
         if (!changed.ok) {
             result.message = changed.message;

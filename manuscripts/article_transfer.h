@@ -29,7 +29,7 @@ struct TransferRecord {
 };
 
 // The stored columns of a transfer.
-const Columns<TransferRecord> &transfer_columns();
+const Columns<TransferRecord> &transfer_record_columns();
 
 // "2024年3月5日"; empty for an unset date.
 QString transfer_date_text(const QDateTime &value);
