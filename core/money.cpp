@@ -310,24 +310,18 @@ QVariant optional_text(const std::optional<QString> &value)
 
 struct ArticleMoneySettler::Private {
     QSqlDatabase db;
-    QSqlQuery read, write, task;
+    // Prepared once and run for every manuscript.
+    Sql read, write, task;
     bool prepared = false;
 
     explicit Private(const QSqlDatabase &d) : db(d), read(d), write(d), task(d) {}
 
-    Outcome failed(QSqlQuery &q)
-    {
-        const QSqlError e = q.lastError();
-        if (db.connectionName() == SharedDatabase::kName)
-            SharedDatabase::note_error(e);
-        return Outcome::failure(user_error_text(e));
-    }
+    Outcome failed(Sql &q) { return Outcome::failure(q.error_text()); }
 
     Outcome prepare()
     {
         if (prepared)
             return Outcome::success();
-        read.setForwardOnly(true);
         if (!read.prepare(settle_read_sql(dialect_of(db))))
             return failed(read);
         if (!write.prepare(settle_write_sql()))
@@ -352,11 +346,8 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     if (Outcome ready = d->prepare(); !ready)
         return ready;
 
-    QSqlQuery &read = d->read;
-    const QVariantList params = settle_read_params(article_number);
-    for (int i = 0; i < params.size(); ++i)
-        read.bindValue(i, params.at(i));
-    if (!read.exec())
+    Sql &read = d->read;
+    if (!read.run(settle_read_params(article_number)))
         return d->failed(read);
     if (!read.next()) {
         // No such manuscript: whatever the caller wrote under its number
@@ -366,7 +357,7 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
         return Outcome::failure(stored_texts::kArticleGone);
     }
 
-    const Row row = Row::from_record(read.record());
+    const Row row = Row::from_record(read.query().record());
     read.finish();
     const ArticleMoneyDue due = from_row(row, due_columns());
     ArticleMoneySums sums;
@@ -377,25 +368,20 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     const double first_task_amount = row.amount(kFirstTaskAmount);
 
     const SettledArticleMoney v = settle_values(due, sums);
-    QSqlQuery &write = d->write;
+    Sql &write = d->write;
     QVariantList values;
     for (const auto &[column, value] : to_values(v, settled_columns()))
         values << value;
     for (const KeptStatus &k : kept_statuses())
         values << optional_text(v.*k.member);
     values << article_number;
-    for (int i = 0; i < values.size(); ++i)
-        write.bindValue(i, values.at(i));
-    if (!write.exec())
+    if (!write.run(values))
         return d->failed(write);
 
     if (!first_task.isNull()) {
         if (const auto status = task_payment_status(first_task_amount, sums.writing_paid)) {
-            QSqlQuery &task = d->task;
-            task.bindValue(0, *status);
-            task.bindValue(1, article_number);
-            task.bindValue(2, first_task);
-            if (!task.exec())
+            Sql &task = d->task;
+            if (!task.run({*status, article_number, first_task}))
                 return d->failed(task);
         }
     }
