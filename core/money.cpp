@@ -1,5 +1,6 @@
 #include "core/money.h"
 
+#include "core/columns.h"
 #include "core/stored_state.h"
 
 #include "core/typed_values.h"
@@ -178,38 +179,123 @@ std::optional<QString> task_payment_status(double task_amount, double writing_pa
 
 namespace {
 
+// The amounts due, as the manuscript stores them.
+const Columns<ArticleMoneyDue> &due_columns()
+{
+    static const Columns<ArticleMoneyDue> columns = {
+        {QStringLiteral("应收款合计"), &ArticleMoneyDue::receivable},
+        {QStringLiteral("应交版面费"), &ArticleMoneyDue::page_fee},
+        {QStringLiteral("应退款额"), &ArticleMoneyDue::refund},
+        {QStringLiteral("应付员工提成"), &ArticleMoneyDue::commission},
+        {QStringLiteral("其他应付款"), &ArticleMoneyDue::other_payable},
+    };
+    return columns;
+}
+
+// A sum over the manuscript's rows, read under its own name. A reason sum
+// takes its 转账事由 as a parameter.
+struct SumColumn {
+    QString name;
+    double ArticleMoneySums::*member;
+    QString reason;
+    QString expression;
+};
+
+const QList<SumColumn> &sum_columns()
+{
+    const QString paid_for = QStringLiteral("CASE WHEN d.[转账事由] = ? THEN d.[支出] END");
+    static const QList<SumColumn> columns = {
+        {QStringLiteral("代写费实付"), &ArticleMoneySums::writing_paid, QStringLiteral("代写费"), paid_for},
+        {QStringLiteral("版面费实付"), &ArticleMoneySums::page_paid, QStringLiteral("版面费"), paid_for},
+        {QStringLiteral("退款实付"), &ArticleMoneySums::refund_paid, QStringLiteral("退款"), paid_for},
+        {QStringLiteral("员工提成实付"), &ArticleMoneySums::commission_paid, QStringLiteral("员工提成"), paid_for},
+        {QStringLiteral("明细收入合计"), &ArticleMoneySums::received, {}, QStringLiteral("d.[收入]")},
+        {QStringLiteral("明细支出合计"), &ArticleMoneySums::paid_out, {}, QStringLiteral("d.[支出]")},
+    };
+    return columns;
+}
+
+const QString kTaskTotal = QStringLiteral("任务金额合计");
+const QString kFirstTask = QStringLiteral("首个任务编号");
+const QString kFirstTaskAmount = QStringLiteral("首个任务金额");
+
 QString settle_read_sql(const Dialect &dialect)
 {
     // Everything the rules need in one read: the amounts due, the detail sums
     // by reason, the task sum and the first task (by 任务编号). Scalar
     // subqueries, not derived tables: SQLite would materialise those into a
-    // temporary table on every call.
-    const QString detail_sum =
-        QStringLiteral("(SELECT SUM(%1) FROM [文稿财务明细表] d WHERE d.[文章编号] = m.[文章编号])");
-    const QString reason_sum = detail_sum.arg(QStringLiteral("CASE WHEN d.[转账事由] = ? THEN d.[支出] END"));
+    // temporary table on every call. Each value is read by its name.
+    const QString named = QStringLiteral("%1 AS %2");
+    QStringList select;
+    for (const QString &c : column_names(due_columns()))
+        select << named.arg(QStringLiteral("m.") + quote_identifier(c), quote_identifier(c));
+    for (const SumColumn &c : sum_columns())
+        select << named.arg(QStringLiteral("(SELECT SUM(%1) FROM [文稿财务明细表] d WHERE d.[文章编号] = m.[文章编号])")
+                                .arg(c.expression),
+                            quote_identifier(c.name));
+    select << named.arg(QStringLiteral("(SELECT SUM(t.[任务金额]) FROM [代写任务明细表] t "
+                                       "WHERE t.[文章编号] = m.[文章编号])"),
+                        quote_identifier(kTaskTotal));
     const QString first_task = QStringLiteral("(%1)").arg(dialect.first_row(QStringLiteral(
         "SELECT t.[%1] FROM [代写任务明细表] t WHERE t.[文章编号] = m.[文章编号] ORDER BY t.[任务编号]")));
-    return QStringLiteral("SELECT m.[应收款合计], m.[应交版面费], m.[应退款额], m.[应付员工提成], m.[其他应付款], ") +
-           QStringList{reason_sum,
-                       reason_sum,
-                       reason_sum,
-                       reason_sum,
-                       detail_sum.arg(QStringLiteral("d.[收入]")),
-                       detail_sum.arg(QStringLiteral("d.[支出]")),
-                       QStringLiteral("(SELECT SUM(t.[任务金额]) FROM [代写任务明细表] t "
-                                      "WHERE t.[文章编号] = m.[文章编号])"),
-                       first_task.arg(QStringLiteral("任务编号")),
-                       first_task.arg(QStringLiteral("任务金额"))}
-               .join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM [文章信息表] m WHERE m.[文章编号] = ?");
+    select << named.arg(first_task.arg(QStringLiteral("任务编号")), quote_identifier(kFirstTask))
+           << named.arg(first_task.arg(QStringLiteral("任务金额")), quote_identifier(kFirstTaskAmount));
+    return QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM [文章信息表] m WHERE m.[文章编号] = ?");
 }
 
-// A status the rules leave open is bound as NULL and keeps the stored one.
-const QString kSettleWriteSql = QStringLiteral(
-    "UPDATE [文章信息表] SET [实付员工提成] = ?, [实收款合计] = ?, [应交代写费] = ?, [应交款合计] = ?, "
-    "[实交代写费] = ?, [实交版面费] = ?, [实退款额] = ?, [其他实付款] = ?, [支出合计] = ?, [文章利润] = ?, "
-    "[提成支付状态] = ?, [财务收入状态] = COALESCE(?, [财务收入状态]), "
-    "[财务支出状态] = COALESCE(?, [财务支出状态]) WHERE [文章编号] = ?");
+// The parameters of settle_read_sql: the reasons of the reason sums, then the manuscript.
+QVariantList settle_read_params(const QString &article_number)
+{
+    QVariantList params;
+    for (const SumColumn &c : sum_columns()) {
+        if (!c.reason.isEmpty())
+            params << c.reason;
+    }
+    params << article_number;
+    return params;
+}
+
+// What the recomputation writes to the manuscript.
+const Columns<SettledArticleMoney> &settled_columns()
+{
+    using S = SettledArticleMoney;
+    static const Columns<S> columns = {
+        {QStringLiteral("实付员工提成"), &S::实付员工提成}, {QStringLiteral("实收款合计"), &S::实收款合计},
+        {QStringLiteral("应交代写费"), &S::应交代写费},     {QStringLiteral("应交款合计"), &S::应交款合计},
+        {QStringLiteral("实交代写费"), &S::实交代写费},     {QStringLiteral("实交版面费"), &S::实交版面费},
+        {QStringLiteral("实退款额"), &S::实退款额},         {QStringLiteral("其他实付款"), &S::其他实付款},
+        {QStringLiteral("支出合计"), &S::支出合计},         {QStringLiteral("文章利润"), &S::文章利润},
+        {QStringLiteral("提成支付状态"), &S::提成支付状态},
+    };
+    return columns;
+}
+
+// A status the rules may leave open: bound as NULL, it keeps the stored one.
+struct KeptStatus {
+    QString name;
+    std::optional<QString> SettledArticleMoney::*member;
+};
+
+const QList<KeptStatus> &kept_statuses()
+{
+    static const QList<KeptStatus> statuses = {
+        {QStringLiteral("财务收入状态"), &SettledArticleMoney::财务收入状态},
+        {QStringLiteral("财务支出状态"), &SettledArticleMoney::财务支出状态},
+    };
+    return statuses;
+}
+
+QString settle_write_sql()
+{
+    QStringList sets;
+    for (const QString &c : column_names(settled_columns()))
+        sets << quote_identifier(c) + QStringLiteral(" = ?");
+    for (const KeptStatus &k : kept_statuses())
+        sets << QStringLiteral("%1 = COALESCE(?, %1)").arg(quote_identifier(k.name));
+    return QStringLiteral("UPDATE [文章信息表] SET ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE [文章编号] = ?");
+}
 
 const QString kSettleTaskSql = QStringLiteral(
     "UPDATE [代写任务明细表] SET [结款状态] = ? WHERE [文章编号] = ? AND [任务编号] = ?");
@@ -237,7 +323,7 @@ struct ArticleMoneySettler::Private {
             return Outcome::success();
         if (!read.prepare(settle_read_sql(dialect_of(db))))
             return failed(read);
-        if (!write.prepare(kSettleWriteSql))
+        if (!write.prepare(settle_write_sql()))
             return failed(write);
         if (!task.prepare(kSettleTaskSql))
             return failed(task);
@@ -260,8 +346,7 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
         return ready;
 
     Sql &read = d->read;
-    if (!read.run({QStringLiteral("代写费"), QStringLiteral("版面费"), QStringLiteral("退款"),
-                   QStringLiteral("员工提成"), article_number}))
+    if (!read.run(settle_read_params(article_number)))
         return d->failed(read);
     if (!read.next()) {
         // No such manuscript: whatever the caller wrote under its number
@@ -271,29 +356,25 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
         return Outcome::failure(stored_texts::kArticleGone);
     }
 
-    ArticleMoneyDue due;
-    due.receivable = read.value(0).toDouble();
-    due.page_fee = read.value(1).toDouble();
-    due.refund = read.value(2).toDouble();
-    due.commission = read.value(3).toDouble();
-    due.other_payable = read.value(4).toDouble();
-    ArticleMoneySums sums;
-    sums.writing_paid = read.value(5).toDouble();
-    sums.page_paid = read.value(6).toDouble();
-    sums.refund_paid = read.value(7).toDouble();
-    sums.commission_paid = read.value(8).toDouble();
-    sums.received = read.value(9).toDouble();
-    sums.paid_out = read.value(10).toDouble();
-    sums.task_total = read.value(11).toDouble();
-    const QVariant first_task = read.value(12);
-    const double first_task_amount = read.value(13).toDouble();
+    const Row row = Row::from_record(read.query().record());
     read.finish();
+    const ArticleMoneyDue due = from_row(row, due_columns());
+    ArticleMoneySums sums;
+    for (const SumColumn &c : sum_columns())
+        sums.*c.member = row.amount(c.name);
+    sums.task_total = row.amount(kTaskTotal);
+    const QVariant first_task = row.value(kFirstTask);
+    const double first_task_amount = row.amount(kFirstTaskAmount);
 
     const SettledArticleMoney v = settle_values(due, sums);
     Sql &write = d->write;
-    if (!write.run({v.实付员工提成, v.实收款合计, v.应交代写费, v.应交款合计, v.实交代写费, v.实交版面费,
-                    v.实退款额, v.其他实付款, v.支出合计, v.文章利润, v.提成支付状态,
-                    optional_text(v.财务收入状态), optional_text(v.财务支出状态), article_number}))
+    QVariantList values;
+    for (const auto &[column, value] : to_values(v, settled_columns()))
+        values << value;
+    for (const KeptStatus &k : kept_statuses())
+        values << optional_text(v.*k.member);
+    values << article_number;
+    if (!write.run(values))
         return d->failed(write);
 
     if (!first_task.isNull()) {
@@ -324,8 +405,8 @@ constexpr int kNumbersPerRead = 400;
 bool category_open(const MoneyCategory &c, const QSqlQuery &row)
 {
     if (!c.status_column.isEmpty())
-        return row.value(1).toString() != kCleared;  // NULL (imported rows) counts as open
-    return money_outstanding(row.value(1).toDouble(), row.value(2).toDouble());
+        return row.value(c.status_column).toString() != kCleared;  // NULL (imported rows) counts as open
+    return money_outstanding(row.value(c.owed_column).toDouble(), row.value(c.paid_column).toDouble());
 }
 
 } // namespace

@@ -323,12 +323,16 @@ RowWrite insert_row_with_new_key(const QSqlDatabase &db, const QString &table, c
     return t ? insert_row_with_new_key(db, *t, format, values, today) : failed_write(refusal);
 }
 
-RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVariant &key, const RowValues &values,
-                    const QString &key_column)
+RowWrite update_rows_where(const QSqlDatabase &db, const TableDef &table, const RowValues &values,
+                           const RowValues &where)
 {
-    const QString by = key_column.isEmpty() ? table.key : key_column;
-    if (const Outcome k = check_key_column(table, by); !k)
-        return failed_write(k);
+    if (where.isEmpty())
+        return failed_write(Outcome::failure(QStringLiteral("数据表【%1】没有主键").arg(table.name)));
+    for (const auto &[column, value] : where) {
+        Q_UNUSED(value);
+        if (const Outcome k = check_key_column(table, column); !k)
+            return failed_write(k);
+    }
     if (const Outcome checked = check_row_columns(table, values); !checked)
         return failed_write(checked);
     if (const Outcome storable = check_row_storable(db, table, values); !storable)
@@ -338,11 +342,17 @@ RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVarian
     split_values(db, table, values, &names, &params);
     for (QString &n : names)
         n += QStringLiteral(" = ?");
-    params << key;
+    QStringList tests;
+    QVariantList test_params;
+    split_values(db, table, where, &tests, &test_params);
+    for (QString &t : tests)
+        t += QStringLiteral(" = ?");
+    params << test_params;
     Sql q(db);
     RowWrite w;
-    if (!q.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                    .arg(quote_identifier(table.name), names.join(QStringLiteral(", ")), quote_identifier(by)),
+    if (!q.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(quote_identifier(table.name), names.join(QStringLiteral(", ")),
+                         tests.join(QStringLiteral(" AND "))),
                 params)) {
         w.message = q.error_text();
         w.key_taken = dialect_of(db).is_unique_violation(q.error());
@@ -350,9 +360,26 @@ RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVarian
         return w;
     }
     w.ok = true;
-    w.key = key.toString();
+    w.key = where.first().second.toString();
     w.changed = qMax(0, q.rows_affected());
     return w;
+}
+
+RowWrite update_rows_where(const QSqlDatabase &db, const QString &table, const RowValues &values,
+                           const RowValues &where)
+{
+    Outcome refusal;
+    const TableDef *t = registry_table(table, &refusal);
+    return t ? update_rows_where(db, *t, values, where) : failed_write(refusal);
+}
+
+RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVariant &key, const RowValues &values,
+                    const QString &key_column)
+{
+    const QString by = key_column.isEmpty() ? table.key : key_column;
+    if (const Outcome k = check_key_column(table, by); !k)
+        return failed_write(k);
+    return update_rows_where(db, table, values, {{by, key}});
 }
 
 RowWrite update_row(const QSqlDatabase &db, const QString &table, const QVariant &key, const RowValues &values,

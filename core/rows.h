@@ -113,6 +113,14 @@ RowWrite update_row(const QSqlDatabase &db, const TableDef &table, const QVarian
 RowWrite update_row(const QSqlDatabase &db, const QString &table, const QVariant &key, const RowValues &values,
                     const QString &key_column = {});
 
+// Sets the given columns of the rows whose columns equal every value of
+// `where` (a key and what the save relies on: a row that no longer matches
+// is left alone, and `changed` tells). `key` of the write is the first value.
+RowWrite update_rows_where(const QSqlDatabase &db, const TableDef &table, const RowValues &values,
+                           const RowValues &where);
+RowWrite update_rows_where(const QSqlDatabase &db, const QString &table, const RowValues &values,
+                           const RowValues &where);
+
 // The first row (lowest identity) whose `key_column` (the table's key when
 // empty) equals `key`: the named columns, or all of them. missing() when no
 // row matches.

@@ -3,6 +3,7 @@
 #include "core/rights.h"
 
 #include "core/app_state.h"
+#include "core/columns.h"
 #include "core/db.h"
 #include "core/rows.h"
 #include "core/stored_state.h"
@@ -33,69 +34,21 @@ QString detail_tail(const QString &number)
     return digits.match(tail).hasMatch() ? tail : QString();
 }
 
+const QString kEntryNumber = QStringLiteral("总账编号");
+const QString kEntryIdentity = QStringLiteral("总账ID");
+const QString kDetailNumber = QStringLiteral("明细编号");
+
+// An entry's columns but its number (a new entry is numbered, a stored one keeps it).
 RowValues entry_values(const LedgerEntry &e)
 {
-    return {{QStringLiteral("账务责任人"), e.responsible},
-            {QStringLiteral("记账人"), e.bookkeeper},
-            {QStringLiteral("本方联系人"), e.own_contact},
-            {QStringLiteral("本方账户"), e.own_account},
-            {QStringLiteral("对方联系人"), e.counterparty},
-            {QStringLiteral("对方账户"), e.counterparty_account},
-            {QStringLiteral("转账方式"), e.transfer_method},
-            {QStringLiteral("摘要"), e.summary},
-            {QStringLiteral("收入"), e.income},
-            {QStringLiteral("支出"), e.expense},
-            {QStringLiteral("发生时间"), e.occurred}};
-}
-
-LedgerEntry entry_of(const Row &r)
-{
-    LedgerEntry e;
-    e.number = r.text(QStringLiteral("总账编号"));
-    e.responsible = r.text(QStringLiteral("账务责任人"));
-    e.bookkeeper = r.text(QStringLiteral("记账人"));
-    e.own_contact = r.text(QStringLiteral("本方联系人"));
-    e.own_account = r.text(QStringLiteral("本方账户"));
-    e.counterparty = r.text(QStringLiteral("对方联系人"));
-    e.counterparty_account = r.text(QStringLiteral("对方账户"));
-    e.transfer_method = r.text(QStringLiteral("转账方式"));
-    e.summary = r.text(QStringLiteral("摘要"));
-    e.income = r.amount(QStringLiteral("收入"));
-    e.expense = r.amount(QStringLiteral("支出"));
-    e.occurred = r.date(QStringLiteral("发生时间"));
-    e.identity = r.value(QStringLiteral("总账ID"));
-    return e;
-}
-
-StoredDetail detail_of(const Row &r)
-{
-    StoredDetail d;
-    d.entry = r.text(QStringLiteral("总账编号"));
-    d.number = r.text(QStringLiteral("明细编号"));
-    d.article = r.text(QStringLiteral("文章编号"));
-    d.income = r.amount(QStringLiteral("收入"));
-    d.expense = r.amount(QStringLiteral("支出"));
-    d.reason = r.text(QStringLiteral("转账事由"));
-    return d;
-}
-
-// A read row mapped into its record.
-template <typename T>
-Fetched<T> mapped(const Fetched<Row> &row, T (*map)(const Row &))
-{
-    if (!row.ok())
-        return Fetched<T>::failed(row.error);
-    return row.has_value() ? Fetched<T>::found(map(*row)) : Fetched<T>::missing();
+    return to_values(e, ledger_entry_columns(), {kEntryNumber});
 }
 
 RowValues detail_values(const QString &entry, const QString &article, double income, double expense,
                         const QString &reason)
 {
-    return {{QStringLiteral("总账编号"), entry},
-            {QStringLiteral("文章编号"), article},
-            {QStringLiteral("收入"), income},
-            {QStringLiteral("支出"), expense},
-            {QStringLiteral("转账事由"), reason}};
+    const StoredDetail d{entry, {}, article, income, expense, reason};
+    return to_values(d, ledger_detail_columns(), {kDetailNumber});
 }
 
 // Inserts a detail under the entry: keeps the proposed sequence when it is
@@ -291,14 +244,51 @@ QString ledger_date_text(const QDateTime &value)
     return format_date_text(value, false);
 }
 
+const Columns<LedgerEntry> &ledger_entry_columns()
+{
+    static const Columns<LedgerEntry> columns = {
+        {kEntryNumber, &LedgerEntry::number},
+        {QStringLiteral("账务责任人"), &LedgerEntry::responsible},
+        {QStringLiteral("记账人"), &LedgerEntry::bookkeeper},
+        {QStringLiteral("本方联系人"), &LedgerEntry::own_contact},
+        {QStringLiteral("本方账户"), &LedgerEntry::own_account},
+        {QStringLiteral("对方联系人"), &LedgerEntry::counterparty},
+        {QStringLiteral("对方账户"), &LedgerEntry::counterparty_account},
+        {QStringLiteral("转账方式"), &LedgerEntry::transfer_method},
+        {QStringLiteral("摘要"), &LedgerEntry::summary},
+        {QStringLiteral("收入"), &LedgerEntry::income},
+        {QStringLiteral("支出"), &LedgerEntry::expense},
+        {QStringLiteral("发生时间"), &LedgerEntry::occurred},
+    };
+    return columns;
+}
+
+const Columns<StoredDetail> &ledger_detail_columns()
+{
+    static const Columns<StoredDetail> columns = {
+        {kEntryNumber, &StoredDetail::entry},
+        {kDetailNumber, &StoredDetail::number},
+        {QStringLiteral("文章编号"), &StoredDetail::article},
+        {QStringLiteral("收入"), &StoredDetail::income},
+        {QStringLiteral("支出"), &StoredDetail::expense},
+        {QStringLiteral("转账事由"), &StoredDetail::reason},
+    };
+    return columns;
+}
+
 Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number)
 {
-    return mapped(read_row(db, kEntries, number), entry_of);
+    const Fetched<Row> row = read_row(db, kEntries, number, column_names(ledger_entry_columns()) << kEntryIdentity);
+    if (!row.has_value())
+        return row.ok() ? Fetched<LedgerEntry>::missing() : Fetched<LedgerEntry>::failed(row.error);
+    LedgerEntry e = from_row(*row, ledger_entry_columns());
+    e.identity = row->value(kEntryIdentity);
+    return Fetched<LedgerEntry>::found(e);
 }
 
 Fetched<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number)
 {
-    return mapped(read_row(db, kDetails, number), detail_of);
+    return read_record(db, kDetails, number, ledger_detail_columns());
 }
 
 Fetched<DetailSums> entry_detail_sums(const QSqlDatabase &db, const QString &entry_number)
@@ -577,16 +567,7 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
                                 .arg(money_text(sums->income), money_text(sums->expense));
                 return false;
             }
-            Row read;
-            {
-                QStringList names;
-                QVariantList values;
-                for (const auto &[column, value] : entry_values(opened->entry)) {
-                    names << column;
-                    values << value;
-                }
-                read = Row(names, values);
-            }
+            const Row read = as_row(opened->entry, ledger_entry_columns(), {kEntryNumber});
             const RowWrite w = update_changed_columns(db, kEntries, entry.number, opened->entry.identity, read,
                                                       entry_values(entry), QStringLiteral("该总账记录已不存在，无法保存！"));
             if (!w.ok) {

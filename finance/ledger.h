@@ -4,6 +4,7 @@
 // the bookings themselves; every booking writes its entry, its details and
 // the recomputation of the manuscripts concerned in one transaction.
 
+#include "core/columns.h"
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/outcome.h"
@@ -125,6 +126,10 @@ QString renumbered_detail_number(const QString &entry_number, int index);
 QString ledger_date_text(const QDateTime &value);
 
 // --- reading ----------------------------------------------------------------
+
+// The stored columns of an entry (its number first, no identity) and of a detail.
+const Columns<LedgerEntry> &ledger_entry_columns();
+const Columns<StoredDetail> &ledger_detail_columns();
 
 // One stored entry or detail; missing when the number names none.
 Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number);

@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/stored_state.h"
 #include "core/rows.h"
+#include "core/columns.h"
 
 namespace manudesk {
 
@@ -46,26 +47,24 @@ KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article
     return next_key(db, key_formats::transfer(article));
 }
 
+const Columns<TransferRecord> &transfer_record_columns()
+{
+    static const Columns<TransferRecord> columns = {
+        {QStringLiteral("转让编号"), &TransferRecord::number},
+        {QStringLiteral("文章编号"), &TransferRecord::article},
+        {QStringLiteral("转让人"), &TransferRecord::transferor},
+        {QStringLiteral("接收人"), &TransferRecord::receiver},
+        {QStringLiteral("转让时间"), &TransferRecord::time},
+        {QStringLiteral("转让金额"), &TransferRecord::amount},
+        {QStringLiteral("结款状态"), &TransferRecord::settlement},
+        {QStringLiteral("转让备注"), &TransferRecord::note},
+    };
+    return columns;
+}
+
 Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &number)
 {
-    const Fetched<Row> read =
-        read_row(db, kTransferTable, number,
-                 {QStringLiteral("转让编号"), QStringLiteral("文章编号"), QStringLiteral("转让人"),
-                  QStringLiteral("接收人"), QStringLiteral("转让时间"), QStringLiteral("转让金额"),
-                  QStringLiteral("结款状态"), QStringLiteral("转让备注")});
-    if (!read.has_value())
-        return read.ok() ? Fetched<TransferRecord>::missing() : Fetched<TransferRecord>::failed(read.error);
-    const Row &row = *read;
-    TransferRecord r;
-    r.number = row.text(QStringLiteral("转让编号"));
-    r.article = row.text(QStringLiteral("文章编号"));
-    r.transferor = row.text(QStringLiteral("转让人"));
-    r.receiver = row.text(QStringLiteral("接收人"));
-    r.time = row.date(QStringLiteral("转让时间"));
-    r.amount = row.amount(QStringLiteral("转让金额"));
-    r.settlement = row.text(QStringLiteral("结款状态"));
-    r.note = row.text(QStringLiteral("转让备注"));
-    return Fetched<TransferRecord>::found(r);
+    return read_record(db, kTransferTable, number, transfer_record_columns());
 }
 
 TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
@@ -82,32 +81,26 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
         result.message = there.message;
         return result;
     }
-    const QVariant time = dialect_of(db).bind_date(record.time);
+    const QString number = QStringLiteral("转让编号");
+    const QString article = QStringLiteral("文章编号");
     if (original_number.isEmpty()) {
         const RowWrite added = insert_row_with_new_key(db, kTransferTable, key_formats::transfer(record.article),
-                                                       {{QStringLiteral("文章编号"), record.article},
-                                                        {QStringLiteral("转让人"), record.transferor},
-                                                        {QStringLiteral("接收人"), record.receiver},
-                                                        {QStringLiteral("转让时间"), record.time},
-                                                        {QStringLiteral("转让金额"), record.amount},
-                                                        {QStringLiteral("结款状态"), record.settlement},
-                                                        {QStringLiteral("转让备注"), record.note}});
+                                                       to_values(record, transfer_record_columns(), {number}));
         if (!added.ok) {
             result.message = added.message;
             return result;
         }
         result.number = added.key;
     } else {
-        Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章转让信息表] SET [转让人] = ?, [接收人] = ?, [转让时间] = ?, "
-                                   "[转让金额] = ?, [结款状态] = ?, [转让备注] = ? "
-                                   "WHERE [转让编号] = ? AND [文章编号] = ?"),
-                    {record.transferor, record.receiver, time, record.amount, record.settlement, record.note,
-                     original_number, record.article})) {
-            result.message = q.error_text();
+        // Only a transfer of this manuscript is changed; its number and manuscript stay.
+        const RowWrite changed =
+            update_rows_where(db, kTransferTable, to_values(record, transfer_record_columns(), {number, article}),
+                              {{number, original_number}, {article, record.article}});
+        if (!changed.ok) {
+            result.message = changed.message;
             return result;
         }
-        if (q.rows_affected() < 1) {
+        if (changed.changed < 1) {
             result.message = QStringLiteral("转让信息【%1】不存在，未能保存！").arg(original_number);
             return result;
         }

@@ -3,6 +3,7 @@
 // the proposed number, storing a new or changed transfer together with the
 // manuscript's status "已转让稿件", and deleting one.
 
+#include "core/columns.h"
 #include "core/keys.h"
 
 #include <QDateTime>
@@ -26,6 +27,9 @@ struct TransferRecord {
     QString note;          // 转让备注
     QVariant article_identity; // 文章ID of the manuscript when the window opened (unchecked when invalid)
 };
+
+// The stored columns of a transfer.
+const Columns<TransferRecord> &transfer_record_columns();
 
 // "2024年3月5日"; empty for an unset date.
 QString transfer_date_text(const QDateTime &value);

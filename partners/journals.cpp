@@ -37,47 +37,44 @@ KeyResult propose_journal_number(const QSqlDatabase &db)
     return next_key(db, key_formats::journal());
 }
 
+const Columns<JournalRecord> &journal_record_columns()
+{
+    static const Columns<JournalRecord> columns = [] {
+        Columns<JournalRecord> c = {{kIncludedNumbers, &JournalRecord::number}};
+        for (const QString &text : journal_text_columns())
+            c << Column<JournalRecord>{text, &JournalRecord::texts};
+        c << Column<JournalRecord>{QStringLiteral("单期页数"), &JournalRecord::pages}
+          << Column<JournalRecord>{QStringLiteral("本级对代理价"), &JournalRecord::agent_price}
+          << Column<JournalRecord>{QStringLiteral("本级对作者价"), &JournalRecord::author_price}
+          << Column<JournalRecord>{QStringLiteral("是否开具发票"), &JournalRecord::invoice}
+          << Column<JournalRecord>{QStringLiteral("是否配发证书"), &JournalRecord::certificate}
+          << Column<JournalRecord>{QStringLiteral("期刊图片"), &JournalRecord::picture}
+          << Column<JournalRecord>{QStringLiteral("期刊公章"), &JournalRecord::seal};
+        return c;
+    }();
+    return columns;
+}
+
 Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &number)
 {
-    QStringList cols = journal_text_columns();
-    cols << QStringLiteral("期刊编号") << QStringLiteral("单期页数") << QStringLiteral("本级对代理价")
-         << QStringLiteral("本级对作者价") << QStringLiteral("是否开具发票") << QStringLiteral("是否配发证书")
-         << QStringLiteral("期刊图片") << QStringLiteral("期刊公章") << QStringLiteral("期刊ID");
-    const Fetched<Row> read = read_row(db, kJournalTable, number, cols, kIncludedNumbers);
+    const QString identity = QStringLiteral("期刊ID");
+    const Fetched<Row> read =
+        read_row(db, kJournalTable, number, column_names(journal_record_columns()) << identity, kIncludedNumbers);
     if (!read.has_value())
         return read.ok() ? Fetched<JournalRecord>::missing() : Fetched<JournalRecord>::failed(read.error);
-    const Row &row = *read;
-    JournalRecord record;
-    record.number = row.value(QStringLiteral("期刊编号")).toString();
-    for (const QString &c : journal_text_columns())
-        record.texts.insert(c, row.value(c).toString());
-    record.pages = row.value(QStringLiteral("单期页数")).toInt();
-    record.agent_price = row.value(QStringLiteral("本级对代理价")).toDouble();
-    record.author_price = row.value(QStringLiteral("本级对作者价")).toDouble();
-    record.invoice = row.value(QStringLiteral("是否开具发票")).toInt() != 0;
-    record.certificate = row.value(QStringLiteral("是否配发证书")).toInt() != 0;
-    record.picture = row.value(QStringLiteral("期刊图片")).toByteArray();
-    record.seal = row.value(QStringLiteral("期刊公章")).toByteArray();
-    record.stored = row;
-    record.identity = row.value(QStringLiteral("期刊ID"));
+    JournalRecord record = from_row(*read, journal_record_columns());
+    record.stored = *read;
+    record.identity = read->value(identity);
     return Fetched<JournalRecord>::found(record);
 }
 
 static Fields journal_fields(const JournalRecord &r)
 {
-    Fields f;
-    for (const QString &c : journal_text_columns())
-        f << qMakePair(c, QVariant(r.texts.value(c)));
-    f << qMakePair(QStringLiteral("单期页数"), QVariant(r.pages))
-      << qMakePair(QStringLiteral("本级对代理价"), QVariant(r.agent_price))
-      << qMakePair(QStringLiteral("本级对作者价"), QVariant(r.author_price))
-      << qMakePair(QStringLiteral("是否开具发票"), QVariant(r.invoice ? 1 : 0))
-      << qMakePair(QStringLiteral("是否配发证书"), QVariant(r.certificate ? 1 : 0));
+    Fields f = to_values(r, journal_record_columns(), {kIncludedNumbers});
     // An empty picture box keeps what is stored.
-    if (!r.picture.isEmpty())
-        f << qMakePair(QStringLiteral("期刊图片"), QVariant(r.picture));
-    if (!r.seal.isEmpty())
-        f << qMakePair(QStringLiteral("期刊公章"), QVariant(r.seal));
+    f.removeIf([](const auto &field) {
+        return field.second.typeId() == QMetaType::QByteArray && field.second.toByteArray().isEmpty();
+    });
     return f;
 }
 

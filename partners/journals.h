@@ -3,6 +3,7 @@
 // its price panel and quotation tabs, deleting and clearing journals.
 
 #include "core/app_state.h"
+#include "core/columns.h"
 #include "core/keys.h"
 #include "core/rows.h"
 #include "core/list_query.h"
@@ -39,6 +40,9 @@ struct JournalRecord {
     Row stored;
     QVariant identity;
 };
+
+// The stored columns of a journal (期刊编号 first).
+const Columns<JournalRecord> &journal_record_columns();
 
 KeyResult propose_journal_number(const QSqlDatabase &db);
 Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &number);

@@ -2,6 +2,7 @@
 
 #include "stages/publication.h"
 
+#include "core/columns.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
@@ -23,8 +24,8 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
 // The task row of one manuscript for one arrangement, with a fresh key.
 RowWrite insert_task(const QSqlDatabase &db, const QString &article_number, const QString &title, const Arrangement &a)
 {
-    return insert_writer_task(db, writer_number_of_entry(a.writer_entry), article_number, title, a.description, a.start,
-                              a.amount);
+    return insert_writer_task(db, writer_number_of_entry(a.writer_entry),
+                              TaskValues{article_number, title, a.description, a.start, a.amount});
 }
 
 // The manuscript's ghost-writing columns; false when the row is missing.
@@ -72,17 +73,13 @@ Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_
     return r.ok ? Fetched<QString>::found(r.key) : Fetched<QString>::failed(r.message);
 }
 
-RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
-                            const QString &title, const QString &description, const QDate &start, double amount)
+RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const TaskValues &task)
 {
+    RowValues values = to_values(task, task_record_columns());
+    values << qMakePair(QStringLiteral("写手编号"), QVariant(writer_number))
+           << qMakePair(QStringLiteral("任务状态"), QVariant(kWriting));
     return insert_row_with_new_key(db, QStringLiteral("代写任务明细表"), key_formats::writer_task(writer_number),
-                                   {{QStringLiteral("文章编号"), article_number},
-                                    {QStringLiteral("写手编号"), writer_number},
-                                    {QStringLiteral("文章标题"), title},
-                                    {QStringLiteral("任务说明"), description},
-                                    {QStringLiteral("开始时间"), bind_day(db, start)},
-                                    {QStringLiteral("任务金额"), amount},
-                                    {QStringLiteral("任务状态"), kWriting}});
+                                   values);
 }
 
 QString writer_number_of_entry(const QString &entry)

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include "stages/stage_result.h"
+#include "stages/task_editor.h"
 
 #include "core/rows.h"
 
@@ -38,8 +39,7 @@ Fetched<QString> next_task_number(const QSqlDatabase &db, const QString &writer_
 
 // A new task of the writer for a manuscript under a fresh 任务编号 (the
 // write's key), "在写稿件".
-RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
-                            const QString &title, const QString &description, const QDate &start, double amount);
+RowWrite insert_writer_task(const QSqlDatabase &db, const QString &writer_number, const TaskValues &task);
 
 // "XS0001|张三" -> "XS0001": the text before the first "|".
 QString writer_number_of_entry(const QString &entry);

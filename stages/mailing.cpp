@@ -3,6 +3,7 @@
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
+#include "core/columns.h"
 #include "core/db.h"
 #include "core/stored_state.h"
 #include "core/list_model.h"
@@ -26,23 +27,30 @@ Outcome set_mailed(const QSqlDatabase &db, const QString &article_number)
                                {{QStringLiteral("处理情况"), mailing_texts::kMailed}});
 }
 
+QString stored_count_text(const QVariant &stored)
+{
+    return stored.isNull() || !stored.isValid() ? QString() : QString::number(stored.toLongLong());
+}
+
+const QString kMailNumber = QStringLiteral("寄刊编号");
+const QString kSent = QStringLiteral("寄刊时间");
+const QString kCount = QStringLiteral("寄刊数量");
+
+// The boxes show the date and the count as text; they are stored typed.
+RowValues mailing_values(const MailingFields &f, int count)
+{
+    RowValues values = to_values(f, mailing_record_columns(), {kMailNumber});
+    values << qMakePair(kSent, QVariant(date_from_text(f.date_text))) << qMakePair(kCount, QVariant(count));
+    return values;
+}
+
 // Inserts one mailing under a fresh number of its manuscript and marks the
 // manuscript mailed; the write's key is the number used.
 RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count)
 {
-    RowWrite w =
-        insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
-                                {{QStringLiteral("文章编号"), article_number},
-                                 {QStringLiteral("寄刊时间"), dialect_of(db).bind_date(date_from_text(f.date_text))},
-                                 {QStringLiteral("寄刊人"), f.sender},
-                                 {QStringLiteral("邮递单位"), f.courier},
-                                 {QStringLiteral("邮件编号"), f.waybill},
-                                 {QStringLiteral("寄刊数量"), count},
-                                 {QStringLiteral("附寄内容"), f.enclosed},
-                                 {QStringLiteral("收件人"), f.receiver},
-                                 {QStringLiteral("收件地址"), f.address},
-                                 {QStringLiteral("收件电话"), f.phone},
-                                 {QStringLiteral("备注"), f.remark}});
+    RowWrite w = insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
+                                         RowValues{{QStringLiteral("文章编号"), article_number}}
+                                             + mailing_values(f, count));
     if (w.ok) {
         if (const Outcome mailed = set_mailed(db, article_number); !mailed) {
             w.ok = false;
@@ -53,6 +61,24 @@ RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, 
 }
 
 } // namespace
+
+const Columns<MailingFields> &mailing_record_columns()
+{
+    static const Columns<MailingFields> c = {
+        {kMailNumber, &MailingFields::number},
+        {kSent, &MailingFields::date_text, stored_day_text},
+        {QStringLiteral("寄刊人"), &MailingFields::sender},
+        {QStringLiteral("邮递单位"), &MailingFields::courier},
+        {QStringLiteral("邮件编号"), &MailingFields::waybill},
+        {kCount, &MailingFields::count_text, stored_count_text},
+        {QStringLiteral("附寄内容"), &MailingFields::enclosed},
+        {QStringLiteral("收件人"), &MailingFields::receiver},
+        {QStringLiteral("收件地址"), &MailingFields::address},
+        {QStringLiteral("收件电话"), &MailingFields::phone},
+        {QStringLiteral("备注"), &MailingFields::remark},
+    };
+    return c;
+}
 
 KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number)
 {
@@ -92,24 +118,7 @@ Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_numb
 
 Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_number)
 {
-    const Fetched<Row> row = read_row(db, QStringLiteral("寄刊登记表"), mail_number, {}, QStringLiteral("寄刊编号"));
-    if (!row.has_value())
-        return row.ok() ? Fetched<MailingFields>::missing() : Fetched<MailingFields>::failed(row.error);
-    const Row &r = *row;
-    MailingFields out;
-    out.number = r.text(QStringLiteral("寄刊编号"));
-    out.date_text = stored_day_text(r.value(QStringLiteral("寄刊时间")));
-    out.sender = r.text(QStringLiteral("寄刊人"));
-    out.courier = r.text(QStringLiteral("邮递单位"));
-    out.waybill = r.text(QStringLiteral("邮件编号"));
-    out.count_text =
-        r.is_null(QStringLiteral("寄刊数量")) ? QString() : QString::number(r.whole(QStringLiteral("寄刊数量")));
-    out.enclosed = r.text(QStringLiteral("附寄内容"));
-    out.receiver = r.text(QStringLiteral("收件人"));
-    out.address = r.text(QStringLiteral("收件地址"));
-    out.phone = r.text(QStringLiteral("收件电话"));
-    out.remark = r.text(QStringLiteral("备注"));
-    return Fetched<MailingFields>::found(out);
+    return read_record(db, QStringLiteral("寄刊登记表"), mail_number, mailing_record_columns(), kMailNumber);
 }
 
 QString check_mailing_fields(const MailingFields &f)
@@ -151,18 +160,9 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
     if (!r.message.isEmpty())
         return r;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
-        const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
-                                      {{QStringLiteral("寄刊时间"), dialect_of(db).bind_date(date_from_text(f.date_text))},
-                                       {QStringLiteral("寄刊人"), f.sender},
-                                       {QStringLiteral("邮递单位"), f.courier},
-                                       {QStringLiteral("邮件编号"), f.waybill},
-                                       {QStringLiteral("寄刊数量"), int(read_typed_whole_number(f.count_text).value)},
-                                       {QStringLiteral("附寄内容"), f.enclosed},
-                                       {QStringLiteral("收件人"), f.receiver},
-                                       {QStringLiteral("收件地址"), f.address},
-                                       {QStringLiteral("收件电话"), f.phone},
-                                       {QStringLiteral("备注"), f.remark}},
-                                      QStringLiteral("寄刊编号"));
+        const RowWrite w =
+            update_row(db, QStringLiteral("寄刊登记表"), f.number,
+                       mailing_values(f, int(read_typed_whole_number(f.count_text).value)), kMailNumber);
         if (!w.ok)
             return Outcome::failure(w.message);
         if (w.changed == 0)
@@ -220,16 +220,14 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
 WaybillReceiver recall_waybill(const QSqlDatabase &db, const QString &waybill)
 {
     // The first mailing (lowest 寄刊ID) with that waybill.
-    WaybillReceiver w;
-    const Fetched<Row> row = read_row(
-        db, QStringLiteral("寄刊登记表"), waybill,
-        {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话")}, QStringLiteral("邮件编号"));
-    if (row.has_value()) {
-        w.receiver = row->text(QStringLiteral("收件人"));
-        w.address = row->text(QStringLiteral("收件地址"));
-        w.phone = row->text(QStringLiteral("收件电话"));
-    }
-    return w;
+    static const Columns<WaybillReceiver> columns = {
+        {QStringLiteral("收件人"), &WaybillReceiver::receiver},
+        {QStringLiteral("收件地址"), &WaybillReceiver::address},
+        {QStringLiteral("收件电话"), &WaybillReceiver::phone},
+    };
+    const Fetched<WaybillReceiver> read =
+        read_record(db, QStringLiteral("寄刊登记表"), waybill, columns, QStringLiteral("邮件编号"));
+    return read.has_value() ? *read : WaybillReceiver{};
 }
 
 QStringList mailing_addresses(const QSqlDatabase &db)

@@ -5,6 +5,7 @@
 
 #include "stages/review.h"
 
+#include "core/columns.h"
 #include "core/keys.h"
 
 #include <QList>
@@ -50,6 +51,10 @@ struct MailingFields {
     QString phone;           // 收件电话
     QString remark;          // 备注
 };
+
+// The stored columns of a mailing; the date and the count are only read
+// through them (the boxes hold their text).
+const Columns<MailingFields> &mailing_record_columns();
 
 // Receiver data of a manuscript: 收刊人, 寄刊地址, 联系电话 and its title.
 struct ArticleReceiver {

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/columns.h"
 #include "core/rows.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
@@ -129,32 +130,32 @@ Outcome update_article_row(const QSqlDatabase &db, const QString &number, const 
     return Outcome::success();
 }
 
+const Columns<ReviewArticle> &review_article_columns()
+{
+    static const Columns<ReviewArticle> columns = {
+        {QStringLiteral("文章标题"), &ReviewArticle::title},
+        {QStringLiteral("作者姓名"), &ReviewArticle::author},
+        {QStringLiteral("推荐人"), &ReviewArticle::referrer},
+        {QStringLiteral("发表刊物"), &ReviewArticle::journal},
+        {QStringLiteral("期刊联系人"), &ReviewArticle::contact},
+        {QStringLiteral("审稿人"), &ReviewArticle::reviewer},
+        {QStringLiteral("送审时间"), &ReviewArticle::submitted, stored_day_text},
+        {QStringLiteral("审稿结果"), &ReviewArticle::result},
+        {QStringLiteral("审稿意见"), &ReviewArticle::opinion},
+        {QStringLiteral("安排刊期"), &ReviewArticle::issue},
+        {QStringLiteral("安排页码"), &ReviewArticle::pages},
+        {QStringLiteral("应交版面费"), &ReviewArticle::page_fee},
+    };
+    return columns;
+}
+
 Fetched<ReviewArticle> load_review_article(const QSqlDatabase &db, const QString &number)
 {
-    ReviewArticle a;
-    a.number = number;
-    const Fetched<Row> row =
-        read_row(db, QStringLiteral("文章信息表"), number,
-                 {QStringLiteral("文章标题"), QStringLiteral("作者姓名"), QStringLiteral("推荐人"),
-                  QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审稿人"),
-                  QStringLiteral("送审时间"), QStringLiteral("审稿结果"), QStringLiteral("审稿意见"),
-                  QStringLiteral("安排刊期"), QStringLiteral("安排页码"), QStringLiteral("应交版面费")},
-                 QStringLiteral("文章编号"));
-    if (!row.has_value())
-        return row.ok() ? Fetched<ReviewArticle>::missing() : Fetched<ReviewArticle>::failed(row.error);
-    a.title = row->text(QStringLiteral("文章标题"));
-    a.author = row->text(QStringLiteral("作者姓名"));
-    a.referrer = row->text(QStringLiteral("推荐人"));
-    a.journal = row->text(QStringLiteral("发表刊物"));
-    a.contact = row->text(QStringLiteral("期刊联系人"));
-    a.reviewer = row->text(QStringLiteral("审稿人"));
-    a.submitted = stored_day_text(row->value(QStringLiteral("送审时间")));
-    a.result = row->text(QStringLiteral("审稿结果"));
-    a.opinion = row->text(QStringLiteral("审稿意见"));
-    a.issue = row->text(QStringLiteral("安排刊期"));
-    a.pages = row->text(QStringLiteral("安排页码"));
-    a.page_fee = row->value(QStringLiteral("应交版面费")).toDouble();
-    return Fetched<ReviewArticle>::found(a);
+    Fetched<ReviewArticle> a =
+        read_record(db, QStringLiteral("文章信息表"), number, review_article_columns(), QStringLiteral("文章编号"));
+    if (a.has_value())
+        a->number = number;
+    return a;
 }
 
 std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee)

@@ -5,6 +5,7 @@
 
 #include "stages/stage_result.h"
 
+#include "core/columns.h"
 #include "core/rows.h"
 
 #include <QSqlDatabase>
@@ -47,6 +48,7 @@ struct ReviewArticle {
     double page_fee = 0;     // 应交版面费: the reference fee
 };
 
+const Columns<ReviewArticle> &review_article_columns();
 Fetched<ReviewArticle> load_review_article(const QSqlDatabase &db, const QString &number);
 
 // Sets the given columns of one manuscript (in one statement); a number

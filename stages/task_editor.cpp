@@ -1,5 +1,6 @@
 #include "stages/task_editor.h"
 
+#include "core/columns.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/list_model.h"
@@ -41,22 +42,21 @@ Outcome update_task_article(const QSqlDatabase &db, const QString &writer_number
 
 } // namespace
 
+const Columns<TaskValues> &task_record_columns()
+{
+    static const Columns<TaskValues> c = {
+        {QStringLiteral("文章编号"), &TaskValues::article_number},
+        {QStringLiteral("文章标题"), &TaskValues::title},
+        {QStringLiteral("任务说明"), &TaskValues::description},
+        {QStringLiteral("开始时间"), &TaskValues::start},
+        {QStringLiteral("任务金额"), &TaskValues::amount},
+    };
+    return c;
+}
+
 Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number)
 {
-    const Fetched<Row> row =
-        read_row(db, QStringLiteral("代写任务明细表"), task_number,
-                 {QStringLiteral("文章编号"), QStringLiteral("文章标题"), QStringLiteral("任务说明"),
-                  QStringLiteral("开始时间"), QStringLiteral("任务金额")},
-                 QStringLiteral("任务编号"));
-    if (!row.has_value())
-        return row.ok() ? Fetched<TaskValues>::missing() : Fetched<TaskValues>::failed(row.error);
-    TaskValues out;
-    out.article_number = row->text(QStringLiteral("文章编号"));
-    out.title = row->text(QStringLiteral("文章标题"));
-    out.description = row->text(QStringLiteral("任务说明"));
-    out.start = row->date(QStringLiteral("开始时间")).date();
-    out.amount = row->amount(QStringLiteral("任务金额"));
-    return Fetched<TaskValues>::found(out);
+    return read_record(db, QStringLiteral("代写任务明细表"), task_number, task_record_columns(), QStringLiteral("任务编号"));
 }
 
 TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
@@ -74,8 +74,7 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         return r;
     }
     QString error;
-    const RowWrite k =
-        insert_writer_task(db, writer_number, v.article_number, v.title, v.description, v.start, v.amount);
+    const RowWrite k = insert_writer_task(db, writer_number, v);
     Outcome settled;
     if (k.ok) {
         settled = settle_article_money(db, v.article_number);

@@ -1,6 +1,7 @@
 #pragma once
 // The task editor's save and the article picker's list.
 
+#include "core/columns.h"
 #include "core/outcome.h"
 
 #include <QDate>
@@ -29,6 +30,9 @@ struct TaskSaveResult : Outcome {
     QString task_number;
     bool settled = false;     // the money was recomputed
 };
+
+// The stored columns of a task a window edits (its writer and status are the stage's).
+const Columns<TaskValues> &task_record_columns();
 
 Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number);
 

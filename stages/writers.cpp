@@ -1,5 +1,6 @@
 #include "stages/writers.h"
 
+#include "core/columns.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
@@ -9,13 +10,23 @@
 
 namespace manudesk {
 
+const Columns<WriterRecord> &writer_record_columns()
+{
+    static const Columns<WriterRecord> c = {
+        {QStringLiteral("写手编号"), &WriterRecord::number},   {QStringLiteral("写手姓名"), &WriterRecord::name},
+        {QStringLiteral("联系QQ"), &WriterRecord::qq},         {QStringLiteral("联系手机"), &WriterRecord::phone},
+        {QStringLiteral("联系邮箱"), &WriterRecord::mail},     {QStringLiteral("微信号"), &WriterRecord::wechat},
+        {QStringLiteral("现居住地"), &WriterRecord::residence}, {QStringLiteral("当前学历"), &WriterRecord::education},
+        {QStringLiteral("当前学位"), &WriterRecord::degree},   {QStringLiteral("毕业专业"), &WriterRecord::major},
+        {QStringLiteral("写作范围"), &WriterRecord::scope},    {QStringLiteral("收款账号"), &WriterRecord::account},
+        {QStringLiteral("代写计费类别"), &WriterRecord::fee_category},
+    };
+    return c;
+}
+
 const QStringList &writer_columns()
 {
-    static const QStringList c{
-        QStringLiteral("写手编号"), QStringLiteral("写手姓名"), QStringLiteral("联系QQ"), QStringLiteral("联系手机"),
-        QStringLiteral("联系邮箱"), QStringLiteral("微信号"), QStringLiteral("现居住地"), QStringLiteral("当前学历"),
-        QStringLiteral("当前学位"), QStringLiteral("毕业专业"), QStringLiteral("写作范围"), QStringLiteral("收款账号"),
-        QStringLiteral("代写计费类别")};
+    static const QStringList c = column_names(writer_record_columns());
     return c;
 }
 
@@ -71,30 +82,23 @@ QString roster_name(const QString &entry)
 
 Fetched<WriterRecord> load_writer(const QSqlDatabase &db, const QString &number)
 {
+    const QString category_name = QStringLiteral("类名");
+    QStringList select;
+    for (const QString &c : writer_columns())
+        select << QStringLiteral("w.%1 AS %1").arg(quote_identifier(c));
+    select << QStringLiteral("c.[写费类名] AS ") + quote_identifier(category_name);
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT w.*, c.[写费类名] AS [类名] FROM [写手信息表] w LEFT JOIN [代写计费类别表] c "
-                               "ON c.[编号] = w.[代写计费类别] WHERE w.[写手编号] = ?"),
+    if (!q.exec(QStringLiteral("SELECT %1 FROM [写手信息表] w LEFT JOIN [代写计费类别表] c "
+                               "ON c.[编号] = w.[代写计费类别] WHERE w.[写手编号] = ?")
+                    .arg(select.join(QStringLiteral(", "))),
                 {number}))
         return Fetched<WriterRecord>::failed(q.error_text());
     if (!q.next())
         return Fetched<WriterRecord>::missing();
-    auto v = [&q](const char *c) { return q.value(QString::fromUtf8(c)).toString(); };
-    WriterRecord r;
-    r.number = v("写手编号");
-    r.name = v("写手姓名");
-    r.qq = v("联系QQ");
-    r.phone = v("联系手机");
-    r.mail = v("联系邮箱");
-    r.wechat = v("微信号");
-    r.residence = v("现居住地");
-    r.education = v("当前学历");
-    r.degree = v("当前学位");
-    r.major = v("毕业专业");
-    r.scope = v("写作范围");
-    r.account = v("收款账号");
-    r.fee_category = v("代写计费类别");
+    const Row row = Row::from_record(q.query().record());
+    WriterRecord r = from_row(row, writer_record_columns());
     if (!r.fee_category.isEmpty())
-        r.fee_category_text = r.fee_category + QLatin1Char('*') + v("类名");
+        r.fee_category_text = r.fee_category + QLatin1Char('*') + row.text(category_name);
     return Fetched<WriterRecord>::found(r);
 }
 
@@ -111,16 +115,17 @@ QStringList writer_fee_category_items(const QSqlDatabase &db)
 }
 
 namespace {
-// The stored columns of a writer after 写手编号, in their order.
+// The writer as stored: the box holds "编号*写费类名", the row the 编号.
+WriterRecord stored_writer(const WriterRecord &rec)
+{
+    WriterRecord stored = rec;
+    stored.fee_category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
+    return stored;
+}
+
 RowValues writer_values(const WriterRecord &rec)
 {
-    const QString category = rec.fee_category.section(QLatin1Char('*'), 0, 0).trimmed();
-    const QStringList texts{rec.name,      rec.qq,     rec.phone, rec.mail,  rec.wechat,  rec.residence,
-                            rec.education, rec.degree, rec.major, rec.scope, rec.account, category};
-    RowValues values;
-    for (int i = 0; i < texts.size(); ++i)
-        values << qMakePair(writer_columns().at(i + 1), QVariant(texts.at(i)));
-    return values;
+    return to_values(stored_writer(rec), writer_record_columns(), {writer_columns().first()});
 }
 } // namespace
 
@@ -133,14 +138,9 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
     }
     const RowValues values = writer_values(rec);
     if (!add && opened) {
-        QStringList names;
-        QVariantList read;
-        for (const auto &[column, value] : writer_values(*opened)) {
-            names << column;
-            read << value;
-        }
-        const RowWrite w = update_changed_columns(db, QStringLiteral("写手信息表"), opened->number, {},
-                                                  Row(names, read), values, stored_texts::record_gone(QStringLiteral("写手")),
+        const Row read = as_row(stored_writer(*opened), writer_record_columns(), {writer_columns().first()});
+        const RowWrite w = update_changed_columns(db, QStringLiteral("写手信息表"), opened->number, {}, read, values,
+                                                  stored_texts::record_gone(QStringLiteral("写手")),
                                                   QStringLiteral("写手编号"), {QStringLiteral("写手姓名")});
         if (!w.ok) {
             r.message = writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;

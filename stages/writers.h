@@ -3,6 +3,7 @@
 // the roster and its search, a writer's record, the writer editor's save,
 // the task grid per tab and the task commands.
 
+#include "core/columns.h"
 #include "core/keys.h"
 #include "core/outcome.h"
 
@@ -33,6 +34,9 @@ struct WriterRecord {
     QString fee_category;           // 代写计费类别 (the 编号)
     QString fee_category_text;      // 编号*写费类名, empty without a category
 };
+
+// The stored columns of a writer (写手编号 first; writer_columns names them).
+const Columns<WriterRecord> &writer_record_columns();
 
 // Next 写手编号 proposal: "XS" + four digits one above the greatest.
 KeyResult next_writer_number(const QSqlDatabase &db);
