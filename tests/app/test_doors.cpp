@@ -191,6 +191,35 @@ class TestDoors : public QObject {
         return false;
     }
 
+    // Inserts the manuscript `own` with `status` and its receipt and page fee
+    // open, opens `list` on the tab of that status and makes the row current;
+    // the row, or -1.
+    int open_on_own_row(const QString &list, const QString &status, const QString &own, ListWindow **shown)
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(db,
+                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
+                                "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [实收款合计], [应交版面费], "
+                                "[实交版面费], [登记时间]) VALUES (?, '李四', '本表的稿件', 'YG0002-赵六', '代发', ?, "
+                                "'未清账', '未清账', 500, 0, 300, 0, '2024-03-08 00:00:00')"),
+                 {own, status});
+        ListWindow *w = *shown = open_list(list);
+        if (!w)
+            return -1;
+        for (int i = 0; i < w->tab_bar()->count(); ++i)
+            if (w->tab_bar()->tabText(i) == status)
+                w->tab_bar()->setCurrentIndex(i);
+        if (w->current_tab_title() != status)
+            return -1;
+        for (int r = 0; r < w->model()->rowCount(); ++r)
+            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own) {
+                w->grid()->setCurrentIndex(w->model()->index(r, 2));
+                return r;
+            }
+        return -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -456,30 +485,12 @@ private slots:
         QFETCH(QString, target);
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         const QString own = QStringLiteral("WG2024030003");
-        const QSqlDatabase db = SharedDatabase::db();
-        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
-        exec_sql(db,
-                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
-                                "[处理情况], [登记时间]) VALUES (?, '李四', '本表的稿件', 'YG0002-赵六', '代发', ?, "
-                                "'2024-03-08 00:00:00')"),
-                 {own, status});
         QStringList opened;
         WindowOpeners::add(target, [&opened](QWidget *, const QVariantMap &args) {
             opened << ArticleArgs::from(args).number;
         });
-
-        ListWindow *w = open_list(list);
-        QVERIFY(w);
-        for (int i = 0; i < w->tab_bar()->count(); ++i)
-            if (w->tab_bar()->tabText(i) == status)
-                w->tab_bar()->setCurrentIndex(i);
-        QCOMPARE(w->current_tab_title(), status);
-        int row = -1;
-        for (int r = 0; r < w->model()->rowCount(); ++r)
-            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own)
-                row = r;
-        QVERIFY(row >= 0);
-        w->grid()->setCurrentIndex(w->model()->index(row, 2));
+        ListWindow *w = nullptr;
+        QVERIFY(open_on_own_row(list, status, own, &w) >= 0);
 
         if (auto *b = w->findChild<QAbstractButton *>(control)) {
             b->click();
@@ -491,7 +502,7 @@ private slots:
             QVERIFY2(item, qPrintable(control));
             item->trigger();
         }
-        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
         QCOMPARE(opened, QStringList{own});
         QVERIFY2(unread_.isEmpty(), qPrintable(unread_.join(',')));
     }
@@ -522,35 +533,18 @@ private slots:
         QFETCH(int, kind);
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         const QString own = QStringLiteral("WG2024030004");
-        const QSqlDatabase db = SharedDatabase::db();
-        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
-        exec_sql(db,
-                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
-                                "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [实收款合计], [应交版面费], "
-                                "[实交版面费], [登记时间]) VALUES (?, '李四', '本表的稿件', 'admin-admin', '代发', ?, "
-                                "'未清账', '未清账', 500, 0, 300, 0, '2024-03-08 00:00:00')"),
-                 {own, status});
         QList<MoneyRegistrationArgs> booked;
         WindowOpeners::add(door::财务登记, [&booked](QWidget *, const QVariantMap &args) {
             booked << MoneyRegistrationArgs::from(args);
         });
-
-        ListWindow *w = open_list(list);
-        QVERIFY(w);
-        for (int i = 0; i < w->tab_bar()->count(); ++i)
-            if (w->tab_bar()->tabText(i) == status)
-                w->tab_bar()->setCurrentIndex(i);
-        QCOMPARE(w->current_tab_title(), status);
-        int row = -1;
-        for (int r = 0; r < w->model()->rowCount(); ++r)
-            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own)
-                row = r;
+        ListWindow *w = nullptr;
+        const int row = open_on_own_row(list, status, own, &w);
         QVERIFY(row >= 0);
         w->model()->set_ticked(row, true);
         auto *b = w->findChild<QAbstractButton *>(button);
         QVERIFY2(b, qPrintable(button));
         b->click();
-        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
         QCOMPARE(booked.size(), 1);
         QCOMPARE(booked.first().numbers, QStringList{own});
         QCOMPARE(booked.first().kind, kind);
