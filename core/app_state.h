@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide state: the signed-in user, the connection values, settings
-// loaded at start-up, the constant column lists and the hand-over values by
-// which one window passes work to the next. Exactly one of each per process.
+// loaded at start-up, the constant column lists and what the lists remember
+// between them. Exactly one of each per process.
 
 #include <QDateTime>
 #include <QObject>
@@ -65,20 +65,8 @@ struct AppState {
     FtpSettings ftp_settings;
     CommissionRule commission_rule;
 
-    // Hand-over values: written by the window that hands work on, just
-    // before it opens the next one; an opener reads them only when its
-    // caller passes nothing itself (arg_or_handed_over, openers.h).
-    QString current_article_number;
-    QString current_article_title;
-    QString current_article_author;
-    QStringList selected_article_numbers;
-    int money_registration_kind = 0;
-    bool money_registration_income = false;
-    QString current_journal_number;
-    QString current_contact_number;
-    int current_quote_id = 0;
-    QString author_prefill_name;
-    bool author_prefill_pending = false;
+    // What the lists remember between them (the grid row every list starts
+    // on). What a window works on travels through its door (core/doors.h).
     int last_total_record_count = 0;
     int remembered_grid_row = 0;
     QStringList counterparty_account_cache;

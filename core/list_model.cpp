@@ -642,16 +642,12 @@ void apply_column_widths(QTableView *view, const QList<int> &widths)
     fit_key_columns(view);
 }
 
-void collect_ticked_articles(const ListModel &model, int current_row)
+QStringList ticked_or_current_articles(const ListModel &model, int current_row)
 {
-    AppState &s = app_state();
-    s.selected_article_numbers = model.ticked_keys();
-    if (s.selected_article_numbers.isEmpty() && model.has_current_article(current_row)) {
-        s.selected_article_numbers = {model.key_at(current_row)};
-        s.current_article_number = s.selected_article_numbers.first();
-    }
-    if (s.selected_article_numbers.size() == 1)
-        s.current_article_number = s.selected_article_numbers.first();
+    const QStringList ticked = model.ticked_keys();
+    if (ticked.isEmpty() && model.has_current_article(current_row))
+        return {model.key_at(current_row)};
+    return ticked;
 }
 
 } // namespace manudesk

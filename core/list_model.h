@@ -149,9 +149,7 @@ void fit_columns_in_view(QTableView *view, int floor = 60);
 // changes size.
 void keep_columns_in_view(QTableView *view, int floor = 60);
 
-// Ticked keys into selected_article_numbers; with nothing ticked the current
-// data row counts and becomes current_article_number; a single number also
-// becomes current_article_number.
-void collect_ticked_articles(const ListModel &model, int current_row);
+// The ticked keys; with nothing ticked the current data row's key.
+QStringList ticked_or_current_articles(const ListModel &model, int current_row);
 
 } // namespace manudesk

@@ -599,17 +599,23 @@ void ListWindow::apply_saved_column_widths()
 
 void ListWindow::capture_current_row()
 {
-    const int row = current_row();
-    if (config_.captures_article && model_->is_data_row(row)) {
-        AppState &s = app_state();
-        s.current_article_number = model_->key_at(row);
-        if (config_.capture_author_column >= 0)
-            s.current_article_author = model_->text(row, config_.capture_author_column);
-        if (config_.capture_title_column >= 0)
-            s.current_article_title = model_->text(row, config_.capture_title_column);
-    }
     if (config_.on_row_captured)
-        config_.on_row_captured(*this, row);
+        config_.on_row_captured(*this, current_row());
+}
+
+QString ListWindow::current_article() const
+{
+    const int row = current_row();
+    return model_->has_current_article(row) ? model_->key_at(row) : QString();
+}
+
+QString ListWindow::current_article_title() const
+{
+    const int row = current_row();
+    const int column = model_->column_of(QStringLiteral("文章标题"));
+    if (current_article().isEmpty() || column < 0)
+        return {};
+    return model_->text(row, column);
 }
 
 bool ListWindow::grid_has_current_article() const
@@ -617,29 +623,27 @@ bool ListWindow::grid_has_current_article() const
     return model_->has_current_article(current_row());
 }
 
-void ListWindow::collect_ticked_articles()
+QStringList ListWindow::selected_articles() const
 {
-    manudesk::collect_ticked_articles(*model_, current_row());
+    return ticked_or_current_articles(*model_, current_row());
 }
 
-bool ListWindow::open_single_or_batch(const std::function<void()> &single, const std::function<void()> &batch)
+bool ListWindow::open_single_or_batch(const std::function<void(const QString &)> &single,
+                                      const std::function<void(const QStringList &)> &batch)
 {
-    // Only this list's ticks or current row count: a manuscript another
-    // window left in the hand-over must not open a dialog here.
-    app_state().current_article_number.clear();
-    collect_ticked_articles();
-    const AppState &s = app_state();
-    if (s.selected_article_numbers.isEmpty() && s.current_article_number.isEmpty()) {
+    // Only this list's ticks or current row count.
+    const QStringList selected = selected_articles();
+    if (selected.isEmpty()) {
         message(config_.messages.no_selection);
         return false;
     }
-    if (s.selected_article_numbers.size() < 2) {
+    if (selected.size() < 2) {
         if (single)
-            single();
+            single(selected.first());
     } else {
         message(config_.messages.batch_notice);
         if (batch)
-            batch();
+            batch(selected);
     }
     // The dialog may have changed rows: count, totals and page again.
     refresh_list_page();
@@ -649,13 +653,11 @@ bool ListWindow::open_single_or_batch(const std::function<void()> &single, const
 bool ListWindow::open_single_or_batch(const QString &single_window, const QString &batch_window)
 {
     return open_single_or_batch(
-        [this, single_window] {
-            WindowOpeners::open(single_window, this,
-                                {{QStringLiteral("文章编号"), app_state().current_article_number}});
+        [this, single_window](const QString &number) {
+            WindowOpeners::open(single_window, this, ArticleArgs{number});
         },
-        [this, batch_window] {
-            WindowOpeners::open(batch_window, this,
-                                {{QStringLiteral("文章编号列表"), app_state().selected_article_numbers}});
+        [this, batch_window](const QStringList &numbers) {
+            WindowOpeners::open(batch_window, this, ArticlesArgs{numbers});
         });
 }
 
@@ -886,8 +888,7 @@ void ListWindow::grid_double_clicked()
         message(config_.messages.no_current);
         return;
     }
-    WindowOpeners::open(config_.detail_window, this,
-                            {{QStringLiteral("文章编号"), app_state().current_article_number}});
+    WindowOpeners::open(config_.detail_window, this, ArticleArgs{current_article()});
 }
 
 void ListWindow::show_menu(const QPoint &pos)

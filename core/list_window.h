@@ -4,6 +4,7 @@
 // date types, messages, buttons and menu items. It holds the search panel,
 // the paged grid, the pager and the display settings in ini/sys.ini.
 
+#include "core/doors.h"
 #include "core/list_query.h"
 #include "core/list_settings.h"
 
@@ -91,9 +92,6 @@ struct ListWindowConfig {
     QString display_items_caption = QStringLiteral("表单显示项配置");
     QString width_menu_text = QStringLiteral("保存表单列宽配置");
     QStringList candidate_columns;  // display-item candidates; empty: by tag
-    int capture_author_column = -1; // grid columns copied on row capture; -1: none
-    int capture_title_column = -1;
-    bool captures_article = false;  // the row capture fills the current manuscript
     QString detail_window;          // opened on double click; empty: none
     bool menu_needs_current_row = false;
     QStringList deciphered_columns;
@@ -106,18 +104,15 @@ struct ListWindowConfig {
     ListAction after_page;          // after every page step
 
     // The manuscript lists: author, title and status shown by default, a
-    // staff member without 总览文稿 sees the rows he received, the row capture
-    // fills the current manuscript (author and title from grid columns 3
-    // and 4) and a double click opens the detail view.
+    // staff member without 总览文稿 sees the rows he received, the current row
+    // is the manuscript the list hands on and a double click opens the detail
+    // view.
     static ListWindowConfig manuscript_list()
     {
         ListWindowConfig c;
         c.default_columns = {QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("处理情况")};
         c.own_rows_column = QStringLiteral("收稿人");
-        c.capture_author_column = 3;
-        c.capture_title_column = 4;
-        c.captures_article = true;
-        c.detail_window = QStringLiteral("文稿信息明细");
+        c.detail_window = door::文稿信息明细;
         return c;
     }
 };
@@ -163,15 +158,22 @@ public:
     void load_page();
     void read_sort_settings();
     void apply_saved_column_widths();
+    // Runs the list's own row hook (on_row_captured) for the current row.
     void capture_current_row();
     bool grid_has_current_article() const;
-    // Ticked (or current) manuscripts into selected_article_numbers.
-    void collect_ticked_articles();
+    // What the list hands its doors: the manuscript of the current data row
+    // (empty without one) and the title its grid shows for it (empty when
+    // the grid does not show the title).
+    QString current_article() const;
+    QString current_article_title() const;
+    // The ticked manuscripts, else the current one.
+    QStringList selected_articles() const;
 
     // The opening rule: nothing selected gives the no-selection message;
     // one number the single dialog, several the notice and the batch dialog;
     // afterwards the page again. False when nothing opened.
-    bool open_single_or_batch(const std::function<void()> &single, const std::function<void()> &batch);
+    bool open_single_or_batch(const std::function<void(const QString &)> &single,
+                              const std::function<void(const QStringList &)> &batch);
     bool open_single_or_batch(const QString &single_window, const QString &batch_window);
     // Opens the display-column configuration for this list.
     void open_display_items();

@@ -24,8 +24,6 @@
 namespace manudesk {
 
 namespace {
-const QString kProfitStatistics = QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录");
-const QString kDailyStatistics = QStringLiteral("日常征稿统计(默认显示收稿人当日情况)");
 const QString kReconnected = QStringLiteral("数据库连接成功，可继续进行其他操作。");
 const QString kReconnectFailed = QStringLiteral("数据库连接失败！有可能现在网络正忙，请稍后再试。");
 constexpr int kStatusPeriodMs = 5000;
@@ -39,18 +37,18 @@ MainCommand item(const QString &text, const QString &opener)
 }
 
 // The picture buttons' commands; menu items that name a button run these.
-const MainCommand kJournals = item(QStringLiteral("期刊管理"), QStringLiteral("期刊查看管理"));
-const MainCommand kWriters = item(QStringLiteral("写手管理"), QStringLiteral("写手管理"));
-const MainCommand kOverview = item(QStringLiteral("文稿总览"), QStringLiteral("文稿总览"));
-const MainCommand kUploads = item(QStringLiteral("上传管理"), QStringLiteral("上传文档浏览管理"));
-const MainCommand kRegistration = item(QStringLiteral("收稿登记"), QStringLiteral("新稿件管理"));
-const MainCommand kGhostWriting = item(QStringLiteral("代写管理"), QStringLiteral("代写管理"));
-const MainCommand kReview = item(QStringLiteral("审稿管理"), QStringLiteral("审稿管理"));
-const MainCommand kPublication = item(QStringLiteral("出刊管理"), QStringLiteral("出刊管理"));
-const MainCommand kAuthors = item(QStringLiteral("作者管理"), QStringLiteral("作者管理"));
-const MainCommand kFinance = item(QStringLiteral("财务管理"), QStringLiteral("财务管理"));
-const MainCommand kAgents = item(QStringLiteral("代理管理"), QStringLiteral("代理管理"));
-const MainCommand kStatistics = item(QStringLiteral("统计分析"), kProfitStatistics);
+const MainCommand kJournals = item(QStringLiteral("期刊管理"), door::期刊查看管理);
+const MainCommand kWriters = item(QStringLiteral("写手管理"), door::写手管理);
+const MainCommand kOverview = item(QStringLiteral("文稿总览"), door::文稿总览);
+const MainCommand kUploads = item(QStringLiteral("上传管理"), door::上传文档浏览管理);
+const MainCommand kRegistration = item(QStringLiteral("收稿登记"), door::新稿件管理);
+const MainCommand kGhostWriting = item(QStringLiteral("代写管理"), door::代写管理);
+const MainCommand kReview = item(QStringLiteral("审稿管理"), door::审稿管理);
+const MainCommand kPublication = item(QStringLiteral("出刊管理"), door::出刊管理);
+const MainCommand kAuthors = item(QStringLiteral("作者管理"), door::作者管理);
+const MainCommand kFinance = item(QStringLiteral("财务管理"), door::财务管理);
+const MainCommand kAgents = item(QStringLiteral("代理管理"), door::代理管理);
+const MainCommand kStatistics = item(QStringLiteral("统计分析"), door::利润统计分析);
 
 MainCommand as(const QString &text, MainCommand command)
 {
@@ -86,33 +84,33 @@ const QList<MainMenu> &main_menus()
 {
     static const QList<MainMenu> menus = {
         {QStringLiteral("系统功能"),
-         {item(QStringLiteral("数据备份"), QStringLiteral("备份数据")),
-          item(QStringLiteral("数据恢复"), QStringLiteral("数据恢复")),
-          item(QStringLiteral("系统初始化"), QStringLiteral("系统初始化")),
-          item(QStringLiteral("FTP连接设置"), QStringLiteral("FTP账号设置")),
-          item(QStringLiteral("员工授权管理"), QStringLiteral("员工管理")),
-          item(QStringLiteral("用户密码修改"), QStringLiteral("密码修改")),
-          item(QStringLiteral("系统皮肤设置"), QStringLiteral("设置皮肤")),
-          item(QStringLiteral("系统配置管理"), QStringLiteral("系统配置管理")),
+         {item(QStringLiteral("数据备份"), door::备份数据),
+          item(QStringLiteral("数据恢复"), door::数据恢复),
+          item(QStringLiteral("系统初始化"), door::系统初始化),
+          item(QStringLiteral("FTP连接设置"), door::FTP账号设置),
+          item(QStringLiteral("员工授权管理"), door::员工管理),
+          item(QStringLiteral("用户密码修改"), door::密码修改),
+          item(QStringLiteral("系统皮肤设置"), door::设置皮肤),
+          item(QStringLiteral("系统配置管理"), door::系统配置管理),
           item(kReconnectCommand, {}),
           item(kQuitCommand, {})}},
         {QStringLiteral("文稿管理"),
-         {item(QStringLiteral("文稿员工提成规则设置"), QStringLiteral("员工提成规则设置")),
-          item(QStringLiteral("代写计费类别管理"), QStringLiteral("代写费类别管理")),
+         {item(QStringLiteral("文稿员工提成规则设置"), door::员工提成规则设置),
+          item(QStringLiteral("代写计费类别管理"), door::代写费类别管理),
           kRegistration, kGhostWriting, kReview, kPublication, kOverview,
-          item(QStringLiteral("从excel导入文稿信息"), QStringLiteral("从EXCEL表格导入文章信息")),
+          item(QStringLiteral("从excel导入文稿信息"), door::从EXCEL表格导入文章信息),
           as(QStringLiteral("上传文档管理"), kUploads)}},
         {QStringLiteral("期刊管理"),
          {as(QStringLiteral("期刊详情管理"), kJournals),
-          item(QStringLiteral("从excel导入期刊信息"), QStringLiteral("从EXCEL表格导入期刊信息")),
-          item(QStringLiteral("期刊联系人管理"), QStringLiteral("期刊联系人管理"))}},
+          item(QStringLiteral("从excel导入期刊信息"), door::从EXCEL表格导入期刊信息),
+          item(QStringLiteral("期刊联系人管理"), door::期刊联系人管理)}},
         {QStringLiteral("数据统计"),
-         {item(QStringLiteral("利润统计分析"), kProfitStatistics),
-          item(QStringLiteral("日常征稿情况统计"), kDailyStatistics)}},
+         {item(QStringLiteral("利润统计分析"), door::利润统计分析),
+          item(QStringLiteral("日常征稿情况统计"), door::日常征稿统计)}},
         {QStringLiteral("辅助功能"),
-         {item(QStringLiteral("快递单打印配置"), QStringLiteral("快递单配置管理")),
-          item(QStringLiteral("日常征稿统计"), kDailyStatistics)}},
-        {QStringLiteral("系统帮助"), {item(QStringLiteral("关于软件"), QStringLiteral("系统信息"))}},
+         {item(QStringLiteral("快递单打印配置"), door::快递单配置管理),
+          item(QStringLiteral("日常征稿统计"), door::日常征稿统计)}},
+        {QStringLiteral("系统帮助"), {item(QStringLiteral("关于软件"), door::系统信息)}},
     };
     return menus;
 }

@@ -466,7 +466,7 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
     MoneyButtonResult r;
     r.kind = kind;
     r.income = money_category(kind).income;
-    AppState &state = app_state();
+    const AppState &state = app_state();
     if (!state.has_right(QStringLiteral("财务管理"))) {
         r.outcome = ButtonOutcome::Refused;
         r.message = money_texts::kNoRight;
@@ -484,9 +484,6 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
         r.message = nothing_open_message;
         return r;
     }
-    state.selected_article_numbers = r.selected;
-    state.money_registration_kind = int(kind);
-    state.money_registration_income = r.income;
     r.outcome = ButtonOutcome::OpenRegistration;
     r.ok = true;
     return r;

@@ -187,8 +187,8 @@ struct MoneyButtonResult : Outcome {
 
 // A money button of a list: the administrator (by number) or the 财务管理
 // right; runs the kind's selector over the ticked numbers. When something is
-// outstanding it hands over selected_article_numbers, money_registration_kind
-// and money_registration_income (app_state()) for the 财务登记 window.
+// outstanding, `selected` and `kind` are what the list hands the 财务登记
+// window (MoneyRegistrationArgs).
 // nothing_open_message is the list's own text for an empty selection.
 MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind,
                                       const QStringList &ticked,
@@ -202,7 +202,7 @@ struct SettleButtonResult : Outcome {
 
 // The 财务清算 button: the administrator (by number), the 总览文稿 or the
 // 财务管理 right (check_rights false for a list that tests nothing more);
-// recomputes every selected manuscript (collect_ticked_articles' list, each
+// recomputes every selected manuscript (the list's selected_articles(), each
 // once) in one transaction.
 SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected,
                                         bool check_rights = true,

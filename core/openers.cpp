@@ -1,6 +1,7 @@
 #include "core/openers.h"
 
 #include "core/dialogs.h"
+#include "core/doors.h"
 #include "core/rights.h"
 
 #include <QGuiApplication>
@@ -35,22 +36,8 @@ WindowHost &host()
 }
 } // namespace
 
-QString arg_or_handed_over(const QVariantMap &args, const QString &key, const QString &handed_over)
-{
-    return args.contains(key) ? args.value(key).toString() : handed_over;
-}
-
-QStringList args_or_handed_over(const QVariantMap &args, const QString &key, const QStringList &handed_over)
-{
-    return args.contains(key) ? args.value(key).toStringList() : handed_over;
-}
-
-int arg_or_handed_over(const QVariantMap &args, const QString &key, int handed_over)
-{
-    return args.contains(key) ? args.value(key).toInt() : handed_over;
-}
-
 std::function<void(const QString &, bool)> WindowOpeners::on_open;
+std::function<void(const QString &, const QStringList &)> WindowOpeners::on_unread_args;
 
 void WindowOpeners::add(const QString &id, WindowOpener opener, const QString &rights_command)
 {
@@ -78,7 +65,19 @@ bool WindowOpeners::open(const QString &id, QWidget *parent, const QVariantMap &
         check_command(parent, r.rights_command);
         return true;
     }
+    begin_arg_reads();
     r.opener(parent, args);
+    const QStringList read = end_arg_reads();
+    QStringList unread;
+    for (auto a = args.keyBegin(); a != args.keyEnd(); ++a)
+        if (!read.contains(*a))
+            unread << *a;
+    if (!unread.isEmpty()) {
+        if (on_unread_args)
+            on_unread_args(id, unread);
+        else
+            qWarning("%s: no opener reads %s", qPrintable(id), qPrintable(unread.join(QLatin1Char(','))));
+    }
     return true;
 }
 

@@ -3,10 +3,12 @@
 // lists can open a window of another subsystem without including it.
 
 #include "core/app_state.h"
+#include "core/doors.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <concepts>
 #include <functional>
 
 class QWidget;
@@ -20,15 +22,9 @@ namespace manudesk {
 // Opens a window; `args` carries what the caller hands over (may be empty).
 using WindowOpener = std::function<void(QWidget *parent, const QVariantMap &args)>;
 
-// What an opener works on is what its caller passes in `args`. Only a window
-// that the hand-over values were made for (app_state.h: the manuscript
-// dialogs, the journal and contact windows, the finance registration) falls
-// back to one, and only when the caller passes nothing under that key: an
-// opener never replaces a value its caller passes with one another window
-// left behind.
-QString arg_or_handed_over(const QVariantMap &args, const QString &key, const QString &handed_over);
-QStringList args_or_handed_over(const QVariantMap &args, const QString &key, const QStringList &handed_over);
-int arg_or_handed_over(const QVariantMap &args, const QString &key, int handed_over);
+// What an opener works on is what its caller passes in `args`, built from
+// the door's argument struct (core/doors.h) and read back with its from();
+// an opener never falls back to a value another window left behind.
 
 // A window's rights test is registered with it: `rights_command` names the
 // rule of rights.h (the strictest one any door to the window applies), and
@@ -41,6 +37,13 @@ public:
     // False when no subsystem registered the window. A user the window's
     // rights test refuses gets its message and nothing opens (still true).
     static bool open(const QString &id, QWidget *parent, const QVariantMap &args = {});
+    // The same with a door's argument struct (core/doors.h).
+    template <typename Args>
+        requires requires(const Args &a) { { a.to_map() } -> std::convertible_to<QVariantMap>; }
+    static bool open(const QString &id, QWidget *parent, const Args &args)
+    {
+        return open(id, parent, args.to_map());
+    }
     // The rights command registered with a window; empty when it has none.
     static QString rights_command(const QString &id);
     // Whether the signed-in user passes the window's rights test.
@@ -51,6 +54,10 @@ public:
     // Test hook: told of every open() of a registered window, and whether
     // the rights test let it through.
     static std::function<void(const QString &id, bool allowed)> on_open;
+    // Told of the keys a caller passed that the opener never read (a
+    // misspelt key, or a door passed another door's struct); without a hook
+    // they are logged as a warning.
+    static std::function<void(const QString &id, const QStringList &unread)> on_unread_args;
     static void remove(const QString &id);
     // Every registered id, sorted.
     static QStringList ids();

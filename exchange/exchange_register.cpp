@@ -8,6 +8,9 @@
 #include "core/openers.h"
 #include "core/rights.h"
 
+#include <tuple>
+#include <utility>
+
 namespace manudesk {
 
 namespace {
@@ -30,28 +33,21 @@ WindowOpener modal(Make make)
 void register_exchange_windows()
 {
     // The journal and author imports are the administrator's from every door.
-    const auto import_rule = [](ImportTarget t) {
-        switch (t) {
-        case ImportTarget::Journals:
-            return cmd::从excel导入期刊信息;
-        case ImportTarget::Authors:
-            return cmd::从EXCEL导入作者;
-        default:
-            return QString();
-        }
+    const QList<std::tuple<QString, ImportTarget, QString>> imports = {
+        {door::从EXCEL表格导入文章信息, ImportTarget::Articles, QString()},
+        {door::从EXCEL表格导入期刊信息, ImportTarget::Journals, cmd::从excel导入期刊信息},
+        {door::从EXCEL表格导入作者信息, ImportTarget::Authors, cmd::从EXCEL导入作者},
     };
-    for (ImportTarget t : {ImportTarget::Articles, ImportTarget::Journals, ImportTarget::Authors}) {
-        WindowOpeners::add(import_spec(t).window_title,
-                           modal([t](QWidget *parent) { return new SheetImportWindow(t, parent); }), import_rule(t));
+    for (const auto &[id, t, rule] : imports)
+        WindowOpeners::add(id, modal([t](QWidget *parent) { return new SheetImportWindow(t, parent); }), rule);
+    for (const auto &[id, t] : {std::pair{door::自定义选择导出文章信息, ExportTarget::Articles},
+                                std::pair{door::自定义选择导出期刊信息, ExportTarget::Journals}}) {
+        WindowOpeners::add(id, modal([t](QWidget *parent) { return new CustomExportWindow(t, parent); }));
     }
-    for (ExportTarget t : {ExportTarget::Articles, ExportTarget::Journals}) {
-        WindowOpeners::add(custom_export_spec(t).window_title,
-                           modal([t](QWidget *parent) { return new CustomExportWindow(t, parent); }));
-    }
-    WindowOpeners::add(statistics_texts(StatisticsKind::Daily).window_title, modal([](QWidget *parent) {
+    WindowOpeners::add(door::日常征稿统计, modal([](QWidget *parent) {
                            return new StatisticsWindow(StatisticsKind::Daily, parent);
                        }));
-    WindowOpeners::add(statistics_texts(StatisticsKind::Profit).window_title,
+    WindowOpeners::add(door::利润统计分析,
                        [](QWidget *parent, const QVariantMap &) {
                            if (!SharedDatabase::ensure_open())
                                return;

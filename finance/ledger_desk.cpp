@@ -365,7 +365,6 @@ void LedgerDesk::refresh()
 
 void LedgerDesk::add_entry(bool income)
 {
-    app_state().money_registration_income = income;
     auto *w = new EntryEditorWindow(false, income, QString(), this);
     if (!w->ready()) {
         delete w;
@@ -383,7 +382,6 @@ void LedgerDesk::modify_entry()
     }
     const int income_col = entries_->column_of(QStringLiteral("收入"));
     const bool income = entries_->raw_value(row, income_col).toDouble() > kMoneyTolerance;
-    app_state().money_registration_income = income;
     auto *w = new EntryEditorWindow(true, income, entries_->key_at(row), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowFlag(Qt::Window);

@@ -123,12 +123,6 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     grid_->verticalHeader()->setVisible(false);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
         app_state().remembered_grid_row = i.row();
-        if (model_->is_data_row(i.row())) {
-            app_state().current_article_number = model_->key_at(i.row());
-            const int author = model_->column_of(QStringLiteral("作者姓名"));
-            if (author >= 0)
-                app_state().current_article_author = model_->text(i.row(), author);
-        }
     });
     auto *dl = new QVBoxLayout(data);
     dl->addWidget(tabs_);

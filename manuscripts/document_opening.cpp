@@ -31,7 +31,7 @@ OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_nu
             return OpenDocumentEnd::NoDatabase;
         db = SharedDatabase::db();
     }
-    const QString number = article_number.isEmpty() ? app_state().current_article_number : article_number;
+    const QString &number = article_number;
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号]=?"), {number})) {
         Dialogs::critical(parent, q.error_text());

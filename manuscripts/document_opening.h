@@ -22,8 +22,8 @@ enum class OpenDocumentEnd {
 
 // Downloads the manuscript's document from the store's root into `file/` of
 // the per-user data folder and opens it with the associated program; all
-// messages are shown here. `article_number` defaults to current_article_number.
-OpenDocumentEnd open_article_document(QWidget *parent = nullptr, const QString &article_number = {},
+// messages are shown here.
+OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_number,
                                       const QSqlDatabase &db = QSqlDatabase());
 
 } // namespace manudesk

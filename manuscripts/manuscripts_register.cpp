@@ -1,6 +1,5 @@
 #include "manuscripts/manuscripts_register.h"
 
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/list_window.h"
 #include "core/openers.h"
@@ -27,22 +26,6 @@ namespace manudesk {
 
 namespace {
 
-const QString kNumber = QStringLiteral("文章编号");
-const QString kTitle = QStringLiteral("文章标题");
-const QString kNumbers = QStringLiteral("文章编号列表");
-
-QString handed_over_number(const QVariantMap &args)
-{
-    return arg_or_handed_over(args, kNumber, app_state().current_article_number);
-}
-
-// The title captured with the current manuscript, for that manuscript only.
-QString handed_over_title(const QVariantMap &args, const QString &number)
-{
-    const AppState &s = app_state();
-    return arg_or_handed_over(args, kTitle, number == s.current_article_number ? s.current_article_title : QString());
-}
-
 // Opens the transfer window for every transfer the store hands over.
 void install_ftp_transfer_window()
 {
@@ -56,11 +39,11 @@ void install_ftp_transfer_window()
 
 void register_ftp_windows()
 {
-    WindowOpeners::add(FtpSettingsWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::FTP账号设置, [](QWidget *parent, const QVariantMap &) {
         FtpSettingsWindow w(parent);
         w.exec();
     });
-    WindowOpeners::add(FtpBrowserWindow::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::上传文档浏览管理, [](QWidget *parent, const QVariantMap &) {
         // One browser: a second door shows the open one.
         static QPointer<FtpBrowserWindow> open;
         if (!open) {
@@ -75,40 +58,40 @@ void register_ftp_windows()
 void register_registration_windows()
 {
     // Both windows belong to the 收稿登记 module: every door runs its test.
-    WindowOpeners::add(new_articles_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::新稿件管理, [](QWidget *parent, const QVariantMap &) {
         open_list_window([] { return create_new_articles_window(); }, parent);
     }, cmd::收稿登记);
-    WindowOpeners::add(registration_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::新稿登记, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         auto *w = new ArticleRegistrationWindow(qobject_cast<ListWindow *>(parent));
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::收稿登记);
-    WindowOpeners::add(new_articles_texts::kNextStageTitle, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::新稿件到下一流程, [](QWidget *parent, const QVariantMap &args) {
+        const TitledArticleArgs a = TitledArticleArgs::from(args);
         if (!SharedDatabase::ensure_open())
             return;
-        const QString number = handed_over_number(args);
-        NextStageDialog d(number, handed_over_title(args, number), parent);
+        NextStageDialog d(a.number, a.title, parent);
         d.exec();
     });
 }
 
 void register_article_windows()
 {
-    WindowOpeners::add(ArticleDetailWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
-        ArticleDetailWindow w(parent, handed_over_number(args));
+    WindowOpeners::add(door::文稿信息明细, [](QWidget *parent, const QVariantMap &args) {
+        ArticleDetailWindow w(parent, ArticleArgs::from(args).number);
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(ArticleEditorWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
-        ArticleEditorWindow w(parent, handed_over_number(args));
+    WindowOpeners::add(door::文稿信息修改, [](QWidget *parent, const QVariantMap &args) {
+        ArticleEditorWindow w(parent, ArticleArgs::from(args).number);
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(ArticleTransferWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
-        const QString number = handed_over_number(args);
-        ArticleTransferWindow w(parent, number, handed_over_title(args, number));
+    WindowOpeners::add(door::文章转让登记, [](QWidget *parent, const QVariantMap &args) {
+        const TitledArticleArgs a = TitledArticleArgs::from(args);
+        ArticleTransferWindow w(parent, a.number, a.title);
         if (w.ready())
             w.exec();
     });
@@ -116,22 +99,21 @@ void register_article_windows()
 
 void register_overview_windows()
 {
-    WindowOpeners::add(overview_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::文稿总览, [](QWidget *parent, const QVariantMap &) {
         open_overview_window(parent);
     }, cmd::文稿总览);
-    // The dialogs take what the caller hands over, else the hand-over values.
-    WindowOpeners::add(status_change_texts::kStatusTitle, [](QWidget *parent, const QVariantMap &args) {
-        const QString number = handed_over_number(args);
-        StatusChangeWindow w(parent, number, handed_over_title(args, number));
+    WindowOpeners::add(door::改变稿件状态, [](QWidget *parent, const QVariantMap &args) {
+        const TitledArticleArgs a = TitledArticleArgs::from(args);
+        StatusChangeWindow w(parent, a.number, a.title);
         w.exec();
     });
-    WindowOpeners::add(status_change_texts::kBatchTitle, [](QWidget *parent, const QVariantMap &args) {
-        BatchFieldWindow w(parent, args_or_handed_over(args, kNumbers, app_state().selected_article_numbers));
+    WindowOpeners::add(door::批量修改字段值, [](QWidget *parent, const QVariantMap &args) {
+        BatchFieldWindow w(parent, ArticlesArgs::from(args).numbers);
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(status_change_texts::kAuthorListTitle, [](QWidget *parent, const QVariantMap &args) {
-        AuthorArticlesWindow w(parent, args_or_handed_over(args, kNumbers, app_state().selected_article_numbers));
+    WindowOpeners::add(door::作者文章简明列表, [](QWidget *parent, const QVariantMap &args) {
+        AuthorArticlesWindow w(parent, ArticlesArgs::from(args).numbers);
         w.exec();
     });
 }

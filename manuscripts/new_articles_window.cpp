@@ -24,27 +24,15 @@ namespace {
 
 namespace T = new_articles_texts;
 
-const QString kMoneyWindow = QStringLiteral("财务登记");
-const QString kEditor = QStringLiteral("文稿信息修改");
-const QString kRegistration = QStringLiteral("新稿登记");
-const QString kCheckInfo = QStringLiteral("生成核对信息");
-const QString kNotice = QStringLiteral("生成用稿通知");
 const QString kMenuCheckInfo = QStringLiteral("生成核对信息");
 const QString kMenuToWrite = QStringLiteral("标注为 待写稿件");
 const QString kMenuToReview = QStringLiteral("标注为 待审稿件");
 const QString kMenuNotice = QStringLiteral("生成用稿通知");
 const QString kMenuDownload = QStringLiteral("下载打开文稿");
 
-QVariantMap article_args()
-{
-    return {{QStringLiteral("文章编号"), app_state().current_article_number}};
-}
-
-// The current row of this grid, captured; false (with the list's message)
-// when the grid has none, so a number left over from another list is never used.
+// False (with the list's message) when this grid has no current manuscript.
 bool current_article(ListWindow &w)
 {
-    w.capture_current_row();
     if (w.grid_has_current_article())
         return true;
     Dialogs::information(&w, w.config().messages.no_current);
@@ -63,7 +51,7 @@ void receipt(ListWindow &w)
         Dialogs::information(&w, r.message);
         return;
     }
-    WindowOpeners::open(kMoneyWindow, &w);
+    WindowOpeners::open(door::财务登记, &w, MoneyRegistrationArgs{r.selected, int(r.kind)});
     w.refresh_list_page();
 }
 
@@ -71,28 +59,24 @@ void edit_article(ListWindow &w)
 {
     if (!current_article(w))
         return;
-    WindowOpeners::open(kEditor, &w, article_args());
+    WindowOpeners::open(door::文稿信息修改, &w, ArticleArgs{w.current_article()});
     w.refresh_list_page();
 }
 
 void next_stage(ListWindow &w)
 {
-    w.capture_current_row();
-    const QString number = app_state().current_article_number;
+    const QString number = w.current_article();
     if (!w.grid_has_current_article() || !number.startsWith(QStringLiteral("WG"))) {
         Dialogs::information(&w, T::kChooseFirst);
         return;
     }
-    WindowOpeners::open(T::kNextStageTitle, &w,
-                        {{QStringLiteral("文章编号"), number},
-                         {QStringLiteral("文章标题"), app_state().current_article_title}});
+    WindowOpeners::open(door::新稿件到下一流程, &w, TitledArticleArgs{number, w.current_article_title()});
     w.refresh_list_page();
 }
 
 void mark(ListWindow &w, const QString &status, const QString &question)
 {
-    w.collect_ticked_articles();
-    const QStringList numbers = app_state().selected_article_numbers;
+    const QStringList numbers = w.selected_articles();
     if (numbers.isEmpty()) {
         Dialogs::information(&w, T::kChooseFirst);
         return;
@@ -129,13 +113,13 @@ ListWindowConfig new_articles_config()
         {QStringLiteral("按钮_信息修改"), QStringLiteral("文稿信息修改"), edit_article, {}, {}},
         {QStringLiteral("按钮_稿件到下一流程"), QStringLiteral("稿件到下一流程"), next_stage, {}, {}},
         {QStringLiteral("按钮_添加新稿件"), QStringLiteral("添加新稿件"),
-         [](ListWindow &w) { WindowOpeners::open(kRegistration, &w); }, {}, {}},
+         [](ListWindow &w) { WindowOpeners::open(door::新稿登记, &w); }, {}, {}},
     };
     c.menu_items = {
         {kMenuCheckInfo,
          [](ListWindow &w) {
              if (current_article(w))
-                 WindowOpeners::open(kCheckInfo, &w, article_args());
+                 WindowOpeners::open(door::生成核对信息, &w, ArticleArgs{w.current_article()});
          },
          {}},
         {kMenuToWrite, [](ListWindow &w) { mark(w, T::kToWrite, T::kMarkToWrite); }, {}},
@@ -143,13 +127,13 @@ ListWindowConfig new_articles_config()
         {kMenuNotice,
          [](ListWindow &w) {
              if (current_article(w))
-                 WindowOpeners::open(kNotice, &w, article_args());
+                 WindowOpeners::open(door::生成用稿通知, &w, ArticleArgs{w.current_article()});
          },
          {}},
         {kMenuDownload,
          [](ListWindow &w) {
              if (current_article(w))
-                 open_article_document(&w, app_state().current_article_number);
+                 open_article_document(&w, w.current_article());
          },
          {}},
     };
@@ -161,16 +145,16 @@ ListWindow *create_new_articles_window(QWidget *parent)
     auto *w = new ListWindow(new_articles_config(), parent);
     // Commands whose window no subsystem registered stay disabled.
     const QList<QPair<QString, QString>> buttons = {
-        {QStringLiteral("按钮_收款登记"), kMoneyWindow},
-        {QStringLiteral("按钮_信息修改"), kEditor},
-        {QStringLiteral("按钮_稿件到下一流程"), T::kNextStageTitle},
-        {QStringLiteral("按钮_添加新稿件"), kRegistration},
+        {QStringLiteral("按钮_收款登记"), door::财务登记},
+        {QStringLiteral("按钮_信息修改"), door::文稿信息修改},
+        {QStringLiteral("按钮_稿件到下一流程"), door::新稿件到下一流程},
+        {QStringLiteral("按钮_添加新稿件"), door::新稿登记},
     };
     for (const auto &[name, window] : buttons) {
         if (QPushButton *b = w->button(name))
             b->setEnabled(WindowOpeners::has(window));
     }
-    for (const auto &[text, window] : QList<QPair<QString, QString>>{{kMenuCheckInfo, kCheckInfo}, {kMenuNotice, kNotice}}) {
+    for (const auto &[text, window] : QList<QPair<QString, QString>>{{kMenuCheckInfo, door::生成核对信息}, {kMenuNotice, door::生成用稿通知}}) {
         if (QAction *a = w->menu_action(text))
             a->setEnabled(WindowOpeners::has(window));
     }

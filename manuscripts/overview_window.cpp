@@ -19,9 +19,6 @@ namespace manudesk {
 
 namespace {
 
-namespace T = overview_targets;
-const QString kNumber = QStringLiteral("文章编号");
-const QString kNumbers = QStringLiteral("文章编号列表");
 
 void info(ListWindow &w, const QString &text)
 {
@@ -41,22 +38,21 @@ bool guard(ListWindow &w)
 // mailed twice is two rows of this list.
 QStringList collect_unique(ListWindow &w)
 {
-    w.collect_ticked_articles();
-    AppState &s = app_state();
-    s.selected_article_numbers = unique_numbers(s.selected_article_numbers);
-    return s.selected_article_numbers;
+    return unique_numbers(w.selected_articles());
 }
 
-// Commands on the current row: the row is captured first.
-ListAction on_current(const QString &target, bool refresh)
+// Commands on the current row; a titled door also gets the title the grid shows.
+ListAction on_current(const QString &target, bool refresh, bool titled = false)
 {
-    return [target, refresh](ListWindow &w) {
-        w.capture_current_row();
+    return [target, refresh, titled](ListWindow &w) {
         if (!w.grid_has_current_article()) {
             info(w, overview_texts::kNoCurrent);
             return;
         }
-        WindowOpeners::open(target, &w, {{kNumber, app_state().current_article_number}});
+        if (titled)
+            WindowOpeners::open(target, &w, TitledArticleArgs{w.current_article(), w.current_article_title()});
+        else
+            WindowOpeners::open(target, &w, ArticleArgs{w.current_article()});
         if (refresh)
             w.refresh_list_page();
     };
@@ -104,7 +100,7 @@ void batch_field(ListWindow &w)
         info(w, overview_texts::kBatchNone);
         return;
     }
-    WindowOpeners::open(T::kBatchField, &w, {{kNumbers, selected}});
+    WindowOpeners::open(door::批量修改字段值, &w, ArticlesArgs{selected});
     w.refresh_list_page();
 }
 
@@ -115,7 +111,7 @@ void certificates(ListWindow &w)
         info(w, overview_texts::kCertificateNone);
         return;
     }
-    WindowOpeners::open(T::kCertificates, &w, {{kNumbers, selected}});
+    WindowOpeners::open(door::证书制作和打印, &w, ArticlesArgs{selected});
 }
 
 void export_ticked(ListWindow &w)
@@ -129,14 +125,12 @@ void export_ticked(ListWindow &w)
 
 void money_statement(ListWindow &w)
 {
-    // This list's own row: another list may have written the hand-over since.
-    w.capture_current_row();
-    const QString current = app_state().current_article_number;
+    const QString current = w.current_article();
     if (w.model()->data_row_count() < 1 || !w.grid_has_current_article()) {
         info(w, overview_texts::kMoneyDetailNone);
         return;
     }
-    WindowOpeners::open(T::kMoneyStatement, &w, {{kNumber, current}});
+    WindowOpeners::open(door::文稿经费收支明细, &w, ArticleArgs{current});
 }
 
 void settle_ticked(ListWindow &w)
@@ -163,9 +157,7 @@ ListAction money_button(MoneyKind kind, const QString &nothing_open)
             money_button_action(SharedDatabase::db(), kind, w.model()->ticked_keys(), nothing_open);
         switch (r.outcome) {
         case ButtonOutcome::OpenRegistration:
-            WindowOpeners::open(T::kFinanceRegistration, &w,
-                                {{kNumbers, r.selected}, {QStringLiteral("kind"), int(r.kind)},
-                                 {QStringLiteral("income"), r.income}});
+            WindowOpeners::open(door::财务登记, &w, MoneyRegistrationArgs{r.selected, int(r.kind)});
             w.refresh_list_page();
             break;
         case ButtonOutcome::Refused:
@@ -187,32 +179,29 @@ void commission(ListWindow &w)
         return;
     }
     if (selected.size() == 1) {
-        app_state().current_article_number = selected.first();
-        WindowOpeners::open(T::kCommission, &w, {{kNumber, selected.first()}});
+        WindowOpeners::open(door::文稿提成设置, &w, ArticleArgs{selected.first()});
     } else {
-        WindowOpeners::open(T::kBatchCommission, &w, {{kNumbers, selected}});
+        WindowOpeners::open(door::批量文稿提成计算, &w, ArticlesArgs{selected});
     }
     w.refresh_list_page();
 }
 
 void open_document(ListWindow &w)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         info(w, overview_texts::kNoCurrent);
         return;
     }
-    open_article_document(&w, app_state().current_article_number, SharedDatabase::db());
+    open_article_document(&w, w.current_article(), SharedDatabase::db());
 }
 
 void waybill(ListWindow &w)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         info(w, overview_texts::kNoCurrent);
         return;
     }
-    WindowOpeners::open(T::kWaybill, &w, {{kNumber, app_state().current_article_number}});
+    WindowOpeners::open(door::打印快递单, &w, ArticleArgs{w.current_article()});
 }
 
 void mark_finished(ListWindow &w)
@@ -234,7 +223,7 @@ void mark_finished(ListWindow &w)
 void author_list(ListWindow &w)
 {
     const QStringList selected = collect_unique(w);
-    WindowOpeners::open(T::kAuthorList, &w, {{kNumbers, selected}});
+    WindowOpeners::open(door::作者文章简明列表, &w, ArticlesArgs{selected});
 }
 
 ListAction open_plain(const QString &target)
@@ -246,21 +235,21 @@ ListAction open_plain(const QString &target)
 const QList<QPair<QString, QStringList>> &button_targets()
 {
     static const QList<QPair<QString, QStringList>> t = {
-        {QStringLiteral("超级按钮_文稿转让"), {T::kTransfer}},
-        {QStringLiteral("超级按钮_文稿修改"), {T::kEditor}},
-        {QStringLiteral("超级按钮_修改稿件状态"), {T::kStatus}},
-        {QStringLiteral("超级按钮_批量修改字段值"), {T::kBatchField}},
-        {QStringLiteral("超级按钮_打印证书"), {T::kCertificates}},
-        {QStringLiteral("超级按钮_从EXCEL导入"), {T::kImport}},
-        {QStringLiteral("超级按钮_自定义导出"), {T::kCustomExport}},
-        {QStringLiteral("超级按钮_文稿经费明细"), {T::kMoneyStatement}},
-        {QStringLiteral("超级按钮_收款登记"), {T::kFinanceRegistration}},
-        {QStringLiteral("超级按钮_版费支出登记"), {T::kFinanceRegistration}},
-        {QStringLiteral("超级按钮_写费支出登记"), {T::kFinanceRegistration}},
-        {QStringLiteral("超级按钮_退款登记"), {T::kFinanceRegistration}},
-        {QStringLiteral("超级按钮_提成设置"), {T::kCommission, T::kBatchCommission}},
-        {QStringLiteral("超级按钮_提成支出登记"), {T::kFinanceRegistration}},
-        {QStringLiteral("超级按钮_其他支出登记"), {T::kFinanceRegistration}},
+        {QStringLiteral("超级按钮_文稿转让"), {door::文章转让登记}},
+        {QStringLiteral("超级按钮_文稿修改"), {door::文稿信息修改}},
+        {QStringLiteral("超级按钮_修改稿件状态"), {door::改变稿件状态}},
+        {QStringLiteral("超级按钮_批量修改字段值"), {door::批量修改字段值}},
+        {QStringLiteral("超级按钮_打印证书"), {door::证书制作和打印}},
+        {QStringLiteral("超级按钮_从EXCEL导入"), {door::从EXCEL表格导入文章信息}},
+        {QStringLiteral("超级按钮_自定义导出"), {door::自定义选择导出文章信息}},
+        {QStringLiteral("超级按钮_文稿经费明细"), {door::文稿经费收支明细}},
+        {QStringLiteral("超级按钮_收款登记"), {door::财务登记}},
+        {QStringLiteral("超级按钮_版费支出登记"), {door::财务登记}},
+        {QStringLiteral("超级按钮_写费支出登记"), {door::财务登记}},
+        {QStringLiteral("超级按钮_退款登记"), {door::财务登记}},
+        {QStringLiteral("超级按钮_提成设置"), {door::文稿提成设置, door::批量文稿提成计算}},
+        {QStringLiteral("超级按钮_提成支出登记"), {door::财务登记}},
+        {QStringLiteral("超级按钮_其他支出登记"), {door::财务登记}},
     };
     return t;
 }
@@ -268,13 +257,13 @@ const QList<QPair<QString, QStringList>> &button_targets()
 const QList<QPair<QString, QStringList>> &menu_targets()
 {
     static const QList<QPair<QString, QStringList>> t = {
-        {QStringLiteral("制作荣誉证书"), {T::kCertificates}},
-        {QStringLiteral("生成代写信息"), {T::kWritingInfo}},
-        {QStringLiteral("生成核对信息"), {T::kCheckInfo}},
-        {QStringLiteral("查看文稿经费收支明细"), {T::kMoneyStatement}},
-        {QStringLiteral("生成用稿通知"), {T::kAcceptance}},
-        {QStringLiteral("打印快递单"), {T::kWaybill}},
-        {QStringLiteral("生成作者文章简明列表"), {T::kAuthorList}},
+        {QStringLiteral("制作荣誉证书"), {door::证书制作和打印}},
+        {QStringLiteral("生成代写信息"), {door::生成代写信息}},
+        {QStringLiteral("生成核对信息"), {door::生成核对信息}},
+        {QStringLiteral("查看文稿经费收支明细"), {door::文稿经费收支明细}},
+        {QStringLiteral("生成用稿通知"), {door::生成用稿通知}},
+        {QStringLiteral("打印快递单"), {door::打印快递单}},
+        {QStringLiteral("生成作者文章简明列表"), {door::作者文章简明列表}},
     };
     return t;
 }
@@ -307,10 +296,8 @@ ListWindowConfig overview_config()
     c.tab_height_setting = true;
     c.display_items_button_name.clear();   // 表项配置 sits in the button area
     c.width_menu_text = QStringLiteral("保存当前表单列宽配置");
-    c.detail_window = T::kDetail;
+    c.detail_window = door::文稿信息明细;
     c.menu_needs_current_row = true;
-    c.capture_author_column = 3;
-    c.capture_title_column = 4;
 
     const QString docs = QStringLiteral("文稿处理");
     const QString data = QStringLiteral("数据处理");
@@ -324,21 +311,21 @@ ListWindowConfig overview_config()
         return button;
     };
     c.buttons = {
-        b(QStringLiteral("超级按钮_文稿转让"), QStringLiteral("文稿转让"), on_current(T::kTransfer, true), docs),
-        b(QStringLiteral("超级按钮_文稿修改"), QStringLiteral("文稿修改"), on_current(T::kEditor, true), docs),
+        b(QStringLiteral("超级按钮_文稿转让"), QStringLiteral("文稿转让"), on_current(door::文章转让登记, true, true), docs),
+        b(QStringLiteral("超级按钮_文稿修改"), QStringLiteral("文稿修改"), on_current(door::文稿信息修改, true), docs),
         b(QStringLiteral("超级按钮_删除文稿"), QStringLiteral("删除文稿"), delete_selected, docs),
-        b(QStringLiteral("超级按钮_修改稿件状态"), QStringLiteral("修改稿件状态"), on_current(T::kStatus, true), docs),
+        b(QStringLiteral("超级按钮_修改稿件状态"), QStringLiteral("修改稿件状态"), on_current(door::改变稿件状态, true, true), docs),
         b(QStringLiteral("超级按钮_批量修改字段值"), QStringLiteral("批量修改"), batch_field, docs),
         b(QStringLiteral("超级按钮_打印证书"), QStringLiteral("打印证书"), certificates, docs),
         b(QStringLiteral("超级按钮_表项配置"), QStringLiteral("表项配置"),
           [](ListWindow &w) { w.open_display_items(); }, docs),
 
         b(QStringLiteral("超级按钮_清空文章信息"), QStringLiteral("清空文章信息"), empty_table, data),
-        b(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"), open_plain(T::kImport), data),
+        b(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"), open_plain(door::从EXCEL表格导入文章信息), data),
         b(QStringLiteral("超级按钮_导出到EXCEL"), QStringLiteral("表单到EXCEL"),
           [](ListWindow &w) { export_grid_with_dialog(&w, *w.model()); }, data),
         b(QStringLiteral("超级按钮_导出所选"), QStringLiteral("导出所选数据"), export_ticked, data),
-        b(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"), open_plain(T::kCustomExport), data),
+        b(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"), open_plain(door::自定义选择导出文章信息), data),
         b(QStringLiteral("超级按钮_表单项目配置"), QStringLiteral("表单项目配置"),
           [](ListWindow &w) { w.open_display_items(); }, data),
         b(QStringLiteral("超级按钮_表单列宽配置"), QStringLiteral("表单列宽配置"),
@@ -383,12 +370,12 @@ ListWindowConfig overview_config()
     c.menu_items = {
         m(QStringLiteral("下载并打开文稿"), open_document),
         m(QStringLiteral("制作荣誉证书"), certificates),
-        m(QStringLiteral("生成代写信息"), on_current(T::kWritingInfo, false),
+        m(QStringLiteral("生成代写信息"), on_current(door::生成代写信息, false),
           {QStringLiteral("新稿件"), QStringLiteral("待写稿件"), QStringLiteral("在写稿件")}),
-        m(QStringLiteral("生成核对信息"), on_current(T::kCheckInfo, false)),
+        m(QStringLiteral("生成核对信息"), on_current(door::生成核对信息, false)),
         m(QStringLiteral("查看文稿经费收支明细"), money_statement),
         m(QStringLiteral("删除当前选择数据"), delete_selected),
-        m(QStringLiteral("生成用稿通知"), on_current(T::kAcceptance, false)),
+        m(QStringLiteral("生成用稿通知"), on_current(door::生成用稿通知, false)),
         m(QStringLiteral("打印快递单"), waybill),
         m(QStringLiteral("文稿完结标注"), mark_finished, {QStringLiteral("待寄刊稿件")}),
         m(QStringLiteral("生成作者文章简明列表"), author_list),

@@ -33,8 +33,6 @@ namespace {
 
 namespace T = registration_texts;
 
-const QString kAuthorPicker = QStringLiteral("选择作者对话窗");
-const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
 const QStringList kUnits = {QStringLiteral("版"), QStringLiteral("千字符"), QStringLiteral("篇")};
 
 // Boxes the lock leaves alone: the two pick lists and the category display.
@@ -329,7 +327,7 @@ void ArticleRegistrationWindow::build_ui()
                        static_cast<QWidget *>(mailing)})
         w->installEventFilter(this);
 
-    const bool picker = WindowOpeners::has(kAuthorPicker);
+    const bool picker = WindowOpeners::has(door::选择作者对话窗);
     load_->setProperty("available", picker);
     resize(900, 680);
 }
@@ -692,16 +690,17 @@ void ArticleRegistrationWindow::load_author()
         return;
     const int n = *counted;
     if (n > 0) {
-        WindowOpeners::open(kAuthorPicker, this, {{QStringLiteral("姓名"), name}});
+        WindowOpeners::open(door::选择作者对话窗, this, AuthorPickerArgs{name});
         return;
     }
-    if (!WindowOpeners::has(kAuthorEditor))
+    if (!WindowOpeners::has(door::添加或修改作者信息))
         return;
     if (!Dialogs::ok_cancel(this, T::kAddAuthor))
         return;
-    app_state().author_prefill_name = name;
-    app_state().author_prefill_pending = true;
-    WindowOpeners::open(kAuthorEditor, this, {{QStringLiteral("模式"), QStringLiteral("新稿登记")}});
+    AuthorEditorArgs args;
+    args.for_registration = true;
+    args.name = name;
+    WindowOpeners::open(door::添加或修改作者信息, this, args);
 }
 
 void ArticleRegistrationWindow::fill_author(const QVariantMap &author)

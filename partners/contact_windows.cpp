@@ -169,7 +169,6 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
     add_panel(journals);
 
     config_.shown = [this](const QString &key, const QVariantMap &row) {
-        app_state().current_contact_number = key;
         trust_->setText(row.value(QStringLiteral("诚信情况")).toString());
         if (key.isEmpty())
             journals_->clear_rows();
@@ -363,8 +362,6 @@ QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
         const bool row = model_->is_data_row(cur.row());
         quote_id_ = row ? model_->text(cur.row(), 1).toInt() : 0;
         contact_ = row ? model_->text(cur.row(), 2) : QString();
-        app_state().current_quote_id = quote_id_;
-        app_state().current_contact_number = contact_;
     });
     connect(grid_, &QTableView::doubleClicked, this, [this] {
         if (contact_.isEmpty())
@@ -386,8 +383,6 @@ void QuotationWindow::reload()
     grid_->clearSelection();
     quote_id_ = 0;
     contact_.clear();
-    app_state().current_quote_id = 0;
-    app_state().current_contact_number.clear();
     grid_->setColumnWidth(1, 40);
 }
 

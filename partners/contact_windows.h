@@ -15,7 +15,7 @@ class QTableView;
 
 namespace manudesk {
 
-// Window titles, the names the opener registry knows them by.
+// Window titles (their doors are in core/doors.h).
 namespace contact_titles {
 inline const QString kContactDirectory = QStringLiteral("期刊联系人管理");
 inline const QString kContactEditor = QStringLiteral("添加修改期刊联系人");
@@ -74,6 +74,7 @@ public:
     ListModel *model() const { return model_; }
     QTableView *grid() const { return grid_; }
     int current_quote() const { return quote_id_; }
+    QString current_contact() const { return contact_; }
 
 private:
     QString journal_;

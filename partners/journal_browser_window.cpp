@@ -65,39 +65,38 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         c.buttons << ListButton{name, caption, [fn](ListWindow &) { fn(); }, {}, group};
     };
     button(QStringLiteral("超级按钮_收录管理"), QStringLiteral("收录管理"), basic,
-           [this] { open_journal_window(QStringLiteral("期刊收录平台"), true); });
+           [this] { open_journal_window(door::期刊收录平台, true); });
     // The registry runs each window's rights test (openers.h).
     button(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("员工自定价"), basic,
-           [this] { WindowOpeners::open(QStringLiteral("自定价管理"), this); });
+           [this] { WindowOpeners::open(door::自定价管理, this, JournalArgs{current_journal_}); });
     button(QStringLiteral("超级按钮_期刊联系人管理"), QStringLiteral("期刊联系人管理"), basic,
-           [this] { open_journal_window(QStringLiteral("期刊联系人管理"), false); });
+           [this] { open_journal_window(door::期刊联系人管理, false); });
     button(QStringLiteral("超级按钮_添加期刊1"), QStringLiteral("期刊基础配置"), basic,
-           [this] { WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this); });
+           [this] { WindowOpeners::open(door::期刊基础信息配置, this); });
     button(QStringLiteral("超级按钮_删除期刊"), QStringLiteral("删除期刊"), basic, [this] { delete_ticked(); });
     button(QStringLiteral("超级按钮_查看期刊详情"), QStringLiteral("期刊详情"), basic, [this] {
         if (has_current_journal())
-            WindowOpeners::open(QStringLiteral("期刊详情"), this);
+            WindowOpeners::open(door::期刊详情, this, JournalArgs{current_journal_});
     });
     button(QStringLiteral("超级按钮_添加期刊"), QStringLiteral("添加期刊"), basic, [this] {
-        WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), this, {{QStringLiteral("新增"), true}});
+        WindowOpeners::open(door::期刊信息编辑窗, this, JournalEditorArgs{true, {}});
         list_->refresh_list_page();
     });
     button(QStringLiteral("超级按钮_修改期刊"), QStringLiteral("修改期刊"), basic, [this] {
-        if (!WindowOpeners::check(QStringLiteral("期刊信息编辑窗"), this) || !has_current_journal())
+        if (!WindowOpeners::check(door::期刊信息编辑窗, this) || !has_current_journal())
             return;
-        WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), this,
-                            {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), app_state().current_journal_number}});
+        WindowOpeners::open(door::期刊信息编辑窗, this, JournalEditorArgs{false, current_journal_});
         list_->load_page();
     });
     button(QStringLiteral("超级按钮_添改期刊账号"), QStringLiteral("添改期刊账号"), basic,
-           [this] { open_journal_window(QStringLiteral("添加修改期刊账户"), true); });
+           [this] { open_journal_window(door::添加修改期刊账户, true); });
     button(QStringLiteral("超级按钮_查看期刊账号"), QStringLiteral("查看期刊账号"), basic,
-           [this] { open_journal_window(QStringLiteral("期刊账号管理"), true); });
+           [this] { open_journal_window(door::期刊账号管理, true); });
     button(QStringLiteral("超级按钮_报价查看"), QStringLiteral("联系人报价管理"), basic,
-           [this] { open_journal_window(QStringLiteral("期刊报价查看"), true); });
+           [this] { open_journal_window(door::期刊报价查看, true); });
     button(QStringLiteral("超级按钮_清空期刊信息"), QStringLiteral("清空期刊信息"), data, [this] { clear_all(); });
     button(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"), data,
-           [this] { WindowOpeners::open(QStringLiteral("从EXCEL表格导入期刊信息"), this); });
+           [this] { WindowOpeners::open(door::从EXCEL表格导入期刊信息, this); });
     button(QStringLiteral("超级按钮_导出到EXCEL"), QStringLiteral("表单到EXCEL"), data,
            [this] { export_grid_with_dialog(this, *list_->model()); });
     button(QStringLiteral("超级按钮_导出所选"), QStringLiteral("导出所选数据"), data, [this] {
@@ -108,10 +107,10 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         export_ticked_rows_with_dialog(this, *list_->model());
     });
     button(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"), data,
-           [this] { WindowOpeners::open(QStringLiteral("自定义选择导出期刊信息"), this); });
-    if (WindowOpeners::has(QStringLiteral("期刊信息报表")))
+           [this] { WindowOpeners::open(door::自定义选择导出期刊信息, this); });
+    if (WindowOpeners::has(door::期刊信息报表))
         button(QStringLiteral("超级按钮_打印表单"), QStringLiteral("打印"), data,
-               [this] { WindowOpeners::open(QStringLiteral("期刊信息报表"), this); });
+               [this] { WindowOpeners::open(door::期刊信息报表, this); });
 
     c.extra_conditions = [this](ListWindow &) {
         QList<SqlPart> parts;
@@ -134,10 +133,10 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         if (row < 0) {
             // An emptied list has no current journal.
             if (w.model()->data_row_count() < 1)
-                app_state().current_journal_number.clear();
+                current_journal_.clear();
             return;
         }
-        app_state().current_journal_number = w.model()->is_data_row(row) ? w.model()->key_at(row) : QString();
+        current_journal_ = w.model()->is_data_row(row) ? w.model()->key_at(row) : QString();
         show_price_panel();
         load_quotation_tab(quote_tabs_ ? quote_tabs_->currentIndex() : 0);
     };
@@ -241,9 +240,9 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
         connect(r, &QPushButton::clicked, this, &JournalBrowserWindow::reset_search);
     }
     // Targets that another part has not registered stay disabled.
-    for (const auto &p : {qMakePair(QStringLiteral("超级按钮_员工自定价"), QStringLiteral("自定价管理")),
-                          qMakePair(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL表格导入期刊信息")),
-                          qMakePair(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义选择导出期刊信息"))}) {
+    for (const auto &p : {qMakePair(QStringLiteral("超级按钮_员工自定价"), door::自定价管理),
+                          qMakePair(QStringLiteral("超级按钮_从EXCEL导入"), door::从EXCEL表格导入期刊信息),
+                          qMakePair(QStringLiteral("超级按钮_自定义导出"), door::自定义选择导出期刊信息)}) {
         if (QPushButton *b = list_->button(p.first))
             b->setEnabled(WindowOpeners::has(p.second));
     }
@@ -260,8 +259,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
 
     connect(categories_, &QListWidget::currentRowChanged, this, [this] { list_->build_list_query(); });
     connect(list_->grid(), &QTableView::doubleClicked, this, [this] {
-        if (app_state().current_journal_number.startsWith(QStringLiteral("QK")))
-            WindowOpeners::open(QStringLiteral("期刊详情"), this);
+        if (current_journal_.startsWith(QStringLiteral("QK")))
+            WindowOpeners::open(door::期刊详情, this, JournalArgs{current_journal_});
     });
     // Wider screens give the price panel room for its tab names and 合作价格.
     fit_to_screen(this, QSize(1420, 860));
@@ -366,7 +365,7 @@ bool JournalBrowserWindow::has_current_journal()
 {
     // A journal deleted since it was picked (here or by another client) is
     // no current journal: its number may go to the next journal added.
-    QString &current = app_state().current_journal_number;
+    QString &current = current_journal_;
     if (current.startsWith(QStringLiteral("QK")) && !check_journal_exists(SharedDatabase::db(), current))
         current.clear();
     if (current.startsWith(QStringLiteral("QK")))
@@ -380,7 +379,10 @@ void JournalBrowserWindow::open_journal_window(const QString &title, bool needs_
     // Refused users hear the window's refusal before any notice about the row.
     if (!WindowOpeners::check(title, this) || (needs_journal && !has_current_journal()))
         return;
-    WindowOpeners::open(title, this, {{QStringLiteral("期刊编号"), app_state().current_journal_number}});
+    if (needs_journal)
+        WindowOpeners::open(title, this, JournalArgs{current_journal_});
+    else
+        WindowOpeners::open(title, this);
 }
 
 void JournalBrowserWindow::delete_ticked()
@@ -399,8 +401,8 @@ void JournalBrowserWindow::delete_ticked()
     const Outcome deleted = delete_journals(SharedDatabase::db(), numbers);
     if (!deleted)
         Dialogs::warning(this, QStringLiteral("删除失败！") + deleted.message);
-    else if (numbers.contains(app_state().current_journal_number))
-        app_state().current_journal_number.clear();
+    else if (numbers.contains(current_journal_))
+        current_journal_.clear();
     list_->refresh_list_page();
 }
 
@@ -417,13 +419,13 @@ void JournalBrowserWindow::clear_all()
         return;
     }
     // Nothing is left to be the current journal.
-    app_state().current_journal_number.clear();
+    current_journal_.clear();
     list_->refresh_list_page();
 }
 
 void JournalBrowserWindow::show_price_panel()
 {
-    const JournalPricePanel p = journal_price_panel(SharedDatabase::db(), app_state().current_journal_number, app_state());
+    const JournalPricePanel p = journal_price_panel(SharedDatabase::db(), current_journal_, app_state());
     author_price_->setText(p.author_price);
     agent_price_->setText(p.agent_price);
     note_->setText(p.note);
@@ -436,7 +438,7 @@ void JournalBrowserWindow::load_quotation_tab(int tab)
         quote_model_->clear_rows();
         return;
     }
-    load_journal_quotation_tab(SharedDatabase::db(), app_state().current_journal_number, tab, quote_model_);
+    load_journal_quotation_tab(SharedDatabase::db(), current_journal_, tab, quote_model_);
     apply_standard_column_widths(quote_grid_);
     quote_grid_->setColumnWidth(1, 0);
     quote_grid_->setColumnWidth(2, 100);

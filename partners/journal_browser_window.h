@@ -40,7 +40,7 @@ private:
     // The typed price range becomes the filter; false when it does not read.
     bool take_price_range();
     bool has_current_journal();
-    void open_journal_window(const QString &title, bool admin_only);
+    void open_journal_window(const QString &title, bool needs_journal);
 
     ListWindow *list_ = nullptr;
     QListWidget *categories_ = nullptr;
@@ -60,6 +60,7 @@ private:
     QWidget *right_body_ = nullptr;
     QPushButton *left_fold_ = nullptr;
     QPushButton *right_fold_ = nullptr;
+    QString current_journal_;   // the list's current row, handed to the journal doors
     bool price_active_ = false;
     double low_value_ = 0;
     double high_value_ = 0;

@@ -151,12 +151,12 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     auto *edit_b = make_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), commands);
     auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
     auto *lookups = make_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
-    lookups->setEnabled(WindowOpeners::has(QStringLiteral("期刊基础信息配置")));
+    lookups->setEnabled(WindowOpeners::has(door::期刊基础信息配置));
     connect(save_b, &QPushButton::clicked, this, [this] { save(); });
     connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
     connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
     connect(lookups, &QPushButton::clicked, this, [this] {
-        WindowOpeners::open(QStringLiteral("期刊基础信息配置"), this);
+        WindowOpeners::open(door::期刊基础信息配置, this);
         // Entries added there are offered at once.
         refill_lookup_combos();
     });

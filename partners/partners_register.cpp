@@ -7,7 +7,6 @@
 #include "partners/journals.h"
 #include "partners/people_windows.h"
 
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_window.h"
@@ -24,9 +23,6 @@ namespace manudesk {
 
 namespace {
 
-using namespace contact_titles;
-using namespace people_titles;
-
 // One printer for the whole run, so paper settings persist between previews.
 QPrinter *session_printer()
 {
@@ -36,7 +32,7 @@ QPrinter *session_printer()
 
 void register_journal_windows()
 {
-    WindowOpeners::add(QStringLiteral("期刊查看管理"), [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::期刊查看管理, [](QWidget *parent, const QVariantMap &) {
         QString why;
         if (!SharedDatabase::ensure_open(&why)) {
             Dialogs::warning(parent, kListConnectionLost.arg(why));
@@ -51,12 +47,11 @@ void register_journal_windows()
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::期刊管理);
-    WindowOpeners::add(QStringLiteral("期刊信息编辑窗"), [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::期刊信息编辑窗, [](QWidget *parent, const QVariantMap &args) {
+        const auto [adding, number] = JournalEditorArgs::from(args);
         if (!SharedDatabase::ensure_open())
             return;
-        const bool adding = args.value(QStringLiteral("新增"), true).toBool();
-        const QString number = args.value(QStringLiteral("期刊编号")).toString();
-        if (!adding && raise_record_editor(QStringLiteral("期刊信息编辑窗"), number))
+        if (!adding && raise_record_editor(door::期刊信息编辑窗, number))
             return;
         auto *w = new JournalEditorWindow(adding, number, parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -67,25 +62,23 @@ void register_journal_windows()
         if (adding) {
             w->exec();
         } else {
-            register_record_editor(w, QStringLiteral("期刊信息编辑窗"), number);
+            register_record_editor(w, door::期刊信息编辑窗, number);
             w->show();
         }
     }, cmd::期刊信息维护);
-    WindowOpeners::add(QStringLiteral("期刊详情"), [](QWidget *parent, const QVariantMap &args) {
-        JournalCardWindow w(arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
-                            parent);
+    WindowOpeners::add(door::期刊详情, [](QWidget *parent, const QVariantMap &args) {
+        JournalCardWindow w(JournalArgs::from(args).number, parent);
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(QStringLiteral("期刊基础信息配置"), [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::期刊基础信息配置, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         LookupListsWindow w(parent);
         w.exec();
     }, cmd::期刊信息维护);
-    WindowOpeners::add(QStringLiteral("期刊收录平台"), [](QWidget *parent, const QVariantMap &args) {
-        PlatformsWindow w(arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
-                          parent);
+    WindowOpeners::add(door::期刊收录平台, [](QWidget *parent, const QVariantMap &args) {
+        PlatformsWindow w(JournalArgs::from(args).number, parent);
         w.exec();
     });
 }
@@ -93,91 +86,84 @@ void register_journal_windows()
 void register_contact_windows()
 {
     // Journal contact data is the administrator's: every door runs the same test.
-    WindowOpeners::add(kContactDirectory, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::期刊联系人管理, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         ContactDirectoryWindow w(parent);
         w.exec();
     }, cmd::期刊信息维护);
     WindowOpeners::add(
-        kContactEditor,
+        door::添加修改期刊联系人,
         [](QWidget *parent, const QVariantMap &args) {
-            ContactEditorWindow w(
-                args.value(QStringLiteral("新增"), true).toBool(),
-                arg_or_handed_over(args, QStringLiteral("联系人编号"), app_state().current_contact_number), parent);
+            const ContactEditorArgs a = ContactEditorArgs::from(args);
+            ContactEditorWindow w(a.adding, a.number, parent);
             w.exec();
         },
         cmd::期刊信息维护);
-    WindowOpeners::add(kContactCard, [](QWidget *parent, const QVariantMap &args) {
-        ContactCardWindow w(arg_or_handed_over(args, QStringLiteral("联系人编号"), app_state().current_contact_number),
-                            parent);
+    WindowOpeners::add(door::期刊联系人详情, [](QWidget *parent, const QVariantMap &args) {
+        ContactCardWindow w(ContactArgs::from(args).number, parent);
         w.exec();
     });
     WindowOpeners::add(
-        kQuotations,
+        door::期刊报价查看,
         [](QWidget *parent, const QVariantMap &args) {
-            QuotationWindow w(arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
-                              parent);
+            QuotationWindow w(JournalArgs::from(args).number, parent);
             w.exec();
         },
         cmd::期刊信息维护);
     WindowOpeners::add(
-        kQuotationEditor,
+        door::期刊报价编辑,
         [](QWidget *parent, const QVariantMap &args) {
-            QuotationEditorWindow w(
-                args.value(QStringLiteral("新增"), true).toBool(),
-                arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
-                arg_or_handed_over(args, QStringLiteral("报价ID"), app_state().current_quote_id), parent);
+            const QuotationEditorArgs a = QuotationEditorArgs::from(args);
+            QuotationEditorWindow w(a.adding, a.journal, a.quote_id, parent);
             w.exec();
         },
         cmd::期刊信息维护);
-    WindowOpeners::add(kAccountDirectory, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::期刊账号管理, [](QWidget *parent, const QVariantMap &args) {
+        const QString journal = JournalArgs::from(args).number;
         if (!SharedDatabase::ensure_open())
             return;
-        AccountDirectoryWindow w(
-            arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number), parent);
+        AccountDirectoryWindow w(journal, parent);
         w.exec();
     }, cmd::期刊信息维护);
-    WindowOpeners::add(kAccountEditor, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::添加修改期刊账户, [](QWidget *parent, const QVariantMap &args) {
+        const QString journal = JournalArgs::from(args).number;
         if (!SharedDatabase::ensure_open())
             return;
-        AccountEditorWindow w(arg_or_handed_over(args, QStringLiteral("期刊编号"), app_state().current_journal_number),
-                              parent);
+        AccountEditorWindow w(journal, parent);
         w.exec();
     }, cmd::期刊信息维护);
 }
 
 void register_people_windows()
 {
-    WindowOpeners::add(kAuthorDirectory, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::作者管理, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         auto *w = new AuthorDirectoryWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::作者管理);
-    WindowOpeners::add(kAuthorEditor, [](QWidget *parent, const QVariantMap &args) {
-        const bool registration = args.value(QStringLiteral("模式")).toString() == QStringLiteral("新稿登记");
-        const bool adding = args.value(QStringLiteral("新增"), true).toBool();
-        const QString number = args.value(QStringLiteral("编号")).toString();
-        const bool changing = !adding && !registration;
-        if (changing && raise_record_editor(kAuthorEditor, number))
+    WindowOpeners::add(door::添加或修改作者信息, [](QWidget *parent, const QVariantMap &args) {
+        const AuthorEditorArgs a = AuthorEditorArgs::from(args);
+        const bool changing = !a.adding && !a.for_registration;
+        if (changing && raise_record_editor(door::添加或修改作者信息, a.number))
             return;
-        auto *w = new AuthorEditorWindow(adding, number, registration,
-                                         registration ? app_state().author_prefill_name : QString(), parent);
+        auto *w = new AuthorEditorWindow(a.adding, a.number, a.for_registration,
+                                         a.for_registration ? a.name : QString(), parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         if (!w->ready()) {
             delete w;
             return;
         }
         if (changing)
-            register_record_editor(w, kAuthorEditor, number);
+            register_record_editor(w, door::添加或修改作者信息, a.number);
         w->show();
     });
-    WindowOpeners::add(kPicker, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::选择作者对话窗, [](QWidget *parent, const QVariantMap &args) {
+        QString name = AuthorPickerArgs::from(args).name;
         if (!SharedDatabase::ensure_open())
             return;
-        QString name = args.value(QStringLiteral("姓名")).toString();
         if (name.isEmpty() && parent) {
             if (auto *e = parent->findChild<QLineEdit *>(QStringLiteral("编辑框_作者")))
                 name = e->text();
@@ -186,23 +172,23 @@ void register_people_windows()
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(kAgentDirectory, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::代理管理, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         auto *w = new AgentDirectoryWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::代理管理);
-    WindowOpeners::add(kAgentEditor, [](QWidget *parent, const QVariantMap &args) {
-        AgentEditorWindow w(args.value(QStringLiteral("新增"), true).toBool(),
-                            args.value(QStringLiteral("编号")).toString(), parent);
+    WindowOpeners::add(door::添加修改下级合作人, [](QWidget *parent, const QVariantMap &args) {
+        const AgentEditorArgs a = AgentEditorArgs::from(args);
+        AgentEditorWindow w(a.adding, a.number, parent);
         w.exec();
     });
 }
 
 void register_journal_print()
 {
-    WindowOpeners::add(kJournalReportTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::期刊信息报表, [](QWidget *parent, const QVariantMap &) {
         if (!SharedDatabase::ensure_open())
             return;
         // What the browser lists now: its shown columns and its conditions, every page.

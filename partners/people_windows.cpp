@@ -183,12 +183,12 @@ AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
     add_button(QStringLiteral("按钮_修改作者"), QStringLiteral("修改作者"), [this] { open_editor(false); });
     add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("To EXCEL"), [this] { export_own(); });
     QPushButton *import = add_button(QStringLiteral("按钮_从EXCEL导入作者"), QStringLiteral("From EXCEL"),
-                                     [this] { WindowOpeners::open(kAuthorImport, this); });
-    import->setEnabled(WindowOpeners::has(kAuthorImport));
+                                     [this] { WindowOpeners::open(door::从EXCEL表格导入作者信息, this); });
+    import->setEnabled(WindowOpeners::has(door::从EXCEL表格导入作者信息));
     QPushButton *envelope = add_button(QStringLiteral("按钮_打印信封"), QStringLiteral("打印信封"), [this] {
-        WindowOpeners::open(kEnvelope, this, {{QStringLiteral("作者编号"), current_key()}});
+        WindowOpeners::open(door::信封参数设置, this);
     });
-    envelope->setEnabled(WindowOpeners::has(kEnvelope));
+    envelope->setEnabled(WindowOpeners::has(door::信封参数设置));
     reset_search();
 }
 
@@ -199,7 +199,7 @@ void AuthorDirectoryWindow::open_editor(bool adding)
         Dialogs::information(this, kNothingToChangeAuthor);
         return;
     }
-    if (!adding && raise_record_editor(kAuthorEditor, number))
+    if (!adding && raise_record_editor(door::添加或修改作者信息, number))
         return;
     auto *w = new AuthorEditorWindow(adding, adding ? QString() : number, false, QString(), this);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -209,7 +209,7 @@ void AuthorDirectoryWindow::open_editor(bool adding)
         return;
     }
     if (!adding)
-        register_record_editor(w, kAuthorEditor, number);
+        register_record_editor(w, door::添加或修改作者信息, number);
     QPointer<AuthorDirectoryWindow> self(this);
     w->on_changed = [self] {
         if (self)
@@ -303,9 +303,7 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
 
     layout->addLayout(person_buttons(this, adding_, photo_));
     connect(this, &QDialog::finished, this, [this] {
-        if (registration_)
-            app_state().author_prefill_pending = false;
-        else if (on_changed)
+        if (!registration_ && on_changed)
             on_changed();
     });
 
@@ -315,11 +313,7 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
         start_edit();
 }
 
-AuthorEditorWindow::~AuthorEditorWindow()
-{
-    if (registration_)
-        app_state().author_prefill_pending = false;
-}
+AuthorEditorWindow::~AuthorEditorWindow() = default;
 
 QLineEdit *AuthorEditorWindow::box(const QString &column) const
 {

@@ -20,12 +20,10 @@ class QPlainTextEdit;
 
 namespace manudesk {
 
-// Window titles, the names the opener registry knows them by.
+// Window titles (their doors are in core/doors.h).
 namespace people_titles {
 inline const QString kAuthorDirectory = QStringLiteral("作者管理");
 inline const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");
-inline const QString kAuthorImport = QStringLiteral("从EXCEL表格导入作者信息");
-inline const QString kEnvelope = QStringLiteral("信封参数设置");
 inline const QString kPicker = QStringLiteral("选择作者对话窗");
 inline const QString kAgentDirectory = QStringLiteral("代理管理");
 inline const QString kAgentEditor = QStringLiteral("添加修改下级合作人");

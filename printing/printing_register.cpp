@@ -1,6 +1,5 @@
 #include "printing/printing_register.h"
 
-#include "core/app_state.h"
 #include "core/db.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -15,20 +14,6 @@ namespace manudesk {
 
 namespace {
 
-const QString kNumber = QStringLiteral("文章编号");
-const QString kNumbers = QStringLiteral("文章编号列表");
-
-// The caller hands the manuscript over; the process-wide value is the fallback.
-QString article_from(const QVariantMap &args)
-{
-    return arg_or_handed_over(args, kNumber, app_state().current_article_number);
-}
-
-QStringList articles_from(const QVariantMap &args)
-{
-    return args_or_handed_over(args, kNumbers, app_state().selected_article_numbers);
-}
-
 // Windows that read the shared database close silently when it is gone.
 bool guard()
 {
@@ -40,34 +25,37 @@ bool guard()
 void register_printing_windows()
 {
     init_printing_resources();
-    WindowOpeners::add(waybill_texts::kManagerTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::快递单配置管理, [](QWidget *parent, const QVariantMap &) {
         // Every door to the template manager applies the administrator test.
         // On the heap: the owner may close while the window waits.
         exec_guarded(new WaybillManagerWindow(parent), parent);
     }, cmd::快递单打印配置);
-    WindowOpeners::add(waybill_texts::kPrintTitle, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::打印快递单, [](QWidget *parent, const QVariantMap &args) {
+        const QString article = ArticleArgs::from(args).number;
         if (!guard())
             return;
-        exec_guarded(new WaybillPrintWindow(article_from(args), parent), parent);
+        exec_guarded(new WaybillPrintWindow(article, parent), parent);
     });
-    WindowOpeners::add(envelope_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::信封参数设置, [](QWidget *parent, const QVariantMap &) {
         auto *w = new EnvelopeWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     });
-    WindowOpeners::add(certificate_texts::kTitle, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::证书制作和打印, [](QWidget *parent, const QVariantMap &args) {
+        const QStringList articles = ArticlesArgs::from(args).numbers;
         if (!guard())
             return;
-        auto *w = new CertificateWindow(articles_from(args), parent);
+        auto *w = new CertificateWindow(articles, parent);
         if (w->ready())
             exec_guarded(w, parent);
         else
             delete w;
     });
-    WindowOpeners::add(notice_texts::kTitle, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::生成用稿通知, [](QWidget *parent, const QVariantMap &args) {
+        const QString article = ArticleArgs::from(args).number;
         if (!guard())
             return;
-        exec_guarded(new NoticeWindow(article_from(args), parent), parent);
+        exec_guarded(new NoticeWindow(article, parent), parent);
     });
 }
 

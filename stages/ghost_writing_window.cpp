@@ -26,15 +26,14 @@ const QString kNoCurrent = QStringLiteral("当前没有数据被选择，不能�
 
 void open_modal(ListWindow &w, const QString &title, bool refresh)
 {
-    WindowOpeners::open(title, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
+    WindowOpeners::open(title, &w, ArticleArgs{w.current_article()});
     if (refresh)
         w.refresh_list_page();
 }
 
-// Captures the row; with a current manuscript opens the window.
+// With a current manuscript opens the window for it.
 void open_for_current(ListWindow &w, const QString &title, bool refresh)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         Dialogs::information(&w, kNoCurrent);
         return;
@@ -48,7 +47,7 @@ void arrange(ListWindow &w)
     if ((tab == kWriting || tab == kWritten)
         && !Dialogs::ok_cancel(&w, QStringLiteral("当前文章已安排写手代写过了，需要重新安排么？")))
         return;
-    w.open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排"));
+    w.open_single_or_batch(door::文章代写安排, door::批量代写安排);
 }
 
 void complete(ListWindow &w)
@@ -56,23 +55,21 @@ void complete(ListWindow &w)
     if (w.current_tab_title() != kWriting
         && !Dialogs::ok_cancel(&w, QStringLiteral("只有代写中的稿子可以作代写完结操作？")))
         return;
-    w.open_single_or_batch(QStringLiteral("文章代写完成登记"), QStringLiteral("批量代写完成登记"));
+    w.open_single_or_batch(door::文章代写完成登记, door::批量代写完成登记);
 }
 
 void show_money_statement(ListWindow &w)
 {
-    w.capture_current_row();
     if (w.model()->data_row_count() < 1 || !w.grid_has_current_article()) {
         Dialogs::information(&w, QStringLiteral("当前没有数据可操作！"));
         return;
     }
-    open_modal(w, QStringLiteral("文稿经费收支明细"), false);
+    open_modal(w, door::文稿经费收支明细, false);
 }
 
 void mark_finished(ListWindow &w)
 {
-    w.collect_ticked_articles();
-    const QStringList numbers = app_state().selected_article_numbers;
+    const QStringList numbers = w.selected_articles();
     if (numbers.isEmpty()) {
         Dialogs::information(&w, money_texts::kNothingSelected);
         return;
@@ -89,10 +86,10 @@ void mark_finished(ListWindow &w)
 
 void settle(ListWindow &w)
 {
-    w.collect_ticked_articles();
+    const QStringList selected = w.selected_articles();
     if (!SharedDatabase::ensure_open())
         return;
-    const SettleButtonResult r = settle_button_action(SharedDatabase::db(), app_state().selected_article_numbers);
+    const SettleButtonResult r = settle_button_action(SharedDatabase::db(), selected);
     if (r.outcome == ButtonOutcome::Failed)
         Dialogs::warning(&w, r.message);
     else
@@ -118,25 +115,22 @@ void book_money(ListWindow &w, MoneyKind kind)
         Dialogs::information(&w, r.message);
         return;
     }
-    WindowOpeners::open(QStringLiteral("财务登记"), &w);
+    WindowOpeners::open(door::财务登记, &w, MoneyRegistrationArgs{r.selected, int(r.kind)});
     w.refresh_list_page();
 }
 
 void open_document(ListWindow &w)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         Dialogs::information(&w, kNoCurrent);
         return;
     }
-    open_article_document(&w, app_state().current_article_number);
+    open_article_document(&w, w.current_article());
 }
 
 void author_list(ListWindow &w)
 {
-    w.collect_ticked_articles();
-    WindowOpeners::open(QStringLiteral("作者文章简明列表"), &w,
-                        {{QStringLiteral("文章编号列表"), app_state().selected_article_numbers}});
+    WindowOpeners::open(door::作者文章简明列表, &w, ArticlesArgs{w.selected_articles()});
 }
 
 } // namespace
@@ -166,7 +160,7 @@ ListWindowConfig ghost_writing_list_config()
         {QStringLiteral("按钮_代写安排"), QStringLiteral("代写安排"), arrange, {}, {}},
         {QStringLiteral("按钮_代写完成登记"), QStringLiteral("代写完成登记"), complete, {}, {}},
         {QStringLiteral("按钮_信息修改"), QStringLiteral("文稿信息修改"),
-         [](ListWindow &w) { open_for_current(w, QStringLiteral("文稿信息修改"), true); }, {}, {}},
+         [](ListWindow &w) { open_for_current(w, door::文稿信息修改, true); }, {}, {}},
         {QStringLiteral("按钮_查看代写稿经费明细"), QStringLiteral("查看经费收支明细"), show_money_statement, {}, {}},
         {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"),
          [](ListWindow &w) { book_money(w, MoneyKind::Receipt); }, {}, {}},
@@ -177,14 +171,14 @@ ListWindowConfig ghost_writing_list_config()
     c.menu_items = {
         {QStringLiteral("下载并打开文稿"), open_document, {}},
         {QStringLiteral("生成代写信息"),
-         [](ListWindow &w) { open_for_current(w, QStringLiteral("生成代写信息"), false); },
+         [](ListWindow &w) { open_for_current(w, door::生成代写信息, false); },
          {kWriting, kWritten}},
         {QStringLiteral("生成核对信息"),
-         [](ListWindow &w) { open_for_current(w, QStringLiteral("生成核对信息"), false); }, {}},
+         [](ListWindow &w) { open_for_current(w, door::生成核对信息, false); }, {}},
         {QStringLiteral("查看文稿经费收支明细"), show_money_statement, {}},
         {QStringLiteral("标注为完结稿件"), mark_finished, {kWritten}},
         {QStringLiteral("生成用稿通知"),
-         [](ListWindow &w) { open_for_current(w, QStringLiteral("生成用稿通知"), false); }, {}},
+         [](ListWindow &w) { open_for_current(w, door::生成用稿通知, false); }, {}},
         {QStringLiteral("生成作者文章简明列表"), author_list, {}},
     };
     return c;
@@ -201,26 +195,27 @@ ListWindow *create_ghost_writing_window(QWidget *parent)
 
     // Commands whose window no subsystem registered stay disabled.
     const QList<QPair<QString, QString>> button_targets{
-        {QStringLiteral("按钮_信息修改"), QStringLiteral("文稿信息修改")},
-        {QStringLiteral("按钮_查看代写稿经费明细"), QStringLiteral("文稿经费收支明细")},
-        {QStringLiteral("按钮_收款登记"), QStringLiteral("财务登记")},
-        {QStringLiteral("按钮_代写费支出登记"), QStringLiteral("财务登记")},
-        {QStringLiteral("按钮_代写安排"), QStringLiteral("文章代写安排")},
-        {QStringLiteral("按钮_代写完成登记"), QStringLiteral("文章代写完成登记")},
+        {QStringLiteral("按钮_信息修改"), door::文稿信息修改},
+        {QStringLiteral("按钮_查看代写稿经费明细"), door::文稿经费收支明细},
+        {QStringLiteral("按钮_收款登记"), door::财务登记},
+        {QStringLiteral("按钮_代写费支出登记"), door::财务登记},
+        {QStringLiteral("按钮_代写安排"), door::文章代写安排},
+        {QStringLiteral("按钮_代写完成登记"), door::文章代写完成登记},
     };
     for (const auto &p : button_targets) {
         if (QPushButton *b = w->button(p.first))
             b->setEnabled(WindowOpeners::has(p.second));
     }
-    for (const QString &text : {QStringLiteral("生成代写信息"), QStringLiteral("生成核对信息"),
-                                QStringLiteral("查看文稿经费收支明细"), QStringLiteral("生成用稿通知"),
-                                QStringLiteral("生成作者文章简明列表")}) {
-        static const QHash<QString, QString> targets{
-            {QStringLiteral("查看文稿经费收支明细"), QStringLiteral("文稿经费收支明细")},
-            {QStringLiteral("生成作者文章简明列表"), QStringLiteral("作者文章简明列表")},
-        };
+    const QList<QPair<QString, QString>> menu_targets{
+        {QStringLiteral("生成代写信息"), door::生成代写信息},
+        {QStringLiteral("生成核对信息"), door::生成核对信息},
+        {QStringLiteral("查看文稿经费收支明细"), door::文稿经费收支明细},
+        {QStringLiteral("生成用稿通知"), door::生成用稿通知},
+        {QStringLiteral("生成作者文章简明列表"), door::作者文章简明列表},
+    };
+    for (const auto &[text, target] : menu_targets) {
         if (QAction *a = w->menu_action(text))
-            a->setEnabled(WindowOpeners::has(targets.value(text, text)));
+            a->setEnabled(WindowOpeners::has(target));
     }
     w->start();
     return w;

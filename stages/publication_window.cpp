@@ -19,15 +19,6 @@ const QString kTabWaiting = QStringLiteral("待出刊稿件");
 const QString kTabToMail = QStringLiteral("待寄刊稿件");
 const QString kTabMailed = QStringLiteral("已寄刊稿件");
 
-const QString kEditor = QStringLiteral("文稿信息修改");
-const QString kStatement = QStringLiteral("文稿经费收支明细");
-const QString kRegistration = QStringLiteral("财务登记");
-const QString kBatchField = QStringLiteral("批量修改字段值");
-const QString kCertificates = QStringLiteral("证书制作和打印");
-const QString kWaybill = QStringLiteral("打印快递单");
-const QString kNotice = QStringLiteral("生成用稿通知");
-const QString kAuthorList = QStringLiteral("作者文章简明列表");
-
 ListTabConfig status_tab(const QString &title)
 {
     ListTabConfig t;
@@ -51,8 +42,7 @@ void mark_finished_command(ListWindow &w)
         return;
     }
     Dialogs::information(&w, kFinishHint);
-    w.collect_ticked_articles();
-    const QStringList numbers = app_state().selected_article_numbers;
+    const QStringList numbers = w.selected_articles();
     if (numbers.isEmpty()) {
         Dialogs::information(&w, w.config().messages.no_current);
         return;
@@ -94,10 +84,10 @@ ListWindowConfig publication_list_config()
                  Dialogs::information(&w, kPublishOnlyWaiting);
                  return;
              }
-             open_stage_dialogs(w, publication_dialog_titles::kSingle, publication_dialog_titles::kBatch);
+             open_stage_dialogs(w, door::出刊登记, door::批量出刊登记);
          }, {}, {}},
         {QStringLiteral("按钮_寄刊登记"), QStringLiteral("寄刊登记"),
-         [](ListWindow &w) { open_stage_dialogs(w, mailing_dialog_titles::kSingle, mailing_dialog_titles::kBatch); },
+         [](ListWindow &w) { open_stage_dialogs(w, door::寄刊登记, door::批量寄刊); },
          {}, {}},
         {QStringLiteral("按钮_文稿完结标注"), QStringLiteral("文稿完结标注"), mark_finished_command, {}, {}},
         {QStringLiteral("按钮_文稿信息修改"), QStringLiteral("文稿信息修改"),
@@ -111,14 +101,12 @@ ListWindowConfig publication_list_config()
         {QStringLiteral("按钮_财务清算"), QStringLiteral("财务清算"), settle_button, {}, {}},
         {QStringLiteral("按钮_批量改指定字段值"), QStringLiteral("批量改指定字段值"),
          [](ListWindow &w) {
-             app_state().selected_article_numbers.clear();
-             w.collect_ticked_articles();
-             if (app_state().selected_article_numbers.isEmpty()) {
+             const QStringList numbers = w.selected_articles();
+             if (numbers.isEmpty()) {
                  Dialogs::information(&w, kBatchFieldNeedsRows);
                  return;
              }
-             WindowOpeners::open(kBatchField, &w,
-                                 {{QStringLiteral("文章编号列表"), app_state().selected_article_numbers}});
+             WindowOpeners::open(door::批量修改字段值, &w, ArticlesArgs{numbers});
              w.refresh_list_page();
          }, {}, {}},
     };
@@ -126,13 +114,12 @@ ListWindowConfig publication_list_config()
         {QStringLiteral("下载并打开文稿"), open_document, {}},
         {QStringLiteral("制作荣誉证书"),
          [](ListWindow &w) {
-             w.collect_ticked_articles();
-             if (app_state().selected_article_numbers.isEmpty()) {
+             const QStringList numbers = w.selected_articles();
+             if (numbers.isEmpty()) {
                  Dialogs::information(&w, kCertificateNothing);
                  return;
              }
-             WindowOpeners::open(kCertificates, &w,
-                                 {{QStringLiteral("文章编号列表"), app_state().selected_article_numbers}});
+             WindowOpeners::open(door::证书制作和打印, &w, ArticlesArgs{numbers});
          }, {}},
         {QStringLiteral("生成核对信息"), open_check_info, {}},
         {QStringLiteral("查看文稿经费收支明细"), open_money_statement, {}},
@@ -140,12 +127,11 @@ ListWindowConfig publication_list_config()
         {QStringLiteral("生成用稿通知"), open_acceptance_notice, {}},
         {QStringLiteral("打印快递单"),
          [](ListWindow &w) {
-             w.capture_current_row();
              if (!w.grid_has_current_article()) {
                  Dialogs::information(&w, w.config().messages.no_current);
                  return;
              }
-             WindowOpeners::open(kWaybill, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
+             WindowOpeners::open(door::打印快递单, &w, ArticleArgs{w.current_article()});
          }, {kTabToMail, kTabMailed}},
         {QStringLiteral("生成作者文章简明列表"), open_author_list, {}},
     };
@@ -158,19 +144,19 @@ ListWindow *create_publication_list(QWidget *parent)
     w->setObjectName(publication_list_texts::kTitle);
     stage_list::disable_unregistered(
         *w,
-        {{QStringLiteral("按钮_文稿信息修改"), kEditor},
-         {QStringLiteral("按钮_查看经费明细"), kStatement},
-         {QStringLiteral("按钮_收款登记"), kRegistration},
-         {QStringLiteral("按钮_版费支出登记"), kRegistration},
-         {QStringLiteral("按钮_写费支出登记"), kRegistration},
-         {QStringLiteral("按钮_退款登记"), kRegistration},
-         {QStringLiteral("按钮_其他支出"), kRegistration},
-         {QStringLiteral("按钮_批量改指定字段值"), kBatchField}},
-        {{QStringLiteral("制作荣誉证书"), kCertificates},
-         {QStringLiteral("查看文稿经费收支明细"), kStatement},
-         {QStringLiteral("生成用稿通知"), kNotice},
-         {QStringLiteral("打印快递单"), kWaybill},
-         {QStringLiteral("生成作者文章简明列表"), kAuthorList}});
+        {{QStringLiteral("按钮_文稿信息修改"), door::文稿信息修改},
+         {QStringLiteral("按钮_查看经费明细"), door::文稿经费收支明细},
+         {QStringLiteral("按钮_收款登记"), door::财务登记},
+         {QStringLiteral("按钮_版费支出登记"), door::财务登记},
+         {QStringLiteral("按钮_写费支出登记"), door::财务登记},
+         {QStringLiteral("按钮_退款登记"), door::财务登记},
+         {QStringLiteral("按钮_其他支出"), door::财务登记},
+         {QStringLiteral("按钮_批量改指定字段值"), door::批量修改字段值}},
+        {{QStringLiteral("制作荣誉证书"), door::证书制作和打印},
+         {QStringLiteral("查看文稿经费收支明细"), door::文稿经费收支明细},
+         {QStringLiteral("生成用稿通知"), door::生成用稿通知},
+         {QStringLiteral("打印快递单"), door::打印快递单},
+         {QStringLiteral("生成作者文章简明列表"), door::作者文章简明列表}});
     w->start();
     return w;
 }

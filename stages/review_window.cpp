@@ -29,12 +29,6 @@ const QString kTabInReview = QStringLiteral("在审稿件");
 const QString kTabPassed = QStringLiteral("审过稿件");
 const QString kTabFailed = QStringLiteral("未审过稿件");
 
-const QString kStatement = QStringLiteral("文稿经费收支明细");
-const QString kEditor = QStringLiteral("文稿信息修改");
-const QString kRegistration = QStringLiteral("财务登记");
-const QString kNotice = QStringLiteral("生成用稿通知");
-const QString kAuthorList = QStringLiteral("作者文章简明列表");
-
 void say(ListWindow &w, const QString &text)
 {
     Dialogs::information(&w, text);
@@ -64,7 +58,7 @@ void money_button(ListWindow &w, int kind, const QString &nothing_open_message)
         say(w, r.message);
         return;
     }
-    WindowOpeners::open(kRegistration, &w);
+    WindowOpeners::open(door::财务登记, &w, MoneyRegistrationArgs{r.selected, int(r.kind)});
     w.refresh_list_page();
 }
 
@@ -74,33 +68,29 @@ void settle_button(ListWindow &w)
         w.close();
         return;
     }
-    w.collect_ticked_articles();
-    const SettleButtonResult r = settle_button_action(SharedDatabase::db(), app_state().selected_article_numbers);
+    const SettleButtonResult r = settle_button_action(SharedDatabase::db(), w.selected_articles());
     say(w, r.message);
     if (r.outcome == ButtonOutcome::Done)
         w.refresh_list_page();
 }
 
-// Each command captures this list's own current row first: the hand-over
-// number may have been written by another list since.
+// Each command works on this list's own current row.
 void open_money_statement(ListWindow &w)
 {
-    w.capture_current_row();
     if (w.model()->data_row_count() < 1 || !w.grid_has_current_article()) {
         say(w, review_list_texts::kNothingToShow);
         return;
     }
-    WindowOpeners::open(kStatement, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
+    WindowOpeners::open(door::文稿经费收支明细, &w, ArticleArgs{w.current_article()});
 }
 
 void open_editor(ListWindow &w)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         say(w, w.config().messages.no_current);
         return;
     }
-    WindowOpeners::open(kEditor, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
+    WindowOpeners::open(door::文稿信息修改, &w, ArticleArgs{w.current_article()});
     w.refresh_list_page();
 }
 
@@ -110,47 +100,38 @@ void open_document(ListWindow &w)
         w.close();
         return;
     }
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         say(w, w.config().messages.no_current);
         return;
     }
-    open_article_document(&w, app_state().current_article_number, SharedDatabase::db());
+    open_article_document(&w, w.current_article(), SharedDatabase::db());
 }
 
 void open_acceptance_notice(ListWindow &w)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         say(w, w.config().messages.no_current);
         return;
     }
-    WindowOpeners::open(kNotice, &w, {{QStringLiteral("文章编号"), app_state().current_article_number}});
+    WindowOpeners::open(door::生成用稿通知, &w, ArticleArgs{w.current_article()});
 }
 
 void open_author_list(ListWindow &w)
 {
-    w.collect_ticked_articles();
-    WindowOpeners::open(kAuthorList, &w, {{QStringLiteral("文章编号列表"), app_state().selected_article_numbers}});
+    WindowOpeners::open(door::作者文章简明列表, &w, ArticlesArgs{w.selected_articles()});
 }
 
 void open_check_info(ListWindow &w)
 {
-    w.capture_current_row();
     if (!w.grid_has_current_article()) {
         say(w, w.config().messages.no_current);
         return;
     }
-    WindowOpeners::open(CheckInfoWindow::kTitle, &w,
-                        {{QStringLiteral("文章编号"), app_state().current_article_number}});
+    WindowOpeners::open(door::生成核对信息, &w, ArticleArgs{w.current_article()});
 }
 
 void open_stage_dialogs(ListWindow &w, const QString &single_title, const QString &batch_title)
 {
-    // A number left over from another window must not open a dialog.
-    AppState &s = app_state();
-    s.selected_article_numbers.clear();
-    s.current_article_number.clear();
     w.open_single_or_batch(single_title, batch_title);
 }
 
@@ -200,7 +181,7 @@ ListWindowConfig review_list_config()
                  say(w, review_list_texts::kNoSubmitPassed);
                  return;
              }
-             open_stage_dialogs(w, review_dialog_titles::kSubmission, review_dialog_titles::kBatchSubmission);
+             open_stage_dialogs(w, door::送审登记, door::批量送审);
          }, {}, {}},
         {QStringLiteral("按钮_审结登记"), QStringLiteral("审结登记"),
          [](ListWindow &w) {
@@ -208,7 +189,7 @@ ListWindowConfig review_list_config()
                  say(w, review_list_texts::kConcludeOnlyInReview);
                  return;
              }
-             open_stage_dialogs(w, review_dialog_titles::kConclusion, review_dialog_titles::kBatchConclusion);
+             open_stage_dialogs(w, door::审结登记, door::批量审结登记);
          }, {}, {}},
         {QStringLiteral("按钮_刊期排版登记"), QStringLiteral("刊期排版登记"),
          [](ListWindow &w) {
@@ -216,7 +197,7 @@ ListWindowConfig review_list_config()
                  say(w, review_list_texts::kScheduleOnlyPassed);
                  return;
              }
-             open_stage_dialogs(w, review_dialog_titles::kSchedule, review_dialog_titles::kBatchSchedule);
+             open_stage_dialogs(w, door::刊期排版登记, door::批量刊期排版登记);
          }, {}, {}},
         {QStringLiteral("按钮_文稿信息修改"), QStringLiteral("文稿信息修改"),
          [](ListWindow &w) { open_editor(w); }, {}, {}},
@@ -245,14 +226,14 @@ ListWindow *create_review_list(QWidget *parent)
     w->setObjectName(QStringLiteral("审稿管理"));
     stage_list::disable_unregistered(
         *w,
-        {{QStringLiteral("按钮_文稿信息修改"), kEditor},
-         {QStringLiteral("按钮_查看当前文稿经费明细"), kStatement},
-         {QStringLiteral("按钮_收款登记"), kRegistration},
-         {QStringLiteral("按钮_版费支出登记"), kRegistration},
-         {QStringLiteral("按钮_写费支出登记"), kRegistration}},
-        {{QStringLiteral("查看文稿收支明细"), kStatement},
-         {QStringLiteral("生成用稿通知"), kNotice},
-         {QStringLiteral("生成作者文章简明列表"), kAuthorList}});
+        {{QStringLiteral("按钮_文稿信息修改"), door::文稿信息修改},
+         {QStringLiteral("按钮_查看当前文稿经费明细"), door::文稿经费收支明细},
+         {QStringLiteral("按钮_收款登记"), door::财务登记},
+         {QStringLiteral("按钮_版费支出登记"), door::财务登记},
+         {QStringLiteral("按钮_写费支出登记"), door::财务登记}},
+        {{QStringLiteral("查看文稿收支明细"), door::文稿经费收支明细},
+         {QStringLiteral("生成用稿通知"), door::生成用稿通知},
+         {QStringLiteral("生成作者文章简明列表"), door::作者文章简明列表}});
     w->start();
     return w;
 }

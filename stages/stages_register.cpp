@@ -1,6 +1,5 @@
 #include "stages/stages_register.h"
 
-#include "core/app_state.h"
 #include "core/openers.h"
 #include "core/rights.h"
 #include "stages/fee_categories_window.h"
@@ -22,16 +21,15 @@ namespace manudesk {
 
 namespace {
 
-// The numbers a dialog works on: what the caller passes in args; a door that
-// passes none opens the dialog for what its stage list handed over.
+// The numbers a dialog works on: what its caller passes.
 QString article_arg(const QVariantMap &args)
 {
-    return arg_or_handed_over(args, QStringLiteral("文章编号"), app_state().current_article_number);
+    return ArticleArgs::from(args).number;
 }
 
 QStringList articles_arg(const QVariantMap &args)
 {
-    return args_or_handed_over(args, QStringLiteral("文章编号列表"), app_state().selected_article_numbers);
+    return ArticlesArgs::from(args).numbers;
 }
 
 namespace ghost {
@@ -45,30 +43,30 @@ void run_modal(D &d)
 
 void register_ghost_windows()
 {
-    WindowOpeners::add(kGhostWritingTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::代写管理, [](QWidget *parent, const QVariantMap &) {
         open_list_window([parent] { return create_ghost_writing_window(parent); }, parent);
     }, cmd::代写管理);
-    WindowOpeners::add(QStringLiteral("文章代写安排"), [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::文章代写安排, [](QWidget *parent, const QVariantMap &args) {
         ArrangeDialog d({article_arg(args)}, false, parent);
         run_modal(d);
     });
-    WindowOpeners::add(QStringLiteral("批量代写安排"), [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::批量代写安排, [](QWidget *parent, const QVariantMap &args) {
         ArrangeDialog d(articles_arg(args), true, parent);
         run_modal(d);
     });
-    WindowOpeners::add(QStringLiteral("文章代写完成登记"), [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::文章代写完成登记, [](QWidget *parent, const QVariantMap &args) {
         CompleteDialog d({article_arg(args)}, false, parent);
         run_modal(d);
     });
-    WindowOpeners::add(QStringLiteral("批量代写完成登记"), [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::批量代写完成登记, [](QWidget *parent, const QVariantMap &args) {
         CompleteDialog d(articles_arg(args), true, parent);
         run_modal(d);
     });
-    WindowOpeners::add(QStringLiteral("生成代写信息"), [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::生成代写信息, [](QWidget *parent, const QVariantMap &args) {
         GhostInfoDialog d(article_arg(args), parent);
         run_modal(d);
     });
-    WindowOpeners::add(kWritersTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::写手管理, [](QWidget *parent, const QVariantMap &) {
         auto *w = new WritersWindow(parent);
         if (!w->ready()) {
             delete w;
@@ -77,7 +75,7 @@ void register_ghost_windows()
         w->setAttribute(Qt::WA_DeleteOnClose);
         show_window(w);
     }, cmd::写手管理);
-    WindowOpeners::add(kFeeCategoriesTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::代写费类别管理, [](QWidget *parent, const QVariantMap &) {
         FeeCategoriesWindow d(parent);
         run_modal(d);
     });
@@ -96,13 +94,13 @@ void run_modal(Dialog &d)
 
 void register_review_windows()
 {
-    WindowOpeners::add(review_list_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::审稿管理, [](QWidget *parent, const QVariantMap &) {
         open_list_window([parent] { return create_review_list(parent); }, parent);
     }, cmd::审稿管理);
-    WindowOpeners::add(publication_list_texts::kTitle, [](QWidget *parent, const QVariantMap &) {
+    WindowOpeners::add(door::出刊管理, [](QWidget *parent, const QVariantMap &) {
         open_list_window([parent] { return create_publication_list(parent); }, parent);
     }, cmd::出刊管理);
-    WindowOpeners::add(CheckInfoWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
+    WindowOpeners::add(door::生成核对信息, [](QWidget *parent, const QVariantMap &args) {
         CheckInfoWindow w(article_arg(args), parent);
         if (w.ready())
             w.exec();
@@ -122,25 +120,25 @@ void register_review_windows()
         });
     };
     using Numbers = const QStringList &;
-    single(review_dialog_titles::kSubmission,
+    single(door::送审登记,
            [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(false, n, p); });
-    batch(review_dialog_titles::kBatchSubmission,
+    batch(door::批量送审,
           [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(true, n, p); });
-    single(review_dialog_titles::kConclusion,
+    single(door::审结登记,
            [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(false, n, p); });
-    batch(review_dialog_titles::kBatchConclusion,
+    batch(door::批量审结登记,
           [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(true, n, p); });
-    single(review_dialog_titles::kSchedule,
+    single(door::刊期排版登记,
            [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(false, n, p); });
-    batch(review_dialog_titles::kBatchSchedule,
+    batch(door::批量刊期排版登记,
           [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(true, n, p); });
-    single(publication_dialog_titles::kSingle,
+    single(door::出刊登记,
            [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(false, n, p); });
-    batch(publication_dialog_titles::kBatch,
+    batch(door::批量出刊登记,
           [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(true, n, p); });
-    single(mailing_dialog_titles::kSingle,
+    single(door::寄刊登记,
            [](Numbers n, QWidget *p) { return std::make_unique<MailingDialog>(n.value(0), p); });
-    batch(mailing_dialog_titles::kBatch,
+    batch(door::批量寄刊,
           [](Numbers n, QWidget *p) { return std::make_unique<BatchMailingDialog>(n, p); });
 }
 

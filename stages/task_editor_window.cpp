@@ -286,8 +286,6 @@ void ArticlePicker::pick()
     // A masked title stays unknown to the user: the task's title is left to type.
     const int title_column = model_->column_of(QStringLiteral("文章标题"));
     picked_title_ = title_column < 0 ? QString() : model_->text(row, title_column);
-    app_state().current_article_number = picked_number_;
-    app_state().current_article_title = picked_title_;
     accept();
 }
 

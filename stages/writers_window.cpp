@@ -108,8 +108,8 @@ WritersWindow::WritersWindow(QWidget *parent)
     for (QWidget *wdg : std::initializer_list<QWidget *>{detail_field_, detail_word_, detail_find, tick_all_, add,
                                                          modify, del, done, settle, pay})
         task_bar->addWidget(wdg);
-    done->setEnabled(WindowOpeners::has(QStringLiteral("文章代写完成登记")));
-    pay->setEnabled(WindowOpeners::has(QStringLiteral("财务登记")));
+    done->setEnabled(WindowOpeners::has(door::文章代写完成登记));
+    pay->setEnabled(WindowOpeners::has(door::财务登记));
 
     tabs_ = named(new QTabBar(this), QStringLiteral("高级选择夹1"));
     tabs_->addTab(QStringLiteral("在写稿件"));
@@ -342,8 +342,7 @@ void WritersWindow::complete_task()
         Dialogs::information(this, QStringLiteral("当前可能没有选中可操作的数据！"));
         return;
     }
-    app_state().current_article_number = task_article_;
-    WindowOpeners::open(QStringLiteral("文章代写完成登记"), this, {{QStringLiteral("文章编号"), task_article_}});
+    WindowOpeners::open(door::文章代写完成登记, this, ArticleArgs{task_article_});
     load_writer_tasks();
 }
 
@@ -376,7 +375,7 @@ void WritersWindow::pay_fees()
         Dialogs::information(this, r.message);
         return;
     }
-    WindowOpeners::open(QStringLiteral("财务登记"), this);
+    WindowOpeners::open(door::财务登记, this, MoneyRegistrationArgs{r.selected, int(r.kind)});
     load_writer_tasks();
 }
 

@@ -1,8 +1,10 @@
 // Every window the program registers opens and closes on a small database,
-// for the administrator and for a staff member, and every window that some
-// other window asks for by title is one the program registers.
+// for the administrator and for a staff member, through its door with what
+// its callers pass (and reads all of it); every window that some other
+// window asks for by title is one the program registers.
 
 #include "tests/app/app_fixture.h"
+#include "tests/app/door_table.h"
 #include "app/registrations.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -157,15 +159,34 @@ void seed(const QSqlDatabase &db)
     exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号]) VALUES ('WG2024030005YD01', 'WG2024030005')");
 }
 
-// Signs in with a manuscript and a journal handed over, so every window finds its work.
 void sign_in(bool admin)
 {
-    AppState &s = admin ? test_db::sign_in_admin()
-                        : test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("王五"),
-                                              {test_db::kSeesAll, QStringLiteral("财务管理")});
-    s.current_article_number = QStringLiteral("WG2024030001");
-    s.selected_article_numbers = {QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")};
-    s.current_journal_number = QStringLiteral("QK0001");
+    if (admin)
+        test_db::sign_in_admin();
+    else
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("王五"),
+                            {test_db::kSeesAll, QStringLiteral("财务管理")});
+}
+
+// The work every door gets: a manuscript, two ticked ones, a journal.
+DoorWork seeded_work()
+{
+    DoorWork work;
+    work.article = QStringLiteral("WG2024030001");
+    work.title = QStringLiteral("标题1");
+    work.articles = {QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")};
+    work.journal = QStringLiteral("QK0001");
+    work.entry = QStringLiteral("ZZ2024030000001");
+    work.detail = QStringLiteral("ZZ2024030000001MX001");
+    work.modify = false;   // the ledger editors open on a new entry
+    return work;
+}
+
+// Keys a caller passed and no opener read, as "id: key".
+QStringList &unread_args()
+{
+    static QStringList unread;
+    return unread;
 }
 
 // With MANUDESK_SHOTS=<folder>, every window is saved as a picture first.
@@ -199,6 +220,20 @@ private slots:
         QVERIFY(test_db::open(dir_, "all.db", "pw"));
         seed(SharedDatabase::db());
         register_all_windows();
+        WindowOpeners::on_unread_args = [](const QString &id, const QStringList &keys) {
+            for (const QString &k : keys)
+                unread_args() << id + QStringLiteral(": ") + k;
+        };
+    }
+
+    void init() { unread_args().clear(); }
+
+    // Every door opened below read every key its caller passed.
+    void cleanup()
+    {
+        const QStringList unread = unread_args();
+        unread_args().clear();
+        QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QLatin1Char('\n'))));
     }
 
     void every_window_opens_and_closes_data()
@@ -225,10 +260,7 @@ private slots:
         // Questions are answered "no"/"cancel" so nothing is written or deleted.
         for (int i = 0; i < 20; ++i)
             Dialogs::queue_answer(false);
-        QVERIFY(WindowOpeners::open(id, &parent,
-                                    {{QStringLiteral("文章编号"), QStringLiteral("WG2024030001")},
-                                     {QStringLiteral("文章编号列表"),
-                                      QStringList{QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}}}));
+        QVERIFY(WindowOpeners::open(id, &parent, door_args(id, seeded_work())));
         QCoreApplication::processEvents();
         if (admin) {
             save_shots(&parent, id);
@@ -302,8 +334,7 @@ private slots:
         browser.resize(600, 400);
         browser.show();
         // An existing journal opens non-modal; 修改 starts an edit.
-        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), &browser,
-                                    {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), QStringLiteral("QK0001")}}));
+        QVERIFY(WindowOpeners::open(door::期刊信息编辑窗, &browser, JournalEditorArgs{false, QStringLiteral("QK0001")}));
         QCoreApplication::processEvents();
         auto *editor = browser.findChild<EditorDialog *>();
         QVERIFY(editor);
@@ -419,8 +450,7 @@ private slots:
         ModalCloser closer([&](QWidget *w) { found_problems() << columns_out_of_view(w, id, grids); });
         for (int i = 0; i < 20; ++i)
             Dialogs::queue_answer(false);
-        QVERIFY(WindowOpeners::open(id, &parent, {{QStringLiteral("文章编号"), QStringLiteral("WG2024030001")},
-                                                  {QStringLiteral("期刊编号"), QStringLiteral("QK0001")}}));
+        QVERIFY(WindowOpeners::open(id, &parent, door_args(id, seeded_work())));
         QCoreApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != &parent && w->isVisible())
@@ -661,6 +691,55 @@ private slots:
         }
     }
 
+    // The program registers exactly the named doors, each once.
+    void every_door_is_named_once()
+    {
+        QStringList named = door::all();
+        named.sort();
+        QCOMPARE(named.size(), QSet<QString>(named.begin(), named.end()).size());
+        QCOMPARE(WindowOpeners::ids(), named);
+    }
+
+    // Each argument struct reads back what it writes, and its from() reads
+    // exactly the keys its to_map() writes.
+    void argument_structs_round_trip_data()
+    {
+        QTest::addColumn<QVariantMap>("written");
+        QTest::addColumn<QVariantMap>("read_back");
+        QTest::addColumn<QStringList>("keys_read");
+        const auto row = [](const char *name, const auto &args) {
+            begin_arg_reads();
+            const auto back = std::decay_t<decltype(args)>::from(args.to_map());
+            QStringList read = end_arg_reads();
+            read.sort();
+            QTest::newRow(name) << args.to_map() << back.to_map() << read;
+        };
+        const QString n = QStringLiteral("WG2024030001");
+        const QStringList ns{n, QStringLiteral("WG2024030002")};
+        row("ArticleArgs", ArticleArgs{n});
+        row("TitledArticleArgs", TitledArticleArgs{n, QStringLiteral("标题1")});
+        row("ArticlesArgs", ArticlesArgs{ns});
+        row("MoneyRegistrationArgs", MoneyRegistrationArgs{ns, 2});
+        row("EntryEditorArgs", EntryEditorArgs{true, QStringLiteral("ZZ1"), true});
+        row("DetailEditorArgs", DetailEditorArgs{true, QStringLiteral("ZZ1"), QStringLiteral("ZZ1MX001")});
+        row("JournalArgs", JournalArgs{QStringLiteral("QK0001")});
+        row("JournalEditorArgs", JournalEditorArgs{false, QStringLiteral("QK0001")});
+        row("ContactArgs", ContactArgs{QStringLiteral("20240001")});
+        row("ContactEditorArgs", ContactEditorArgs{false, QStringLiteral("20240001")});
+        row("QuotationEditorArgs", QuotationEditorArgs{false, QStringLiteral("QK0001"), 7});
+        row("AuthorEditorArgs", AuthorEditorArgs{true, QString(), true, QStringLiteral("钱新")});
+        row("AuthorPickerArgs", AuthorPickerArgs{QStringLiteral("钱新")});
+        row("AgentEditorArgs", AgentEditorArgs{false, QStringLiteral("DL0001")});
+    }
+    void argument_structs_round_trip()
+    {
+        QFETCH(QVariantMap, written);
+        QFETCH(QVariantMap, read_back);
+        QFETCH(QStringList, keys_read);
+        QCOMPARE(read_back, written);
+        QCOMPARE(keys_read, written.keys());
+    }
+
     // Titles asked for by the windows opened above must all be registered.
     void every_title_asked_for_is_registered()
     {
@@ -670,6 +749,33 @@ private slots:
             if (!registered.contains(id))
                 missing << id;
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // A key the opener never reads fails here: a misspelt key, another
+    // door's struct, or a flag the window takes from elsewhere.
+    void a_key_no_opener_reads_is_reported()
+    {
+        const QString id = QStringLiteral("测试窗口");
+        QString got;
+        WindowOpeners::add(id, [&got](QWidget *, const QVariantMap &args) { got = ArticleArgs::from(args).number; });
+        QVariantMap args = ArticleArgs{QStringLiteral("WG2024030001")}.to_map();
+        QVERIFY(WindowOpeners::open(id, nullptr, args));
+        QCOMPARE(got, QStringLiteral("WG2024030001"));
+        QVERIFY(unread_args().isEmpty());
+        args.insert(QStringLiteral("income"), true);
+        QVERIFY(WindowOpeners::open(id, nullptr, args));
+        QCOMPARE(unread_args(), QStringList{id + QStringLiteral(": income")});
+        // A door nested in the opener keeps its own reads.
+        unread_args().clear();
+        const QString outer = QStringLiteral("测试外窗");
+        WindowOpeners::add(outer, [id](QWidget *, const QVariantMap &) {
+            WindowOpeners::open(id, nullptr, ArticleArgs{QStringLiteral("WG2024030002")});
+        });
+        QVERIFY(WindowOpeners::open(outer, nullptr, ArticleArgs{QStringLiteral("WG2024030001")}));
+        QCOMPARE(unread_args(), QStringList{outer + QStringLiteral(": ") + door::key::文章编号});
+        unread_args().clear();
+        WindowOpeners::remove(id);
+        WindowOpeners::remove(outer);
     }
 };
 

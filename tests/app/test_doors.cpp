@@ -61,13 +61,9 @@ const QString kProfit = QStringLiteral("数据统计分析--只统计标注为�
 const QString kStaffNumber = QStringLiteral("YG0002");
 const QString kStaffName = QStringLiteral("赵六");
 
-// Signs in with a manuscript and a journal handed over, so every door finds its work.
 void sign_in(const QString &number, const QString &name, const QStringList &rights, const QString &hidden = {})
 {
-    AppState &s = test_db::sign_in_as(number, name, rights, hidden);
-    s.current_journal_number = QStringLiteral("QK0001");
-    s.current_article_number = QStringLiteral("WG2024030001");
-    s.selected_article_numbers = {QStringLiteral("WG2024030001")};
+    test_db::sign_in_as(number, name, rights, hidden);
 }
 
 // With MANUDESK_SHOTS=<folder>, the window is saved as a picture.
@@ -99,6 +95,7 @@ class TestDoors : public QObject {
     MainWindow *main_ = nullptr;
     QStringList opened_;       // targets whose opener ran
     QStringList refused_;      // targets the registry refused
+    QStringList unread_;       // "id: key" passed to a door and read by no opener
 
     void seed()
     {
@@ -194,6 +191,35 @@ class TestDoors : public QObject {
         return false;
     }
 
+    // Inserts the manuscript `own` with `status` and its receipt and page fee
+    // open, opens `list` on the tab of that status and makes the row current;
+    // the row, or -1.
+    int open_on_own_row(const QString &list, const QString &status, const QString &own, ListWindow **shown)
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(db,
+                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
+                                "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [实收款合计], [应交版面费], "
+                                "[实交版面费], [登记时间]) VALUES (?, '李四', '本表的稿件', 'YG0002-赵六', '代发', ?, "
+                                "'未清账', '未清账', 500, 0, 300, 0, '2024-03-08 00:00:00')"),
+                 {own, status});
+        ListWindow *w = *shown = open_list(list);
+        if (!w)
+            return -1;
+        for (int i = 0; i < w->tab_bar()->count(); ++i)
+            if (w->tab_bar()->tabText(i) == status)
+                w->tab_bar()->setCurrentIndex(i);
+        if (w->current_tab_title() != status)
+            return -1;
+        for (int r = 0; r < w->model()->rowCount(); ++r)
+            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own) {
+                w->grid()->setCurrentIndex(w->model()->index(r, 2));
+                return r;
+            }
+        return -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -210,11 +236,16 @@ private slots:
             if (!allowed)
                 refused_ << id;
         };
+        WindowOpeners::on_unread_args = [this](const QString &id, const QStringList &keys) {
+            for (const QString &k : keys)
+                unread_ << id + QStringLiteral(": ") + k;
+        };
     }
 
     void cleanupTestCase()
     {
         WindowOpeners::on_open = nullptr;
+        WindowOpeners::on_unread_args = nullptr;
         delete main_;   // closes the shared connection
         main_ = nullptr;
     }
@@ -224,6 +255,7 @@ private slots:
         reopen();
         opened_.clear();
         refused_.clear();
+        unread_.clear();
         Dialogs::clear_shown();
         Dialogs::set_test_mode(true);
         // Fresh registrations: a row below replaces its target's opener.
@@ -310,8 +342,7 @@ private slots:
         QVERIFY(refused_.isEmpty());
     }
 
-    // A window works on what its door passes, never on a manuscript or title
-    // that another window left in the hand-over values.
+    // A window works on what its door passes and on nothing else.
     void windows_ignore_values_another_window_left_data()
     {
         QTest::addColumn<QString>("id");
@@ -322,38 +353,28 @@ private slots:
     {
         QFETCH(QString, id);
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
-        // What a list's row capture left behind: another manuscript and its title.
-        AppState &s = app_state();
-        s.current_article_number = QStringLiteral("WG2024030001");
-        s.current_article_title = QStringLiteral("别的窗口的标题");
-        s.selected_article_numbers = {s.current_article_number};
-
         QStringList texts;
         ModalCloser closer([&texts](QWidget *w) {
             if (texts.isEmpty())
                 texts = shown_texts(w);
         });
-        QVERIFY(WindowOpeners::open(id, main_, {{QStringLiteral("文章编号"), QStringLiteral("WG2024030002")}}));
+        QVERIFY(WindowOpeners::open(id, main_, ArticleArgs{QStringLiteral("WG2024030002")}));
         QCoreApplication::processEvents();
         const QString all = texts.join(QLatin1Char('|'));
         QVERIFY2(all.contains(QStringLiteral("WG2024030002")), qPrintable(all));
         QVERIFY2(!all.contains(QStringLiteral("WG2024030001")), qPrintable(all));
-        QVERIFY2(!all.contains(s.current_article_title), qPrintable(all));
     }
 
-    // What a door passes is what the window gets, even when it is empty: the
-    // window never fills it from what another window left behind: a dialog
-    // with nothing to work on stays shut, a form shows no manuscript.
+    // What a door passes is what the window gets, even when it is empty: a
+    // dialog with nothing to work on stays shut, a form shows no manuscript.
     void windows_take_what_their_door_passes_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QVariantMap>("args");
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QStringList>("shows");
-        const QString number = QStringLiteral("文章编号");
-        const QString numbers = QStringLiteral("文章编号列表");
-        const QVariantMap no_number{{number, QString()}};
-        const QVariantMap no_numbers{{numbers, QStringList()}};
+        const QVariantMap no_number = ArticleArgs{}.to_map();
+        const QVariantMap no_numbers = ArticlesArgs{}.to_map();
         const QList<QPair<QString, QVariantMap>> shut = {
             {review_dialog_titles::kSubmission, no_number},
             {review_dialog_titles::kBatchSubmission, no_numbers},
@@ -375,7 +396,7 @@ private slots:
         // The overview passes its own selection and money kind.
         QTest::newRow("财务登记")
             << QStringLiteral("财务登记")
-            << QVariantMap{{numbers, QStringList{QStringLiteral("WG2024030002")}}, {QStringLiteral("kind"), 0}}
+            << MoneyRegistrationArgs{{QStringLiteral("WG2024030002")}, int(MoneyKind::Receipt)}.to_map()
             << true << QStringList{QStringLiteral("WG2024030002"), QStringLiteral("代写代发费")};
     }
     void windows_take_what_their_door_passes()
@@ -385,15 +406,6 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QStringList, shows);
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
-        // What another window left behind: its manuscript, title, author and
-        // ticks, and a money kind of its own.
-        AppState &s = app_state();
-        s.current_article_number = QStringLiteral("WG2024030001");
-        s.current_article_title = QStringLiteral("别的窗口的标题");
-        s.current_article_author = QStringLiteral("别的作者");
-        s.selected_article_numbers = {s.current_article_number};
-        s.money_registration_kind = int(MoneyKind::PageFee);
-
         bool opened = false;
         QStringList texts;
         ModalCloser closer([&](QWidget *w) {
@@ -407,26 +419,28 @@ private slots:
         QCOMPARE(opened, opens);
         for (const QString &text : shows)
             QVERIFY2(all.contains(text), qPrintable(text + QStringLiteral(" not in ") + all));
-        for (const QString &left : {s.current_article_number, s.current_article_title, s.current_article_author,
-                                    QStringLiteral("秘密标题|")})
-            QVERIFY2(!(all + QLatin1Char('|')).contains(left), qPrintable(left + QStringLiteral(" in ") + all));
+        // Nothing of a manuscript the door did not name.
+        for (const QString &other : {QStringLiteral("WG2024030001"), QStringLiteral("秘密标题|")})
+            QVERIFY2(!(all + QLatin1Char('|')).contains(other), qPrintable(other + QStringLiteral(" in ") + all));
+        QVERIFY2(unread_.isEmpty(), qPrintable(unread_.join(',')));
     }
 
     // A list opens its single or batch dialog for its own ticks or current
-    // row only, never for the manuscript another list captured last.
-    void lists_ignore_a_manuscript_another_list_left()
+    // row only: an empty tab opens nothing.
+    void lists_open_dialogs_for_their_own_rows_only()
     {
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         QStringList opened;
-        for (const char *id : {"文章代写安排", "批量代写安排"})
-            WindowOpeners::add(QString::fromUtf8(id), [&opened, id](QWidget *, const QVariantMap &args) {
-                opened << QString::fromUtf8(id) + QLatin1Char(':') + args.value(QStringLiteral("文章编号")).toString();
-            });
+        WindowOpeners::add(door::文章代写安排, [&opened](QWidget *, const QVariantMap &args) {
+            opened << door::文章代写安排 + QLatin1Char(':') + ArticleArgs::from(args).number;
+        });
+        WindowOpeners::add(door::批量代写安排, [&opened](QWidget *, const QVariantMap &args) {
+            opened << door::批量代写安排 + QLatin1Char(':') + ArticlesArgs::from(args).numbers.join(QLatin1Char(','));
+        });
         ListWindow *list = open_list(QStringLiteral("代写管理"));
         QVERIFY(list);
         list->tab_bar()->setCurrentIndex(1);   // 在写稿件: no manuscript here
         QCOMPARE(list->model()->data_row_count(), 0);
-        app_state().current_article_number = QStringLiteral("WG2024030001");   // captured by another list
 
         QVERIFY(!list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(',')));
@@ -436,13 +450,12 @@ private slots:
         list->tab_bar()->setCurrentIndex(0);   // 待写稿件
         QCOMPARE(list->model()->data_row_count(), 1);
         list->grid()->setCurrentIndex(list->model()->index(0, 2));
-        app_state().current_article_number = QStringLiteral("WG2024030002");
-        QVERIFY(list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
+        QVERIFY(list->open_single_or_batch(door::文章代写安排, door::批量代写安排));
         QCOMPARE(opened, QStringList{QStringLiteral("文章代写安排:WG2024030001")});
+        QVERIFY2(unread_.isEmpty(), qPrintable(unread_.join(',')));
     }
 
-    // A list's command works on the list's own current row, even when another
-    // list wrote a different manuscript into the hand-over since.
+    // A list's command hands the door the list's own current row.
     void lists_pass_their_own_row_data()
     {
         QTest::addColumn<QString>("list");
@@ -472,31 +485,12 @@ private slots:
         QFETCH(QString, target);
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         const QString own = QStringLiteral("WG2024030003");
-        const QSqlDatabase db = SharedDatabase::db();
-        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
-        exec_sql(db,
-                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], "
-                                "[处理情况], [登记时间]) VALUES (?, '李四', '本表的稿件', 'YG0002-赵六', '代发', ?, "
-                                "'2024-03-08 00:00:00')"),
-                 {own, status});
         QStringList opened;
         WindowOpeners::add(target, [&opened](QWidget *, const QVariantMap &args) {
-            opened << args.value(QStringLiteral("文章编号")).toString();
+            opened << ArticleArgs::from(args).number;
         });
-
-        ListWindow *w = open_list(list);
-        QVERIFY(w);
-        for (int i = 0; i < w->tab_bar()->count(); ++i)
-            if (w->tab_bar()->tabText(i) == status)
-                w->tab_bar()->setCurrentIndex(i);
-        QCOMPARE(w->current_tab_title(), status);
-        int row = -1;
-        for (int r = 0; r < w->model()->rowCount(); ++r)
-            if (w->model()->is_data_row(r) && w->model()->key_at(r) == own)
-                row = r;
-        QVERIFY(row >= 0);
-        w->grid()->setCurrentIndex(w->model()->index(row, 2));
-        app_state().current_article_number = QStringLiteral("WG2024030001");   // written by another list since
+        ListWindow *w = nullptr;
+        QVERIFY(open_on_own_row(list, status, own, &w) >= 0);
 
         if (auto *b = w->findChild<QAbstractButton *>(control)) {
             b->click();
@@ -508,8 +502,53 @@ private slots:
             QVERIFY2(item, qPrintable(control));
             item->trigger();
         }
-        exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
         QCOMPARE(opened, QStringList{own});
+        QVERIFY2(unread_.isEmpty(), qPrintable(unread_.join(',')));
+    }
+
+    // The money buttons of the lists hand the finance registration its
+    // manuscripts and money kind through its door, and nothing it does not read.
+    void money_buttons_hand_the_registration_its_input_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        const QString receipt = QStringLiteral("按钮_收款登记");
+        QTest::newRow("新稿件管理") << QStringLiteral("新稿件管理") << QStringLiteral("新稿件") << receipt << 0;
+        QTest::newRow("代写管理") << QStringLiteral("代写管理") << QStringLiteral("待写稿件") << receipt << 0;
+        QTest::newRow("审稿管理") << QStringLiteral("审稿管理") << QStringLiteral("待审稿件") << receipt << 0;
+        QTest::newRow("审稿管理 版费") << QStringLiteral("审稿管理") << QStringLiteral("待审稿件")
+                                     << QStringLiteral("按钮_版费支出登记") << 1;
+        QTest::newRow("出刊管理") << QStringLiteral("出刊管理") << QStringLiteral("待出刊稿件") << receipt << 0;
+        QTest::newRow("文稿总览") << QStringLiteral("文稿总览") << QStringLiteral("待审稿件")
+                                  << QStringLiteral("超级按钮_收款登记") << 0;
+    }
+    void money_buttons_hand_the_registration_its_input()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, status);
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
+        const QString own = QStringLiteral("WG2024030004");
+        QList<MoneyRegistrationArgs> booked;
+        WindowOpeners::add(door::财务登记, [&booked](QWidget *, const QVariantMap &args) {
+            booked << MoneyRegistrationArgs::from(args);
+        });
+        ListWindow *w = nullptr;
+        const int row = open_on_own_row(list, status, own, &w);
+        QVERIFY(row >= 0);
+        w->model()->set_ticked(row, true);
+        auto *b = w->findChild<QAbstractButton *>(button);
+        QVERIFY2(b, qPrintable(button));
+        b->click();
+        exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {own});
+        QCOMPARE(booked.size(), 1);
+        QCOMPARE(booked.first().numbers, QStringList{own});
+        QCOMPARE(booked.first().kind, kind);
+        QVERIFY2(unread_.isEmpty(), qPrintable(unread_.join(',')));
     }
 
     // The strictest test: the staff member with every right still does not

@@ -6,6 +6,7 @@
 // member leave every payable as it was.
 
 #include "tests/app/app_fixture.h"
+#include "tests/app/door_table.h"
 #include "app/registrations.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -213,23 +214,20 @@ class TestMasking : public QObject {
     QTemporaryDir dir_;
     QString path_;
 
-    void sign_in(const QString &who, int article)
+    void sign_in(const QString &who)
     {
-        AppState &s = who == QStringLiteral("admin")
-            ? test_db::sign_in_admin()
-            : who == kStaff ? test_db::sign_in_as(kStaff, kStaffName,
-                                                  {test_db::kSeesAll, QStringLiteral("期刊管理"), QStringLiteral("写手管理"),
-                                                   QStringLiteral("财务管理"), QStringLiteral("作者管理"),
-                                                   QStringLiteral("代理管理"), QStringLiteral("收稿登记"),
-                                                   QStringLiteral("代写管理"), QStringLiteral("审稿管理"),
-                                                   QStringLiteral("出刊管理"), QStringLiteral("系统管理"),
-                                                   QStringLiteral("客户管理"), QStringLiteral("文稿转让")},
-                                                  kHidden)
-                            : test_db::sign_in_as(kPublisher, kPublisherName, {QStringLiteral("出刊管理")}, kHidden);
-        s.current_article_number = article_number(article);
-        s.selected_article_numbers = {article_number(article)};
-        s.current_journal_number = kJournal;
-        s.money_registration_kind = 1;
+        if (who == QStringLiteral("admin"))
+            test_db::sign_in_admin();
+        else if (who == kStaff)
+            test_db::sign_in_as(kStaff, kStaffName,
+                                {test_db::kSeesAll, QStringLiteral("期刊管理"), QStringLiteral("写手管理"),
+                                 QStringLiteral("财务管理"), QStringLiteral("作者管理"), QStringLiteral("代理管理"),
+                                 QStringLiteral("收稿登记"), QStringLiteral("代写管理"), QStringLiteral("审稿管理"),
+                                 QStringLiteral("出刊管理"), QStringLiteral("系统管理"), QStringLiteral("客户管理"),
+                                 QStringLiteral("文稿转让")},
+                                kHidden);
+        else
+            test_db::sign_in_as(kPublisher, kPublisherName, {QStringLiteral("出刊管理")}, kHidden);
     }
 
 private slots:
@@ -277,7 +275,7 @@ private slots:
         for (int i = 0; i < values::article_status.size(); ++i) {
             if (!SharedDatabase::is_open())
                 QVERIFY(test_db::open_shared(path_));
-            sign_in(who, i);
+            sign_in(who);
             printed_reports().clear();
             QWidget parent;
             parent.resize(800, 600);
@@ -287,14 +285,14 @@ private slots:
                 for (int q = 0; q < 20; ++q)
                     Dialogs::queue_answer(false);
                 ModalCloser closer(collect);
-                WindowOpeners::open(id, &parent,
-                                    {{QStringLiteral("文章编号"), article_number(i)},
-                                     {QStringLiteral("文章编号列表"), QStringList{article_number(i)}},
-                                     {QStringLiteral("期刊编号"), kJournal},
-                                     {QStringLiteral("总账编号"), kPayEntry},
-                                     {QStringLiteral("明细编号"), kPayEntry + QStringLiteral("MX002")},
-                                     {QStringLiteral("修改"), true},
-                                     {QStringLiteral("收入"), false}});
+                DoorWork work;
+                work.article = article_number(i);
+                work.articles = {article_number(i)};
+                work.journal = kJournal;
+                work.entry = kPayEntry;
+                work.detail = kPayEntry + QStringLiteral("MX002");
+                work.money_kind = 1;   // the page fee: a payable
+                WindowOpeners::open(id, &parent, door_args(id, work));
                 QCoreApplication::processEvents();
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (w != &parent && w->isVisible()) {
@@ -359,7 +357,7 @@ private slots:
         if (!SharedDatabase::is_open())
             QVERIFY(test_db::open_shared(path_));
         const QSqlDatabase db = SharedDatabase::db();
-        sign_in(kStaff, 0);
+        sign_in(kStaff);
         const QStringList numbers = batch ? QStringList{article_number(1), article_number(2)}
                                           : QStringList{article_number(1)};
         for (const QString &n : numbers)
@@ -450,7 +448,7 @@ private slots:
         if (!SharedDatabase::is_open())
             QVERIFY(test_db::open_shared(path_));
         for (const QString &who : {kStaff, QStringLiteral("admin")}) {
-            sign_in(who, 0);
+            sign_in(who);
             Dialogs::clear_shown();
             QWidget parent;
             parent.show();
@@ -480,7 +478,7 @@ private slots:
         QFETCH(QString, who);
         if (!SharedDatabase::is_open())
             QVERIFY(test_db::open_shared(path_));
-        sign_in(who, 0);
+        sign_in(who);
         BatchFieldWindow w(nullptr, {article_number(0)});
         const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
         QVERIFY(offered.contains(QStringLiteral("合作类型")));

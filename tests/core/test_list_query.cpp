@@ -1044,24 +1044,15 @@ private slots:
         QCOMPARE(model.count_ticked(), 0);
 
         // Nothing ticked, the totals row current: nothing selected.
-        AppState &s = app_state();
-        s.current_article_number.clear();
-        collect_ticked_articles(model, 5);
-        QVERIFY(s.selected_article_numbers.isEmpty());
-        QVERIFY(s.current_article_number.isEmpty());
+        QVERIFY(ticked_or_current_articles(model, 5).isEmpty());
         // Nothing ticked: the current data row counts.
-        collect_ticked_articles(model, 1);
-        QCOMPARE(s.selected_article_numbers, QStringList{number_of(2)});
-        QCOMPARE(s.current_article_number, number_of(2));
+        QCOMPARE(ticked_or_current_articles(model, 1), QStringList{number_of(2)});
         // One ticked row wins over the current row.
         QVERIFY(model.setData(model.index(3, 0), Qt::Checked, Qt::CheckStateRole));
-        collect_ticked_articles(model, 0);
-        QCOMPARE(s.selected_article_numbers, QStringList{number_of(4)});
-        QCOMPARE(s.current_article_number, number_of(4));
+        QCOMPARE(ticked_or_current_articles(model, 0), QStringList{number_of(4)});
         // Several ticked rows, top to bottom.
         model.set_ticked(1, true);
-        collect_ticked_articles(model, 0);
-        QCOMPARE(s.selected_article_numbers, (QStringList{number_of(2), number_of(4)}));
+        QCOMPARE(ticked_or_current_articles(model, 0), (QStringList{number_of(2), number_of(4)}));
     }
 
     void settings_round_trip()

@@ -99,10 +99,10 @@ private slots:
                               QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("处理情况")}));
         QCOMPARE(w.model()->rowCount(), 21);
         QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_查询字段"))->currentText(), QStringLiteral("文章编号"));
-        // The current row is captured.
-        QCOMPARE(app_state().current_article_number, number_of(1));
-        QCOMPARE(app_state().current_article_author, QStringLiteral("作者1"));
-        QCOMPARE(app_state().current_article_title, QStringLiteral("标题1"));
+        // The first row is current, and what the list hands its doors.
+        QCOMPARE(w.current_article(), number_of(1));
+        QCOMPARE(w.current_article_title(), QStringLiteral("标题1"));
+        QCOMPARE(w.selected_articles(), QStringList{number_of(1)});
 
         click(&w, QStringLiteral("上一页按钮"));
         QCOMPARE(messages(), QStringList{QStringLiteral("已是第一页！")});
@@ -349,8 +349,8 @@ private slots:
         QCOMPARE(w.model()->count_ticked(), 0);
 
         QStringList opened;
-        auto single = [&] { opened << QStringLiteral("single:") + app_state().current_article_number; };
-        auto batch = [&] { opened << QStringLiteral("batch:") + app_state().selected_article_numbers.join(QLatin1Char(',')); };
+        auto single = [&](const QString &number) { opened << QStringLiteral("single:") + number; };
+        auto batch = [&](const QStringList &numbers) { opened << QStringLiteral("batch:") + numbers.join(QLatin1Char(',')); };
 
         // Nothing ticked: the current row opens the single dialog.
         w.grid()->setCurrentIndex(w.model()->index(2, 1));
@@ -372,14 +372,14 @@ private slots:
         QCOMPARE(opened, QStringList{QStringLiteral("batch:") + number_of(5) + QLatin1Char(',') + number_of(7)});
         QCOMPARE(messages(), QStringList{w.config().messages.batch_notice});
 
-        // None: an empty tab and no captured manuscript give the list's message.
+        // None: an empty tab gives the list's message.
         opened.clear();
         Dialogs::clear_shown();
         child<QComboBox>(&w, QStringLiteral("组合框_查询字段"))->setCurrentText(QStringLiteral("文章标题"));
         child<QLineEdit>(&w, QStringLiteral("编辑框_关键词"))->setText(QStringLiteral("没有这个"));
         click(&w, QStringLiteral("按钮_关键词查询"));
         QCOMPARE(w.model()->rowCount(), 0);
-        app_state().current_article_number.clear();
+        QVERIFY(w.current_article().isEmpty());
         QVERIFY(!w.open_single_or_batch(single, batch));
         QVERIFY(opened.isEmpty());
         QCOMPARE(messages(), QStringList{QStringLiteral("没有数据被选择，不能执行此项！")});

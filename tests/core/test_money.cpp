@@ -794,7 +794,6 @@ void TestMoney::money_button()
                        {QStringLiteral("应退款额"), 10.0}});
     insert_article(b, {{QStringLiteral("财务收入状态"), QStringLiteral("已清账")}});
     test_db::sign_in_as(number, name, rights);
-    app_state().selected_article_numbers = {QStringLiteral("old")};
 
     const MoneyButtonResult r =
         outcome == int(ButtonOutcome::NothingToDo)
@@ -804,11 +803,10 @@ void TestMoney::money_button()
     QCOMPARE(r.message, message);
     if (outcome == int(ButtonOutcome::OpenRegistration)) {
         QCOMPARE(r.selected, QStringList{a});
-        QCOMPARE(app_state().selected_article_numbers, QStringList{a});
-        QCOMPARE(app_state().money_registration_kind, kind);
-        QCOMPARE(app_state().money_registration_income, kind == 0);
+        QCOMPARE(int(r.kind), kind);
+        QCOMPARE(r.income, kind == 0);
     } else {
-        QCOMPARE(app_state().selected_article_numbers, QStringList{QStringLiteral("old")});
+        QVERIFY(r.selected.isEmpty());
     }
 }
 

@@ -99,13 +99,7 @@ private slots:
     {
         QVERIFY(add_article(kA, {{QStringLiteral("作者姓名"), QStringLiteral("王五")}, {QStringLiteral("应收款合计"), 1000.5}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 200}}));
-        AppState &s = app_state();
-        s.selected_article_numbers = {kA, kB};
-        s.money_registration_kind = 0;
-        s.money_registration_income = true;
-        RegistrationWindow w(s.selected_article_numbers, MoneyKind::Receipt);
-        // Later hand-overs do not reach an open window.
-        s.selected_article_numbers.clear();
+        RegistrationWindow w({kA, kB}, MoneyKind::Receipt);
         QVERIFY(w.ready());
         QCOMPARE(w.grid()->rowCount(), 3);
         QCOMPARE(w.grid()->item(2, 0)->text(), QStringLiteral("明细合计值"));
@@ -140,11 +134,7 @@ private slots:
     {
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100.1}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 200.2}}));
-        AppState &s = app_state();
-        s.selected_article_numbers = {kA, kB};
-        s.money_registration_kind = 0;
-        s.money_registration_income = true;
-        RegistrationWindow w(s.selected_article_numbers, MoneyKind::Receipt);
+        RegistrationWindow w({kA, kB}, MoneyKind::Receipt);
         QLineEdit *income = w.box(QStringLiteral("编辑框_收入"));
         QCOMPARE(income->text(), QStringLiteral("300.3"));
         QCOMPARE(w.grid()->item(2, 5)->text(), QStringLiteral("300.3"));

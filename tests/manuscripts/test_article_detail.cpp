@@ -231,14 +231,11 @@ private slots:
     void window_by_object_name()
     {
         test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("王五"), {}, QStringLiteral("[作者姓名]"));
-        app_state().current_article_number = kArticle;
         register_manuscripts_windows();
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
 
         ArticleDetailWindow w(nullptr, kArticle);
         QVERIFY(w.ready());
-        // The number is captured when the window opens.
-        app_state().current_article_number = QStringLiteral("WG2024039999");
         QCOMPARE(w.article_number(), kArticle);
         QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text(), kArticle);
         QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_作者名"))->text(), QStringLiteral("***"));

@@ -48,7 +48,7 @@ void sign_in(const QString &number, const QString &name, bool overview = false, 
         rights << test_db::kSeesAll;
     if (selling)
         rights << QStringLiteral("查看出手价");
-    test_db::sign_in_as(number, name, rights).current_article_number = kArticle;
+    test_db::sign_in_as(number, name, rights);
 }
 
 void add_task(const QString &number, double amount)
@@ -91,7 +91,6 @@ private slots:
                       kArticle + QStringLiteral("-张三-论文"), QStringLiteral("doc"), QStringLiteral("YG0001-李四"),
                       QStringLiteral("代写代发"), QStringLiteral("待写稿件"), QStringLiteral("2024-03-05 10:20:00"),
                       QStringLiteral("2024-04-01 00:00:00"), 2, 100, 200, 200, 0, 0, QStringLiteral("旧备注")});
-        app_state().current_article_number = kArticle;
     }
 
     void cleanupTestCase()
@@ -434,8 +433,7 @@ private slots:
     void hidden_columns_shown_masked_and_kept()
     {
         test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("李四"), {QStringLiteral("查看出手价")},
-                            QStringLiteral("[作者姓名],[应收款合计]"))
-            .current_article_number = kArticle;
+                            QStringLiteral("[作者姓名],[应收款合计]"));
         ArticleEditorWindow w(nullptr, kArticle);
         w.press_modify();
         for (const char *name : {"编辑框_作者名", "编辑框_应收款合计", "编辑框_文档名称"}) {
@@ -633,9 +631,7 @@ private slots:
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息修改")));
         QVERIFY(WindowOpeners::has(QStringLiteral("文章转让登记")));
         QVERIFY(WindowOpeners::has(QStringLiteral("文稿信息明细")));
-        // The number is captured at opening.
         ArticleEditorWindow w(nullptr, kArticle);
-        app_state().current_article_number = QStringLiteral("WG2024039999");
         QCOMPARE(w.article_number(), kArticle);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_文章编号"))->text(), kArticle);
     }

@@ -60,8 +60,6 @@ private slots:
     void init()
     {
         test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("李四"));
-        app_state().current_article_number = kArticle;
-        app_state().current_article_title = QStringLiteral("论文");
         Dialogs::clear_shown();
         exec_or_fail(QStringLiteral("DROP TRIGGER IF EXISTS [refuse_status]"));
         exec_or_fail(QStringLiteral("DELETE FROM [文章信息表]"));

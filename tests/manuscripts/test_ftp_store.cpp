@@ -473,9 +473,8 @@ void TestFtpStore::open_document_downloads_into_file_folder()
     const QByteArray data = random_bytes(100 * 1024);
     QVERIFY(write_file(utf8_.disk(QStringLiteral("WG2024030001稿件.docx")), data));
     QVERIFY(add_document(QStringLiteral("WG2024030001"), QStringLiteral("WG2024030001稿件"), QStringLiteral("docx")));
-    app_state().current_article_number = QStringLiteral("WG2024030001");
 
-    QCOMPARE(open_article_document(), OpenDocumentEnd::Opened);
+    QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030001")), OpenDocumentEnd::Opened);
     const QString expected = QDir(downloads_dir()).filePath(QStringLiteral("WG2024030001稿件.docx"));
     QCOMPARE(Dialogs::opened_paths(), QStringList{expected});
     QCOMPARE(read_file(expected), data);

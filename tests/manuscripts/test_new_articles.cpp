@@ -157,8 +157,6 @@ private slots:
         std::unique_ptr<ListWindow> w(create_new_articles_window());
         w->start();
         QCOMPARE(w->row_count(), 0);
-        // A number left over from another list must not be used here.
-        app_state().current_article_number = QStringLiteral("WG2024030001");
         for (const QString &item : {QStringLiteral("标注为 待写稿件"), QStringLiteral("标注为 待审稿件")}) {
             Dialogs::clear_shown();
             w->menu_action(item)->trigger();
@@ -173,8 +171,9 @@ private slots:
     void receipt_button()
     {
         QStringList opened;
-        WindowOpeners::add(QStringLiteral("财务登记"), [&opened](QWidget *, const QVariantMap &) {
-            opened << app_state().selected_article_numbers.join(QLatin1Char(','));
+        WindowOpeners::add(door::财务登记, [&opened](QWidget *, const QVariantMap &args) {
+            const MoneyRegistrationArgs a = MoneyRegistrationArgs::from(args);
+            opened << a.numbers.join(QLatin1Char(',')) + QLatin1Char(':') + QString::number(a.kind);
         });
         QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = ? WHERE [文章编号] = ?"),
                          {QStringLiteral("待收款"), number_of(3)}));
@@ -189,9 +188,7 @@ private slots:
         QVERIFY(opened.isEmpty());
         w->model()->set_ticked(2, true);
         receipt->click();
-        QCOMPARE(opened, QStringList{number_of(3)});
-        QCOMPARE(app_state().money_registration_kind, 0);
-        QVERIFY(app_state().money_registration_income);
+        QCOMPARE(opened, QStringList{number_of(3) + QStringLiteral(":0")});
 
         // The same finance right as at every other door of the booking window.
         opened.clear();

@@ -319,8 +319,8 @@ private slots:
     void window_batch_change_gets_each_manuscript_once()
     {
         QStringList handed;
-        WindowOpeners::add(QStringLiteral("批量修改字段值"), [&](QWidget *, const QVariantMap &args) {
-            handed = args.value(QStringLiteral("文章编号列表")).toStringList();
+        WindowOpeners::add(door::批量修改字段值, [&](QWidget *, const QVariantMap &args) {
+            handed = ArticlesArgs::from(args).numbers;
         });
         std::unique_ptr<ListWindow> w(create_overview_window());
         w->start();
@@ -329,7 +329,6 @@ private slots:
         w->model()->tick_all();
         w->button(QStringLiteral("超级按钮_批量修改字段值"))->click();
         QCOMPARE(handed, QStringList{kMailed});
-        QCOMPARE(app_state().selected_article_numbers, QStringList{kMailed});
         register_manuscripts_windows();
     }
 

@@ -290,8 +290,6 @@ private slots:
 
     void status_dialog()
     {
-        app_state().current_article_number = number_of(1);
-        app_state().current_article_title = QStringLiteral("标题1");
         StatusChangeWindow w(nullptr, number_of(1), QStringLiteral("标题1"));
         QCOMPARE(w.windowTitle(), QStringLiteral("改变稿件状态"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签2"))->text(), QStringLiteral("编号：") + number_of(1));
@@ -299,8 +297,6 @@ private slots:
         auto *combo = w.findChild<QComboBox *>(QStringLiteral("组合框1"));
         QCOMPARE(combo->count(), 11);
         QCOMPARE(combo->currentText(), QStringLiteral("待寄刊稿件"));
-        // The window keeps the manuscript it opened for.
-        app_state().current_article_number = number_of(2);
         w.show();
 
         combo->setCurrentText(QStringLiteral("待审稿件"));
@@ -319,8 +315,7 @@ private slots:
 
     void batch_dialog()
     {
-        app_state().selected_article_numbers = {number_of(1), number_of(3)};
-        BatchFieldWindow w(nullptr, app_state().selected_article_numbers);
+        BatchFieldWindow w(nullptr, {number_of(1), number_of(3)});
         QVERIFY(w.ready());
         auto *combo = w.findChild<QComboBox *>(QStringLiteral("组合框_字段名称"));
         QCOMPARE(combo->currentText(), QStringLiteral("合作类型"));
@@ -362,7 +357,6 @@ private slots:
         BatchFieldWindow b(nullptr, {number_of(1)});
         b.show();
         b.grab().save(dir_.filePath(QStringLiteral("batch_field.png")));
-        app_state().current_article_number = number_of(1);
         StatusChangeWindow s(nullptr, number_of(1));
         s.show();
         s.grab().save(dir_.filePath(QStringLiteral("status_change.png")));

@@ -109,7 +109,7 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
     list->setCurrentRow(0);
     QCOMPARE(text_of(w, "编辑框_联系人姓名"), QStringLiteral("张编辑"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("标签_诚信"))->text(), QStringLiteral("三星级诚信"));
-    QCOMPARE(app_state().current_contact_number, year + QStringLiteral("0001"));
+    QCOMPARE(w.current_key(), year + QStringLiteral("0001"));
 
     // Search by QQ: a plain substring.
     w.findChild<QComboBox *>(QStringLiteral("组合框_查询字段"))->setCurrentText(QStringLiteral("联系QQ1"));
@@ -219,7 +219,7 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     // Selecting the row makes it current; modify and delete work on it.
     w.grid()->setCurrentIndex(w.model()->index(0, 1));
     QVERIFY(w.current_quote() > 0);
-    QCOMPARE(app_state().current_contact_number, QStringLiteral("20990001"));
+    QCOMPARE(w.current_contact(), QStringLiteral("20990001"));
     {
         QuotationEditorWindow m(false, journal, w.current_quote(), &w);
         QVERIFY(m.findChild<QPushButton *>(QStringLiteral("按钮_添加"))->isHidden());

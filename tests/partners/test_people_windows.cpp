@@ -164,11 +164,11 @@ void TestPeopleWindows::administrator_sees_the_owner_saved()
 
 void TestPeopleWindows::registration_mode_prefills_and_resets()
 {
-    app_state().author_prefill_name = QStringLiteral("钱新");
-    app_state().author_prefill_pending = true;
     QWidget registration;
-    QVERIFY(WindowOpeners::open(QStringLiteral("添加或修改作者信息"), &registration,
-                                {{QStringLiteral("模式"), QStringLiteral("新稿登记")}}));
+    AuthorEditorArgs args;
+    args.for_registration = true;
+    args.name = QStringLiteral("钱新");
+    QVERIFY(WindowOpeners::open(door::添加或修改作者信息, &registration, args));
     auto *editor = registration.findChild<AuthorEditorWindow *>();
     QVERIFY(editor);
     QCOMPARE(text_of(*editor, "编辑框_姓名"), QStringLiteral("钱新"));
@@ -178,7 +178,6 @@ void TestPeopleWindows::registration_mode_prefills_and_resets()
     QCOMPARE(text_of(*editor, "编辑框_姓名"), QStringLiteral("钱新"));
     Dialogs::queue_answer(true);
     QVERIFY(editor->close());
-    QVERIFY(!app_state().author_prefill_pending);
 }
 
 void TestPeopleWindows::picker_hands_the_chosen_author_over()

@@ -419,7 +419,11 @@ private slots:
         WindowOpeners::add(QStringLiteral("文章代写安排"),
                            [&](QWidget *, const QVariantMap &args) { opened << args.value(QStringLiteral("文章编号")).toString(); });
         int bookings = 0;
-        WindowOpeners::add(QStringLiteral("财务登记"), [&](QWidget *, const QVariantMap &) { ++bookings; });
+        MoneyRegistrationArgs booked;
+        WindowOpeners::add(door::财务登记, [&](QWidget *, const QVariantMap &args) {
+            booked = MoneyRegistrationArgs::from(args);
+            ++bookings;
+        });
         std::unique_ptr<ListWindow> w(create_ghost_writing_window());
         w->tab_bar()->setCurrentIndex(1);
         w->grid()->setCurrentIndex(w->model()->index(0, 2));
@@ -444,8 +448,8 @@ private slots:
         w->model()->set_ticked(0, true);
         w->button(QStringLiteral("按钮_代写费支出登记"))->click();
         QCOMPARE(bookings, 1);
-        QCOMPARE(app_state().money_registration_kind, 2);
-        QCOMPARE(app_state().selected_article_numbers, QStringList{a.number});
+        QCOMPARE(booked.kind, int(MoneyKind::WritingFee));
+        QCOMPARE(booked.numbers, QStringList{a.number});
         // Paid to within the tolerance: nothing to book.
         QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [实交代写费] = 9.99999995")));
         w->button(QStringLiteral("按钮_代写费支出登记"))->click();

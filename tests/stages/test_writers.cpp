@@ -329,7 +329,11 @@ private slots:
         QCOMPARE(w.task_model()->data_row_count(), 2);
         w.task_model()->tick_all();
         int bookings = 0;
-        WindowOpeners::add(QStringLiteral("财务登记"), [&](QWidget *, const QVariantMap &) { ++bookings; });
+        MoneyRegistrationArgs booked;
+        WindowOpeners::add(door::财务登记, [&](QWidget *, const QVariantMap &args) {
+            booked = MoneyRegistrationArgs::from(args);
+            ++bookings;
+        });
         {
             WritersWindow paying;
             child<QCheckBox>(&paying, QStringLiteral("选择框_显示代写记录"))->setChecked(true);
@@ -339,9 +343,8 @@ private slots:
         }
         WindowOpeners::remove(QStringLiteral("财务登记"));
         QCOMPARE(bookings, 1);
-        QCOMPARE(app_state().selected_article_numbers, QStringList{a.number});
-        QCOMPARE(app_state().money_registration_kind, 2);
-        QVERIFY(!app_state().money_registration_income);
+        QCOMPARE(booked.numbers, QStringList{a.number});
+        QCOMPARE(booked.kind, 2);   // the writing fee
         child<QPushButton>(&w, QStringLiteral("按钮_稿件费用清算"))->click();
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 120.0);
         w.resize(1100, 680);
