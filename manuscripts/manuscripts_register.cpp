@@ -102,9 +102,15 @@ void register_article_windows()
             w.exec();
     });
     WindowOpeners::add(ArticleEditorWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
-        ArticleEditorWindow w(parent, handed_over_number(args));
-        if (w.loaded())
-            w.exec();
+        // One editor per manuscript: a door reached while it runs raises it.
+        const QString number = handed_over_number(args);
+        if (raise_record_editor(ArticleEditorWindow::kTitle, number))
+            return;
+        ArticleEditorWindow w(parent, number);
+        if (!w.loaded())
+            return;
+        register_record_editor(&w, ArticleEditorWindow::kTitle, number);
+        w.exec();
     });
     WindowOpeners::add(ArticleTransferWindow::kTitle, [](QWidget *parent, const QVariantMap &args) {
         const QString number = handed_over_number(args);

@@ -328,6 +328,7 @@ ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent)
 QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
     : QDialog(parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     setWindowTitle(kQuotations);
     setObjectName(kQuotations);
@@ -394,6 +395,7 @@ void QuotationWindow::reload()
 void QuotationWindow::open_editor(bool adding)
 {
     QuotationEditorWindow w(adding, journal_, adding ? 0 : quote_id_, this);
+    w.set_journal_identity(journal_identity_);
     w.on_saved = [this] { reload(); };
     w.exec();
 }
@@ -416,6 +418,7 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     : QDialog(parent)
     , adding_(adding)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
     , quote_id_(quote_id)
 {
     setWindowTitle(kQuotationEditor);
@@ -485,6 +488,7 @@ bool QuotationEditorWindow::save()
     Quotation q;
     q.id = quote_id_;
     q.journal = journal_;
+    q.journal_identity = journal_identity_;
     q.contact_name = text("编辑框_联系人姓名");
     q.contact_number = text("编辑框_联系人编号");
     q.basis = text("编辑框_计价标准");
@@ -525,6 +529,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
           }(),
           parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     auto *head = new QGroupBox(this);
     auto *hl = new QGridLayout(head);
@@ -534,6 +539,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
     add_panel(head, true);
     add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加或修改账户"), [this] {
         AccountEditorWindow w(journal_, this);
+        w.set_journal_identity(journal_identity_);
         w.exec();
         refill();
     });
@@ -550,6 +556,7 @@ void AccountDirectoryWindow::export_all()
 AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent)
     : QDialog(parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     setWindowTitle(kAccountEditor);
     setObjectName(kAccountEditor);
@@ -647,7 +654,7 @@ bool AccountEditorWindow::save()
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, adding_, number);
+    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, adding_, number, journal_identity_);
     if (!r.ok) {
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
         return false;
