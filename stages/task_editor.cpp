@@ -77,6 +77,14 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         return r;
     }
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = task_texts::kSaveFailed + tx.begin_error();
+        return r;
+    }
+    if (const Outcome same = check_article_identity(db, v.article_number, v.article_identity); !same) {
+        r.message = task_texts::kSaveFailed + same.message;
+        return r;
+    }
     if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, true); !updated) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + updated.message;
@@ -120,6 +128,13 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
     // the task was read.
     if (!loaded.article_number.isEmpty()) {
         if (const Outcome same = check_article_identity(db, loaded.article_number, loaded.article_identity); !same) {
+            r.message = task_texts::kSaveFailed + same.message;
+            return r;
+        }
+    }
+    // A manuscript the task moves to must be the one picked.
+    if (moved) {
+        if (const Outcome same = check_article_identity(db, v.article_number, v.article_identity); !same) {
             r.message = task_texts::kSaveFailed + same.message;
             return r;
         }

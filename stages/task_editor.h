@@ -25,7 +25,8 @@ struct TaskValues {
     QDate start;
     double amount = 0;
     // As load_task read them: the stored task columns and the identity of
-    // its manuscript, the base a change is compared with.
+    // its manuscript (of a new task: of the manuscript picked), the base a
+    // change is compared with.
     Row read;
     QVariant article_identity;
 };

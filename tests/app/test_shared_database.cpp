@@ -879,6 +879,19 @@ private:
             QVERIFY(article_value(kA, QStringLiteral("代写稿人")).toString().isEmpty());
             QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
         }
+        {
+            // A new task for a picked manuscript whose number went to another.
+            QVERIFY(test_db::clear({QStringLiteral("代写任务明细表")}));
+            TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), QString());
+            QVERIFY(w.opened());
+            w.set_article(kA, QStringLiteral("赵六的文章"));
+            QVERIFY(replace_article(kA, QStringLiteral("周九"), 0, QStringLiteral("待写稿件")));
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+            QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
+            QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待写稿件"));
+        }
     }
 
     // A receipt of `amount` booked for the open amounts of `articles`.
