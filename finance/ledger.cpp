@@ -830,10 +830,15 @@ Outcome check_detail_base(const QSqlDatabase &db, const DetailEdit &e)
     if (!e.read_article.article.isEmpty() && e.read_article.article == e.article) {
         if (const Outcome same = check_article_identity(db, e.article, e.read_article.identity); !same)
             return same;
-        if (const Outcome same = check_row_unchanged(db, QStringLiteral("文章信息表"), e.article, e.read_article.paid,
-                                                     stored_texts::kArticleGone, QStringLiteral("文章编号"));
-            !same)
-            return same;
+        const Fetched<ArticleBooked> now = read_article_booked(db, e.article);
+        if (!now.ok())
+            return Outcome::failure(now.error);
+        // Named without the amounts: some of them may be hidden from the user.
+        for (const QString &c : e.read_article.paid.columns()) {
+            if (!now.has_value() || !same_stored_value(e.read_article.paid.value(c), now->paid.value(c)))
+                return Outcome::failure(
+                    QStringLiteral("文稿【%1】的已记账金额已被其他用户改变，未保存。").arg(e.article));
+        }
     }
     return Outcome::success();
 }

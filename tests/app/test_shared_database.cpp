@@ -965,7 +965,7 @@ private:
         const auto lines = registration_lines(other(), QStringLiteral("ZZ"), {kB}, MoneyKind::Receipt);
         QVERIFY(book_ledger_entry(other(), e, *lines).ok);
         QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));
-        QVERIFY2(last_message().contains(QStringLiteral("【实收款合计】现为：300")), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(QStringLiteral("已记账金额已被其他用户改变")), qPrintable(last_message()));
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 300.0);
         QCOMPARE(count(QStringLiteral("文稿财务明细表"), QStringLiteral("[文章编号] = ?"), {kB}), 1);
         // The entry keeps its confirmed rest of 300 for a later detail.
