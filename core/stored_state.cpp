@@ -160,11 +160,61 @@ QHash<QString, QString> read_article_statuses(const QSqlDatabase &db, const QStr
     return out;
 }
 
+ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers)
+{
+    ArticlesSeen out;
+    for (const QString &n : article_numbers) {
+        if (n.isEmpty() || out.statuses.contains(n))
+            continue;
+        Sql q(db);
+        if (q.exec(QStringLiteral("SELECT [处理情况], [文章ID] FROM [文章信息表] WHERE [文章编号] = ?"), {n}) && q.next()) {
+            out.statuses.insert(n, q.value(0).toString());
+            out.identities.insert(n, q.value(1));
+        }
+    }
+    return out;
+}
+
+Fetched<bool> article_still_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number)
+{
+    const Fetched<QVariant> now = read_row_identity(db, kArticles, number, kArticleNumber);
+    if (!now.ok())
+        return Fetched<bool>::failed(now.error);
+    const auto it = seen.identities.constFind(number);
+    const bool same = now.has_value() && (it == seen.identities.cend() || now->toLongLong() == it->toLongLong());
+    return Fetched<bool>::found(same);
+}
+
+Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number)
+{
+    const Fetched<bool> same = article_still_seen(db, seen, number);
+    if (!same.ok())
+        return Outcome::failure(same.error);
+    return *same ? Outcome::success() : Outcome::failure(stored_texts::kArticleGone);
+}
+
 QStringList expected_statuses(const QHash<QString, QString> &at_open, const QString &number,
                               const QStringList &fallback)
 {
     const auto it = at_open.constFind(number);
     return it == at_open.cend() ? fallback : QStringList{*it};
+}
+
+Outcome move_seen_article(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number,
+                          const QStringList &allowed, const RowValues &values, const QStringList &also)
+{
+    if (const Outcome same = check_article_seen(db, seen, number); !same)
+        return same;
+    QStringList from = allowed;
+    if (const auto it = seen.statuses.constFind(number); it != seen.statuses.cend()) {
+        // Already moved on when the window read it: the window's list was stale.
+        if (!allowed.isEmpty() && !allowed.contains(*it) && !also.contains(*it))
+            return Outcome::failure(stored_texts::kStatusChanged);
+        from = QStringList{*it};
+    }
+    if (!from.isEmpty())
+        from << also;
+    return move_article_status(db, number, from, values);
 }
 
 Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const QVariant &key, const Row &read,

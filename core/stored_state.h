@@ -55,10 +55,33 @@ Outcome move_article_status(const QSqlDatabase &db, const QString &article_numbe
 // opening and passes it to move_article_status); a missing one is left out.
 QHash<QString, QString> read_article_statuses(const QSqlDatabase &db, const QStringList &article_numbers);
 
+// What a window saw of each manuscript when it read it: its 处理情况 and its
+// identity (文章ID). A missing manuscript is left out of both.
+struct ArticlesSeen {
+    QHash<QString, QString> statuses;
+    QHash<QString, QVariant> identities;
+};
+ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers);
+
+// Whether manuscript `number` is still there and, when the window saw it,
+// still the manuscript it saw (false: deleted, or its number given to another).
+Fetched<bool> article_still_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number);
+// The same as a refusal (kArticleGone).
+Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number);
+
 // The statuses a move accepts for `number`: the one the window saw when it
 // opened, or `fallback` when it saw none.
 QStringList expected_statuses(const QHash<QString, QString> &at_open, const QString &number,
                               const QStringList &fallback);
+
+// A stage move of a manuscript a window read (`seen`): refuses with
+// kArticleGone unless it is still that manuscript, and sets `values` only
+// while it holds the status the window saw (one of `allowed`, the statuses
+// the move comes from; any when empty) or one of `also`. A manuscript the
+// window did not see moves from any of `allowed`. Run it inside the save's
+// transaction.
+Outcome move_seen_article(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number,
+                          const QStringList &allowed, const RowValues &values, const QStringList &also = {});
 
 // Compares the stored row `key` with what the window read (`read`, only the
 // columns it names): refuses naming each changed column with its stored

@@ -138,6 +138,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         return;
     }
     box(QStringLiteral("编辑框_总账编号"))->setText(entry_number_);
+    read_entry_base();
     if (e.has_value()) {
         box(QStringLiteral("编辑框_账务责任人"))->setText(e->responsible);
         box(QStringLiteral("编辑框_记账人"))->setText(e->bookkeeper);
@@ -198,6 +199,8 @@ void DetailEditorWindow::load_the_detail()
         set_detail_editable(false);
         return;
     }
+    read_detail_ = *d;
+    read_article_base(d->article);
     box(QStringLiteral("编辑框_明细编号"))->setText(d->number);
     box(QStringLiteral("编辑框_文章编号"))->setText(d->article);
     box(QStringLiteral("编辑框_转账事由"))->setText(d->reason);
@@ -207,6 +210,20 @@ void DetailEditorWindow::load_the_detail()
     QSignalBlocker b2(box(QStringLiteral("编辑框_明细支出")));
     set_money(box(QStringLiteral("编辑框_明细收入")), d->income);
     set_money(box(QStringLiteral("编辑框_明细支出")), d->expense);
+}
+
+void DetailEditorWindow::read_entry_base()
+{
+    const QSqlDatabase db = SharedDatabase::db();
+    const auto entry = load_entry(db, entry_number_);
+    const auto sums = entry_detail_sums(db, entry_number_);
+    read_entry_ = entry.has_value() ? std::optional<LedgerEntry>(*entry) : std::nullopt;
+    read_sums_ = sums.has_value() ? std::optional<DetailSums>(*sums) : std::nullopt;
+}
+
+void DetailEditorWindow::read_article_base(const QString &article)
+{
+    read_article_ = read_article_booked(SharedDatabase::db(), article).value_or({});
 }
 
 void DetailEditorWindow::set_money(QLineEdit *b, double value)
@@ -266,6 +283,7 @@ void DetailEditorWindow::choose()
 
 void DetailEditorWindow::apply_pick(const QString &article, const QString &reason, double amount, bool income)
 {
+    read_article_base(article);
     box(QStringLiteral("编辑框_文章编号"))->setText(article);
     box(QStringLiteral("编辑框_转账事由"))->setText(reason);
     set_money(box(income ? QStringLiteral("编辑框_明细收入") : QStringLiteral("编辑框_明细支出")), amount);
@@ -290,6 +308,11 @@ void DetailEditorWindow::save()
     e.expense = money("编辑框_明细支出");
     e.entry_income = money("编辑框_总账收入");
     e.entry_expense = money("编辑框_总账支出");
+    e.read_entry = read_entry_;
+    e.read_sums = read_sums_;
+    if (modify_)
+        e.read_detail = read_detail_;
+    e.read_article = read_article_;
     if (!SharedDatabase::ensure_open()) {
         close();
         return;
@@ -328,7 +351,11 @@ void DetailEditorWindow::save()
     if (modify_) {
         stored_income_ = e.income;
         stored_expense_ = e.expense;
+        read_detail_ = StoredDetail{entry_number_, r.detail_number, e.article, e.income, e.expense, e.reason};
     }
+    // The next save compares with what this one left.
+    read_entry_base();
+    read_article_base(e.article);
     if (booked_income_ > kMoneyTolerance)
         booked_income_ = e.entry_income;
     if (booked_expense_ > kMoneyTolerance)

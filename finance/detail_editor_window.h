@@ -39,6 +39,11 @@ private:
     // Amount boxes: what was put in (money_text) reads back unrounded.
     void set_money(QLineEdit *box, double value);
     double money(const char *box_name) const;
+    // What the save compares with what is stored then: the entry and its
+    // detail sums (read at opening and after each save), the detail (as
+    // loaded) and the manuscript it books against (as loaded or picked).
+    void read_entry_base();
+    void read_article_base(const QString &article);
 
     bool modify_ = false;
     bool failed_ = false;
@@ -48,6 +53,10 @@ private:
     double stored_expense_ = 0;
     double booked_income_ = 0;    // the entry's amounts as stored
     double booked_expense_ = 0;
+    std::optional<LedgerEntry> read_entry_;
+    std::optional<DetailSums> read_sums_;
+    std::optional<StoredDetail> read_detail_;
+    ArticleBooked read_article_;
     QHash<QString, QLineEdit *> boxes_;
     QComboBox *reason_combo_ = nullptr;
     QPushButton *add_button_ = nullptr;

@@ -156,6 +156,32 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
     return Outcome::success();
 }
 
+// The details the window's amounts were checked against must be the stored
+// ones still.
+Outcome check_detail_sums(const QSqlDatabase &db, const QString &entry_number, const DetailSums &read)
+{
+    const Fetched<DetailSums> sums = entry_detail_sums(db, entry_number);
+    if (!sums.has_value())
+        return Outcome::failure(sums.error);
+    if (!money_is_zero(sums->income - read.income) || !money_is_zero(sums->expense - read.expense))
+        return Outcome::failure(QStringLiteral("该总账的明细已被其他用户修改（明细收入合计现为%1，支出合计现为%2），未保存。")
+                                    .arg(money_text(sums->income), money_text(sums->expense)));
+    return Outcome::success();
+}
+
+// The paid columns of every money category, each once.
+QStringList booked_columns()
+{
+    QStringList out;
+    for (const MoneyKind k : {MoneyKind::Receipt, MoneyKind::PageFee, MoneyKind::WritingFee, MoneyKind::Refund,
+                              MoneyKind::Commission, MoneyKind::Other}) {
+        const QString c = money_category(k).paid_column;
+        if (!c.isEmpty() && !out.contains(c))
+            out << c;
+    }
+    return out;
+}
+
 } // namespace
 
 LedgerState &ledger_state()
@@ -289,6 +315,16 @@ Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number)
 Fetched<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number)
 {
     return read_record(db, kDetails, number, ledger_detail_columns());
+}
+
+Fetched<ArticleBooked> read_article_booked(const QSqlDatabase &db, const QString &article)
+{
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("文章信息表"), article, booked_columns() << QStringLiteral("文章ID"),
+                 QStringLiteral("文章编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<ArticleBooked>::missing() : Fetched<ArticleBooked>::failed(row.error);
+    return Fetched<ArticleBooked>::found({article, row->value(QStringLiteral("文章ID")), row_subset(*row, booked_columns())});
 }
 
 Fetched<DetailSums> entry_detail_sums(const QSqlDatabase &db, const QString &entry_number)
@@ -557,14 +593,8 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
         if (opened) {
             // The details the editor's amount was checked against must be the
             // stored ones still.
-            const Fetched<DetailSums> sums = entry_detail_sums(db, entry.number);
-            if (!sums.has_value()) {
-                r.message = sums.error;
-                return false;
-            }
-            if (!money_is_zero(sums->income - opened->sums.income) || !money_is_zero(sums->expense - opened->sums.expense)) {
-                r.message = QStringLiteral("该总账的明细已被其他用户修改（明细收入合计现为%1，支出合计现为%2），未保存。")
-                                .arg(money_text(sums->income), money_text(sums->expense));
+            if (const Outcome same = check_detail_sums(db, entry.number, opened->sums); !same) {
+                r.message = same.message;
                 return false;
             }
             const Row read = as_row(opened->entry, ledger_entry_columns(), {kEntryNumber});
@@ -757,10 +787,63 @@ double coupled_entry_amount(double entry_amount, double stored_sum, double typed
     return entry_amount_after(entry_amount, stored_sum, stored_sum + typed - stored_own);
 }
 
+namespace {
+
+// The checks of a detail save against what its window read; inside the
+// save's transaction.
+Outcome check_detail_base(const QSqlDatabase &db, const DetailEdit &e)
+{
+    if (e.read_entry) {
+        const Row amounts({QStringLiteral("收入"), QStringLiteral("支出")},
+                          {e.read_entry->income, e.read_entry->expense});
+        const QString gone = QStringLiteral("该总账记录已不存在，无法保存！");
+        if (const Outcome there = check_row_identity(db, kEntries, e.entry_number, e.read_entry->identity, gone); !there)
+            return there;
+        if (const Outcome same = check_row_unchanged(db, kEntries, e.entry_number, amounts, gone); !same)
+            return same;
+    }
+    if (e.read_sums) {
+        if (const Outcome same = check_detail_sums(db, e.entry_number, *e.read_sums); !same)
+            return same;
+    }
+    // The manuscript read for the detail must be that manuscript still, with
+    // nothing booked for it elsewhere meanwhile.
+    if (!e.read_article.article.isEmpty() && e.read_article.article == e.article) {
+        if (const Outcome same = check_article_identity(db, e.article, e.read_article.identity); !same)
+            return same;
+        const Fetched<ArticleBooked> now = read_article_booked(db, e.article);
+        if (!now.ok())
+            return Outcome::failure(now.error);
+        // Named without the amounts: some of them may be hidden from the user.
+        for (const QString &c : e.read_article.paid.columns()) {
+            if (!now.has_value() || !same_stored_value(e.read_article.paid.value(c), now->paid.value(c)))
+                return Outcome::failure(
+                    QStringLiteral("文稿【%1】的已记账金额已被其他用户改变，未保存。").arg(e.article));
+        }
+    }
+    return Outcome::success();
+}
+
+Row detail_row(const StoredDetail &d)
+{
+    return Row({QStringLiteral("文章编号"), QStringLiteral("转账事由"), QStringLiteral("收入"), QStringLiteral("支出")},
+               {d.article, d.reason, d.income, d.expense});
+}
+
+} // namespace
+
 DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
 {
     DetailSaveResult r;
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = tx.begin_error();
+        return r;
+    }
+    if (const Outcome same = check_detail_base(db, e); !same) {
+        r.message = same.message;
+        return r;
+    }
     QStringList to_settle{e.article};
     if (e.modify) {
         const auto before = load_detail(db, e.detail_number);
@@ -772,11 +855,16 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
             r.message = detail_texts::kDetailGone;
             return r;
         }
-        const RowWrite w = update_row(db, kDetails, e.detail_number,
-                                      {{QStringLiteral("文章编号"), e.article},
-                                       {QStringLiteral("转账事由"), e.reason},
-                                       {QStringLiteral("收入"), e.income},
-                                       {QStringLiteral("支出"), e.expense}});
+        const RowValues values{{QStringLiteral("文章编号"), e.article},
+                               {QStringLiteral("转账事由"), e.reason},
+                               {QStringLiteral("收入"), e.income},
+                               {QStringLiteral("支出"), e.expense}};
+        // Against the detail as the window loaded it: another window's
+        // change to any of its columns refuses the save.
+        const RowWrite w = e.read_detail
+            ? update_changed_columns(db, kDetails, e.detail_number, {}, detail_row(*e.read_detail), values,
+                                     detail_texts::kDetailGone, {}, {}, detail_row(*e.read_detail).columns())
+            : update_row(db, kDetails, e.detail_number, values);
         if (!w.ok) {
             r.message = w.message;
             return r;

@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/outcome.h"
+#include "core/rows.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -52,6 +53,16 @@ struct DetailLine {
     MoneyKind open_kind = MoneyKind::Receipt;
     QVariant article_identity;
 };
+
+// A manuscript as a detail editor read it: its identity and what has been
+// booked for it (the paid columns of every money category).
+struct ArticleBooked {
+    QString article;
+    QVariant identity;
+    Row paid;
+};
+// Empty for an unknown number.
+Fetched<ArticleBooked> read_article_booked(const QSqlDatabase &db, const QString &article);
 
 // A stored detail row.
 struct StoredDetail {
@@ -264,6 +275,14 @@ struct DetailEdit {
     double expense = 0;
     double entry_income = 0;  // 编辑框_总账收入
     double entry_expense = 0; // 编辑框_总账支出
+    // What the window read, compared again inside the save's transaction:
+    // the entry (its identity and booked amounts) and the sums of its
+    // details, the detail itself (modify), and the manuscript the detail
+    // books against (read_article_booked). Unset parts are not compared.
+    std::optional<LedgerEntry> read_entry;
+    std::optional<DetailSums> read_sums;
+    std::optional<StoredDetail> read_detail;
+    ArticleBooked read_article;
 };
 
 namespace detail_texts {
@@ -292,7 +311,8 @@ struct DetailSaveResult : Outcome {
 };
 // Writes the detail, the entry's amounts (each side whose box is above
 // zero) and recomputes the manuscript, and in modify mode also the
-// manuscript the detail was moved away from; one transaction.
+// manuscript the detail was moved away from; one transaction. Refuses,
+// writing nothing, when what the window read (`read_*`) changed meanwhile.
 DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &edit);
 
 } // namespace manudesk

@@ -85,9 +85,15 @@ void register_article_windows()
             w.exec();
     });
     WindowOpeners::add(door::文稿信息修改, [](QWidget *parent, const QVariantMap &args) {
-        ArticleEditorWindow w(parent, ArticleArgs::from(args).number);
-        if (w.ready())
-            w.exec();
+        // One editor per manuscript: a door reached while it runs raises it.
+        const QString number = ArticleArgs::from(args).number;
+        if (raise_record_editor(door::文稿信息修改, number))
+            return;
+        ArticleEditorWindow w(parent, number);
+        if (!w.ready())
+            return;
+        register_record_editor(&w, door::文稿信息修改, number);
+        w.exec();
     });
     WindowOpeners::add(door::文章转让登记, [](QWidget *parent, const QVariantMap &args) {
         const TitledArticleArgs a = TitledArticleArgs::from(args);

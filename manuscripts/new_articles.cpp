@@ -17,7 +17,8 @@ const QStringList &next_stage_statuses()
     return statuses;
 }
 
-StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers, const QString &status)
+StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers, const QString &status,
+                             const ArticlesSeen &seen)
 {
     StageMove r;
     if (!next_stage_statuses().contains(status)) {
@@ -30,18 +31,15 @@ StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers,
     }
     int changed = 0;
     const Outcome done = run_batch(db, numbers, [&](const QString &number) {
-        // A manuscript deleted meanwhile is left out; one moved on elsewhere
-        // stays where it is and stops the batch.
-        bool read = false;
-        const int there = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"),
-                                       {number}, &read)
-                              .toInt();
-        if (!read)
+        // A manuscript deleted (or its number given to another) meanwhile is
+        // left out; one moved on elsewhere stays where it is and stops the batch.
+        const Fetched<bool> same = article_still_seen(db, seen, number);
+        if (!same.ok())
             return Outcome::failure(new_articles_texts::kSaveFailed);
-        if (there == 0)
+        if (!*same)
             return Outcome::success();
         const Outcome moved =
-            move_article_status(db, number, {new_articles_texts::kTab}, {{QStringLiteral("处理情况"), status}});
+            move_seen_article(db, seen, number, {new_articles_texts::kTab}, {{QStringLiteral("处理情况"), status}});
         if (!moved)
             return Outcome::failure(number + QStringLiteral("：") + moved.message);
         ++changed;

@@ -3,6 +3,7 @@
 // next stage. No widgets here.
 
 #include "core/outcome.h"
+#include "core/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -35,7 +36,9 @@ struct StageMove : Outcome {
 
 // Sets 处理情况 of every listed manuscript to `status` ("待写稿件" or
 // "待审稿件") in one transaction: all or none. Numbers that no longer
-// exist change nothing.
-StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers, const QString &status);
+// exist (or were given to another manuscript since `seen` was read) change
+// nothing; one no longer in the status read then stops the batch.
+StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers, const QString &status,
+                             const ArticlesSeen &seen = {});
 
 } // namespace manudesk

@@ -81,11 +81,15 @@ void mark(ListWindow &w, const QString &status, const QString &question)
         Dialogs::information(&w, T::kChooseFirst);
         return;
     }
+    if (!SharedDatabase::ensure_open())
+        return;
+    // What the manuscripts hold while the question is open is what moves.
+    const ArticlesSeen seen = read_articles_seen(SharedDatabase::db(), numbers);
     if (!Dialogs::ok_cancel(&w, question))
         return;
     if (!SharedDatabase::ensure_open())
         return;
-    const StageMove r = move_to_next_stage(SharedDatabase::db(), numbers, status);
+    const StageMove r = move_to_next_stage(SharedDatabase::db(), numbers, status, seen);
     if (!r.ok)
         Dialogs::warning(&w, r.message);
     w.build_list_query();
@@ -166,6 +170,8 @@ NextStageDialog::NextStageDialog(const QString &number, const QString &title, QW
     , number_(number)
 {
     setWindowTitle(T::kNextStageTitle);
+    if (SharedDatabase::ensure_open())
+        seen_ = read_articles_seen(SharedDatabase::db(), {number_});
     auto *number_label = new QLabel(QStringLiteral("编号：") + number, this);
     number_label->setObjectName(QStringLiteral("标签2"));
     auto *title_label = new QLabel(QStringLiteral("题目：") + title, this);
@@ -198,7 +204,7 @@ void NextStageDialog::confirm()
         reject();
         return;
     }
-    const StageMove r = move_to_next_stage(SharedDatabase::db(), {number_}, status);
+    const StageMove r = move_to_next_stage(SharedDatabase::db(), {number_}, status, seen_);
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;

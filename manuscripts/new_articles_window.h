@@ -30,6 +30,7 @@ public:
 
 private:
     QString number_;
+    ArticlesSeen seen_;
     QComboBox *status_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "manuscripts/overview.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 
 
@@ -38,24 +39,23 @@ const QStringList &offered_statuses()
 }
 
 CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number,
-                                    const QString &status)
+                                    const QString &status, const ArticlesSeen &seen)
 {
     CommandResult r;
     if (!offered_statuses().contains(status)) {
         r.message = status_change_texts::kUnknownStatus;
         return r;
     }
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"), {status, article_number})) {
-        r.message = status_change_texts::kStatusFailed + QLatin1Char('\n') + q.error_text();
+    // Moved only from the status the window read, and only while it is the
+    // manuscript the window read (not a later one given its number).
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
+        return move_seen_article(db, seen, number, {}, {{kStatus, status}});
+    });
+    if (!done) {
+        r.message = status_change_texts::kStatusFailed + QLatin1Char('\n') + done.message;
         return r;
     }
-    r.changed = q.rows_affected();
-    if (r.changed < 1) {
-        // Deleted by another client since the list was read.
-        r.message = status_change_texts::kStatusFailed;
-        return r;
-    }
+    r.changed = 1;
     r.ok = true;
     return r;
 }

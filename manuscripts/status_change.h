@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/outcome.h"
 #include "core/db.h"
+#include "core/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -56,8 +57,10 @@ struct CommandResult : Outcome {
 
 // Sets 处理情况 of one manuscript; nothing else of it changes. A status
 // outside the offered ones is refused; a number that no row has is a failure.
+// The manuscript moves only while it is the one the window read (`seen`) and
+// holds the status read then.
 CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number,
-                                    const QString &status);
+                                    const QString &status, const ArticlesSeen &seen = {});
 
 // --- batch field change ----------------------------------------------------------------------
 

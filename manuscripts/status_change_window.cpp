@@ -33,6 +33,9 @@ StatusChangeWindow::StatusChangeWindow(QWidget *parent, const QString &article_n
 {
     setWindowTitle(X::kStatusTitle);
     setModal(true);
+    // The move starts from what the manuscript holds when the window opens.
+    if (SharedDatabase::ensure_open())
+        seen_ = read_articles_seen(SharedDatabase::db(), {number_});
 
     auto *number = named(new QLabel(QStringLiteral("编号：") + number_, this), QStringLiteral("标签2"));
     auto *title = named(new QLabel(QStringLiteral("题目：") + title_, this), QStringLiteral("标签3"));
@@ -64,7 +67,7 @@ void StatusChangeWindow::save()
         reject();
         return;
     }
-    const CommandResult r = change_article_status(SharedDatabase::db(), number_, status);
+    const CommandResult r = change_article_status(SharedDatabase::db(), number_, status, seen_);
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;

@@ -2,6 +2,8 @@
 // The 改变稿件状态, 批量修改字段值 and 作者文章简明列表 dialogs. Each takes
 // the manuscripts it works on when it opens.
 
+#include "core/stored_state.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -27,6 +29,7 @@ private:
 
     QString number_;
     QString title_;
+    ArticlesSeen seen_;
     QComboBox *status_ = nullptr;
 };
 

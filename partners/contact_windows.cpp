@@ -327,6 +327,7 @@ ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent)
 QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
     : QDialog(parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     setWindowTitle(kQuotations);
     setObjectName(kQuotations);
@@ -389,6 +390,7 @@ void QuotationWindow::reload()
 void QuotationWindow::open_editor(bool adding)
 {
     QuotationEditorWindow w(adding, journal_, adding ? 0 : quote_id_, this);
+    w.set_journal_identity(journal_identity_);
     w.on_saved = [this] { reload(); };
     w.exec();
 }
@@ -411,6 +413,7 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     : QDialog(parent)
     , adding_(adding)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
     , quote_id_(quote_id)
 {
     setWindowTitle(kQuotationEditor);
@@ -480,6 +483,7 @@ bool QuotationEditorWindow::save()
     Quotation q;
     q.id = quote_id_;
     q.journal = journal_;
+    q.journal_identity = journal_identity_;
     q.contact_name = text("编辑框_联系人姓名");
     q.contact_number = text("编辑框_联系人编号");
     q.basis = text("编辑框_计价标准");
@@ -520,6 +524,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
           }(),
           parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     auto *head = new QGroupBox(this);
     auto *hl = new QGridLayout(head);
@@ -529,6 +534,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
     add_panel(head, true);
     add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加或修改账户"), [this] {
         AccountEditorWindow w(journal_, this);
+        w.set_journal_identity(journal_identity_);
         w.exec();
         refill();
     });
@@ -545,6 +551,7 @@ void AccountDirectoryWindow::export_all()
 AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent)
     : QDialog(parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     setWindowTitle(kAccountEditor);
     setObjectName(kAccountEditor);
@@ -642,7 +649,7 @@ bool AccountEditorWindow::save()
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, adding_, number);
+    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, adding_, number, journal_identity_);
     if (!r.ok) {
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
         return false;

@@ -78,6 +78,7 @@ public:
 
 private:
     QString journal_;
+    QVariant journal_identity_; // the journal this window opened on
     ListModel *model_ = nullptr;
     QTableView *grid_ = nullptr;
     int quote_id_ = 0;
@@ -91,12 +92,15 @@ public:
     bool save();
     // Runs after every successful save (the quotation window refills its grid).
     std::function<void()> on_saved;
+    // The journal as its opener read it (by default, as read at construction).
+    void set_journal_identity(const QVariant &identity) { journal_identity_ = identity; }
 
 private:
     void set_locked(bool locked);
 
     bool adding_;
     QString journal_;
+    QVariant journal_identity_;
     int quote_id_;
     QList<QWidget *> data_widgets_;
 };
@@ -109,6 +113,7 @@ public:
 
 private:
     QString journal_;
+    QVariant journal_identity_;
 };
 
 // 添加修改期刊账户: grid and form of one journal's accounts.
@@ -121,12 +126,15 @@ public:
     bool save();
     void delete_shown();
     QTableView *grid() const { return grid_; }
+    // The journal as its opener read it (by default, as read at construction).
+    void set_journal_identity(const QVariant &identity) { journal_identity_ = identity; }
 
 private:
     void set_locked(bool locked);
     void show_row(int row);
 
     QString journal_;
+    QVariant journal_identity_;
     bool adding_ = false;
     RecordForm *form_ = nullptr;
     ListModel *model_ = nullptr;

@@ -218,7 +218,7 @@ Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
     if (!tx.started())
         return Outcome::failure(QStringLiteral("数据保存失败！") + tx.begin_error());
     if (adding || !q.journal.isEmpty()) {
-        if (const Outcome there = check_journal_exists(db, q.journal); !there)
+        if (const Outcome there = check_journal_exists(db, q.journal, q.journal_identity); !there)
             return Outcome::failure(QStringLiteral("数据保存失败！") + there.message);
     }
     RowWrite w;
@@ -276,7 +276,7 @@ QVariantMap load_account(const QSqlDatabase &db, const QString &number)
 }
 
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
-                        const QString &number)
+                        const QString &number, const QVariant &journal_identity)
 {
     RecordSave r;
     if ((!adding && number.isEmpty()) || values.value(QStringLiteral("户名")).toString().isEmpty()) {
@@ -290,7 +290,7 @@ RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QV
         r.message = QStringLiteral("数据保存失败！") + tx.begin_error();
         return r;
     }
-    if (const Outcome there = check_journal_exists(db, journal); !there) {
+    if (const Outcome there = check_journal_exists(db, journal, journal_identity); !there) {
         r.message = QStringLiteral("数据保存失败！") + there.message;
         return r;
     }

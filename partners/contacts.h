@@ -61,6 +61,7 @@ struct Quotation {
     QString price_text;     // 合作价格 as typed
     QString requirements;   // 有关要求
     QString note;           // 备注
+    QVariant journal_identity; // 期刊ID read when the window opened
 };
 bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
 Quotation load_quotation(const QSqlDatabase &db, int id);
@@ -78,8 +79,9 @@ KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal)
 Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QString &journal,
                                              const DirectorySearch &search);
 QVariantMap load_account(const QSqlDatabase &db, const QString &number);
+// `journal_identity`: the 期刊ID read when the window opened.
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
-                        const QString &number);
+                        const QString &number, const QVariant &journal_identity = {});
 Outcome delete_account(const QSqlDatabase &db, const QString &number);
 bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
 

@@ -101,7 +101,7 @@ Fetched<QList<Platform>> load_platforms(const QSqlDatabase &db, const QString &j
     QList<Platform> out;
     while (q.next())
         out << Platform{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toString()};
+                        q.value(4).toString(), {}};
     return Fetched<QList<Platform>>::found(out);
 }
 
@@ -117,7 +117,7 @@ Outcome save_platform(const QSqlDatabase &db, const Platform &p, bool adding)
     if (!tx.started())
         return Outcome::failure(QStringLiteral("保存失败！") + tx.begin_error());
     if (adding || !p.journal.isEmpty()) {
-        if (const Outcome there = check_journal_exists(db, p.journal); !there)
+        if (const Outcome there = check_journal_exists(db, p.journal, p.journal_identity); !there)
             return Outcome::failure(QStringLiteral("保存失败！") + there.message);
     }
     const bool ok = adding ? insert_row(db, table, RowValues{{QStringLiteral("期刊编号"), p.journal}} + values).ok

@@ -35,6 +35,7 @@ struct Platform {
     QString name;
     QString address;
     QString note;
+    QVariant journal_identity; // 期刊ID read when the window opened
 };
 
 QString journal_name_of(const QSqlDatabase &db, const QString &number);

@@ -493,6 +493,7 @@ LookupListsWindow::LookupListsWindow(QWidget *parent)
 PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     : QDialog(parent)
     , journal_(journal)
+    , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
     setWindowTitle(QStringLiteral("期刊收录平台"));
     auto *layout = new QVBoxLayout(this);
@@ -565,7 +566,8 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     });
     connect(save, &QPushButton::clicked, this, [=, this] {
         const Outcome saved = save_platform(
-            SharedDatabase::db(), {id->text().toInt(), journal_, platform->text(), address->text(), note->text()}, *adding);
+            SharedDatabase::db(), {id->text().toInt(), journal_, platform->text(), address->text(), note->text(), journal_identity_},
+            *adding);
         if (!saved) {
             Dialogs::information(this, saved.message);
             return;

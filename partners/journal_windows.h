@@ -77,6 +77,7 @@ public:
 
 private:
     QString journal_;
+    QVariant journal_identity_; // the journal this window opened on
     ListModel *model_ = nullptr;
     QTableView *grid_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "partners/records.h"
 
+#include "core/stored_state.h"
+
 #include "core/money.h"
 #include "core/typed_values.h"
 
@@ -36,10 +38,13 @@ RecordSave insert_keyed_record(const QSqlDatabase &db, const QString &table, con
     return r;
 }
 
-Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal)
+Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal, const QVariant &identity)
 {
     if (journal.isEmpty())
         return Outcome::failure(kJournalGone);
+    if (identity.isValid() && !identity.isNull())
+        return check_row_identity(db, QStringLiteral("合作期刊信息表"), journal, identity, kJournalGone,
+                                  QStringLiteral("期刊编号"));
     bool ok = false;
     QString error;
     const int n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {journal},
@@ -48,6 +53,13 @@ Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal)
     if (!ok)
         return Outcome::failure(error);
     return n > 0 ? Outcome::success() : Outcome::failure(kJournalGone);
+}
+
+QVariant read_journal_identity(const QSqlDatabase &db, const QString &journal)
+{
+    const Fetched<QVariant> id =
+        read_row_identity(db, QStringLiteral("合作期刊信息表"), journal, QStringLiteral("期刊编号"));
+    return id.has_value() ? *id : QVariant();
 }
 
 Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantList &params)

@@ -42,8 +42,12 @@ Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantL
 
 // Inside a save's transaction: the journal a quotation, account or platform
 // is written for must exist (a deleted journal's number may be given to the
-// next journal, which must not inherit the row).
-Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal);
+// next journal, which must not inherit the row). With `identity` (the 期刊ID
+// the window read at opening) it must still be that journal.
+Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal, const QVariant &identity = {});
+// The 期刊ID of the journal as stored now; invalid when there is none (or
+// the read failed, which the save's own check then reports).
+QVariant read_journal_identity(const QSqlDatabase &db, const QString &journal);
 inline const QString kJournalGone = QStringLiteral("该期刊已被删除（或编号已被其他期刊使用），未保存。");
 
 // Box texts are read with money_from_text and whole_from_text (core).

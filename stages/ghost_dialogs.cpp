@@ -266,6 +266,8 @@ CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, Q
 
     if (!SharedDatabase::ensure_open())
         return;
+    // The save moves each manuscript only from what is read here.
+    seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
     const QDate today = QDate::currentDate();
     if (!batch) {
         const std::optional<CompletionStart> read =
@@ -299,13 +301,13 @@ void CompleteDialog::save()
     const QSqlDatabase db = SharedDatabase::db();
     if (batch_) {
         const StageResult r = complete_articles(db, numbers_, typed_date(completed_), typed_date(handed_over_),
-                                                mark_written_->isChecked(), mark_finished_->isChecked());
+                                                mark_written_->isChecked(), mark_finished_->isChecked(), seen_);
         Dialogs::information(this, r.message);
         if (r.ok)
             accept();
         return;
     }
-    const StageResult r = complete_article(db, numbers_.value(0), typed_date(completed_), typed_date(handed_over_));
+    const StageResult r = complete_article(db, numbers_.value(0), typed_date(completed_), typed_date(handed_over_), seen_);
     if (!r.ok)
         Dialogs::warning(this, r.message);
     r.ok ? accept() : reject();

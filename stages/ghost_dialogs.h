@@ -3,6 +3,8 @@
 // 文章代写完成登记 / 批量代写完成登记 and 生成代写信息. Each captures the
 // manuscript numbers it works on when it opens.
 
+#include "core/stored_state.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -66,6 +68,7 @@ private:
     void cancel();
 
     QStringList numbers_;
+    ArticlesSeen seen_;
     bool batch_ = false;
     bool opened_ = false;
     QLineEdit *completed_ = nullptr;

@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 
 namespace manudesk {
 
@@ -237,25 +238,39 @@ Fetched<CompletionStart> read_completion_start(const QSqlDatabase &db, const QSt
     return Fetched<CompletionStart>::found(s);
 }
 
-StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,
-                             const QDate &handed_over)
+namespace {
+
+// One manuscript's completion: its dates (and `status` when set) only while
+// it is the manuscript the dialog read, in the status it read; then its tasks.
+// Runs inside the caller's transaction.
+Outcome write_completion(const QSqlDatabase &db, const QString &number, const QDate &completed,
+                         const QDate &handed_over, const QString &status, const ArticlesSeen &seen)
 {
-    StageResult r;
-    Transaction tx(db);
+    RowValues sets{{QStringLiteral("代写完成时间"), bind_day(db, completed)},
+                   {QStringLiteral("代写稿交作者时间"), bind_day(db, handed_over)}};
+    if (!status.isEmpty())
+        sets << qMakePair(QStringLiteral("处理情况"), QVariant(status));
+    if (const Outcome moved = move_seen_article(db, seen, number, {}, sets); !moved)
+        return moved;
     QString error;
     if (!exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? WHERE [文章编号] = ?"),
-                  {bind_day(db, completed), kWritten, article_number}, &error)) {
-        tx.rollback();
-        r.message = kTaskCompleteFailed;
-        return r;
-    }
-    Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ?, [处理情况] = ? "
-                               "WHERE [文章编号] = ?"),
-                {bind_day(db, completed), bind_day(db, handed_over), kWritten, article_number})
-        || q.rows_affected() < 1 || !tx.commit(&error)) {
-        tx.rollback();
-        r.message = kArticleCompleteFailed;
+                  {bind_day(db, completed), kWritten, number}, &error))
+        return Outcome::failure(kTaskCompleteFailed + QLatin1Char('\n') + error);
+    return Outcome::success();
+}
+
+} // namespace
+
+StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,
+                             const QDate &handed_over, const ArticlesSeen &seen)
+{
+    StageResult r;
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
+        return write_completion(db, number, completed, handed_over, kWritten, seen);
+    });
+    if (!done) {
+        r.message = done.message.isEmpty() ? kArticleCompleteFailed
+                                           : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;
@@ -263,7 +278,8 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
 }
 
 StageResult complete_articles(const QSqlDatabase &db, const QStringList &article_numbers, const QDate &completed,
-                              const QDate &handed_over, bool mark_written, bool mark_finished)
+                              const QDate &handed_over, bool mark_written, bool mark_finished,
+                              const ArticlesSeen &seen)
 {
     StageResult r;
     QString status;
@@ -272,21 +288,20 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
     if (mark_finished)
         status = kFinished;
     const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
-        Sql q(db);
-        bool ok = status.isEmpty()
-            ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ? "
-                                    "WHERE [文章编号] = ?"),
-                     {bind_day(db, completed), bind_day(db, handed_over), number})
-            : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写完成时间] = ?, [代写稿交作者时间] = ?, "
-                                    "[处理情况] = ? WHERE [文章编号] = ?"),
-                     {bind_day(db, completed), bind_day(db, handed_over), status, number});
-        ok = ok && exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? "
-                                               "WHERE [文章编号] = ?"),
-                            {bind_day(db, completed), kWritten, number});
-        return Outcome{ok, {}};
+        // A manuscript deleted (or its number given to another) meanwhile is
+        // left out; one moved on elsewhere stops the batch, naming it.
+        const Fetched<bool> same = article_still_seen(db, seen, number);
+        if (!same.ok())
+            return Outcome::failure(same.error);
+        if (!*same)
+            return Outcome::success();
+        const Outcome written = write_completion(db, number, completed, handed_over, status, seen);
+        if (!written)
+            return Outcome::failure(number + QStringLiteral("：") + written.message);
+        return written;
     });
     if (!done) {
-        r.message = kBatchCompleteFailed;
+        r.message = done.message.isEmpty() ? kBatchCompleteFailed : kBatchCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;

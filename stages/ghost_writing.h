@@ -9,6 +9,7 @@
 #include "stages/task_editor.h"
 
 #include "core/rows.h"
+#include "core/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -95,15 +96,18 @@ struct CompletionStart {
 Fetched<CompletionStart> read_completion_start(const QSqlDatabase &db, const QString &article_number);
 
 // Every task of the manuscript gets the completion date and "写就稿件"; the
-// manuscript its two dates and "写就稿件". One transaction.
+// manuscript its two dates and "写就稿件". One transaction. The manuscript
+// must still be the one the dialog read (`seen`), in the status it read.
 StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,
-                             const QDate &handed_over);
+                             const QDate &handed_over, const ArticlesSeen &seen = {});
 
 // The batch completion: dates for each manuscript and its tasks; the status
 // "写就稿件" when mark_written, "已完结稿件" when mark_finished (wins), else
-// unchanged. One transaction.
+// unchanged. One transaction. A manuscript gone since the dialog read it
+// (`seen`) is left out; one moved on elsewhere stops the batch.
 StageResult complete_articles(const QSqlDatabase &db, const QStringList &article_numbers, const QDate &completed,
-                              const QDate &handed_over, bool mark_written, bool mark_finished);
+                              const QDate &handed_over, bool mark_written, bool mark_finished,
+                              const ArticlesSeen &seen = {});
 
 // 标注为完结稿件: "代写" manuscripts whose two money statuses read "已清账"
 // become "已完结稿件"; others are skipped. One transaction.

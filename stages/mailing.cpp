@@ -20,11 +20,13 @@ QString failed(const QString &error)
     return error.isEmpty() ? review_texts::kSaveFailed : review_texts::kSaveFailed + QLatin1Char('\n') + error;
 }
 
-Outcome set_mailed(const QSqlDatabase &db, const QString &article_number)
+Outcome set_mailed(const QSqlDatabase &db, const QString &article_number, const ArticlesSeen &seen)
 {
-    // A manuscript moved on (or deleted) meanwhile is not put back to mailed.
-    return move_article_status(db, article_number, {QStringLiteral("待寄刊稿件"), mailing_texts::kMailed},
-                               {{QStringLiteral("处理情况"), mailing_texts::kMailed}});
+    // A manuscript moved on (or deleted) since the dialog read it is not put
+    // back to mailed; one another mailing marked mailed meanwhile takes this
+    // one too.
+    return move_seen_article(db, seen, article_number, {QStringLiteral("待寄刊稿件"), mailing_texts::kMailed},
+                             {{QStringLiteral("处理情况"), mailing_texts::kMailed}}, {mailing_texts::kMailed});
 }
 
 QString stored_count_text(const QVariant &stored)
@@ -46,13 +48,14 @@ RowValues mailing_values(const MailingFields &f, int count)
 
 // Inserts one mailing under a fresh number of its manuscript and marks the
 // manuscript mailed; the write's key is the number used.
-RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count)
+RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count,
+                         const ArticlesSeen &seen)
 {
     RowWrite w = insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
                                          RowValues{{QStringLiteral("文章编号"), article_number}}
                                              + mailing_values(f, count));
     if (w.ok) {
-        if (const Outcome mailed = set_mailed(db, article_number); !mailed) {
+        if (const Outcome mailed = set_mailed(db, article_number, seen); !mailed) {
             w.ok = false;
             w.message = mailed.message;
         }
@@ -134,7 +137,8 @@ QString check_mailing_fields(const MailingFields &f)
     return read_whole_number_box(f.count_text, QStringLiteral("寄刊数量")).message;
 }
 
-StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f)
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
+                        const ArticlesSeen &seen)
 {
     StageResult r;
     r.message = check_mailing_fields(f);
@@ -142,7 +146,7 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
         return r;
     QString number;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
-        const RowWrite w = add_mailing_row(db, article, f, int(read_typed_whole_number(f.count_text).value));
+        const RowWrite w = add_mailing_row(db, article, f, int(read_typed_whole_number(f.count_text).value), seen);
         number = w.key;
         return Outcome{w.ok, w.message};
     });
@@ -153,7 +157,8 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     return r;
 }
 
-StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f)
+StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
+                           const ArticlesSeen &seen)
 {
     StageResult r;
     r.message = check_mailing_fields(f);
@@ -167,7 +172,7 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
             return Outcome::failure(w.message);
         if (w.changed == 0)
             return Outcome::failure(QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number));
-        return set_mailed(db, article);
+        return set_mailed(db, article, seen);
     });
     r.ok = r.written = done.ok;
     r.message = done.ok ? QString() : failed(done.message);
@@ -185,7 +190,8 @@ StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number)
     return r;
 }
 
-StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers, const MailingFields &f)
+StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers, const MailingFields &f,
+                               const ArticlesSeen &seen)
 {
     StageResult r;
     if (f.sender.isEmpty()) {
@@ -209,7 +215,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
     }
     const int count = int(read.value);
     const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
-        const RowWrite w = add_mailing_row(db, article, f, count);
+        const RowWrite w = add_mailing_row(db, article, f, count, seen);
         return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);
     });
     r.ok = r.written = done.ok;

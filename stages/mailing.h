@@ -7,6 +7,7 @@
 
 #include "core/columns.h"
 #include "core/keys.h"
+#include "core/stored_state.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -77,18 +78,22 @@ QString check_mailing_fields(const MailingFields &f);
 
 // Adds a mailing of the manuscript under a new mail number (taking the next
 // one when another client got there first) and sets the manuscript to
-// "已寄刊稿件", in one unit of work. keys holds the number used.
-StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f);
+// "已寄刊稿件", in one unit of work. keys holds the number used. The
+// manuscript must still be the one the dialog read (`seen`), in the status
+// read then or already mailed.
+StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
+                        const ArticlesSeen &seen = {});
 // Changes a mailing (not its number nor its manuscript) and sets the
-// manuscript to "已寄刊稿件".
-StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f);
+// manuscript to "已寄刊稿件", on the same terms.
+StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
+                           const ArticlesSeen &seen = {});
 // Deletes a mailing; the manuscript's status stays.
 StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number);
 
 // 批量寄刊: the same mailing for each manuscript, each with its own next
 // number; the count is the box's integer value (0 when empty or no number).
 StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers,
-                               const MailingFields &f);
+                               const MailingFields &f, const ArticlesSeen &seen = {});
 
 // The first mailing with a waybill number (any manuscript); all empty when none.
 struct WaybillReceiver {

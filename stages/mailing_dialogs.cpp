@@ -121,6 +121,7 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     if (!ready_)
         return;
     const QSqlDatabase db = SharedDatabase::db();
+    seen_ = read_articles_seen(db, {article_});
     addresses_ = mailing_addresses(db);
     const std::optional<ArticleReceiver> receiver = shown_read(this, load_article_receiver(db, article_));
     ready_ = receiver.has_value();
@@ -281,8 +282,8 @@ void MailingDialog::save()
         reject();
         return;
     }
-    const StageResult r = new_flag_ ? add_mailing(SharedDatabase::db(), article_, f)
-                                    : change_mailing(SharedDatabase::db(), article_, f);
+    const StageResult r = new_flag_ ? add_mailing(SharedDatabase::db(), article_, f, seen_)
+                                    : change_mailing(SharedDatabase::db(), article_, f, seen_);
     if (!r.ok) {
         // The entries stay so nothing typed is lost.
         Dialogs::warning(this, r.message);
@@ -397,6 +398,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     if (!ready_)
         return;
     const QSqlDatabase db = SharedDatabase::db();
+    seen_ = read_articles_seen(db, numbers_);
     addresses_ = mailing_addresses(db);
 
     auto *layout = new QVBoxLayout(this);
@@ -427,7 +429,7 @@ void BatchMailingDialog::save()
     }
     if (!typed_boxes_of_readable(this, boxes_))
         return;
-    const StageResult r = save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_));
+    const StageResult r = save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_), seen_);
     Dialogs::information(this, r.message);
     if (r.ok)
         accept();

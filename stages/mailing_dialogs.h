@@ -65,6 +65,7 @@ private:
     void recall_waybill_receiver();
 
     QString article_;
+    ArticlesSeen seen_;
     bool ready_ = false;
     bool editing_ = false;
     bool new_flag_ = false;
@@ -91,6 +92,7 @@ private:
     void recall_waybill_receiver();
 
     QStringList numbers_;
+    ArticlesSeen seen_;
     bool ready_ = false;
     QStringList addresses_;
     MailingBoxes boxes_;

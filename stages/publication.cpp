@@ -13,20 +13,24 @@ namespace {
 
 const QString kToMail = QStringLiteral("待寄刊稿件");
 
-Outcome write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count)
+Outcome write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count,
+                          const ArticlesSeen &seen)
 {
-    // Only a manuscript still waiting for its issue (the window's only tab).
-    return move_article_status(db, number, {QStringLiteral("待出刊稿件")},
+    // Only a manuscript still waiting for its issue (the window's only tab),
+    // as the dialog read it.
+    return move_seen_article(db, seen, number, {QStringLiteral("待出刊稿件")},
                                {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
                                 {QStringLiteral("样刊数量"), count},
                                 {QStringLiteral("处理情况"), kToMail}});
 }
 
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,
-                const QString &done_text)
+                const QString &done_text, const ArticlesSeen &seen)
 {
-    const Outcome done =
-        run_batch(db, numbers, [&](const QString &number) { return write_publication(db, number, date_text, count); });
+    const Outcome done = run_batch(db, numbers, [&](const QString &number) {
+        const Outcome written = write_publication(db, number, date_text, count, seen);
+        return written || numbers.size() == 1 ? written : Outcome::failure(number + QStringLiteral("：") + written.message);
+    });
     StageResult r;
     r.ok = r.written = done.ok;
     r.message = done.ok ? done_text : review_texts::kSaveFailed + QLatin1Char('\n') + done.message;
@@ -36,7 +40,7 @@ StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QStrin
 } // namespace
 
 StageResult save_publication(const QSqlDatabase &db, const QString &number, const QString &date_text,
-                             const QString &count_text)
+                             const QString &count_text, const ArticlesSeen &seen)
 {
     StageResult r;
     if (!read_typed_date(date_text).ok) {
@@ -56,11 +60,11 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
         r.message = publication_texts::kZeroCount;
         return r;
     }
-    return run(db, {number}, date_text, int(count.value), publication_texts::kSaved);
+    return run(db, {number}, date_text, int(count.value), publication_texts::kSaved, seen);
 }
 
 StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text,
-                                   const QString &count_text)
+                                   const QString &count_text, const ArticlesSeen &seen)
 {
     StageResult r;
     if (!read_typed_date(date_text).ok) {
@@ -74,7 +78,7 @@ StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &nu
         r.message = count.message;
         return r;
     }
-    return run(db, numbers, date_text, int(count.value), publication_texts::kBatchSaved);
+    return run(db, numbers, date_text, int(count.value), publication_texts::kBatchSaved, seen);
 }
 
 FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &cooperation)

@@ -4,6 +4,8 @@
 
 #include "stages/review.h"
 
+#include "core/stored_state.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -18,13 +20,15 @@ inline const QString kBatchSaved = QStringLiteral("已成功批量保存出刊�
 } // namespace publication_texts
 
 // 出刊登记: refuses an empty count, a count of 0 and a text that is no whole
-// number within the column's range (naming the box).
+// number within the column's range (naming the box). Each manuscript moves
+// only while it is the one the dialog read (`seen`), in the status read then.
 StageResult save_publication(const QSqlDatabase &db, const QString &number, const QString &date_text,
-                             const QString &count_text);
+                             const QString &count_text, const ArticlesSeen &seen = {});
 // 批量出刊登记: an empty count stores 0; an unreadable count and one outside
 // the column's range are refused; every manuscript in one unit of work.
 StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers,
-                                   const QString &date_text, const QString &count_text);
+                                   const QString &date_text, const QString &count_text,
+                                   const ArticlesSeen &seen = {});
 
 // Sets "已完结稿件" on each manuscript (each once) whose two money statuses
 // read "已清账" and, when given, whose 合作类型 is `cooperation`; the others

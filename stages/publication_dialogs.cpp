@@ -31,6 +31,7 @@ PublicationDialog::PublicationDialog(bool batch, const QStringList &numbers, QWi
     layout->addLayout(form);
     if (!ready_)
         return;
+    seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
     if (!batch) {
         // The row itself, so the labels always belong to the manuscript saved.
         QString author;
@@ -67,8 +68,8 @@ void PublicationDialog::save()
                                      {count_, QStringLiteral("样刊数量"), TypedKind::WholeNumber}}))
         return;
     const StageResult r = batch_
-        ? save_publication_batch(SharedDatabase::db(), numbers_, date_->text(), count_->text())
-        : save_publication(SharedDatabase::db(), numbers_.first(), date_->text(), count_->text());
+        ? save_publication_batch(SharedDatabase::db(), numbers_, date_->text(), count_->text(), seen_)
+        : save_publication(SharedDatabase::db(), numbers_.first(), date_->text(), count_->text(), seen_);
     Dialogs::information(this, r.message);
     if (r.written)
         accept();

@@ -1,6 +1,8 @@
 #pragma once
 // 出刊登记 and 批量出刊登记: publication date and sample count.
 
+#include "core/stored_state.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -27,6 +29,7 @@ private:
     bool batch_ = false;
     bool ready_ = false;
     QStringList numbers_;
+    ArticlesSeen seen_;
     DateBox *date_ = nullptr;
     QLineEdit *count_ = nullptr;
 };

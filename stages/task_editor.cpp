@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "stages/ghost_writing.h"
 
 namespace manudesk {
@@ -56,7 +57,20 @@ const Columns<TaskValues> &task_record_columns()
 
 Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number)
 {
-    return read_record(db, QStringLiteral("代写任务明细表"), task_number, task_record_columns(), QStringLiteral("任务编号"));
+    const Fetched<Row> row = read_row(db, QStringLiteral("代写任务明细表"), task_number,
+                                      column_names(task_record_columns()), QStringLiteral("任务编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<TaskValues>::missing() : Fetched<TaskValues>::failed(row.error);
+    TaskValues out = from_row(*row, task_record_columns());
+    out.read = *row;
+    if (!out.article_number.isEmpty()) {
+        const Fetched<QVariant> identity = read_row_identity(db, QStringLiteral("文章信息表"), out.article_number,
+                                                             QStringLiteral("文章编号"));
+        if (!identity.ok())
+            return Fetched<TaskValues>::failed(identity.error);
+        out.article_identity = identity.value_or({});
+    }
+    return Fetched<TaskValues>::found(out);
 }
 
 TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
@@ -68,6 +82,14 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         return r;
     }
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = task_texts::kSaveFailed + tx.begin_error();
+        return r;
+    }
+    if (const Outcome same = check_article_identity(db, v.article_number, v.article_identity); !same) {
+        r.message = task_texts::kSaveFailed + same.message;
+        return r;
+    }
     if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, true); !updated) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + updated.message;
@@ -101,7 +123,26 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         return r;
     }
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = task_texts::kSaveFailed + tx.begin_error();
+        return r;
+    }
     const bool moved = v.article_number != loaded.article_number;
+    // No write under a manuscript deleted (or renumbered to another) since
+    // the task was read.
+    if (!loaded.article_number.isEmpty()) {
+        if (const Outcome same = check_article_identity(db, loaded.article_number, loaded.article_identity); !same) {
+            r.message = task_texts::kSaveFailed + same.message;
+            return r;
+        }
+    }
+    // A manuscript the task moves to must be the one picked.
+    if (moved) {
+        if (const Outcome same = check_article_identity(db, v.article_number, v.article_identity); !same) {
+            r.message = task_texts::kSaveFailed + same.message;
+            return r;
+        }
+    }
     if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, moved); !updated) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + updated.message;
@@ -121,12 +162,13 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
     const bool amount_changed = !money_is_zero(v.amount - loaded.amount);
     if (amount_changed)
         sets << qMakePair(QStringLiteral("任务金额"), QVariant(v.amount));
-    bool ok = true;
-    if (!sets.isEmpty()) {
-        const RowWrite w = update_row(db, QStringLiteral("代写任务明细表"), task_number, sets, QStringLiteral("任务编号"));
-        ok = w.ok && w.changed > 0;
-        error = w.message;
-    }
+    // Compared with what is stored now: a task deleted meanwhile, or one
+    // whose changed columns (or manuscript) another window changed, is refused.
+    const RowWrite w = update_changed_columns(db, QStringLiteral("代写任务明细表"), task_number, {}, loaded.read, sets,
+                                              stored_texts::record_gone(QStringLiteral("代写任务")),
+                                              QStringLiteral("任务编号"), {}, {QStringLiteral("文章编号")});
+    bool ok = w.ok;
+    error = w.message;
     // A task moved to another manuscript changes the task sums of both.
     if (ok && (amount_changed || moved)) {
         Outcome settled = settle_article_money(db, v.article_number);

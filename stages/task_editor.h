@@ -3,6 +3,7 @@
 
 #include "core/columns.h"
 #include "core/outcome.h"
+#include "core/rows.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -24,6 +25,11 @@ struct TaskValues {
     QString description;
     QDate start;
     double amount = 0;
+    // As load_task read them: the stored task columns and the identity of
+    // its manuscript (of a new task: of the manuscript picked), the base a
+    // change is compared with.
+    Row read;
+    QVariant article_identity;
 };
 
 struct TaskSaveResult : Outcome {
@@ -44,7 +50,10 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
 // Modify: the manuscript's writer and start, the changed task columns only,
 // and the money of the manuscripts concerned when the amount or the
 // manuscript changed. The status changes only for a manuscript the task
-// moves to; one transaction.
+// moves to; one transaction. Refuses, writing nothing, when the task or the
+// manuscript it was read under is gone (or its number given to another), or
+// when a column this save changes (or the task's manuscript) was changed
+// elsewhere since `loaded` was read.
 TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, const QString &writer_number,
                            const QString &writer_name, const TaskValues &loaded, const TaskValues &v);
 

@@ -6,6 +6,7 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/stored_state.h"
 #include "stages/ghost_widgets.h"
 
 #include <QComboBox>
@@ -94,6 +95,11 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
 
 void TaskEditor::set_article(const QString &number, const QString &title)
 {
+    // The save writes under this manuscript only while it is the one picked.
+    picked_identity_ = read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), number,
+                                         QStringLiteral("文章编号"))
+                           .value_or({});
+    picked_number_ = number;
     article_->setText(number);
     if (!title_masked_)
         title_->setText(title);
@@ -143,6 +149,10 @@ void TaskEditor::save()
     v.description = description_->text();
     v.start = typed_date(start_);
     v.amount = amount_masked_ ? loaded_.amount : amount_->amount();
+    if (v.article_number == picked_number_)
+        v.article_identity = picked_identity_;
+    else if (v.article_number == loaded_.article_number)
+        v.article_identity = loaded_.article_identity;
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);
     if (!r.ok) {

@@ -10,19 +10,29 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/stored_state.h"
+#include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
 #include "finance/ledger.h"
 #include "finance/registration_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
 #include "manuscripts/new_articles.h"
+#include "manuscripts/new_articles_window.h"
 #include "manuscripts/registration_window.h"
+#include "manuscripts/status_change.h"
+#include "manuscripts/status_change_window.h"
+#include "partners/contact_windows.h"
+#include "partners/records.h"
 #include "partners/contacts.h"
 #include "partners/journal_windows.h"
 #include "partners/people.h"
 #include "partners/people_windows.h"
 #include "stages/ghost_dialogs.h"
+#include "stages/ghost_writing.h"
 #include "stages/mailing.h"
+#include "stages/mailing_dialogs.h"
+#include "stages/publication_dialogs.h"
+#include "stages/task_editor_window.h"
 #include "stages/review_dialogs.h"
 #include "stages/writers.h"
 #include "stages/writers_window.h"
@@ -30,9 +40,12 @@
 #include "tests/common/ui_driver.h"
 #include "tests/finance/finance_fixture.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -119,7 +132,8 @@ private slots:
         QVERIFY(finance_fixture::clear());
         QVERIFY(test_db::clear({QStringLiteral("寄刊登记表"), QStringLiteral("文章转让信息表"), QStringLiteral("作者信息表"),
                                 QStringLiteral("写手信息表"), QStringLiteral("期刊收款账户表"),
-                                QStringLiteral("期刊联系人报价表"), QStringLiteral("合作期刊收录平台表")}));
+                                QStringLiteral("期刊联系人报价表"), QStringLiteral("合作期刊收录平台表"),
+                                QStringLiteral("代写任务明细表")}));
         test_db::sign_in_admin();
         Dialogs::clear_shown();
     }
@@ -148,6 +162,15 @@ private slots:
         QTest::newRow("transfer of a number given to another manuscript") << 14;
         QTest::newRow("account of a deleted journal") << 15;
         QTest::newRow("recomputation of a missing manuscript") << 16;
+        QTest::newRow("ghost-writing completion after the manuscript moved on") << 17;
+        QTest::newRow("ghost-writing completion of a number given to another manuscript") << 18;
+        QTest::newRow("batch completion with a deleted and a moved manuscript") << 19;
+        QTest::newRow("status change after the manuscript moved on") << 20;
+        QTest::newRow("stage moves of a number given to another manuscript in the same status") << 21;
+        QTest::newRow("journal tool windows on a number given to another journal") << 22;
+        QTest::newRow("task editor after its task changed, went or lost its manuscript") << 23;
+        QTest::newRow("detail editor after the detail was deleted or changed elsewhere") << 24;
+        QTest::newRow("detail editor after the picked manuscript was booked elsewhere") << 25;
     }
     void two_connection_cases()
     {
@@ -170,6 +193,15 @@ private slots:
             [this] { transfer_of_reused_number(); },
             [this] { account_of_deleted_journal(); },
             [this] { settle_missing_manuscript(); },
+            [this] { completion_after_move(); },
+            [this] { completion_of_reused_number(); },
+            [this] { batch_completion(); },
+            [this] { status_change_after_move(); },
+            [this] { stage_moves_of_reused_number(); },
+            [this] { journal_tools_on_reused_number(); },
+            [this] { task_editor_beside_other_client(); },
+            [this] { detail_editor_after_detail_changed(); },
+            [this] { detail_editor_after_booking_elsewhere(); },
         };
         cases[which]();
     }
@@ -201,6 +233,33 @@ private slots:
         QCOMPARE(editors(), 1);
     }
 
+    // The record editor runs modal; a door reached while it runs (from a
+    // window it opened) raises it instead of stacking a second editor.
+    void one_modal_record_editor_per_manuscript()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0));
+        const QVariantMap args{{QStringLiteral("文章编号"), kA}};
+        auto editors = [] {
+            QList<QDialog *> out;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (dynamic_cast<ArticleEditorWindow *>(w) && w->isVisible())
+                    out << static_cast<QDialog *>(w);
+            return out;
+        };
+        int seen = 0;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                seen = int(editors().size());
+                for (QDialog *d : editors())
+                    d->reject();
+            });
+            QVERIFY(WindowOpeners::open(ArticleEditorWindow::kTitle, nullptr, args));
+        });
+        QVERIFY(WindowOpeners::open(ArticleEditorWindow::kTitle, nullptr, args));
+        QCOMPARE(seen, 1);
+        QVERIFY(editors().isEmpty());
+    }
+
     // An editor opened on a row that is gone says so and does not open.
     void editor_on_missing_row_does_not_open()
     {
@@ -213,6 +272,52 @@ private slots:
         QVERIFY(!writer.ready());
         AuthorEditorWindow author(false, QStringLiteral("ZZ0404"), false, QString());
         QVERIFY(!author.ready());
+    }
+
+    // The same cases with the other client in a process of its own.
+    void two_process_cases_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("record editor after another process re-registered the number") << 0;
+        QTest::newRow("one manuscript booked through two processes") << 1;
+        QTest::newRow("stage move after another process moved the manuscript") << 2;
+    }
+    void two_process_cases()
+    {
+        QFETCH(int, which);
+        if (which == 0) {
+            QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
+            ArticleEditorWindow w(nullptr, kA);
+            QVERIFY(w.ready());
+            w.press_modify();
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("钱七的备注")));
+            QVERIFY(other_process({QStringLiteral("replace"), kA, QStringLiteral("赵六"), QStringLiteral("300"),
+                                   QStringLiteral("待审稿件")}));
+            w.press_save();
+            QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+            QVERIFY(article_value(kA, QStringLiteral("文章备注")).toString().isEmpty());
+            QCOMPARE(article_value(kA, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
+        } else if (which == 1) {
+            QVERIFY(add_article(kA, QStringLiteral("钱七"), 500));
+            RegistrationWindow w({kA}, MoneyKind::Receipt);
+            QVERIFY(w.ready());
+            fill_people(&w);
+            QVERIFY(other_process({QStringLiteral("book"), kA}));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+            QVERIFY2(last_message().contains(QStringLiteral("未结金额已被其他用户改变")), qPrintable(last_message()));
+            QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
+            QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
+            VERIFY_LEDGER();
+        } else {
+            QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待出刊稿件")));
+            PublicationDialog d(false, {kA});
+            QVERIFY(d.ready());
+            QVERIFY(other_process({QStringLiteral("move"), kA, QStringLiteral("已撤退稿件")}));
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
+            QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已撤退稿件"));
+            QVERIFY(article_value(kA, QStringLiteral("出刊时间")).isNull());
+        }
     }
 
     // The other client holds the write lock past the busy timeout: the
@@ -269,6 +374,22 @@ private slots:
     }
 
 private:
+    // Runs the other client as a process of its own on the same file.
+    bool other_process(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QString::fromUtf8(OTHER_CLIENT_PATH), QStringList{path_} + args);
+        if (!p.waitForFinished(60000)) {
+            qWarning() << "other client did not finish";
+            return false;
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            qWarning() << "other client:" << QString::fromUtf8(p.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+
     // 财务登记 open for 钱七 (owes 2000); the other client deletes the
     // manuscript and registers 孙八 (owes 500) under the same number.
     void booking_for_reused_number()
@@ -554,6 +675,301 @@ private:
         QVERIFY(!r.ok);
         QVERIFY(r.message.contains(kJournalGone));
         QCOMPARE(count(QStringLiteral("期刊收款账户表")), 0);
+    }
+
+    // 文章代写完成登记 open on a manuscript being written; another client
+    // sends it to review meanwhile.
+    void completion_after_move()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[任务状态]) "
+                                    "VALUES ('XS0001-202612001', ?, 'XS0001', '在写稿件')"),
+                     {kA}));
+        CompleteDialog d({kA}, false);
+        QVERIFY(d.ready());
+        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        QVERIFY(article_value(kA, QStringLiteral("代写完成时间")).isNull());
+        QCOMPARE(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("文章编号"), kA, QStringLiteral("任务状态"))
+                     .toString(),
+                 QStringLiteral("在写稿件"));
+    }
+
+    void completion_of_reused_number()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
+        CompleteDialog d({kA}, false);
+        QVERIFY(d.ready());
+        QVERIFY(replace_article(kA, QStringLiteral("赵六"), 0, QStringLiteral("在写稿件")));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
+        QVERIFY(article_value(kA, QStringLiteral("代写完成时间")).isNull());
+    }
+
+    // 批量代写完成登记 over three manuscripts: one deleted meanwhile is left
+    // out; one moved on stops the batch and nothing is written.
+    void batch_completion()
+    {
+        const QString kB = QStringLiteral("WG2026120004");
+        const QString kC = QStringLiteral("WG2026120005");
+        for (const QString &n : {kA, kB, kC})
+            QVERIFY(add_article(n, n, 0, QStringLiteral("在写稿件")));
+        {
+            CompleteDialog d({kA, kB, kC}, true);
+            QVERIFY(d.ready());
+            QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kC}));
+            QVERIFY(child<QCheckBox>(&d, QStringLiteral("选择框1")));
+            child<QCheckBox>(&d, QStringLiteral("选择框1"))->setChecked(true);
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(kC + QStringLiteral("：") + stored_texts::kStatusChanged),
+                     qPrintable(last_message()));
+            for (const QString &n : {kA, kB})
+                QCOMPARE(article_value(n, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
+            QCOMPARE(article_value(kC, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        }
+        CompleteDialog d({kA, kB}, true);
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {kB}));
+        child<QCheckBox>(&d, QStringLiteral("选择框1"))->setChecked(true);
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QCOMPARE(last_message(), ghost_texts::kBatchCompleted);
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
+        QCOMPARE(count(QStringLiteral("文章信息表"), QStringLiteral("[文章编号] = ?"), {kB}), 0);
+    }
+
+    // 改变稿件状态 open; another client moves the manuscript meanwhile.
+    void status_change_after_move()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待审稿件")));
+        StatusChangeWindow w(nullptr, kA, QStringLiteral("钱七的文章"));
+        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在审稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(click(&w, QStringLiteral("按钮1")));
+        QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
+        // Read afresh, the move goes through.
+        StatusChangeWindow again(nullptr, kA, QStringLiteral("钱七的文章"));
+        QVERIFY(click(&again, QStringLiteral("按钮1")));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), kInitialOfferedStatus);
+    }
+
+    // 出刊登记, 批量寄刊 and 新稿件's next stage open; the other client deletes
+    // the manuscript and registers another under its number, in the very
+    // status the window's tab lists. None of them moves the newcomer.
+    void stage_moves_of_reused_number()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待出刊稿件")));
+        PublicationDialog publication(false, {kA});
+        QVERIFY(publication.ready());
+        QVERIFY(replace_article(kA, QStringLiteral("赵六"), 0, QStringLiteral("待出刊稿件")));
+        QVERIFY(click(&publication, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待出刊稿件"));
+
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
+        BatchMailingDialog mailing({kA});
+        QVERIFY(mailing.ready());
+        QVERIFY(set_text(&mailing, QStringLiteral("编辑框_收件人"), QStringLiteral("钱七")));
+        QVERIFY(replace_article(kA, QStringLiteral("孙八"), 0, QStringLiteral("待寄刊稿件")));
+        QVERIFY(click(&mailing, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待寄刊稿件"));
+
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '新稿件' WHERE [文章编号] = ?"), {kA}));
+        NextStageDialog next(kA, QStringLiteral("孙八的文章"));
+        QVERIFY(replace_article(kA, QStringLiteral("周九"), 0, QStringLiteral("新稿件")));
+        QVERIFY(click(&next, QStringLiteral("按钮1")));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("新稿件"));
+    }
+
+    // 添加修改期刊账户, 期刊报价编辑 and 期刊收录平台 open on a journal; the other
+    // client deletes it and adds another journal under its number.
+    void journal_tools_on_reused_number()
+    {
+        QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','旧刊')")));
+        const RecordSave r = save_account(test_db::db(), QStringLiteral("QK0777"),
+                                          {{QStringLiteral("户名"), QStringLiteral("甲")},
+                                           {QStringLiteral("账号"), QStringLiteral("1")}},
+                                          true, QStringLiteral("QK0777-01"),
+                                          read_journal_identity(test_db::db(), QStringLiteral("QK0777")));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        AccountEditorWindow accounts(QStringLiteral("QK0777"));
+        QuotationEditorWindow quotation(true, QStringLiteral("QK0777"), 0);
+        PlatformsWindow platforms(QStringLiteral("QK0777"));
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0777'")));
+        QVERIFY(other_exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','新刊')")));
+
+        QVERIFY(click(&accounts, QStringLiteral("按钮_新增")));
+        QVERIFY(set_text(&accounts, QStringLiteral("编辑框_户名"), QStringLiteral("StaleHolder")));
+        QVERIFY(!accounts.save());
+        QVERIFY2(last_message().contains(kJournalGone), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("期刊收款账户表")), 1);
+
+        QVERIFY(set_text(&quotation, QStringLiteral("编辑框_联系人姓名"), QStringLiteral("王联系")));
+        QVERIFY(set_text(&quotation, QStringLiteral("编辑框_联系人编号"), QStringLiteral("LX0001")));
+        QVERIFY(set_text(&quotation, QStringLiteral("编辑框_合作价格"), QStringLiteral("100")));
+        QVERIFY(!quotation.save());
+        QVERIFY2(last_message().contains(kJournalGone), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 0);
+
+        QVERIFY(click(&platforms, QStringLiteral("按钮_新增")));
+        QVERIFY(set_text(&platforms, QStringLiteral("编辑框_平台名称"), QStringLiteral("知网")));
+        QVERIFY(click(&platforms, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(kJournalGone), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("合作期刊收录平台表")), 0);
+    }
+
+    // 添加修改代写任务 open on a task: the other client changes its amount,
+    // deletes it, or gives its manuscript's number to another manuscript.
+    void task_editor_beside_other_client()
+    {
+        const QString kTask = QStringLiteral("XS0001-202612001");
+        auto make_task = [&] {
+            return test_db::clear({QStringLiteral("代写任务明细表")})
+                && exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[文章标题],[任务金额],"
+                                       "[任务状态]) VALUES (?, ?, 'XS0001', '钱七的文章', 300, '在写稿件')"),
+                        {kTask, kA});
+        };
+        auto task_amount = [&] {
+            return test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask, QStringLiteral("任务金额"));
+        };
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
+        QVERIFY(make_task());
+        {
+            TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
+            QVERIFY(w.ready());
+            QVERIFY(other_exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = 500 WHERE [任务编号] = ?"), {kTask}));
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(stored_texts::kChangedMeanwhile), qPrintable(last_message()));
+            QVERIFY(last_message().contains(QStringLiteral("【任务金额】现为：500")));
+            QCOMPARE(task_amount().toDouble(), 500.0);
+        }
+        {
+            // A column nobody else touched is saved beside the other change.
+            TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
+            QVERIFY(other_exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = 600 WHERE [任务编号] = ?"), {kTask}));
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_任务说明"), QStringLiteral("三千字")));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+            QCOMPARE(task_amount().toDouble(), 600.0);
+            QCOMPARE(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                    QStringLiteral("任务说明"))
+                         .toString(),
+                     QStringLiteral("三千字"));
+        }
+        {
+            TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
+            QVERIFY(other_exec(QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {kTask}));
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("代写任务"))),
+                     qPrintable(last_message()));
+            QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
+        }
+        QVERIFY(make_task());
+        {
+            TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
+            QVERIFY(replace_article(kA, QStringLiteral("赵六"), 0, QStringLiteral("待审稿件")));
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+            QCOMPARE(task_amount().toDouble(), 300.0);
+            QVERIFY(article_value(kA, QStringLiteral("代写稿人")).toString().isEmpty());
+            QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        }
+        {
+            // A new task for a picked manuscript whose number went to another.
+            QVERIFY(test_db::clear({QStringLiteral("代写任务明细表")}));
+            TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), QString());
+            QVERIFY(w.ready());
+            w.set_article(kA, QStringLiteral("赵六的文章"));
+            QVERIFY(replace_article(kA, QStringLiteral("周九"), 0, QStringLiteral("待写稿件")));
+            QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
+            QVERIFY(click(&w, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+            QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
+            QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待写稿件"));
+        }
+    }
+
+    // A receipt of `amount` booked for the open amounts of `articles`.
+    BookingResult book_receipt(const QStringList &articles, double amount)
+    {
+        LedgerEntry e;
+        e.responsible = QStringLiteral("admin【admin】");
+        e.counterparty = QStringLiteral("付款人");
+        e.income = amount;
+        e.occurred = QDateTime::currentDateTime();
+        const auto lines = registration_lines(test_db::db(), QStringLiteral("ZZ"), articles, MoneyKind::Receipt);
+        return book_ledger_entry(test_db::db(), e, *lines);
+    }
+
+    // 添加修改明细账 open on a detail; the other client deletes it (the entry
+    // follows), or changes its reason. The save writes nothing.
+    void detail_editor_after_detail_changed()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 500));
+        QVERIFY(add_article(QStringLiteral("WG2026120004"), QStringLiteral("孙八"), 300));
+        const BookingResult booked = book_receipt({kA, QStringLiteral("WG2026120004")}, 800);
+        QVERIFY2(booked.ok, qPrintable(booked.message));
+        const QString detail = booked.detail_numbers.first();
+        {
+            DetailEditorWindow w(true, booked.entry_number, detail);
+            QVERIFY(w.ready());
+            QVERIFY(other_exec(QStringLiteral("UPDATE [文稿财务明细表] SET [转账事由] = '其他收入' WHERE [明细编号] = ?"),
+                               {detail}));
+            w.box(QStringLiteral("编辑框_明细收入"))->setText(QStringLiteral("400"));
+            Dialogs::queue_answer(true);
+            QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));
+            QVERIFY2(last_message().contains(QStringLiteral("【转账事由】现为：其他收入")), qPrintable(last_message()));
+            QCOMPARE(test_db::value(QStringLiteral("文稿财务明细表"), QStringLiteral("明细编号"), detail,
+                                    QStringLiteral("收入"))
+                         .toDouble(),
+                     500.0);
+            VERIFY_LEDGER();
+        }
+        {
+            DetailEditorWindow w(true, booked.entry_number, detail);
+            const LedgerDeletion gone = delete_ledger_detail(other(), detail, 300);
+            QVERIFY2(gone.ok, qPrintable(gone.message));
+            w.box(QStringLiteral("编辑框_明细收入"))->setText(QStringLiteral("400"));
+            Dialogs::queue_answer(true);
+            QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));
+            QVERIFY2(last_message().contains(QStringLiteral("未写入任何数据")), qPrintable(last_message()));
+            QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
+            QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 0.0);
+            QCOMPARE(load_entry(test_db::db(), booked.entry_number)->income, 300.0);
+            VERIFY_LEDGER();
+        }
+    }
+
+    // A new detail for 孙八's manuscript picked with its open 300; the other
+    // client books that manuscript meanwhile. No second booking.
+    void detail_editor_after_booking_elsewhere()
+    {
+        const QString kB = QStringLiteral("WG2026120004");
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 500));
+        QVERIFY(add_article(kB, QStringLiteral("孙八"), 300));
+        const BookingResult booked = book_receipt({kA}, 800);
+        QVERIFY2(booked.ok, qPrintable(booked.message));
+        DetailEditorWindow w(false, booked.entry_number, QString());
+        QVERIFY(w.ready());
+        w.apply_pick(kB, QStringLiteral("代写代发费"), 300, true);
+        LedgerEntry e;
+        e.responsible = QStringLiteral("admin【admin】");
+        e.counterparty = QStringLiteral("孙八");
+        e.income = 300;
+        e.occurred = QDateTime::currentDateTime();
+        const auto lines = registration_lines(other(), QStringLiteral("ZZ"), {kB}, MoneyKind::Receipt);
+        QVERIFY(book_ledger_entry(other(), e, *lines).ok);
+        QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));
+        QVERIFY2(last_message().contains(QStringLiteral("已记账金额已被其他用户改变")), qPrintable(last_message()));
+        QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 300.0);
+        QCOMPARE(count(QStringLiteral("文稿财务明细表"), QStringLiteral("[文章编号] = ?"), {kB}), 1);
+        // The entry keeps its confirmed rest of 300 for a later detail.
+        VERIFY_LEDGER({{booked.entry_number, 300}});
     }
 
     void settle_missing_manuscript()

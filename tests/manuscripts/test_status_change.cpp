@@ -80,7 +80,8 @@ private slots:
         QVERIFY(!r.ok);
         r = change_article_status(SharedDatabase::db(), QStringLiteral("WG2099010001"), QStringLiteral("新稿件"));
         QVERIFY(!r.ok);
-        QCOMPARE(r.message, QStringLiteral("稿件状态修改失败！"));
+        QVERIFY(r.message.startsWith(QStringLiteral("稿件状态修改失败！")));
+        QVERIFY(r.message.contains(stored_texts::kArticleGone));
     }
 
     // The batch dialog offers what the record editor lets the user type:

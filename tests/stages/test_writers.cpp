@@ -187,6 +187,7 @@ private slots:
         loaded = *found;
         v = loaded;
         v.article_number = b.number;
+        v.article_identity = read_row_identity(db(), QStringLiteral("文章信息表"), b.number, QStringLiteral("文章编号")).value_or({});
         m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
         QVERIFY(m.ok);
         QCOMPARE(task_value(added.task_number, QStringLiteral("文章编号")).toString(), b.number);
