@@ -20,6 +20,8 @@ class QPlainTextEdit;
 
 namespace manudesk {
 
+class EditPanel;
+
 // Window titles, the names the opener registry knows them by.
 namespace people_titles {
 inline const QString kAuthorDirectory = QStringLiteral("作者管理");
@@ -115,16 +117,17 @@ public:
     bool opened() const { return opened_; }
 
 private:
-    void set_locked(bool locked);
+    void fill_new();
+    bool load();
+    bool write();
     QLineEdit *box(const QString &column) const;
 
-    bool adding_;
     QString number_;
     bool opened_ = true;
     QVariantMap loaded_;   // the person as read: the base of a change
     QLabel *number_label_ = nullptr;
     PictureBox *photo_ = nullptr;
-    QList<QWidget *> lockable_;
+    EditPanel *edit_ = nullptr;
 };
 
 } // namespace manudesk

@@ -129,7 +129,8 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
 {
     StageResult r;
     r.message = check_mailing_fields(f);
-    if (!r.message.isEmpty())
+    r.refusal = !r.message.isEmpty();
+    if (r.refusal)
         return r;
     QString number;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
@@ -148,7 +149,8 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
 {
     StageResult r;
     r.message = check_mailing_fields(f);
-    if (!r.message.isEmpty())
+    r.refusal = !r.message.isEmpty();
+    if (r.refusal)
         return r;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
         const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
@@ -188,6 +190,7 @@ StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number)
 StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers, const MailingFields &f)
 {
     StageResult r;
+    r.refusal = true; // every early return below refuses the input
     if (f.sender.isEmpty()) {
         r.message = mailing_texts::kNeedSender;
         return r;
@@ -208,6 +211,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         return r;
     }
     const int count = int(read.value);
+    r.refusal = false;
     const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
         const RowWrite w = add_mailing_row(db, article, f, count);
         return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);

@@ -39,6 +39,7 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
                              const QString &count_text)
 {
     StageResult r;
+    r.refusal = true; // every early return below refuses the input
     if (!read_typed_date(date_text).ok) {
         r.message = typed_refusal_message(QStringLiteral("出刊时间"), TypedKind::Date);
         return r;
@@ -63,6 +64,7 @@ StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &nu
                                    const QString &count_text)
 {
     StageResult r;
+    r.refusal = true; // every early return below refuses the input
     if (!read_typed_date(date_text).ok) {
         r.message = typed_refusal_message(QStringLiteral("出刊时间"), TypedKind::Date);
         return r;

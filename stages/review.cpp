@@ -103,6 +103,7 @@ StageResult refused(const QString &text)
 {
     StageResult r;
     r.message = text;
+    r.refusal = true;
     return r;
 }
 

@@ -442,8 +442,8 @@ private:
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待写稿件")));
         QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
-        ArrangeDialog first({kA}, false);
-        ArrangeDialog second({kA}, false);
+        ArrangeDialog first(kA);
+        ArrangeDialog second(kA);
         QVERIFY(first.opened() && second.opened());
         for (ArrangeDialog *d : {&first, &second}) {
             QVERIFY(set_text(d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
@@ -459,7 +459,7 @@ private:
     void resubmission_after_conclusion()
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在审稿件")));
-        SubmissionDialog d(false, {kA});
+        SubmissionDialog d({kA});
         QVERIFY(d.ready());
         QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '审结稿件', [审稿结果] = '审稿通过' "
                                           "WHERE [文章编号] = ?"),
