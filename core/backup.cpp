@@ -74,6 +74,8 @@ BoundStatement sqlserver_online_statement(const QString &database)
 
 Outcome exec_draining(const QSqlDatabase &db, const BoundStatement &statement)
 {
+    // Drained here rather than through Sql: an error may come in any result.
+    check_no_open_query(db, statement.sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     bool ok = q.prepare(statement.sql);
@@ -199,7 +201,7 @@ private:
 // Checks an open candidate; *reason says why it is refused.
 bool check_candidate(const QSqlDatabase &db, QString *reason)
 {
-    QSqlQuery q(db);
+    Sql q(db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
         if (reason)
             *reason = QStringLiteral("文件无法作为数据库读取。");
@@ -266,16 +268,9 @@ Outcome sqlite_backup_to(const QSqlDatabase &live, const QString &target)
     QString why;
     if (!create_owner_only_file(temp, &why))
         return Outcome::failure(QStringLiteral("备份文件无法写入：%1\n%2").arg(shown, why));
-    QSqlQuery q(live);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
-        QFile::remove(temp);
-        return Outcome::failure(QStringLiteral("备份文件无法写入：%1\n%2")
-                                    .arg(shown, sqlite_text_for_user(q.lastError().text())));
-    }
-    q.addBindValue(temp);
-    if (!q.exec()) {
-        const QString reason = sqlite_text_for_user(q.lastError().text());
+    Sql q(live);
+    if (!q.exec(QStringLiteral("VACUUM INTO ?"), {temp})) {
+        const QString reason = sqlite_text_for_user(q.error().text());
         QFile::remove(temp);
         return Outcome::failure(QStringLiteral("备份文件无法写入：%1\n%2").arg(shown, reason));
     }
@@ -354,7 +349,7 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     }
     {
         // A WAL destination takes only pages of its own size.
-        QSqlQuery q(source.db());
+        Sql q(source.db());
         q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         q.finish();
         bool ok = false;
@@ -362,7 +357,7 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
         const int source_page = query_scalar(source.db(), QStringLiteral("PRAGMA page_size")).toInt();
         if (ok && live_page > 0 && source_page != live_page) {
             if (!q.exec(QStringLiteral("PRAGMA page_size=%1").arg(live_page)) || !q.exec(QStringLiteral("VACUUM"))) {
-                r.messages << kRestoreFailed << user_error_text(q.lastError());
+                r.messages << kRestoreFailed << q.error_text();
                 return finished(r);
             }
         }

@@ -943,9 +943,32 @@ QString unstorable_text_message(const QString &text, const QString &character, c
         .arg(what, character);
 }
 
+namespace {
+
+QHash<QString, int> g_pretended_code_pages;
+
+} // namespace
+
+void pretend_sqlserver_catalog(const QString &connection_name, int code_page)
+{
+    QMutexLocker lock(&g_code_page_mutex);
+    if (code_page)
+        g_pretended_code_pages.insert(connection_name, code_page);
+    else
+        g_pretended_code_pages.remove(connection_name);
+}
+
+int storage_code_page(const QSqlDatabase &db)
+{
+    if (db.driverName() == QLatin1String("QODBC"))
+        return sqlserver_code_page(db);
+    QMutexLocker lock(&g_code_page_mutex);
+    return g_pretended_code_pages.value(db.connectionName(), 0);
+}
+
 QString unstorable_text_refusal(const QString &label, const QString &text, const QSqlDatabase &db)
 {
-    const int code_page = db.driverName() == QLatin1String("QODBC") ? sqlserver_code_page(db) : 0;
+    const int code_page = storage_code_page(db);
     const QString c = first_unstorable_char(text, code_page);
     return c.isEmpty() ? QString() : unstorable_text_message(text, c, label);
 }
@@ -966,14 +989,19 @@ void Sql::finish()
 
 bool Sql::exec(const QString &sql, const QVariantList &params)
 {
+    return prepare(sql) && run(params);
+}
+
+bool Sql::prepare(const QString &sql)
+{
     error_ = QSqlError();
     release();
+    prepared_.clear();
+    query_ = QSqlQuery(db_);
     if (unit_refuses(db_.connectionName())) {
-        query_ = QSqlQuery(db_);
         error_ = QSqlError(kUnitFailed, kUnitFailed, QSqlError::TransactionError);
         return false;
     }
-    query_ = QSqlQuery(db_);
     check_no_open_query(db_, sql);
     query_.setForwardOnly(true);
     if (!query_.prepare(sql)) {
@@ -982,8 +1010,30 @@ bool Sql::exec(const QString &sql, const QVariantList &params)
             SharedDatabase::note_error(error_);
         return false;
     }
-    const int code_page = db_.driverName() == QLatin1String("QODBC") ? sqlserver_code_page(db_) : 0;
-    for (const QVariant &v : params) {
+    prepared_ = sql;
+    return true;
+}
+
+bool Sql::run(const QVariantList &params)
+{
+    error_ = QSqlError();
+    release();
+    if (prepared_.isEmpty()) {
+        error_ = QSqlError(QStringLiteral("no statement"), QStringLiteral("没有准备好的语句。"),
+                           QSqlError::StatementError);
+        return false;
+    }
+    const QString &sql = prepared_;
+    if (query_.isActive())
+        query_.finish();
+    if (unit_refuses(db_.connectionName())) {
+        error_ = QSqlError(kUnitFailed, kUnitFailed, QSqlError::TransactionError);
+        return false;
+    }
+    check_no_open_query(db_, sql);
+    const int code_page = storage_code_page(db_);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
 #ifndef NDEBUG
         // An untyped NULL reaches SQL Server as VARBINARY, which no number,
         // date or bit column takes: bind NULLs with their type.
@@ -998,10 +1048,15 @@ bool Sql::exec(const QString &sql, const QVariantList &params)
                 return false;
             }
         }
-        query_.addBindValue(v);
+        query_.bindValue(i, v);
     }
     if (!query_.exec()) {
         error_ = query_.lastError();
+        // The ODBC driver reports a dropped server as an ordinary statement
+        // error; the probe tells the caller which it was.
+        if (db_.driverName() == QLatin1String("QODBC") && !is_connection_lost(error_)
+            && !run_plain_batch(db_, QStringLiteral("SELECT 1")))
+            error_ = QSqlError(error_.driverText(), error_.databaseText(), QSqlError::ConnectionError);
         if (db_.connectionName() == SharedDatabase::kName)
             SharedDatabase::note_error(error_);
         return false;

@@ -84,6 +84,13 @@ QString sqlserver_code_page_refusal(int code_page);
 // Code page of the catalog behind an open SQL Server connection (0 for SQLite
 // and before the check at connect).
 int sqlserver_code_page(const QSqlDatabase &db);
+// Tests: the connection's writes obey the storage rules of a SQL Server
+// catalog of `code_page` (936: GBK) also on SQLite: text lengths, characters,
+// date range. 0 ends it.
+void pretend_sqlserver_catalog(const QString &connection_name, int code_page);
+// The code page whose rules the connection's writes obey: the catalog's on
+// SQL Server, a pretended one, else 0 (SQLite stores every text).
+int storage_code_page(const QSqlDatabase &db);
 // The first character of `text` that the code page cannot hold; empty when all fit.
 QString first_unstorable_char(const QString &text, int code_page);
 // Message for a text the catalog cannot hold; names the box when `label` is given.
@@ -193,6 +200,9 @@ public:
 
     // Prepares and runs; false on failure (error() / error_text() tell why).
     bool exec(const QString &sql, const QVariantList &params = {});
+    // A statement run many times: prepared once, then run with each set of values.
+    bool prepare(const QString &sql);
+    bool run(const QVariantList &params = {});
     bool next();
     // Ends the result set; values read so far stay in the caller's copies.
     void finish();
@@ -211,6 +221,7 @@ private:
     QSqlQuery query_;
     QSqlError error_;
     QString sql_;
+    QString prepared_;
     bool open_ = false;
 };
 

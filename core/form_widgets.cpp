@@ -14,6 +14,7 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
@@ -641,6 +642,102 @@ void EditPanel::press_undo()
     if (hooks_.undo)
         hooks_.undo();
     set_mode(Mode::Idle);
+}
+
+namespace {
+
+QString cleaned_label(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    static const QString marks = QStringLiteral(" *＊:：\t");
+    while (!text.isEmpty() && marks.contains(text.back()))
+        text.chop(1);
+    while (!text.isEmpty() && marks.contains(text.front()))
+        text.remove(0, 1);
+    return text;
+}
+
+// The label left of `item` (a widget or a row layout) in `layout`, or null.
+const QLabel *label_left_of(QLayout *layout, int at)
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(at, &row, &column, &rows, &columns);
+        QLayoutItem *left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+        return left ? qobject_cast<const QLabel *>(left->widget()) : nullptr;
+    }
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        int row = 0;
+        QFormLayout::ItemRole role;
+        form->getItemPosition(at, &row, &role);
+        QLayoutItem *label = row >= 0 ? form->itemAt(row, QFormLayout::LabelRole) : nullptr;
+        return label && role != QFormLayout::LabelRole ? qobject_cast<const QLabel *>(label->widget()) : nullptr;
+    }
+    QLayoutItem *left = at > 0 ? layout->itemAt(at - 1) : nullptr;
+    return left ? qobject_cast<const QLabel *>(left->widget()) : nullptr;
+}
+
+// The label beside `w` in the layouts of its parent (or beside the row
+// layout that holds it first), or null.
+const QLabel *label_beside(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    if (!parent || !parent->layout())
+        return nullptr;
+    // Each layout with the layout that holds it and its place there.
+    struct Step {
+        QLayout *layout;
+        QLayout *outer;
+        int at;
+    };
+    QList<Step> steps{{parent->layout(), nullptr, -1}};
+    while (!steps.isEmpty()) {
+        const Step step = steps.takeFirst();
+        const int at = step.layout->indexOf(const_cast<QWidget *>(w));
+        if (at >= 0) {
+            if (const QLabel *l = label_left_of(step.layout, at))
+                return l;
+            // First in a row of its own: the row's label.
+            return at == 0 && step.outer ? label_left_of(step.outer, step.at) : nullptr;
+        }
+        for (int i = 0; i < step.layout->count(); ++i)
+            if (QLayout *inner = step.layout->itemAt(i)->layout())
+                steps << Step{inner, step.layout, i};
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString box_label(const QWidget *box)
+{
+    if (!box)
+        return {};
+    for (const QWidget *top = box->window(); const QLabel *l : top->findChildren<const QLabel *>())
+        if (l->buddy() == box)
+            return cleaned_label(l->text());
+    for (const QWidget *w = box; w && !w->isWindow(); w = w->parentWidget())
+        if (const QLabel *l = label_beside(w))
+            return cleaned_label(l->text());
+    return {};
+}
+
+QHash<QString, QString> box_labels(const QWidget *form, const QList<QPair<QString, QString>> &column_boxes)
+{
+    QHash<QString, QString> out;
+    for (const auto &[column, name] : column_boxes) {
+        const QString label = box_label(form->findChild<QWidget *>(name));
+        out.insert(column, label.isEmpty() ? column : label);
+    }
+    return out;
+}
+
+QHash<QString, QString> box_labels(const QWidget *form, const QStringList &columns)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString &c : columns)
+        pairs << qMakePair(c, QStringLiteral("编辑框_") + c);
+    return box_labels(form, pairs);
 }
 
 } // namespace manudesk

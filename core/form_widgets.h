@@ -329,6 +329,15 @@ private:
     QList<QPushButton *> always_;
     Mode mode_ = Mode::Idle;
 };
+// The label a form shows for `box`: the label whose buddy it is, else the
+// label left of it (or of the widget holding it) in a grid or form layout,
+// without the marks of a required box (" *", "："). Empty when it has none.
+QString box_label(const QWidget *box);
+// Column -> label of its box for a form's (column, box objectName) pairs,
+// for BoxLabels; a box without a label is named by its column.
+QHash<QString, QString> box_labels(const QWidget *form, const QList<QPair<QString, QString>> &column_boxes);
+// The same for boxes named "编辑框_" + column.
+QHash<QString, QString> box_labels(const QWidget *form, const QStringList &columns);
 
 // Fills a combo box with the search fields the signed-in user may see and shows the first.
 void fill_search_field_combo(QComboBox *combo);

@@ -392,23 +392,10 @@ QStringList total_columns_of(const QStringList &visible, const QStringList &mone
 
 namespace {
 
-Outcome failed(const QSqlQuery &q, const QSqlDatabase &db)
+// Through Sql, so a statement started beside an open query is caught.
+Outcome run(Sql &q, const BuiltSql &b)
 {
-    if (db.connectionName() == SharedDatabase::kName)
-        SharedDatabase::note_error(q.lastError());
-    return Outcome::failure(user_error_text(q.lastError()));
-}
-
-Outcome run(QSqlQuery &q, const QSqlDatabase &db, const BuiltSql &b)
-{
-    q.setForwardOnly(true);
-    bool ok = q.prepare(b.sql);
-    if (ok) {
-        for (int i = 0; i < b.params.size(); ++i)
-            q.bindValue(i, b.params.at(i));
-        ok = q.exec();
-    }
-    return ok ? Outcome::success() : failed(q, db);
+    return q.exec(b.sql, b.params) ? Outcome::success() : Outcome::failure(q.error_text());
 }
 
 } // namespace
@@ -423,8 +410,8 @@ ListCount count_list(const QSqlDatabase &db, const ListSource &source, const Sql
             known << name;
     }
     const BuiltSql b = build_aggregate_sql(source, where, known);
-    QSqlQuery q(db);
-    if (const Outcome ran = run(q, db, b); !ran) {
+    Sql q(db);
+    if (const Outcome ran = run(q, b); !ran) {
         r.message = ran.message;
         return r;
     }
@@ -460,13 +447,13 @@ Outcome run_paged_query(const QSqlDatabase &db, const ListSource &source, const 
 {
     const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page,
                                       dialect_of(db).kind(), known_count);
-    QSqlQuery q(db);
-    if (Outcome ran = run(q, db, b); !ran) {
+    Sql q(db);
+    if (Outcome ran = run(q, b); !ran) {
         model->clear_rows();
         return ran;
     }
     // 序号: the rows before the page, then the row's place on it.
-    if (!model->load(q, page_fields(source, visible), page_window(page_size, page, known_count).first))
+    if (!model->load(q.query(), page_fields(source, visible), page_window(page_size, page, known_count).first))
         return Outcome::failure({});
     return Outcome::success();
 }
@@ -487,8 +474,7 @@ QString connection_handle(const QSqlDatabase &db)
 
 qint64 total_changes(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    Sql q(db);
     if (!q.exec(QStringLiteral("SELECT total_changes()")) || !q.next())
         return -1;
     return q.value(0).toLongLong();
@@ -531,8 +517,7 @@ QString data_stamp(const QSqlDatabase &db)
     const QString handle = connection_handle(db);
     if (handle.isEmpty())
         return {};
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    Sql q(db);
     if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
         return QStringLiteral("?");
     const qint64 version = q.value(0).toLongLong();
@@ -576,11 +561,11 @@ QStringList query_plan(const QSqlDatabase &db, const BuiltSql &statement)
 {
     BuiltSql explain = statement;
     explain.sql.prepend(QStringLiteral("EXPLAIN QUERY PLAN "));
-    QSqlQuery q(db);
+    Sql q(db);
     QStringList plan;
-    if (!run(q, db, explain))
+    if (!run(q, explain))
         return plan;
-    const int detail = q.record().indexOf(QStringLiteral("detail"));
+    const int detail = q.query().record().indexOf(QStringLiteral("detail"));
     while (q.next())
         plan << q.value(detail < 0 ? 3 : detail).toString();
     return plan;
@@ -637,7 +622,7 @@ void ListPager::release()
         // Where it cannot be dropped now, it is emptied; the next query step
         // reuses it, or it goes with the connection.
         const OwnWrites own(db);
-        QSqlQuery q(db);
+        Sql q(db);
         const QString table = QStringLiteral("temp.") + quote_identifier(table_);
         if (q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table))
             layout_.clear();
@@ -665,20 +650,20 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
         columns << QStringLiteral("[k%1]").arg(i + 1);
         names << QStringLiteral("[k%1]").arg(i + 1);
     }
-    QSqlQuery q(db);
+    Sql q(db);
     // Emptied where it can be: a table cannot be dropped while another
     // statement of the connection is still reading.
     const QString layout = connection_handle(db) + QLatin1Char('/') + QString::number(names.size());
     const bool emptied = layout_ == layout && q.exec(QStringLiteral("DELETE FROM ") + table);
     if (!emptied) {
         if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table)) {
-            r.message = failed(q, db).message;
+            r.message = q.error_text();
             return r;
         }
         layout_.clear();
         if (!q.exec(QStringLiteral("CREATE TEMP TABLE ") + quote_identifier(table_) + QStringLiteral(" (")
                     + columns.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
-            r.message = failed(q, db).message;
+            r.message = q.error_text();
             return r;
         }
         layout_ = layout;
@@ -687,14 +672,14 @@ ListCount ListPager::keep(const QSqlDatabase &db, const ListSource &source, cons
     BuiltSql b = build_keep_select(db, source, where, order_column, descending);
     b.sql.prepend(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
                   + QStringLiteral(") "));
-    QSqlQuery insert(db);
-    if (const Outcome ran = run(insert, db, b); !ran) {
+    Sql insert(db);
+    if (const Outcome ran = run(insert, b); !ran) {
         r.message = ran.message;
         release();
         return r;
     }
     // The one pass that kept the rows also counted them.
-    r.count = insert.numRowsAffected();
+    r.count = insert.rows_affected();
     r.pages = page_count_for(r.count, page_size);
     r.ok = true;
     kept_for_ = signature(db, source, where, order_column, descending);
@@ -738,10 +723,10 @@ Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, c
                           QStringLiteral("[分页].[位置] BETWEEN ? AND ?"))
         + QStringLiteral(" ORDER BY [分页].[位置]");
     b.params << w.first + 1 << w.first + w.take;
-    QSqlQuery q(db);
-    if (Outcome ran = run(q, db, b); !ran)
+    Sql q(db);
+    if (Outcome ran = run(q, b); !ran)
         return ran;
-    model->load(q, page_fields(source, visible));
+    model->load(q.query(), page_fields(source, visible));
     return Outcome::success();
 }
 

@@ -224,24 +224,18 @@ QVariant optional_text(const std::optional<QString> &value)
 
 struct ArticleMoneySettler::Private {
     QSqlDatabase db;
-    QSqlQuery read, write, task;
+    // Prepared once and run for every manuscript.
+    Sql read, write, task;
     bool prepared = false;
 
     explicit Private(const QSqlDatabase &d) : db(d), read(d), write(d), task(d) {}
 
-    Outcome failed(QSqlQuery &q)
-    {
-        const QSqlError e = q.lastError();
-        if (db.connectionName() == SharedDatabase::kName)
-            SharedDatabase::note_error(e);
-        return Outcome::failure(user_error_text(e));
-    }
+    Outcome failed(Sql &q) { return Outcome::failure(q.error_text()); }
 
     Outcome prepare()
     {
         if (prepared)
             return Outcome::success();
-        read.setForwardOnly(true);
         if (!read.prepare(settle_read_sql(dialect_of(db))))
             return failed(read);
         if (!write.prepare(kSettleWriteSql))
@@ -266,12 +260,9 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     if (Outcome ready = d->prepare(); !ready)
         return ready;
 
-    QSqlQuery &read = d->read;
-    const QVariant params[] = {QStringLiteral("代写费"), QStringLiteral("版面费"), QStringLiteral("退款"),
-                               QStringLiteral("员工提成"), article_number};
-    for (int i = 0; i < 5; ++i)
-        read.bindValue(i, params[i]);
-    if (!read.exec())
+    Sql &read = d->read;
+    if (!read.run({QStringLiteral("代写费"), QStringLiteral("版面费"), QStringLiteral("退款"),
+                   QStringLiteral("员工提成"), article_number}))
         return d->failed(read);
     if (!read.next()) {
         // No such manuscript: whatever the caller wrote under its number
@@ -300,23 +291,16 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     read.finish();
 
     const SettledArticleMoney v = settle_values(due, sums);
-    QSqlQuery &write = d->write;
-    const QVariant values[] = {v.实付员工提成, v.实收款合计, v.应交代写费, v.应交款合计, v.实交代写费,
-                               v.实交版面费,   v.实退款额,   v.其他实付款, v.支出合计,   v.文章利润,
-                               v.提成支付状态, optional_text(v.财务收入状态),
-                               optional_text(v.财务支出状态), article_number};
-    for (int i = 0; i < 14; ++i)
-        write.bindValue(i, values[i]);
-    if (!write.exec())
+    Sql &write = d->write;
+    if (!write.run({v.实付员工提成, v.实收款合计, v.应交代写费, v.应交款合计, v.实交代写费, v.实交版面费,
+                    v.实退款额, v.其他实付款, v.支出合计, v.文章利润, v.提成支付状态,
+                    optional_text(v.财务收入状态), optional_text(v.财务支出状态), article_number}))
         return d->failed(write);
 
     if (!first_task.isNull()) {
         if (const auto status = task_payment_status(first_task_amount, sums.writing_paid)) {
-            QSqlQuery &task = d->task;
-            task.bindValue(0, *status);
-            task.bindValue(1, article_number);
-            task.bindValue(2, first_task);
-            if (!task.exec())
+            Sql &task = d->task;
+            if (!task.run({*status, article_number, first_task}))
                 return d->failed(task);
         }
     }

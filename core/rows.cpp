@@ -205,28 +205,56 @@ Outcome check_row_columns(const TableDef &table, const RowValues &values)
     return Outcome::success();
 }
 
+namespace {
+
+thread_local QList<QHash<QString, QString>> t_box_labels;
+
+} // namespace
+
+BoxLabels::BoxLabels(QHash<QString, QString> labels)
+{
+    t_box_labels.append(std::move(labels));
+}
+
+BoxLabels::~BoxLabels()
+{
+    t_box_labels.removeLast();
+}
+
+QString BoxLabels::of(const QString &column)
+{
+    for (qsizetype i = t_box_labels.size() - 1; i >= 0; --i) {
+        const QString label = t_box_labels.at(i).value(column);
+        if (!label.isEmpty())
+            return label;
+    }
+    return {};
+}
+
 Outcome check_row_storable(const QSqlDatabase &db, const TableDef &table, const RowValues &values)
 {
-    const DatabaseKind kind = dialect_of(db).kind();
-    if (kind != DatabaseKind::SqlServer)
+    if (dialect_of(db).kind() != DatabaseKind::SqlServer && storage_code_page(db) == 0)
         return Outcome::success();
+    const DatabaseKind kind = DatabaseKind::SqlServer;
     for (const auto &[name, value] : values) {
         const ColumnDef *c = table.column(name);
         if (!c || value.isNull())
             continue;
+        const QString label = BoxLabels::of(name);
+        const QString shown = label.isEmpty() ? name : label;
         if (c->kind == ColumnKind::Text) {
             const QString text = value.toString();
             const int limit = text_column_limit(table, name, kind);
             if (limit > 0 && text.size() > limit)
-                return Outcome::failure(QStringLiteral("“%1”的内容过长，最多 %2 个字符。").arg(name).arg(limit));
-            const QString refused = unstorable_text_refusal(name, text, db);
+                return Outcome::failure(QStringLiteral("“%1”的内容过长，最多 %2 个字符。").arg(shown).arg(limit));
+            const QString refused = unstorable_text_refusal(shown, text, db);
             if (!refused.isEmpty())
                 return Outcome::failure(refused);
         } else if (c->kind == ColumnKind::DateTime) {
             const QDateTime d = read_date(value);
             if (d.isValid() && (d.date().year() < kEarliestStoredYear || d.date().year() > 9999))
                 return Outcome::failure(QStringLiteral("“%1”的日期超出范围（%2年至9999年）。")
-                                            .arg(name)
+                                            .arg(shown)
                                             .arg(kEarliestStoredYear));
         }
     }

@@ -10,6 +10,7 @@
 #include "core/schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -72,11 +73,26 @@ TableDef local_table(const QString &name, const QString &key, QList<ColumnDef> c
 // and the identity (the database numbers it).
 Outcome check_row_columns(const TableDef &table, const RowValues &values);
 
+// While alive, a refusal of check_row_storable names the box a column's
+// value was typed into instead of the column: a window's save opens one
+// with its form's column -> box label map. Scopes nest (the innermost that
+// names a column wins); one thread's scopes are its own.
+class BoxLabels {
+public:
+    explicit BoxLabels(QHash<QString, QString> labels);
+    ~BoxLabels();
+    BoxLabels(const BoxLabels &) = delete;
+    BoxLabels &operator=(const BoxLabels &) = delete;
+    // The label of `column`'s box in the open scopes; empty when none names it.
+    static QString of(const QString &column);
+};
+
 // Inserts one row. `table` by name must be in the registry; a table of a
 // local store passes its own definition.
-// On SQL Server: a text longer than its column takes or with a character
+// On SQL Server (or a connection pretending one): a text longer than its column takes or with a character
 // the catalog cannot hold, or a date outside DATETIME's range, refused with
-// the column named. Nothing is checked on SQLite, which stores them all.
+// the column named (its box, see BoxLabels). Nothing is checked on SQLite,
+// which stores them all.
 Outcome check_row_storable(const QSqlDatabase &db, const TableDef &table, const RowValues &values);
 RowWrite insert_row(const QSqlDatabase &db, const TableDef &table, const RowValues &values);
 RowWrite insert_row(const QSqlDatabase &db, const QString &table, const RowValues &values);

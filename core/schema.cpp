@@ -335,9 +335,9 @@ QString create_secondary_index_statement(const IndexDef &index, bool if_not_exis
 
 Outcome add_missing_indexes(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
+    Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type] = 'index'")))
-        return Outcome::failure(q.lastError().text());
+        return Outcome::failure(q.error().text());
     QSet<QString> present;
     while (q.next())
         present.insert(q.value(0).toString());
@@ -348,7 +348,7 @@ Outcome add_missing_indexes(const QSqlDatabase &db)
             continue;
         // IF NOT EXISTS: another client may be adding it at the same time.
         if (!q.exec(create_secondary_index_statement(i, true)) && out.ok)
-            out = Outcome::failure(secondary_index_name(i) + QStringLiteral(": ") + q.lastError().text());
+            out = Outcome::failure(secondary_index_name(i) + QStringLiteral(": ") + q.error().text());
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/rights.h"
+#include "core/rows.h"
 
 #include <QPointer>
 #include <QGroupBox>
@@ -324,6 +325,7 @@ void EntryEditorWindow::save()
                                     .arg(before + row));
             save_hint_->repaint();
         };
+        const BoxLabels labels(entry_box_labels());
         r = stored_ ? update_ledger_entry(SharedDatabase::db(), e, fresh, progress, has_opened_ ? &opened_ : nullptr)
                     : book_ledger_entry(SharedDatabase::db(), e, fresh, progress);
         save_hint_->hide();

@@ -3,6 +3,7 @@
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
@@ -394,6 +395,13 @@ bool LedgerEntryDialog::typed_inputs_readable()
         return false;
     }
     return true;
+}
+
+QHash<QString, QString> LedgerEntryDialog::entry_box_labels() const
+{
+    return box_labels(this, {QStringLiteral("账务责任人"), QStringLiteral("记账人"), QStringLiteral("本方联系人"),
+                             QStringLiteral("本方账户"), QStringLiteral("对方联系人"), QStringLiteral("对方账户"),
+                             QStringLiteral("转账方式"), QStringLiteral("摘要")});
 }
 
 LedgerEntry LedgerEntryDialog::entry_from_boxes() const

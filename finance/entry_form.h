@@ -40,6 +40,8 @@ public:
     void total_step();
     // The entry as the boxes give it; occurred invalid when the date does not read.
     LedgerEntry entry_from_boxes() const;
+    // Column -> label of the entry's text boxes, for the refusals of a save (BoxLabels).
+    QHash<QString, QString> entry_box_labels() const;
     // Refuses, naming the box or cell and focusing it, the first date or
     // amount (the side's box, the detail amounts) that does not read; false
     // then, and nothing may be written.

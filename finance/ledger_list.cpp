@@ -110,20 +110,19 @@ Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number,
         select << QString::fromUtf8(c.expr) + QStringLiteral(" AS ") + quote_identifier(name);
         fields << ListModel::Field{name, c.kind};
     }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
-                             "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]")
-                  .arg(select.join(QStringLiteral(", "))));
-    q.addBindValue(entry_number);
     model->set_tick_column(false);
     model->set_money_columns(kTotals);
     model->set_masked_columns(ledger_amount_masks());
-    if (!q.exec()) {
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
+                               "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]")
+                    .arg(select.join(QStringLiteral(", "))),
+                {entry_number})) {
         model->clear_rows();
-        return Outcome::failure(user_error_text(q.lastError()));
+        return Outcome::failure(q.error_text());
     }
-    model->load(q, fields);
+    model->load(q.query(), fields);
+    q.finish();
     model->compute_totals_from_rows();
     return Outcome::success();
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/rights.h"
 
@@ -77,6 +78,7 @@ void RegistrationWindow::save()
     BookingResult r;
     {
         const SettleNotice notice(this);
+        const BoxLabels labels(entry_box_labels());
         r = book_ledger_entry(SharedDatabase::db(), e, lines());
     }
     if (!r.ok) {

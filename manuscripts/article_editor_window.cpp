@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/keys.h"
 #include "core/money.h"
@@ -449,6 +450,10 @@ void ArticleEditorWindow::press_save()
     }
     if (!typed_boxes_readable(this, typed))
         return;
+    QList<QPair<QString, QString>> boxes;
+    for (const EditorSaveRow &r : editor_save_rows())
+        boxes << qMakePair(r.column, r.box);
+    const BoxLabels labels(box_labels(this, boxes));
     last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
                                      upload_extension_, rights_, uploaded_name_, uploaded_document_name_);
     if (!last_save_.ok) {

@@ -2,6 +2,7 @@
 #include "core/form_widgets.h"
 
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/list_window.h"
 #include "core/money.h"
@@ -582,6 +583,10 @@ void ArticleRegistrationWindow::save()
             }
         }
     }
+    QList<QPair<QString, QString>> boxes;
+    for (const RegistrationField &f : registration_fields())
+        boxes << qMakePair(f.column, f.control);
+    const BoxLabels labels(box_labels(this, boxes));
     const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
                                                  app_state().commission_rule, {}, modify_ ? &saved_base_ : nullptr);
     if (!r.ok) {

@@ -119,13 +119,12 @@ bool export_sql(QWidget *parent, const QString &sql)
 {
     if (!SharedDatabase::ensure_open())
         return false;
-    QSqlQuery q(SharedDatabase::db());
-    q.setForwardOnly(true);
+    Sql q(SharedDatabase::db());
     if (!q.exec(sql)) {
-        Dialogs::warning(parent, q.lastError().text());
+        Dialogs::warning(parent, q.error_text());
         return false;
     }
-    return export_query_with_dialog(parent, q);
+    return export_query_with_dialog(parent, q.query());
 }
 
 } // namespace

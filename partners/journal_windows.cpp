@@ -7,6 +7,8 @@
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/form_widgets.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/openers.h"
@@ -258,6 +260,7 @@ bool JournalEditorWindow::write()
         form.stored = loaded_.stored;
         form.identity = loaded_.identity;
     }
+    const BoxLabels labels(box_labels(this, boxes_.keys()));
     const RecordSave r = save_journal(SharedDatabase::db(), form, adding, number_);
     if (!r.ok) {
         Dialogs::information(this, r.message);

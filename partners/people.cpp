@@ -19,9 +19,17 @@ RecordSave keyed_insert(const QSqlDatabase &db, const KeyFormat &format, const Q
     Transaction tx(db);
     const RowWrite w = insert_row_with_new_key(db, table, format, all);
     RecordSave r;
-    r.ok = w.ok && tx.commit();
+    r.ok = w.ok && tx.commit(&r.message);
+    if (!w.ok)
+        r.message = w.message;
     r.key = w.key;
     return r;
+}
+
+// The window's failure text, with the reason after it when there is one.
+QString failure_with_reason(const QString &failure, const QString &reason)
+{
+    return reason.isEmpty() ? failure : failure + QLatin1Char('\n') + reason;
 }
 
 // Staff change only their own authors: another's author is left alone, as
@@ -158,7 +166,7 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
         f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
         RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, f, photo);
         if (!r.ok)
-            r.message = QStringLiteral("添加作者失败！");
+            r.message = failure_with_reason(QStringLiteral("添加作者失败！"), r.message);
         return r;
     }
     RecordSave r;
@@ -301,7 +309,7 @@ RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const Q
     if (adding) {
         RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, f, photo);
         if (!r.ok)
-            r.message = QStringLiteral("数据保存失败！");
+            r.message = failure_with_reason(QStringLiteral("数据保存失败！"), r.message);
         return r;
     }
     Fields all = f;

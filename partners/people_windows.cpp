@@ -7,6 +7,7 @@
 #include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/keys.h"
 #include "core/openers.h"
@@ -225,20 +226,19 @@ void AuthorDirectoryWindow::export_own()
     QString sql = QStringLiteral("SELECT [编号],[姓名],[性别],[出生日期],[籍贯],[民族],[学历],[学位],[专业],[研究方向],[职称],"
                                  "[工作单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],[QQ号2],[邮箱1],[邮箱2],"
                                  "[微信号],[其他联系方式],[备注] FROM [作者信息表]");
-    QSqlQuery q(SharedDatabase::db());
-    q.setForwardOnly(true);
+    Sql q(SharedDatabase::db());
     const bool admin = app_state().is_admin();
-    if (!admin)
+    QVariantList params;
+    if (!admin) {
         sql += QStringLiteral(" WHERE [操作员] = ?");
+        params << app_state().current_user_number;
+    }
     sql += QStringLiteral(" ORDER BY [编号]");
-    q.prepare(sql);
-    if (!admin)
-        q.addBindValue(app_state().current_user_number);
-    if (!q.exec()) {
-        Dialogs::warning(this, q.lastError().text());
+    if (!q.exec(sql, params)) {
+        Dialogs::warning(this, q.error_text());
         return;
     }
-    export_query_with_dialog(this, q);
+    export_query_with_dialog(this, q.query());
 }
 
 // --- author editor ---
@@ -405,6 +405,7 @@ bool AuthorEditorWindow::save()
         return false;
     // An unchanged photo is not written again.
     const QByteArray photo = photo_->bytes() == loaded_photo_ ? QByteArray() : photo_->bytes();
+    const BoxLabels labels(box_labels(this, QStringList(author_text_columns()) << QStringLiteral("出生日期")));
     const RecordSave r = save_author(SharedDatabase::db(), app_state(), read_form(), photo, adding_, number_,
                                      adding_ ? QVariantMap() : loaded_);
     if (r.ok) {
@@ -570,14 +571,13 @@ AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
     add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"), [this] {
         if (!SharedDatabase::ensure_open())
             return;
-        QSqlQuery q(SharedDatabase::db());
-        q.setForwardOnly(true);
+        Sql q(SharedDatabase::db());
         if (!q.exec(QStringLiteral("SELECT [编号],[姓名],[所在单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],"
                                    "[QQ号2],[邮箱1],[邮箱2],[诚信等级],[备注] FROM [下级代理信息表] ORDER BY [编号]"))) {
-            Dialogs::warning(this, q.lastError().text());
+            Dialogs::warning(this, q.error_text());
             return;
         }
-        export_query_with_dialog(this, q);
+        export_query_with_dialog(this, q.query());
     });
     reset_search();
 }
@@ -712,6 +712,7 @@ bool AgentEditorWindow::write()
     for (const QString &c : agent_edit_columns())
         values.insert(c, box(c)->text());
     const bool adding = edit_->adding();
+    const BoxLabels labels(box_labels(this, agent_edit_columns()));
     const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding, number_,
                                     adding ? QVariantMap() : loaded_);
     if (!r.ok) {

@@ -154,7 +154,8 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
         add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
             : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
     if (!w.ok || w.changed < 1) {
-        r.message = writer_texts::kSaveFailed;
+        // A refused value says why, after the window's text.
+        r.message = w.message.isEmpty() ? writer_texts::kSaveFailed : writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
         return r;
     }
     r.ok = true;

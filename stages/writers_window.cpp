@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
+#include "core/rows.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/form_widgets.h"
@@ -548,6 +549,7 @@ bool WriterEditor::write()
     r.fee_category = category_->text();
     if (!SharedDatabase::ensure_open())
         return false;
+    const BoxLabels labels(box_labels(this, boxes_.keys()));
     const WriterSaveResult res =
         save_writer(SharedDatabase::db(), r, !modify_, modify_ && has_loaded_ ? &loaded_ : nullptr);
     if (!res.ok) {

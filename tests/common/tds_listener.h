@@ -37,6 +37,12 @@ inline QJsonObject error(const QString &pattern, int number, const QString &text
     return QJsonObject{{"match", pattern}, {"error", QJsonArray{number, text}}};
 }
 
+// Statements matching `pattern` find the server gone: the connection closes unanswered.
+inline QJsonObject drop(const QString &pattern)
+{
+    return QJsonObject{{"match", pattern}, {"drop", true}};
+}
+
 inline QJsonObject count(const QString &pattern, int n)
 {
     return QJsonObject{{"match", pattern}, {"count", n}};

@@ -7,9 +7,10 @@
 #
 # config: {"collation": "chinese" | "latin1" | "utf8",
 #          "results": [{"match": <regex on the statement>, "columns": [[name, kind]],
-#                       "rows": [[...]], "error": [number, text], "count": n}]}
-# kinds: "int", "float", "text". The first match wins; a statement that
-# matches nothing gets an empty answer with a row count of 1.
+#                       "rows": [[...]], "error": [number, text], "count": n, "drop": true}]}
+# "drop" closes the connection without an answer (a server gone mid-work).
+# kinds: "int", "float", "text". The first match wins; a query that matches
+# nothing gets no rows, any other statement a row count of 1.
 # Prints the port on its first line; ends when its standard input closes.
 
 import json, os, re, socket, struct, sys, threading
@@ -89,16 +90,23 @@ def error_token(number, text):
 def answer(sql, in_proc):
     """Tokens for one statement; DONEINPROC inside a procedure call."""
     done_token = 0xFF if in_proc else 0xFD
+    # Inside a procedure call more tokens follow (its status, DONEPROC): DONE_MORE.
+    more = 0x01 if in_proc else 0x00
     if re.search(r'COLLATIONPROPERTY', sql, re.I):
-        return result_set([('cp', 'int')], [[CODE_PAGES[collation_name]]]) + done(done_token, 0x10, 1)
+        return result_set([('cp', 'int')], [[CODE_PAGES[collation_name]]]) + done(done_token, 0x10 | more, 1)
     for r in config.get('results', []):
         if re.search(r['match'], sql, re.S):
+            if r.get('drop'):
+                raise ConnectionError('dropped')
             if 'error' in r:
-                return error_token(*r['error']) + done(done_token, 0x02, 0)
+                return error_token(*r['error']) + done(done_token, 0x02 | more, 0)
             if 'columns' in r:
-                return result_set(r['columns'], r['rows']) + done(done_token, 0x10, len(r['rows']))
-            return done(done_token, 0x10, r.get('count', 1), 0xC3)
-    return done(done_token, 0x10, 1, 0xC3)
+                return result_set(r['columns'], r['rows']) + done(done_token, 0x10 | more, len(r['rows']))
+            return done(done_token, 0x10 | more, r.get('count', 1), 0xC3)
+    if re.match(r'\s*SELECT\b', sql, re.I):
+        # A server describes the columns of a query even when no row matches.
+        return result_set([('', 'text')], []) + done(done_token, 0x10 | more, 0)
+    return done(done_token, 0x10 | more, 1, 0xC3)
 
 
 def read_packet(conn):

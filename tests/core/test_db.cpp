@@ -47,6 +47,55 @@ private slots:
         QCOMPARE(count(), 1);
     }
 
+    // Prepared once, run many times; running again ends the former result first.
+    void a_prepared_statement_runs_again()
+    {
+        Sql insert(db_);
+        QVERIFY(insert.prepare("INSERT INTO [t] ([v]) VALUES (?)"));
+        for (const QString &v : {QString("一"), QString("二"), QString("三")})
+            QVERIFY2(insert.run({v}), qPrintable(insert.error_text()));
+        QCOMPARE(count(), 3);
+        Sql read(db_);
+        QVERIFY(read.prepare("SELECT [v] FROM [t] WHERE [id] >= ? ORDER BY [id]"));
+        QVERIFY(read.run({2}));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toString(), QString("二"));
+        QVERIFY(read.run({3}));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toString(), QString("三"));
+        QVERIFY(!read.next());
+        // Nothing prepared: nothing runs.
+        Sql none(db_);
+        QVERIFY(!none.run());
+        // A failed preparation leaves nothing to run.
+        QVERIFY(!none.prepare("SELECT [nope] FROM [t]"));
+        QVERIFY(!none.run());
+    }
+
+    // A statement, a prepared one or a unit started while a query on the
+    // connection still has unread rows stops a debug build: FreeTDS would
+    // fail it on SQL Server.
+    void statement_beside_an_open_query_is_caught_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("statement") << "plain";
+        QTest::newRow("prepared statement") << "prepared";
+        QTest::newRow("transaction") << "transaction";
+    }
+    void statement_beside_an_open_query_is_caught()
+    {
+#ifdef NDEBUG
+        QSKIP("the check is compiled into debug builds only");
+#endif
+        QFETCH(QString, mode);
+        QProcess client;
+        client.start(OPEN_QUERY_CLIENT_PATH, {dir_.filePath("open_" + mode + ".sqlite"), mode});
+        QVERIFY(client.waitForFinished(30000));
+        const QByteArray said = client.readAllStandardError();
+        QVERIFY2(client.exitStatus() == QProcess::CrashExit || client.exitCode() != 0, said.constData());
+        QVERIFY2(said.contains("while a query is still open"), said.constData());
+    }
+
     void transaction_commit_and_rollback()
     {
         {
