@@ -366,6 +366,16 @@ void RecordForm::set_fields_enabled(bool on, const QStringList &except)
     }
 }
 
+QList<QWidget *> RecordForm::field_boxes(const QStringList &except) const
+{
+    QList<QWidget *> boxes;
+    for (const FormField &f : fields_) {
+        if (!except.contains(f.column))
+            boxes << edits_.value(f.column);
+    }
+    return boxes;
+}
+
 void pair_pick_list(QComboBox *combo, QLineEdit *box)
 {
     QObject::connect(combo, &QComboBox::activated, box, [combo, box](int) { box->setText(combo->currentText()); });
@@ -549,6 +559,82 @@ void fill_search_field_combo(QComboBox *combo)
     combo->clear();
     combo->addItems(visible_search_fields());
     combo->setCurrentIndex(0);
+}
+
+// --- edit panel --------------------------------------------------------------
+
+EditPanel::EditPanel(const Buttons &buttons, const QList<QWidget *> &fields, Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , buttons_(buttons)
+    , hooks_(std::move(hooks))
+{
+    for (QWidget *w : fields)
+        fields_ << w;
+    if (buttons_.add)
+        connect(buttons_.add, &QPushButton::clicked, this, &EditPanel::press_add);
+    if (buttons_.modify)
+        connect(buttons_.modify, &QPushButton::clicked, this, &EditPanel::press_modify);
+    if (buttons_.save)
+        connect(buttons_.save, &QPushButton::clicked, this, [this] { press_save(); });
+    if (buttons_.undo)
+        connect(buttons_.undo, &QPushButton::clicked, this, &EditPanel::press_undo);
+    apply();
+}
+
+void EditPanel::set_mode(Mode mode)
+{
+    mode_ = mode;
+    apply();
+    if (hooks_.changed)
+        hooks_.changed(mode_);
+}
+
+void EditPanel::apply()
+{
+    const bool on = editing();
+    for (const QPointer<QWidget> &w : std::as_const(fields_))
+        if (w)
+            w->setEnabled(on);
+    const auto enable = [this](QPushButton *b, bool state) {
+        if (b)
+            b->setEnabled(state || always_.contains(b));
+    };
+    enable(buttons_.add, !on);
+    enable(buttons_.modify, !on);
+    enable(buttons_.remove, !on);
+    enable(buttons_.save, on);
+    enable(buttons_.undo, on);
+}
+
+void EditPanel::press_add()
+{
+    set_mode(Mode::Adding);
+    if (hooks_.add)
+        hooks_.add();
+}
+
+void EditPanel::press_modify()
+{
+    if (hooks_.modify && !hooks_.modify())
+        return;
+    set_mode(Mode::Modifying);
+}
+
+bool EditPanel::press_save()
+{
+    if (!editing() || !hooks_.save || !hooks_.save())
+        return false;
+    set_mode(Mode::Idle);
+    if (hooks_.saved)
+        hooks_.saved();
+    return true;
+}
+
+void EditPanel::press_undo()
+{
+    if (hooks_.undo)
+        hooks_.undo();
+    set_mode(Mode::Idle);
 }
 
 namespace {

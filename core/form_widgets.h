@@ -194,6 +194,8 @@ public:
     void clear(const QStringList &keep = {});
     void set_read_only(bool on);
     void set_fields_enabled(bool on, const QStringList &except = {});
+    // The boxes of every field but `except`, for an edit panel to lock.
+    QList<QWidget *> field_boxes(const QStringList &except = {}) const;
 
 private:
     QList<FormField> fields_;
@@ -275,6 +277,58 @@ private:
     QByteArray bytes_;
 };
 
+// The 新增/修改/保存/撤销 buttons of an edit window and what each state
+// allows. Idle: the fields are locked, 新增 and 修改 (and 删除) can be
+// pressed. Adding or modifying: the fields are open, 保存 and 撤销 can be
+// pressed. The window says what each button does through the hooks; the
+// panel keeps the state and the buttons and fields in step with it.
+class EditPanel : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Idle, Adding, Modifying };
+    struct Buttons {
+        QPushButton *add = nullptr;
+        QPushButton *modify = nullptr;
+        QPushButton *save = nullptr;
+        QPushButton *undo = nullptr;
+        QPushButton *remove = nullptr;
+    };
+    struct Hooks {
+        // Fills the fields for a new record (the panel is already adding).
+        std::function<void()> add;
+        // False keeps the panel idle (nothing chosen to change).
+        std::function<bool()> modify;
+        // Writes the fields; true when saved (the panel then goes idle).
+        std::function<bool()> save;
+        // After a save, once idle: reload, move the focus.
+        std::function<void()> saved;
+        // Puts back what the fields held before (the panel then goes idle).
+        std::function<void()> undo;
+        // Any change of state, after the buttons and fields follow it.
+        std::function<void(Mode)> changed;
+    };
+
+    EditPanel(const Buttons &buttons, const QList<QWidget *> &fields, Hooks hooks, QObject *parent);
+    Mode mode() const { return mode_; }
+    bool editing() const { return mode_ != Mode::Idle; }
+    bool adding() const { return mode_ == Mode::Adding; }
+    // Buttons that stay usable whatever the state.
+    void keep_enabled(const QList<QPushButton *> &buttons) { always_ = buttons; apply(); }
+    void set_mode(Mode mode);
+    // What the buttons do.
+    void press_add();
+    void press_modify();
+    bool press_save();
+    void press_undo();
+
+private:
+    void apply();
+    Buttons buttons_;
+    QList<QPointer<QWidget>> fields_;
+    Hooks hooks_;
+    QList<QPushButton *> always_;
+    Mode mode_ = Mode::Idle;
+};
 // The label a form shows for `box`: the label whose buddy it is, else the
 // label left of it (or of the widget holding it) in a grid or form layout,
 // without the marks of a required box (" *", "："). Empty when it has none.

@@ -208,7 +208,6 @@ void ContactDirectoryWindow::export_all()
 
 ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWidget *parent)
     : QDialog(parent)
-    , adding_(adding)
     , number_(number)
 {
     setWindowTitle(kContactEditor);
@@ -228,32 +227,35 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
     buttons->addWidget(new_b);
     buttons->addWidget(save_b);
     layout->addLayout(buttons);
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { fill_new(); };
+    hooks.save = [this] { return write(); };
+    edit_ = new EditPanel({new_b, nullptr, save_b}, form_->field_boxes({QStringLiteral("联系人编号")}) << trust_,
+                          hooks, this);
 
-    if (adding_) {
+    if (adding) {
         start_new();
     } else {
         new_b->hide();
         QVariantMap row = load_contact(SharedDatabase::db(), number_);
         row.insert(QStringLiteral("联系人编号"), number_);
         form_->set_values(row);
-        set_locked(false);
+        edit_->set_mode(EditPanel::Mode::Modifying);
     }
-}
-
-void ContactEditorWindow::set_locked(bool locked)
-{
-    form_->set_fields_enabled(!locked, {QStringLiteral("联系人编号")});
-    trust_->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(locked);
 }
 
 void ContactEditorWindow::start_new()
 {
-    adding_ = true;
-    set_locked(false);
+    edit_->press_add();
+}
+
+bool ContactEditorWindow::save()
+{
+    return edit_->press_save();
+}
+
+void ContactEditorWindow::fill_new()
+{
     form_->clear();
     const KeyResult k = propose_contact_number(SharedDatabase::db());
     if (!k.ok) {
@@ -263,7 +265,7 @@ void ContactEditorWindow::start_new()
     form_->edit(QStringLiteral("联系人编号"))->setText(k.key);
 }
 
-bool ContactEditorWindow::save()
+bool ContactEditorWindow::write()
 {
     const QVariantMap values = form_->values();
     if (values.value(QStringLiteral("联系人编号")).toString().isEmpty()
@@ -271,7 +273,7 @@ bool ContactEditorWindow::save()
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r = save_contact(SharedDatabase::db(), values, adding_, number_);
+    const RecordSave r = save_contact(SharedDatabase::db(), values, edit_->adding(), number_);
     if (!r.ok) {
         // Nothing stored: the boxes stay open for another try.
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
@@ -280,7 +282,6 @@ bool ContactEditorWindow::save()
     // The stored number (another client may have taken the proposal).
     number_ = r.key;
     form_->edit(QStringLiteral("联系人编号"))->setText(r.key);
-    set_locked(true);
     return true;
 }
 
@@ -438,7 +439,6 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
         name->setText(star < 0 ? item : item.left(star));
         number->setText(star < 0 ? QString() : item.mid(star + 1));
     });
-    data_widgets_ = {name, contacts, basis, price, requirements, note};
     auto *buttons = new QHBoxLayout;
     auto *add = make_button(QStringLiteral("按钮_添加"), QStringLiteral("添加"), this);
     auto *save_b = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
@@ -446,14 +446,15 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     buttons->addWidget(add);
     buttons->addWidget(save_b);
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this, name, number, basis, price, requirements, note] {
+    EditPanel::Hooks hooks;
+    hooks.add = [name, number, basis, price, requirements, note] {
         for (QLineEdit *e : {name, number, basis, price, requirements, note})
             e->clear();
-        set_locked(false);
-    });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
-
-    set_locked(false);
+    };
+    hooks.save = [this] { return write(); };
+    edit_ = new EditPanel({add, nullptr, save_b}, {name, contacts, basis, price, requirements, note}, hooks, this);
+    // Opened ready to type, a new quotation or the chosen one.
+    edit_->set_mode(adding_ ? EditPanel::Mode::Adding : EditPanel::Mode::Modifying);
     if (!adding_) {
         add->hide();
         const Quotation q = load_quotation(SharedDatabase::db(), quote_id_);
@@ -466,15 +467,12 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     }
 }
 
-void QuotationEditorWindow::set_locked(bool locked)
+bool QuotationEditorWindow::save()
 {
-    for (QWidget *w : std::as_const(data_widgets_))
-        w->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_添加"))->setEnabled(locked);
+    return edit_->press_save();
 }
 
-bool QuotationEditorWindow::save()
+bool QuotationEditorWindow::write()
 {
     if (!typed_boxes_readable(this, {{findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格")), QStringLiteral("合作价格"),
                                       TypedKind::Amount}}))
@@ -494,7 +492,6 @@ bool QuotationEditorWindow::save()
     Dialogs::information(this, saved.message);
     if (!saved)
         return false;
-    set_locked(true);
     if (on_saved)
         on_saved();
     return true;
@@ -577,23 +574,16 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
     grid_ = make_grid(this, model_);
     layout->addWidget(grid_, 1);
     layout->addWidget(named(new QLabel(kAccountHint, this), QStringLiteral("标签16")));
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
-    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { fill_new(); };
+    hooks.modify = [this] { return can_edit(); };
+    hooks.save = [this] { return write(); };
+    edit_ = new EditPanel({new_b, edit_b, save_b, nullptr, del_b}, form_->field_boxes(), hooks, this);
     connect(del_b, &QPushButton::clicked, this, [this] { delete_shown(); });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { show_row(cur.row()); });
-    set_locked(true);
     resize(760, 460);
     reload();
-}
-
-void AccountEditorWindow::set_locked(bool locked)
-{
-    form_->set_fields_enabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
-    for (const char *name : {"按钮_新增", "按钮_修改", "按钮_删除"})
-        findChild<QPushButton *>(QString::fromUtf8(name))->setEnabled(locked);
 }
 
 void AccountEditorWindow::show_row(int row)
@@ -620,8 +610,21 @@ void AccountEditorWindow::reload()
 
 void AccountEditorWindow::start_new()
 {
-    adding_ = true;
-    set_locked(false);
+    edit_->press_add();
+}
+
+void AccountEditorWindow::start_edit()
+{
+    edit_->press_modify();
+}
+
+bool AccountEditorWindow::save()
+{
+    return edit_->press_save();
+}
+
+void AccountEditorWindow::fill_new()
+{
     form_->clear();
     const KeyResult k = propose_account_number(SharedDatabase::db(), journal_);
     if (!k.ok) {
@@ -631,17 +634,16 @@ void AccountEditorWindow::start_new()
     form_->edit(QStringLiteral("账户编号"))->setText(k.key);
 }
 
-void AccountEditorWindow::start_edit()
+bool AccountEditorWindow::can_edit()
 {
     if (form_->edit(QStringLiteral("账户编号"))->text().isEmpty()) {
         Dialogs::information(this, kAccountNothingToChange);
-        return;
+        return false;
     }
-    adding_ = false;
-    set_locked(false);
+    return true;
 }
 
-bool AccountEditorWindow::save()
+bool AccountEditorWindow::write()
 {
     const QVariantMap values = form_->values();
     const QString number = values.value(QStringLiteral("账户编号")).toString();
@@ -649,14 +651,12 @@ bool AccountEditorWindow::save()
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, adding_, number, journal_identity_);
+    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, edit_->adding(), number, journal_identity_);
     if (!r.ok) {
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
         return false;
     }
-    adding_ = false;
     reload();
-    set_locked(true);
     return true;
 }
 

@@ -15,6 +15,8 @@ class QTableView;
 
 namespace manudesk {
 
+class EditPanel;
+
 // Window titles (their doors are in core/doors.h).
 namespace contact_titles {
 inline const QString kContactDirectory = QStringLiteral("期刊联系人管理");
@@ -50,9 +52,10 @@ public:
     QString number() const { return number_; }
 
 private:
-    void set_locked(bool locked);
+    void fill_new();
+    bool write();
 
-    bool adding_;
+    EditPanel *edit_ = nullptr;
     QString number_;
     RecordForm *form_ = nullptr;
     QComboBox *trust_ = nullptr;
@@ -96,13 +99,13 @@ public:
     void set_journal_identity(const QVariant &identity) { journal_identity_ = identity; }
 
 private:
-    void set_locked(bool locked);
+    bool write();
 
     bool adding_;
     QString journal_;
     QVariant journal_identity_;
     int quote_id_;
-    QList<QWidget *> data_widgets_;
+    EditPanel *edit_ = nullptr;
 };
 
 // 期刊账号管理: the accounts of one journal.
@@ -130,12 +133,14 @@ public:
     void set_journal_identity(const QVariant &identity) { journal_identity_ = identity; }
 
 private:
-    void set_locked(bool locked);
+    void fill_new();
+    bool can_edit();
+    bool write();
     void show_row(int row);
 
     QString journal_;
     QVariant journal_identity_;
-    bool adding_ = false;
+    EditPanel *edit_ = nullptr;
     RecordForm *form_ = nullptr;
     ListModel *model_ = nullptr;
     QTableView *grid_ = nullptr;

@@ -72,7 +72,6 @@ const QList<QPair<QString, TypedKind>> &journal_typed_columns()
 
 JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWidget *parent)
     : EditorDialog(parent)
-    , adding_(adding)
     , number_(number)
 {
     setWindowTitle(QStringLiteral("期刊信息编辑窗"));
@@ -152,9 +151,6 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
     auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), commands);
     auto *lookups = make_button(QStringLiteral("按钮_期刊基础配置"), QStringLiteral("期刊基础配置"), commands);
     lookups->setEnabled(WindowOpeners::has(door::期刊基础信息配置));
-    connect(save_b, &QPushButton::clicked, this, [this] { save(); });
-    connect(edit_b, &QPushButton::clicked, this, [this] { start_edit(); });
-    connect(new_b, &QPushButton::clicked, this, [this] { start_new(); });
     connect(lookups, &QPushButton::clicked, this, [this] {
         WindowOpeners::open(door::期刊基础信息配置, this);
         // Entries added there are offered at once.
@@ -164,8 +160,11 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
         cl->addWidget(b);
     layout->addWidget(commands);
 
-    set_locked(true);
-    if (adding_) {
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { fill_new(); };
+    hooks.save = [this] { return write(); };
+    edit_ = new EditPanel({new_b, edit_b, save_b}, data_widgets_, hooks, this);
+    if (adding) {
         start_new();
     } else {
         new_b->hide();
@@ -200,15 +199,6 @@ void JournalEditorWindow::refill_lookup_combos()
     }
 }
 
-void JournalEditorWindow::set_locked(bool locked)
-{
-    for (QWidget *w : std::as_const(data_widgets_))
-        w->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(locked);
-}
-
 void JournalEditorWindow::fill(const JournalRecord &r)
 {
     boxes_.value(QStringLiteral("期刊编号"))->setText(r.number);
@@ -241,36 +231,44 @@ JournalRecord JournalEditorWindow::read_form() const
 
 void JournalEditorWindow::start_new()
 {
-    set_locked(false);
+    edit_->press_add();
+}
+
+void JournalEditorWindow::start_edit()
+{
+    edit_->press_modify();
+}
+
+bool JournalEditorWindow::save()
+{
+    return edit_->press_save();
+}
+
+void JournalEditorWindow::fill_new()
+{
     fill(JournalRecord());
-    adding_ = true;
     const KeyResult k = propose_journal_number(SharedDatabase::db());
     boxes_.value(QStringLiteral("期刊编号"))->setText(k.key);
     if (!k.ok && !k.message.isEmpty())
         Dialogs::warning(this, k.message);
 }
 
-void JournalEditorWindow::start_edit()
-{
-    adding_ = false;
-    set_locked(false);
-}
-
-bool JournalEditorWindow::save()
+bool JournalEditorWindow::write()
 {
     QList<TypedBox> typed;
     for (const auto &[column, kind] : journal_typed_columns())
         typed << TypedBox{boxes_.value(column), label_of(column), kind};
     // A change is written against the journal as read after the last save.
-    if ((!adding_ && !reads_.may_save(this)) || !typed_boxes_readable(this, typed))
+    const bool adding = edit_->adding();
+    if ((!adding && !reads_.may_save(this)) || !typed_boxes_readable(this, typed))
         return false;
     JournalRecord form = read_form();
-    if (!adding_) {
+    if (!adding) {
         form.stored = loaded_.stored;
         form.identity = loaded_.identity;
     }
     const BoxLabels labels(box_labels(this, boxes_.keys()));
-    const RecordSave r = save_journal(SharedDatabase::db(), form, adding_, number_);
+    const RecordSave r = save_journal(SharedDatabase::db(), form, adding, number_);
     if (!r.ok) {
         Dialogs::information(this, r.message);
         return false;
@@ -282,14 +280,12 @@ bool JournalEditorWindow::save()
     if (const std::optional<JournalRecord> stored = reads_.take(this, load_journal(SharedDatabase::db(), number_)))
         loaded_ = *stored;
     boxes_.value(QStringLiteral("期刊编号"))->setText(r.key);
-    set_locked(true);
     return true;
 }
 
 bool JournalEditorWindow::has_unsaved_edits() const
 {
-    const auto *save = findChild<QPushButton *>(QStringLiteral("按钮_保存"));
-    return save && save->isEnabled();
+    return edit_ && edit_->editing();
 }
 
 bool JournalEditorWindow::confirm_close()

@@ -17,6 +17,8 @@ class QTableView;
 
 namespace manudesk {
 
+class EditPanel;
+
 class ListModel;
 
 // 期刊信息编辑窗 (adding) and the journal it opened with (changing).
@@ -33,12 +35,13 @@ public:
     bool ready() const { return opened_; }
 
 private:
-    void set_locked(bool locked);
+    void fill_new();
+    bool write();
     void refill_lookup_combos();
     JournalRecord read_form() const;
     void fill(const JournalRecord &r);
 
-    bool adding_;
+    EditPanel *edit_ = nullptr;
     QString number_;
     bool opened_ = true;
     JournalRecord loaded_;   // the base of a change

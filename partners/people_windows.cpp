@@ -88,9 +88,10 @@ QGroupBox *contact_group(const QStringList &columns, QWidget *parent)
 }
 
 // The 新增/修改/保存/添加照片 row of a person's editor; the photo button puts
-// the chosen picture into `photo`.
+// the chosen picture into `photo`. `wire` connects the other three to the
+// editor's start_new, start_edit and save.
 template <typename Editor>
-QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo)
+QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo, bool wire = true)
 {
     auto *buttons = new QHBoxLayout;
     auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), editor);
@@ -102,9 +103,11 @@ QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo)
         buttons->addWidget(b);
     // Adding starts on a new record; editing starts on the one opened.
     (adding ? edit_b : new_b)->hide();
-    QObject::connect(new_b, &QPushButton::clicked, editor, [editor] { editor->start_new(); });
-    QObject::connect(edit_b, &QPushButton::clicked, editor, [editor] { editor->start_edit(); });
-    QObject::connect(save_b, &QPushButton::clicked, editor, [editor] { editor->save(); });
+    if (wire) {
+        QObject::connect(new_b, &QPushButton::clicked, editor, [editor] { editor->start_new(); });
+        QObject::connect(edit_b, &QPushButton::clicked, editor, [editor] { editor->start_edit(); });
+        QObject::connect(save_b, &QPushButton::clicked, editor, [editor] { editor->save(); });
+    }
     QObject::connect(photo_b, &QPushButton::clicked, editor, [editor, photo] {
         const QByteArray b = pick_file_bytes(editor);
         if (!b.isEmpty())
@@ -596,11 +599,10 @@ void AgentDirectoryWindow::open_editor(bool adding)
 
 AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget *parent)
     : QDialog(parent)
-    , adding_(adding)
     , number_(number)
 {
     setObjectName(kAgentEditor);
-    setWindowTitle(adding_ ? QStringLiteral("添加下级合作人") : QStringLiteral("修改当前合作人信息"));
+    setWindowTitle(adding ? QStringLiteral("添加下级合作人") : QStringLiteral("修改当前合作人信息"));
     auto *layout = new QVBoxLayout(this);
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     auto *bg = new QGridLayout(basic);
@@ -621,19 +623,28 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
         contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,备注")
                           .split(QLatin1Char(',')),
                       this));
-    layout->addLayout(person_buttons(this, adding_, photo_));
+    layout->addLayout(person_buttons(this, adding, photo_, false));
     connect(this, &QDialog::finished, this, [this] {
         if (on_changed)
             on_changed();
     });
     // 微信号 is in neither set and stays editable.
+    QList<QWidget *> lockable;
     for (const char *col : {"姓名", "诚信等级", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
                             "邮箱1", "邮箱2", "备注"})
-        lockable_ << box(QString::fromUtf8(col));
-    lockable_ << trust << findChild<QPushButton *>(QStringLiteral("按钮_添加照片"));
+        lockable << box(QString::fromUtf8(col));
+    lockable << trust << findChild<QPushButton *>(QStringLiteral("按钮_添加照片"));
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { fill_new(); };
+    hooks.modify = [this] { return load(); };
+    hooks.save = [this] { return write(); };
+    edit_ = new EditPanel({findChild<QPushButton *>(QStringLiteral("按钮_新增")),
+                           findChild<QPushButton *>(QStringLiteral("按钮_修改")),
+                           findChild<QPushButton *>(QStringLiteral("按钮_保存"))},
+                          lockable, hooks, this);
     resize(725, height());
 
-    if (adding_)
+    if (adding)
         start_new();
     else
         start_edit();
@@ -651,19 +662,23 @@ void AgentEditorWindow::set_photo(const QByteArray &bytes)
     photo_->set_bytes(bytes);
 }
 
-void AgentEditorWindow::set_locked(bool locked)
-{
-    for (QWidget *w : std::as_const(lockable_))
-        w->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(!locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(locked);
-    findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(locked);
-}
-
 void AgentEditorWindow::start_new()
 {
-    adding_ = true;
-    set_locked(false);
+    edit_->press_add();
+}
+
+void AgentEditorWindow::start_edit()
+{
+    edit_->press_modify();
+}
+
+bool AgentEditorWindow::save()
+{
+    return edit_->press_save();
+}
+
+void AgentEditorWindow::fill_new()
+{
     // 诚信等级 and 微信号 keep their text for the next agent.
     for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1",
                             "邮箱2", "备注"})
@@ -675,32 +690,31 @@ void AgentEditorWindow::start_new()
         Dialogs::information(this, k.message);
 }
 
-void AgentEditorWindow::start_edit()
+bool AgentEditorWindow::load()
 {
-    adding_ = false;
-    set_locked(false);
     const QVariantMap row = load_agent(SharedDatabase::db(), number_);
     if (row.isEmpty()) {
         opened_ = false;
-        set_locked(true);
         Dialogs::warning(this, QStringLiteral("该合作人已不存在，无法修改！"));
-        return;
+        return false;
     }
     loaded_ = row;
     number_label_->setText(number_);
     for (const QString &c : agent_edit_columns())
         box(c)->setText(row.value(c).toString());
     photo_->set_bytes(row.value(QStringLiteral("照片")).toByteArray());
+    return true;
 }
 
-bool AgentEditorWindow::save()
+bool AgentEditorWindow::write()
 {
     QVariantMap values;
     for (const QString &c : agent_edit_columns())
         values.insert(c, box(c)->text());
+    const bool adding = edit_->adding();
     const BoxLabels labels(box_labels(this, agent_edit_columns()));
-    const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding_, number_,
-                                    adding_ ? QVariantMap() : loaded_);
+    const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding, number_,
+                                    adding ? QVariantMap() : loaded_);
     if (!r.ok) {
         // Still unlocked: the user may correct and save again.
         Dialogs::warning(this, r.message);
@@ -710,8 +724,6 @@ bool AgentEditorWindow::save()
     number_ = r.key;
     loaded_ = load_agent(SharedDatabase::db(), number_);
     number_label_->setText(r.key);
-    adding_ = false;
-    set_locked(true);
     if (on_changed)
         on_changed();
     return true;

@@ -20,6 +20,8 @@ class QPlainTextEdit;
 
 namespace manudesk {
 
+class EditPanel;
+
 // Window titles (their doors are in core/doors.h).
 namespace people_titles {
 inline const QString kAuthorDirectory = QStringLiteral("作者管理");
@@ -116,16 +118,17 @@ public:
     bool ready() const { return opened_; }
 
 private:
-    void set_locked(bool locked);
+    void fill_new();
+    bool load();
+    bool write();
     QLineEdit *box(const QString &column) const;
 
-    bool adding_;
     QString number_;
     bool opened_ = true;
     QVariantMap loaded_;   // the person as read: the base of a change
     QLabel *number_label_ = nullptr;
     PictureBox *photo_ = nullptr;
-    QList<QWidget *> lockable_;
+    EditPanel *edit_ = nullptr;
 };
 
 } // namespace manudesk

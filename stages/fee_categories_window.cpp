@@ -1,6 +1,7 @@
 #include "stages/fee_categories_window.h"
 
 #include "core/typed_boxes.h"
+#include "core/form_widgets.h"
 #include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -84,30 +85,33 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) {
                 // While adding or changing, the boxes hold the user's entries.
-                if (!editing_)
+                if (!edit_->editing())
                     show_row(i.row());
             });
-    connect(new_, &QPushButton::clicked, this, &FeeCategoriesWindow::start_new);
-    connect(modify_, &QPushButton::clicked, this, &FeeCategoriesWindow::start_modify);
-    connect(save_, &QPushButton::clicked, this, &FeeCategoriesWindow::save);
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { start_new(); };
+    hooks.modify = [this] { return start_modify(); };
+    hooks.save = [this] { return save(); };
+    hooks.saved = [this] { saved(); };
+    hooks.changed = [this](EditPanel::Mode) {
+        // A locked panel shows grey.
+        panel_->setStyleSheet(edit_->editing()
+                                  ? QString()
+                                  : QStringLiteral("QGroupBox#分组框_编辑面板 { background: rgb(96,96,96); }"));
+    };
+    edit_ = new EditPanel({new_, modify_, save_, nullptr, delete_}, {panel_}, hooks, this);
     connect(delete_, &QPushButton::clicked, this, &FeeCategoriesWindow::remove);
 
     if (!SharedDatabase::ensure_open())
         return;
     opened_ = true;
-    set_editing(false);
+    edit_->set_mode(EditPanel::Mode::Idle);
     reload();
 }
 
-void FeeCategoriesWindow::set_editing(bool on)
+bool FeeCategoriesWindow::editing() const
 {
-    editing_ = on;
-    panel_->setEnabled(on);
-    panel_->setStyleSheet(on ? QString() : QStringLiteral("QGroupBox#分组框_编辑面板 { background: rgb(96,96,96); }"));
-    new_->setEnabled(!on);
-    modify_->setEnabled(!on);
-    delete_->setEnabled(!on);
-    save_->setEnabled(on);
+    return edit_->editing();
 }
 
 void FeeCategoriesWindow::reload()
@@ -148,35 +152,36 @@ void FeeCategoriesWindow::start_new()
     if (!k.ok)
         Dialogs::warning(this, k.message);
     code_->setText(k.key);
-    is_new_ = true;
-    set_editing(true);
 }
 
-void FeeCategoriesWindow::start_modify()
+bool FeeCategoriesWindow::start_modify()
 {
     if (code_->text().isEmpty()) {
         Dialogs::information(this, kNothingToEdit);
-        return;
+        return false;
     }
-    is_new_ = false;
-    set_editing(true);
+    return true;
 }
 
-void FeeCategoriesWindow::save()
+bool FeeCategoriesWindow::save()
 {
     if (!typed_boxes_readable(this, {{price_, QStringLiteral("单价"), TypedKind::Amount},
                                      {sort_, QStringLiteral("排序号"), TypedKind::WholeNumber}}))
-        return;
+        return false;
     FeeCategoryInput in{code_->text(), name_->text(), target_->text(), price_->text(),
                         unit_->text(), note_->text(), sort_->text()};
     if (!SharedDatabase::ensure_open())
-        return;
-    const FeeCategorySaveResult r = save_fee_category(SharedDatabase::db(), in, is_new_);
+        return false;
+    const FeeCategorySaveResult r = save_fee_category(SharedDatabase::db(), in, edit_->adding());
     if (!r.ok) {
         Dialogs::warning(this, r.message);
-        return;
+        return false;
     }
-    set_editing(false);
+    return true;
+}
+
+void FeeCategoriesWindow::saved()
+{
     reload();
     // Enter after a save starts the next category, never reaches 删除.
     new_->setDefault(true);
@@ -189,7 +194,7 @@ void FeeCategoriesWindow::remove()
         return;
     const Outcome deleted = delete_fee_category(SharedDatabase::db(), code_->text());
     if (!deleted) {
-        Dialogs::warning(this, deleted.message == kInUse ? kInUse : kDeleteFailed);
+        Dialogs::warning(this, deleted.is_refused() ? deleted.message : kDeleteFailed);
         return;
     }
     reload();

@@ -10,6 +10,7 @@ class QTableView;
 
 namespace manudesk {
 
+class EditPanel;
 class ListModel;
 
 inline const QString kFeeCategoriesTitle = QStringLiteral("代写费类别管理");
@@ -19,7 +20,7 @@ class FeeCategoriesWindow : public QDialog {
 public:
     explicit FeeCategoriesWindow(QWidget *parent = nullptr);
     bool ready() const { return opened_; }
-    bool editing() const { return editing_; }
+    bool editing() const;
     ListModel *model() const { return model_; }
     QTableView *grid() const { return grid_; }
     void reload();
@@ -27,15 +28,14 @@ public:
 private:
     void show_row(int row);
     void start_new();
-    void start_modify();
-    void save();
+    bool start_modify();
+    bool save();
+    void saved();
     void remove();
-    void set_editing(bool on);
     void clear_boxes();
 
     bool opened_ = false;
-    bool editing_ = false;
-    bool is_new_ = false;
+    EditPanel *edit_ = nullptr;
     QGroupBox *panel_ = nullptr;
     QLineEdit *code_ = nullptr, *name_ = nullptr, *target_ = nullptr, *price_ = nullptr, *unit_ = nullptr,
               *note_ = nullptr, *sort_ = nullptr;

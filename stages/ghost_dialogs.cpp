@@ -29,34 +29,27 @@ const QString kQuitTitle = QStringLiteral("提示：");
 const QString kChoose = QStringLiteral("选择代写人");
 const QString kCloseChoice = QStringLiteral("关闭选择");
 
-// The dialog's form over its 保存 and 取消 buttons; the two buttons.
-std::pair<QPushButton *, QPushButton *> lay_out_form(QDialog *dialog, QFormLayout *form)
-{
-    auto *save_button = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), dialog);
-    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), dialog);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addLayout(form);
-    layout->addLayout(right_aligned_row({save_button, cancel_button}));
-    return {save_button, cancel_button};
-}
+using Close = StageDialog::Close;
+using Tell = StageDialog::Tell;
+// A single dialog closes after every save: quietly when saved, after a
+// warning otherwise. A batch dialog tells every outcome and stays open
+// unless saved.
+const StageDialog::Rule kSingleRule{Close::Accept, Close::Reject, Close::Reject,
+                                    Tell::Nothing, Tell::Warning, Tell::Warning};
+const StageDialog::Rule kBatchRule{Close::Accept, Close::Stay, Close::Stay,
+                                   Tell::Information, Tell::Warning, Tell::Information};
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWidget *parent)
-    : QDialog(parent)
+ArrangeForm::ArrangeForm(const QString &title, const QStringList &article_numbers, QWidget *parent)
+    : StageDialog(title, parent)
     , numbers_(article_numbers)
-    , batch_(batch)
 {
-    setWindowTitle(batch ? QStringLiteral("批量代写安排") : QStringLiteral("文章代写安排"));
-    setObjectName(windowTitle());
-    auto *form = new QFormLayout;
-    if (!batch) {
-        number_label_ = named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号"));
-        title_label_ = named(new QLabel(this), QStringLiteral("标签_文章标题"));
-        form->addRow(QStringLiteral("文章编号："), number_label_);
-        form->addRow(QStringLiteral("文章标题："), title_label_);
-    }
+}
+
+void ArrangeForm::add_writer_rows(QFormLayout *form)
+{
     writer_ = make_edit(QStringLiteral("编辑框_代写稿人"), this);
     writer_->setReadOnly(true);
     choose_ = make_button(QStringLiteral("按钮_选择代写人"), kChoose, this);
@@ -73,15 +66,12 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
     cl->addWidget(confirm);
     choice_group_->hide();
     form->addRow(choice_group_);
+    connect(choose_, &QPushButton::clicked, this, &ArrangeForm::toggle_writer_choice);
+    connect(confirm, &QPushButton::clicked, this, &ArrangeForm::confirm_writer);
+}
 
-    form->addRow(QStringLiteral("送写时间："),
-                 date_box(this, batch ? QStringLiteral("编辑框_送写时间") : QStringLiteral("编辑框_代写开始时间"),
-                          batch ? QStringLiteral("日期框_送写时间") : QStringLiteral("日期框_代写开始时间"), &start_));
-    if (!batch) {
-        quantity_ = make_edit(QStringLiteral("编辑框_代写计费数量"), this);
-        quantity_->setValidator(new TypedValidator(TypedKind::Amount, quantity_));
-        form->addRow(QStringLiteral("计费数量"), quantity_);
-    }
+void ArrangeForm::add_amount_rows(QFormLayout *form)
+{
     amount_ = new MoneyEdit(QStringLiteral("编辑框_任务金额"), this);
     amount_masked_ = is_column_masked(QStringLiteral("任务金额"));
     if (amount_masked_) {
@@ -91,39 +81,18 @@ ArrangeDialog::ArrangeDialog(const QStringList &article_numbers, bool batch, QWi
     form->addRow(QStringLiteral("任务金额："), amount_);
     description_ = make_edit(QStringLiteral("编辑框_任务说明"), this);
     form->addRow(QStringLiteral("任务说明："), description_);
-
-    const auto [save_button, cancel_button] = lay_out_form(this, form);
-
-    connect(choose_, &QPushButton::clicked, this, &ArrangeDialog::toggle_writer_choice);
-    connect(confirm, &QPushButton::clicked, this, &ArrangeDialog::confirm_writer);
-    connect(save_button, &QPushButton::clicked, this, &ArrangeDialog::save);
-    connect(cancel_button, &QPushButton::clicked, this, &ArrangeDialog::cancel);
-
-    if (!SharedDatabase::ensure_open())
-        return;
-    const QSqlDatabase db = SharedDatabase::db();
-    if (!batch) {
-        connect(quantity_, &QLineEdit::textChanged, this, &ArrangeDialog::update_amount);
-        const std::optional<ArrangementStart> read = shown_read(this, read_arrangement_start(db, numbers_.value(0)));
-        if (!read)
-            return;
-        const ArrangementStart &s = *read;
-        rearrangement_ = !s.writer_entry.isEmpty();
-        title_ = s.title;
-        title_label_->setText(masked_text(QStringLiteral("文章标题"), s.title));
-        writer_->setText(s.writer_entry);
-        // The price of the writer in the box: the stored one until another is confirmed.
-        unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
-        start_->setText(day_text(s.start.isValid() ? s.start : QDate::currentDate()));
-        shown_quantity_ = s.quantity;
-        quantity_->setText(money_text(s.quantity));
-    } else {
-        start_->setText(day_text(QDate::currentDate()));
-    }
-    opened_ = true;
 }
 
-void ArrangeDialog::toggle_writer_choice()
+void ArrangeForm::add_buttons(QFormLayout *form)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
+    add_save_button(layout, {cancel_button});
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void ArrangeForm::toggle_writer_choice()
 {
     if (choose_->text() == kChoose) {
         choice_group_->show();
@@ -139,13 +108,88 @@ void ArrangeDialog::toggle_writer_choice()
     choose_->setText(kChoose);
 }
 
-void ArrangeDialog::confirm_writer()
+void ArrangeForm::confirm_writer()
 {
     if (writers_->currentItem())
         writer_->setText(writers_->currentItem()->text());
     choice_group_->hide();
     choose_->setText(kChoose);
-    if (!batch_ && !writer_->text().isEmpty()) {
+    writer_confirmed();
+}
+
+std::optional<Arrangement> ArrangeForm::read_arrangement(const QString &writer_missing)
+{
+    QString refusal;
+    if (writer_->text().isEmpty())
+        refusal = writer_missing;
+    else if (start_->text().trimmed().isEmpty())
+        refusal = QStringLiteral("送写时间不能为空！");
+    else if (!amount_masked_ && amount_->text().trimmed().isEmpty())
+        refusal = QStringLiteral("任务金额必须填写！");
+    if (!refusal.isEmpty()) {
+        finish(Outcome::refused(refusal));
+        return std::nullopt;
+    }
+    QList<TypedBox> typed{{start_, QStringLiteral("送写时间"), TypedKind::Date},
+                          {quantity_, QStringLiteral("计费数量"), TypedKind::Amount}};
+    if (!amount_masked_)
+        typed << TypedBox{amount_, QStringLiteral("任务金额"), TypedKind::Amount};
+    if (!typed_boxes_readable(this, typed)) {
+        finish(Outcome::refused({}), Close::Stay);
+        return std::nullopt;
+    }
+    Arrangement a;
+    a.writer_entry = writer_->text();
+    a.start = typed_date(start_);
+    a.description = description_->text();
+    a.amount = amount_->amount();
+    a.keep_stored_fee = amount_masked_;
+    return a;
+}
+
+ArrangeDialog::ArrangeDialog(const QString &article_number, QWidget *parent)
+    : ArrangeForm(QStringLiteral("文章代写安排"), {article_number}, parent)
+{
+    set_rule(kSingleRule);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("文章编号："),
+                 named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
+    title_label_ = named(new QLabel(this), QStringLiteral("标签_文章标题"));
+    form->addRow(QStringLiteral("文章标题："), title_label_);
+    add_writer_rows(form);
+    form->addRow(QStringLiteral("送写时间："),
+                 date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start_));
+    quantity_ = make_edit(QStringLiteral("编辑框_代写计费数量"), this);
+    quantity_->setValidator(new TypedValidator(TypedKind::Amount, quantity_));
+    form->addRow(QStringLiteral("计费数量"), quantity_);
+    add_amount_rows(form);
+    add_buttons(form);
+
+    if (!ready_)
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    connect(quantity_, &QLineEdit::textChanged, this, &ArrangeDialog::update_amount);
+    const std::optional<ArrangementStart> read = shown_read(this, read_arrangement_start(db, numbers_.value(0)));
+    if (!read) {
+        // A form from a failed read never opens.
+        ready_ = false;
+        return;
+    }
+    const ArrangementStart &s = *read;
+    rearrangement_ = !s.writer_entry.isEmpty();
+    title_ = s.title;
+    title_label_->setText(masked_text(QStringLiteral("文章标题"), s.title));
+    writer_->setText(s.writer_entry);
+    // The price of the writer in the box: the stored one until another is confirmed.
+    unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
+    start_->setText(day_text(s.start.isValid() ? s.start : QDate::currentDate()));
+    shown_quantity_ = s.quantity;
+    quantity_->setText(money_text(s.quantity));
+}
+
+void ArrangeDialog::writer_confirmed()
+{
+    if (!writer_->text().isEmpty()) {
         unit_price_ = writer_unit_price(SharedDatabase::db(), writer_number_of_entry(writer_->text()));
         update_amount();
     }
@@ -153,170 +197,161 @@ void ArrangeDialog::confirm_writer()
 
 void ArrangeDialog::update_amount()
 {
-    if (!quantity_)
-        return;
     if (!amount_masked_)
         amount_->set_amount(unit_price_ * money_from_box(quantity_->text(), shown_quantity_));
 }
 
-void ArrangeDialog::save()
+void ArrangeDialog::commit()
 {
-    if (!SharedDatabase::ensure_open()) {
-        reject();
-        return;
-    }
-    QString refusal;
-    if (writer_->text().isEmpty())
-        refusal = batch_ ? QStringLiteral("代写人不能缺少！") : QStringLiteral("代写稿人不能缺少！");
-    else if (start_->text().trimmed().isEmpty())
-        refusal = QStringLiteral("送写时间不能为空！");
-    else if (!amount_masked_ && amount_->text().trimmed().isEmpty())
-        refusal = QStringLiteral("任务金额必须填写！");
-    if (!refusal.isEmpty()) {
-        Dialogs::warning(this, refusal);
-        if (!batch_)
-            reject();
-        return;
-    }
-    QList<TypedBox> typed{{start_, QStringLiteral("送写时间"), TypedKind::Date},
-                          {quantity_, QStringLiteral("计费数量"), TypedKind::Amount}};
-    if (!amount_masked_)
-        typed << TypedBox{amount_, QStringLiteral("任务金额"), TypedKind::Amount};
-    if (!typed_boxes_readable(this, typed))
-        return;
-    Arrangement a;
-    a.writer_entry = writer_->text();
-    a.start = typed_date(start_);
-    a.description = description_->text();
-    a.amount = amount_->amount();
-    a.keep_stored_fee = amount_masked_;
-    const QSqlDatabase db = SharedDatabase::db();
-    if (batch_) {
-        const StageResult r = arrange_articles(db, numbers_, a);
-        Dialogs::information(this, r.message);
-        if (r.ok)
-            accept();
-        return;
-    }
-    const StageResult r = arrange_article(db, numbers_.value(0), title_, a, rearrangement_);
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    r.ok ? accept() : reject();
+    const std::optional<Arrangement> a = read_arrangement(QStringLiteral("代写稿人不能缺少！"));
+    if (a)
+        finish(arrange_article(SharedDatabase::db(), numbers_.value(0), title_, *a, rearrangement_));
 }
 
-void ArrangeDialog::cancel()
+BatchArrangeDialog::BatchArrangeDialog(const QStringList &article_numbers, QWidget *parent)
+    : ArrangeForm(QStringLiteral("批量代写安排"), article_numbers, parent)
 {
-    if (!batch_ || Dialogs::question(this, kQuitAsk, kQuitTitle))
+    set_rule(kBatchRule);
+    auto *form = new QFormLayout;
+    add_writer_rows(form);
+    form->addRow(QStringLiteral("送写时间："),
+                 date_box(this, QStringLiteral("编辑框_送写时间"), QStringLiteral("日期框_送写时间"), &start_));
+    add_amount_rows(form);
+    add_buttons(form);
+    if (ready_)
+        start_->setText(day_text(QDate::currentDate()));
+}
+
+void BatchArrangeDialog::commit()
+{
+    const std::optional<Arrangement> a = read_arrangement(QStringLiteral("代写人不能缺少！"));
+    if (a)
+        finish(arrange_articles(SharedDatabase::db(), numbers_, *a));
+}
+
+void BatchArrangeDialog::cancel()
+{
+    if (Dialogs::question(this, kQuitAsk, kQuitTitle))
         reject();
 }
 
 // ---------------------------------------------------------------------------
 
-CompleteDialog::CompleteDialog(const QStringList &article_numbers, bool batch, QWidget *parent)
-    : QDialog(parent)
+CompleteForm::CompleteForm(const QString &title, const QStringList &article_numbers, QWidget *parent)
+    : StageDialog(title, parent)
     , numbers_(article_numbers)
-    , batch_(batch)
 {
-    setWindowTitle(batch ? QStringLiteral("批量代写完成登记") : QStringLiteral("文章代写完成登记"));
-    setObjectName(windowTitle());
-    auto *form = new QFormLayout;
-    QLineEdit *start = nullptr;
-    QLineEdit *title = nullptr;
-    QLineEdit *writer = nullptr;
-    QLabel *author = nullptr;
-    if (!batch) {
-        form->addRow(QStringLiteral("文章编号："), named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
-        author = named(new QLabel(this), QStringLiteral("标签_文章作者"));
-        form->addRow(QStringLiteral("文章作者："), author);
-        title = make_edit(QStringLiteral("编辑框_文章标题"), this);
-        writer = make_edit(QStringLiteral("编辑框_代写稿人"), this);
-        title->setReadOnly(true);
-        writer->setReadOnly(true);
-        form->addRow(QStringLiteral("文章标题："), title);
-        form->addRow(QStringLiteral("代写稿人："), writer);
-        form->addRow(QStringLiteral("代写开始时间："),
-                     date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start));
-        form->addRow(QStringLiteral("代写完成时间："),
-                     date_box(this, QStringLiteral("编辑框_代写完成时间"), QStringLiteral("日期框_代写完成时间"), &completed_));
-        form->addRow(QStringLiteral("交付作者时间："),
-                     date_box(this, QStringLiteral("编辑框_代写稿交作者时间"), QStringLiteral("日期框_代写稿交作者时间"),
-                              &handed_over_));
-        mark_written_ = named(new QCheckBox(QStringLiteral("标记为“写就稿件”"), this), QStringLiteral("选择框1"));
-        mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“完结稿件”"), this), QStringLiteral("选择框2"));
-        // The single dialog always moves the manuscript to 写就稿件.
-        mark_written_->setChecked(true);
-        mark_written_->setEnabled(false);
-        mark_finished_->setEnabled(false);
-    } else {
-        form->addRow(QStringLiteral("写就时间："),
-                     date_box(this, QStringLiteral("编辑框_写就时间"), QStringLiteral("日期框_写就时间"), &completed_));
-        form->addRow(QStringLiteral("交付作者时间："),
-                     date_box(this, QStringLiteral("编辑框_交作者时间"), QStringLiteral("日期框_交作者时间"), &handed_over_));
-        mark_written_ = named(new QCheckBox(QStringLiteral("标记为“代写完成稿件”"), this), QStringLiteral("选择框1"));
-        mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“已完结稿件”"), this), QStringLiteral("选择框2"));
-    }
+}
+
+void CompleteForm::add_marks_and_buttons(QFormLayout *form)
+{
     auto *checks = new QHBoxLayout;
     checks->addWidget(mark_written_);
     checks->addWidget(mark_finished_);
     form->addRow(checks);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    auto *cancel_button = make_button(QStringLiteral("按钮_取消"), QStringLiteral("取消"), this);
+    add_save_button(layout, {cancel_button});
+    connect(cancel_button, &QPushButton::clicked, this, [this] {
+        if (Dialogs::question(this, kQuitAsk, kQuitTitle))
+            reject();
+    });
+}
 
-    const auto [save_button, cancel_button] = lay_out_form(this, form);
-    connect(save_button, &QPushButton::clicked, this, &CompleteDialog::save);
-    connect(cancel_button, &QPushButton::clicked, this, &CompleteDialog::cancel);
+bool CompleteForm::dates_readable(const QString &completed_label)
+{
+    if (typed_boxes_readable(this, {{completed_, completed_label, TypedKind::Date},
+                                    {handed_over_, QStringLiteral("交付作者时间"), TypedKind::Date}}))
+        return true;
+    finish(Outcome::refused({}), Close::Stay);
+    return false;
+}
 
-    if (!SharedDatabase::ensure_open())
+CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
+    : CompleteForm(QStringLiteral("文章代写完成登记"), {article_number}, parent)
+{
+    set_rule(kSingleRule);
+    auto *form = new QFormLayout;
+    QLineEdit *start = nullptr;
+    form->addRow(QStringLiteral("文章编号："), named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
+    QLabel *author = named(new QLabel(this), QStringLiteral("标签_文章作者"));
+    form->addRow(QStringLiteral("文章作者："), author);
+    QLineEdit *title = make_edit(QStringLiteral("编辑框_文章标题"), this);
+    QLineEdit *writer = make_edit(QStringLiteral("编辑框_代写稿人"), this);
+    title->setReadOnly(true);
+    writer->setReadOnly(true);
+    form->addRow(QStringLiteral("文章标题："), title);
+    form->addRow(QStringLiteral("代写稿人："), writer);
+    form->addRow(QStringLiteral("代写开始时间："),
+                 date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start));
+    form->addRow(QStringLiteral("代写完成时间："),
+                 date_box(this, QStringLiteral("编辑框_代写完成时间"), QStringLiteral("日期框_代写完成时间"), &completed_));
+    form->addRow(QStringLiteral("交付作者时间："),
+                 date_box(this, QStringLiteral("编辑框_代写稿交作者时间"), QStringLiteral("日期框_代写稿交作者时间"),
+                          &handed_over_));
+    mark_written_ = named(new QCheckBox(QStringLiteral("标记为“写就稿件”"), this), QStringLiteral("选择框1"));
+    mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“完结稿件”"), this), QStringLiteral("选择框2"));
+    // The single dialog always moves the manuscript to 写就稿件.
+    mark_written_->setChecked(true);
+    mark_written_->setEnabled(false);
+    mark_finished_->setEnabled(false);
+    add_marks_and_buttons(form);
+
+    if (!ready_)
         return;
     // The save moves each manuscript only from what is read here.
     seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
     const QDate today = QDate::currentDate();
-    if (!batch) {
-        const std::optional<CompletionStart> read =
-            shown_read(this, read_completion_start(SharedDatabase::db(), numbers_.value(0)));
-        if (!read)
-            return;
-        const CompletionStart &s = *read;
-        author->setText(masked_text(QStringLiteral("作者姓名"), s.author));
-        title->setText(masked_text(QStringLiteral("文章标题"), s.title));
-        writer->setText(s.writer_entry);
-        start->setText(day_text(s.start));
-        completed_->setText(day_text(s.completed.isValid() ? s.completed : today));
-        handed_over_->setText(day_text(s.handed_over.isValid() ? s.handed_over : today));
-    } else {
-        completed_->setText(day_text(today));
-        handed_over_->setText(day_text(today));
+    const std::optional<CompletionStart> read =
+        shown_read(this, read_completion_start(SharedDatabase::db(), numbers_.value(0)));
+    if (!read) {
+        // A form from a failed read never opens.
+        ready_ = false;
+        return;
     }
-    opened_ = true;
+    const CompletionStart &s = *read;
+    author->setText(masked_text(QStringLiteral("作者姓名"), s.author));
+    title->setText(masked_text(QStringLiteral("文章标题"), s.title));
+    writer->setText(s.writer_entry);
+    start->setText(day_text(s.start));
+    completed_->setText(day_text(s.completed.isValid() ? s.completed : today));
+    handed_over_->setText(day_text(s.handed_over.isValid() ? s.handed_over : today));
 }
 
-void CompleteDialog::save()
+void CompleteDialog::commit()
 {
-    if (!SharedDatabase::ensure_open()) {
-        reject();
-        return;
-    }
-    if (!typed_boxes_readable(this, {{completed_, batch_ ? QStringLiteral("写就时间") : QStringLiteral("代写完成时间"),
-                                      TypedKind::Date},
-                                     {handed_over_, QStringLiteral("交付作者时间"), TypedKind::Date}}))
-        return;
-    const QSqlDatabase db = SharedDatabase::db();
-    if (batch_) {
-        const StageResult r = complete_articles(db, numbers_, typed_date(completed_), typed_date(handed_over_),
-                                                mark_written_->isChecked(), mark_finished_->isChecked(), seen_);
-        Dialogs::information(this, r.message);
-        if (r.ok)
-            accept();
-        return;
-    }
-    const StageResult r = complete_article(db, numbers_.value(0), typed_date(completed_), typed_date(handed_over_), seen_);
-    if (!r.ok)
-        Dialogs::warning(this, r.message);
-    r.ok ? accept() : reject();
+    if (dates_readable(QStringLiteral("代写完成时间")))
+        finish(complete_article(SharedDatabase::db(), numbers_.value(0), typed_date(completed_),
+                                typed_date(handed_over_), seen_));
 }
 
-void CompleteDialog::cancel()
+BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWidget *parent)
+    : CompleteForm(QStringLiteral("批量代写完成登记"), article_numbers, parent)
 {
-    if (Dialogs::question(this, kQuitAsk, kQuitTitle))
-        reject();
+    set_rule(kBatchRule);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("写就时间："),
+                 date_box(this, QStringLiteral("编辑框_写就时间"), QStringLiteral("日期框_写就时间"), &completed_));
+    form->addRow(QStringLiteral("交付作者时间："),
+                 date_box(this, QStringLiteral("编辑框_交作者时间"), QStringLiteral("日期框_交作者时间"), &handed_over_));
+    mark_written_ = named(new QCheckBox(QStringLiteral("标记为“代写完成稿件”"), this), QStringLiteral("选择框1"));
+    mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“已完结稿件”"), this), QStringLiteral("选择框2"));
+    add_marks_and_buttons(form);
+    if (!ready_)
+        return;
+    // The save moves each manuscript only from what is read here.
+    seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
+    const QDate today = QDate::currentDate();
+    completed_->setText(day_text(today));
+    handed_over_->setText(day_text(today));
+}
+
+void BatchCompleteDialog::commit()
+{
+    if (dates_readable(QStringLiteral("写就时间")))
+        finish(complete_articles(SharedDatabase::db(), numbers_, typed_date(completed_), typed_date(handed_over_),
+                                 mark_written_->isChecked(), mark_finished_->isChecked(), seen_));
 }
 
 // ---------------------------------------------------------------------------

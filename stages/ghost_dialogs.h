@@ -1,7 +1,10 @@
 #pragma once
 // The modal dialogs of the ghost-writing stage: 文章代写安排 / 批量代写安排,
 // 文章代写完成登记 / 批量代写完成登记 and 生成代写信息. Each captures the
-// manuscript numbers it works on when it opens.
+// manuscript numbers it works on when it opens. A single and a batch dialog
+// share their form through a base of the pair.
+
+#include "core/stage_dialog.h"
 
 #include "core/stored_state.h"
 
@@ -9,6 +12,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -19,35 +23,30 @@ class QPushButton;
 namespace manudesk {
 
 class MoneyEdit;
+struct Arrangement;
 
-class ArrangeDialog : public QDialog {
+// The writer, the start date, the amount and the description of an
+// arrangement, with the writer picker.
+class ArrangeForm : public StageDialog {
     Q_OBJECT
-public:
-    // One manuscript (single) or several (batch).
-    ArrangeDialog(const QStringList &article_numbers, bool batch, QWidget *parent = nullptr);
-    bool ready() const { return opened_; }
-
-private:
-    void toggle_writer_choice();
-    void confirm_writer();
-    void update_amount();
-    void save();
-    void cancel();
+protected:
+    ArrangeForm(const QString &title, const QStringList &article_numbers, QWidget *parent);
+    // The writer box with its picker.
+    void add_writer_rows(QFormLayout *form);
+    // 任务金额 (masked for a user who may not see it) and 任务说明.
+    void add_amount_rows(QFormLayout *form);
+    // 保存 and 取消 under the form.
+    void add_buttons(QFormLayout *form);
+    // The arrangement the boxes hold; none, after finish(), when they are
+    // refused. `writer_missing` names the writer as the dialog does.
+    std::optional<Arrangement> read_arrangement(const QString &writer_missing);
+    // A writer was picked from the list.
+    virtual void writer_confirmed() {}
+    // 取消: closes, after asking where the dialog asks.
+    virtual void cancel() { reject(); }
 
     QStringList numbers_;
-    bool batch_ = false;
-    bool opened_ = false;
-    bool rearrangement_ = false;
-    double unit_price_ = 0;
-    // What the boxes were filled with, read back unrounded while unchanged.
-    double shown_quantity_ = 0;
-    QString title_;
-    QLabel *number_label_ = nullptr;
-    QLabel *title_label_ = nullptr;
     QLineEdit *writer_ = nullptr;
-    QPushButton *choose_ = nullptr;
-    QGroupBox *choice_group_ = nullptr;
-    QListWidget *writers_ = nullptr;
     QLineEdit *start_ = nullptr;
     QLineEdit *quantity_ = nullptr;
     MoneyEdit *amount_ = nullptr;
@@ -55,26 +54,86 @@ private:
     // manuscript keeps its stored fee.
     bool amount_masked_ = false;
     QLineEdit *description_ = nullptr;
-};
-
-class CompleteDialog : public QDialog {
-    Q_OBJECT
-public:
-    CompleteDialog(const QStringList &article_numbers, bool batch, QWidget *parent = nullptr);
-    bool ready() const { return opened_; }
 
 private:
-    void save();
-    void cancel();
+    void toggle_writer_choice();
+    void confirm_writer();
+
+    QPushButton *choose_ = nullptr;
+    QGroupBox *choice_group_ = nullptr;
+    QListWidget *writers_ = nullptr;
+};
+
+// One manuscript: its title, a billed quantity that prices the task at the
+// writer's unit price. A save closes the dialog quietly, anything else after
+// a warning.
+class ArrangeDialog : public ArrangeForm {
+    Q_OBJECT
+public:
+    explicit ArrangeDialog(const QString &article_number, QWidget *parent = nullptr);
+
+protected:
+    void commit() override;
+    void writer_confirmed() override;
+
+private:
+    void update_amount();
+
+    bool rearrangement_ = false;
+    double unit_price_ = 0;
+    // What the boxes were filled with, read back unrounded while unchanged.
+    double shown_quantity_ = 0;
+    QString title_;
+    QLabel *title_label_ = nullptr;
+};
+
+// Several manuscripts at the same amount; a refusal or a failed write keeps
+// the entries, and 取消 asks first.
+class BatchArrangeDialog : public ArrangeForm {
+    Q_OBJECT
+public:
+    explicit BatchArrangeDialog(const QStringList &article_numbers, QWidget *parent = nullptr);
+
+protected:
+    void commit() override;
+    void cancel() override;
+};
+
+// The completion and hand-over dates and the status marks.
+class CompleteForm : public StageDialog {
+    Q_OBJECT
+protected:
+    CompleteForm(const QString &title, const QStringList &article_numbers, QWidget *parent);
+    // The two marks in a row, then 保存 and 取消 under the form.
+    void add_marks_and_buttons(QFormLayout *form);
+    // False, after finish(), when a date box cannot be read.
+    bool dates_readable(const QString &completed_label);
 
     QStringList numbers_;
+    // What each manuscript held when the dialog read it; the save moves it only from there.
     ArticlesSeen seen_;
-    bool batch_ = false;
-    bool opened_ = false;
     QLineEdit *completed_ = nullptr;
     QLineEdit *handed_over_ = nullptr;
     QCheckBox *mark_written_ = nullptr;
     QCheckBox *mark_finished_ = nullptr;
+};
+
+class CompleteDialog : public CompleteForm {
+    Q_OBJECT
+public:
+    explicit CompleteDialog(const QString &article_number, QWidget *parent = nullptr);
+
+protected:
+    void commit() override;
+};
+
+class BatchCompleteDialog : public CompleteForm {
+    Q_OBJECT
+public:
+    explicit BatchCompleteDialog(const QStringList &article_numbers, QWidget *parent = nullptr);
+
+protected:
+    void commit() override;
 };
 
 class GhostInfoDialog : public QDialog {

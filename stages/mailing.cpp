@@ -142,7 +142,8 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
 {
     StageResult r;
     r.message = check_mailing_fields(f);
-    if (!r.message.isEmpty())
+    r.refusal = !r.message.isEmpty();
+    if (r.refusal)
         return r;
     QString number;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
@@ -162,7 +163,8 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
 {
     StageResult r;
     r.message = check_mailing_fields(f);
-    if (!r.message.isEmpty())
+    r.refusal = !r.message.isEmpty();
+    if (r.refusal)
         return r;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
         const RowWrite w =
@@ -194,6 +196,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
                                const ArticlesSeen &seen)
 {
     StageResult r;
+    r.refusal = true; // every early return below refuses the input
     if (f.sender.isEmpty()) {
         r.message = mailing_texts::kNeedSender;
         return r;
@@ -214,6 +217,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         return r;
     }
     const int count = int(read.value);
+    r.refusal = false;
     const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
         const RowWrite w = add_mailing_row(db, article, f, count, seen);
         return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);

@@ -181,36 +181,34 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     layout->addLayout(body, 1);
     fit_to_screen(this, QSize(1180, 560));
 
-    connect(new_, &QPushButton::clicked, this, &MailingDialog::add_new);
-    connect(modify_, &QPushButton::clicked, this, &MailingDialog::modify);
-    connect(save_, &QPushButton::clicked, this, &MailingDialog::save);
-    connect(undo_, &QPushButton::clicked, this, &MailingDialog::undo);
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { add_new(); };
+    hooks.modify = [this] { return modify(); };
+    hooks.save = [this] { return save(); };
+    hooks.saved = [this] { saved(); };
+    hooks.undo = [this] { undo(); };
+    edit_ = new EditPanel({new_, modify_, save_, undo_, delete_},
+                          {boxes_.date, boxes_.sender, boxes_.courier, boxes_.waybill, boxes_.count, boxes_.enclosed,
+                           boxes_.receiver, boxes_.address, boxes_.address_pick, boxes_.suggestions, boxes_.phone,
+                           boxes_.remark},
+                          hooks, this);
+    // Another mailing can be chosen to change or delete at any time.
+    edit_->keep_enabled({modify_, delete_});
     connect(delete_, &QPushButton::clicked, this, &MailingDialog::remove);
     connect(boxes_.waybill, &QLineEdit::editingFinished, this, &MailingDialog::recall_waybill_receiver);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &index) {
-                if (editing_ || !model_->is_data_row(index.row()))
+                if (edit_->editing() || !model_->is_data_row(index.row()))
                     return;
                 show_mailing(model_->key_at(index.row()));
             });
 
-    set_editing(false);
     load_history();
 }
 
-void MailingDialog::set_editing(bool on)
+bool MailingDialog::editing() const
 {
-    editing_ = on;
-    for (QWidget *w : std::initializer_list<QWidget *>{boxes_.date, boxes_.sender, boxes_.courier, boxes_.waybill,
-                                                       boxes_.count, boxes_.enclosed, boxes_.receiver,
-                                                       boxes_.address, boxes_.address_pick, boxes_.suggestions,
-                                                       boxes_.phone, boxes_.remark})
-        w->setEnabled(on);
-    save_->setEnabled(on);
-    undo_->setEnabled(on);
-    new_->setEnabled(!on);
-    modify_->setEnabled(true);
-    delete_->setEnabled(true);
+    return edit_ && edit_->editing();
 }
 
 void MailingDialog::clear_boxes()
@@ -233,7 +231,6 @@ void MailingDialog::add_new()
 {
     new_flag_ = true;
     clear_boxes();
-    set_editing(true);
     if (!SharedDatabase::ensure_open()) {
         reject();
         return;
@@ -253,44 +250,46 @@ void MailingDialog::add_new()
     boxes_.count->setText(QStringLiteral("1"));
 }
 
-void MailingDialog::modify()
+bool MailingDialog::modify()
 {
     if (number_->text().isEmpty()) {
         Dialogs::information(this, mailing_texts::kNothingToModify);
-        return;
+        return false;
     }
-    set_editing(true);
     if (modify_flag_)
         Dialogs::information(this, mailing_texts::kModifyTwice);
     else
         modify_flag_ = true;
+    return true;
 }
 
-void MailingDialog::save()
+bool MailingDialog::save()
 {
-    if (!editing_)
-        return;
     if (!typed_boxes_of_readable(this, boxes_))
-        return;
+        return false;
     const MailingFields f = read_boxes();
     const QString refusal = check_mailing_fields(f);
     if (!refusal.isEmpty()) {
         Dialogs::information(this, refusal);
-        return;
+        return false;
     }
     if (!SharedDatabase::ensure_open()) {
         reject();
-        return;
+        return false;
     }
     const StageResult r = new_flag_ ? add_mailing(SharedDatabase::db(), article_, f, seen_)
                                     : change_mailing(SharedDatabase::db(), article_, f, seen_);
     if (!r.ok) {
         // The entries stay so nothing typed is lost.
         Dialogs::warning(this, r.message);
-        return;
+        return false;
     }
     new_flag_ = modify_flag_ = false;
-    set_editing(false);
+    return true;
+}
+
+void MailingDialog::saved()
+{
     load_history();
     // Enter after a save starts the next mailing, never reaches 删除.
     new_->setDefault(true);
@@ -307,7 +306,6 @@ void MailingDialog::undo()
         modify_flag_ = false;
         show_mailing(current_);
     }
-    set_editing(false);
 }
 
 void MailingDialog::remove()
@@ -333,7 +331,7 @@ void MailingDialog::remove()
         return;
     }
     new_flag_ = modify_flag_ = false;
-    set_editing(false);
+    edit_->set_mode(EditPanel::Mode::Idle);
     load_history();
     new_->setFocus();
 }
@@ -380,7 +378,7 @@ void MailingDialog::show_mailing(const QString &mail_number)
 
 void MailingDialog::recall_waybill_receiver()
 {
-    if (!editing_ || boxes_.waybill->text().isEmpty() || !boxes_.receiver->edit()->text().isEmpty()
+    if (!editing() || boxes_.waybill->text().isEmpty() || !boxes_.receiver->edit()->text().isEmpty()
         || !boxes_.address->text().isEmpty())
         return;
     fill_waybill_receiver(boxes_);
@@ -389,14 +387,13 @@ void MailingDialog::recall_waybill_receiver()
 // --- 批量寄刊 ------------------------------------------------------------------
 
 BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidget *parent)
-    : QDialog(parent)
+    : StageDialog(mailing_dialog_titles::kBatch, parent)
     , numbers_(article_numbers)
 {
-    setWindowTitle(mailing_dialog_titles::kBatch);
-    setObjectName(windowTitle());
-    ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty();
+    ready_ = ready_ && !numbers_.isEmpty();
     if (!ready_)
         return;
+    set_rule({Close::Accept, Close::Stay, Close::Stay, Tell::Information, Tell::Information, Tell::Information});
     const QSqlDatabase db = SharedDatabase::db();
     seen_ = read_articles_seen(db, numbers_);
     addresses_ = mailing_addresses(db);
@@ -405,9 +402,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     auto *form = new QFormLayout;
     build_boxes(this, form, boxes_, QStringLiteral("编辑框_样刊数量"), QStringLiteral("组合框_自动显示地址"), &addresses_);
     layout->addLayout(form);
-    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    layout->addLayout(right_aligned_row({save}));
-    connect(save, &QPushButton::clicked, this, &BatchMailingDialog::save);
+    add_save_button(layout);
     connect(boxes_.waybill, &QLineEdit::editingFinished, this, &BatchMailingDialog::recall_waybill_receiver);
 
     boxes_.date->set_text(today_text());
@@ -421,18 +416,11 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     boxes_.phone->setText(first->phone);
 }
 
-void BatchMailingDialog::save()
+void BatchMailingDialog::commit()
 {
-    if (!SharedDatabase::ensure_open()) {
-        reject();
-        return;
-    }
     if (!typed_boxes_of_readable(this, boxes_))
-        return;
-    const StageResult r = save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_), seen_);
-    Dialogs::information(this, r.message);
-    if (r.ok)
-        accept();
+        return finish(Outcome::refused({}), Close::Stay);
+    finish(save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_), seen_));
 }
 
 void BatchMailingDialog::recall_waybill_receiver()

@@ -2,6 +2,7 @@
 // 寄刊登记 (one manuscript's mailing history: add, change, delete) and
 // 批量寄刊 (one mailing for several manuscripts).
 
+#include "core/stage_dialog.h"
 #include "stages/mailing.h"
 
 #include <QDialog>
@@ -16,6 +17,7 @@ class QTableView;
 namespace manudesk {
 
 class DateBox;
+class EditPanel;
 class ListModel;
 class SuggestField;
 class RefillCombo;
@@ -46,20 +48,20 @@ class MailingDialog : public QDialog {
 public:
     explicit MailingDialog(const QString &article_number = {}, QWidget *parent = nullptr);
     bool ready() const { return ready_; }
-    bool editing() const { return editing_; }
+    bool editing() const;
     QString current_mailing() const { return current_; }
     ListModel *history() const { return model_; }
 
-    void add_new();
-    void modify();
-    void save();
-    void undo();
     void remove();
     void load_history();
     void show_mailing(const QString &mail_number);
 
 private:
-    void set_editing(bool on);
+    void add_new();
+    bool modify();
+    bool save();
+    void saved();
+    void undo();
     void clear_boxes();
     MailingFields read_boxes() const;
     void recall_waybill_receiver();
@@ -67,7 +69,7 @@ private:
     QString article_;
     ArticlesSeen seen_;
     bool ready_ = false;
-    bool editing_ = false;
+    EditPanel *edit_ = nullptr;
     bool new_flag_ = false;
     bool modify_flag_ = false;
     QString current_;
@@ -81,19 +83,20 @@ private:
     QPushButton *new_ = nullptr, *modify_ = nullptr, *save_ = nullptr, *undo_ = nullptr, *delete_ = nullptr;
 };
 
-class BatchMailingDialog : public QDialog {
+// A save is told and closes the dialog; anything else keeps the entries.
+class BatchMailingDialog : public StageDialog {
     Q_OBJECT
 public:
     explicit BatchMailingDialog(const QStringList &article_numbers = {}, QWidget *parent = nullptr);
-    bool ready() const { return ready_; }
-    void save();
+
+protected:
+    void commit() override;
 
 private:
     void recall_waybill_receiver();
 
     QStringList numbers_;
     ArticlesSeen seen_;
-    bool ready_ = false;
     QStringList addresses_;
     MailingBoxes boxes_;
 };

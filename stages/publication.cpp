@@ -43,6 +43,7 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
                              const QString &count_text, const ArticlesSeen &seen)
 {
     StageResult r;
+    r.refusal = true; // every early return below refuses the input
     if (!read_typed_date(date_text).ok) {
         r.message = typed_refusal_message(QStringLiteral("出刊时间"), TypedKind::Date);
         return r;
@@ -67,6 +68,7 @@ StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &nu
                                    const QString &count_text, const ArticlesSeen &seen)
 {
     StageResult r;
+    r.refusal = true; // every early return below refuses the input
     if (!read_typed_date(date_text).ok) {
         r.message = typed_refusal_message(QStringLiteral("出刊时间"), TypedKind::Date);
         return r;

@@ -104,6 +104,7 @@ StageResult refused(const QString &text)
 {
     StageResult r;
     r.message = text;
+    r.refusal = true;
     return r;
 }
 

@@ -43,14 +43,15 @@ QStringList contact_values()
 
 } // namespace
 
-ReviewStageDialog::ReviewStageDialog(bool batch, const QStringList &numbers, QWidget *parent)
-    : QDialog(parent)
-    , batch_(batch)
+ReviewStageDialog::ReviewStageDialog(const QString &title, const QStringList &numbers, QWidget *parent)
+    : StageDialog(title, parent)
     , numbers_(numbers)
 {
-    ready_ = SharedDatabase::ensure_open() && !numbers_.isEmpty() && !numbers_.first().isEmpty();
+    ready_ = ready_ && !numbers_.isEmpty() && !numbers_.first().isEmpty();
     if (ready_)
         statuses_at_open_ = read_article_statuses(SharedDatabase::db(), numbers_);
+    // A refusal closes the dialog as a save does; a failed write keeps the entries.
+    set_rule({Close::Accept, Close::Reject, Close::Stay, Tell::Information, Tell::Information, Tell::Information});
 }
 
 void ReviewStageDialog::add_article_labels(QFormLayout *form, const ReviewArticle &a)
@@ -65,17 +66,15 @@ void ReviewStageDialog::add_article_labels(QFormLayout *form, const ReviewArticl
                  make_label(QStringLiteral("标签_推荐人"), masked_text(QStringLiteral("推荐人"), a.referrer), this));
 }
 
-QFormLayout *ReviewStageDialog::start_layout(const QString &title)
+QFormLayout *ReviewStageDialog::start_layout()
 {
-    setWindowTitle(title);
-    setObjectName(title);
     layout_ = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     layout_->addLayout(form);
     return form;
 }
 
-ReviewArticle ReviewStageDialog::open_article(QFormLayout *form)
+ReviewArticle ReviewStageDialog::open_article()
 {
     const std::optional<ReviewArticle> read =
         shown_read(this, load_review_article(SharedDatabase::db(), numbers_.first()));
@@ -86,8 +85,6 @@ ReviewArticle ReviewStageDialog::open_article(QFormLayout *form)
     }
     const ReviewArticle &a = *read;
     reference_fee_ = a.page_fee;
-    if (!batch_)
-        add_article_labels(form, a);
     return a;
 }
 
@@ -120,46 +117,21 @@ QList<TypedBox> ReviewStageDialog::fee_box() const
     return {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}};
 }
 
-QPushButton *ReviewStageDialog::add_save_button()
-{
-    QPushButton *save = make_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), this);
-    layout_->addLayout(right_aligned_row({save}));
-    return save;
-}
-
-bool ReviewStageDialog::database_reachable()
-{
-    if (SharedDatabase::ensure_open())
-        return true;
-    reject();
-    return false;
-}
-
-void ReviewStageDialog::finish_save(const StageResult &r)
-{
-    Dialogs::information(this, r.message);
-    // A refusal closes the dialog as a save does; a failed write keeps the entries.
-    if (r.written)
-        accept();
-    else if (!r.message.startsWith(review_texts::kSaveFailed))
-        reject();
-}
-
 // --- submission --------------------------------------------------------------
 
-SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidget *parent)
-    : ReviewStageDialog(batch, numbers, parent)
+SubmissionForm::SubmissionForm(const QString &title, const QStringList &numbers, QWidget *parent)
+    : ReviewStageDialog(title, numbers, parent)
 {
-    QFormLayout *form =
-        start_layout(batch ? review_dialog_titles::kBatchSubmission : review_dialog_titles::kSubmission);
-    if (!ready_)
-        return;
-    const ReviewArticle a = open_article(form);
+}
+
+void SubmissionForm::build_form(QFormLayout *form, const ReviewArticle &a, const QString &journal_label,
+                                QWidget *reviewer_row)
+{
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
     journal_->set_source([] { return journal_names(SharedDatabase::db()); });
     journal_->setEditText(a.journal);
-    form->addRow(batch ? QStringLiteral("拟发刊物：") : QStringLiteral("发表刊物："), journal_);
+    form->addRow(journal_label, journal_);
 
     contact_ = new SuggestField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
     contact_->combo()->set_source(contact_values);
@@ -167,43 +139,18 @@ SubmissionDialog::SubmissionDialog(bool batch, const QStringList &numbers, QWidg
 
     date_ = new DateBox(QStringLiteral("编辑框_送审时间"), QStringLiteral("日期框_送审时间"), this);
     form->addRow(QStringLiteral("送审时间："), date_);
-
-    if (batch) {
-        reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
-        form->addRow(QStringLiteral("审稿人："), reviewer_);
-    } else {
-        reviewer_pick_ = new SuggestField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
-        reviewer_pick_->combo()->set_source([] {
-            return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("审稿人"));
-        });
-        reviewer_ = reviewer_pick_->edit();
-        form->addRow(QStringLiteral("审稿人："), reviewer_pick_);
-    }
+    form->addRow(QStringLiteral("审稿人："), reviewer_row);
     fee_ = add_fee_row(form);
-
-    if (batch) {
-        date_->set_text(today_text());
-        result_ = new QPlainTextEdit(this);
-        result_->setObjectName(QStringLiteral("编辑框_结果"));
-        result_->setReadOnly(true);
-        layout_->addWidget(result_);
-    } else {
-        contact_->edit()->setText(a.contact);
-        reviewer_->setText(a.reviewer);
-        date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
-        layout_->addWidget(make_label(QStringLiteral("标签9"),
-                                      QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
-    }
-    connect(add_save_button(), &QPushButton::clicked, this, &SubmissionDialog::save);
 }
 
-void SubmissionDialog::save()
+bool SubmissionForm::boxes_readable()
 {
-    if (!database_reachable())
-        return;
-    if (!typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}}
-                                        + fee_box()))
-        return;
+    return typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}}
+                                          + fee_box());
+}
+
+SubmissionInput SubmissionForm::input() const
+{
     SubmissionInput in;
     in.statuses_at_open = statuses_at_open_;
     in.journal = journal_->currentText();
@@ -212,28 +159,79 @@ void SubmissionDialog::save()
     in.reviewer = reviewer_->text();
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
-    if (batch_) {
-        // Stays open: the result box tells each manuscript's outcome.
-        const BatchLines lines = save_submission_batch(SharedDatabase::db(), numbers_, in);
-        result_buffer_ += lines.text;
-        result_->setPlainText(result_buffer_);
+    return in;
+}
+
+SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
+    : SubmissionForm(review_dialog_titles::kSubmission, numbers, parent)
+{
+    QFormLayout *form = start_layout();
+    if (!ready_)
         return;
-    }
-    const StageResult r = save_submission(SharedDatabase::db(), numbers_.first(), in);
-    finish_save(r);
+    const ReviewArticle a = open_article();
+    if (!ready_)
+        return;
+    add_article_labels(form, a);
+    auto *reviewer_pick = new SuggestField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
+    reviewer_pick->combo()->set_source([] {
+        return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("审稿人"));
+    });
+    reviewer_ = reviewer_pick->edit();
+    build_form(form, a, QStringLiteral("发表刊物："), reviewer_pick);
+
+    contact_->edit()->setText(a.contact);
+    reviewer_->setText(a.reviewer);
+    date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
+    layout_->addWidget(make_label(QStringLiteral("标签9"),
+                                  QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
+    add_save_button(layout_);
+}
+
+void SubmissionDialog::commit()
+{
+    if (!boxes_readable())
+        return finish(Outcome::refused({}), Close::Stay);
+    finish(save_submission(SharedDatabase::db(), numbers_.first(), input()));
+}
+
+BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget *parent)
+    : SubmissionForm(review_dialog_titles::kBatchSubmission, numbers, parent)
+{
+    QFormLayout *form = start_layout();
+    if (!ready_)
+        return;
+    const ReviewArticle a = open_article();
+    reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
+    build_form(form, a, QStringLiteral("拟发刊物："), reviewer_);
+
+    date_->set_text(today_text());
+    result_ = new QPlainTextEdit(this);
+    result_->setObjectName(QStringLiteral("编辑框_结果"));
+    result_->setReadOnly(true);
+    layout_->addWidget(result_);
+    add_save_button(layout_);
+}
+
+void BatchSubmissionDialog::commit()
+{
+    if (!boxes_readable())
+        return finish(Outcome::refused({}), Close::Stay);
+    const BatchLines lines = save_submission_batch(SharedDatabase::db(), numbers_, input());
+    result_buffer_ += lines.text;
+    result_->setPlainText(result_buffer_);
+    // The lines tell each manuscript's outcome: nothing more to say.
+    finish(lines.failed == 0 ? Outcome::success() : Outcome::failure({}), Close::Stay);
 }
 
 // --- conclusion --------------------------------------------------------------
 
-ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidget *parent)
-    : ReviewStageDialog(batch, numbers, parent)
+ConclusionForm::ConclusionForm(const QString &title, const QStringList &numbers, QWidget *parent)
+    : ReviewStageDialog(title, numbers, parent)
 {
-    QFormLayout *form =
-        start_layout(batch ? review_dialog_titles::kBatchConclusion : review_dialog_titles::kConclusion);
-    if (!ready_)
-        return;
-    const ReviewArticle a = open_article(form);
+}
 
+void ConclusionForm::build_form(QFormLayout *form, const ReviewArticle &a)
+{
     submitted_ = make_edit(QStringLiteral("编辑框_送审时间"), this);
     submitted_->setReadOnly(true);
     submitted_->setText(a.submitted);
@@ -266,21 +264,13 @@ ConclusionDialog::ConclusionDialog(bool batch, const QStringList &numbers, QWidg
     opinion_->setPlainText(a.opinion);
     form->addRow(QStringLiteral("审稿意见："), opinion_);
     fee_ = add_fee_row(form);
-
-    layout_->addWidget(batch ? make_label(QStringLiteral("标签10"),
-                                          QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"),
-                                          this)
-                             : new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
-    connect(add_save_button(), &QPushButton::clicked, this, &ConclusionDialog::save);
 }
 
-void ConclusionDialog::save()
+void ConclusionForm::commit()
 {
-    if (!database_reachable())
-        return;
     if (!typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}}
                                         + fee_box()))
-        return;
+        return finish(Outcome::refused({}), Close::Stay);
     ConclusionInput in;
     in.statuses_at_open = statuses_at_open_;
     in.date_text = date_->text();
@@ -288,65 +278,82 @@ void ConclusionDialog::save()
     in.opinion = opinion_->toPlainText();
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
-    const StageResult r = batch_ ? save_conclusion_batch(SharedDatabase::db(), numbers_, in)
-                                 : save_conclusion(SharedDatabase::db(), numbers_.first(), in);
+    const StageResult r = write(in);
     // Without a result the dialog stays, with the opinion as typed.
     if (!r.written && in.result.isEmpty()) {
-        Dialogs::information(this, r.message);
+        finish(r, Close::Stay);
         result_pick_->setFocus();
         return;
     }
-    finish_save(r);
+    finish(r);
+}
+
+ConclusionDialog::ConclusionDialog(const QStringList &numbers, QWidget *parent)
+    : ConclusionForm(review_dialog_titles::kConclusion, numbers, parent)
+{
+    QFormLayout *form = start_layout();
+    if (!ready_)
+        return;
+    const ReviewArticle a = open_article();
+    if (!ready_)
+        return;
+    add_article_labels(form, a);
+    build_form(form, a);
+    layout_->addWidget(new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
+    add_save_button(layout_);
+}
+
+StageResult ConclusionDialog::write(const ConclusionInput &in)
+{
+    return save_conclusion(SharedDatabase::db(), numbers_.first(), in);
+}
+
+BatchConclusionDialog::BatchConclusionDialog(const QStringList &numbers, QWidget *parent)
+    : ConclusionForm(review_dialog_titles::kBatchConclusion, numbers, parent)
+{
+    QFormLayout *form = start_layout();
+    if (!ready_)
+        return;
+    build_form(form, open_article());
+    layout_->addWidget(make_label(QStringLiteral("标签10"),
+                                  QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this));
+    add_save_button(layout_);
+}
+
+StageResult BatchConclusionDialog::write(const ConclusionInput &in)
+{
+    return save_conclusion_batch(SharedDatabase::db(), numbers_, in);
 }
 
 // --- scheduling --------------------------------------------------------------
 
-ScheduleDialog::ScheduleDialog(bool batch, const QStringList &numbers, QWidget *parent)
-    : ReviewStageDialog(batch, numbers, parent)
+ScheduleForm::ScheduleForm(const QString &title, const QStringList &numbers, QWidget *parent)
+    : ReviewStageDialog(title, numbers, parent)
 {
-    QFormLayout *form = start_layout(batch ? review_dialog_titles::kBatchSchedule : review_dialog_titles::kSchedule);
-    if (!ready_)
-        return;
-    const ReviewArticle a = open_article(form);
+}
+
+void ScheduleForm::build_form(QFormLayout *form, const ReviewArticle &a)
+{
     journal_at_open_ = a.journal;
     contact_at_open_ = a.contact;
-
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
     journal_->setEditText(a.journal);
     contact_ = new SuggestField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
     contact_->edit()->setText(a.contact);
-    if (batch) {
-        // The batch stores neither: shown for reference only.
-        journal_->setEnabled(false);
-        contact_->setEnabled(false);
-    } else {
-        journal_->set_source([] { return journal_names(SharedDatabase::db()); });
-        contact_->combo()->set_source(contact_values);
-    }
     form->addRow(QStringLiteral("发表刊物："), journal_);
     form->addRow(QStringLiteral("期刊联系人："), contact_);
     issue_ = make_edit(QStringLiteral("编辑框_安排刊期"), this);
     pages_ = make_edit(QStringLiteral("编辑框_安排页码"), this);
-    if (batch) {
-        issue_->setText(a.issue);
-        pages_->setText(a.pages);
-    }
     form->addRow(QStringLiteral("安排刊期："), issue_);
     form->addRow(QStringLiteral("安排页码："), pages_);
     fee_ = add_fee_row(form);
-    if (batch)
-        layout_->addWidget(make_label(QStringLiteral("标签10"),
-                                      QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
-    connect(add_save_button(), &QPushButton::clicked, this, &ScheduleDialog::save);
 }
 
-void ScheduleDialog::save()
+void ScheduleForm::commit()
 {
-    if (!database_reachable())
-        return;
     if (!typed_boxes_readable(this, fee_box()))
-        return;
+        return finish(Outcome::refused({}), Close::Stay);
     ScheduleInput in;
     in.statuses_at_open = statuses_at_open_;
     in.journal = journal_->currentText();
@@ -357,9 +364,51 @@ void ScheduleDialog::save()
     in.pages = pages_->text();
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
-    const StageResult r = batch_ ? save_schedule_batch(SharedDatabase::db(), numbers_, in)
-                                 : save_schedule(SharedDatabase::db(), numbers_.first(), in);
-    finish_save(r);
+    finish(write(in));
+}
+
+ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)
+    : ScheduleForm(review_dialog_titles::kSchedule, numbers, parent)
+{
+    QFormLayout *form = start_layout();
+    if (!ready_)
+        return;
+    const ReviewArticle a = open_article();
+    if (!ready_)
+        return;
+    add_article_labels(form, a);
+    build_form(form, a);
+    journal_->set_source([] { return journal_names(SharedDatabase::db()); });
+    contact_->combo()->set_source(contact_values);
+    add_save_button(layout_);
+}
+
+StageResult ScheduleDialog::write(const ScheduleInput &in)
+{
+    return save_schedule(SharedDatabase::db(), numbers_.first(), in);
+}
+
+BatchScheduleDialog::BatchScheduleDialog(const QStringList &numbers, QWidget *parent)
+    : ScheduleForm(review_dialog_titles::kBatchSchedule, numbers, parent)
+{
+    QFormLayout *form = start_layout();
+    if (!ready_)
+        return;
+    const ReviewArticle a = open_article();
+    build_form(form, a);
+    // The batch stores neither: shown for reference only.
+    journal_->setEnabled(false);
+    contact_->setEnabled(false);
+    issue_->setText(a.issue);
+    pages_->setText(a.pages);
+    layout_->addWidget(make_label(QStringLiteral("标签10"),
+                                  QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
+    add_save_button(layout_);
+}
+
+StageResult BatchScheduleDialog::write(const ScheduleInput &in)
+{
+    return save_schedule_batch(SharedDatabase::db(), numbers_, in);
 }
 
 } // namespace manudesk

@@ -2,11 +2,12 @@
 // The review stage dialogs: submission (送审登记, 批量送审), conclusion
 // (审结登记, 批量审结登记) and issue and page scheduling (刊期排版登记,
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
+// A single and a batch dialog share their form through a base of the pair.
 
 #include "core/typed_boxes.h"
+#include "core/stage_dialog.h"
 #include "core/typed_values.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ class SuggestField;
 class RefillCombo;
 struct ReviewArticle;
 struct StageResult;
+struct SubmissionInput;
+struct ConclusionInput;
+struct ScheduleInput;
 
 namespace review_dialog_titles {
 inline const QString kSubmission = QStringLiteral("送审登记");
@@ -36,36 +40,28 @@ inline const QString kSchedule = QStringLiteral("刊期排版登记");
 inline const QString kBatchSchedule = QStringLiteral("批量刊期排版登记");
 } // namespace review_dialog_titles
 
-// Base of the six: the manuscripts, the reference fee and the database check.
-class ReviewStageDialog : public QDialog {
+// Base of the six: the manuscripts, the reference fee and the fee box. A
+// save tells its outcome; a refusal closes the dialog as a save does, a
+// failed write keeps the entries.
+class ReviewStageDialog : public StageDialog {
     Q_OBJECT
 public:
     // One manuscript (single) or the list (batch), as the opener passes them.
-    ReviewStageDialog(bool batch, const QStringList &numbers, QWidget *parent);
-    bool batch() const { return batch_; }
+    ReviewStageDialog(const QString &title, const QStringList &numbers, QWidget *parent);
     const QStringList &numbers() const { return numbers_; }
-    // False when the connection guard failed: the dialog is not shown.
-    bool ready() const { return ready_; }
     double reference_fee() const { return reference_fee_; }
 
 protected:
-    // Title and object name, the dialog's layout and the form in it.
-    QFormLayout *start_layout(const QString &title);
+    // The dialog's layout and the form in it.
+    QFormLayout *start_layout();
+    // The labels of the one manuscript a single dialog works on.
     void add_article_labels(QFormLayout *form, const ReviewArticle &a);
-    // The first manuscript as stored: its fee becomes the reference fee, and
-    // a single dialog shows its labels.
-    ReviewArticle open_article(QFormLayout *form);
+    // The first manuscript as stored: its fee becomes the reference fee; a
+    // failed read leaves the dialog not ready.
+    ReviewArticle open_article();
     // The fee box in its row, showing the reference fee.
     QLineEdit *add_fee_row(QFormLayout *form);
-    // The save button at the right end, under everything else.
-    QPushButton *add_save_button();
-    // False, and the dialog closed, when the database cannot be reached.
-    bool database_reachable();
-    // Tells the outcome of a save and closes the dialog where it should.
-    void finish_save(const StageResult &r);
     QVBoxLayout *layout_ = nullptr;
-    bool batch_ = false;
-    bool ready_ = false;
     QStringList numbers_;
     // 处理情况 of each manuscript when the dialog opened.
     QHash<QString, QString> statuses_at_open_;
@@ -78,30 +74,59 @@ protected:
     bool fee_masked_ = false;
 };
 
-class SubmissionDialog : public ReviewStageDialog {
-    Q_OBJECT
-public:
-    SubmissionDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
-    void save();
-    QString result_text() const { return result_buffer_; }
+// --- submission --------------------------------------------------------------
 
-private:
+class SubmissionForm : public ReviewStageDialog {
+    Q_OBJECT
+protected:
+    SubmissionForm(const QString &title, const QStringList &numbers, QWidget *parent);
+    // Journal, contact, date, `reviewer_row` (holding reviewer_) and fee.
+    void build_form(QFormLayout *form, const ReviewArticle &a, const QString &journal_label, QWidget *reviewer_row);
+    // False, after a message naming the box, when a typed box cannot be read.
+    bool boxes_readable();
+    SubmissionInput input() const;
+
     RefillCombo *journal_ = nullptr;
     SuggestField *contact_ = nullptr;
     DateBox *date_ = nullptr;
-    SuggestField *reviewer_pick_ = nullptr;
     QLineEdit *reviewer_ = nullptr;
+};
+
+class SubmissionDialog : public SubmissionForm {
+    Q_OBJECT
+public:
+    explicit SubmissionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+
+protected:
+    void commit() override;
+};
+
+// Stays open after a save: the result box tells each manuscript's outcome.
+class BatchSubmissionDialog : public SubmissionForm {
+    Q_OBJECT
+public:
+    explicit BatchSubmissionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+    QString result_text() const { return result_buffer_; }
+
+protected:
+    void commit() override;
+
+private:
     QPlainTextEdit *result_ = nullptr;
     QString result_buffer_;
 };
 
-class ConclusionDialog : public ReviewStageDialog {
-    Q_OBJECT
-public:
-    ConclusionDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
-    void save();
+// --- conclusion --------------------------------------------------------------
 
-private:
+class ConclusionForm : public ReviewStageDialog {
+    Q_OBJECT
+protected:
+    ConclusionForm(const QString &title, const QStringList &numbers, QWidget *parent);
+    void build_form(QFormLayout *form, const ReviewArticle &a);
+    void commit() override;
+    // The write of the single or the batch dialog.
+    virtual StageResult write(const ConclusionInput &in) = 0;
+
     QLineEdit *submitted_ = nullptr;
     QLineEdit *reviewer_ = nullptr;
     DateBox *date_ = nullptr;
@@ -110,19 +135,59 @@ private:
     QPlainTextEdit *opinion_ = nullptr;
 };
 
-class ScheduleDialog : public ReviewStageDialog {
+class ConclusionDialog : public ConclusionForm {
     Q_OBJECT
 public:
-    ScheduleDialog(bool batch, const QStringList &numbers = {}, QWidget *parent = nullptr);
-    void save();
+    explicit ConclusionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
 
-private:
+protected:
+    StageResult write(const ConclusionInput &in) override;
+};
+
+class BatchConclusionDialog : public ConclusionForm {
+    Q_OBJECT
+public:
+    explicit BatchConclusionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+
+protected:
+    StageResult write(const ConclusionInput &in) override;
+};
+
+// --- scheduling --------------------------------------------------------------
+
+class ScheduleForm : public ReviewStageDialog {
+    Q_OBJECT
+protected:
+    ScheduleForm(const QString &title, const QStringList &numbers, QWidget *parent);
+    // Journal and contact as stored, issue, pages and fee.
+    void build_form(QFormLayout *form, const ReviewArticle &a);
+    void commit() override;
+    virtual StageResult write(const ScheduleInput &in) = 0;
+
     RefillCombo *journal_ = nullptr;
     SuggestField *contact_ = nullptr;
     QLineEdit *issue_ = nullptr;
     QLineEdit *pages_ = nullptr;
     QString journal_at_open_;
     QString contact_at_open_;
+};
+
+class ScheduleDialog : public ScheduleForm {
+    Q_OBJECT
+public:
+    explicit ScheduleDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+
+protected:
+    StageResult write(const ScheduleInput &in) override;
+};
+
+class BatchScheduleDialog : public ScheduleForm {
+    Q_OBJECT
+public:
+    explicit BatchScheduleDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+
+protected:
+    StageResult write(const ScheduleInput &in) override;
 };
 
 } // namespace manudesk

@@ -47,19 +47,19 @@ void register_ghost_windows()
         open_list_window([parent] { return create_ghost_writing_window(parent); }, parent);
     }, cmd::代写管理);
     WindowOpeners::add(door::文章代写安排, [](QWidget *parent, const QVariantMap &args) {
-        ArrangeDialog d({article_arg(args)}, false, parent);
+        ArrangeDialog d(article_arg(args), parent);
         run_modal(d);
     });
     WindowOpeners::add(door::批量代写安排, [](QWidget *parent, const QVariantMap &args) {
-        ArrangeDialog d(articles_arg(args), true, parent);
+        BatchArrangeDialog d(articles_arg(args), parent);
         run_modal(d);
     });
     WindowOpeners::add(door::文章代写完成登记, [](QWidget *parent, const QVariantMap &args) {
-        CompleteDialog d({article_arg(args)}, false, parent);
+        CompleteDialog d(article_arg(args), parent);
         run_modal(d);
     });
     WindowOpeners::add(door::批量代写完成登记, [](QWidget *parent, const QVariantMap &args) {
-        CompleteDialog d(articles_arg(args), true, parent);
+        BatchCompleteDialog d(articles_arg(args), parent);
         run_modal(d);
     });
     WindowOpeners::add(door::生成代写信息, [](QWidget *parent, const QVariantMap &args) {
@@ -121,21 +121,21 @@ void register_review_windows()
     };
     using Numbers = const QStringList &;
     single(door::送审登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(false, n, p); });
+           [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(n, p); });
     batch(door::批量送审,
-          [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(true, n, p); });
+          [](Numbers n, QWidget *p) { return std::make_unique<BatchSubmissionDialog>(n, p); });
     single(door::审结登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(false, n, p); });
+           [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(n, p); });
     batch(door::批量审结登记,
-          [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(true, n, p); });
+          [](Numbers n, QWidget *p) { return std::make_unique<BatchConclusionDialog>(n, p); });
     single(door::刊期排版登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(false, n, p); });
+           [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(n, p); });
     batch(door::批量刊期排版登记,
-          [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(true, n, p); });
+          [](Numbers n, QWidget *p) { return std::make_unique<BatchScheduleDialog>(n, p); });
     single(door::出刊登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(false, n, p); });
+           [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(n, p); });
     batch(door::批量出刊登记,
-          [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(true, n, p); });
+          [](Numbers n, QWidget *p) { return std::make_unique<BatchPublicationDialog>(n, p); });
     single(door::寄刊登记,
            [](Numbers n, QWidget *p) { return std::make_unique<MailingDialog>(n.value(0), p); });
     batch(door::批量寄刊,

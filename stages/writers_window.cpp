@@ -464,9 +464,18 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(new_, &QPushButton::clicked, this, &WriterEditor::start_new);
-    connect(modify_button_, &QPushButton::clicked, this, &WriterEditor::start_modify);
-    connect(save_, &QPushButton::clicked, this, &WriterEditor::save);
+    EditPanel::Hooks hooks;
+    hooks.add = [this] { fill_new(); };
+    hooks.modify = [this] {
+        modify_ = true;
+        return true;
+    };
+    hooks.save = [this] { return write(); };
+    QList<QWidget *> fields;
+    for (QLineEdit *e : std::as_const(boxes_))
+        fields << e;
+    fields << category_;
+    edit_ = new EditPanel({new_, modify_button_, save_}, fields, hooks, this);
 
     if (!SharedDatabase::ensure_open())
         return;
@@ -493,11 +502,10 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
                 box(cols.at(i))->setText(values.at(i));
             category_->setText(r.fee_category_text);
         }
-        set_editing(true);
-        modify_button_->setEnabled(false);
+        edit_->set_mode(EditPanel::Mode::Modifying);
     } else {
         modify_button_->hide();
-        start_new();
+        edit_->press_add();
     }
 }
 
@@ -506,36 +514,34 @@ QLineEdit *WriterEditor::box(const QString &column) const
     return boxes_.value(column);
 }
 
-void WriterEditor::set_editing(bool on)
+void WriterEditor::start_new()
 {
-    for (QLineEdit *e : boxes_)
-        e->setEnabled(on);
-    category_->setEnabled(on);
-    save_->setEnabled(on);
-    new_->setEnabled(!on);
-    modify_button_->setEnabled(!on);
+    edit_->press_add();
 }
 
-void WriterEditor::start_new()
+void WriterEditor::start_modify()
+{
+    edit_->press_modify();
+}
+
+bool WriterEditor::save()
+{
+    return edit_->press_save();
+}
+
+void WriterEditor::fill_new()
 {
     modify_ = false;
     for (QLineEdit *e : boxes_)
         e->clear();
     category_->clear();
-    set_editing(true);
     const KeyResult k = next_writer_number(SharedDatabase::db());
     if (!k.ok)
         Dialogs::warning(this, k.message);
     box(QStringLiteral("写手编号"))->setText(k.key);
 }
 
-void WriterEditor::start_modify()
-{
-    modify_ = true;
-    set_editing(true);
-}
-
-void WriterEditor::save()
+bool WriterEditor::write()
 {
     WriterRecord r;
     auto t = [this](const char *c) { return box(QString::fromUtf8(c))->text(); };
@@ -553,18 +559,18 @@ void WriterEditor::save()
     r.account = t("收款账号");
     r.fee_category = category_->text();
     if (!SharedDatabase::ensure_open())
-        return;
+        return false;
     // A change is written against the writer as last read; without it, not at all.
     if (modify_ && !has_loaded_) {
         Dialogs::warning(this, kReadFailedNoSave);
-        return;
+        return false;
     }
     const BoxLabels labels(box_labels(this, boxes_.keys()));
     const WriterSaveResult res =
         save_writer(SharedDatabase::db(), r, !modify_, modify_ && has_loaded_ ? &loaded_ : nullptr);
     if (!res.ok) {
         Dialogs::warning(this, res.message);
-        return;
+        return false;
     }
     box(QStringLiteral("写手编号"))->setText(res.number);
     // What is stored now is the base of the next change.
@@ -574,10 +580,10 @@ void WriterEditor::save()
         loaded_ = *stored;
     // Saved: a later 修改 edits this writer.
     modify_ = true;
-    set_editing(false);
     if (modify_button_->isHidden())
         modify_button_->show();
     emit changed();
+    return true;
 }
 
 void WriterEditor::closeEvent(QCloseEvent *event)

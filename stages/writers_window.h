@@ -15,6 +15,7 @@ class QTabBar;
 class QTableView;
 
 namespace manudesk {
+class EditPanel;
 
 class ListModel;
 
@@ -83,9 +84,10 @@ public:
     WriterEditor(bool modify, const QString &number, QWidget *parent = nullptr);
     bool ready() const { return opened_; }
     bool modify_mode() const { return modify_; }
+    // What 新增, 修改 and 保存 do.
     void start_new();
     void start_modify();
-    void save();
+    bool save();
 
 signals:
     void changed();
@@ -94,11 +96,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void set_editing(bool on);
+    void fill_new();
+    bool write();
     QLineEdit *box(const QString &column) const;
 
     bool opened_ = false;
     bool modify_ = false;
+    EditPanel *edit_ = nullptr;
     WriterRecord loaded_;      // the writer as read: the base of a change
     bool has_loaded_ = false;
     QHash<QString, QLineEdit *> boxes_;

@@ -369,17 +369,23 @@ private slots:
 
         std::unique_ptr<QDialog> d;
         if (dialog == QStringLiteral("送审"))
-            d = std::make_unique<SubmissionDialog>(batch, numbers);
+            d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchSubmissionDialog>(numbers))
+                      : std::make_unique<SubmissionDialog>(numbers);
         else if (dialog == QStringLiteral("审结"))
-            d = std::make_unique<ConclusionDialog>(batch, numbers);
+            d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchConclusionDialog>(numbers))
+                      : std::make_unique<ConclusionDialog>(numbers);
         else if (dialog == QStringLiteral("排版"))
-            d = std::make_unique<ScheduleDialog>(batch, numbers);
+            d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchScheduleDialog>(numbers))
+                      : std::make_unique<ScheduleDialog>(numbers);
         else if (dialog == QStringLiteral("出刊"))
-            d = std::make_unique<PublicationDialog>(batch, numbers);
+            d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchPublicationDialog>(numbers))
+                      : std::make_unique<PublicationDialog>(numbers);
         else if (dialog == QStringLiteral("安排"))
-            d = std::make_unique<ArrangeDialog>(numbers, batch);
+            d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchArrangeDialog>(numbers))
+                      : std::make_unique<ArrangeDialog>(numbers.first());
         else
-            d = std::make_unique<CompleteDialog>(numbers, batch);
+            d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchCompleteDialog>(numbers))
+                      : std::make_unique<CompleteDialog>(numbers.first());
         d->show();
         // Whatever box the dialog shows for a payable, typing into it changes nothing.
         for (const char *name : {"编辑框_应交版面费", "编辑框_任务金额"}) {

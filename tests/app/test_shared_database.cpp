@@ -310,7 +310,7 @@ private slots:
             VERIFY_LEDGER();
         } else {
             QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待出刊稿件")));
-            PublicationDialog d(false, {kA});
+            PublicationDialog d({kA});
             QVERIFY(d.ready());
             QVERIFY(other_process({QStringLiteral("move"), kA, QStringLiteral("已撤退稿件")}));
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -563,8 +563,8 @@ private:
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待写稿件")));
         QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
-        ArrangeDialog first({kA}, false);
-        ArrangeDialog second({kA}, false);
+        ArrangeDialog first(kA);
+        ArrangeDialog second(kA);
         QVERIFY(first.ready() && second.ready());
         for (ArrangeDialog *d : {&first, &second}) {
             QVERIFY(set_text(d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
@@ -580,7 +580,7 @@ private:
     void resubmission_after_conclusion()
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在审稿件")));
-        SubmissionDialog d(false, {kA});
+        SubmissionDialog d({kA});
         QVERIFY(d.ready());
         QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '审结稿件', [审稿结果] = '审稿通过' "
                                           "WHERE [文章编号] = ?"),
@@ -685,7 +685,7 @@ private:
         QVERIFY(exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[任务状态]) "
                                     "VALUES ('XS0001-202612001', ?, 'XS0001', '在写稿件')"),
                      {kA}));
-        CompleteDialog d({kA}, false);
+        CompleteDialog d(kA);
         QVERIFY(d.ready());
         QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kA}));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -700,7 +700,7 @@ private:
     void completion_of_reused_number()
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
-        CompleteDialog d({kA}, false);
+        CompleteDialog d(kA);
         QVERIFY(d.ready());
         QVERIFY(replace_article(kA, QStringLiteral("赵六"), 0, QStringLiteral("在写稿件")));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -718,7 +718,7 @@ private:
         for (const QString &n : {kA, kB, kC})
             QVERIFY(add_article(n, n, 0, QStringLiteral("在写稿件")));
         {
-            CompleteDialog d({kA, kB, kC}, true);
+            BatchCompleteDialog d({kA, kB, kC});
             QVERIFY(d.ready());
             QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kC}));
             QVERIFY(child<QCheckBox>(&d, QStringLiteral("选择框1")));
@@ -730,7 +730,7 @@ private:
                 QCOMPARE(article_value(n, QStringLiteral("处理情况")).toString(), QStringLiteral("在写稿件"));
             QCOMPARE(article_value(kC, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
         }
-        CompleteDialog d({kA, kB}, true);
+        BatchCompleteDialog d({kA, kB});
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {kB}));
         child<QCheckBox>(&d, QStringLiteral("选择框1"))->setChecked(true);
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -760,7 +760,7 @@ private:
     void stage_moves_of_reused_number()
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待出刊稿件")));
-        PublicationDialog publication(false, {kA});
+        PublicationDialog publication({kA});
         QVERIFY(publication.ready());
         QVERIFY(replace_article(kA, QStringLiteral("赵六"), 0, QStringLiteral("待出刊稿件")));
         QVERIFY(click(&publication, QStringLiteral("按钮_保存")));

@@ -321,7 +321,7 @@ private slots:
         QVERIFY(!s->handed_over.isValid());
         QVERIFY(!complete_article(db(), QStringLiteral("WG2099010001"), QDate(2024, 1, 1), QDate(2024, 1, 1)).ok);
 
-        CompleteDialog d({a.number}, false);
+        CompleteDialog d(a.number);
         QVERIFY(d.ready());
         const QString today = format_date_text(QDateTime::currentDateTime(), true);
         QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写开始时间"))->text(), QString());
@@ -473,7 +473,7 @@ private slots:
         a.page_fee = 20;
         QVERIFY(add_article(a));
 
-        ArrangeDialog d({a.number}, false);
+        ArrangeDialog d(a.number);
         QVERIFY(d.ready());
         auto *amount = child<QLineEdit>(&d, QStringLiteral("编辑框_任务金额"));
         QCOMPARE(amount->text(), QStringLiteral("0"));   // no writer confirmed yet
@@ -503,7 +503,7 @@ private slots:
         QCOMPARE(tasks_of(a.number).size(), 1);
 
         // A refused save leaves everything as it was.
-        ArrangeDialog again({a.number}, false);
+        ArrangeDialog again(a.number);
         child<QLineEdit>(&again, QStringLiteral("编辑框_任务金额"))->clear();
         child<QPushButton>(&again, QStringLiteral("按钮_保存"))->click();
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("任务金额必须填写！"));
@@ -544,7 +544,7 @@ private slots:
         Article a;
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
-        ArrangeDialog d({a.number}, false);
+        ArrangeDialog d(a.number);
         QVERIFY(d.ready());
         child<QPushButton>(&d, QStringLiteral("按钮_选择代写人"))->click();
         child<QListWidget>(&d, QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(0);
@@ -573,7 +573,7 @@ private slots:
 
     void batch_dialog_checks_and_stays_open()
     {
-        ArrangeDialog d({QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")}, true);
+        BatchArrangeDialog d({QStringLiteral("WG2024030001"), QStringLiteral("WG2024030002")});
         QVERIFY(d.ready());
         QVERIFY(child<QLineEdit>(&d, QStringLiteral("编辑框_送写时间")));
         QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写计费数量")));

@@ -218,7 +218,7 @@ private slots:
         QVERIFY(add_review_article(n(21), QStringLiteral("待审稿件"), 800));
         QVERIFY(add_review_article(n(22), QStringLiteral("待审稿件"), 800));
         {
-            SubmissionDialog d(false, {n(21)});
+            SubmissionDialog d({n(21)});
             QVERIFY(d.ready());
             QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_送审时间"))->text(),
                      format_date_text(QDateTime::currentDateTime(), true));
@@ -231,7 +231,7 @@ private slots:
         }
         {
             // The result pick list shows what the result box holds: nothing yet.
-            ConclusionDialog c(false, {n(21)});
+            ConclusionDialog c({n(21)});
             QVERIFY(c.ready());
             QVERIFY(c.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->text().isEmpty());
             QCOMPARE(c.findChild<QComboBox *>(QStringLiteral("组合框_审稿结果"))->currentText(), QString());
@@ -245,7 +245,7 @@ private slots:
             QCOMPARE(c.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))->toPlainText(),
                      QStringLiteral("需要修改第三节"));
         }
-        SubmissionDialog b(true, {n(21), n(22)});
+        BatchSubmissionDialog b({n(21), n(22)});
         QVERIFY(b.ready());
         click(&b, QStringLiteral("按钮_保存"));
         QCOMPARE(b.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_结果"))->toPlainText(),
