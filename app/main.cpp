@@ -2,13 +2,13 @@
 // registry, signs a user in and runs the main window.
 
 #include "app/registrations.h"
+#include "core/admin.h"
 #include "core/connection_dialog.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/login_window.h"
-#include "core/admin.h"
 #include "core/main_window.h"
 #include "core/startup.h"
-#include "core/form_widgets.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -20,8 +20,8 @@ using namespace manudesk;
 namespace {
 
 const QString kConn = QStringLiteral("bench_import");
-const int kRows = qEnvironmentVariableIsSet("BENCH_IMPORT_ROWS") ? qEnvironmentVariableIntValue("BENCH_IMPORT_ROWS")
-                                                                  : 10000;
+const int kRows =
+    qEnvironmentVariableIsSet("BENCH_IMPORT_ROWS") ? qEnvironmentVariableIntValue("BENCH_IMPORT_ROWS") : 10000;
 const int kExisting = 9000;
 
 void print(const char *name, const QString &value)

@@ -25,14 +25,14 @@ namespace {
 #define KEY_CLIENT_PATH "core_key_client"
 #endif
 
-const int kClients = qEnvironmentVariableIsSet("BENCH_KEYS_CLIENTS") ? qEnvironmentVariableIntValue("BENCH_KEYS_CLIENTS") : 8;
-const int kPerClient = qEnvironmentVariableIsSet("BENCH_KEYS_PER_CLIENT")
-                           ? qEnvironmentVariableIntValue("BENCH_KEYS_PER_CLIENT")
-                           : 500;
+const int kClients =
+    qEnvironmentVariableIsSet("BENCH_KEYS_CLIENTS") ? qEnvironmentVariableIntValue("BENCH_KEYS_CLIENTS") : 8;
+const int kPerClient =
+    qEnvironmentVariableIsSet("BENCH_KEYS_PER_CLIENT") ? qEnvironmentVariableIntValue("BENCH_KEYS_PER_CLIENT") : 500;
 
 struct Run {
     bool ok = false;
-    int failures = 0;   // registrations the clients reported as failed
+    int failures = 0; // registrations the clients reported as failed
     int rows = 0;
     int duplicates = 0;
     int gaps = 0;
@@ -61,8 +61,7 @@ Run run(const QString &dir, const QString &tag, int clients, int per_client)
     for (int i = 0; i < clients; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QStringLiteral(KEY_CLIENT_PATH),
-                 {path, QStringLiteral("article"), QString::number(per_client), gate});
+        p->start(QStringLiteral(KEY_CLIENT_PATH), {path, QStringLiteral("article"), QString::number(per_client), gate});
         if (!p->waitForStarted(10000)) {
             print("error", p->errorString());
             return r;
@@ -91,10 +90,12 @@ Run run(const QString &dir, const QString &tag, int clients, int per_client)
     {
         const QSqlDatabase db = QSqlDatabase::database(tag);
         r.rows = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt();
-        r.duplicates = r.rows - query_scalar(db, QStringLiteral("SELECT COUNT(DISTINCT [文章编号]) FROM [文章信息表]")).toInt();
+        r.duplicates =
+            r.rows - query_scalar(db, QStringLiteral("SELECT COUNT(DISTINCT [文章编号]) FROM [文章信息表]")).toInt();
         // The month's sequence should run 1..rows without holes.
-        const qint64 top = query_scalar(db, QStringLiteral("SELECT MAX(CAST(SUBSTR([文章编号], 9) AS INTEGER)) FROM [文章信息表]"))
-                               .toLongLong();
+        const qint64 top =
+            query_scalar(db, QStringLiteral("SELECT MAX(CAST(SUBSTR([文章编号], 9) AS INTEGER)) FROM [文章信息表]"))
+                .toLongLong();
         r.gaps = int(top - (r.rows - r.duplicates));
     }
     QSqlDatabase::database(tag).close();

@@ -142,15 +142,28 @@ bool seed(const QSqlDatabase &db, int n, bool shuffled)
         const QString number = QStringLiteral("WG%1%2").arg(when.toString("yyyyMM")).arg(at, 6, 10, QLatin1Char('0'));
         const QString author = surnames.at(rng.bounded(surnames.size())) + given.at(rng.bounded(given.size()));
         const double fee = 500 + rng.bounded(3000);
-        const QVariantList values = {
-            number, author, surnames.at(rng.bounded(surnames.size())) + "老师",
-            QStringLiteral("关于%1领域第%2个问题的研究与实践").arg(journals.at(i % 5)).arg(i),
-            "河南省", QStringLiteral("第%1中学").arg(rng.bounded(500)), QStringLiteral("138%1").arg(rng.bounded(100000000), 8, 10, QLatin1Char('0')),
-            QStringLiteral("YG%1-员工%1").arg(rng.bounded(20) + 1, 4, 10, QLatin1Char('0')),
-            kinds.at(rng.bounded(kinds.size())), when.toString(kStoredDateFormat),
-            fee, fee + 200, fee, fee * 0.6, fee * 0.5, fee * 0.5, journals.at(rng.bounded(journals.size())),
-            income.at(rng.bounded(income.size())), income.at(rng.bounded(income.size())), "已付清",
-            statuses.at(rng.bounded(statuses.size())), "备注"};
+        const QVariantList values = {number,
+                                     author,
+                                     surnames.at(rng.bounded(surnames.size())) + "老师",
+                                     QStringLiteral("关于%1领域第%2个问题的研究与实践").arg(journals.at(i % 5)).arg(i),
+                                     "河南省",
+                                     QStringLiteral("第%1中学").arg(rng.bounded(500)),
+                                     QStringLiteral("138%1").arg(rng.bounded(100000000), 8, 10, QLatin1Char('0')),
+                                     QStringLiteral("YG%1-员工%1").arg(rng.bounded(20) + 1, 4, 10, QLatin1Char('0')),
+                                     kinds.at(rng.bounded(kinds.size())),
+                                     when.toString(kStoredDateFormat),
+                                     fee,
+                                     fee + 200,
+                                     fee,
+                                     fee * 0.6,
+                                     fee * 0.5,
+                                     fee * 0.5,
+                                     journals.at(rng.bounded(journals.size())),
+                                     income.at(rng.bounded(income.size())),
+                                     income.at(rng.bounded(income.size())),
+                                     "已付清",
+                                     statuses.at(rng.bounded(statuses.size())),
+                                     "备注"};
         for (int k = 0; k < values.size(); ++k)
             q.bindValue(k, values.at(k));
         if (!q.exec())
@@ -159,11 +172,10 @@ bool seed(const QSqlDatabase &db, int n, bool shuffled)
     return tx.commit();
 }
 
-
 struct Filter {
     const char *name;
-    int tab;                      // 0: all manuscripts, 1: the 待审稿件 tab
-    QString word;                 // keyword on 作者姓名, empty: none
+    int tab;      // 0: all manuscripts, 1: the 待审稿件 tab
+    QString word; // keyword on 作者姓名, empty: none
 };
 
 struct Sort {
@@ -217,8 +229,9 @@ std::function<void()> floor_query(const QSqlDatabase &db, const QStringList &vis
     QVariantList params;
     const QString where = where_of(f, params);
     const QString sql =
-        QStringLiteral("SELECT %1 FROM (SELECT [文章ID] FROM [文章信息表] %2 ORDER BY [%3], [文章ID] LIMIT ? OFFSET ?) AS [p] "
-                       "INNER JOIN [文章信息表] AS [t] ON [t].[文章ID] = [p].[文章ID] ORDER BY [t].[%3], [t].[文章ID]")
+        QStringLiteral(
+            "SELECT %1 FROM (SELECT [文章ID] FROM [文章信息表] %2 ORDER BY [%3], [文章ID] LIMIT ? OFFSET ?) AS [p] "
+            "INNER JOIN [文章信息表] AS [t] ON [t].[文章ID] = [p].[文章ID] ORDER BY [t].[%3], [t].[文章ID]")
             .arg(cols.join(QStringLiteral(", ")), where, sort);
     params << size << offset;
     return read_all(db, sql, params);
@@ -240,9 +253,9 @@ struct Worst {
     double indexed_ratio = 0;
     double indexed_ms = 0;
     double unindexed_ratio = 0;
-    double keyword_page_ms = 0;   // any sort, with a keyword
+    double keyword_page_ms = 0; // any sort, with a keyword
     double query_step_ms = 0;
-    double query_ratio = 0;       // query step over the scan-and-sort of its rows
+    double query_ratio = 0; // query step over the scan-and-sort of its rows
     double rss_growth_kb = 0;
 };
 
@@ -282,8 +295,8 @@ bool run_at(int n, bool shuffled, Worst &worst)
     review.title = "待审稿件";
     review.condition = {"[文章信息表].[处理情况] = ?", {"待审稿件"}};
     c.tabs = {all, review};
-    c.default_columns = {"作者姓名", "文章标题", "处理情况", "收稿人", "登记时间", "版费合计", "应收款合计",
-                         "财务收入状态"};
+    c.default_columns = {"作者姓名", "文章标题", "处理情况",   "收稿人",
+                         "登记时间", "版费合计", "应收款合计", "财务收入状态"};
     c.sort_fields = {"文章编号", "登记时间", "作者姓名"};
     c.date_types = {"登记时间"};
     c.column_settings = false;
@@ -294,8 +307,10 @@ bool run_at(int n, bool shuffled, Worst &worst)
         auto *keyword = w.findChild<QLineEdit *>("编辑框_关键词");
         auto *sort_field = w.findChild<QComboBox *>("组合框_排序字段");
 
-        const QList<Sort> sorts = {{"number", "文章编号", true}, {"date", "登记时间", true}, {"author", "作者姓名", false}};
-        const QList<Filter> filters = {{"all", 0, {}}, {"keyword", 0, "张伟"}, {"tab", 1, {}}, {"keyword_tab", 1, "张伟"}};
+        const QList<Sort> sorts = {
+            {"number", "文章编号", true}, {"date", "登记时间", true}, {"author", "作者姓名", false}};
+        const QList<Filter> filters = {
+            {"all", 0, {}}, {"keyword", 0, "张伟"}, {"tab", 1, {}}, {"keyword_tab", 1, "张伟"}};
         for (const Sort &so : sorts) {
             sort_field->setCurrentText(so.column);
             for (const Filter &f : filters) {
@@ -323,10 +338,9 @@ bool run_at(int n, bool shuffled, Worst &worst)
                 const int pages = w.page_count();
                 for (auto [label, page] : {std::pair{"first", 1}, std::pair{"middle", std::max(1, (pages + 1) / 2)},
                                            std::pair{"last", std::max(1, pages)}}) {
-                    const auto [ms, fl] = time_pair_ms(
-                        [&] { w.go_to_page(page); },
-                        floor_query(db, w.visible_columns(), so.column, f, qint64(w.page_size()) * (page - 1),
-                                    w.page_size()));
+                    const auto [ms, fl] = time_pair_ms([&] { w.go_to_page(page); },
+                                                       floor_query(db, w.visible_columns(), so.column, f,
+                                                                   qint64(w.page_size()) * (page - 1), w.page_size()));
                     // Floors under 0.5 ms count as 0.5 ms.
                     const double ratio = ms / std::max(fl, 0.5);
                     print(prefix + label + "_page_ms", ms);
@@ -399,9 +413,8 @@ int main(int argc, char **argv)
         const bool small = n <= 100000;
         const double page_cap = small ? 50 : 100;
         const double step_cap = small ? 100 : 400;
-        const bool met = worst.indexed_ratio <= 1.5 && worst.indexed_ms < page_cap
-            && worst.keyword_page_ms < page_cap && worst.unindexed_ratio <= 1.5 && worst.query_ratio <= 1.5
-            && worst.query_step_ms < step_cap;
+        const bool met = worst.indexed_ratio <= 1.5 && worst.indexed_ms < page_cap && worst.keyword_page_ms < page_cap
+                      && worst.unindexed_ratio <= 1.5 && worst.query_ratio <= 1.5 && worst.query_step_ms < step_cap;
         print(at + "goals_met", met ? 1 : 0);
         all_met = all_met && met;
     }

@@ -24,9 +24,8 @@ using namespace manudesk;
 namespace {
 
 const QString kConn = QStringLiteral("bench_money");
-const int kArticles = qEnvironmentVariableIsSet("BENCH_MONEY_ARTICLES")
-                          ? qEnvironmentVariableIntValue("BENCH_MONEY_ARTICLES")
-                          : 10000;
+const int kArticles =
+    qEnvironmentVariableIsSet("BENCH_MONEY_ARTICLES") ? qEnvironmentVariableIntValue("BENCH_MONEY_ARTICLES") : 10000;
 
 long long g_statements = 0;
 
@@ -64,19 +63,21 @@ bool fill(const QSqlDatabase &db)
     article.prepare(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[应收款合计],[应交版面费],[应退款额],"
                                    "[应付员工提成],[其他应付款]) VALUES (?,?,?,?,?,?)"));
     task.prepare(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"));
-    detail.prepare(QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由]) "
-                                  "VALUES (?,?,?,?,?,?)"));
+    detail.prepare(
+        QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由]) "
+                       "VALUES (?,?,?,?,?,?)"));
     const QString reasons[5] = {QStringLiteral("代写代发费"), QStringLiteral("代写费"), QStringLiteral("版面费"),
                                 QStringLiteral("员工提成"), QStringLiteral("邮递费")};
     for (int i = 0; i < kArticles; ++i) {
         const QString n = number_of(i);
-        for (const QVariant &v : {QVariant(n), QVariant(1000.0 + i), QVariant(300.0), QVariant(0.0),
-                                  QVariant(50.0), QVariant(0.0)})
+        for (const QVariant &v :
+             {QVariant(n), QVariant(1000.0 + i), QVariant(300.0), QVariant(0.0), QVariant(50.0), QVariant(0.0)})
             article.addBindValue(v);
         if (!article.exec())
             return false;
         for (int t = 0; t < 2; ++t) {
-            task.addBindValue(QStringLiteral("XS%1-202403%2").arg(i, 5, 10, QLatin1Char('0')).arg(t + 1, 3, 10, QLatin1Char('0')));
+            task.addBindValue(
+                QStringLiteral("XS%1-202403%2").arg(i, 5, 10, QLatin1Char('0')).arg(t + 1, 3, 10, QLatin1Char('0')));
             task.addBindValue(n);
             task.addBindValue(t == 0 ? 300.0 : 200.0);
             if (!task.exec())

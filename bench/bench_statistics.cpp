@@ -2,8 +2,8 @@
 // finished manuscript per referrer) drawn as bar and pie charts, and the
 // window closed again. Run offscreen; prints "name: value" lines.
 
-#include "core/app_state.h"
 #include "bench/bench_db.h"
+#include "core/app_state.h"
 #include "core/db.h"
 #include "core/schema.h"
 #include "exchange/statistics_window.h"
@@ -21,8 +21,8 @@ using namespace manudesk;
 namespace {
 
 const int kGroups = qEnvironmentVariableIsSet("BENCH_STATISTICS_GROUPS")
-                        ? qEnvironmentVariableIntValue("BENCH_STATISTICS_GROUPS")
-                        : 20000;
+                      ? qEnvironmentVariableIntValue("BENCH_STATISTICS_GROUPS")
+                      : 20000;
 
 void print(const char *name, const QString &value)
 {
@@ -61,12 +61,13 @@ int main(int argc, char **argv)
     {
         Transaction tx(db);
         for (int i = 0; i < kGroups; ++i) {
-            if (!exec_sql(db,
-                          QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[处理情况],[推荐人],[文章利润],[登记时间]) "
-                                         "VALUES (?,?,?,?,?)"),
-                          {QStringLiteral("WG2026%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("已完结稿件"),
-                           QStringLiteral("推荐人%1").arg(i), double(100 + i % 900) - 50, now},
-                          &error)) {
+            if (!exec_sql(
+                    db,
+                    QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[处理情况],[推荐人],[文章利润],[登记时间]) "
+                                   "VALUES (?,?,?,?,?)"),
+                    {QStringLiteral("WG2026%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("已完结稿件"),
+                     QStringLiteral("推荐人%1").arg(i), double(100 + i % 900) - 50, now},
+                    &error)) {
                 print("error", error);
                 return 1;
             }

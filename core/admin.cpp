@@ -19,8 +19,7 @@ namespace manudesk {
 Fetched<SystemConfig> read_system_config(const QSqlDatabase &db)
 {
     Sql q(db);
-    const QString sql = dialect_of(db).first_row(
-        QStringLiteral("SELECT [使用单位], [系统标题] FROM [系统配置表]"));
+    const QString sql = dialect_of(db).first_row(QStringLiteral("SELECT [使用单位], [系统标题] FROM [系统配置表]"));
     if (!q.exec(sql))
         return Fetched<SystemConfig>::failed(q.error_text());
     if (!q.next())
@@ -111,8 +110,8 @@ Outcome change_password(const QSqlDatabase &db, bool unlocked, const QString &ne
     Sql q(db);
     bool ok;
     if (state.is_admin()) {
-        ok = q.exec(QStringLiteral("UPDATE [管理员表] SET [管理员密码] = ? WHERE [管理员名] = ?"),
-                    {hash, kAdminNumber});
+        ok =
+            q.exec(QStringLiteral("UPDATE [管理员表] SET [管理员密码] = ? WHERE [管理员名] = ?"), {hash, kAdminNumber});
     } else {
         ok = q.exec(QStringLiteral("UPDATE [员工信息表] SET [密码] = ? WHERE [编号] = ?"),
                     {hash, state.current_user_number});
@@ -136,9 +135,8 @@ Outcome change_password(const QSqlDatabase &db, bool unlocked, const QString &ne
 int saved_skin()
 {
     bool ok = false;
-    const int n = ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value"))
-                      .trimmed()
-                      .toInt(&ok);
+    const int n =
+        ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value")).trimmed().toInt(&ok);
     return ok && n >= 1 && n <= kSkinCount ? n : 1;
 }
 
@@ -146,8 +144,7 @@ bool save_skin(int skin)
 {
     if (skin < 1 || skin > kSkinCount)
         return false;
-    return ini_write(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value"),
-                     QString::number(skin));
+    return ini_write(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value"), QString::number(skin));
 }
 
 QColor skin_colour(int skin)

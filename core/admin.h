@@ -15,8 +15,8 @@ namespace manudesk {
 // --- system configuration ---------------------------------------------------
 
 struct SystemConfig {
-    QString organisation;   // 使用单位
-    QString title;          // 系统标题
+    QString organisation; // 使用单位
+    QString title;        // 系统标题
 };
 
 // The first row of 系统配置表 as stored (no fallback texts applied); missing

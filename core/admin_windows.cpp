@@ -4,11 +4,11 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/form_widgets.h"
 #include "core/main_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
+#include "core/shown_reads.h"
 
 #include <QComboBox>
 #include <QFormLayout>

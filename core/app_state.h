@@ -39,7 +39,7 @@ struct FtpSettings {
     int port = 0;
     QString user;
     QString password;
-    int name_conversion = 0;  // 0 none, 1 names converted between UTF-8 and GB2312
+    int name_conversion = 0; // 0 none, 1 names converted between UTF-8 and GB2312
 };
 
 struct CommissionRule {
@@ -50,12 +50,12 @@ struct CommissionRule {
 
 struct AppState {
     // Signed-in state.
-    bool signed_in = false;   // set by a successful login (a name may be empty)
+    bool signed_in = false; // set by a successful login (a name may be empty)
     QString current_user_number;
     QString current_user_name;
     UserRights user_rights;
-    QString hidden_article_columns;   // "[列1],[列2]"
-    QString stored_password_cipher;   // the account's stored password hash
+    QString hidden_article_columns; // "[列1],[列2]"
+    QString stored_password_cipher; // the account's stored password hash
     QDateTime login_time;
     QString data_key;
     QString system_title;

@@ -29,9 +29,8 @@ QString backup_timestamp(const QDateTime &now)
 
 QString backup_file_name(const QString &folder, const QString &base, const QDateTime &now)
 {
-    const QString sep = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'))
-        ? QStringLiteral("/")
-        : QStringLiteral("\\");
+    const QString sep = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\')) ? QStringLiteral("/")
+                                                                                                 : QStringLiteral("\\");
     QString dir = folder;
     if (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
         dir.chop(1);
@@ -55,9 +54,9 @@ BoundStatement sqlserver_use_master_statement()
 
 BoundStatement sqlserver_offline_statement(const QString &database)
 {
-    return {QStringLiteral("ALTER DATABASE %1\r\nSET OFFLINE WITH ROLLBACK IMMEDIATE\r\n")
-                .arg(quote_identifier(database)),
-            {}};
+    return {
+        QStringLiteral("ALTER DATABASE %1\r\nSET OFFLINE WITH ROLLBACK IMMEDIATE\r\n").arg(quote_identifier(database)),
+        {}};
 }
 
 BoundStatement sqlserver_restore_statement(const QString &database, const QString &path)
@@ -241,8 +240,8 @@ QString unique_path(const QString &path)
         return path;
     const QFileInfo info(path);
     for (int i = 2;; ++i) {
-        const QString candidate = info.dir().filePath(
-            QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(i).arg(info.suffix()));
+        const QString candidate =
+            info.dir().filePath(QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(i).arg(info.suffix()));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -498,11 +497,11 @@ const QStringList &initialisation_tables()
     // The last two hold rows keyed by a journal or staff number; kept, they
     // would attach themselves to the next journal or employee given that number.
     static const QStringList tables = {
-        QStringLiteral("财务总账收支表"), QStringLiteral("代写任务明细表"), QStringLiteral("寄刊登记表"),
-        QStringLiteral("期刊联系人报价表"), QStringLiteral("期刊联系人信息表"), QStringLiteral("合作期刊信息表"),
-        QStringLiteral("期刊收款账户表"), QStringLiteral("文稿财务明细表"), QStringLiteral("文章信息表"),
-        QStringLiteral("文章转让信息表"), QStringLiteral("下级代理信息表"), QStringLiteral("写手信息表"),
-        QStringLiteral("员工信息表"), QStringLiteral("作者信息表"), QStringLiteral("期刊员工自定价信息表"),
+        QStringLiteral("财务总账收支表"),    QStringLiteral("代写任务明细表"),   QStringLiteral("寄刊登记表"),
+        QStringLiteral("期刊联系人报价表"),  QStringLiteral("期刊联系人信息表"), QStringLiteral("合作期刊信息表"),
+        QStringLiteral("期刊收款账户表"),    QStringLiteral("文稿财务明细表"),   QStringLiteral("文章信息表"),
+        QStringLiteral("文章转让信息表"),    QStringLiteral("下级代理信息表"),   QStringLiteral("写手信息表"),
+        QStringLiteral("员工信息表"),        QStringLiteral("作者信息表"),       QStringLiteral("期刊员工自定价信息表"),
         QStringLiteral("合作期刊收录平台表")};
     return tables;
 }

@@ -17,7 +17,7 @@ namespace manudesk {
 // A result with the messages to show, in order; `message` holds them one a line.
 struct BackupResult : Outcome {
     QStringList messages;
-    QString path;          // the backup file written
+    QString path; // the backup file written
 };
 
 namespace backup_texts {
@@ -29,8 +29,7 @@ inline const QString kMasterConnectFailed = QStringLiteral("数据库连接失�
 inline const QString kUseMasterFailed = QStringLiteral("切换数据库失败！");
 inline const QString kOfflineFailed = QStringLiteral("数据库离线操作失败！");
 inline const QString kOnlineFailed = QStringLiteral("数据库重新上线操作失败！");
-inline const QString kReconnectFailed =
-    QStringLiteral("数据库重新连接失败，请通过“重新连接数据库”功能重新连接！");
+inline const QString kReconnectFailed = QStringLiteral("数据库重新连接失败，请通过“重新连接数据库”功能重新连接！");
 inline const QString kNotOurDatabase =
     QStringLiteral("所选文件不是本系统的数据库备份文件或已经损坏，未执行恢复，当前数据保持不变！");
 inline const QString kNoFolder = QStringLiteral("请先选择备份文件保存目录！");
@@ -126,7 +125,7 @@ const QStringList &initialisation_tables();
 
 // `message` is the closing message.
 struct InitialisationResult : Outcome {
-    QStringList failed;      // tables whose delete failed
+    QStringList failed; // tables whose delete failed
 };
 
 using InitialisationProgress = std::function<void(int done, int total)>;

@@ -119,7 +119,8 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
         file_->setPlaceholderText(kServerPathHint);
         choose->setEnabled(false);
         choose->hide();
-        layout->addWidget(new QLabel(QStringLiteral("请将备份文件放到 C盘（系统盘）和桌面以外的目录中，然后再选择导入"), this));
+        layout->addWidget(
+            new QLabel(QStringLiteral("请将备份文件放到 C盘（系统盘）和桌面以外的目录中，然后再选择导入"), this));
     } else {
         file_->setReadOnly(true);
     }
@@ -155,7 +156,7 @@ void RestoreWindow::run_restore()
     }
     busy_->hide();
     if (r.ok)
-        update_main_caption();  // the restored configuration may name another title
+        update_main_caption(); // the restored configuration may name another title
     show_result(this, r);
 }
 

@@ -243,7 +243,8 @@ void ColumnConfigWindow::select_all()
 bool ColumnConfigWindow::save()
 {
     const QString tab = current_tab();
-    const bool ok = ListSettings(target_.tag, target_.settings_path).save_columns(tab, shown_items().join(QLatin1Char(',')));
+    const bool ok =
+        ListSettings(target_.tag, target_.settings_path).save_columns(tab, shown_items().join(QLatin1Char(',')));
     if (ok)
         Dialogs::information(this, tab + QStringLiteral("表单显示项目保存完毕！刷新后可显示新配置效果！"));
     else

@@ -12,10 +12,10 @@ class QListWidget;
 namespace manudesk {
 
 struct ColumnConfigTarget {
-    QString tag;                  // the calling list's tag
-    QStringList tab_titles;       // its tabs
-    QStringList candidates;       // bracketed column names offered
-    QString settings_path;        // empty: ini/sys.ini
+    QString tag;            // the calling list's tag
+    QStringList tab_titles; // its tabs
+    QStringList candidates; // bracketed column names offered
+    QString settings_path;  // empty: ini/sys.ini
 };
 
 class ColumnConfigWindow : public QDialog {
@@ -28,13 +28,13 @@ public:
     QString current_tab() const;
 
     void select_tab(int index);
-    void move_right();            // ">>>": candidate to the shown list
-    void move_left();             // "<<<": shown item back to the candidates
+    void move_right(); // ">>>": candidate to the shown list
+    void move_left();  // "<<<": shown item back to the candidates
     void move_up();
     void move_down();
-    void clear_shown();           // "清空"
-    void select_all();            // "全选"
-    bool save();                  // "保存配置"
+    void clear_shown(); // "清空"
+    void select_all();  // "全选"
+    bool save();        // "保存配置"
 
     static inline const QString kTitle = QStringLiteral("表单显示项目配置");
 

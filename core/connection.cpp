@@ -14,8 +14,7 @@ namespace manudesk {
 namespace {
 QString decipher(const IniFile &ini, const QString &key)
 {
-    return decipher_or_empty(ini.value(kDatabaseSection, key), config_cipher_password(),
-                             kCipherSysdata);
+    return decipher_or_empty(ini.value(kDatabaseSection, key), config_cipher_password(), kCipherSysdata);
 }
 } // namespace
 
@@ -51,8 +50,7 @@ bool write_stored_connection(const ConnectionParams &p)
                   encipher_text(embedded ? kKindEmbedded : kKindSqlServer, pw, kCipherSysdata));
     ini.set_value(kDatabaseSection, kServerAddressKey,
                   encipher_text(embedded ? p.sqlite_path : p.server, pw, kCipherSysdata));
-    ini.set_value(kDatabaseSection, kDatabaseUserKey,
-                  encipher_text(embedded ? QString() : p.user, pw, kCipherSysdata));
+    ini.set_value(kDatabaseSection, kDatabaseUserKey, encipher_text(embedded ? QString() : p.user, pw, kCipherSysdata));
     ini.set_value(kDatabaseSection, kDatabasePasswordKey,
                   encipher_text(embedded ? QString() : p.password, pw, kCipherSysdata));
     return ini.save(true);
@@ -90,9 +88,7 @@ bool connect_with_retry(ConnectionParams *params, const Connector &connect)
 
 bool attempt_connection(ConnectionParams *params, const Connector &connect, bool retry)
 {
-    auto run = [params, &connect, retry] {
-        return retry ? connect_with_retry(params, connect) : connect(*params);
-    };
+    auto run = [params, &connect, retry] { return retry ? connect_with_retry(params, connect) : connect(*params); };
     if (params->kind != DatabaseKind::SqlServer)
         return run();
 

@@ -46,8 +46,7 @@ const QString kStoreFailed = QStringLiteral("数据库连接信息未能保存�
 
 // ---- notice ----
 
-ConnectingNotice::ConnectingNotice(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+ConnectingNotice::ConnectingNotice(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("数据库连接提示"));
     auto *label = new QLabel(QStringLiteral("正在努力登录服务器......"), this);
@@ -159,8 +158,7 @@ QString AdminPasswordDialog::ask(QWidget *parent)
 // ---- connection dialog ----
 
 ConnectionDialog::ConnectionDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowMinimizeButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("数据库连接"));
@@ -273,8 +271,8 @@ void ConnectionDialog::on_choose_file()
     if (attempting_ || !embedded())
         return;
     const QString current = QDir::fromNativeSeparators(server_->text().trimmed());
-    const QString start = current.isEmpty() ? QFileInfo(default_database_path()).absolutePath()
-                                            : QFileInfo(current).absolutePath();
+    const QString start =
+        current.isEmpty() ? QFileInfo(default_database_path()).absolutePath() : QFileInfo(current).absolutePath();
     const QString chosen = Dialogs::open_file(this, kChooseFileCaption, kDatabaseFilter, start);
     if (chosen.isEmpty())
         return;

@@ -66,7 +66,7 @@ public:
     static ConnectionDialogEnd run(QWidget *parent = nullptr);
 
 public slots:
-    void reject() override;   // Escape does not close it
+    void reject() override; // Escape does not close it
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -91,11 +91,11 @@ private:
     QLineEdit *password_;
     QPushButton *help_button_;
     QPushButton *choose_file_;
-    QString last_refusal_;      // why the last embedded attempt was refused
+    QString last_refusal_; // why the last embedded attempt was refused
     QPointer<ConnectionHelpWindow> help_;
     bool help_shown_ = false;
     bool closing_ = false;
-    bool attempting_ = false;   // a connection attempt runs
+    bool attempting_ = false; // a connection attempt runs
     ConnectionDialogEnd end_ = ConnectionDialogEnd::Closed;
     // The box keeps one text per kind, so switching back restores it.
     QString sqlite_text_;

@@ -10,10 +10,10 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QtEndian>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
-#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -37,10 +37,7 @@ namespace {
 class SqliteDialect final : public Dialect {
 public:
     DatabaseKind kind() const override { return DatabaseKind::Sqlite; }
-    QString first_row(const QString &select) const override
-    {
-        return select + QStringLiteral(" LIMIT 1");
-    }
+    QString first_row(const QString &select) const override { return select + QStringLiteral(" LIMIT 1"); }
     QString column_type(ColumnKind kind, bool) const override
     {
         switch (kind) {
@@ -186,7 +183,7 @@ const Dialect &dialect_for(DatabaseKind kind)
 const Dialect &dialect_of(const QSqlDatabase &db)
 {
     return db.driverName() == QLatin1String("QODBC") ? dialect_for(DatabaseKind::SqlServer)
-                                                      : dialect_for(DatabaseKind::Sqlite);
+                                                     : dialect_for(DatabaseKind::Sqlite);
 }
 
 QDateTime read_date(const QVariant &value)
@@ -294,10 +291,8 @@ QString odbc_value_refusal(const QString &label, const QString &value)
 QString sqlserver_params_refusal(const ConnectionParams &p)
 {
     const QList<QPair<QString, QString>> values = {
-        {QStringLiteral("服务器地址"), p.server},
-        {QStringLiteral("数据库用户名"), p.user},
-        {QStringLiteral("数据库密码"), p.password},
-        {QStringLiteral("数据库名"), p.database},
+        {QStringLiteral("服务器地址"), p.server},     {QStringLiteral("数据库用户名"), p.user},
+        {QStringLiteral("数据库密码"), p.password},   {QStringLiteral("数据库名"), p.database},
         {QStringLiteral("ODBC 驱动"), p.odbc_driver},
     };
     for (const auto &v : values) {
@@ -350,8 +345,8 @@ namespace {
 // The connection `name`, made anew when it was made for another driver.
 QSqlDatabase connection_for_driver(const QString &name, const QString &driver)
 {
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(driver, name);
+    QSqlDatabase db =
+        QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase::addDatabase(driver, name);
     if (db.driverName() != driver) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -363,8 +358,8 @@ QSqlDatabase connection_for_driver(const QString &name, const QString &driver)
 // A file URI for SQLite with query parameters ("mode=rw", "immutable=1").
 QString sqlite_uri(const QString &path, const QString &query)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-        + QLatin1Char('?') + query;
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) + QLatin1Char('?')
+         + query;
 }
 
 // Opens the connection as the program uses it, without a statement yet.
@@ -469,8 +464,8 @@ bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *err
         g_code_pages.remove(name);
     }
     db.setDatabaseName(sqlserver_connection_string(p));
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                             .arg(p.login_timeout_seconds));
+    db.setConnectOptions(
+        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(p.login_timeout_seconds));
     if (!db.open()) {
         if (error)
             *error = QStringLiteral("无法连接数据库服务器：") + db.lastError().text();
@@ -479,9 +474,10 @@ bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *err
     // Text parameters travel in the catalog's code page (the ODBC driver binds
     // no wide strings for FreeTDS): only a Chinese or UTF-8 catalog keeps them.
     QVariant code_page;
-    if (!run_plain_batch(db, QStringLiteral("SELECT COLLATIONPROPERTY(CONVERT(NVARCHAR(128), "
-                                      "DATABASEPROPERTYEX(DB_NAME(), 'Collation')), 'CodePage')"),
-                   &code_page)) {
+    if (!run_plain_batch(db,
+                         QStringLiteral("SELECT COLLATIONPROPERTY(CONVERT(NVARCHAR(128), "
+                                        "DATABASEPROPERTYEX(DB_NAME(), 'Collation')), 'CodePage')"),
+                         &code_page)) {
         if (error)
             *error = QStringLiteral("无法读取数据库的排序规则：") + db.lastError().text();
         db.close();
@@ -516,10 +512,10 @@ const QString kNotOurs = QStringLiteral("该文件不是本系统的数据库。
 bool is_network_filesystem_type(qint64 magic)
 {
     switch (quint32(magic)) {
-    case 0x6969u:      // NFS
-    case 0x517Bu:      // SMB
-    case 0xFF534D42u:  // CIFS
-    case 0xFE534D42u:  // SMB2
+    case 0x6969u:     // NFS
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
         return true;
     default:
         return false;
@@ -811,8 +807,8 @@ void SharedDatabase::note_error(const QSqlError &error)
     }
     // The ODBC driver reports a dropped server as an ordinary statement
     // error; a probe tells the two apart.
-    if (error.isValid() && QSqlDatabase::contains(kName) && db().driverName() == QLatin1String("QODBC")
-        && db().isOpen() && !run_plain_batch(db(), QStringLiteral("SELECT 1")))
+    if (error.isValid() && QSqlDatabase::contains(kName) && db().driverName() == QLatin1String("QODBC") && db().isOpen()
+        && !run_plain_batch(db(), QStringLiteral("SELECT 1")))
         marked_closed_ = true;
 }
 
@@ -900,7 +896,9 @@ void check_no_open_query(const QSqlDatabase &db, const QString &what)
 #endif
 }
 
-Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db) {}
+Sql::Sql(const QSqlDatabase &db) : db_(db), query_(db)
+{
+}
 
 Sql::~Sql()
 {
@@ -938,7 +936,8 @@ QString first_unstorable_char(const QString &text, int code_page)
 
 QString unstorable_text_message(const QString &text, const QString &character, const QString &label)
 {
-    const QString what = label.isEmpty() ? QStringLiteral("“%1”").arg(text.left(40)) : QStringLiteral("“%1”").arg(label);
+    const QString what =
+        label.isEmpty() ? QStringLiteral("“%1”").arg(text.left(40)) : QStringLiteral("“%1”").arg(label);
     return QStringLiteral("%1中的字符“%2”不能存入数据库（数据库的排序规则只能保存 GBK 字符），请改用其他字符。")
         .arg(what, character);
 }
@@ -1019,8 +1018,8 @@ bool Sql::run(const QVariantList &params)
     error_ = QSqlError();
     release();
     if (prepared_.isEmpty()) {
-        error_ = QSqlError(QStringLiteral("no statement"), QStringLiteral("没有准备好的语句。"),
-                           QSqlError::StatementError);
+        error_ =
+            QSqlError(QStringLiteral("no statement"), QStringLiteral("没有准备好的语句。"), QSqlError::StatementError);
         return false;
     }
     const QString &sql = prepared_;
@@ -1043,8 +1042,7 @@ bool Sql::run(const QVariantList &params)
         if (code_page && v.metaType().id() == QMetaType::QString) {
             const QString c = first_unstorable_char(v.toString(), code_page);
             if (!c.isEmpty()) {
-                error_ = QSqlError(QString(), unstorable_text_message(v.toString(), c),
-                                   QSqlError::StatementError);
+                error_ = QSqlError(QString(), unstorable_text_message(v.toString(), c), QSqlError::StatementError);
                 return false;
             }
         }
@@ -1094,8 +1092,7 @@ bool exec_sql(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     return true;
 }
 
-QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
-                      bool *ok, QString *error)
+QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool *ok, QString *error)
 {
     Sql q(db);
     if (!q.exec(sql, params)) {

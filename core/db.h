@@ -57,12 +57,12 @@ inline constexpr const char *kStoredDateFormat = "yyyy-MM-dd HH:mm:ss";
 // Where and how to connect.
 struct ConnectionParams {
     DatabaseKind kind = DatabaseKind::Sqlite;
-    QString sqlite_path;      // embedded database file
-    QString server;           // SQL Server address, may end in \SQLEXPRESS or ",port"
+    QString sqlite_path; // embedded database file
+    QString server;      // SQL Server address, may end in \SQLEXPRESS or ",port"
     QString user;
     QString password;
     QString database = QStringLiteral("velderdb_test");
-    QString odbc_driver;      // empty: the FreeTDS driver installed on this machine
+    QString odbc_driver; // empty: the FreeTDS driver installed on this machine
     int login_timeout_seconds = 8;
     int busy_timeout_ms = 10000;
 };
@@ -102,8 +102,7 @@ QString sqlserver_connection_string(const ConnectionParams &params);
 
 // Opens (or reopens) a named connection. Returns false with a user text in *error.
 // A missing SQLite file is created (scratch and new databases).
-bool open_connection(const QString &connection_name, const ConnectionParams &params,
-                     QString *error = nullptr);
+bool open_connection(const QString &connection_name, const ConnectionParams &params, QString *error = nullptr);
 
 // Opens an embedded file on `connection_name` exactly as the program uses
 // it and proves it usable: the file carries the SQLite header and no other
@@ -111,8 +110,7 @@ bool open_connection(const QString &connection_name, const ConnectionParams &par
 // every table of the schema and, when `writable`, a write in a transaction
 // that is rolled back succeeds. Refused, the connection is left closed and
 // the message says why ("数据库文件（或所在文件夹）不可写入：<path>").
-Outcome open_embedded_checked(const QString &connection_name, const ConnectionParams &params,
-                              bool writable = true);
+Outcome open_embedded_checked(const QString &connection_name, const ConnectionParams &params, bool writable = true);
 
 // The engine's handle of an open SQLite connection; nullptr for any other.
 sqlite3 *sqlite_handle(const QSqlDatabase &db);
@@ -230,11 +228,10 @@ private:
 void check_no_open_query(const QSqlDatabase &db, const QString &what);
 
 // Runs one statement; convenience for writes. Returns false and fills *error.
-bool exec_sql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
-              QString *error = nullptr);
+bool exec_sql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
 // The first column of the first row, or an invalid QVariant when there is none.
-QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
-                      bool *ok = nullptr, QString *error = nullptr);
+QVariant query_scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {}, bool *ok = nullptr,
+                      QString *error = nullptr);
 
 // Square-bracket quoting of a table or column name that is already known
 // to be one of ours (see the schema registry whitelist).

@@ -38,8 +38,7 @@ int run_box(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
     if (default_button != QMessageBox::NoButton)
         box.setDefaultButton(default_button);
     const std::pair<QMessageBox::StandardButton, const char *> names[] = {
-        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"},
-        {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
     for (const auto &[button, name] : names)
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(name));
@@ -131,8 +130,7 @@ bool Dialogs::question(QWidget *parent, const QString &text, const QString &titl
 {
     if (record(Kind::Question, text))
         return next_answer();
-    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool Dialogs::question_default_no(QWidget *parent, const QString &text, const QString &title)
@@ -185,16 +183,14 @@ QString run_file_dialog(QWidget *parent, const QString &caption, const QString &
 
 } // namespace
 
-QString Dialogs::open_file(QWidget *parent, const QString &caption, const QString &filter,
-                           const QString &dir)
+QString Dialogs::open_file(QWidget *parent, const QString &caption, const QString &filter, const QString &dir)
 {
     if (record(Kind::OpenFile, caption))
         return next_path();
     return run_file_dialog(parent, caption, filter, dir, QFileDialog::AcceptOpen);
 }
 
-QString Dialogs::save_file(QWidget *parent, const QString &caption, const QString &filter,
-                           const QString &dir)
+QString Dialogs::save_file(QWidget *parent, const QString &caption, const QString &filter, const QString &dir)
 {
     if (record(Kind::SaveFile, caption))
         return next_path();

@@ -24,8 +24,7 @@ void set_export_file_opener(const ExportFileOpener &opener)
 
 bool export_with_file_dialog(QWidget *parent, const ExportWriter &writer)
 {
-    QString path = Dialogs::save_file(parent, QStringLiteral("导出到EXCEL"),
-                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    QString path = Dialogs::save_file(parent, QStringLiteral("导出到EXCEL"), QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))

@@ -7,8 +7,6 @@
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -18,12 +16,14 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTranslator>
@@ -131,8 +131,7 @@ QString shown_date_text(const QLineEdit *box, const QDateEdit *picker)
     return day_text(picker->date());
 }
 
-DateBox::DateBox(const QString &edit_name, const QString &picker_name, QWidget *parent)
-    : QWidget(parent)
+DateBox::DateBox(const QString &edit_name, const QString &picker_name, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +160,7 @@ QString DateBox::shown_text() const
     return shown_date_text(edit_, picker_);
 }
 
-EditorDialog::EditorDialog(QWidget *parent)
-    : QDialog(parent)
+EditorDialog::EditorDialog(QWidget *parent) : QDialog(parent)
 {
 }
 
@@ -198,8 +196,7 @@ void EditorDialog::watch_openers()
 
 bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && watched != this && isVisible() && !isModal()
-        && has_unsaved_edits()) {
+    if (event->type() == QEvent::Close && watched != this && isVisible() && !isModal() && has_unsaved_edits()) {
         raise();
         activateWindow();
         if (!close()) {
@@ -404,8 +401,7 @@ void narrow_drop_down(QComboBox *combo)
     combo->view()->setMinimumWidth(200);
 }
 
-ScaledPicture::ScaledPicture(QWidget *parent)
-    : QLabel(parent)
+ScaledPicture::ScaledPicture(QWidget *parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -534,8 +530,7 @@ RefillCombo *attach_suggestions(QGridLayout *grid, QLineEdit *edit, const QStrin
     return combo;
 }
 
-PictureBox::PictureBox(const QString &name, QWidget *parent)
-    : QLabel(parent)
+PictureBox::PictureBox(const QString &name, QWidget *parent) : QLabel(parent)
 {
     setObjectName(name);
     setFrameShape(QFrame::StyledPanel);

@@ -257,8 +257,8 @@ QLabel *make_label(const QString &name, const QString &text, QWidget *parent = n
 // A row of buttons pushed to its right end.
 QHBoxLayout *right_aligned_row(const QList<QWidget *> &buttons);
 // A label and an edit box in row `row`, starting at grid column `column`.
-QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label,
-                             const QString &name, QWidget *parent);
+QLineEdit *add_labelled_edit(QGridLayout *grid, int row, int column, const QString &label, const QString &name,
+                             QWidget *parent);
 
 // Puts a narrow drop-down beside an edit box already in `grid`; picking an
 // item copies it into the box, and only the box is read.
@@ -313,7 +313,11 @@ public:
     bool editing() const { return mode_ != Mode::Idle; }
     bool adding() const { return mode_ == Mode::Adding; }
     // Buttons that stay usable whatever the state.
-    void keep_enabled(const QList<QPushButton *> &buttons) { always_ = buttons; apply(); }
+    void keep_enabled(const QList<QPushButton *> &buttons)
+    {
+        always_ = buttons;
+        apply();
+    }
     void set_mode(Mode mode);
     // What the buttons do.
     void press_add();

@@ -4,13 +4,12 @@
 
 #include "core/app_state.h"
 
-
 namespace manudesk {
 
 namespace {
 
-KeyFormat make(const QString &table, const QString &column, const QString &prefix,
-               KeyDatePart date, const QString &infix, int width, bool scoped = false)
+KeyFormat make(const QString &table, const QString &column, const QString &prefix, KeyDatePart date,
+               const QString &infix, int width, bool scoped = false)
 {
     KeyFormat f;
     f.table = table;
@@ -62,22 +61,82 @@ KeyFormat KeyFormat::for_scope(const QString &owner_key) const
 }
 
 namespace key_formats {
-KeyFormat article() { return make(QStringLiteral("文章信息表"), QStringLiteral("文章编号"), QStringLiteral("WG"), KeyDatePart::YearMonth, {}, 4); }
-KeyFormat writer_task(const QString &w) { return make(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), w + QLatin1Char('-'), KeyDatePart::YearMonth, {}, 3, true); }
-KeyFormat ledger_entry() { return make(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), QStringLiteral("ZZ"), KeyDatePart::YearMonth, {}, 5); }
-KeyFormat ledger_detail(const QString &e) { return make(QStringLiteral("文稿财务明细表"), QStringLiteral("明细编号"), e, KeyDatePart::None, QStringLiteral("MX"), 3, true); }
-KeyFormat mailing(const QString &a) { return make(QStringLiteral("寄刊登记表"), QStringLiteral("寄刊编号"), a, KeyDatePart::None, QStringLiteral("YD"), 2, true); }
-KeyFormat transfer(const QString &a) { return make(QStringLiteral("文章转让信息表"), QStringLiteral("转让编号"), a, KeyDatePart::None, QStringLiteral("ZR"), 2, true); }
-KeyFormat journal_account(const QString &j) { return make(QStringLiteral("期刊收款账户表"), QStringLiteral("账户编号"), j, KeyDatePart::None, QStringLiteral("ZH"), 2, true); }
-KeyFormat contact() { return make(QStringLiteral("期刊联系人信息表"), QStringLiteral("联系人编号"), {}, KeyDatePart::Year, {}, 4); }
-KeyFormat author() { return make(QStringLiteral("作者信息表"), QStringLiteral("编号"), QStringLiteral("ZZ"), KeyDatePart::Year, {}, 5); }
-KeyFormat writer() { return make(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS"), KeyDatePart::None, {}, 4); }
-KeyFormat fee_category() { return make(QStringLiteral("代写计费类别表"), QStringLiteral("编号"), QStringLiteral("DXF"), KeyDatePart::None, {}, 4); }
-KeyFormat journal() { return make(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK"), KeyDatePart::None, {}, 4); }
-KeyFormat agent() { return make(QStringLiteral("下级代理信息表"), QStringLiteral("编号"), QStringLiteral("HZR"), KeyDatePart::None, {}, 4); }
-KeyFormat staff() { return make(QStringLiteral("员工信息表"), QStringLiteral("编号"), QStringLiteral("YG"), KeyDatePart::None, {}, 4); }
-KeyFormat waybill_template() { return make(QStringLiteral("快递单输出位置信息表"), QStringLiteral("编号"), QStringLiteral("K"), KeyDatePart::None, {}, 3); }
-KeyFormat certificate_template() { return make(QStringLiteral("证书模板主表"), QStringLiteral("编号"), QStringLiteral("MB"), KeyDatePart::None, {}, 3); }
+KeyFormat article()
+{
+    return make(QStringLiteral("文章信息表"), QStringLiteral("文章编号"), QStringLiteral("WG"), KeyDatePart::YearMonth,
+                {}, 4);
+}
+KeyFormat writer_task(const QString &w)
+{
+    return make(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), w + QLatin1Char('-'),
+                KeyDatePart::YearMonth, {}, 3, true);
+}
+KeyFormat ledger_entry()
+{
+    return make(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), QStringLiteral("ZZ"),
+                KeyDatePart::YearMonth, {}, 5);
+}
+KeyFormat ledger_detail(const QString &e)
+{
+    return make(QStringLiteral("文稿财务明细表"), QStringLiteral("明细编号"), e, KeyDatePart::None,
+                QStringLiteral("MX"), 3, true);
+}
+KeyFormat mailing(const QString &a)
+{
+    return make(QStringLiteral("寄刊登记表"), QStringLiteral("寄刊编号"), a, KeyDatePart::None, QStringLiteral("YD"), 2,
+                true);
+}
+KeyFormat transfer(const QString &a)
+{
+    return make(QStringLiteral("文章转让信息表"), QStringLiteral("转让编号"), a, KeyDatePart::None,
+                QStringLiteral("ZR"), 2, true);
+}
+KeyFormat journal_account(const QString &j)
+{
+    return make(QStringLiteral("期刊收款账户表"), QStringLiteral("账户编号"), j, KeyDatePart::None,
+                QStringLiteral("ZH"), 2, true);
+}
+KeyFormat contact()
+{
+    return make(QStringLiteral("期刊联系人信息表"), QStringLiteral("联系人编号"), {}, KeyDatePart::Year, {}, 4);
+}
+KeyFormat author()
+{
+    return make(QStringLiteral("作者信息表"), QStringLiteral("编号"), QStringLiteral("ZZ"), KeyDatePart::Year, {}, 5);
+}
+KeyFormat writer()
+{
+    return make(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS"), KeyDatePart::None, {},
+                4);
+}
+KeyFormat fee_category()
+{
+    return make(QStringLiteral("代写计费类别表"), QStringLiteral("编号"), QStringLiteral("DXF"), KeyDatePart::None, {},
+                4);
+}
+KeyFormat journal()
+{
+    return make(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK"), KeyDatePart::None,
+                {}, 4);
+}
+KeyFormat agent()
+{
+    return make(QStringLiteral("下级代理信息表"), QStringLiteral("编号"), QStringLiteral("HZR"), KeyDatePart::None, {},
+                4);
+}
+KeyFormat staff()
+{
+    return make(QStringLiteral("员工信息表"), QStringLiteral("编号"), QStringLiteral("YG"), KeyDatePart::None, {}, 4);
+}
+KeyFormat waybill_template()
+{
+    return make(QStringLiteral("快递单输出位置信息表"), QStringLiteral("编号"), QStringLiteral("K"), KeyDatePart::None,
+                {}, 3);
+}
+KeyFormat certificate_template()
+{
+    return make(QStringLiteral("证书模板主表"), QStringLiteral("编号"), QStringLiteral("MB"), KeyDatePart::None, {}, 3);
+}
 } // namespace key_formats
 
 QString next_padded_number(const QString &prefix, int width, qint64 n)
@@ -162,12 +221,11 @@ KeyResult next_key(const QSqlDatabase &db, const KeyFormat &format, const QDate 
 QString key_read_lock_hint(const QSqlDatabase &db)
 {
     // SQLite serialises writers with BEGIN IMMEDIATE instead.
-    return dialect_of(db).kind() == DatabaseKind::SqlServer ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)")
-                                                            : QString();
+    return dialect_of(db).kind() == DatabaseKind::SqlServer ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)") : QString();
 }
 
-KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
-                              const KeyedInsert &insert, int attempts, const QDate &today)
+KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format, const KeyedInsert &insert, int attempts,
+                              const QDate &today)
 {
     const QDate day = today.isValid() ? today : QDate::currentDate();
     const QString stem = format.stem(day);
@@ -219,8 +277,7 @@ QString escape_like_wildcards(const QString &word)
     QString out;
     out.reserve(word.size() * 2);
     for (QChar c : word) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')
-            || c == QLatin1Char('['))
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
             out += QLatin1Char('\\');
         out += c;
     }

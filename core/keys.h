@@ -10,7 +10,6 @@
 #include <QString>
 #include <functional>
 
-
 namespace manudesk {
 
 // The date part a key carries after its prefix.
@@ -21,11 +20,11 @@ enum class KeyDatePart { None, Year, YearMonth };
 struct KeyFormat {
     QString table;
     QString column;
-    QString prefix;                    // "WG", "XS"; for scoped keys set by for_scope()
+    QString prefix; // "WG", "XS"; for scoped keys set by for_scope()
     KeyDatePart date_part = KeyDatePart::None;
-    QString infix;                     // text after the date part ("MX", "YD", ...)
+    QString infix; // text after the date part ("MX", "YD", ...)
     int width = 4;
-    bool scoped = false;               // prefix is the owner's key + a separator
+    bool scoped = false; // prefix is the owner's key + a separator
 
     // The stem every key of this scope starts with, for the given day.
     QString stem(const QDate &today) const;
@@ -35,22 +34,22 @@ struct KeyFormat {
 
 // The key formats of the system.
 namespace key_formats {
-KeyFormat article();                 // 文章信息表.文章编号       WG yyyyMM ####
-KeyFormat writer_task(const QString &writer_number); // 代写任务明细表.任务编号  XS0001- yyyyMM ###
-KeyFormat ledger_entry();            // 财务总账收支表.总账编号   ZZ yyyyMM #####
-KeyFormat ledger_detail(const QString &entry_number); // 文稿财务明细表.明细编号  <entry> MX ###
-KeyFormat mailing(const QString &article_number);     // 寄刊登记表.寄刊编号    <article> YD ##
-KeyFormat transfer(const QString &article_number);    // 文章转让信息表.转让编号 <article> ZR ##
+KeyFormat article();                                      // 文章信息表.文章编号       WG yyyyMM ####
+KeyFormat writer_task(const QString &writer_number);      // 代写任务明细表.任务编号  XS0001- yyyyMM ###
+KeyFormat ledger_entry();                                 // 财务总账收支表.总账编号   ZZ yyyyMM #####
+KeyFormat ledger_detail(const QString &entry_number);     // 文稿财务明细表.明细编号  <entry> MX ###
+KeyFormat mailing(const QString &article_number);         // 寄刊登记表.寄刊编号    <article> YD ##
+KeyFormat transfer(const QString &article_number);        // 文章转让信息表.转让编号 <article> ZR ##
 KeyFormat journal_account(const QString &journal_number); // 期刊收款账户表.账户编号 <journal> ZH ##
-KeyFormat contact();                 // 期刊联系人信息表.联系人编号 yyyy ####
-KeyFormat author();                  // 作者信息表.编号             ZZ yyyy #####
-KeyFormat writer();                  // 写手信息表.写手编号         XS ####
-KeyFormat fee_category();            // 代写计费类别表.编号         DXF ####
-KeyFormat journal();                 // 合作期刊信息表.期刊编号     QK ####
-KeyFormat agent();                   // 下级代理信息表.编号         HZR ####
-KeyFormat staff();                   // 员工信息表.编号             YG ####
-KeyFormat waybill_template();        // 快递单输出位置信息表.编号   K ###
-KeyFormat certificate_template();    // 证书模板主表.编号           MB ###
+KeyFormat contact();                                      // 期刊联系人信息表.联系人编号 yyyy ####
+KeyFormat author();                                       // 作者信息表.编号             ZZ yyyy #####
+KeyFormat writer();                                       // 写手信息表.写手编号         XS ####
+KeyFormat fee_category();                                 // 代写计费类别表.编号         DXF ####
+KeyFormat journal();                                      // 合作期刊信息表.期刊编号     QK ####
+KeyFormat agent();                                        // 下级代理信息表.编号         HZR ####
+KeyFormat staff();                                        // 员工信息表.编号             YG ####
+KeyFormat waybill_template();                             // 快递单输出位置信息表.编号   K ###
+KeyFormat certificate_template();                         // 证书模板主表.编号           MB ###
 } // namespace key_formats
 
 // The prefix followed by n + 1, zero-filled to width digits (never cut).
@@ -74,9 +73,8 @@ KeyResult next_key(const QSqlDatabase &db, const KeyFormat &format, const QDate 
 // index, takes the next number and retries. `insert` returns false on
 // failure and fills the error; a failure dooms the caller's transaction.
 using KeyedInsert = std::function<bool(const QString &key, QSqlError *error)>;
-KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format,
-                              const KeyedInsert &insert, int attempts = 25,
-                              const QDate &today = {});
+KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format, const KeyedInsert &insert,
+                              int attempts = 25, const QDate &today = {});
 
 // Table hint that makes a key read inside a transaction hold its range
 // until commit: " WITH (UPDLOCK, HOLDLOCK)" on SQL Server, empty on SQLite.

@@ -79,9 +79,7 @@ bool is_numeric(ColumnKind k)
 
 } // namespace
 
-ListModel::ListModel(QObject *parent)
-    : QAbstractTableModel(parent)
-    , money_columns_(money_total_columns())
+ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent), money_columns_(money_total_columns())
 {
 }
 
@@ -454,12 +452,12 @@ QColor status_colour(const QString &column, const QString &text)
 int standard_column_width(const QString &header)
 {
     static const QHash<QString, int> widths = {
-        {QStringLiteral("选择"), 30},     {QStringLiteral("登记时间"), 80}, {QStringLiteral("序号"), 50},
+        {QStringLiteral("选择"), 30},     {QStringLiteral("登记时间"), 80},  {QStringLiteral("序号"), 50},
         {QStringLiteral("应交款"), 45},   {QStringLiteral("文章编号"), 100}, {QStringLiteral("收入状态"), 50},
-        {QStringLiteral("应收款"), 45},   {QStringLiteral("支出状态"), 50}, {QStringLiteral("实收款"), 45},
-        {QStringLiteral("处理情况"), 70}, {QStringLiteral("合作类型"), 60}, {QStringLiteral("支出合计"), 55},
-        {QStringLiteral("作者姓名"), 70}, {QStringLiteral("联系电话"), 85}, {QStringLiteral("推荐人"), 60},
-        {QStringLiteral("收稿人"), 50},   {QStringLiteral("当前身份"), 70}, {QStringLiteral("安排刊期"), 85},
+        {QStringLiteral("应收款"), 45},   {QStringLiteral("支出状态"), 50},  {QStringLiteral("实收款"), 45},
+        {QStringLiteral("处理情况"), 70}, {QStringLiteral("合作类型"), 60},  {QStringLiteral("支出合计"), 55},
+        {QStringLiteral("作者姓名"), 70}, {QStringLiteral("联系电话"), 85},  {QStringLiteral("推荐人"), 60},
+        {QStringLiteral("收稿人"), 50},   {QStringLiteral("当前身份"), 70},  {QStringLiteral("安排刊期"), 85},
         {QStringLiteral("省份"), 40},     {QStringLiteral("市县"), 40}};
     return widths.value(header, 0);
 }
@@ -521,7 +519,8 @@ QString typical_key_text(const QString &header)
 int column_width_for(const QTableView *view, const QString &text)
 {
     // Text, the cell's margins on both sides and the grid line.
-    return view->fontMetrics().horizontalAdvance(text) + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+    return view->fontMetrics().horizontalAdvance(text)
+         + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
 }
 
 void fit_key_columns(QTableView *view)

@@ -68,11 +68,11 @@ public:
     // Grid column of a field, and back (the tick column shifts by one).
     int column_of_field(int field) const { return tick_column_ ? field + 1 : field; }
     int field_of_column(int column) const { return tick_column_ ? column - 1 : column; }
-    int column_of(const QString &field_name) const;   // -1 when absent
+    int column_of(const QString &field_name) const; // -1 when absent
     // The key column: the field after 序号.
     int key_column() const { return column_of_field(1); }
-    QStringList header_texts() const;                 // "选择" first with a tick column
-    bool is_check_column(int column) const;           // the tick column and boolean columns
+    QStringList header_texts() const;       // "选择" first with a tick column
+    bool is_check_column(int column) const; // the tick column and boolean columns
 
     // Cell values: raw (numbers stay numbers, dates as QDateTime) and shown text.
     QVariant raw_value(int row, int column) const;

@@ -74,9 +74,10 @@ QString ListSource::identity_expr() const
 
 const QStringList &mailing_columns()
 {
-    static const QStringList cols = QStringLiteral(
-        "寄刊ID,寄刊编号,寄刊时间,寄刊人,邮递单位,邮件编号,寄刊数量,附寄内容,收件人,收件地址,收件电话,备注")
-                                        .split(QLatin1Char(','));
+    static const QStringList cols =
+        QStringLiteral(
+            "寄刊ID,寄刊编号,寄刊时间,寄刊人,邮递单位,邮件编号,寄刊数量,附寄内容,收件人,收件地址,收件电话,备注")
+            .split(QLatin1Char(','));
     return cols;
 }
 
@@ -101,8 +102,8 @@ QString own_rows_value_for(const AppState &state)
     return state.sees_all_articles() ? QString() : state.receiver_text();
 }
 
-ConditionResult build_conditions(const ListSource &source, const ListFilter &filter,
-                                 const Dialect &dialect, const QStringList &hidden)
+ConditionResult build_conditions(const ListSource &source, const ListFilter &filter, const Dialect &dialect,
+                                 const QStringList &hidden)
 {
     ConditionResult r;
     QStringList parts;
@@ -156,8 +157,7 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
         }
         // Stored dates carry a time of day: the end day counts up to its last second.
         add({c->expr + QStringLiteral(" >= ? AND ") + c->expr + QStringLiteral(" < ?"),
-             {dialect.bind_date(filter.start.startOfDay()),
-              dialect.bind_date(filter.end.addDays(1).startOfDay())}});
+             {dialect.bind_date(filter.start.startOfDay()), dialect.bind_date(filter.end.addDays(1).startOfDay())}});
     }
 
     for (const SqlPart &p : filter.extra)
@@ -193,8 +193,8 @@ QString join_column_list(const QStringList &names)
     return out.join(QLatin1Char(','));
 }
 
-QStringList resolve_visible_columns(const ListSource &source, const QString &stored,
-                                    const QStringList &defaults, const QStringList &hidden)
+QStringList resolve_visible_columns(const ListSource &source, const QString &stored, const QStringList &defaults,
+                                    const QStringList &hidden)
 {
     QStringList chosen = parse_column_list(stored);
     if (chosen.isEmpty())
@@ -321,8 +321,8 @@ QString join_back_sql(const ListSource &source, const QStringList &visible, cons
         cols << source.identity_expr();
 
     QString sql = QStringLiteral("SELECT ") + lead + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + page_from + QStringLiteral(" AS [分页] INNER JOIN ") + quote_identifier(source.table)
-        + QStringLiteral(" ON ") + source.identity_expr() + QStringLiteral(" = [分页].[k0]");
+                + page_from + QStringLiteral(" AS [分页] INNER JOIN ") + quote_identifier(source.table)
+                + QStringLiteral(" ON ") + source.identity_expr() + QStringLiteral(" = [分页].[k0]");
     if (!source.joins.isEmpty())
         sql += QLatin1Char(' ') + source.joins;
     QStringList conditions;
@@ -341,8 +341,8 @@ QString join_back_sql(const ListSource &source, const QStringList &visible, cons
 } // namespace
 
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
-                        const QString &order_column, bool descending, int page_size, int page,
-                        DatabaseKind kind, qint64 known_count)
+                        const QString &order_column, bool descending, int page_size, int page, DatabaseKind kind,
+                        qint64 known_count)
 {
     const PageWindow w = page_window(page_size, page, known_count);
     const QStringList terms = order_terms(source, order_column);
@@ -351,7 +351,8 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
     // shown columns are joined back for the rows of the page alone.
     BuiltSql b;
     QString inner = QStringLiteral("SELECT ") + identity_selects(source).join(QStringLiteral(", "))
-        + from_where(source, where) + QStringLiteral(" ORDER BY ") + order_by(terms, descending != w.reversed);
+                  + from_where(source, where) + QStringLiteral(" ORDER BY ")
+                  + order_by(terms, descending != w.reversed);
     b.params << where.params;
     if (kind == DatabaseKind::SqlServer) {
         inner += QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY");
@@ -361,12 +362,11 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
         b.params << w.take << w.skip;
     }
     b.sql = join_back_sql(source, visible, {}, QLatin1Char('(') + inner + QLatin1Char(')'), {})
-        + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
+          + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
     return b;
 }
 
-BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where,
-                             const QStringList &total_columns)
+BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where, const QStringList &total_columns)
 {
     QStringList sel{QStringLiteral("COUNT(*)")};
     for (const QString &name : total_columns) {
@@ -491,10 +491,7 @@ QHash<QString, qint64> &pager_changes()
 // Adds what a pager writes in its scope to pager_changes.
 class OwnWrites {
 public:
-    explicit OwnWrites(const QSqlDatabase &db)
-        : db_(db), before_(total_changes(db))
-    {
-    }
+    explicit OwnWrites(const QSqlDatabase &db) : db_(db), before_(total_changes(db)) {}
     ~OwnWrites()
     {
         const qint64 after = total_changes(db_);
@@ -536,7 +533,7 @@ BuiltSql keep_select(const ListSource &source, const SqlPart &where, const QStri
         terms[0].prepend(QLatin1Char('+'));
     BuiltSql b;
     b.sql = QStringLiteral("SELECT ") + identity_selects(source).join(QStringLiteral(", ")) + from_where(source, where)
-        + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
+          + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
     b.params = where.params;
     return b;
 }
@@ -581,8 +578,7 @@ BuiltSql build_keep_select(const QSqlDatabase &db, const ListSource &source, con
     return keep_select(source, where, order_column, descending, true);
 }
 
-ListPager::ListPager()
-    : table_(QStringLiteral("kept_rows_%1").arg(++pager_tables))
+ListPager::ListPager() : table_(QStringLiteral("kept_rows_%1").arg(++pager_tables))
 {
 }
 
@@ -600,8 +596,13 @@ bool ListPager::keeps_rows(const QSqlDatabase &db, const SqlPart &where)
 QString ListPager::signature(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                              const QString &order_column, bool descending) const
 {
-    QStringList parts{db.connectionName(), connection_handle(db), source.table, source.identity, source.joins,
-                      order_by(order_terms(source, order_column), descending), where.sql};
+    QStringList parts{db.connectionName(),
+                      connection_handle(db),
+                      source.table,
+                      source.identity,
+                      source.joins,
+                      order_by(order_terms(source, order_column), descending),
+                      where.sql};
     for (const QVariant &v : where.params)
         parts << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
     return parts.join(QChar(0x1f));
@@ -721,7 +722,7 @@ Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, c
     b.sql = join_back_sql(source, visible, QStringLiteral("[分页].[位置] AS [序号], "),
                           QStringLiteral("temp.") + quote_identifier(table_),
                           QStringLiteral("[分页].[位置] BETWEEN ? AND ?"))
-        + QStringLiteral(" ORDER BY [分页].[位置]");
+          + QStringLiteral(" ORDER BY [分页].[位置]");
     b.params << w.first + 1 << w.first + w.take;
     Sql q(db);
     if (Outcome ran = run(q, b); !ran)
@@ -754,8 +755,7 @@ Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, c
             return Outcome::success();
     }
     release();
-    return run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model,
-                           known_count);
+    return run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model, known_count);
 }
 
 } // namespace manudesk

@@ -25,7 +25,7 @@ struct AppState;
 // expression it reads. Only known columns ever reach a statement.
 struct ListColumn {
     QString name;
-    QString expr;                 // "[文章信息表].[作者姓名]"
+    QString expr; // "[文章信息表].[作者姓名]"
     ColumnKind kind = ColumnKind::Text;
 };
 
@@ -42,12 +42,12 @@ struct SqlPart {
 
 // What one list reads: base table, identity, key, joins and the whitelist.
 struct ListSource {
-    QString table;                // "文章信息表"
-    QString identity;             // "文章ID": the tie-breaker of the order
-    QString key_column;           // "文章编号": always the first shown column
-    QString joins;                // join text written in code, e.g. a LEFT JOIN
-    QStringList tie_breakers;     // further ORDER BY expressions (identities of joined tables)
-    QList<ListColumn> columns;    // the whitelist
+    QString table;             // "文章信息表"
+    QString identity;          // "文章ID": the tie-breaker of the order
+    QString key_column;        // "文章编号": always the first shown column
+    QString joins;             // join text written in code, e.g. a LEFT JOIN
+    QStringList tie_breakers;  // further ORDER BY expressions (identities of joined tables)
+    QList<ListColumn> columns; // the whitelist
 
     const ListColumn *column(const QString &name) const;
     bool knows(const QString &name) const { return column(name) != nullptr; }
@@ -63,36 +63,36 @@ const QStringList &mailing_columns();
 enum class SearchMode { None = 0, Keyword = 1, Period = 2, KeywordAndPeriod = 3 };
 
 struct KeywordTerm {
-    QString field;                // a known column name
-    QString word;                 // as typed; escaped for LIKE when the condition is built
+    QString field; // a known column name
+    QString word;  // as typed; escaped for LIKE when the condition is built
 };
 
 // The search state of a list, turned into conditions by build_conditions.
 struct ListFilter {
-    SqlPart status;               // the tab's condition, written in code
-    QString own_rows_column;      // e.g. "收稿人"; empty: the list has no own-rows rule
-    QString own_rows_value;       // number "-" name; empty when the user sees all rows
+    SqlPart status;          // the tab's condition, written in code
+    QString own_rows_column; // e.g. "收稿人"; empty: the list has no own-rows rule
+    QString own_rows_value;  // number "-" name; empty when the user sees all rows
     SearchMode mode = SearchMode::None;
-    QList<KeywordTerm> keywords;  // used in the keyword modes
-    QString date_column;          // used in the period modes
+    QList<KeywordTerm> keywords; // used in the keyword modes
+    QString date_column;         // used in the period modes
     QDate start;
-    QDate end;                    // the whole end day is included
-    QList<SqlPart> extra;         // conditions of the list's own (category, level, price)
+    QDate end;            // the whole end day is included
+    QList<SqlPart> extra; // conditions of the list's own (category, level, price)
 };
 
 // The own-rows value of the signed-in user: empty when the user sees every manuscript.
 QString own_rows_value_for(const AppState &state);
 
 struct ConditionResult : Outcome {
-    SqlPart where;                // joined by AND, without "WHERE"; may be empty
+    SqlPart where; // joined by AND, without "WHERE"; may be empty
 };
 
 // Builds the conditions. Field and date-column names go through the source's
 // whitelist and must not be hidden; every value is a parameter; a keyword is
 // matched literally (`LIKE ? ESCAPE '\'`); a period runs from the start day's
 // midnight to before the midnight after the end day.
-ConditionResult build_conditions(const ListSource &source, const ListFilter &filter,
-                                 const Dialect &dialect, const QStringList &hidden = {});
+ConditionResult build_conditions(const ListSource &source, const ListFilter &filter, const Dialect &dialect,
+                                 const QStringList &hidden = {});
 
 // "[作者姓名],[文章信息表].[文章编号]" -> 作者姓名, 文章编号 (brackets and table dropped).
 QStringList parse_column_list(const QString &text);
@@ -102,8 +102,8 @@ QString join_column_list(const QStringList &names);
 // The shown columns of a tab: the key first, then the stored list (or the
 // defaults when nothing is stored), keeping only known columns, dropping
 // hidden names (exact match) and repeats. The key is never dropped.
-QStringList resolve_visible_columns(const ListSource &source, const QString &stored,
-                                    const QStringList &defaults, const QStringList &hidden);
+QStringList resolve_visible_columns(const ListSource &source, const QString &stored, const QStringList &defaults,
+                                    const QStringList &hidden);
 
 // A page size from a box or a setting; 0, negative, empty or non-numeric give 20.
 int normalise_page_size(const QString &text);
@@ -139,8 +139,7 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
                         const QString &order_column, bool descending, int page_size, int page,
                         DatabaseKind kind = DatabaseKind::Sqlite, qint64 known_count = -1);
 // COUNT(*) and one SUM per total column, over the same FROM, joins and WHERE.
-BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where,
-                             const QStringList &total_columns);
+BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where, const QStringList &total_columns);
 
 // The money columns among the shown ones that get a total.
 QStringList total_columns_of(const QStringList &visible, const QStringList &money = {});
@@ -198,8 +197,8 @@ public:
 
     // Query step: the row count of the conditions (stored in
     // last_total_record_count), keeping their rows where that is done.
-    ListCount count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
-                    const QString &order_column, bool descending, int page_size);
+    ListCount count(const QSqlDatabase &db, const ListSource &source, const SqlPart &where, const QString &order_column,
+                    bool descending, int page_size);
     // Page step: one page into the model, 序号 first. Kept rows are read by
     // their place, and 序号 is that place. Kept rows of another query (the
     // sort changed since the query step, the connection was opened afresh)
@@ -207,8 +206,8 @@ public:
     // `known_count`: the count of the query step, or -1. Where the rows were
     // counted anew, `recount` (when given) gets the new count.
     Outcome load_page(const QSqlDatabase &db, const ListSource &source, const QStringList &visible,
-                      const SqlPart &where, const QString &order_column, bool descending, int page_size,
-                      int page, ListModel *model, qint64 known_count = -1, ListCount *recount = nullptr);
+                      const SqlPart &where, const QString &order_column, bool descending, int page_size, int page,
+                      ListModel *model, qint64 known_count = -1, ListCount *recount = nullptr);
     // Drops the kept rows (the list closes).
     void release();
     // Whether this query is paged through kept rows.
@@ -219,17 +218,17 @@ public:
 private:
     QString signature(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
                       const QString &order_column, bool descending) const;
-    ListCount keep(const QSqlDatabase &db, const ListSource &source, const SqlPart &where,
-                   const QString &order_column, bool descending, int page_size);
+    ListCount keep(const QSqlDatabase &db, const ListSource &source, const SqlPart &where, const QString &order_column,
+                   bool descending, int page_size);
     Outcome load_kept(const QSqlDatabase &db, const ListSource &source, const QStringList &visible, int page_size,
                       int page, ListModel *model) const;
 
-    QString table_;               // the temporary table, one per pager
-    QString connection_;          // the connection it lives on
-    QString kept_for_;            // signature of the query whose rows it keeps
-    QString counted_for_;         // signature (without the order) of the query last counted
-    QString stamp_;               // the database's state when it was counted
-    QString layout_;              // connection handle and key count of the table made, empty: none
+    QString table_;       // the temporary table, one per pager
+    QString connection_;  // the connection it lives on
+    QString kept_for_;    // signature of the query whose rows it keeps
+    QString counted_for_; // signature (without the order) of the query last counted
+    QString stamp_;       // the database's state when it was counted
+    QString layout_;      // connection handle and key count of the table made, empty: none
     bool kept_ = false;
 };
 

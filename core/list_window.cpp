@@ -18,8 +18,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -28,8 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace manudesk {
@@ -42,8 +42,7 @@ constexpr int kWaitCursorPageSize = 1000;
 // The wait cursor for the scope, where `on`.
 class WaitCursor {
 public:
-    explicit WaitCursor(bool on)
-        : on_(on)
+    explicit WaitCursor(bool on) : on_(on)
     {
         if (on_)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -157,7 +156,8 @@ void ListWindow::build_ui()
 
     // Data area: status tabs, grid, pager.
     auto *data_box = named(new QGroupBox(this), QStringLiteral("分组框3"));
-    tabs_ = named(new QTabBar(data_box), config_.tab_control_name.isEmpty() ? QStringLiteral("选项卡") : config_.tab_control_name);
+    tabs_ = named(new QTabBar(data_box),
+                  config_.tab_control_name.isEmpty() ? QStringLiteral("选项卡") : config_.tab_control_name);
     tabs_->setExpanding(false);
     for (const ListTabConfig &t : config_.tabs)
         tabs_->addTab(t.title);
@@ -180,11 +180,10 @@ void ListWindow::build_ui()
     grid_->setStyleSheet(QStringLiteral("QTableView { background: white; alternate-background-color: #f4f4f4; "
                                         "gridline-color: silver; }"));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                app_state().remembered_grid_row = current.row();
-                capture_current_row();
-            });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        app_state().remembered_grid_row = current.row();
+        capture_current_row();
+    });
     connect(grid_, &QTableView::doubleClicked, this, &ListWindow::grid_double_clicked);
     connect(grid_, &QWidget::customContextMenuRequested, this, &ListWindow::show_menu);
 
@@ -285,7 +284,8 @@ QWidget *ListWindow::build_search_panel()
         second_group_->hide();
         third_group_->hide();
 
-        multi_button_ = make_button(QStringLiteral("按钮_多条件组合查询"), QStringLiteral("多条件组合查询"), search_group_);
+        multi_button_ =
+            make_button(QStringLiteral("按钮_多条件组合查询"), QStringLiteral("多条件组合查询"), search_group_);
         connect(multi_button_, &QPushButton::clicked, this, &ListWindow::toggle_multi_condition);
     }
 
@@ -301,7 +301,8 @@ QWidget *ListWindow::build_search_panel()
     start_picker_ = boxes.start_picker;
     end_picker_ = boxes.end_picker;
     QPushButton *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), period);
-    QPushButton *both = make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
+    QPushButton *both =
+        make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
     connect(by_period, &QPushButton::clicked, this, &ListWindow::search_period);
     connect(both, &QPushButton::clicked, this, &ListWindow::search_period_and_keyword);
     pl->addWidget(date_type_);
@@ -347,11 +348,13 @@ QWidget *ListWindow::build_search_panel()
         tl->addWidget(multi_button_);
     if (config_.tab_height_setting) {
         tl->addWidget(new QLabel(QStringLiteral("表单顶部选项卡高度"), tools));
-        tab_height_edit_ = named(new QLineEdit(settings_.tab_height_text(), tools), QStringLiteral("编辑框_表单顶部选项卡高度"));
+        tab_height_edit_ =
+            named(new QLineEdit(settings_.tab_height_text(), tools), QStringLiteral("编辑框_表单顶部选项卡高度"));
         tab_height_edit_->setValidator(new QIntValidator(10, 200, tab_height_edit_));
         tab_height_edit_->setMaximumWidth(50);
         set_min_chars(tab_height_edit_, 5);
-        QPushButton *save_height = make_button(QStringLiteral("按钮_保存期刊级别选项卡高度配置"), QStringLiteral("保存配置"), tools);
+        QPushButton *save_height =
+            make_button(QStringLiteral("按钮_保存期刊级别选项卡高度配置"), QStringLiteral("保存配置"), tools);
         connect(save_height, &QPushButton::clicked, this, &ListWindow::save_tab_height);
         tl->addWidget(tab_height_edit_);
         tl->addWidget(save_height);
@@ -538,8 +541,8 @@ void ListWindow::refresh_list_page()
     // One pass for the count (keeping a filtered list's rows); the totals
     // row sums the page shown.
     read_sort_settings();
-    const ListCount n = pager_.count(SharedDatabase::db(), current_source_, where_, order_column_, descending_,
-                                     page_size_);
+    const ListCount n =
+        pager_.count(SharedDatabase::db(), current_source_, where_, order_column_, descending_, page_size_);
     if (!n.ok) {
         last_error_ = n.message;
         Dialogs::warning(this, n.message);
@@ -653,9 +656,7 @@ bool ListWindow::open_single_or_batch(const std::function<void(const QString &)>
 bool ListWindow::open_single_or_batch(const QString &single_window, const QString &batch_window)
 {
     return open_single_or_batch(
-        [this, single_window](const QString &number) {
-            WindowOpeners::open(single_window, this, ArticleArgs{number});
-        },
+        [this, single_window](const QString &number) { WindowOpeners::open(single_window, this, ArticleArgs{number}); },
         [this, batch_window](const QStringList &numbers) {
             WindowOpeners::open(batch_window, this, ArticlesArgs{numbers});
         });
@@ -718,8 +719,9 @@ void ListWindow::search_two()
         return;
     }
     if (config_.first_condition_only_fields.contains(f2)) {
-        message(QStringLiteral("[") + f2
-                + QStringLiteral("]字段为加密字段，只能在第一条件中出现，不能出现在第二条件中，请重新选择查询条件字段！"));
+        message(
+            QStringLiteral("[") + f2
+            + QStringLiteral("]字段为加密字段，只能在第一条件中出现，不能出现在第二条件中，请重新选择查询条件字段！"));
         return;
     }
     if (word1_->text().isEmpty() || word2_->text().isEmpty()) {
@@ -751,7 +753,8 @@ void ListWindow::search_three()
     for (const QString &f : {f2, f3}) {
         if (config_.first_condition_only_fields.contains(f)) {
             message(QStringLiteral("[") + f
-                    + QStringLiteral("]字段为加密字段，只能在第一条件中出现，不能出现在第二和第三条件中，请重新选择查询条件字段！"));
+                    + QStringLiteral(
+                        "]字段为加密字段，只能在第一条件中出现，不能出现在第二和第三条件中，请重新选择查询条件字段！"));
             return;
         }
     }
@@ -855,9 +858,8 @@ void ListWindow::go_to_page(int page)
 
 void ListWindow::save_page_size()
 {
-    message(settings_.save_page_size(page_size_edit_->text())
-                ? QStringLiteral("【成功】每页显示记录数配置保存成功！")
-                : QStringLiteral("【失败】每页显示记录数配置保存失败！"));
+    message(settings_.save_page_size(page_size_edit_->text()) ? QStringLiteral("【成功】每页显示记录数配置保存成功！")
+                                                              : QStringLiteral("【失败】每页显示记录数配置保存失败！"));
 }
 
 void ListWindow::save_column_widths()

@@ -32,24 +32,24 @@ using ListAction = std::function<void(ListWindow &)>;
 
 struct ListTabConfig {
     QString title;
-    SqlPart condition;              // status condition, written in code; empty: none
-    QString joins;                  // added to the source's joins on this tab
-    QStringList tie_breakers;       // identities of the joined tables
+    SqlPart condition;               // status condition, written in code; empty: none
+    QString joins;                   // added to the source's joins on this tab
+    QStringList tie_breakers;        // identities of the joined tables
     QList<ListColumn> extra_columns; // columns of the joined tables
 };
 
 struct ListButton {
-    QString name;                   // objectName, e.g. "按钮_出刊登记"
+    QString name; // objectName, e.g. "按钮_出刊登记"
     QString caption;
     ListAction action;
-    QStringList tabs;               // shown on these tabs only; empty: always
-    QString group;                  // page of a button area (e.g. "经费处理"); empty: the button row
+    QStringList tabs; // shown on these tabs only; empty: always
+    QString group;    // page of a button area (e.g. "经费处理"); empty: the button row
 };
 
 struct ListMenuItem {
     QString text;
     ListAction action;
-    QStringList tabs;               // offered on these tabs only; empty: always
+    QStringList tabs; // offered on these tabs only; empty: always
 };
 
 struct ListMessages {
@@ -57,51 +57,51 @@ struct ListMessages {
     QString no_current = QStringLiteral("当前没有数据被选择，不能执行此操作！");
     QString keyword_empty = QStringLiteral("请输入要查询的关键词！");
     QString period_empty = QStringLiteral("请选择好起始日期、截止日期！");
-    QString period_order;           // empty: the order of the dates is not checked
-    QString batch_notice = QStringLiteral(
-        "现在即将进入批量处理界面，为避免信息处理错误，请确保现在选中的多个项目均要作相同的处理！");
+    QString period_order; // empty: the order of the dates is not checked
+    QString batch_notice =
+        QStringLiteral("现在即将进入批量处理界面，为避免信息处理错误，请确保现在选中的多个项目均要作相同的处理！");
 };
 
 struct ListWindowConfig {
-    QString tag;                    // the window title; prefixes the settings sections
-    QString tab_control_name;       // e.g. "高级选择夹_出刊管理"
+    QString tag;              // the window title; prefixes the settings sections
+    QString tab_control_name; // e.g. "高级选择夹_出刊管理"
     QString grid_name = QStringLiteral("高级表格1");
     QString command_strip_name = QStringLiteral("高级选择夹_功能按钮区");
     ListSource source;
-    QList<ListTabConfig> tabs;      // at least one; a single untitled tab hides the strip
-    QStringList default_columns;    // shown when no column set is stored
-    QStringList search_fields;      // empty: the 25 search fields
-    QString initial_search_field;   // empty: the first
-    QString keyword_group_title;    // caption of the first keyword group; empty: none
-    QStringList sort_fields;        // empty: the search fields
-    QString initial_sort_field;     // empty: the first
+    QList<ListTabConfig> tabs;    // at least one; a single untitled tab hides the strip
+    QStringList default_columns;  // shown when no column set is stored
+    QStringList search_fields;    // empty: the 25 search fields
+    QString initial_search_field; // empty: the first
+    QString keyword_group_title;  // caption of the first keyword group; empty: none
+    QStringList sort_fields;      // empty: the search fields
+    QString initial_sort_field;   // empty: the first
     bool initial_descending = false;
-    bool fixed_sort = false;        // no sort combos: initial sort always
+    bool fixed_sort = false; // no sort combos: initial sort always
     bool sort_change_requeries = false;
-    QStringList date_types;         // empty: no period search
-    QString own_rows_column;        // empty: no own-rows rule
+    QStringList date_types;  // empty: no period search
+    QString own_rows_column; // empty: no own-rows rule
     bool tick_column = true;
     bool totals = true;
-    bool multi_condition = true;    // second and third conditions with their toggle
+    bool multi_condition = true; // second and third conditions with their toggle
     bool keyword_required = true;
     QStringList first_condition_only_fields; // fields allowed in the first condition only
-    bool column_settings = true;    // shown columns and widths per tab
+    bool column_settings = true;             // shown columns and widths per tab
     bool tab_height_setting = false;
     QString keyword_button_name = QStringLiteral("按钮_关键词查询");
     QString display_items_button_name = QStringLiteral("按钮_表单显示项配置"); // empty: none
     QString display_items_caption = QStringLiteral("表单显示项配置");
     QString width_menu_text = QStringLiteral("保存表单列宽配置");
-    QStringList candidate_columns;  // display-item candidates; empty: by tag
-    QString detail_window;          // opened on double click; empty: none
+    QStringList candidate_columns; // display-item candidates; empty: by tag
+    QString detail_window;         // opened on double click; empty: none
     bool menu_needs_current_row = false;
     QStringList deciphered_columns;
     ListMessages messages;
     QList<ListButton> buttons;
     QList<ListMenuItem> menu_items;
-    ListAction before_menu;         // adjusts the menu before it pops up
+    ListAction before_menu;                                       // adjusts the menu before it pops up
     std::function<QList<SqlPart>(ListWindow &)> extra_conditions; // the list's own filters
     std::function<void(ListWindow &, int row)> on_row_captured;
-    ListAction after_page;          // after every page step
+    ListAction after_page; // after every page step
 
     // The manuscript lists: author, title and status shown by default, a
     // staff member without 总览文稿 sees the rows he received, the current row

@@ -34,8 +34,7 @@ QToolButton *picture_button(const QString &name, const QString &text, QWidget *p
 }
 } // namespace
 
-LoginWindow::LoginWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+LoginWindow::LoginWindow(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("登录窗口"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -99,11 +98,11 @@ LoginWindow::LoginWindow(QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttons);
     layout->addWidget(hot_key_label);
-    setStyleSheet(QStringLiteral(
-        "QLineEdit{font-size:15px;padding:4px;}"
-        "QLabel{font-size:15px;}"
-        "QToolButton{background:#2f6db5;color:white;border-radius:6px;font-size:15px;padding:4px 10px;}"
-        "QToolButton:hover{background:#3c82d4;}"));
+    setStyleSheet(
+        QStringLiteral("QLineEdit{font-size:15px;padding:4px;}"
+                       "QLabel{font-size:15px;}"
+                       "QToolButton{background:#2f6db5;color:white;border-radius:6px;font-size:15px;padding:4px 10px;}"
+                       "QToolButton:hover{background:#3c82d4;}"));
 
     connect(login, &QToolButton::clicked, this, &LoginWindow::on_login);
     connect(back, &QToolButton::clicked, this, &LoginWindow::on_back);

@@ -25,7 +25,7 @@ public:
     static LoginWindowEnd run(QWidget *parent = nullptr);
 
 public slots:
-    void reject() override;   // Escape does not close it
+    void reject() override; // Escape does not close it
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -9,12 +9,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QPointer>
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -84,21 +84,16 @@ const QList<MainMenu> &main_menus()
 {
     static const QList<MainMenu> menus = {
         {QStringLiteral("系统功能"),
-         {item(QStringLiteral("数据备份"), door::备份数据),
-          item(QStringLiteral("数据恢复"), door::数据恢复),
-          item(QStringLiteral("系统初始化"), door::系统初始化),
-          item(QStringLiteral("FTP连接设置"), door::FTP账号设置),
-          item(QStringLiteral("员工授权管理"), door::员工管理),
-          item(QStringLiteral("用户密码修改"), door::密码修改),
+         {item(QStringLiteral("数据备份"), door::备份数据), item(QStringLiteral("数据恢复"), door::数据恢复),
+          item(QStringLiteral("系统初始化"), door::系统初始化), item(QStringLiteral("FTP连接设置"), door::FTP账号设置),
+          item(QStringLiteral("员工授权管理"), door::员工管理), item(QStringLiteral("用户密码修改"), door::密码修改),
           item(QStringLiteral("系统皮肤设置"), door::设置皮肤),
-          item(QStringLiteral("系统配置管理"), door::系统配置管理),
-          item(kReconnectCommand, {}),
+          item(QStringLiteral("系统配置管理"), door::系统配置管理), item(kReconnectCommand, {}),
           item(kQuitCommand, {})}},
         {QStringLiteral("文稿管理"),
          {item(QStringLiteral("文稿员工提成规则设置"), door::员工提成规则设置),
-          item(QStringLiteral("代写计费类别管理"), door::代写费类别管理),
-          kRegistration, kGhostWriting, kReview, kPublication, kOverview,
-          item(QStringLiteral("从excel导入文稿信息"), door::从EXCEL表格导入文章信息),
+          item(QStringLiteral("代写计费类别管理"), door::代写费类别管理), kRegistration, kGhostWriting, kReview,
+          kPublication, kOverview, item(QStringLiteral("从excel导入文稿信息"), door::从EXCEL表格导入文章信息),
           as(QStringLiteral("上传文档管理"), kUploads)}},
         {QStringLiteral("期刊管理"),
          {as(QStringLiteral("期刊详情管理"), kJournals),
@@ -144,8 +139,8 @@ MainLayout compute_main_layout(int w, int hw, QSize title_size, QSize version_si
     const double W = w;
     const int title_w = w - 20;
     out.title = QRect(int(W / 2 - title_w / 2.0), 24, title_w, title_size.height());
-    out.version = QRect(int(W / 2 - version_size.width() / 2.0), out.title.bottom() + 8,
-                        version_size.width(), version_size.height());
+    out.version = QRect(int(W / 2 - version_size.width() / 2.0), out.title.bottom() + 8, version_size.width(),
+                        version_size.height());
 
     const int h = hw - 20;
     const int a = int(std::floor(h / 4.0 * 3));
@@ -287,8 +282,7 @@ void MainWindow::apply_layout()
     const int h = area_->height();
     title_->adjustSize();
     version_->adjustSize();
-    const MainLayout layout =
-        compute_main_layout(w, h, title_->sizeHint(), version_->sizeHint(), kButtonSize);
+    const MainLayout layout = compute_main_layout(w, h, title_->sizeHint(), version_->sizeHint(), kButtonSize);
     title_->setGeometry(layout.title);
     version_->setGeometry(layout.version);
     for (int i = 0; i < buttons_.size() && i < layout.buttons.size(); ++i)

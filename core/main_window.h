@@ -19,8 +19,8 @@ namespace manudesk {
 // Where a command leads: a registered window (by title) or one of the
 // main window's own commands.
 struct MainCommand {
-    QString text;       // menu item or picture-button caption
-    QString opener;     // window title in the opener registry; empty for own commands
+    QString text;   // menu item or picture-button caption
+    QString opener; // window title in the opener registry; empty for own commands
 };
 
 struct MainMenu {
@@ -29,9 +29,9 @@ struct MainMenu {
 };
 
 struct PictureButton {
-    QString name;       // objectName, 图形按钮_...
+    QString name; // objectName, 图形按钮_...
     QString text;
-    QString picture;    // resource path
+    QString picture; // resource path
     MainCommand command;
 };
 
@@ -45,10 +45,10 @@ inline const QString kQuitCommand = QStringLiteral("退出系统");
 // Positions of the title labels and the picture buttons for a client area
 // of width w and height h.
 struct MainLayout {
-    QRect title;                 // 透明标签1
-    QRect version;               // 透明标签2
-    QList<QPointF> centres;      // button centres, row by row
-    QList<QRect> buttons;        // button rectangles, row by row
+    QRect title;            // 透明标签1
+    QRect version;          // 透明标签2
+    QList<QPointF> centres; // button centres, row by row
+    QList<QRect> buttons;   // button rectangles, row by row
 };
 MainLayout compute_main_layout(int w, int h, QSize title_size, QSize version_size, QSize button_size);
 

@@ -60,7 +60,7 @@ QString money_text(double value)
         }
     }
     if (text == QLatin1String("-0") || text == QLatin1String("0"))
-        return QStringLiteral("0");  // also -0 and values that round to it
+        return QStringLiteral("0"); // also -0 and values that round to it
     return text;
 }
 
@@ -97,18 +97,43 @@ double money_from_text(const QString &text)
 const std::array<MoneyCategory, 6> &money_categories()
 {
     static const std::array<MoneyCategory, 6> table = {{
-        {MoneyKind::Receipt, QStringLiteral("收款"), QStringLiteral("代写代发费"),
-         QStringLiteral("应收款合计"), QStringLiteral("实收款合计"), true, QStringLiteral("财务收入状态")},
-        {MoneyKind::PageFee, QStringLiteral("版费支出"), QStringLiteral("版面费"),
-         QStringLiteral("应交版面费"), QStringLiteral("实交版面费"), false, {}},
-        {MoneyKind::WritingFee, QStringLiteral("写费支出"), QStringLiteral("代写费"),
-         QStringLiteral("应交代写费"), QStringLiteral("实交代写费"), false, {}},
-        {MoneyKind::Refund, QStringLiteral("退款"), QStringLiteral("退款"),
-         QStringLiteral("应退款额"), QStringLiteral("实退款额"), false, {}},
-        {MoneyKind::Commission, QStringLiteral("提成支出"), QStringLiteral("员工提成"),
-         QStringLiteral("应付员工提成"), QStringLiteral("实付员工提成"), false, {}},
-        {MoneyKind::Other, QStringLiteral("其他支出"), QStringLiteral("其他费"),
-         QStringLiteral("其他应付款"), QStringLiteral("其他实付款"), false, {}},
+        {MoneyKind::Receipt, QStringLiteral("收款"), QStringLiteral("代写代发费"), QStringLiteral("应收款合计"),
+         QStringLiteral("实收款合计"), true, QStringLiteral("财务收入状态")},
+        {MoneyKind::PageFee,
+         QStringLiteral("版费支出"),
+         QStringLiteral("版面费"),
+         QStringLiteral("应交版面费"),
+         QStringLiteral("实交版面费"),
+         false,
+         {}},
+        {MoneyKind::WritingFee,
+         QStringLiteral("写费支出"),
+         QStringLiteral("代写费"),
+         QStringLiteral("应交代写费"),
+         QStringLiteral("实交代写费"),
+         false,
+         {}},
+        {MoneyKind::Refund,
+         QStringLiteral("退款"),
+         QStringLiteral("退款"),
+         QStringLiteral("应退款额"),
+         QStringLiteral("实退款额"),
+         false,
+         {}},
+        {MoneyKind::Commission,
+         QStringLiteral("提成支出"),
+         QStringLiteral("员工提成"),
+         QStringLiteral("应付员工提成"),
+         QStringLiteral("实付员工提成"),
+         false,
+         {}},
+        {MoneyKind::Other,
+         QStringLiteral("其他支出"),
+         QStringLiteral("其他费"),
+         QStringLiteral("其他应付款"),
+         QStringLiteral("其他实付款"),
+         false,
+         {}},
     }};
     return table;
 }
@@ -161,8 +186,8 @@ SettledArticleMoney settle_values(const ArticleMoneyDue &due, const ArticleMoney
     else if (money_is_zero(s.paid_out))
         out.财务支出状态 = QStringLiteral("待交款");
 
-    out.提成支付状态 = money_outstanding(due.commission, s.commission_paid) ? QStringLiteral("未付清")
-                                                                         : QStringLiteral("已付清");
+    out.提成支付状态 =
+        money_outstanding(due.commission, s.commission_paid) ? QStringLiteral("未付清") : QStringLiteral("已付清");
     return out;
 }
 
@@ -241,7 +266,7 @@ QString settle_read_sql(const Dialect &dialect)
     select << named.arg(first_task.arg(QStringLiteral("任务编号")), quote_identifier(kFirstTask))
            << named.arg(first_task.arg(QStringLiteral("任务金额")), quote_identifier(kFirstTaskAmount));
     return QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM [文章信息表] m WHERE m.[文章编号] = ?");
+         + QStringLiteral(" FROM [文章信息表] m WHERE m.[文章编号] = ?");
 }
 
 // The parameters of settle_read_sql: the reasons of the reason sums, then the manuscript.
@@ -294,11 +319,11 @@ QString settle_write_sql()
     for (const KeptStatus &k : kept_statuses())
         sets << QStringLiteral("%1 = COALESCE(?, %1)").arg(quote_identifier(k.name));
     return QStringLiteral("UPDATE [文章信息表] SET ") + sets.join(QStringLiteral(", "))
-        + QStringLiteral(" WHERE [文章编号] = ?");
+         + QStringLiteral(" WHERE [文章编号] = ?");
 }
 
-const QString kSettleTaskSql = QStringLiteral(
-    "UPDATE [代写任务明细表] SET [结款状态] = ? WHERE [文章编号] = ? AND [任务编号] = ?");
+const QString kSettleTaskSql =
+    QStringLiteral("UPDATE [代写任务明细表] SET [结款状态] = ? WHERE [文章编号] = ? AND [任务编号] = ?");
 
 QVariant optional_text(const std::optional<QString> &value)
 {
@@ -332,7 +357,9 @@ struct ArticleMoneySettler::Private {
     }
 };
 
-ArticleMoneySettler::ArticleMoneySettler(const QSqlDatabase &db) : d(std::make_unique<Private>(db)) {}
+ArticleMoneySettler::ArticleMoneySettler(const QSqlDatabase &db) : d(std::make_unique<Private>(db))
+{
+}
 
 ArticleMoneySettler::~ArticleMoneySettler() = default;
 
@@ -405,7 +432,7 @@ constexpr int kNumbersPerRead = 400;
 bool category_open(const MoneyCategory &c, const QSqlQuery &row)
 {
     if (!c.status_column.isEmpty())
-        return row.value(c.status_column).toString() != kCleared;  // NULL (imported rows) counts as open
+        return row.value(c.status_column).toString() != kCleared; // NULL (imported rows) counts as open
     return money_outstanding(row.value(c.owed_column).toDouble(), row.value(c.paid_column).toDouble());
 }
 
@@ -427,9 +454,8 @@ Fetched<QStringList> collect_open_articles(const QSqlDatabase &db, MoneyKind kin
     }
 
     const QString columns = c.status_column.isEmpty()
-                                ? quote_identifier(c.owed_column) + QStringLiteral(", ") +
-                                      quote_identifier(c.paid_column)
-                                : quote_identifier(c.status_column);
+                              ? quote_identifier(c.owed_column) + QStringLiteral(", ") + quote_identifier(c.paid_column)
+                              : quote_identifier(c.status_column);
     QSet<QString> open;
     for (int start = 0; start < numbers.size(); start += kNumbersPerRead) {
         const QStringList chunk = numbers.mid(start, kNumbersPerRead);
@@ -489,13 +515,12 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
     return r;
 }
 
-SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected,
-                                        bool check_rights, const QString &nothing_selected_message)
+SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected, bool check_rights,
+                                        const QString &nothing_selected_message)
 {
     SettleButtonResult r;
     const AppState &state = app_state();
-    if (check_rights && !state.has_right(QStringLiteral("总览文稿")) &&
-        !state.has_right(QStringLiteral("财务管理"))) {
+    if (check_rights && !state.has_right(QStringLiteral("总览文稿")) && !state.has_right(QStringLiteral("财务管理"))) {
         r.outcome = ButtonOutcome::Refused;
         r.message = money_texts::kSettleNoRight;
         return r;
@@ -510,7 +535,7 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
     QSet<QString> done;
     const Outcome settled = run_batch(db, selected, [&](const QString &number) {
         if (done.contains(number))
-            return Outcome::success();  // recomputing again would write the same values
+            return Outcome::success(); // recomputing again would write the same values
         done.insert(number);
         return settler.settle(number);
     });
@@ -518,8 +543,8 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
 
     if (!settled) {
         r.outcome = ButtonOutcome::Failed;
-        r.message = error.isEmpty() ? money_texts::kSettleFailed
-                                    : money_texts::kSettleFailed + QLatin1Char('\n') + error;
+        r.message =
+            error.isEmpty() ? money_texts::kSettleFailed : money_texts::kSettleFailed + QLatin1Char('\n') + error;
         return r;
     }
     r.outcome = ButtonOutcome::Done;

@@ -62,11 +62,11 @@ enum class MoneyKind { Receipt = 0, PageFee = 1, WritingFee = 2, Refund = 3, Com
 
 struct MoneyCategory {
     MoneyKind kind;
-    QString label;        // "收款", "版费支出", ...
-    QString reason;       // 转账事由 of the detail rows booked for it
-    QString owed_column;  // 文章信息表 column of the amount due
-    QString paid_column;  // 文章信息表 column of the amount paid
-    bool income;          // booked on the income side
+    QString label;       // "收款", "版费支出", ...
+    QString reason;      // 转账事由 of the detail rows booked for it
+    QString owed_column; // 文章信息表 column of the amount due
+    QString paid_column; // 文章信息表 column of the amount paid
+    bool income;         // booked on the income side
     // Receipts are selected by their status, not by the amounts: a manuscript
     // is open unless this column reads "已清账" (NULL counts as open).
     QString status_column;
@@ -82,22 +82,22 @@ std::optional<MoneyKind> money_kind_from_int(int value);
 
 // Sums over one manuscript's tasks and finance detail rows (0 when no rows).
 struct ArticleMoneySums {
-    double task_total = 0;       // T: 任务金额 of its tasks
-    double writing_paid = 0;     // W: 支出 for "代写费"
-    double page_paid = 0;        // P: 支出 for "版面费"
-    double refund_paid = 0;      // R: 支出 for "退款"
-    double commission_paid = 0;  // C: 支出 for "员工提成"
-    double received = 0;         // I: every 收入
-    double paid_out = 0;         // E: every 支出
+    double task_total = 0;      // T: 任务金额 of its tasks
+    double writing_paid = 0;    // W: 支出 for "代写费"
+    double page_paid = 0;       // P: 支出 for "版面费"
+    double refund_paid = 0;     // R: 支出 for "退款"
+    double commission_paid = 0; // C: 支出 for "员工提成"
+    double received = 0;        // I: every 收入
+    double paid_out = 0;        // E: every 支出
 };
 
 // Amounts due as the windows that know them set them.
 struct ArticleMoneyDue {
-    double receivable = 0;        // 应收款合计
-    double page_fee = 0;          // 应交版面费
-    double refund = 0;            // 应退款额
-    double commission = 0;        // 应付员工提成
-    double other_payable = 0;     // 其他应付款
+    double receivable = 0;    // 应收款合计
+    double page_fee = 0;      // 应交版面费
+    double refund = 0;        // 应退款额
+    double commission = 0;    // 应付员工提成
+    double other_payable = 0; // 其他应付款
 };
 
 // What the recomputation writes to the manuscript. An empty status means the
@@ -158,23 +158,22 @@ Fetched<QStringList> collect_open_articles(const QSqlDatabase &db, MoneyKind kin
 // return what the window shows or opens; they show nothing themselves.
 
 namespace money_texts {
-inline const QString kNoRight =
-    QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
+inline const QString kNoRight = QStringLiteral("你不具备此模块操作权限，请联系管理员admin授予！");
 inline const QString kNothingOpen =
     QStringLiteral("请在表单最左侧选择列选中要操作的文稿！已清费的文稿不能执行此操作。");
-inline const QString kSettleNoRight = QStringLiteral(
-    "此操作需管理员身份，如果不是管理员，需获得文稿总览权或财务管理权，请联系管理员授权！");
+inline const QString kSettleNoRight =
+    QStringLiteral("此操作需管理员身份，如果不是管理员，需获得文稿总览权或财务管理权，请联系管理员授权！");
 inline const QString kNothingSelected = QStringLiteral("没有数据被选择，不能执行此操作！");
 inline const QString kSettleDone = QStringLiteral("文稿财务清算完毕！");
 inline const QString kSettleFailed = QStringLiteral("文稿财务清算失败！");
 } // namespace money_texts
 
 enum class ButtonOutcome {
-    Refused,           // no right: show message
-    NothingToDo,       // empty selection: show message
-    Failed,            // a database error: show message
-    OpenRegistration,  // money button: open 财务登记 modal, then refresh the page
-    Done,              // 财务清算: show message, then refresh the page
+    Refused,          // no right: show message
+    NothingToDo,      // empty selection: show message
+    Failed,           // a database error: show message
+    OpenRegistration, // money button: open 财务登记 modal, then refresh the page
+    Done,             // 财务清算: show message, then refresh the page
 };
 
 // `ok` when the registration window is to open.
@@ -190,8 +189,7 @@ struct MoneyButtonResult : Outcome {
 // outstanding, `selected` and `kind` are what the list hands the 财务登记
 // window (MoneyRegistrationArgs).
 // nothing_open_message is the list's own text for an empty selection.
-MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind,
-                                      const QStringList &ticked,
+MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked,
                                       const QString &nothing_open_message = money_texts::kNothingOpen);
 
 // `ok` when every selected manuscript was recomputed.
@@ -204,8 +202,7 @@ struct SettleButtonResult : Outcome {
 // 财务管理 right (check_rights false for a list that tests nothing more);
 // recomputes every selected manuscript (the list's selected_articles(), each
 // once) in one transaction.
-SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected,
-                                        bool check_rights = true,
+SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected, bool check_rights = true,
                                         const QString &nothing_selected_message = money_texts::kNothingSelected);
 
 } // namespace manudesk

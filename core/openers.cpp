@@ -149,7 +149,7 @@ void place_window(QWidget *window, const QWidget *over)
     }
     QRect frame(QPoint(0, 0), window->size());
     frame.moveCenter(over && over->isVisible() ? over->frameGeometry().center()
-                                                : (avail.isValid() ? avail.center() : frame.center()));
+                                               : (avail.isValid() ? avail.center() : frame.center()));
     if (avail.isValid()) {
         frame.moveLeft(qBound(avail.left(), frame.left(), qMax(avail.left(), avail.right() - frame.width())));
         frame.moveTop(qBound(avail.top(), frame.top(), qMax(avail.top(), avail.bottom() - frame.height() - 24)));

@@ -39,11 +39,13 @@ public:
     static bool open(const QString &id, QWidget *parent, const QVariantMap &args = {});
     // The same with a door's argument struct (core/doors.h).
     template <typename Args>
-        requires requires(const Args &a) { { a.to_map() } -> std::convertible_to<QVariantMap>; }
-    static bool open(const QString &id, QWidget *parent, const Args &args)
+    requires requires(const Args &a)
     {
-        return open(id, parent, args.to_map());
+        {
+            a.to_map()
+            } -> std::convertible_to<QVariantMap>;
     }
+    static bool open(const QString &id, QWidget *parent, const Args &args) { return open(id, parent, args.to_map()); }
     // The rights command registered with a window; empty when it has none.
     static QString rights_command(const QString &id);
     // Whether the signed-in user passes the window's rights test.

@@ -20,7 +20,7 @@ struct Outcome {
     enum class Kind { Saved, Refused, Failed };
 
     bool ok = false;
-    QString message;   // what to tell the user; on failure, why
+    QString message;      // what to tell the user; on failure, why
     bool refusal = false; // when not ok: refused before anything was written
 
     static Outcome success(QString message = {}) { return Outcome{true, std::move(message)}; }

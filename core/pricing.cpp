@@ -45,8 +45,8 @@ Fetched<FeeCategoryPrice> fee_category_price(const QSqlDatabase &db, const QStri
     if (code.isEmpty())
         return Fetched<FeeCategoryPrice>::missing();
     Sql q(db);
-    if (!q.exec(dialect_of(db).first_row(QStringLiteral(
-                    "SELECT [单价], [计价单位] FROM [代写计费类别表] WHERE [编号] = ? ORDER BY [编号]")),
+    if (!q.exec(dialect_of(db).first_row(
+                    QStringLiteral("SELECT [单价], [计价单位] FROM [代写计费类别表] WHERE [编号] = ? ORDER BY [编号]")),
                 {code}))
         return Fetched<FeeCategoryPrice>::failed(q.error_text());
     if (!q.next())
@@ -79,19 +79,18 @@ double unit_page_price(const QSqlDatabase &db, const QString &journal_name, cons
     Sql q(db);
     bool ran = false;
     if (user_number == kAdmin) {
-        ran = q.exec(dialect.first_row(QStringLiteral(
-                         "SELECT [本级对作者价], [本级对代理价] FROM [合作期刊信息表] "
-                         "WHERE [期刊名称] = ? ORDER BY [期刊ID]")),
+        ran = q.exec(dialect.first_row(QStringLiteral("SELECT [本级对作者价], [本级对代理价] FROM [合作期刊信息表] "
+                                                      "WHERE [期刊名称] = ? ORDER BY [期刊ID]")),
                      {journal_name});
     } else {
         // The own price row for the first journal of that name.
-        const QString journal_number = dialect.first_row(QStringLiteral(
-            "SELECT j.[期刊编号] FROM [合作期刊信息表] j WHERE j.[期刊名称] = ? ORDER BY j.[期刊ID]"));
-        ran = q.exec(dialect.first_row(QStringLiteral(
-                         "SELECT p.[对作者价], p.[对代理价] FROM [期刊员工自定价信息表] p "
-                         "WHERE p.[定价员工] = ? AND p.[定价期刊] = (%1) ORDER BY p.[自定价ID]")
-                                           .arg(journal_number)),
-                     {user_number, journal_name});
+        const QString journal_number = dialect.first_row(
+            QStringLiteral("SELECT j.[期刊编号] FROM [合作期刊信息表] j WHERE j.[期刊名称] = ? ORDER BY j.[期刊ID]"));
+        ran = q.exec(
+            dialect.first_row(QStringLiteral("SELECT p.[对作者价], p.[对代理价] FROM [期刊员工自定价信息表] p "
+                                             "WHERE p.[定价员工] = ? AND p.[定价期刊] = (%1) ORDER BY p.[自定价ID]")
+                                  .arg(journal_number)),
+            {user_number, journal_name});
     }
     if (!ran || !q.next())
         return 0;
@@ -114,7 +113,7 @@ Fetched<QStringList> referrer_items(const QSqlDatabase &db)
     if (!q.exec(QStringLiteral("SELECT [推荐人] FROM [文章信息表] GROUP BY [推荐人] ORDER BY [推荐人]")))
         return failed<QStringList>(q);
     QStringList items;
-    QSet<QString> seen;  // NULL and "" both show as the empty item
+    QSet<QString> seen; // NULL and "" both show as the empty item
     while (q.next()) {
         const QString v = q.value(0).toString();
         if (!seen.contains(v)) {
@@ -125,8 +124,8 @@ Fetched<QStringList> referrer_items(const QSqlDatabase &db)
     return Fetched<QStringList>::found(items);
 }
 
-ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer,
-                                 const QString &mailing_address, const QString &phone)
+ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer, const QString &mailing_address,
+                                 const QString &phone)
 {
     ReferrerContact out;
     out.mailing_address = mailing_address;
@@ -137,8 +136,8 @@ ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer
     Sql q(db);
     if (!q.exec(dialect_of(db).first_row(QStringLiteral(
                     "SELECT [通联地址], [手机1], [手机2] FROM [下级代理信息表] WHERE [姓名] = ? ORDER BY [编号]")),
-                {referrer}) ||
-        !q.next()) {
+                {referrer})
+        || !q.next()) {
         out.phone.clear();
         return out;
     }
@@ -167,8 +166,7 @@ double editor_writing_fee_total(double quantity, double unit_price)
     return std::trunc(quantity) * unit_price;
 }
 
-double receivable_total(double page_fee_total, double writing_fee_total, double other_receivable,
-                        double discount)
+double receivable_total(double page_fee_total, double writing_fee_total, double other_receivable, double discount)
 {
     return page_fee_total + writing_fee_total + other_receivable - discount;
 }
@@ -194,13 +192,13 @@ const QList<FeeFormula> &fee_formulas()
          QStringLiteral("编辑框_代写费合计"),
          [](const QList<double> &v) { return editor_writing_fee_total(v[0], v[1]); }},
         {kRegistrationForm | kEditorForm,
-         {QStringLiteral("编辑框_版费合计"), QStringLiteral("编辑框_代写费合计"),
-          QStringLiteral("编辑框_其他应收费"), QStringLiteral("编辑框_优惠金额")},
+         {QStringLiteral("编辑框_版费合计"), QStringLiteral("编辑框_代写费合计"), QStringLiteral("编辑框_其他应收费"),
+          QStringLiteral("编辑框_优惠金额")},
          QStringLiteral("编辑框_应收款合计"),
          [](const QList<double> &v) { return receivable_total(v[0], v[1], v[2], v[3]); }},
         {kEditorForm,
-         {QStringLiteral("编辑框_应交代写费"), QStringLiteral("编辑框_应交版面费"),
-          QStringLiteral("编辑框_应退款额"), QStringLiteral("编辑框_其他应付款")},
+         {QStringLiteral("编辑框_应交代写费"), QStringLiteral("编辑框_应交版面费"), QStringLiteral("编辑框_应退款额"),
+          QStringLiteral("编辑框_其他应付款")},
          QStringLiteral("编辑框_应交款合计"),
          [](const QList<double> &v) { return payable_total(v[0], v[1], v[2], v[3]); }},
     };
@@ -251,9 +249,9 @@ double commission_amount(CommissionMethod method, const CommissionInputs &in, do
 
 Fetched<CommissionInputs> read_commission_inputs(const QSqlDatabase &db, const QString &article_number)
 {
-    const QString agent_price = dialect_of(db).first_row(QStringLiteral(
-        "SELECT j.[本级对代理价] FROM [合作期刊信息表] j WHERE j.[期刊名称] = m.[发表刊物] "
-        "ORDER BY j.[期刊ID]"));
+    const QString agent_price = dialect_of(db).first_row(
+        QStringLiteral("SELECT j.[本级对代理价] FROM [合作期刊信息表] j WHERE j.[期刊名称] = m.[发表刊物] "
+                       "ORDER BY j.[期刊ID]"));
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT m.[版费计价数量], m.[版费合计], m.[应收款合计], m.[应交版面费], "
                                "m.[应交代写费], m.[应退款额], (%1) FROM [文章信息表] m "

@@ -28,8 +28,8 @@ Fetched<QStringList> client_fee_category_items(const QSqlDatabase &db);
 QString fee_category_code(const QString &item);
 
 struct FeeCategoryPrice {
-    double unit_price = 0;   // 单价 -> 代写单价
-    QString unit;            // 计价单位 -> 代写计价单位
+    double unit_price = 0; // 单价 -> 代写单价
+    QString unit;          // 计价单位 -> 代写计价单位
 };
 // The category named by a list item (its 编号 part); missing for an unknown one.
 Fetched<FeeCategoryPrice> fee_category_price(const QSqlDatabase &db, const QString &item);
@@ -38,8 +38,8 @@ Fetched<FeeCategoryPrice> fee_category_price(const QSqlDatabase &db, const QStri
 // Journals and the page-fee unit price.
 
 struct JournalItem {
-    QString name;   // 期刊名称, what a manuscript stores in 发表刊物
-    int id = 0;     // 期刊ID, the drop-down's item data
+    QString name; // 期刊名称, what a manuscript stores in 发表刊物
+    int id = 0;   // 期刊ID, the drop-down's item data
 };
 Fetched<QList<JournalItem>> journal_items(const QSqlDatabase &db);
 
@@ -59,14 +59,14 @@ double unit_page_price(const QSqlDatabase &db, const QString &journal_name, bool
 Fetched<QStringList> referrer_items(const QSqlDatabase &db);
 
 struct ReferrerContact {
-    bool applies = false;      // false: leave 寄刊地址 and 收刊电话 as they are
-    QString mailing_address;   // new 寄刊地址
-    QString phone;             // new 收刊电话
+    bool applies = false;    // false: leave 寄刊地址 and 收刊电话 as they are
+    QString mailing_address; // new 寄刊地址
+    QString phone;           // new 收刊电话
 };
 // The referrer's address and phones for the mailing boxes, only while
 // 寄刊地址 is empty and 推荐人 is not. An unknown referrer empties the phone.
-ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer,
-                                 const QString &mailing_address, const QString &phone);
+ReferrerContact referrer_contact(const QSqlDatabase &db, const QString &referrer, const QString &mailing_address,
+                                 const QString &phone);
 
 // ---------------------------------------------------------------------------
 // Fee formulas.
@@ -75,16 +75,15 @@ double page_fee_total(double quantity, double unit_price);
 double registration_writing_fee_total(double quantity, double unit_price);
 // The editor drops the fraction of the quantity.
 double editor_writing_fee_total(double quantity, double unit_price);
-double receivable_total(double page_fee_total, double writing_fee_total, double other_receivable,
-                        double discount);
+double receivable_total(double page_fee_total, double writing_fee_total, double other_receivable, double discount);
 double payable_total(double writing_fee_due, double page_fee_due, double refund_due, double other_payable);
 
 enum FeeForm { kRegistrationForm = 1, kEditorForm = 2 };
 
 struct FeeFormula {
-    int forms = 0;           // FeeForm bits
-    QStringList triggers;    // box objectNames, in argument order
-    QString result;          // box objectName
+    int forms = 0;        // FeeForm bits
+    QStringList triggers; // box objectNames, in argument order
+    QString result;       // box objectName
     double (*compute)(const QList<double> &values) = nullptr;
 };
 const QList<FeeFormula> &fee_formulas();
@@ -103,13 +102,13 @@ enum class CommissionMethod { Margin, Percentage };
 std::optional<CommissionMethod> commission_method(const QString &text);
 
 struct CommissionInputs {
-    double page_fee_quantity = 0;    // 版费计价数量
-    double page_fee_total = 0;       // 版费合计
-    double journal_agent_price = 0;  // 本级对代理价 of the journal named by 发表刊物, 0 when none
-    double receivable_total = 0;     // 应收款合计
-    double page_fee_due = 0;         // 应交版面费
-    double writing_fee_due = 0;      // 应交代写费
-    double refund_due = 0;           // 应退款额
+    double page_fee_quantity = 0;   // 版费计价数量
+    double page_fee_total = 0;      // 版费合计
+    double journal_agent_price = 0; // 本级对代理价 of the journal named by 发表刊物, 0 when none
+    double receivable_total = 0;    // 应收款合计
+    double page_fee_due = 0;        // 应交版面费
+    double writing_fee_due = 0;     // 应交代写费
+    double refund_due = 0;          // 应退款额
 };
 
 // Margin: 版费合计 − 版费计价数量 × 本级对代理价 (may be negative);
@@ -121,7 +120,7 @@ Fetched<CommissionInputs> read_commission_inputs(const QSqlDatabase &db, const Q
 
 // Succeeds also when no rule is stored (nothing applied).
 struct CommissionResult : Outcome {
-    bool applied = false;     // a commission was written and the money recomputed
+    bool applied = false; // a commission was written and the money recomputed
     double commission = 0;
 };
 

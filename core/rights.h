@@ -12,17 +12,17 @@
 namespace manudesk {
 
 enum class RightTest {
-    None,           // everyone
-    Admin,          // the administrator, by user number
-    AdminOrRight,   // the administrator, or a staff member with any of `rights`
-    StaffOnly,      // everyone but the administrator
+    None,         // everyone
+    Admin,        // the administrator, by user number
+    AdminOrRight, // the administrator, or a staff member with any of `rights`
+    StaffOnly,    // everyone but the administrator
 };
 
 struct CommandRule {
     QString command;
     RightTest test = RightTest::None;
-    QStringList rights;   // for AdminOrRight
-    QString refusal;      // shown when refused
+    QStringList rights; // for AdminOrRight
+    QString refusal;    // shown when refused
 };
 
 // Commands of the rights table. Main-window commands are named by their menu
@@ -50,11 +50,11 @@ inline const QString 作者管理 = QStringLiteral("作者管理");
 inline const QString 财务管理 = QStringLiteral("财务管理");
 inline const QString 代理管理 = QStringLiteral("代理管理");
 // list windows
-inline const QString 财务登记 = QStringLiteral("财务登记");              // money-registration buttons
-inline const QString 财务清算 = QStringLiteral("财务清算");              // settle buttons
+inline const QString 财务登记 = QStringLiteral("财务登记");                 // money-registration buttons
+inline const QString 财务清算 = QStringLiteral("财务清算");                 // settle buttons
 inline const QString 删除当前选择数据 = QStringLiteral("删除当前选择数据"); // 文稿总览 pop-up menu
 // journal browser and author list
-inline const QString 期刊信息维护 = QStringLiteral("期刊信息维护");  // journals, accounts, quotations, contacts
+inline const QString 期刊信息维护 = QStringLiteral("期刊信息维护"); // journals, accounts, quotations, contacts
 inline const QString 员工自定价 = QStringLiteral("员工自定价");
 inline const QString 清空期刊信息 = QStringLiteral("清空期刊信息");
 inline const QString 从EXCEL导入作者 = QStringLiteral("从EXCEL导入作者");

@@ -79,14 +79,13 @@ bool exec_insert(const QSqlDatabase &db, const TableDef &table, const RowValues 
     // (Qt's driver would ask with a statement of its own).
     const bool sqlserver = dialect_of(db).kind() == DatabaseKind::SqlServer;
     const QString output = sqlserver && !table.identity.isEmpty()
-        ? QStringLiteral(" OUTPUT INSERTED.") + quote_identifier(table.identity)
-        : QString();
+                             ? QStringLiteral(" OUTPUT INSERTED.") + quote_identifier(table.identity)
+                             : QString();
     Sql q(db);
-    if (!q.exec(
-            QStringLiteral("INSERT INTO %1 (%2)%4 VALUES (%3)")
-                .arg(quote_identifier(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                     output),
-            params)) {
+    if (!q.exec(QStringLiteral("INSERT INTO %1 (%2)%4 VALUES (%3)")
+                    .arg(quote_identifier(table.name), names.join(QStringLiteral(", ")),
+                         marks.join(QStringLiteral(", ")), output),
+                params)) {
         w->ok = false;
         w->message = q.error_text();
         w->key_taken = dialect_of(db).is_unique_violation(q.error());
@@ -253,9 +252,8 @@ Outcome check_row_storable(const QSqlDatabase &db, const TableDef &table, const 
         } else if (c->kind == ColumnKind::DateTime) {
             const QDateTime d = read_date(value);
             if (d.isValid() && (d.date().year() < kEarliestStoredYear || d.date().year() > 9999))
-                return Outcome::failure(QStringLiteral("“%1”的日期超出范围（%2年至9999年）。")
-                                            .arg(shown)
-                                            .arg(kEarliestStoredYear));
+                return Outcome::failure(
+                    QStringLiteral("“%1”的日期超出范围（%2年至9999年）。").arg(shown).arg(kEarliestStoredYear));
         }
     }
     return Outcome::success();
@@ -300,10 +298,13 @@ RowWrite insert_row_with_new_key(const QSqlDatabase &db, const TableDef &table, 
     if (const Outcome storable = check_row_storable(db, table, values); !storable)
         return failed_write(storable);
     RowWrite w;
-    const KeyResult k = insert_with_new_key(db, format, [&](const QString &key, QSqlError *err) {
-        keyed.first().second = key;
-        return exec_insert(db, table, keyed, &w, err);
-    }, 25, today);
+    const KeyResult k = insert_with_new_key(
+        db, format,
+        [&](const QString &key, QSqlError *err) {
+            keyed.first().second = key;
+            return exec_insert(db, table, keyed, &w, err);
+        },
+        25, today);
     w.ok = k.ok;
     if (!k.ok) {
         w.message = k.message;

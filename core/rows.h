@@ -31,10 +31,10 @@ using RowValues = QList<QPair<QString, QVariant>>;
 
 // What a write did.
 struct RowWrite : Outcome {
-    QString key;            // the row's key (a generated one, or the identity of a table keyed by it)
-    QVariant identity;      // a new row's identity, when the driver tells it
-    int changed = 0;        // rows written
-    bool key_taken = false; // refused by a UNIQUE index (the key is in use)
+    QString key;                  // the row's key (a generated one, or the identity of a table keyed by it)
+    QVariant identity;            // a new row's identity, when the driver tells it
+    int changed = 0;              // rows written
+    bool key_taken = false;       // refused by a UNIQUE index (the key is in use)
     bool connection_lost = false; // the connection broke: later writes will fail too
 };
 

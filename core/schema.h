@@ -15,14 +15,14 @@ namespace manudesk {
 struct ColumnDef {
     QString name;
     ColumnKind kind = ColumnKind::Text;
-    bool long_text = false;   // notes, opinions and requirements: unbounded text
+    bool long_text = false; // notes, opinions and requirements: unbounded text
 };
 
 struct TableDef {
     QString name;
     QList<ColumnDef> columns;
-    QString identity;         // identity column, empty when none
-    QString key;              // key column (generated text key, or the identity)
+    QString identity;           // identity column, empty when none
+    QString key;                // key column (generated text key, or the identity)
     bool generated_key = false; // key is a generated text key: gets a UNIQUE index
 
     const ColumnDef *column(const QString &name) const;
@@ -87,53 +87,50 @@ inline constexpr int kSqliteApplicationId = 0x4D444B31;
 namespace values {
 // 处理情况, in the order of the workflow.
 inline const QStringList article_status = {
-    QStringLiteral("新稿件"), QStringLiteral("待写稿件"), QStringLiteral("在写稿件"),
-    QStringLiteral("写就稿件"), QStringLiteral("待审稿件"), QStringLiteral("在审稿件"),
-    QStringLiteral("审结稿件"), QStringLiteral("待出刊稿件"), QStringLiteral("待寄刊稿件"),
+    QStringLiteral("新稿件"),     QStringLiteral("待写稿件"),   QStringLiteral("在写稿件"),
+    QStringLiteral("写就稿件"),   QStringLiteral("待审稿件"),   QStringLiteral("在审稿件"),
+    QStringLiteral("审结稿件"),   QStringLiteral("待出刊稿件"), QStringLiteral("待寄刊稿件"),
     QStringLiteral("已寄刊稿件"), QStringLiteral("已转让稿件"), QStringLiteral("已撤退稿件"),
     QStringLiteral("已完结稿件")};
 
 // 合作类型
-inline const QStringList cooperation_types = {
-    QStringLiteral("代写代发"), QStringLiteral("代写"), QStringLiteral("代发")};
+inline const QStringList cooperation_types = {QStringLiteral("代写代发"), QStringLiteral("代写"),
+                                              QStringLiteral("代发")};
 
 // 财务收入状态, 财务支出状态, 提成支付状态 of a manuscript.
-inline const QStringList income_status = {
-    QStringLiteral("待收款"), QStringLiteral("未清账"), QStringLiteral("已清账")};
-inline const QStringList expense_status = {
-    QStringLiteral("待交款"), QStringLiteral("未清账"), QStringLiteral("已清账")};
+inline const QStringList income_status = {QStringLiteral("待收款"), QStringLiteral("未清账"), QStringLiteral("已清账")};
+inline const QStringList expense_status = {QStringLiteral("待交款"), QStringLiteral("未清账"),
+                                           QStringLiteral("已清账")};
 inline const QStringList commission_status = {QStringLiteral("未付清"), QStringLiteral("已付清")};
 
 // 代写任务明细表: 任务状态 and the writer's payment status 结款状态.
 inline const QStringList task_status = {QStringLiteral("在写稿件"), QStringLiteral("写就稿件")};
-inline const QStringList task_payment_status = {
-    QStringLiteral("已清账"), QStringLiteral("未清账"), QStringLiteral("未支付")};
+inline const QStringList task_payment_status = {QStringLiteral("已清账"), QStringLiteral("未清账"),
+                                                QStringLiteral("未支付")};
 
 // 财务总账收支表.转账方式
 inline const QStringList transfer_methods = {
-    QStringLiteral("网银转账"), QStringLiteral("银行柜台转账"), QStringLiteral("ATM机转账"),
-    QStringLiteral("支付宝转账"), QStringLiteral("微信转账"), QStringLiteral("财付通转账"),
-    QStringLiteral("现金支付"), QStringLiteral("淘宝店转账"), QStringLiteral("手机银行转账"),
+    QStringLiteral("网银转账"),   QStringLiteral("银行柜台转账"), QStringLiteral("ATM机转账"),
+    QStringLiteral("支付宝转账"), QStringLiteral("微信转账"),     QStringLiteral("财付通转账"),
+    QStringLiteral("现金支付"),   QStringLiteral("淘宝店转账"),   QStringLiteral("手机银行转账"),
     QStringLiteral("QQ钱宝支付"), QStringLiteral("其他方式转账")};
 
 // 文稿财务明细表.转账事由
 inline const QStringList transfer_reasons = {
-    QStringLiteral("版面费"), QStringLiteral("代写费"), QStringLiteral("代写代发费"),
-    QStringLiteral("中介费"), QStringLiteral("转让费"), QStringLiteral("邮递费"),
-    QStringLiteral("交通费"), QStringLiteral("加班补贴费"), QStringLiteral("劳务费"),
-    QStringLiteral("印刷费"), QStringLiteral("退款"), QStringLiteral("员工提成"),
+    QStringLiteral("版面费"), QStringLiteral("代写费"), QStringLiteral("代写代发费"), QStringLiteral("中介费"),
+    QStringLiteral("转让费"), QStringLiteral("邮递费"), QStringLiteral("交通费"),     QStringLiteral("加班补贴费"),
+    QStringLiteral("劳务费"), QStringLiteral("印刷费"), QStringLiteral("退款"),       QStringLiteral("员工提成"),
     QStringLiteral("其他费")};
 
 // 期刊联系人信息表.诚信情况
-inline const QStringList contact_integrity = {
-    QStringLiteral("诚信待定"), QStringLiteral("一星级诚信"), QStringLiteral("二星级诚信"),
-    QStringLiteral("三星级诚信"), QStringLiteral("四星级诚信"), QStringLiteral("五星级诚信")};
+inline const QStringList contact_integrity = {QStringLiteral("诚信待定"),   QStringLiteral("一星级诚信"),
+                                              QStringLiteral("二星级诚信"), QStringLiteral("三星级诚信"),
+                                              QStringLiteral("四星级诚信"), QStringLiteral("五星级诚信")};
 
 // 下级代理信息表.诚信等级
 inline const QStringList agent_integrity = {
-    QStringLiteral("尚在考察"), QStringLiteral("一星诚信"), QStringLiteral("二星诚信"),
-    QStringLiteral("三星诚信"), QStringLiteral("四星诚信"), QStringLiteral("五星诚信"),
-    QStringLiteral("不诚信")};
+    QStringLiteral("尚在考察"), QStringLiteral("一星诚信"), QStringLiteral("二星诚信"), QStringLiteral("三星诚信"),
+    QStringLiteral("四星诚信"), QStringLiteral("五星诚信"), QStringLiteral("不诚信")};
 
 // 代写计费类别表.对象类别
 inline const QString fee_object_client = QStringLiteral("客户");
@@ -145,9 +142,9 @@ inline const QStringList commission_methods = {QStringLiteral("差价提成"), Q
 inline const QStringList commission_bases = {QStringLiteral("期刊本级对代理价"), QStringLiteral("文稿总价")};
 
 // 审稿结果: what the review dialogs write, and what the record editor offers.
-inline const QStringList review_results_dialog = {
-    QStringLiteral("审稿通过"), QStringLiteral("审稿不过"), QStringLiteral("修改后复审")};
-inline const QStringList review_results_editor = {
-    QStringLiteral("审稿通过"), QStringLiteral("审稿不过，修改"), QStringLiteral("审稿不过，退稿")};
+inline const QStringList review_results_dialog = {QStringLiteral("审稿通过"), QStringLiteral("审稿不过"),
+                                                  QStringLiteral("修改后复审")};
+inline const QStringList review_results_editor = {QStringLiteral("审稿通过"), QStringLiteral("审稿不过，修改"),
+                                                  QStringLiteral("审稿不过，退稿")};
 } // namespace values
 } // namespace manudesk

@@ -80,7 +80,7 @@ QString encipher_text(const QString &plain, const QString &password, int algorit
     sodium_memzero(key, sizeof key);
 
     return kCipherPrefix
-        + QString::fromLatin1(box.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+         + QString::fromLatin1(box.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 std::optional<QString> decipher_text(const QString &cipher, const QString &password, int algorithm)
@@ -91,9 +91,9 @@ std::optional<QString> decipher_text(const QString &cipher, const QString &passw
     if (!text.startsWith(kCipherPrefix) || !sodium_ready())
         return std::nullopt;
 
-    const auto decoded = QByteArray::fromBase64Encoding(text.mid(kCipherPrefix.size()).toLatin1(),
-                                                        QByteArray::Base64UrlEncoding
-                                                            | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.mid(kCipherPrefix.size()).toLatin1(),
+                                       QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const QByteArray &box = decoded.decoded;
@@ -135,7 +135,7 @@ QString hash_password(const QString &password)
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                               crypto_pwhash_ALG_ARGON2ID13)
         != 0)
-        return {};  // out of memory
+        return {}; // out of memory
     return QString::fromLatin1(out);
 }
 
@@ -145,12 +145,10 @@ bool verify_password(const QString &stored_hash, const QString &password)
         return false;
     const QByteArray stored = stored_hash.toLatin1();
     // The verify call reads a NUL-terminated string of bounded length.
-    if (stored.size() >= crypto_pwhash_STRBYTES || stored.contains('\0')
-        || !stored.startsWith("$argon2"))
+    if (stored.size() >= crypto_pwhash_STRBYTES || stored.contains('\0') || !stored.startsWith("$argon2"))
         return false;
     const QByteArray pw = password.toUtf8();
-    return crypto_pwhash_str_verify(stored.constData(), pw.constData(),
-                                    static_cast<unsigned long long>(pw.size()))
+    return crypto_pwhash_str_verify(stored.constData(), pw.constData(), static_cast<unsigned long long>(pw.size()))
         == 0;
 }
 

@@ -10,9 +10,9 @@ namespace manudesk {
 // Algorithm numbers of the settings cipher. Each derives its own key from
 // the cipher password, so the uses stay apart.
 enum CipherAlgorithm : int {
-    kCipherSysdata = 3,   // values of ini/sysdata.ini
-    kCipherDataKey = 5,   // the data key row (sysenpw.dbpw)
-    kCipherFtp = 18,      // FTP values of main.ini
+    kCipherSysdata = 3, // values of ini/sysdata.ini
+    kCipherDataKey = 5, // the data key row (sysenpw.dbpw)
+    kCipherFtp = 18,    // FTP values of main.ini
 };
 
 // Enciphers text (as its UTF-8 bytes) under the password and algorithm;

@@ -231,7 +231,7 @@ void IniFile::parse(const QString &text)
         if (trimmed.startsWith(QLatin1Char('['))) {
             const qsizetype close = trimmed.indexOf(QLatin1Char(']'), 1);
             if (close < 0) {
-                current = nullptr;  // broken header: skip its entries
+                current = nullptr; // broken header: skip its entries
                 continue;
             }
             const QString name = trimmed.mid(1, close - 1).trimmed();
@@ -254,7 +254,7 @@ void IniFile::parse(const QString &text)
         bool seen = false;
         for (const auto &entry : current->entries) {
             if (entry.first == key) {
-                seen = true;  // the first occurrence wins
+                seen = true; // the first occurrence wins
                 break;
             }
         }
@@ -322,8 +322,7 @@ QString ini_read(const QString &path, const QString &section, const QString &key
     return ini.value(section, key, fallback);
 }
 
-bool ini_write(const QString &path, const QString &section, const QString &key, const QString &value,
-               bool owner_only)
+bool ini_write(const QString &path, const QString &section, const QString &key, const QString &value, bool owner_only)
 {
     IniFile ini(path);
     ini.set_value(section, key, value);

@@ -53,23 +53,22 @@ private:
 
     QString path_;
     QList<Section> sections_;
-    bool crlf_ = false;  // a loaded file's line ends are kept
+    bool crlf_ = false; // a loaded file's line ends are kept
 };
 
 // Reads one key from a file (convenience for one-off reads).
-QString ini_read(const QString &path, const QString &section, const QString &key,
-                 const QString &fallback = {});
+QString ini_read(const QString &path, const QString &section, const QString &key, const QString &fallback = {});
 // Writes one key into a file, keeping the rest of it.
-bool ini_write(const QString &path, const QString &section, const QString &key,
-               const QString &value, bool owner_only = false);
+bool ini_write(const QString &path, const QString &section, const QString &key, const QString &value,
+               bool owner_only = false);
 
 // Per-user folders. Tests enable QStandardPaths test mode to isolate them.
-QString config_dir();                       // writable settings live here
-QString data_dir();                         // embedded database, downloads
+QString config_dir(); // writable settings live here
+QString data_dir();   // embedded database, downloads
 // A settings file by its relative name: "ini/sys.ini", "ini/sysdata.ini", "main.ini", "ini/jkxx.ini".
 QString settings_path(const QString &relative);
-QString default_database_path();            // data_dir()/manudesk.db
-QString downloads_dir();                    // data_dir()/file
+QString default_database_path(); // data_dir()/manudesk.db
+QString downloads_dir();         // data_dir()/file
 
 // Settings file names.
 inline const QString kSysIni = QStringLiteral("ini/sys.ini");

@@ -15,11 +15,11 @@ const QString kTable = QStringLiteral("员工信息表");
 const QStringList &data_columns()
 {
     static const QStringList cols = [] {
-        QStringList c = {QStringLiteral("姓名"), QStringLiteral("身份证号"), QStringLiteral("性别"),
-                         QStringLiteral("出生日期"), QStringLiteral("照片"), QStringLiteral("民族"),
-                         QStringLiteral("学历"), QStringLiteral("学位"), QStringLiteral("专业"),
-                         QStringLiteral("工作岗位"), QStringLiteral("现居住地"), QStringLiteral("QQ号"),
-                         QStringLiteral("手机号"), QStringLiteral("其他联系方式"), QStringLiteral("备注")};
+        QStringList c = {QStringLiteral("姓名"),     QStringLiteral("身份证号"),     QStringLiteral("性别"),
+                         QStringLiteral("出生日期"), QStringLiteral("照片"),         QStringLiteral("民族"),
+                         QStringLiteral("学历"),     QStringLiteral("学位"),         QStringLiteral("专业"),
+                         QStringLiteral("工作岗位"), QStringLiteral("现居住地"),     QStringLiteral("QQ号"),
+                         QStringLiteral("手机号"),   QStringLiteral("其他联系方式"), QStringLiteral("备注")};
         c << UserRights::column_names();
         c << QStringLiteral("对其屏蔽的文稿信息项");
         return c;
@@ -56,9 +56,10 @@ RowValues data_row(const StaffRecord &r)
 
 const QStringList &staff_search_fields()
 {
-    static const QStringList fields = {QStringLiteral("姓名"), QStringLiteral("编号"), QStringLiteral("身份证号"),
-                                       QStringLiteral("工作岗位"), QStringLiteral("现居住地"), QStringLiteral("手机号"),
-                                       QStringLiteral("QQ号"), QStringLiteral("其他联系方式"), QStringLiteral("备注")};
+    static const QStringList fields = {
+        QStringLiteral("姓名"),     QStringLiteral("编号"),         QStringLiteral("身份证号"),
+        QStringLiteral("工作岗位"), QStringLiteral("现居住地"),     QStringLiteral("手机号"),
+        QStringLiteral("QQ号"),     QStringLiteral("其他联系方式"), QStringLiteral("备注")};
     return fields;
 }
 
@@ -73,14 +74,14 @@ Fetched<QList<StaffListItem>> list_staff(const QSqlDatabase &db, const StaffQuer
     QList<StaffListItem> out;
     // Field and sort names come from combos: whitelisted before they go into SQL.
     const QString sort = staff_sort_fields().contains(query.sort) && is_known_column(kTable, query.sort)
-        ? query.sort
-        : staff_sort_fields().first();
+                           ? query.sort
+                           : staff_sort_fields().first();
     QString sql = QStringLiteral("SELECT [编号], [姓名] FROM [员工信息表]");
     QVariantList params;
     if (query.keyword) {
         const QString field = staff_search_fields().contains(query.field) && is_known_column(kTable, query.field)
-            ? query.field
-            : staff_search_fields().first();
+                                ? query.field
+                                : staff_search_fields().first();
         sql += QStringLiteral(" WHERE %1 LIKE ?").arg(quote_identifier(field));
         params << QStringLiteral("%") + query.word + QStringLiteral("%");
     }
@@ -132,8 +133,7 @@ KeyResult propose_staff_number(const QSqlDatabase &db)
     return next_key(db, key_formats::staff());
 }
 
-StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec,
-                           const QString &password)
+StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec, const QString &password)
 {
     StaffSaveResult r;
     if (mode == StaffEditMode::None) {
@@ -193,8 +193,8 @@ Outcome delete_staff(const QSqlDatabase &db, const QString &number)
     if (!tx.started())
         return Outcome::failure(tx.begin_error());
     QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error) ||
-        !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error)
+        || !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {
         tx.rollback();
         return Outcome::failure(error);
     }
@@ -209,7 +209,8 @@ const QStringList &hidden_column_choices()
         const QStringList skip = {QStringLiteral("[文章ID]"), QStringLiteral("[文章信息表].[文章编号]"),
                                   QStringLiteral("[合作期刊信息表].[期刊编号]"), QStringLiteral("[期刊ID]")};
         QStringList out;
-        const QStringList all = (article_list_columns() + QLatin1Char(',') + journal_list_columns()).split(QLatin1Char(','));
+        const QStringList all =
+            (article_list_columns() + QLatin1Char(',') + journal_list_columns()).split(QLatin1Char(','));
         for (const QString &item : all)
             if (!skip.contains(item))
                 out << item;

@@ -17,24 +17,24 @@ namespace manudesk {
 
 // One row of 员工信息表, without its password.
 struct StaffRecord {
-    QString number;          // 编号
-    QString name;            // 姓名
-    QString id_card;         // 身份证号
-    QString sex;             // 性别
-    QDate birth;             // 出生日期, invalid when unset
-    QByteArray photo;        // 照片
-    QString nation;          // 民族
-    QString education;       // 学历
-    QString degree;          // 学位
-    QString major;           // 专业
-    QString post;            // 工作岗位
-    QString residence;       // 现居住地
-    QString qq;              // QQ号
-    QString mobile;          // 手机号
-    QString other_contact;   // 其他联系方式
-    QString remarks;         // 备注
-    UserRights rights;       // the 14 rights
-    QString hidden_columns;  // 对其屏蔽的文稿信息项: "[列1],[列2]"
+    QString number;            // 编号
+    QString name;              // 姓名
+    QString id_card;           // 身份证号
+    QString sex;               // 性别
+    QDate birth;               // 出生日期, invalid when unset
+    QByteArray photo;          // 照片
+    QString nation;            // 民族
+    QString education;         // 学历
+    QString degree;            // 学位
+    QString major;             // 专业
+    QString post;              // 工作岗位
+    QString residence;         // 现居住地
+    QString qq;                // QQ号
+    QString mobile;            // 手机号
+    QString other_contact;     // 其他联系方式
+    QString remarks;           // 备注
+    UserRights rights;         // the 14 rights
+    QString hidden_columns;    // 对其屏蔽的文稿信息项: "[列1],[列2]"
     bool has_password = false; // the stored 密码 is not empty
 };
 
@@ -46,10 +46,10 @@ const QStringList &staff_search_fields();
 const QStringList &staff_sort_fields();
 
 struct StaffQuery {
-    bool keyword = false;                         // false: every employee
-    QString field = QStringLiteral("姓名");        // one of staff_search_fields()
-    QString word;                                 // used as typed inside "%...%"
-    QString sort = QStringLiteral("编号");         // one of staff_sort_fields()
+    bool keyword = false;                   // false: every employee
+    QString field = QStringLiteral("姓名"); // one of staff_search_fields()
+    QString word;                           // used as typed inside "%...%"
+    QString sort = QStringLiteral("编号");  // one of staff_sort_fields()
 };
 
 struct StaffListItem {
@@ -70,14 +70,13 @@ Fetched<StaffRecord> load_staff(const QSqlDatabase &db, const QString &number);
 KeyResult propose_staff_number(const QSqlDatabase &db);
 
 struct StaffSaveResult : Outcome {
-    QString number;          // the number the row was saved under
+    QString number; // the number the row was saved under
 };
 
 // Saves an employee. Add: a new row under the next free number. Modify: the
 // row of rec.number. `password` empty keeps the stored hash (a new employee
 // then has no password and cannot sign in); otherwise its Argon2id hash is stored.
-StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec,
-                           const QString &password);
+StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec, const QString &password);
 
 // Deletes an employee together with his own journal prices (their rows
 // would otherwise pass to the next employee given the same number).
@@ -112,8 +111,7 @@ inline const QString kCloseTitle = QStringLiteral("温馨提示：");
 inline const QString kNothingTicked = QStringLiteral("当前没有项目被选择！");
 inline const QString kNoNumber = QStringLiteral("无编号");
 inline const QString kSaveFailed = QStringLiteral("员工信息保存失败！");
-inline const QString kAdminNumberRefused =
-    QStringLiteral("员工编号不能为admin，admin是系统管理员的登录账号！");
+inline const QString kAdminNumberRefused = QStringLiteral("员工编号不能为admin，admin是系统管理员的登录账号！");
 inline const QString kRowGone = QStringLiteral("该员工记录已不存在。");
 inline const QString kDeleteFailed = QStringLiteral("员工信息删除失败！");
 inline const QString kOnlyAdmin = QStringLiteral("只有系统管理员admin有此操作权限！");

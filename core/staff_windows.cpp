@@ -3,9 +3,9 @@
 
 #include "core/date_text.h"
 #include "core/dialogs.h"
+#include "core/export_dialog.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/export_dialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,8 +37,9 @@ const QStringList kModuleRights = {QStringLiteral("系统管理"), QStringLitera
 const QStringList kFlowRights = {QStringLiteral("收稿登记"), QStringLiteral("代写管理"), QStringLiteral("审稿管理"),
                                  QStringLiteral("出刊管理"), QStringLiteral("文稿转让")};
 const QStringList kScopeRights = {QStringLiteral("总览文稿"), QStringLiteral("查看出手价")};
-const QString kScopeExplanation = QStringLiteral(
-    "对于管理员（admin）以外的用户，文稿处理范围默认为仅限于自己所收的稿子。如果需要某员工在流程中具有处理全部文稿的权限，请赋予其总览文稿的权限。");
+const QString kScopeExplanation =
+    QStringLiteral("对于管理员（admin）以外的用户，文稿处理范围默认为仅限于自己所收的稿子。如果需要某员工在流程中具有处"
+                   "理全部文稿的权限，请赋予其总览文稿的权限。");
 const QString kHiddenColumn = QStringLiteral("对其屏蔽的文稿信息项");
 
 RefillCombo *named_combo(const QString &column, const QStringList &items, QWidget *parent)
@@ -63,8 +64,7 @@ QGroupBox *rights_group(const QString &title, const QStringList &rights, QMap<QS
 }
 
 // The three groups of rights; the hidden-column row goes into the third.
-QWidget *rights_panel(QMap<QString, QCheckBox *> &boxes, QWidget *hidden_row, QGroupBox **scope_out,
-                      QWidget *parent)
+QWidget *rights_panel(QMap<QString, QCheckBox *> &boxes, QWidget *hidden_row, QGroupBox **scope_out, QWidget *parent)
 {
     auto *panel = new QWidget(parent);
     auto *layout = new QVBoxLayout(panel);
@@ -107,12 +107,13 @@ QLabel *photo_box(QWidget *parent)
 
 const QStringList &nation_items()
 {
-    static const QStringList items = QStringLiteral(
-        "阿昌族,白族,保安族,布依族,朝鲜族,藏族,达翰尔族,德昂族,侗族,独龙族,俄罗斯族,鄂伦春族,鄂温克族,高山族,"
-        "哈尼族,合萨克族,傣族,汉族,赫哲族,回族,基诺族,京族,塔塔尔族,景颇族,柯尔克孜族,拉祜族,黎族,珞巴族,满族,"
-        "毛南族,门巴族,蒙古族,苗族,仫佬族,纳西族,普米族,羌族,布朗族,撒拉族,畲族,水族,东乡族,傈僳族,塔吉克族,"
-        "怒族,土家族,土族,佤族,维吾尔族,乌孜别克族,锡伯族,瑶族,彝族,仡佬族,裕固族,壮族")
-                                         .split(QLatin1Char(','));
+    static const QStringList items =
+        QStringLiteral(
+            "阿昌族,白族,保安族,布依族,朝鲜族,藏族,达翰尔族,德昂族,侗族,独龙族,俄罗斯族,鄂伦春族,鄂温克族,高山族,"
+            "哈尼族,合萨克族,傣族,汉族,赫哲族,回族,基诺族,京族,塔塔尔族,景颇族,柯尔克孜族,拉祜族,黎族,珞巴族,满族,"
+            "毛南族,门巴族,蒙古族,苗族,仫佬族,纳西族,普米族,羌族,布朗族,撒拉族,畲族,水族,东乡族,傈僳族,塔吉克族,"
+            "怒族,土家族,土族,佤族,维吾尔族,乌孜别克族,锡伯族,瑶族,彝族,仡佬族,裕固族,壮族")
+            .split(QLatin1Char(','));
     return items;
 }
 
@@ -163,11 +164,12 @@ StaffListWindow::StaffListWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     // The card.
     auto *card = new QWidget(this);
     auto *card_grid = new QGridLayout(card);
-    const QStringList card_columns = {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别"),
-                                      QStringLiteral("出生日期"), QStringLiteral("身份证号"), QStringLiteral("民族"),
-                                      QStringLiteral("学历"), QStringLiteral("学位"), QStringLiteral("专业"),
-                                      QStringLiteral("工作岗位"), QStringLiteral("现居住地"), QStringLiteral("手机号"),
-                                      QStringLiteral("QQ号"), QStringLiteral("其他联系方式"), QStringLiteral("备注")};
+    const QStringList card_columns = {
+        QStringLiteral("编号"),     QStringLiteral("姓名"),         QStringLiteral("性别"),
+        QStringLiteral("出生日期"), QStringLiteral("身份证号"),     QStringLiteral("民族"),
+        QStringLiteral("学历"),     QStringLiteral("学位"),         QStringLiteral("专业"),
+        QStringLiteral("工作岗位"), QStringLiteral("现居住地"),     QStringLiteral("手机号"),
+        QStringLiteral("QQ号"),     QStringLiteral("其他联系方式"), QStringLiteral("备注")};
     for (int i = 0; i < card_columns.size(); ++i) {
         QLineEdit *e = make_edit(QStringLiteral("编辑框_") + card_columns.at(i), card);
         e->setReadOnly(true);
@@ -367,7 +369,9 @@ void StaffListWindow::export_to_excel()
 // --- 添加或修改员工信息 -------------------------------------------------------------
 
 StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, QWidget *parent)
-    : QDialog(parent), mode_(mode), number_(mode == StaffEditMode::Modify ? number : QString())
+    : QDialog(parent)
+    , mode_(mode)
+    , number_(mode == StaffEditMode::Modify ? number : QString())
 {
     setObjectName(staff_texts::kEditorTitle);
     setWindowTitle(mode == StaffEditMode::Modify ? staff_texts::kModifyCaption : staff_texts::kAddCaption);
@@ -402,20 +406,19 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     add_edit(QStringLiteral("身份证号"));
     nation_combo_ = named_combo(QStringLiteral("民族"), nation_items(), this);
     add_edit(QStringLiteral("民族"), nation_combo_);
-    education_combo_ = named_combo(QStringLiteral("学历"),
-                                   {QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"),
-                                    QStringLiteral("高中"), QStringLiteral("初中"), QStringLiteral("小学"),
-                                    QStringLiteral("无")},
-                                   this);
+    education_combo_ =
+        named_combo(QStringLiteral("学历"),
+                    {QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"), QStringLiteral("高中"),
+                     QStringLiteral("初中"), QStringLiteral("小学"), QStringLiteral("无")},
+                    this);
     add_edit(QStringLiteral("学历"), education_combo_);
-    degree_combo_ = named_combo(QStringLiteral("学位"),
-                                {QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"),
-                                 QStringLiteral("无")},
-                                this);
+    degree_combo_ = named_combo(
+        QStringLiteral("学位"),
+        {QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"), QStringLiteral("无")}, this);
     add_edit(QStringLiteral("学位"), degree_combo_);
-    for (const QString &c : {QStringLiteral("专业"), QStringLiteral("工作岗位"), QStringLiteral("现居住地"),
-                             QStringLiteral("手机号"), QStringLiteral("QQ号"), QStringLiteral("其他联系方式"),
-                             QStringLiteral("备注")})
+    for (const QString &c :
+         {QStringLiteral("专业"), QStringLiteral("工作岗位"), QStringLiteral("现居住地"), QStringLiteral("手机号"),
+          QStringLiteral("QQ号"), QStringLiteral("其他联系方式"), QStringLiteral("备注")})
         add_edit(c);
     edits_.value(QStringLiteral("学历"))->setText(QStringLiteral("研究生"));
     edits_.value(QStringLiteral("学位"))->setText(QStringLiteral("博士"));
@@ -445,7 +448,8 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     hidden_layout->addWidget(chooser_button_, 1, 1);
     hidden_layout->addWidget(clear_hidden, 1, 2);
     hidden_layout->setColumnStretch(0, 1);
-    hidden_->setMinimumWidth(hidden_->fontMetrics().horizontalAdvance(QStringLiteral("[文章标题],[作者姓名],[联系电话],[作者单位]")));
+    hidden_->setMinimumWidth(
+        hidden_->fontMetrics().horizontalAdvance(QStringLiteral("[文章标题],[作者姓名],[联系电话],[作者单位]")));
     connect(hidden_, &QLineEdit::textChanged, hidden_, [this](const QString &t) { hidden_->setToolTip(t); });
     QWidget *rights = rights_panel(rights_, hidden_row, &scope_group_, this);
 

@@ -46,7 +46,7 @@ private:
     QComboBox *sort_ = nullptr;
     QComboBox *field_ = nullptr;
     QLineEdit *word_ = nullptr;
-    QMap<QString, QLineEdit *> card_;        // by column name
+    QMap<QString, QLineEdit *> card_; // by column name
     QLineEdit *hidden_ = nullptr;
     QLabel *photo_ = nullptr;
     QMap<QString, QCheckBox *> rights_;
@@ -91,11 +91,11 @@ private:
     StaffEditMode mode_;
     bool saved_ = false;
     bool closing_confirmed_ = false;
-    QString number_;                         // the employee this editor works on
+    QString number_; // the employee this editor works on
     FormReads reads_;
 
     QLabel *number_label_ = nullptr;
-    QMap<QString, QLineEdit *> edits_;       // by column name, and "密码"
+    QMap<QString, QLineEdit *> edits_; // by column name, and "密码"
     RefillCombo *sex_combo_ = nullptr;
     RefillCombo *education_combo_ = nullptr;
     RefillCombo *degree_combo_ = nullptr;

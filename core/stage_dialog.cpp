@@ -9,8 +9,7 @@
 
 namespace manudesk {
 
-StageDialog::StageDialog(const QString &title, QWidget *parent)
-    : QDialog(parent)
+StageDialog::StageDialog(const QString &title, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(title);
     setObjectName(title);
@@ -30,9 +29,9 @@ void StageDialog::finish(const Outcome &result, std::optional<Close> close)
 {
     last_ = result;
     const Outcome::Kind kind = result.kind();
-    const Tell tell = kind == Outcome::Kind::Saved ? rule_.tell_saved
-        : kind == Outcome::Kind::Refused           ? rule_.tell_refused
-                                                   : rule_.tell_failed;
+    const Tell tell = kind == Outcome::Kind::Saved   ? rule_.tell_saved
+                    : kind == Outcome::Kind::Refused ? rule_.tell_refused
+                                                     : rule_.tell_failed;
     if (!result.message.isEmpty()) {
         if (tell == Tell::Information)
             Dialogs::information(this, result.message);
@@ -40,9 +39,9 @@ void StageDialog::finish(const Outcome &result, std::optional<Close> close)
             Dialogs::warning(this, result.message);
     }
     if (!close)
-        close = kind == Outcome::Kind::Saved ? rule_.saved
-            : kind == Outcome::Kind::Refused ? rule_.refused
-                                             : rule_.failed;
+        close = kind == Outcome::Kind::Saved   ? rule_.saved
+              : kind == Outcome::Kind::Refused ? rule_.refused
+                                               : rule_.failed;
     if (*close == Close::Accept)
         accept();
     else if (*close == Close::Reject)

@@ -79,9 +79,7 @@ FtpSettings read_ftp_settings()
     IniFile ini(settings_path(kMainIni));
     const QString section = QStringLiteral("FTP");
     const QString pw = config_cipher_password();
-    auto value = [&](const QString &key) {
-        return decipher_or_empty(ini.value(section, key), pw, kCipherFtp);
-    };
+    auto value = [&](const QString &key) { return decipher_or_empty(ini.value(section, key), pw, kCipherFtp); };
     FtpSettings s;
     s.name_conversion = ini.value(section, QStringLiteral("shift"), QStringLiteral("0")).trimmed().toInt();
     s.host = value(QStringLiteral("IP"));

@@ -18,23 +18,23 @@ inline const QString kVersionText = QStringLiteral("V1.0");
 
 // How the connection dialog ended.
 enum class ConnectionDialogEnd {
-    Connected,   // values connected and were stored
-    Exit,        // the user cancelled and confirmed: end the program
-    Closed,      // closed otherwise
+    Connected, // values connected and were stored
+    Exit,      // the user cancelled and confirmed: end the program
+    Closed,    // closed otherwise
 };
 
 // How the login window ended.
 enum class LoginWindowEnd {
     SignedIn,
     BackToConnection,
-    Exit,        // cancel confirmed, or the window's Alt+F4
+    Exit, // cancel confirmed, or the window's Alt+F4
     Closed,
 };
 
 enum class StartupResult {
-    SignedIn,       // show the main window
-    Exit,           // the user ended the program on purpose: exit code 0
-    IllegalLogin,   // the windows closed without a login: message shown, exit code 0
+    SignedIn,     // show the main window
+    Exit,         // the user ended the program on purpose: exit code 0
+    IllegalLogin, // the windows closed without a login: message shown, exit code 0
 };
 
 struct StartupHooks {

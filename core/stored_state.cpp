@@ -78,8 +78,8 @@ Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table
     return Fetched<QVariant>::found(row->value(t->identity));
 }
 
-Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
-                           const QVariant &identity, const QString &gone, const QString &key_column)
+Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key, const QVariant &identity,
+                           const QString &gone, const QString &key_column)
 {
     const TableDef *t = schema_table(table);
     if (t && t->identity.isEmpty()) {
@@ -167,7 +167,8 @@ ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &artic
         if (n.isEmpty() || out.statuses.contains(n))
             continue;
         Sql q(db);
-        if (q.exec(QStringLiteral("SELECT [处理情况], [文章ID] FROM [文章信息表] WHERE [文章编号] = ?"), {n}) && q.next()) {
+        if (q.exec(QStringLiteral("SELECT [处理情况], [文章ID] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+            && q.next()) {
             out.statuses.insert(n, q.value(0).toString());
             out.identities.insert(n, q.value(1));
         }
@@ -261,9 +262,8 @@ Row row_subset(const Row &row, const QStringList &columns)
 }
 
 RowWrite update_changed_columns(const QSqlDatabase &db, const QString &table, const QVariant &key,
-                                const QVariant &identity, const Row &read, const RowValues &values,
-                                const QString &gone, const QString &key_column, const QStringList &identifying,
-                                const QStringList &relied)
+                                const QVariant &identity, const Row &read, const RowValues &values, const QString &gone,
+                                const QString &key_column, const QStringList &identifying, const QStringList &relied)
 {
     RowWrite w;
     Transaction tx(db);

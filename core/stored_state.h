@@ -39,11 +39,10 @@ Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table
 // Refuses with `gone` unless the row `key` still exists and, when `identity`
 // is valid, is still the row the window opened (not a later row that took
 // its number). Run it inside the save's transaction.
-Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
-                           const QVariant &identity, const QString &gone, const QString &key_column = {});
+Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key, const QVariant &identity,
+                           const QString &gone, const QString &key_column = {});
 // The same for a manuscript, with the manuscript's refusal.
-Outcome check_article_identity(const QSqlDatabase &db, const QString &article_number,
-                               const QVariant &identity = {});
+Outcome check_article_identity(const QSqlDatabase &db, const QString &article_number, const QVariant &identity = {});
 
 // Sets `values` (which hold the new 处理情况) of the manuscript only while its
 // 处理情况 is one of `from` (any, when `from` is empty). A manuscript that
@@ -100,9 +99,9 @@ Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const 
 // counts as gone. `relied` names columns the save relies on beyond those it
 // writes (a whole form): they are compared as the written ones are.
 RowWrite update_changed_columns(const QSqlDatabase &db, const QString &table, const QVariant &key,
-                                const QVariant &identity, const Row &read, const RowValues &values,
-                                const QString &gone, const QString &key_column = {},
-                                const QStringList &identifying = {}, const QStringList &relied = {});
+                                const QVariant &identity, const Row &read, const RowValues &values, const QString &gone,
+                                const QString &key_column = {}, const QStringList &identifying = {},
+                                const QStringList &relied = {});
 
 // The columns `columns` of `row` (those it holds), as a row of their own.
 Row row_subset(const Row &row, const QStringList &columns);

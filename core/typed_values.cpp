@@ -29,7 +29,7 @@ bool is_number_value(const QVariant &value)
 
 namespace {
 
-const QChar kYuan(0x5143);  // 元
+const QChar kYuan(0x5143); // 元
 
 // Full-width digits as ASCII digits; other characters unchanged.
 QString ascii_digits(const QString &text)
@@ -65,8 +65,8 @@ Typed<QDateTime> read_typed_date(const QString &text)
         return r;
     }
     // A time needs a space after the separator forms; 日 ends the date itself.
-    static const QRegularExpression separated(
-        QStringLiteral("^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})(?:\\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+    static const QRegularExpression separated(QStringLiteral(
+        "^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})(?:\\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
     static const QRegularExpression chinese(QStringLiteral("^([0-9]{4})\u5e74([0-9]{1,2})\u6708([0-9]{1,2})\u65e5")
                                             + kTimePattern + QStringLiteral("$"));
     int year = 0, month = 0, day = 0, first_time = 0;
@@ -110,8 +110,7 @@ Typed<double> read_typed_amount(const QString &text)
         r.ok = r.empty = text.trimmed().isEmpty();
         return r;
     }
-    static const QRegularExpression form(
-        QStringLiteral("^[+-]?(?:[0-9]+|[0-9]{1,3}(?:,[0-9]{3})+)?(?:\\.[0-9]*)?$"));
+    static const QRegularExpression form(QStringLiteral("^[+-]?(?:[0-9]+|[0-9]{1,3}(?:,[0-9]{3})+)?(?:\\.[0-9]*)?$"));
     static const QRegularExpression digit(QStringLiteral("[0-9]"));
     if (!form.match(t).hasMatch() || !t.contains(digit))
         return r;
@@ -179,7 +178,7 @@ WholeNumberRead read_whole_number_box(const QString &text, const QString &label,
         // Digits beyond what a 64-bit number holds are still a whole number, only out of range.
         static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9][0-9,]*$"));
         r.message = digits.match(number_core(text)).hasMatch() ? whole_range_message(label, min, max)
-                                                              : typed_refusal_message(label, TypedKind::WholeNumber);
+                                                               : typed_refusal_message(label, TypedKind::WholeNumber);
         return r;
     }
     if (!t.empty && (t.value < min || t.value > max)) {
@@ -225,9 +224,7 @@ QString typed_refusal_message(const QString &label, TypedKind kind)
     return QStringLiteral("“%1”的内容无法识别，请填写%2。").arg(name, typed_expected_form(kind));
 }
 
-TypedValidator::TypedValidator(TypedKind kind, QObject *parent)
-    : QValidator(parent)
-    , kind_(kind)
+TypedValidator::TypedValidator(TypedKind kind, QObject *parent) : QValidator(parent), kind_(kind)
 {
 }
 

@@ -22,8 +22,8 @@ enum class TypedKind { Date, Amount, WholeNumber };
 // `empty`; what it means is up to the box (a NULL date, a 0 amount).
 template <typename T>
 struct Typed {
-    bool ok = false;     // readable (empty included)
-    bool empty = false;  // nothing typed
+    bool ok = false;    // readable (empty included)
+    bool empty = false; // nothing typed
     T value{};
 };
 

@@ -29,18 +29,17 @@ struct XlsxSheetWriter::Impl {
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
     lxw_format *text_format = nullptr;
-    lxw_format *date_format = nullptr;       // date cells without a time
+    lxw_format *date_format = nullptr; // date cells without a time
     lxw_format *datetime_format = nullptr;
     lxw_error first_error = LXW_NO_ERROR;
 };
 
-XlsxSheetWriter::XlsxSheetWriter(const QString &path)
-    : d(new Impl)
+XlsxSheetWriter::XlsxSheetWriter(const QString &path) : d(new Impl)
 {
     d->path = path;
     d->tmpdir = QDir::tempPath().toUtf8();
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go straight to a temporary file
+    options.constant_memory = LXW_TRUE; // rows go straight to a temporary file
     options.tmpdir = d->tmpdir.data();
     d->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (d->workbook) {
@@ -73,8 +72,8 @@ void XlsxSheetWriter::write_text(int row, int column, const QString &text)
         return;
     const QByteArray utf8 = text.left(kMaxCellText).toUtf8();
     // Always a string cell: "=1+1" or "0012" stay as typed.
-    const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
-                                               d->text_format);
+    const lxw_error e =
+        worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), d->text_format);
     if (e != LXW_NO_ERROR && d->first_error == LXW_NO_ERROR)
         d->first_error = e;
 }
@@ -89,25 +88,24 @@ void XlsxSheetWriter::write(int row, int column, const QVariant &value)
     } else {
         switch (value.metaType().id()) {
         case QMetaType::Bool:
-            e = worksheet_write_boolean(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toBool() ? 1 : 0,
-                                        nullptr);
+            e = worksheet_write_boolean(d->sheet, lxw_row_t(row), lxw_col_t(column), value.toBool() ? 1 : 0, nullptr);
             break;
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
-            const QDateTime dt = value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
-                                                                            : value.toDateTime();
+            const QDateTime dt =
+                value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
             // Placeholder dates (1899 and before) stay empty.
             if (!dt.isValid() || dt.date().year() <= 1899 || dt.date().year() > 9999)
                 return;
             const QTime t = dt.time();
-            lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
-                              double(t.second()) + t.msec() / 1000.0};
+            lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(),
+                              t.hour(),         t.minute(),        double(t.second()) + t.msec() / 1000.0};
             e = worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when,
                                          t == QTime(0, 0) ? d->date_format : d->datetime_format);
             break;
         }
         case QMetaType::QByteArray:
-            return;  // pictures stay out of the sheet
+            return; // pictures stay out of the sheet
         default:
             write_text(row, column, value.toString());
             return;
@@ -245,7 +243,7 @@ QString export_failure_text(const QString &path)
 QString export_not_opened_text(const QString &path)
 {
     return QStringLiteral("文件已导出到：") + QDir::toNativeSeparators(path)
-        + QStringLiteral("\n但未能打开它，请到该位置手动打开。");
+         + QStringLiteral("\n但未能打开它，请到该位置手动打开。");
 }
 
 } // namespace manudesk

@@ -3,9 +3,9 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/rights.h"
 #include "core/schema.h"
 #include "core/xlsx_export.h"
-#include "core/rights.h"
 
 namespace manudesk {
 
@@ -82,11 +82,11 @@ QStringList custom_export_query_fields(ExportTarget target, const AppState &stat
 const QStringList &custom_export_categories()
 {
     static const QStringList categories = {
-        QStringLiteral("全部稿件"), QStringLiteral("新稿件"), QStringLiteral("待写稿件"), QStringLiteral("在写稿件"),
-        QStringLiteral("写就稿件"), QStringLiteral("待审稿件"), QStringLiteral("在审稿件"), QStringLiteral("审过稿件"),
-        QStringLiteral("未审过稿件"), QStringLiteral("待出刊稿件"), QStringLiteral("待寄刊稿件"),
-        QStringLiteral("已寄刊稿件"), QStringLiteral("已转让稿件"), QStringLiteral("已完结稿件"),
-        QStringLiteral("已撤退稿件")};
+        QStringLiteral("全部稿件"),   QStringLiteral("新稿件"),     QStringLiteral("待写稿件"),
+        QStringLiteral("在写稿件"),   QStringLiteral("写就稿件"),   QStringLiteral("待审稿件"),
+        QStringLiteral("在审稿件"),   QStringLiteral("审过稿件"),   QStringLiteral("未审过稿件"),
+        QStringLiteral("待出刊稿件"), QStringLiteral("待寄刊稿件"), QStringLiteral("已寄刊稿件"),
+        QStringLiteral("已转让稿件"), QStringLiteral("已完结稿件"), QStringLiteral("已撤退稿件")};
     return categories;
 }
 
@@ -109,7 +109,7 @@ CustomExportQuery build_custom_export_query(const CustomExportRequest &request, 
             continue;
         seen << column;
         select << quote_identifier(spec.table) + QLatin1Char('.') + quote_identifier(column) + QStringLiteral(" AS ")
-                + quote_identifier(column);
+                      + quote_identifier(column);
     }
     if (select.isEmpty()) {
         q.message = export_texts::kNoColumns;
@@ -126,7 +126,8 @@ CustomExportQuery build_custom_export_query(const CustomExportRequest &request, 
             q.params << QStringLiteral("未清账") << QStringLiteral("待交款");
         } else if (category == u"审过稿件" || category == u"未审过稿件") {
             conditions << QStringLiteral("([处理情况] = ? AND [审稿结果] = ?)");
-            q.params << kReviewed << (category == u"审过稿件" ? QStringLiteral("审稿通过") : QStringLiteral("审稿不过"));
+            q.params << kReviewed
+                     << (category == u"审过稿件" ? QStringLiteral("审稿通过") : QStringLiteral("审稿不过"));
         } else if (!category.isEmpty() && category != kAll) {
             conditions << QStringLiteral("[处理情况] = ?");
             q.params << category;
@@ -157,13 +158,13 @@ CustomExportQuery build_custom_export_query(const CustomExportRequest &request, 
         q.params << like_contains_pattern(request.keyword);
     }
     q.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + quote_identifier(spec.table);
+          + quote_identifier(spec.table);
     if (!conditions.isEmpty())
         q.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     const TableDef *t = schema_table(spec.table);
     if (t && !t->key.isEmpty())
-        q.sql += QStringLiteral(" ORDER BY ") + quote_identifier(spec.table) + QLatin1Char('.')
-            + quote_identifier(t->key);
+        q.sql +=
+            QStringLiteral(" ORDER BY ") + quote_identifier(spec.table) + QLatin1Char('.') + quote_identifier(t->key);
     q.ok = true;
     return q;
 }

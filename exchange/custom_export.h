@@ -18,7 +18,7 @@ struct CustomExportSpec {
     ExportTarget target;
     QString window_title;
     QString table;
-    QString fallback_field;   // keyword field when the combo is left empty
+    QString fallback_field; // keyword field when the combo is left empty
 };
 const CustomExportSpec &custom_export_spec(ExportTarget target);
 
@@ -32,7 +32,7 @@ const QStringList &custom_export_categories();
 
 struct CustomExportRequest {
     ExportTarget target = ExportTarget::Articles;
-    QStringList items;          // chosen column items, in export order
+    QStringList items; // chosen column items, in export order
     QString category = QStringLiteral("全部稿件");
     bool keyword_on = false;
     QString field;

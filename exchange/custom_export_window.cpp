@@ -3,8 +3,8 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/form_widgets.h"
 #include "core/export_dialog.h"
+#include "core/form_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

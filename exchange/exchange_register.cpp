@@ -44,18 +44,18 @@ void register_exchange_windows()
                                 std::pair{door::自定义选择导出期刊信息, ExportTarget::Journals}}) {
         WindowOpeners::add(id, modal([t](QWidget *parent) { return new CustomExportWindow(t, parent); }));
     }
-    WindowOpeners::add(door::日常征稿统计, modal([](QWidget *parent) {
-                           return new StatisticsWindow(StatisticsKind::Daily, parent);
-                       }));
-    WindowOpeners::add(door::利润统计分析,
-                       [](QWidget *parent, const QVariantMap &) {
-                           if (!SharedDatabase::ensure_open())
-                               return;
-                           auto *w = new StatisticsWindow(StatisticsKind::Profit, parent);
-                           w->setAttribute(Qt::WA_DeleteOnClose);
-                           show_window(w);
-                       },
-                       cmd::利润统计分析);
+    WindowOpeners::add(door::日常征稿统计,
+                       modal([](QWidget *parent) { return new StatisticsWindow(StatisticsKind::Daily, parent); }));
+    WindowOpeners::add(
+        door::利润统计分析,
+        [](QWidget *parent, const QVariantMap &) {
+            if (!SharedDatabase::ensure_open())
+                return;
+            auto *w = new StatisticsWindow(StatisticsKind::Profit, parent);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            show_window(w);
+        },
+        cmd::利润统计分析);
 }
 
 } // namespace manudesk

@@ -34,14 +34,35 @@ const QString kMoreRows = QStringLiteral("……另有%1行");
 QList<ImportSpec> build_specs()
 {
     QList<ImportSpec> specs;
-    specs << ImportSpec{ImportTarget::Articles, QStringLiteral("从EXCEL表格导入文章信息"), QStringLiteral("文章信息表"),
-                        QStringLiteral("文章编号"), QStringLiteral("文章编号"), QStringLiteral("WG"), true, true, 4,
+    specs << ImportSpec{ImportTarget::Articles,
+                        QStringLiteral("从EXCEL表格导入文章信息"),
+                        QStringLiteral("文章信息表"),
+                        QStringLiteral("文章编号"),
+                        QStringLiteral("文章编号"),
+                        QStringLiteral("WG"),
+                        true,
+                        true,
+                        4,
                         import_texts::kNoExcel};
-    specs << ImportSpec{ImportTarget::Journals, QStringLiteral("从EXCEL表格导入期刊信息"),
-                        QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("期刊编号"),
-                        QStringLiteral("QK"), false, false, 4, import_texts::kNoExcel};
-    specs << ImportSpec{ImportTarget::Authors, QStringLiteral("从EXCEL表格导入作者信息"), QStringLiteral("作者信息表"),
-                        QStringLiteral("编号"), QStringLiteral("编号"), QStringLiteral("ZZ"), true, false, 5,
+    specs << ImportSpec{ImportTarget::Journals,
+                        QStringLiteral("从EXCEL表格导入期刊信息"),
+                        QStringLiteral("合作期刊信息表"),
+                        QStringLiteral("期刊编号"),
+                        QStringLiteral("期刊编号"),
+                        QStringLiteral("QK"),
+                        false,
+                        false,
+                        4,
+                        import_texts::kNoExcel};
+    specs << ImportSpec{ImportTarget::Authors,
+                        QStringLiteral("从EXCEL表格导入作者信息"),
+                        QStringLiteral("作者信息表"),
+                        QStringLiteral("编号"),
+                        QStringLiteral("编号"),
+                        QStringLiteral("ZZ"),
+                        true,
+                        false,
+                        5,
                         import_texts::kNoExcelAuthors};
     return specs;
 }

@@ -26,12 +26,12 @@ struct ImportSpec {
     QString window_title;
     QString table;
     QString key_column;
-    QString excluded_header;       // sheet header never offered as a source field
-    QString key_prefix;            // "WG", "QK", "ZZ"
-    bool key_year = false;         // + current year
-    bool key_month = false;        // + current month
+    QString excluded_header; // sheet header never offered as a source field
+    QString key_prefix;      // "WG", "QK", "ZZ"
+    bool key_year = false;   // + current year
+    bool key_month = false;  // + current month
     int key_width = 4;
-    QString no_excel_message;      // the window's text when the workbook cannot be read
+    QString no_excel_message; // the window's text when the workbook cannot be read
 };
 
 const ImportSpec &import_spec(ImportTarget target);
@@ -56,8 +56,8 @@ QStringList receiving_columns(ImportTarget target, const AppState &state = app_s
 KeyResult next_import_key(const QSqlDatabase &db, ImportTarget target, const QDate &today = {});
 
 struct ImportPair {
-    QString source;   // header text of the sheet column
-    QString column;   // receiving column
+    QString source; // header text of the sheet column
+    QString column; // receiving column
 };
 
 struct ImportRowFailure {
@@ -69,7 +69,7 @@ struct ImportRowFailure {
 // import as a whole failed.
 struct ImportResult : Outcome {
     int imported = 0;
-    QStringList keys;               // keys of the imported rows, in sheet order
+    QStringList keys; // keys of the imported rows, in sheet order
     QList<ImportRowFailure> failures;
     // A summary for the user.
     QString summary() const;
@@ -83,9 +83,8 @@ using ImportProgress = std::function<void(int done, int total)>;
 // inserted with all its mapped values at once; a row whose value does not
 // fit its column (a number column given "abc") is left out and reported.
 // The whole import is one transaction.
-ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const SheetData &sheet,
-                          int header_row, const QList<ImportPair> &pairs, const QDate &today = {},
-                          const ImportProgress &progress = {});
+ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const SheetData &sheet, int header_row,
+                          const QList<ImportPair> &pairs, const QDate &today = {}, const ImportProgress &progress = {});
 
 // Converts a sheet cell for a column kind (an empty cell gives NULL); fails
 // with a reason when it does not fit.

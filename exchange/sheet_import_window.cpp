@@ -6,20 +6,20 @@
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
-#include <QThread>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -220,8 +220,7 @@ SheetImportWindow::SheetImportWindow(ImportTarget target, QWidget *parent)
 
 void SheetImportWindow::choose_file()
 {
-    const QString path =
-        Dialogs::open_file(this, spec_.window_title, import_texts::kFileFilter);
+    const QString path = Dialogs::open_file(this, spec_.window_title, import_texts::kFileFilter);
     if (!path.isEmpty())
         path_->setText(path);
 }
@@ -349,14 +348,14 @@ void SheetImportWindow::run_sheet_import()
     columns_bar_->setRange(0, std::max(1, sheet.data.column_count()));
     columns_bar_->setValue(0);
     set_running(true);
-    last_result_ = import_sheet(SharedDatabase::db(), target_, sheet.data, header_row, pairs, {},
-                                [this, &pairs](int done, int) {
-                                    rows_bar_->setValue(done);
-                                    pairs_bar_->setValue(int(pairs.size()));
-                                    columns_bar_->setValue(columns_bar_->maximum());
-                                    // Repaint and keep the window alive; input waits for the end.
-                                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                });
+    last_result_ =
+        import_sheet(SharedDatabase::db(), target_, sheet.data, header_row, pairs, {}, [this, &pairs](int done, int) {
+            rows_bar_->setValue(done);
+            pairs_bar_->setValue(int(pairs.size()));
+            columns_bar_->setValue(columns_bar_->maximum());
+            // Repaint and keep the window alive; input waits for the end.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     set_running(false);
     // Full bars only when the rows were kept; a failed import saved nothing.
     for (QProgressBar *b : {rows_bar_, pairs_bar_, columns_bar_})

@@ -53,7 +53,7 @@ private:
     QProgressBar *pairs_bar_ = nullptr;
     QProgressBar *columns_bar_ = nullptr;
     QPushButton *run_button_ = nullptr;
-    int header_row_ = 0;   // taken at the last reading of the source fields
+    int header_row_ = 0; // taken at the last reading of the source fields
     bool running_ = false;
     ImportResult last_result_;
 };

@@ -38,10 +38,7 @@ const SheetCell kEmptyCell;
 // gigabytes (one long shared string used by many cells).
 class TextBudget {
 public:
-    explicit TextBudget(const SheetLimits &limits)
-        : limits_(limits)
-    {
-    }
+    explicit TextBudget(const SheetLimits &limits) : limits_(limits) {}
     Outcome take(int row, int column, const SheetCell &cell)
     {
         if (cell.kind != SheetCell::Kind::Text && cell.kind != SheetCell::Kind::Error)
@@ -72,7 +69,7 @@ QString SheetCell::as_text() const
     case Kind::Number: {
         // Account and card numbers are whole numbers of 16 and more digits:
         // rounding them to the digits an amount shows would change them.
-        constexpr double kExact = 9007199254740992.0;   // 2^53
+        constexpr double kExact = 9007199254740992.0; // 2^53
         if (std::isfinite(number) && number == std::trunc(number)) {
             // 2^53 itself may stand for a larger number the double could not hold.
             if (std::fabs(number) < kExact)
@@ -134,7 +131,7 @@ QDateTime sheet_serial_to_datetime(double serial, bool date1904)
     if (date1904)
         base = QDate(1904, 1, 1);
     else if (day < 61)
-        base = QDate(1899, 12, 31);   // before the phantom 29 Feb 1900
+        base = QDate(1899, 12, 31); // before the phantom 29 Feb 1900
     else
         base = QDate(1899, 12, 30);
     const QDate d = base.addDays(qint64(day));
@@ -184,11 +181,7 @@ namespace {
 // type declarations (entities) never occur in a workbook and are refused.
 class XmlRunGuard {
 public:
-    XmlRunGuard(qint64 text_limit, qint64 markup_limit)
-        : text_limit_(text_limit)
-        , markup_limit_(markup_limit)
-    {
-    }
+    XmlRunGuard(qint64 text_limit, qint64 markup_limit) : text_limit_(text_limit), markup_limit_(markup_limit) {}
     // False once the bytes so far are refused; refusal() then says why.
     bool feed(const char *p, qint64 n)
     {
@@ -300,8 +293,7 @@ public:
 
 class ZipArchive {
 public:
-    ZipArchive(const QString &path, const SheetLimits &limits)
-        : limits_(limits)
+    ZipArchive(const QString &path, const SheetLimits &limits) : limits_(limits)
     {
         const QByteArray name = QFile::encodeName(path);
         zip_ = unzOpen64(name.constData());
@@ -313,10 +305,7 @@ public:
     }
     bool is_open() const { return zip_ != nullptr; }
 
-    bool has(const QString &part) const
-    {
-        return zip_ && unzLocateFile(zip_, part.toUtf8().constData(), 2) == UNZ_OK;
-    }
+    bool has(const QString &part) const { return zip_ && unzLocateFile(zip_, part.toUtf8().constData(), 2) == UNZ_OK; }
 
     // Unpacks one part; refuses parts (and archives) larger than the limits,
     // whatever sizes the archive claims.
@@ -523,8 +512,7 @@ Fetched<QStringList> parse_shared_strings(const QByteArray &bytes, const QString
 
 bool is_builtin_date_format(int id)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
-        || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
 // A number format shows a date when it has date or time parts outside
@@ -708,7 +696,7 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
             } else {
                 cell.kind = SheetCell::Kind::Number;
                 cell.number = d;
-                if (std::fabs(d) >= 9007199254740992.0)   // from 2^53 on the double may have lost digits
+                if (std::fabs(d) >= 9007199254740992.0) // from 2^53 on the double may have lost digits
                     cell.source = value;
             }
         }
@@ -774,8 +762,8 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
     result.sheet_name = index < workbook.names.size() ? workbook.names.at(index) : QString();
 
     QStringList shared;
-    const QString strings_part = rels.shared_strings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml")
-                                                               : rels.shared_strings;
+    const QString strings_part =
+        rels.shared_strings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : rels.shared_strings;
     if (zip.has(strings_part)) {
         const Fetched<QStringList> read = parsed(
             strings_part, [&](const QByteArray &bytes) { return parse_shared_strings(bytes, strings_part, limits); });
@@ -890,8 +878,9 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME: {
                 const QString t = QString::fromUtf8(v.value.text_value);
-                cell.date = QDateTime::fromString(t, v.type == FREEXL_CELL_DATE ? QStringLiteral("yyyy-MM-dd")
-                                                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                cell.date =
+                    QDateTime::fromString(t, v.type == FREEXL_CELL_DATE ? QStringLiteral("yyyy-MM-dd")
+                                                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 cell.kind = cell.date.isValid() ? SheetCell::Kind::Date : SheetCell::Kind::Text;
                 cell.text = t;
                 break;

@@ -16,10 +16,10 @@ namespace manudesk {
 struct SheetCell {
     enum class Kind { Empty, Text, Number, Boolean, Date, Error };
     Kind kind = Kind::Empty;
-    QString text;          // Text and Error cells
-    double number = 0.0;   // Number and Boolean (0/1) cells; Date cells: the serial number
-    QDateTime date;        // Date cells
-    QString source;        // Number cells of .xlsx: the value as the file writes it
+    QString text;        // Text and Error cells
+    double number = 0.0; // Number and Boolean (0/1) cells; Date cells: the serial number
+    QDateTime date;      // Date cells
+    QString source;      // Number cells of .xlsx: the value as the file writes it
 
     bool is_empty() const { return kind == Kind::Empty; }
     // The cell as the user sees it: numbers in shortest form ("12", "1.5"),
@@ -47,15 +47,15 @@ public:
 private:
     static qint64 index(int row, int column) { return qint64(row) * 65536 + column; }
     QHash<qint64, SheetCell> cells_;
-    QHash<int, int> row_cells_;   // row -> number of cells with a value
+    QHash<int, int> row_cells_; // row -> number of cells with a value
     int rows_ = 0;
     int columns_ = 0;
 };
 
 // Limits for reading untrusted workbooks.
 struct SheetLimits {
-    qint64 max_part_bytes = 256LL * 1024 * 1024;    // one unpacked part (sheet, strings, styles)
-    qint64 max_total_bytes = 512LL * 1024 * 1024;   // all parts read together
+    qint64 max_part_bytes = 256LL * 1024 * 1024;  // one unpacked part (sheet, strings, styles)
+    qint64 max_total_bytes = 512LL * 1024 * 1024; // all parts read together
     qint64 max_cells = 5'000'000;
     int max_rows = 1'048'576;
     int max_columns = 16'384;
@@ -70,19 +70,16 @@ struct SheetLimits {
 // On failure `message` says why the workbook could not be read.
 struct SheetReadResult : Outcome {
     QStringList sheet_names;
-    QString sheet_name;     // the sheet that was read
+    QString sheet_name; // the sheet that was read
     SheetData data;
 };
 
 // Reads a sheet of the workbook at path; the kind follows the extension
 // (.xls is BIFF, everything else is tried as .xlsx). An empty sheet name
 // reads the first sheet.
-SheetReadResult read_sheet(const QString &path, const QString &sheet_name = {},
-                           const SheetLimits &limits = {});
-SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name = {},
-                                const SheetLimits &limits = {});
-SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name = {},
-                               const SheetLimits &limits = {});
+SheetReadResult read_sheet(const QString &path, const QString &sheet_name = {}, const SheetLimits &limits = {});
+SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name = {}, const SheetLimits &limits = {});
+SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name = {}, const SheetLimits &limits = {});
 
 // A date serial number of the 1900 date system (with its phantom 29 Feb
 // 1900) or of the 1904 system, as a date-time; invalid when out of range.

@@ -27,14 +27,26 @@ const QList<StatisticsDimension> &statistics_dimensions()
          QStringLiteral("收稿人收稿利润情况统计"), QStringLiteral("收稿人收稿情况统计"), false},
         {QStringLiteral("按发表刊物统计"), QStringLiteral("发表刊物"), QStringLiteral("发表刊物"),
          QStringLiteral("发表刊物刊文利润情况统计"), QStringLiteral("发表刊物刊文情况统计"), false},
-        {QStringLiteral("按年月统计"), {}, QStringLiteral("年月"), QStringLiteral("各年月文章利润情况统计"),
-         QStringLiteral("各年月文章情况统计"), true},
-        {QStringLiteral("按年度统计"), {}, QStringLiteral("年度"), QStringLiteral("年度文章利润情况统计"),
-         QStringLiteral("年度文章情况统计"), true},
+        {QStringLiteral("按年月统计"),
+         {},
+         QStringLiteral("年月"),
+         QStringLiteral("各年月文章利润情况统计"),
+         QStringLiteral("各年月文章情况统计"),
+         true},
+        {QStringLiteral("按年度统计"),
+         {},
+         QStringLiteral("年度"),
+         QStringLiteral("年度文章利润情况统计"),
+         QStringLiteral("年度文章情况统计"),
+         true},
         {QStringLiteral("按合作类型统计"), QStringLiteral("合作类型"), QStringLiteral("合作类型"),
          QStringLiteral("合作类型文章利润情况统计"), QStringLiteral("合作类型文章情况统计"), false},
-        {QStringLiteral("按省市统计"), {}, QStringLiteral("省市"), QStringLiteral("各省市文章利润情况统计"),
-         QStringLiteral("各省市文章情况统计"), false},
+        {QStringLiteral("按省市统计"),
+         {},
+         QStringLiteral("省市"),
+         QStringLiteral("各省市文章利润情况统计"),
+         QStringLiteral("各省市文章情况统计"),
+         false},
         {QStringLiteral("按作者名统计"), QStringLiteral("作者姓名"), QStringLiteral("作者姓名"),
          QStringLiteral("作者文章利润情况统计"), QStringLiteral("作者文章情况统计"), false},
     };
@@ -44,12 +56,13 @@ const QList<StatisticsDimension> &statistics_dimensions()
 const QStringList &statistics_query_fields()
 {
     static const QStringList fields = {
-        QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("作者通联"), QStringLiteral("发表刊物"),
-        QStringLiteral("文章标题"), QStringLiteral("推荐人"), QStringLiteral("收稿人"), QStringLiteral("合作类型"),
-        QStringLiteral("寄刊地址"), QStringLiteral("作者单位"), QStringLiteral("联系电话"), QStringLiteral("期刊联系人"),
-        QStringLiteral("寄刊地址"), QStringLiteral("安排刊期"), QStringLiteral("代写稿人"), QStringLiteral("审稿人"),
-        QStringLiteral("审稿意见"), QStringLiteral("文章备注"), QStringLiteral("财务收入状态"),
-        QStringLiteral("财务支出状态")};
+        QStringLiteral("文章编号"),     QStringLiteral("作者姓名"),    QStringLiteral("作者通联"),
+        QStringLiteral("发表刊物"),     QStringLiteral("文章标题"),    QStringLiteral("推荐人"),
+        QStringLiteral("收稿人"),       QStringLiteral("合作类型"),    QStringLiteral("寄刊地址"),
+        QStringLiteral("作者单位"),     QStringLiteral("联系电话"),    QStringLiteral("期刊联系人"),
+        QStringLiteral("寄刊地址"),     QStringLiteral("安排刊期"),    QStringLiteral("代写稿人"),
+        QStringLiteral("审稿人"),       QStringLiteral("审稿意见"),    QStringLiteral("文章备注"),
+        QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态")};
     return fields;
 }
 
@@ -58,10 +71,9 @@ const QList<QColor> &chart_palette()
     // Neighbours in the list differ most: the two series and the first
     // slices always get strong, different colours.
     static const QList<QColor> palette = {
-        QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44), QColor(214, 39, 40),
-        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
-        QColor(188, 189, 34), QColor(23, 190, 207), QColor(0, 0, 128), QColor(128, 0, 0),
-        QColor(0, 128, 128), QColor(255, 215, 0), QColor(102, 51, 153)};
+        QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
+        QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207),
+        QColor(0, 0, 128),    QColor(128, 0, 0),     QColor(0, 128, 128),   QColor(255, 215, 0),  QColor(102, 51, 153)};
     return palette;
 }
 
@@ -86,14 +98,20 @@ QList<QColor> pie_slice_colours(int count)
 
 const StatisticsTexts &statistics_texts(StatisticsKind kind)
 {
-    static const StatisticsTexts profit = {
-        QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录"), QStringLiteral("文章数量"),
-        QStringLiteral("利润合计"), QStringLiteral("文章利润"), QStringLiteral("文章数量"), QStringLiteral("净利润值"),
-        QStringLiteral("篇，利润合计为：")};
-    static const StatisticsTexts daily = {
-        QStringLiteral("日常征稿统计(默认显示收稿人当日情况)"), QStringLiteral("文章数"), QStringLiteral("总金额"),
-        QStringLiteral("实收款合计"), QStringLiteral("文章数"), QStringLiteral("总金额"),
-        QStringLiteral("篇，总金额为：")};
+    static const StatisticsTexts profit = {QStringLiteral("数据统计分析--只统计标注为“已完结稿件”的记录"),
+                                           QStringLiteral("文章数量"),
+                                           QStringLiteral("利润合计"),
+                                           QStringLiteral("文章利润"),
+                                           QStringLiteral("文章数量"),
+                                           QStringLiteral("净利润值"),
+                                           QStringLiteral("篇，利润合计为：")};
+    static const StatisticsTexts daily = {QStringLiteral("日常征稿统计(默认显示收稿人当日情况)"),
+                                          QStringLiteral("文章数"),
+                                          QStringLiteral("总金额"),
+                                          QStringLiteral("实收款合计"),
+                                          QStringLiteral("文章数"),
+                                          QStringLiteral("总金额"),
+                                          QStringLiteral("篇，总金额为：")};
     return kind == StatisticsKind::Profit ? profit : daily;
 }
 
@@ -118,8 +136,8 @@ QString group_expression(const QSqlDatabase &db, const StatisticsDimension &dim)
         return QStringLiteral("SUBSTRING([文章编号],3,6)");
     if (dim.header == u"年度")
         return QStringLiteral("SUBSTRING([文章编号],3,4)");
-    const QString concat = dialect_of(db).kind() == DatabaseKind::Sqlite ? QStringLiteral(" || ")
-                                                                         : QStringLiteral(" + ");
+    const QString concat =
+        dialect_of(db).kind() == DatabaseKind::Sqlite ? QStringLiteral(" || ") : QStringLiteral(" + ");
     return QStringLiteral("COALESCE([所属省份],'')") + concat + QStringLiteral("COALESCE([所属市县],'')");
 }
 
@@ -149,9 +167,9 @@ StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsR
     if (keyword) {
         // The searched column is one of the combo's items, never free text.
         const QString field = statistics_query_fields().contains(request.field)
-                && is_known_column(QStringLiteral("文章信息表"), request.field)
-            ? request.field
-            : QStringLiteral("作者姓名");
+                                   && is_known_column(QStringLiteral("文章信息表"), request.field)
+                                ? request.field
+                                : QStringLiteral("作者姓名");
         conditions << quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped;
         q.params << like_contains_pattern(request.keyword);
     }
@@ -284,7 +302,7 @@ QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count,
 QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked)
 {
     return row.label + QStringLiteral(":文章共") + QString::number(row.count) + statistics_texts(kind).pie_caption_end
-        + (amount_masked ? kMaskedText : money_text(row.amount));
+         + (amount_masked ? kMaskedText : money_text(row.amount));
 }
 
 } // namespace manudesk

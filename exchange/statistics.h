@@ -21,12 +21,12 @@ enum class StatisticsKind { Profit, Daily };
 enum class StatisticsMode { None = 0, Keyword = 1, Period = 2, PeriodAndKeyword = 3 };
 
 struct StatisticsDimension {
-    QString item;           // text of the dimension combo
-    QString column;         // grouped column; empty for the computed groups
-    QString header;         // the first result column's name
+    QString item;   // text of the dimension combo
+    QString column; // grouped column; empty for the computed groups
+    QString header; // the first result column's name
     QString profit_title;
     QString daily_title;
-    bool ordered_by_group = false;   // year-month and year: oldest first
+    bool ordered_by_group = false; // year-month and year: oldest first
 };
 // The 8 dimensions in combo order.
 const QList<StatisticsDimension> &statistics_dimensions();
@@ -49,12 +49,12 @@ inline const QString kUnfilledGroup = QStringLiteral("未填写");
 // What differs between the two windows.
 struct StatisticsTexts {
     QString window_title;
-    QString count_header;     // "文章数量" / "文章数"
-    QString amount_header;    // "利润合计" / "总金额"
-    QString amount_column;    // summed column
-    QString count_series;     // bar and curve series names
+    QString count_header;  // "文章数量" / "文章数"
+    QString amount_header; // "利润合计" / "总金额"
+    QString amount_column; // summed column
+    QString count_series;  // bar and curve series names
     QString amount_series;
-    QString pie_caption_end;  // "篇，利润合计为：" / "篇，总金额为："
+    QString pie_caption_end; // "篇，利润合计为：" / "篇，总金额为："
 };
 const StatisticsTexts &statistics_texts(StatisticsKind kind);
 
@@ -62,8 +62,8 @@ struct StatisticsRequest {
     StatisticsKind kind = StatisticsKind::Profit;
     int dimension = 0;
     StatisticsMode mode = StatisticsMode::None;
-    QString field = QStringLiteral("作者姓名");   // column searched by the keyword
-    QString keyword;                              // as typed; matched literally
+    QString field = QStringLiteral("作者姓名"); // column searched by the keyword
+    QString keyword;                            // as typed; matched literally
     QDate start;
     QDate end;
 };
@@ -75,7 +75,7 @@ struct StatisticsRow {
 };
 
 struct StatisticsResult : Outcome {
-    QStringList headers;      // group, count, amount
+    QStringList headers; // group, count, amount
     QList<StatisticsRow> rows;
     qint64 total_count = 0;
     double total_amount = 0.0;
@@ -102,7 +102,7 @@ struct AxisRange {
     double min = 0.0;
     double max = 1.0;
     double step = 0.2;
-    int ticks = 6;   // labels from min to max, step apart
+    int ticks = 6; // labels from min to max, step apart
 };
 AxisRange statistics_axis_range(const QList<StatisticsRow> &rows);
 

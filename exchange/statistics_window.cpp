@@ -9,12 +9,13 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QScrollBar>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,15 +25,14 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QPainter>
-#include <QPointer>
 #include <QPieSeries>
-#include <QPrintPreviewDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QValueAxis>
@@ -179,11 +179,13 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     auto *choice_box = new QGroupBox;
     choice_box->setObjectName(profit ? QStringLiteral("分组框4_选项") : QStringLiteral("分组框5"));
     auto *choice = new QHBoxLayout(choice_box);
-    const QStringList names = profit ? QStringList{QStringLiteral("选择框_柱状图"), QStringLiteral("选择框_饼状图"),
-                                                   QStringLiteral("选择框_显示曲线图")}
-                                     : QStringList{QStringLiteral("单选框_显示柱状图"), QStringLiteral("单选框_显示饼状图"),
-                                                   QStringLiteral("单选框_显示曲线图")};
-    const QStringList captions = {QStringLiteral("显示柱状图"), QStringLiteral("显示饼状图"), QStringLiteral("显示曲线图")};
+    const QStringList names = profit
+                                ? QStringList{QStringLiteral("选择框_柱状图"), QStringLiteral("选择框_饼状图"),
+                                              QStringLiteral("选择框_显示曲线图")}
+                                : QStringList{QStringLiteral("单选框_显示柱状图"), QStringLiteral("单选框_显示饼状图"),
+                                              QStringLiteral("单选框_显示曲线图")};
+    const QStringList captions = {QStringLiteral("显示柱状图"), QStringLiteral("显示饼状图"),
+                                  QStringLiteral("显示曲线图")};
     for (int i = 0; i < 3; ++i) {
         QAbstractButton *b = profit ? static_cast<QAbstractButton *>(new QCheckBox(captions.at(i)))
                                     : static_cast<QAbstractButton *>(new QRadioButton(captions.at(i)));
@@ -247,7 +249,7 @@ void StatisticsWindow::arrange_charts()
         if (on)
             shown << v;
         else
-            charts_->addWidget(v, 2, hidden++);   // kept in the window, taking no room
+            charts_->addWidget(v, 2, hidden++); // kept in the window, taking no room
     }
     for (int i = 0; i < shown.size(); ++i) {
         if (shown.size() == 3 && i == 2)
@@ -313,8 +315,8 @@ void StatisticsWindow::fill_grid()
     const bool masked = result_.amounts_masked;
     auto amount = [masked](double v) { return masked ? kMaskedText : money_text(v); };
     for (const StatisticsRow &r : result_.rows)
-        model_->appendRow({new QStandardItem(r.label), number_item(QString::number(r.count)),
-                           number_item(amount(r.amount))});
+        model_->appendRow(
+            {new QStandardItem(r.label), number_item(QString::number(r.count)), number_item(amount(r.amount))});
     if (!result_.rows.isEmpty())
         model_->appendRow({new QStandardItem(kTotals), number_item(QString::number(result_.total_count)),
                            number_item(amount(result_.total_amount))});
@@ -322,7 +324,7 @@ void StatisticsWindow::fill_grid()
     // The grid's box is as wide as its columns (up to half the window), so
     // the last column shows without scrolling.
     const int wanted = grid_->horizontalHeader()->length() + 2 * grid_->frameWidth()
-                       + grid_->verticalScrollBar()->sizeHint().width() + 24;
+                     + grid_->verticalScrollBar()->sizeHint().width() + 24;
     if (QWidget *box = grid_->parentWidget())
         box->setMinimumWidth(qBound(300, wanted, qMax(300, width() / 2)));
 }
@@ -387,7 +389,7 @@ void StatisticsWindow::draw_curve_chart()
     for (QLineSeries *s : {count_line, amount_line}) {
         if (!s)
             continue;
-        s->setPointsVisible(true);   // a single group still shows
+        s->setPointsVisible(true); // a single group still shows
         s->attachAxis(x);
         s->attachAxis(y);
     }

@@ -13,8 +13,7 @@ namespace {
 
 // 应付员工提成 and 应交款合计 as the commission windows write them; the
 // recomputation then derives the final payable total.
-Outcome write_commission(const QSqlDatabase &db, const QString &article, double commission,
-                         const CommissionInputs &in)
+Outcome write_commission(const QSqlDatabase &db, const QString &article, double commission, const CommissionInputs &in)
 {
     const double payable = commission + in.page_fee_due + in.writing_fee_due + in.refund_due;
     Sql q(db);

@@ -8,9 +8,9 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/money.h"
 #include "core/rights.h"
+#include "core/shown_reads.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,7 +89,8 @@ void CommissionRuleWindow::save()
 }
 
 BatchCommissionWindow::BatchCommissionWindow(const QStringList &articles, QWidget *parent)
-    : QDialog(parent), articles_(articles)
+    : QDialog(parent)
+    , articles_(articles)
 {
     setWindowTitle(QStringLiteral("批量文稿提成计算"));
     setObjectName(QStringLiteral("批量文稿提成计算"));
@@ -116,12 +117,11 @@ void BatchCommissionWindow::calculate()
         Dialogs::critical(this, commission_texts::kBatchFailed + error);
         return;
     }
-    const CommissionBatchResult r =
-        calculate_commissions(SharedDatabase::db(), articles_, method_->currentText(), percentage_->text(),
-                              [this](int done, int total) {
-                                  progress_->setValue(total > 0 ? 100 * done / total : 100);
-                                  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                              });
+    const CommissionBatchResult r = calculate_commissions(
+        SharedDatabase::db(), articles_, method_->currentText(), percentage_->text(), [this](int done, int total) {
+            progress_->setValue(total > 0 ? 100 * done / total : 100);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     if (r.ok)
         Dialogs::information(this, r.message);
     else
@@ -129,16 +129,19 @@ void BatchCommissionWindow::calculate()
 }
 
 SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *parent)
-    : QDialog(parent), article_(article)
+    : QDialog(parent)
+    , article_(article)
 {
     setWindowTitle(QStringLiteral("文稿提成设置"));
     setObjectName(QStringLiteral("文稿提成设置"));
     auto *g = new QGridLayout(this);
-    const QList<QPair<QString, QString>> labels = {
-        {QStringLiteral("标签_文章编号"), QStringLiteral("文章编号")}, {QStringLiteral("标签_文章标题"), QStringLiteral("文章标题")},
-        {QStringLiteral("标签_作者姓名"), QStringLiteral("作者姓名")}, {QStringLiteral("标签_推荐人"), QStringLiteral("推荐人")},
-        {QStringLiteral("标签_收稿人"), QStringLiteral("收稿人")}, {QStringLiteral("标签_应收版费"), QStringLiteral("应收版费")},
-        {QStringLiteral("标签_应收代写费"), QStringLiteral("应收代写费")}};
+    const QList<QPair<QString, QString>> labels = {{QStringLiteral("标签_文章编号"), QStringLiteral("文章编号")},
+                                                   {QStringLiteral("标签_文章标题"), QStringLiteral("文章标题")},
+                                                   {QStringLiteral("标签_作者姓名"), QStringLiteral("作者姓名")},
+                                                   {QStringLiteral("标签_推荐人"), QStringLiteral("推荐人")},
+                                                   {QStringLiteral("标签_收稿人"), QStringLiteral("收稿人")},
+                                                   {QStringLiteral("标签_应收版费"), QStringLiteral("应收版费")},
+                                                   {QStringLiteral("标签_应收代写费"), QStringLiteral("应收代写费")}};
     QList<QLabel *> values;
     for (int i = 0; i < labels.size(); ++i) {
         auto *v = named(new QLabel(this), labels.at(i).first);

@@ -52,7 +52,7 @@ private:
     bool ready_ = false;
     QString article_;
     QLineEdit *amount_ = nullptr;
-    double shown_commission_ = 0;   // what amount_ was filled with
+    double shown_commission_ = 0; // what amount_ was filled with
 };
 
 } // namespace manudesk

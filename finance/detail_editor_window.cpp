@@ -3,19 +3,19 @@
 #include "finance/finance_widgets.h"
 #include "finance/unsettled_picker.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
-#include "core/rights.h"
 #include "core/money.h"
+#include "core/rights.h"
+#include "core/shown_reads.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QComboBox>
-#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,20 +23,28 @@ namespace manudesk {
 
 DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number, const QString &detail_number,
                                        QWidget *parent)
-    : QDialog(parent), modify_(modify), entry_number_(entry_number), detail_number_(detail_number)
+    : QDialog(parent)
+    , modify_(modify)
+    , entry_number_(entry_number)
+    , detail_number_(detail_number)
 {
     setObjectName(QStringLiteral("添加修改明细账"));
     setWindowTitle(modify ? QStringLiteral("修改明细账") : QStringLiteral("添加明细账"));
 
     auto *entry = named(new QGroupBox(QStringLiteral("总账信息"), this), QStringLiteral("分组框1"));
     auto *eg = new QGridLayout(entry);
-    const QList<QPair<QString, QString>> entry_fields = {
-        {QStringLiteral("总账编号"), QStringLiteral("总账编号")}, {QStringLiteral("账务责任人"), QStringLiteral("账务责任人")},
-        {QStringLiteral("记账人"), QStringLiteral("记 账 人")}, {QStringLiteral("本方联系人"), QStringLiteral("本方联系人")},
-        {QStringLiteral("本方账户"), QStringLiteral("本方账户")}, {QStringLiteral("对方联系人"), QStringLiteral("对方联系人")},
-        {QStringLiteral("对方账户"), QStringLiteral("对方账户")}, {QStringLiteral("转账方式"), QStringLiteral("转账方式")},
-        {QStringLiteral("发生时间"), QStringLiteral("发生时间")}, {QStringLiteral("总账收入"), QStringLiteral("收入")},
-        {QStringLiteral("总账支出"), QStringLiteral("支出")}, {QStringLiteral("摘要"), QStringLiteral("财务摘要")}};
+    const QList<QPair<QString, QString>> entry_fields = {{QStringLiteral("总账编号"), QStringLiteral("总账编号")},
+                                                         {QStringLiteral("账务责任人"), QStringLiteral("账务责任人")},
+                                                         {QStringLiteral("记账人"), QStringLiteral("记 账 人")},
+                                                         {QStringLiteral("本方联系人"), QStringLiteral("本方联系人")},
+                                                         {QStringLiteral("本方账户"), QStringLiteral("本方账户")},
+                                                         {QStringLiteral("对方联系人"), QStringLiteral("对方联系人")},
+                                                         {QStringLiteral("对方账户"), QStringLiteral("对方账户")},
+                                                         {QStringLiteral("转账方式"), QStringLiteral("转账方式")},
+                                                         {QStringLiteral("发生时间"), QStringLiteral("发生时间")},
+                                                         {QStringLiteral("总账收入"), QStringLiteral("收入")},
+                                                         {QStringLiteral("总账支出"), QStringLiteral("支出")},
+                                                         {QStringLiteral("摘要"), QStringLiteral("财务摘要")}};
     for (int i = 0; i < entry_fields.size(); ++i) {
         const QString name = QStringLiteral("编辑框_") + entry_fields.at(i).first;
         const bool amount = name == QStringLiteral("编辑框_总账收入") || name == QStringLiteral("编辑框_总账支出");
@@ -87,7 +95,8 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     layout->addWidget(entry);
     layout->addWidget(detail);
     layout->addWidget(buttons);
-    layout->addWidget(named(new QLabel(QStringLiteral("注意，本窗口一次只能添加或修改一条数据"), this), QStringLiteral("标签20")));
+    layout->addWidget(
+        named(new QLabel(QStringLiteral("注意，本窗口一次只能添加或修改一条数据"), this), QStringLiteral("标签20")));
 
     connect(add_button_, &QPushButton::clicked, this, &DetailEditorWindow::new_detail);
     connect(modify_button_, &QPushButton::clicked, this, &DetailEditorWindow::load_the_detail);
@@ -148,7 +157,8 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         box(QStringLiteral("编辑框_对方账户"))->setText(e->counterparty_account);
         box(QStringLiteral("编辑框_转账方式"))->setText(e->transfer_method);
         box(QStringLiteral("编辑框_摘要"))->setText(e->summary);
-        box(QStringLiteral("编辑框_发生时间"))->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
+        box(QStringLiteral("编辑框_发生时间"))
+            ->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
         booked_income_ = e->income;
         booked_expense_ = e->expense;
         set_money(box(QStringLiteral("编辑框_总账收入")), e->income);
@@ -250,9 +260,9 @@ void DetailEditorWindow::couple_income()
     const std::optional<DetailSums> sums = stored_sums();
     if (!sums)
         return;
-    set_money(box(QStringLiteral("编辑框_总账收入")),
-              coupled_entry_amount(booked_income_, sums->income, money("编辑框_明细收入"),
-                                   modify_ ? stored_income_ : 0.0));
+    set_money(
+        box(QStringLiteral("编辑框_总账收入")),
+        coupled_entry_amount(booked_income_, sums->income, money("编辑框_明细收入"), modify_ ? stored_income_ : 0.0));
 }
 
 void DetailEditorWindow::couple_expense()
@@ -295,8 +305,9 @@ void DetailEditorWindow::apply_pick(const QString &article, const QString &reaso
 
 void DetailEditorWindow::save()
 {
-    if (!typed_boxes_readable(this, {{box(QStringLiteral("编辑框_明细收入")), QStringLiteral("明细收入"), TypedKind::Amount},
-                                     {box(QStringLiteral("编辑框_明细支出")), QStringLiteral("明细支出"), TypedKind::Amount}}))
+    if (!typed_boxes_readable(
+            this, {{box(QStringLiteral("编辑框_明细收入")), QStringLiteral("明细收入"), TypedKind::Amount},
+                   {box(QStringLiteral("编辑框_明细支出")), QStringLiteral("明细支出"), TypedKind::Amount}}))
         return;
     DetailEdit e;
     e.modify = modify_;

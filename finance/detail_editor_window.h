@@ -51,7 +51,7 @@ private:
     QString detail_number_;
     double stored_income_ = 0;
     double stored_expense_ = 0;
-    double booked_income_ = 0;    // the entry's amounts as stored
+    double booked_income_ = 0; // the entry's amounts as stored
     double booked_expense_ = 0;
     std::optional<LedgerEntry> read_entry_;
     std::optional<DetailSums> read_sums_;

@@ -7,13 +7,13 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/shown_reads.h"
 
-#include <QPointer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -23,13 +23,16 @@
 namespace manudesk {
 
 namespace {
-const QStringList kNewHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
-                                 QStringLiteral("作者姓名"), QStringLiteral("收稿人"), QStringLiteral("发生金额"),
+const QStringList kNewHeaders = {QStringLiteral("序号"),     QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
+                                 QStringLiteral("作者姓名"), QStringLiteral("收稿人"),     QStringLiteral("发生金额"),
                                  QStringLiteral("转账事由")};
 } // namespace
 
 EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QString &entry_number, QWidget *parent)
-    : LedgerEntryDialog(parent), modify_(modify), stored_(modify), entry_number_(modify ? entry_number : QString())
+    : LedgerEntryDialog(parent)
+    , modify_(modify)
+    , stored_(modify)
+    , entry_number_(modify ? entry_number : QString())
 {
     income_side_ = income_side;
     setWindowTitle(modify ? QStringLiteral("修改总账信息") : QStringLiteral("添加修改总账"));
@@ -110,8 +113,9 @@ QStringList EntryEditorWindow::headers() const
 {
     if (!modify_)
         return kNewHeaders;
-    return {QStringLiteral("序号"), QStringLiteral("明细编号"), QStringLiteral("文章编号"), QStringLiteral("作者姓名"),
-            QStringLiteral("收稿人"), income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"),
+    return {QStringLiteral("序号"),     QStringLiteral("明细编号"),
+            QStringLiteral("文章编号"), QStringLiteral("作者姓名"),
+            QStringLiteral("收稿人"),   income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"),
             QStringLiteral("转账事由")};
 }
 
@@ -330,8 +334,8 @@ void EntryEditorWindow::save()
         }
         const int before = stored_rows_;
         const BookingProgress progress = [this, before](bool settling, int row) {
-            save_hint_->setText((settling ? QStringLiteral("正在清算第%1条") : QStringLiteral("正在保存第%1条"))
-                                    .arg(before + row));
+            save_hint_->setText(
+                (settling ? QStringLiteral("正在清算第%1条") : QStringLiteral("正在保存第%1条")).arg(before + row));
             save_hint_->repaint();
         };
         const BoxLabels labels(entry_box_labels());
@@ -360,7 +364,8 @@ void EntryEditorWindow::save()
     stored_ = true;
     remember_stored();
     if (fresh.isEmpty() && modify_)
-        Dialogs::information(this, QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财务管理界面选择单条明细进行修改！"));
+        Dialogs::information(this, QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财"
+                                                  "务管理界面选择单条明细进行修改！"));
     LedgerNotifier::instance().notify();
 }
 

@@ -41,7 +41,7 @@ private:
     QStringList headers() const;
 
     bool modify_ = false;
-    bool stored_ = false;   // the entry exists in the database
+    bool stored_ = false; // the entry exists in the database
     bool failed_ = false;
     FormReads reads_;
     QString entry_number_;

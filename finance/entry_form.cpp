@@ -1,13 +1,13 @@
 #include "finance/entry_form.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
+#include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
-#include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -41,7 +41,9 @@ QTableWidgetItem *fixed_item(const QString &text)
 }
 } // namespace
 
-LedgerEntryDialog::LedgerEntryDialog(QWidget *parent) : QDialog(parent) {}
+LedgerEntryDialog::LedgerEntryDialog(QWidget *parent) : QDialog(parent)
+{
+}
 
 void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool counterparty_recall)
 {
@@ -127,8 +129,8 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
             g->addWidget(w2, r, 3);
         ++r;
     };
-    row(QStringLiteral("总账编号"), box(QStringLiteral("编辑框_总账编号")), new QLabel(QStringLiteral("记 账 人"), entry_group_),
-        box(QStringLiteral("编辑框_记账人")));
+    row(QStringLiteral("总账编号"), box(QStringLiteral("编辑框_总账编号")),
+        new QLabel(QStringLiteral("记 账 人"), entry_group_), box(QStringLiteral("编辑框_记账人")));
     row(QStringLiteral("账务责任人"), responsible, new QLabel(QStringLiteral("转账方式"), entry_group_), method);
     row(QStringLiteral("本方联系人"), own_contact, new QLabel(QStringLiteral("本方账户"), entry_group_), own_account);
     row(QStringLiteral("对方联系人"), counterparty, new QLabel(QStringLiteral("对方账户"), entry_group_), account);
@@ -181,7 +183,8 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     auto *dl2 = new QVBoxLayout(detail_group_);
     dl2->addWidget(grid_, 1);
     auto *reasons = new QHBoxLayout;
-    reasons->addWidget(named(new QLabel(QStringLiteral("选择改变明细账事由"), detail_group_), QStringLiteral("标签15")));
+    reasons->addWidget(
+        named(new QLabel(QStringLiteral("选择改变明细账事由"), detail_group_), QStringLiteral("标签15")));
     reasons->addWidget(reason_combo_);
     reasons->addWidget(all_reasons_);
     reasons->addStretch();
@@ -220,8 +223,8 @@ QList<DetailLine> LedgerEntryDialog::lines(int from) const
         // The amount put in the cell, unless the user typed another.
         const QTableWidgetItem *a = grid_->item(r, kAmountCol);
         const QVariant put = a ? a->data(Qt::UserRole) : QVariant();
-        l.amount = put.isValid() ? money_from_box(text(r, kAmountCol), put.toDouble())
-                                 : money_from_text(text(r, kAmountCol));
+        l.amount =
+            put.isValid() ? money_from_box(text(r, kAmountCol), put.toDouble()) : money_from_text(text(r, kAmountCol));
         l.reason = text(r, kReasonCol);
         // What the line was proposed against, for the booking's re-read.
         if (const QTableWidgetItem *article = grid_->item(r, kArticleCol)) {
@@ -381,9 +384,9 @@ bool LedgerEntryDialog::may_book(const SaveCheck &c, const LedgerEntry &e)
 
 bool LedgerEntryDialog::typed_inputs_readable()
 {
-    if (!typed_boxes_readable(this, {{amount_box(), income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"),
-                                      TypedKind::Amount},
-                                     {box(QStringLiteral("编辑框_发生时间")), QStringLiteral("发生时间"), TypedKind::Date}}))
+    if (!typed_boxes_readable(
+            this, {{amount_box(), income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"), TypedKind::Amount},
+                   {box(QStringLiteral("编辑框_发生时间")), QStringLiteral("发生时间"), TypedKind::Date}}))
         return false;
     for (int r = 0; r < detail_count(); ++r) {
         const QTableWidgetItem *i = grid_->item(r, kAmountCol);

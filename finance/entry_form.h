@@ -70,7 +70,7 @@ protected:
     QGroupBox *entry_group_ = nullptr;
     QGroupBox *detail_group_ = nullptr;
     QHash<QString, QLineEdit *> boxes_;
-    QList<QWidget *> entry_inputs_;   // drop-downs and the date box
+    QList<QWidget *> entry_inputs_; // drop-downs and the date box
     QTableWidget *grid_ = nullptr;
     QComboBox *reason_combo_ = nullptr;
     QCheckBox *all_reasons_ = nullptr;

@@ -109,15 +109,14 @@ struct ArticleMoneyRow {
     QString receiver;
     double owed = 0;
     double paid = 0;
-    QVariant identity;   // 文章ID
+    QVariant identity; // 文章ID
 };
 
 Fetched<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QString &article, const MoneyCategory &c)
 {
-    const Fetched<Row> row =
-        read_row(db, QStringLiteral("文章信息表"), article,
-                 {QStringLiteral("作者姓名"), QStringLiteral("收稿人"), c.owed_column, c.paid_column,
-                  QStringLiteral("文章ID")});
+    const Fetched<Row> row = read_row(
+        db, QStringLiteral("文章信息表"), article,
+        {QStringLiteral("作者姓名"), QStringLiteral("收稿人"), c.owed_column, c.paid_column, QStringLiteral("文章ID")});
     if (!row.ok())
         return Fetched<ArticleMoneyRow>::failed(row.error);
     if (!row.has_value())
@@ -144,14 +143,16 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
         const auto now = read_article_money(db, l.article, c);
         if (!now.ok())
             return Outcome::failure(now.error);
-        const bool same_row = now.has_value()
+        const bool same_row =
+            now.has_value()
             && (!l.article_identity.isValid() || now->identity.toLongLong() == l.article_identity.toLongLong());
         if (!same_row)
             return Outcome::failure(QStringLiteral("文稿【%1】：").arg(l.article) + stored_texts::kArticleGone);
         const double open = now->owed - now->paid;
         if (!money_is_zero(open - *l.open_when_picked))
-            return Outcome::failure(QStringLiteral("文稿【%1】的%2未结金额已被其他用户改变（打开时为%3，现为%4），未保存。")
-                                        .arg(l.article, c.label, money_text(*l.open_when_picked), money_text(open)));
+            return Outcome::failure(
+                QStringLiteral("文稿【%1】的%2未结金额已被其他用户改变（打开时为%3，现为%4），未保存。")
+                    .arg(l.article, c.label, money_text(*l.open_when_picked), money_text(open)));
     }
     return Outcome::success();
 }
@@ -164,8 +165,9 @@ Outcome check_detail_sums(const QSqlDatabase &db, const QString &entry_number, c
     if (!sums.has_value())
         return Outcome::failure(sums.error);
     if (!money_is_zero(sums->income - read.income) || !money_is_zero(sums->expense - read.expense))
-        return Outcome::failure(QStringLiteral("该总账的明细已被其他用户修改（明细收入合计现为%1，支出合计现为%2），未保存。")
-                                    .arg(money_text(sums->income), money_text(sums->expense)));
+        return Outcome::failure(
+            QStringLiteral("该总账的明细已被其他用户修改（明细收入合计现为%1，支出合计现为%2），未保存。")
+                .arg(money_text(sums->income), money_text(sums->expense)));
     return Outcome::success();
 }
 
@@ -319,12 +321,12 @@ Fetched<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number)
 
 Fetched<ArticleBooked> read_article_booked(const QSqlDatabase &db, const QString &article)
 {
-    const Fetched<Row> row =
-        read_row(db, QStringLiteral("文章信息表"), article, booked_columns() << QStringLiteral("文章ID"),
-                 QStringLiteral("文章编号"));
+    const Fetched<Row> row = read_row(db, QStringLiteral("文章信息表"), article,
+                                      booked_columns() << QStringLiteral("文章ID"), QStringLiteral("文章编号"));
     if (!row.has_value())
         return row.ok() ? Fetched<ArticleBooked>::missing() : Fetched<ArticleBooked>::failed(row.error);
-    return Fetched<ArticleBooked>::found({article, row->value(QStringLiteral("文章ID")), row_subset(*row, booked_columns())});
+    return Fetched<ArticleBooked>::found(
+        {article, row->value(QStringLiteral("文章ID")), row_subset(*row, booked_columns())});
 }
 
 Fetched<DetailSums> entry_detail_sums(const QSqlDatabase &db, const QString &entry_number)
@@ -598,8 +600,9 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
                 return false;
             }
             const Row read = as_row(opened->entry, ledger_entry_columns(), {kEntryNumber});
-            const RowWrite w = update_changed_columns(db, kEntries, entry.number, opened->entry.identity, read,
-                                                      entry_values(entry), QStringLiteral("该总账记录已不存在，无法保存！"));
+            const RowWrite w =
+                update_changed_columns(db, kEntries, entry.number, opened->entry.identity, read, entry_values(entry),
+                                       QStringLiteral("该总账记录已不存在，无法保存！"));
             if (!w.ok) {
                 r.message = w.message;
                 return false;
@@ -797,7 +800,8 @@ Outcome check_detail_base(const QSqlDatabase &db, const DetailEdit &e)
         const Row amounts({QStringLiteral("收入"), QStringLiteral("支出")},
                           {e.read_entry->income, e.read_entry->expense});
         const QString gone = QStringLiteral("该总账记录已不存在，无法保存！");
-        if (const Outcome there = check_row_identity(db, kEntries, e.entry_number, e.read_entry->identity, gone); !there)
+        if (const Outcome there = check_row_identity(db, kEntries, e.entry_number, e.read_entry->identity, gone);
+            !there)
             return there;
         if (const Outcome same = check_row_unchanged(db, kEntries, e.entry_number, amounts, gone); !same)
             return same;
@@ -861,10 +865,11 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
                                {QStringLiteral("支出"), e.expense}};
         // Against the detail as the window loaded it: another window's
         // change to any of its columns refuses the save.
-        const RowWrite w = e.read_detail
-            ? update_changed_columns(db, kDetails, e.detail_number, {}, detail_row(*e.read_detail), values,
-                                     detail_texts::kDetailGone, {}, {}, detail_row(*e.read_detail).columns())
-            : update_row(db, kDetails, e.detail_number, values);
+        const RowWrite w =
+            e.read_detail
+                ? update_changed_columns(db, kDetails, e.detail_number, {}, detail_row(*e.read_detail), values,
+                                         detail_texts::kDetailGone, {}, {}, detail_row(*e.read_detail).columns())
+                : update_row(db, kDetails, e.detail_number, values);
         if (!w.ok) {
             r.message = w.message;
             return r;

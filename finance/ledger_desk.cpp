@@ -6,17 +6,17 @@
 #include "finance/finance_widgets.h"
 #include "finance/ledger.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
+#include "core/export_dialog.h"
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/list_settings.h"
 #include "core/money.h"
 #include "core/openers.h"
-#include "core/export_dialog.h"
+#include "core/shown_reads.h"
+#include "core/typed_values.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -80,7 +80,8 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     fl->addWidget(period.start_picker);
     fl->addWidget(end_);
     fl->addWidget(period.end_picker);
-    fl->addWidget(button(filters, QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), &LedgerDesk::search_period));
+    fl->addWidget(
+        button(filters, QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), &LedgerDesk::search_period));
     fl->addWidget(button(filters, QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"),
                          &LedgerDesk::search_both));
     fl->addWidget(button(filters, QStringLiteral("按钮_刷新"), QStringLiteral("刷新"), &LedgerDesk::refresh));
@@ -94,8 +95,10 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     connect(add_expense, &QPushButton::clicked, this, [this] { add_entry(false); });
     cl->addWidget(add_income);
     cl->addWidget(add_expense);
-    cl->addWidget(button(commands, QStringLiteral("按钮_修改总账"), QStringLiteral("修改账目"), &LedgerDesk::modify_entry));
-    cl->addWidget(button(commands, QStringLiteral("按钮_删除总账"), QStringLiteral("删除账目"), &LedgerDesk::delete_entry));
+    cl->addWidget(
+        button(commands, QStringLiteral("按钮_修改总账"), QStringLiteral("修改账目"), &LedgerDesk::modify_entry));
+    cl->addWidget(
+        button(commands, QStringLiteral("按钮_删除总账"), QStringLiteral("删除账目"), &LedgerDesk::delete_entry));
     auto *export_entries =
         make_button(QStringLiteral("按钮_导出总账到EXCEL"), QStringLiteral("导出账目到EXCEL"), commands);
     auto *export_details =
@@ -119,16 +122,20 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     entry_grid_ = make_grid(entry_box, QStringLiteral("高级表格_总账"), entries_);
     detail_grid_ = make_grid(detail_box, QStringLiteral("高级表格_明细"), details_);
     auto *el = new QVBoxLayout(entry_box);
-    el->addWidget(named(new QLabel(QStringLiteral("总账列表"), entry_box), QStringLiteral("透明标签_总账")), 0, Qt::AlignHCenter);
+    el->addWidget(named(new QLabel(QStringLiteral("总账列表"), entry_box), QStringLiteral("透明标签_总账")), 0,
+                  Qt::AlignHCenter);
     el->addWidget(entry_grid_, 1);
 
     auto *dl = new QVBoxLayout(detail_box);
     auto *eb = new QGridLayout;
-    const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("本方联系人"), QStringLiteral("本方联系人")}, {QStringLiteral("本方账户"), QStringLiteral("本方账户")},
-        {QStringLiteral("对方联系人"), QStringLiteral("对方联系人")}, {QStringLiteral("对方账户"), QStringLiteral("对方账户")},
-        {QStringLiteral("转账方式"), QStringLiteral("转账方式")}, {QStringLiteral("发生时间"), QStringLiteral("发生时间")},
-        {QStringLiteral("记账人"), QStringLiteral("记账人")}, {QStringLiteral("摘要"), QStringLiteral("摘要")}};
+    const QList<QPair<QString, QString>> fields = {{QStringLiteral("本方联系人"), QStringLiteral("本方联系人")},
+                                                   {QStringLiteral("本方账户"), QStringLiteral("本方账户")},
+                                                   {QStringLiteral("对方联系人"), QStringLiteral("对方联系人")},
+                                                   {QStringLiteral("对方账户"), QStringLiteral("对方账户")},
+                                                   {QStringLiteral("转账方式"), QStringLiteral("转账方式")},
+                                                   {QStringLiteral("发生时间"), QStringLiteral("发生时间")},
+                                                   {QStringLiteral("记账人"), QStringLiteral("记账人")},
+                                                   {QStringLiteral("摘要"), QStringLiteral("摘要")}};
     for (int i = 0; i < fields.size(); ++i) {
         const QString name = QStringLiteral("编辑框_") + fields.at(i).first;
         QLineEdit *e = make_read_only_edit(name, detail_box);
@@ -140,7 +147,8 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     dl->addWidget(named(new QLabel(detail_box), QStringLiteral("标签_分隔")));
     auto *title_row = new QHBoxLayout;
     title_row->addStretch();
-    title_row->addWidget(named(new QLabel(QStringLiteral("明细账列表"), detail_box), QStringLiteral("透明标签_明细列表")));
+    title_row->addWidget(
+        named(new QLabel(QStringLiteral("明细账列表"), detail_box), QStringLiteral("透明标签_明细列表")));
     title_row->addStretch();
     detail_count_ = named(new QLabel(detail_box), QStringLiteral("标签_明细条数"));
     title_row->addWidget(detail_count_);
@@ -148,11 +156,14 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     dl->addWidget(detail_grid_, 1);
     auto *db_row = new QHBoxLayout;
     db_row->addStretch();
-    db_row->addWidget(button(detail_box, QStringLiteral("按钮_添加明细账"), QStringLiteral("添加一条明细"), &LedgerDesk::add_detail));
+    db_row->addWidget(
+        button(detail_box, QStringLiteral("按钮_添加明细账"), QStringLiteral("添加一条明细"), &LedgerDesk::add_detail));
     db_row->addSpacing(30);
-    db_row->addWidget(button(detail_box, QStringLiteral("按钮_修改明细账"), QStringLiteral("修改选中明细"), &LedgerDesk::modify_detail));
+    db_row->addWidget(button(detail_box, QStringLiteral("按钮_修改明细账"), QStringLiteral("修改选中明细"),
+                             &LedgerDesk::modify_detail));
     db_row->addSpacing(30);
-    db_row->addWidget(button(detail_box, QStringLiteral("按钮_删除明细账"), QStringLiteral("删除选中明细"), &LedgerDesk::delete_detail));
+    db_row->addWidget(button(detail_box, QStringLiteral("按钮_删除明细账"), QStringLiteral("删除选中明细"),
+                             &LedgerDesk::delete_detail));
     db_row->addStretch();
     dl->addLayout(db_row);
     auto *ml = new QHBoxLayout(main);
@@ -200,7 +211,8 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     pl->addWidget(page_size_);
     pager_button(QStringLiteral("按钮_保存每页记录数设置"), QStringLiteral("保存设置"), [this] {
         const bool ok = ListSettings(kTitle).save_page_size(page_size_->text());
-        message(ok ? QStringLiteral("【成功】每页显示记录数配置保存成功！") : QStringLiteral("【失败】每页显示记录数配置保存失败！"));
+        message(ok ? QStringLiteral("【成功】每页显示记录数配置保存成功！")
+                   : QStringLiteral("【失败】每页显示记录数配置保存失败！"));
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -302,7 +314,8 @@ void LedgerDesk::show_entry(const QString &number)
     boxes_.value(QStringLiteral("编辑框_转账方式"))->setText(e->transfer_method);
     boxes_.value(QStringLiteral("编辑框_摘要"))->setText(e->summary);
     boxes_.value(QStringLiteral("编辑框_记账人"))->setText(e->bookkeeper);
-    boxes_.value(QStringLiteral("编辑框_发生时间"))->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
+    boxes_.value(QStringLiteral("编辑框_发生时间"))
+        ->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
 }
 
 void LedgerDesk::list_details()
@@ -425,8 +438,9 @@ void LedgerDesk::delete_entry()
         return;
     }
     const QPointer<LedgerDesk> self(this);
-    const bool yes = Dialogs::ok_cancel(this, QStringLiteral("删除本记录后，将连同删除相应明细账，并且删除后不可恢复。\r\n确定要删除当前选中的数据么？")
-                                                  + QStringLiteral("\r\n总账：") + number);
+    const bool yes = Dialogs::ok_cancel(
+        this, QStringLiteral("删除本记录后，将连同删除相应明细账，并且删除后不可恢复。\r\n确定要删除当前选中的数据么？")
+                  + QStringLiteral("\r\n总账：") + number);
     if (!self || !yes)
         return;
     if (!SharedDatabase::ensure_open()) {

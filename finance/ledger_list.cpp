@@ -23,14 +23,14 @@ ListSource ledger_list_source()
 
 QStringList ledger_list_columns()
 {
-    return {QStringLiteral("总账编号"), QStringLiteral("账务责任人"), QStringLiteral("对方联系人"), QStringLiteral("收入"),
-            QStringLiteral("支出")};
+    return {QStringLiteral("总账编号"), QStringLiteral("账务责任人"), QStringLiteral("对方联系人"),
+            QStringLiteral("收入"), QStringLiteral("支出")};
 }
 
 QStringList ledger_search_fields()
 {
-    return {QStringLiteral("账务责任人"), QStringLiteral("记账人"), QStringLiteral("对方联系人"), QStringLiteral("对方账户"),
-            QStringLiteral("摘要")};
+    return {QStringLiteral("账务责任人"), QStringLiteral("记账人"), QStringLiteral("对方联系人"),
+            QStringLiteral("对方账户"), QStringLiteral("摘要")};
 }
 
 ConditionResult ledger_conditions(const QSqlDatabase &db, const LedgerFilter &filter)
@@ -91,14 +91,10 @@ Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number,
         bool article;
     };
     static const Col cols[] = {
-        {"d.[明细编号]", "明细编号", ColumnKind::Text, false},
-        {"d.[文章编号]", "文章编号", ColumnKind::Text, false},
-        {"a.[作者姓名]", "作者姓名", ColumnKind::Text, true},
-        {"a.[收稿人]", "收稿人", ColumnKind::Text, true},
-        {"d.[收入]", "收入", ColumnKind::Amount, false},
-        {"d.[支出]", "支出", ColumnKind::Amount, false},
-        {"d.[转账事由]", "转账事由", ColumnKind::Text, false},
-        {"a.[发表刊物]", "发表刊物", ColumnKind::Text, true},
+        {"d.[明细编号]", "明细编号", ColumnKind::Text, false}, {"d.[文章编号]", "文章编号", ColumnKind::Text, false},
+        {"a.[作者姓名]", "作者姓名", ColumnKind::Text, true},  {"a.[收稿人]", "收稿人", ColumnKind::Text, true},
+        {"d.[收入]", "收入", ColumnKind::Amount, false},       {"d.[支出]", "支出", ColumnKind::Amount, false},
+        {"d.[转账事由]", "转账事由", ColumnKind::Text, false}, {"a.[发表刊物]", "发表刊物", ColumnKind::Text, true},
         {"a.[安排刊期]", "安排刊期", ColumnKind::Text, true},
     };
     QStringList select{QStringLiteral("ROW_NUMBER() OVER (ORDER BY d.[明细编号]) AS [序号]")};
@@ -114,10 +110,11 @@ Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number,
     model->set_money_columns(kTotals);
     model->set_masked_columns(ledger_amount_masks());
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
-                               "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]")
-                    .arg(select.join(QStringLiteral(", "))),
-                {entry_number})) {
+    if (!q.exec(
+            QStringLiteral("SELECT %1 FROM [文稿财务明细表] d LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] "
+                           "WHERE d.[总账编号] = ? ORDER BY d.[明细编号]")
+                .arg(select.join(QStringLiteral(", "))),
+            {entry_number})) {
         model->clear_rows();
         return Outcome::failure(q.error_text());
     }
@@ -131,14 +128,15 @@ QString ledger_balance_text(const QSqlDatabase &db)
 {
     Sql q(db);
     double in = 0, out = 0;
-    const bool good = q.exec(QStringLiteral("SELECT COALESCE(SUM([收入]),0), COALESCE(SUM([支出]),0) FROM [财务总账收支表]"))
+    const bool good =
+        q.exec(QStringLiteral("SELECT COALESCE(SUM([收入]),0), COALESCE(SUM([支出]),0) FROM [财务总账收支表]"))
         && q.next();
     if (good) {
         in = q.value(0).toDouble();
         out = q.value(1).toDouble();
     }
     return QStringLiteral("总收入") + money_text(in) + QStringLiteral("元，总支出") + money_text(out)
-        + QStringLiteral("元，结余") + money_text(in - out) + QStringLiteral("元");
+         + QStringLiteral("元，结余") + money_text(in - out) + QStringLiteral("元");
 }
 
 } // namespace manudesk

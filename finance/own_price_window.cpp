@@ -5,9 +5,9 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
-#include "core/rights.h"
 #include "core/money.h"
+#include "core/rights.h"
+#include "core/shown_reads.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -16,15 +16,19 @@
 namespace manudesk {
 
 OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
-    : QDialog(parent), journal_(journal_number), user_(app_state().current_user_number)
+    : QDialog(parent)
+    , journal_(journal_number)
+    , user_(app_state().current_user_number)
 {
     setWindowTitle(QStringLiteral("自定价管理"));
     setObjectName(QStringLiteral("自定价管理"));
     auto *g = new QGridLayout(this);
-    const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("编辑框_期刊编号"), QStringLiteral("期刊编号")}, {QStringLiteral("编辑框_期刊名称"), QStringLiteral("期刊名称")},
-        {QStringLiteral("编辑框_入手价"), QStringLiteral("入手价")}, {QStringLiteral("编辑框_对作者价"), QStringLiteral("对作者价")},
-        {QStringLiteral("编辑框_对代理价"), QStringLiteral("对下级代理价")}, {QStringLiteral("编辑框_备注"), QStringLiteral("备注说明")}};
+    const QList<QPair<QString, QString>> fields = {{QStringLiteral("编辑框_期刊编号"), QStringLiteral("期刊编号")},
+                                                   {QStringLiteral("编辑框_期刊名称"), QStringLiteral("期刊名称")},
+                                                   {QStringLiteral("编辑框_入手价"), QStringLiteral("入手价")},
+                                                   {QStringLiteral("编辑框_对作者价"), QStringLiteral("对作者价")},
+                                                   {QStringLiteral("编辑框_对代理价"), QStringLiteral("对下级代理价")},
+                                                   {QStringLiteral("编辑框_备注"), QStringLiteral("备注说明")}};
     for (int i = 0; i < fields.size(); ++i) {
         QLineEdit *e = i < 3 ? make_read_only_edit(fields.at(i).first, this)
                              : (i < 5 ? new MoneyEdit(fields.at(i).first, this) : make_edit(fields.at(i).first, this));
@@ -68,10 +72,9 @@ void OwnPriceWindow::save()
         Dialogs::warning(this, own_price_texts::kFailed);
         return;
     }
-    const OwnPriceSave r = save_own_price(SharedDatabase::db(), app_state(), journal_, id_,
-                                          box(QStringLiteral("编辑框_对作者价"))->text(),
-                                          box(QStringLiteral("编辑框_对代理价"))->text(),
-                                          box(QStringLiteral("编辑框_备注"))->text());
+    const OwnPriceSave r =
+        save_own_price(SharedDatabase::db(), app_state(), journal_, id_, box(QStringLiteral("编辑框_对作者价"))->text(),
+                       box(QStringLiteral("编辑框_对代理价"))->text(), box(QStringLiteral("编辑框_备注"))->text());
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;

@@ -2,10 +2,10 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/rows.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "core/shown_reads.h"
 
 #include <QGroupBox>
 #include <QPointer>
@@ -17,13 +17,15 @@ namespace manudesk {
 
 namespace {
 const QString kTitle = QStringLiteral("财务登记");
-const QStringList kHeaders = {QStringLiteral("序号"), QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
-                              QStringLiteral("作者姓名"), QStringLiteral("收稿人"), QStringLiteral("发生金额"),
+const QStringList kHeaders = {QStringLiteral("序号"),     QStringLiteral("明细账编号"), QStringLiteral("文章编号"),
+                              QStringLiteral("作者姓名"), QStringLiteral("收稿人"),     QStringLiteral("发生金额"),
                               QStringLiteral("转账事由")};
 } // namespace
 
 RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind kind, QWidget *parent)
-    : LedgerEntryDialog(parent), articles_(articles), kind_(kind)
+    : LedgerEntryDialog(parent)
+    , articles_(articles)
+    , kind_(kind)
 {
     // The side goes with the category: receipts are income, the rest expense.
     income_side_ = money_category(kind_).income;

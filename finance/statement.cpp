@@ -45,13 +45,15 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
     if (model) {
         Sql q(db);
         if (!q.exec(QStringLiteral(
-            "SELECT ROW_NUMBER() OVER (ORDER BY d.[明细编号]) AS [序号], d.[明细编号] AS [明细编号], "
-            "d.[文章编号] AS [文章编号], a.[作者姓名] AS [作者姓名], a.[收稿人] AS [收稿人], d.[收入] AS [收入], "
-            "d.[支出] AS [支出], d.[转账事由] AS [转账事由], e.[发生时间] AS [发生时间] "
-            "FROM [文稿财务明细表] d LEFT JOIN [财务总账收支表] e ON e.[总账编号] = d.[总账编号] "
-            "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ?%1 ORDER BY d.[明细编号]")
-                      .arg(QString(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0"))
-                           + (with_receipts ? QString() : QStringLiteral(" AND COALESCE(d.[收入],0) = 0"))),
+                        "SELECT ROW_NUMBER() OVER (ORDER BY d.[明细编号]) AS [序号], d.[明细编号] AS [明细编号], "
+                        "d.[文章编号] AS [文章编号], a.[作者姓名] AS [作者姓名], a.[收稿人] AS [收稿人], d.[收入] AS "
+                        "[收入], "
+                        "d.[支出] AS [支出], d.[转账事由] AS [转账事由], e.[发生时间] AS [发生时间] "
+                        "FROM [文稿财务明细表] d LEFT JOIN [财务总账收支表] e ON e.[总账编号] = d.[总账编号] "
+                        "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ?%1 ORDER BY "
+                        "d.[明细编号]")
+                        .arg(QString(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0"))
+                             + (with_receipts ? QString() : QStringLiteral(" AND COALESCE(d.[收入],0) = 0"))),
                     {article})) {
             s.message = q.error_text();
             return s;
@@ -66,14 +68,14 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, ListMod
             masks.insert(QStringLiteral("收入"), mask_of(QStringLiteral("实收款合计")));
         model->set_masked_columns(masks);
         model->load(q.query(), {{QStringLiteral("序号"), ColumnKind::Integer},
-                        {QStringLiteral("明细编号"), ColumnKind::Text},
-                        {QStringLiteral("文章编号"), ColumnKind::Text},
-                        {QStringLiteral("作者姓名"), ColumnKind::Text},
-                        {QStringLiteral("收稿人"), ColumnKind::Text},
-                        {QStringLiteral("收入"), ColumnKind::Amount},
-                        {QStringLiteral("支出"), ColumnKind::Amount},
-                        {QStringLiteral("转账事由"), ColumnKind::Text},
-                        {QStringLiteral("发生时间"), ColumnKind::DateTime}});
+                                {QStringLiteral("明细编号"), ColumnKind::Text},
+                                {QStringLiteral("文章编号"), ColumnKind::Text},
+                                {QStringLiteral("作者姓名"), ColumnKind::Text},
+                                {QStringLiteral("收稿人"), ColumnKind::Text},
+                                {QStringLiteral("收入"), ColumnKind::Amount},
+                                {QStringLiteral("支出"), ColumnKind::Amount},
+                                {QStringLiteral("转账事由"), ColumnKind::Text},
+                                {QStringLiteral("发生时间"), ColumnKind::DateTime}});
         model->compute_totals_from_rows();
     }
     Sql t(db);

@@ -34,8 +34,8 @@ struct StatementHeader : ArticleHeading {
 
 struct Statement : Outcome {
     std::optional<StatementHeader> header; // empty for an unknown number
-    double income = 0;  // sum of 收入 of its detail rows
-    double expense = 0; // sum of 支出
+    double income = 0;                     // sum of 收入 of its detail rows
+    double expense = 0;                    // sum of 支出
     double profit() const { return income - expense; }
 };
 

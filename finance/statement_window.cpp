@@ -84,8 +84,9 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
         payable->setText(shown(QStringLiteral("应交款合计"), money_text(s.header->payable)));
     }
     // The profit is income less payments: masked with either side.
-    profit->setText(!payables || !receipts ? (payables ? mask_of(QStringLiteral("实收款合计"), st) : kPayableMaskText)
-                    : shown(QStringLiteral("文章利润"), money_text(s.profit()) + QStringLiteral("元")));
+    profit->setText(!payables || !receipts
+                        ? (payables ? mask_of(QStringLiteral("实收款合计"), st) : kPayableMaskText)
+                        : shown(QStringLiteral("文章利润"), money_text(s.profit()) + QStringLiteral("元")));
     // Widths first: sizing a column shows it again.
     apply_standard_column_widths(grid);
     if (!payables)

@@ -15,14 +15,16 @@ const QString kWithdrawn = QStringLiteral("已撤退稿件");
 
 QStringList base_columns()
 {
-    return {QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("收稿人"),
-            QStringLiteral("发表刊物"), QStringLiteral("安排刊期"), QStringLiteral("推荐人"), QStringLiteral("登记时间")};
+    return {QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
+            QStringLiteral("收稿人"),   QStringLiteral("发表刊物"), QStringLiteral("安排刊期"),
+            QStringLiteral("推荐人"),   QStringLiteral("登记时间")};
 }
 
 QStringList short_columns()
 {
-    return {QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("收稿人"),
-            QStringLiteral("发表刊物"), QStringLiteral("推荐人"), QStringLiteral("登记时间")};
+    return {QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
+            QStringLiteral("收稿人"),   QStringLiteral("发表刊物"), QStringLiteral("推荐人"),
+            QStringLiteral("登记时间")};
 }
 
 SqlPart open_condition(const MoneyCategory &c, bool not_withdrawn)
@@ -52,9 +54,8 @@ const QList<UnsettledTab> &unsettled_tabs()
 {
     static const QList<UnsettledTab> tabs = [] {
         QList<UnsettledTab> t;
-        const QStringList receipt_cols = base_columns()
-            << QStringLiteral("合作类型") << QStringLiteral("版费合计") << QStringLiteral("代写费合计")
-            << QStringLiteral("应收款合计");
+        const QStringList receipt_cols = base_columns() << QStringLiteral("合作类型") << QStringLiteral("版费合计")
+                                                        << QStringLiteral("代写费合计") << QStringLiteral("应收款合计");
         t << UnsettledTab{QStringLiteral("待收款"), true, QStringList(receipt_cols) << QStringLiteral("财务收入状态"),
                           income_condition(QStringLiteral("待收款")), MoneyKind::Receipt};
         t << UnsettledTab{QStringLiteral("收款未清"), true,

@@ -3,13 +3,13 @@
 
 #include "finance/finance_widgets.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/keys.h"
 #include "core/list_model.h"
+#include "core/shown_reads.h"
+#include "core/typed_values.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,7 +32,9 @@ const QString kCloseMulti = QStringLiteral("关闭组合查询");
 } // namespace
 
 UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
-    : QDialog(parent), mode_(mode), income_side_(income_side)
+    : QDialog(parent)
+    , mode_(mode)
+    , income_side_(income_side)
 {
     setWindowTitle(kTitle);
     setObjectName(kTitle);
@@ -101,10 +103,10 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     row->addWidget(b_both);
     sl->addLayout(row, 0, 2);
     auto *row2 = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(b_two), static_cast<QWidget *>(b_three),
-                       static_cast<QWidget *>(multi_button_), static_cast<QWidget *>(sort_field_),
-                       static_cast<QWidget *>(sort_dir_), static_cast<QWidget *>(b_refresh),
-                       static_cast<QWidget *>(b_all), static_cast<QWidget *>(b_none)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(b_two), static_cast<QWidget *>(b_three), static_cast<QWidget *>(multi_button_),
+          static_cast<QWidget *>(sort_field_), static_cast<QWidget *>(sort_dir_), static_cast<QWidget *>(b_refresh),
+          static_cast<QWidget *>(b_all), static_cast<QWidget *>(b_none)})
         row2->addWidget(w);
     sl->addLayout(row2, 1, 2);
 
@@ -121,9 +123,8 @@ UnsettledPicker::UnsettledPicker(Mode mode, bool income_side, QWidget *parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->setVisible(false);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
-        app_state().remembered_grid_row = i.row();
-    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &i) { app_state().remembered_grid_row = i.row(); });
     auto *dl = new QVBoxLayout(data);
     dl->addWidget(tabs_);
     dl->addWidget(grid_, 1);

@@ -91,7 +91,7 @@ const QStringList &detail_contact_columns()
 {
     static const QStringList cols = {QStringLiteral("作者单位"), QStringLiteral("作者通联"),
                                      QStringLiteral("邮政编码"), QStringLiteral("寄刊地址"),
-                                     QStringLiteral("收刊人"), QStringLiteral("联系电话")};
+                                     QStringLiteral("收刊人"),   QStringLiteral("联系电话")};
     return cols;
 }
 
@@ -186,8 +186,8 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
         return Fetched<ArticleDetail>::failed(error);
     // The writer's fee is what the agency pays: a payable figure.
     d.texts.insert(QStringLiteral("标签_代写费"), is_column_masked(QStringLiteral("应交代写费"), state)
-                                                    ? mask_of(QStringLiteral("应交代写费"), state)
-                                                    : writer_fee_text(task.toDouble(), paid.toDouble()));
+                                                      ? mask_of(QStringLiteral("应交代写费"), state)
+                                                      : writer_fee_text(task.toDouble(), paid.toDouble()));
     d.writer_fee_visible = !d.texts.value(QStringLiteral("编辑框_代写人")).isEmpty();
 
     return Fetched<ArticleDetail>::found(d);

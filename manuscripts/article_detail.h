@@ -15,9 +15,9 @@ namespace manudesk {
 
 struct DetailField {
     enum Kind { Text, Number, Date, Contact };
-    QString box;      // objectName
-    QString label;    // caption
-    QString column;   // 文章信息表 column
+    QString box;    // objectName
+    QString label;  // caption
+    QString column; // 文章信息表 column
     Kind kind = Text;
 };
 

@@ -26,8 +26,8 @@ const QString kMailGroup = QStringLiteral("寄刊信息");
 } // namespace
 
 ArticleDetailWindow::ArticleDetailWindow(QWidget *parent, const QString &article_number)
-    : QDialog(parent),
-      article_number_(article_number)
+    : QDialog(parent)
+    , article_number_(article_number)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("文稿信息明细"));
@@ -46,7 +46,7 @@ void ArticleDetailWindow::build()
     for (const DetailField &field : detail_fields()) {
         // The long texts take the room of two pairs, so they can be read.
         const bool wide = field.column == QStringLiteral("文档名称") || field.column == QStringLiteral("审稿意见")
-                          || field.column == QStringLiteral("作者通联");
+                       || field.column == QStringLiteral("作者通联");
         if (wide && i % pairs_per_row == pairs_per_row - 1)
             ++i;
         const int row = i / pairs_per_row;

@@ -3,11 +3,11 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
-#include "core/rows.h"
-#include "core/stored_state.h"
 #include "core/rights.h"
+#include "core/rows.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 #include "manuscripts/ftp_names.h"
 
@@ -73,8 +73,7 @@ Fetched<bool> document_waits_for_store(const QSqlDatabase &db, const QString &ar
     // The name stored now, not the one loaded at opening: an earlier save of
     // this window or another client may have renamed the document since.
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号] = ?"),
-                {article_number}))
+    if (!q.exec(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number}))
         return Fetched<bool>::failed(q.error_text());
     if (!q.next())
         return Fetched<bool>::found(false);
@@ -168,8 +167,7 @@ QStringList editor_changeable_columns(const EditorRights &rights)
     QStringList out;
     for (const EditorSaveRow &r : editor_save_rows()) {
         if (r.kind == K::Extension || kept_by_bookings.contains(r.column) || rights.hides(r.column)
-            || (r.payable && !rights.see_payables)
-            || (r.column == QStringLiteral("收稿人") && !rights.change_receiver))
+            || (r.payable && !rights.see_payables) || (r.column == QStringLiteral("收稿人") && !rights.change_receiver))
             continue;
         out << r.column;
     }
@@ -199,7 +197,7 @@ Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &
         const QVariant category_name = r.value(QStringLiteral("写费类名_"));
         if (!category_name.isNull())
             rec.category_text = rec.values.value(QStringLiteral("代写计费类别")).toString() + QLatin1Char('*')
-                                + category_name.toString();
+                              + category_name.toString();
     }
     return Fetched<EditorRecord>::found(rec);
 }
@@ -225,8 +223,8 @@ QHash<QString, QString> editor_box_texts(const EditorRecord &record, const QStri
     for (const EditorSaveRow &r : editor_save_rows()) {
         if (r.box.isEmpty())
             continue;
-        QString text = r.kind == K::Category ? record.category_text
-                                             : editor_display_text(r.kind, record.values.value(r.column));
+        QString text =
+            r.kind == K::Category ? record.category_text : editor_display_text(r.kind, record.values.value(r.column));
         if (rights.hides(r.column))
             text = kMaskedText;
         else if (r.payable && !rights.see_payables)
@@ -308,10 +306,10 @@ QString writing_fee_refusal(int tasks)
         .arg(tasks);
 }
 
-EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
-                                     const EditorRecord &loaded, const QHash<QString, QString> &boxes,
-                                     const QString &upload_extension, const EditorRights &rights,
-                                     const QString &uploaded_name, const QString &uploaded_document_name)
+EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number, const EditorRecord &loaded,
+                                     const QHash<QString, QString> &boxes, const QString &upload_extension,
+                                     const EditorRights &rights, const QString &uploaded_name,
+                                     const QString &uploaded_document_name)
 {
     EditorSaveResult result;
     if (!loaded.found) {
@@ -382,8 +380,9 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         QVariantList read;
         for (const QString &c : relied)
             read << loaded.values.value(c);
-        if (const Outcome same = check_row_unchanged(db, QStringLiteral("文章信息表"), article_number, Row(relied, read),
-                                                     stored_texts::kArticleGone, QStringLiteral("文章编号"));
+        if (const Outcome same =
+                check_row_unchanged(db, QStringLiteral("文章信息表"), article_number, Row(relied, read),
+                                    stored_texts::kArticleGone, QStringLiteral("文章编号"));
             !same) {
             result.message = same.message;
             return result;
@@ -392,8 +391,8 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
     // One column of the manuscript. A manuscript another client deleted
     // since it was loaded takes no write, and the save says so.
     auto write = [&](const QString &column, const QVariant &value) -> Outcome {
-        const RowWrite w = update_row(db, QStringLiteral("文章信息表"), article_number, {{column, value}},
-                                      QStringLiteral("文章编号"));
+        const RowWrite w =
+            update_row(db, QStringLiteral("文章信息表"), article_number, {{column, value}}, QStringLiteral("文章编号"));
         if (w && w.changed == 0)
             return Outcome::failure(QStringLiteral("文稿【%1】已不存在").arg(article_number));
         return w;
@@ -408,9 +407,9 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         if (rights.hides(r.column))
             continue;
         const bool masked_name = r.column == QStringLiteral("文档名称") && rights.hides_document_name();
-        const QString box = !masked_name                    ? boxes.value(r.box)
-                            : uploaded_document_name.isEmpty() ? loaded_text(r.column)
-                                                               : uploaded_document_name;
+        const QString box = !masked_name                     ? boxes.value(r.box)
+                          : uploaded_document_name.isEmpty() ? loaded_text(r.column)
+                                                             : uploaded_document_name;
         QVariant value;
         bool differs = false;
         switch (r.kind) {
@@ -442,7 +441,7 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
                 return result;
             }
             const QDateTime date = read.value_or({});
-            value = dialect.bind_date(date);   // an emptied box is an unset date: NULL
+            value = dialect.bind_date(date); // an emptied box is an unset date: NULL
             break;
         }
         case K::Category:
@@ -475,9 +474,10 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &arti
         // the manuscript's only task; with none or several it cannot be
         // spread without guessing, so the edit is refused.
         if (r.column == QStringLiteral("应交代写费")) {
-            const int tasks = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] = ?"),
-                                           {article_number})
-                                  .toInt();
+            const int tasks =
+                query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] = ?"),
+                             {article_number})
+                    .toInt();
             if (tasks != 1) {
                 result.message = writing_fee_refusal(tasks);
                 return result;

@@ -17,10 +17,10 @@ namespace manudesk {
 
 // Who may do what in the editor.
 struct EditorRights {
-    bool change_receiver = false;   // 收稿人: the administrator (by number) or 总览文稿
-    bool see_payables = false;      // the seven payable figures: sees_selling_prices()
-    bool withdraw = false;          // status "已撤退稿件": the administrator or 总览文稿
-    QStringList hidden;             // the user's hidden columns: shown "***", never written
+    bool change_receiver = false; // 收稿人: the administrator (by number) or 总览文稿
+    bool see_payables = false;    // the seven payable figures: sees_selling_prices()
+    bool withdraw = false;        // status "已撤退稿件": the administrator or 总览文稿
+    QStringList hidden;           // the user's hidden columns: shown "***", never written
     bool hides(const QString &column) const { return hidden.contains(column); }
     // 文档名称 carries author and title: masked with either.
     bool document_name_masked = false;
@@ -34,11 +34,11 @@ inline const QString kPayableMask = QStringLiteral("****");
 enum class EditorValueKind { Text, Number, Date, Category, Extension, Status };
 
 struct EditorSaveRow {
-    QString column;   // 文章信息表 column
-    QString box;      // objectName of the control holding the value ("" for the extension)
+    QString column; // 文章信息表 column
+    QString box;    // objectName of the control holding the value ("" for the extension)
     EditorValueKind kind = EditorValueKind::Text;
-    bool counts = false;    // an amount: the save ends with the recomputation
-    bool payable = false;   // skipped for users who do not see selling prices
+    bool counts = false;  // an amount: the save ends with the recomputation
+    bool payable = false; // skipped for users who do not see selling prices
 };
 // The rows of the save, in the order of the writes.
 const QList<EditorSaveRow> &editor_save_rows();
@@ -52,9 +52,9 @@ QStringList editor_changeable_columns(const EditorRights &rights);
 // The record as loaded when the window opened: the comparison base of every save.
 struct EditorRecord {
     bool found = false;
-    QHash<QString, QVariant> values;   // by column; 后缀名 and 处理情况 included
-    QString category_text;             // 代写计费类别 "*" 写费类名, empty without a category row
-    QVariant identity;                 // 文章ID: the row the window opened
+    QHash<QString, QVariant> values; // by column; 后缀名 and 处理情况 included
+    QString category_text;           // 代写计费类别 "*" 写费类名, empty without a category row
+    QVariant identity;               // 文章ID: the row the window opened
 };
 // An unknown number reads as a record that is not `found`.
 Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number);
@@ -87,21 +87,21 @@ bool editor_quantity_char_allowed(QChar c);
 
 // On failure `message` says why the save failed.
 struct EditorSaveResult : Outcome {
-    QStringList written;        // columns written, in order
-    QHash<QString, QVariant> written_values;   // by column, as written (a moved status included)
-    QString category_text;      // the category box text when 代写计费类别 was written
-    bool settled = false;       // the money was recomputed
+    QStringList written;                     // columns written, in order
+    QHash<QString, QVariant> written_values; // by column, as written (a moved status included)
+    QString category_text;                   // the category box text when 代写计费类别 was written
+    bool settled = false;                    // the money was recomputed
     // A new 文档名称 whose document must first take the new name on the
     // store; the column is written by store_document_name() once it has.
     bool rename_document = false;
-    QString rename_from;        // the document's file now: "/" + name + "." + extension
-    QString rename_to;          // new name + "." + the document's extension
-    QString document_name;      // the new 文档名称
+    QString rename_from;   // the document's file now: "/" + name + "." + extension
+    QString rename_to;     // new name + "." + the document's extension
+    QString document_name; // the new 文档名称
     // What names the document when the rename fails: the stored name, or
     // the name a file uploaded from the window was given.
     QString stored_document_name;
-    bool store_fallback = false;    // that name is not the stored one: write it
-    bool missing_ok = true;         // no file under the stored name: only the column changes
+    bool store_fallback = false; // that name is not the stored one: write it
+    bool missing_ok = true;      // no file under the stored name: only the column changes
 };
 
 // Why a typed 应交代写费 is refused: the manuscript has no writer task or
@@ -117,10 +117,9 @@ QString writing_fee_refusal(int tasks);
 // `uploaded_document_name` the 文档名称 it was uploaded under. Such a file
 // is the document: a name changed after the upload renames it (with its own
 // extension), never the document stored before.
-EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number,
-                                     const EditorRecord &loaded, const QHash<QString, QString> &boxes,
-                                     const QString &upload_extension, const EditorRights &rights,
-                                     const QString &uploaded_name = {},
+EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number, const EditorRecord &loaded,
+                                     const QHash<QString, QString> &boxes, const QString &upload_extension,
+                                     const EditorRights &rights, const QString &uploaded_name = {},
                                      const QString &uploaded_document_name = {});
 
 // After a successful save the written values are the base of the next one.

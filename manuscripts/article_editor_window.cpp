@@ -6,13 +6,13 @@
 #include "core/app_state.h"
 #include "core/date_text.h"
 #include "core/db.h"
-#include "core/rows.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/pricing.h"
+#include "core/rows.h"
 #include "core/schema.h"
+#include "core/shown_reads.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
@@ -32,7 +32,8 @@ namespace manudesk {
 
 namespace {
 // Texts of this window.
-const QString kLockedSave = QStringLiteral("当前状态不允许保存！\n如需要保存已修改的数据，请先点修改按钮，然后再点保存！");
+const QString kLockedSave =
+    QStringLiteral("当前状态不允许保存！\n如需要保存已修改的数据，请先点修改按钮，然后再点保存！");
 const QString kNumbersOnly = QStringLiteral("此编辑框只能输入数字！");
 const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
 const QString kCloseTitle = QStringLiteral("温馨提示：");
@@ -58,9 +59,9 @@ const QStringList kAlwaysReadOnly = {QStringLiteral("编辑框_收稿人"), QStr
 } // namespace
 
 ArticleEditorWindow::ArticleEditorWindow(QWidget *parent, const QString &article_number)
-    : QDialog(parent),
-      article_number_(article_number),
-      rights_(editor_rights())
+    : QDialog(parent)
+    , article_number_(article_number)
+    , rights_(editor_rights())
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("文稿信息修改"));
@@ -452,7 +453,7 @@ void ArticleEditorWindow::press_save()
     QList<TypedBox> typed;
     for (const EditorSaveRow &r : editor_save_rows()) {
         if ((r.payable && !rights_.see_payables) || rights_.hides(r.column))
-            continue;   // masked, never saved
+            continue; // masked, never saved
         if (r.kind == EditorValueKind::Date || r.kind == EditorValueKind::Number)
             typed << TypedBox{boxes_.value(r.box), r.column,
                               r.kind == EditorValueKind::Date ? TypedKind::Date : TypedKind::Amount};
@@ -463,8 +464,8 @@ void ArticleEditorWindow::press_save()
     for (const EditorSaveRow &r : editor_save_rows())
         boxes << qMakePair(r.column, r.box);
     const BoxLabels labels(box_labels(this, boxes));
-    last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(),
-                                     upload_extension_, rights_, uploaded_name_, uploaded_document_name_);
+    last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(), upload_extension_,
+                                     rights_, uploaded_name_, uploaded_document_name_);
     if (!last_save_.ok) {
         // Nothing was written; the window stays open for another try.
         Dialogs::warning(this, last_save_.message);
@@ -526,8 +527,7 @@ void ArticleEditorWindow::press_save()
 
 QString ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
 {
-    const FtpResult renamed =
-        rename_document_on_store(result.rename_from.mid(1), result.rename_to, result.missing_ok);
+    const FtpResult renamed = rename_document_on_store(result.rename_from.mid(1), result.rename_to, result.missing_ok);
     return renamed.ok ? QString() : renamed.message;
 }
 

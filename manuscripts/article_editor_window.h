@@ -77,8 +77,8 @@ private:
     EditorRecord record_;
     EditorSaveResult last_save_;
     QString upload_extension_;
-    QString uploaded_name_;     // the file name the upload got on the store
-    QString uploaded_document_name_;   // the 文档名称 it was uploaded under
+    QString uploaded_name_;          // the file name the upload got on the store
+    QString uploaded_document_name_; // the 文档名称 it was uploaded under
     int waiting_ = 0;
     bool close_pending_ = false;
     bool loaded_ = false;

@@ -1,10 +1,10 @@
 #include "manuscripts/article_transfer.h"
 
-#include "core/typed_values.h"
-#include "core/db.h"
-#include "core/stored_state.h"
-#include "core/rows.h"
 #include "core/columns.h"
+#include "core/db.h"
+#include "core/rows.h"
+#include "core/stored_state.h"
+#include "core/typed_values.h"
 
 namespace manudesk {
 
@@ -16,8 +16,8 @@ QStringList distinct_values(const QSqlDatabase &db, const QString &column)
     QStringList out;
     Sql q(db);
     const QString col = quote_identifier(column);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM [文章转让信息表] WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1")
-                    .arg(col)))
+    if (!q.exec(
+            QStringLiteral("SELECT %1 FROM [文章转让信息表] WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1").arg(col)))
         return out;
     while (q.next())
         out << q.value(0).toString();
@@ -67,8 +67,7 @@ Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &num
     return read_record(db, kTransferTable, number, transfer_record_columns());
 }
 
-TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record,
-                                  const QString &original_number)
+TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &record, const QString &original_number)
 {
     TransferSaveResult result;
     Transaction tx(db);

@@ -9,22 +9,22 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 namespace manudesk {
 
 inline const QString kTransferredStatus = QStringLiteral("已转让稿件");
 
 struct TransferRecord {
-    QString number;        // 转让编号
-    QString article;       // 文章编号
-    QString transferor;    // 转让人
-    QString receiver;      // 接收人
-    QDateTime time;        // 转让时间, invalid when unset
-    double amount = 0;     // 转让金额
-    QString settlement;    // 结款状态
-    QString note;          // 转让备注
+    QString number;            // 转让编号
+    QString article;           // 文章编号
+    QString transferor;        // 转让人
+    QString receiver;          // 接收人
+    QDateTime time;            // 转让时间, invalid when unset
+    double amount = 0;         // 转让金额
+    QString settlement;        // 结款状态
+    QString note;              // 转让备注
     QVariant article_identity; // 文章ID of the manuscript when the window opened (unchecked when invalid)
 };
 
@@ -45,7 +45,7 @@ KeyResult propose_transfer_number(const QSqlDatabase &db, const QString &article
 Fetched<TransferRecord> read_transfer(const QSqlDatabase &db, const QString &number);
 
 struct TransferSaveResult : Outcome {
-    QString number;    // the stored 转让编号
+    QString number; // the stored 转让编号
 };
 
 // Adds a transfer (a fresh key; the number in `record` is ignored) or, with

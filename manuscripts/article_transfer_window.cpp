@@ -4,15 +4,15 @@
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/stored_state.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/shown_reads.h"
+#include "core/stored_state.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -50,9 +50,9 @@ const QString kNoteBox = QStringLiteral("编辑框_转让备注");
 
 ArticleTransferWindow::ArticleTransferWindow(QWidget *parent, const QString &article_number,
                                              const QString &article_title)
-    : QDialog(parent),
-      article_number_(article_number),
-      article_title_(article_title)
+    : QDialog(parent)
+    , article_number_(article_number)
+    , article_title_(article_title)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("文章转让登记"));
@@ -164,7 +164,8 @@ void ArticleTransferWindow::build()
     };
     add_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), &ArticleTransferWindow::start_new_transfer);
     add_button(QStringLiteral("按钮_修改"), QStringLiteral("修改"), &ArticleTransferWindow::press_modify);
-    lockable_ << add_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"), &ArticleTransferWindow::store_transfer);
+    lockable_ << add_button(QStringLiteral("按钮_保存"), QStringLiteral("保存"),
+                            &ArticleTransferWindow::store_transfer);
     lockable_ << add_button(QStringLiteral("按钮_撤销"), QStringLiteral("撤销"), &ArticleTransferWindow::press_undo);
     add_button(QStringLiteral("按钮_删除"), QStringLiteral("删除"), &ArticleTransferWindow::delete_transfer);
     outer->addLayout(buttons);
@@ -179,8 +180,8 @@ void ArticleTransferWindow::set_boxes_locked(bool locked)
 
 void ArticleTransferWindow::clear_boxes()
 {
-    for (const QString &name : {kNumberBox, kTimeBox, kTransferorBox, kReceiverBox, kAmountBox, kSettlementBox,
-                                kNoteBox})
+    for (const QString &name :
+         {kNumberBox, kTimeBox, kTransferorBox, kReceiverBox, kAmountBox, kSettlementBox, kNoteBox})
         box(name)->clear();
 }
 
@@ -195,11 +196,10 @@ void ArticleTransferWindow::show_transfer_history()
         return;
     }
     using F = ListModel::Field;
-    model_->load(q.query(), {F{QStringLiteral("转让编号"), ColumnKind::Text}, F{QStringLiteral("转让人"), ColumnKind::Text},
-                             F{QStringLiteral("接收人"), ColumnKind::Text},
-                             F{QStringLiteral("转让时间"), ColumnKind::DateTime},
-                             F{QStringLiteral("转让金额"), ColumnKind::Amount},
-                             F{QStringLiteral("结款状态"), ColumnKind::Text}});
+    model_->load(q.query(),
+                 {F{QStringLiteral("转让编号"), ColumnKind::Text}, F{QStringLiteral("转让人"), ColumnKind::Text},
+                  F{QStringLiteral("接收人"), ColumnKind::Text}, F{QStringLiteral("转让时间"), ColumnKind::DateTime},
+                  F{QStringLiteral("转让金额"), ColumnKind::Amount}, F{QStringLiteral("结款状态"), ColumnKind::Text}});
     q.finish();
     model_->compute_totals_from_rows();
     count_label_->setText(QStringLiteral("共有%1条记录").arg(transfer_count(db, article_number_)));

@@ -2,8 +2,8 @@
 // 文章转让登记: the transfers of one manuscript, with its history grid.
 
 #include <QDialog>
-#include <QVariant>
 #include <QString>
+#include <QVariant>
 
 class QLabel;
 class QLineEdit;

@@ -11,13 +11,13 @@ class QWidget;
 namespace manudesk {
 
 enum class OpenDocumentEnd {
-    Opened,            // downloaded (or the existing copy kept) and handed to the opener
-    NoDatabase,        // the connection guard failed, or the record could not be read
-    NoDocument,        // the record has no document
+    Opened,     // downloaded (or the existing copy kept) and handed to the opener
+    NoDatabase, // the connection guard failed, or the record could not be read
+    NoDocument, // the record has no document
     ConnectFailed,
     DownloadFailed,
-    Stopped,           // the user stopped the download
-    Refused,           // a name that gives no usable local file
+    Stopped, // the user stopped the download
+    Refused, // a name that gives no usable local file
 };
 
 // Downloads the manuscript's document from the store's root into `file/` of

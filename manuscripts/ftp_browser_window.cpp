@@ -22,7 +22,8 @@ namespace manudesk {
 
 namespace {
 const QString kWaitText = QStringLiteral("正在执行指令。如果已上传的文档较多，可能要多花些时间，请耐心等待。");
-const QString kHint = QStringLiteral("【提示】如果中文文件名出现乱码或空白等非正常现象，请在FTP连接设置中选择编码转换方案");
+const QString kHint =
+    QStringLiteral("【提示】如果中文文件名出现乱码或空白等非正常现象，请在FTP连接设置中选择编码转换方案");
 const QString kConnectFailed = QStringLiteral("连接失败");
 const QString kChooseDownload = QStringLiteral("请选择要下载的文件！");
 const QString kChooseFile = QStringLiteral("请选择要删除的文件！");
@@ -48,8 +49,7 @@ QAction *named_action(QMenu *menu, const QString &text)
 // The untitled notice shown while a command runs.
 class WaitNotice : public QWidget {
 public:
-    explicit WaitNotice(QWidget *parent)
-        : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    explicit WaitNotice(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     {
         setObjectName(QStringLiteral("FTP等待提示"));
         auto *label = new QLabel(kWaitText, this);
@@ -145,7 +145,7 @@ FtpBrowserWindow::FtpBrowserWindow(QWidget *parent) : QWidget(parent, Qt::Window
     list_->setMovement(QListView::Static);
     list_->setWordWrap(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);   // renaming starts from the menu
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers); // renaming starts from the menu
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     info_ = new QLabel(files);
     info_->setObjectName(QStringLiteral("透明标签1"));
@@ -269,7 +269,7 @@ void FtpBrowserWindow::connect_server()
     if (!here)
         return;
     if (!r.ok && !view_->connected()) {
-        Dialogs::warning(this, kConnectFailed + QLatin1Char('\n') + r.message);   // the list keeps what it showed
+        Dialogs::warning(this, kConnectFailed + QLatin1Char('\n') + r.message); // the list keeps what it showed
         return;
     }
     // Connected: the login folder shows, empty when its listing failed.
@@ -287,7 +287,7 @@ void FtpBrowserWindow::open_current_folder()
 {
     const int index = list_->currentRow();
     if (!view_->valid(index) || !view_->entries().at(index).is_folder)
-        return;   // a file: nothing to open here
+        return; // a file: nothing to open here
     FtpResult r;
     if (run_view([index](FtpFolderView &v) { return v.open_folder(index); }, &r))
         show_folder(r);
@@ -316,8 +316,8 @@ void FtpBrowserWindow::download_current()
     const FtpEntry entry = view_->entries().at(index);
     const QString remote = view_->entry_path(index);
     if (remote.isEmpty()) {
-        Dialogs::warning(this, kDownloadFailed
-                                   + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.display_name()));
+        Dialogs::warning(this,
+                         kDownloadFailed + QStringLiteral("名称“%1”无法在FTP服务器上定位").arg(entry.display_name()));
         return;
     }
     QPointer<FtpBrowserWindow> self(this);
@@ -365,16 +365,18 @@ void FtpBrowserWindow::delete_current_file()
     if (!Dialogs::ok_cancel(this, kConfirmFile))
         return;
     FtpResult r;
-    const bool here = run_view([index](FtpFolderView &v) {
-        const FtpResult removed = v.remove_file(index);
-        if (removed.ok)
-            v.reload();
-        return removed;
-    }, &r);
+    const bool here = run_view(
+        [index](FtpFolderView &v) {
+            const FtpResult removed = v.remove_file(index);
+            if (removed.ok)
+                v.reload();
+            return removed;
+        },
+        &r);
     if (!here)
         return;
     if (!r.ok)
-        Dialogs::warning(this, kDeleteFailed + QLatin1Char('\n') + r.message);   // the list stays
+        Dialogs::warning(this, kDeleteFailed + QLatin1Char('\n') + r.message); // the list stays
     else
         fill_list();
 }
@@ -390,11 +392,13 @@ void FtpBrowserWindow::delete_current_folder()
         return;
     FtpResult r;
     // Some of the tree may be gone even after a failure: reloaded either way.
-    if (run_view([index](FtpFolderView &v) {
-            const FtpResult removed = v.remove_folder(index);
-            v.reload();
-            return removed;
-        }, &r))
+    if (run_view(
+            [index](FtpFolderView &v) {
+                const FtpResult removed = v.remove_folder(index);
+                v.reload();
+                return removed;
+            },
+            &r))
         show_folder(r, kDeleteFolderFailed + QLatin1Char('\n') + r.message);
 }
 
@@ -444,8 +448,8 @@ void FtpBrowserWindow::open_settings()
 // --- 上传文件 ---------------------------------------------------------------------------
 
 FtpUploadWindow::FtpUploadWindow(const QString &target_folder, QWidget *parent)
-    : QDialog(parent),
-      target_folder_(target_folder)
+    : QDialog(parent)
+    , target_folder_(target_folder)
 {
     setObjectName(kTitle);
     setWindowTitle(kTitle);

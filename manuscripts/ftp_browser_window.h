@@ -55,13 +55,13 @@ private:
     void show_info();
     void item_edited(QListWidgetItem *item);
     void show_menu(const QPoint &pos);
-    int current_index() const;   // -1 without a selected entry
+    int current_index() const; // -1 without a selected entry
 
     // Shared with the command that runs, so a window deleted during a wait
     // never pulls the folder from under it.
     std::shared_ptr<FtpFolderView> view_ = std::make_shared<FtpFolderView>();
     int busy_ = 0;
-    bool close_pending_ = false;   // closed while a command ran: closes after it
+    bool close_pending_ = false; // closed while a command ran: closes after it
     bool downloading_ = false;
     bool filling_ = false;
 

@@ -56,8 +56,7 @@ bool is_unknown_command_reply(int code)
 
 qint64 monotonic_ms()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -146,7 +145,7 @@ struct FtpConnection::Call {
     QByteArray url;
     bool nobody = false;
     QByteArray custom_request;
-    bool filetime = false;      // asks MDTM
+    bool filetime = false; // asks MDTM
     QList<QByteArray> quote;
     // Download or listing sink; answers false when it cannot take the data.
     std::function<bool(const char *, size_t)> sink;
@@ -155,19 +154,19 @@ struct FtpConnection::Call {
     FtpProgress progress;
     bool transfer = false;
     bool upload = false;
-    bool ignore_stop = false;   // clean-up after a stopped call
+    bool ignore_stop = false; // clean-up after a stopped call
 
-    int replies = 0;            // reply lines seen
+    int replies = 0; // reply lines seen
     int first_reply_code = 0;
-    qint64 moved = 0;           // data bytes either way
+    qint64 moved = 0; // data bytes either way
     int last_error_code = 0;
     QString last_error_reply;
     bool sink_failed = false;
     bool source_failed = false;
-    QByteArray pending_in;   // a reply line split across callbacks
+    QByteArray pending_in; // a reply line split across callbacks
     // The socket opened last: during an upload, its data connection.
     curl_socket_t last_socket = CURL_SOCKET_BAD;
-    qint64 confirmed = 0;    // upload bytes the server has acknowledged
+    qint64 confirmed = 0; // upload bytes the server has acknowledged
     char error_buffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -204,8 +203,7 @@ size_t read_cb(char *buffer, size_t size, size_t count, void *user)
 
 // Callbacks of the transfer library; a friend of the connection.
 struct FtpCallbacks {
-    static int progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
-                        curl_off_t ulnow)
+    static int progress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
     {
         auto *call = static_cast<FtpConnection::Call *>(user);
         if (!call)
@@ -327,8 +325,7 @@ FtpConnection::FtpConnection()
     global_init();
 }
 
-FtpConnection::FtpConnection(const FtpAccount &account)
-    : account_(account)
+FtpConnection::FtpConnection(const FtpAccount &account) : account_(account)
 {
     global_init();
 }
@@ -347,7 +344,7 @@ void FtpConnection::set_account(const FtpAccount &account)
 void FtpConnection::disconnect()
 {
     if (multi_)
-        curl_multi_cleanup(static_cast<CURLM *>(multi_));   // closes the connection
+        curl_multi_cleanup(static_cast<CURLM *>(multi_)); // closes the connection
     multi_ = nullptr;
     if (curl_)
         curl_easy_cleanup(static_cast<CURL *>(curl_));
@@ -383,10 +380,9 @@ bool FtpConnection::server_path(const QString &path, QByteArray *out, FtpResult 
         return true;
     }
     if (error) {
-        *error = FtpResult::failure(
-            ftp_name_is_sendable(path)
-                ? QStringLiteral("名称“%1”含有FTP服务器编码无法表示的字符").arg(path)
-                : QStringLiteral("名称含有不允许的控制字符"));
+        *error = FtpResult::failure(ftp_name_is_sendable(path)
+                                        ? QStringLiteral("名称“%1”含有FTP服务器编码无法表示的字符").arg(path)
+                                        : QStringLiteral("名称含有不允许的控制字符"));
     }
     return false;
 }
@@ -397,8 +393,7 @@ FtpResult FtpConnection::run(Call &call)
     if (host.isEmpty())
         return FtpResult::failure(QStringLiteral("没有设置FTP服务器地址"));
     for (const QChar c : host) {
-        if (c.isSpace() || c.category() == QChar::Other_Control
-            || QStringLiteral("/\\@?#%").contains(c))
+        if (c.isSpace() || c.category() == QChar::Other_Control || QStringLiteral("/\\@?#%").contains(c))
             return FtpResult::failure(QStringLiteral("FTP服务器地址“%1”无效").arg(host));
     }
     if (!ftp_name_is_sendable(account_.user) || !ftp_name_is_sendable(account_.password))
@@ -412,7 +407,7 @@ FtpResult FtpConnection::run(Call &call)
     CURLM *m = static_cast<CURLM *>(multi_);
     if (!c || !m)
         return FtpResult::failure(QStringLiteral("无法建立FTP会话"));
-    curl_easy_reset(c);   // keeps the live control connection
+    curl_easy_reset(c); // keeps the live control connection
 
     call.self = this;
     // Account texts in the server's spelling too.
@@ -435,9 +430,9 @@ FtpResult FtpConnection::run(Call &call)
     // transfer's last byte, so a transfer gets the longer one; a transfer
     // that stalls is caught by the low-speed limit.
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     seconds_from_ms(call.transfer ? std::max(account_.final_reply_timeout_ms,
-                                                              account_.response_timeout_ms)
-                                                   : account_.response_timeout_ms));
+                     seconds_from_ms(call.transfer
+                                         ? std::max(account_.final_reply_timeout_ms, account_.response_timeout_ms)
+                                         : account_.response_timeout_ms));
     if (call.transfer && account_.idle_timeout_ms > 0) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds_from_ms(account_.idle_timeout_ms));
@@ -610,7 +605,7 @@ FtpResult FtpConnection::connect()
     Call call;
     // No folder in the URL: the session stays where the server put it.
     call.url = ftp_url(account_.host, account_.port, "/", true);
-    call.url.chop(3);   // "%2F"
+    call.url.chop(3); // "%2F"
     call.nobody = true;
     FtpResult r = run(call);
     if (!r.ok) {
@@ -673,14 +668,13 @@ void FtpConnection::convert_list_times(const QByteArray &raw_folder, QList<FtpEn
         // (always UTC): the difference is the offset of the LIST clock.
         const FtpEntry *probe = nullptr;
         for (const FtpEntry &e : std::as_const(*entries)) {
-            if (!e.modified_is_utc && e.modified_has_time && !e.is_folder && !e.is_link
-                && !e.raw_name.contains('/')) {
+            if (!e.modified_is_utc && e.modified_has_time && !e.is_folder && !e.is_link && !e.raw_name.contains('/')) {
                 probe = &e;
                 break;
             }
         }
         if (!probe)
-            return;   // learnt from a later listing
+            return; // learnt from a later listing
         list_offset_known_ = true;
         Call call;
         call.url = ftp_url(account_.host, account_.port,
@@ -732,11 +726,11 @@ FtpResult FtpConnection::list_raw(const QByteArray &raw_folder, QList<FtpEntry> 
         };
         r = run(call);
         if (!r.ok && mlsd && !r.stopped && is_unknown_command_reply(call.last_error_code)) {
-            mlsd_supported_ = false;   // an older server: ask with LIST from now on
+            mlsd_supported_ = false; // an older server: ask with LIST from now on
             continue;
         }
         if (!r.ok && !mlsd && hidden && !r.stopped && call.last_error_code >= 500) {
-            hidden = false;   // a server that takes "-a" for a name
+            hidden = false; // a server that takes "-a" for a name
             continue;
         }
         if (r.ok)
@@ -788,9 +782,7 @@ FtpResult FtpConnection::rename(const QString &from, const QString &to)
     if (to.trimmed().isEmpty() || ftp_file_name(from).isEmpty())
         return FtpResult::failure(QStringLiteral("名称不能为空"));
     const QString source = resolve(from);
-    const QString target = to.contains(QLatin1Char('/'))
-                               ? resolve(to)
-                               : ftp_join(ftp_parent_folder(source), to);
+    const QString target = to.contains(QLatin1Char('/')) ? resolve(to) : ftp_join(ftp_parent_folder(source), to);
     FtpResult r;
     QByteArray raw_from, raw_to;
     if (!server_path(source, &raw_from, &r) || !server_path(target, &raw_to, &r))
@@ -905,8 +897,7 @@ FtpResult FtpConnection::collect_tree(const QString &path, int depth, QList<QByt
     return r;
 }
 
-FtpResult FtpConnection::download(const QString &remote_path, const QString &local_file,
-                                  const FtpProgress &progress)
+FtpResult FtpConnection::download(const QString &remote_path, const QString &local_file, const FtpProgress &progress)
 {
     stop_requested_ = false;
     Action action(this, "下载");
@@ -928,9 +919,7 @@ FtpResult FtpConnection::download(const QString &remote_path, const QString &loc
     call.url = ftp_url(account_.host, account_.port, raw, false);
     call.transfer = true;
     call.progress = progress;
-    call.sink = [&file](const char *bytes, size_t n) {
-        return file.write(bytes, qint64(n)) == qint64(n);
-    };
+    call.sink = [&file](const char *bytes, size_t n) { return file.write(bytes, qint64(n)) == qint64(n); };
     r = run(call);
     if (!r.ok) {
         file.cancelWriting();
@@ -941,8 +930,7 @@ FtpResult FtpConnection::download(const QString &remote_path, const QString &loc
     return r;
 }
 
-FtpResult FtpConnection::upload(const QString &local_file, const QString &remote_path,
-                                const FtpProgress &progress)
+FtpResult FtpConnection::upload(const QString &local_file, const QString &remote_path, const FtpProgress &progress)
 {
     stop_requested_ = false;
     Action action(this, "上传");

@@ -21,10 +21,10 @@ struct FtpAccount {
     int port = 21;
     QString user;
     QString password;
-    int name_conversion = 0;              // settings flag "shift"; see ftp_name_encoding()
-    int connect_timeout_ms = 10000;       // reaching the server and logging in
-    int response_timeout_ms = 30000;      // waiting for the reply to a command
-    int idle_timeout_ms = 30000;          // a transfer that moves nothing this long fails
+    int name_conversion = 0;         // settings flag "shift"; see ftp_name_encoding()
+    int connect_timeout_ms = 10000;  // reaching the server and logging in
+    int response_timeout_ms = 30000; // waiting for the reply to a command
+    int idle_timeout_ms = 30000;     // a transfer that moves nothing this long fails
     // The server's word after a transfer's last byte: a slow server may
     // still be writing what the network buffered.
     int final_reply_timeout_ms = 120000;
@@ -40,7 +40,7 @@ FtpAccount ftp_account_from(const FtpSettings &settings);
 struct FtpResult : Outcome {
     bool stopped = false;
     QString reply;
-    bool exists = false;   // refused: the target name is taken
+    bool exists = false; // refused: the target name is taken
     static FtpResult success()
     {
         FtpResult r;
@@ -69,7 +69,7 @@ public:
     FtpConnection(const FtpConnection &) = delete;
     FtpConnection &operator=(const FtpConnection &) = delete;
 
-    void set_account(const FtpAccount &account);   // disconnects
+    void set_account(const FtpAccount &account); // disconnects
     const FtpAccount &account() const { return account_; }
     void set_log(FtpLog log) { log_ = std::move(log); }
 
@@ -111,10 +111,8 @@ public:
     // temporary file and leaves the remote file as it was. Temporary files
     // of uploads into the same folder that were cut off (older than an
     // hour) are removed first. Progress counts what the server took in.
-    FtpResult download(const QString &remote_path, const QString &local_file,
-                       const FtpProgress &progress = {});
-    FtpResult upload(const QString &local_file, const QString &remote_path,
-                     const FtpProgress &progress = {});
+    FtpResult download(const QString &remote_path, const QString &local_file, const FtpProgress &progress = {});
+    FtpResult upload(const QString &local_file, const QString &remote_path, const FtpProgress &progress = {});
 
     // Ends the running call soon; safe from any thread.
     void stop() { stop_requested_ = true; }
@@ -144,15 +142,15 @@ private:
 
     FtpAccount account_;
     FtpLog log_;
-    void *curl_ = nullptr;    // easy handle
-    void *multi_ = nullptr;   // holds the control connection between calls
+    void *curl_ = nullptr;  // easy handle
+    void *multi_ = nullptr; // holds the control connection between calls
     bool connected_ = false;
     bool mlsd_supported_ = true;
-    QByteArray root_;   // login folder, no trailing "/"
+    QByteArray root_; // login folder, no trailing "/"
     QString current_folder_ = QStringLiteral("/");
-    QString action_;                // what the running call does, for its message
-    qint64 last_used_ms_ = -1;      // monotonic clock at the end of the last request
-    int control_socket_ = -1;       // the kept control connection's socket, while known
+    QString action_;           // what the running call does, for its message
+    qint64 last_used_ms_ = -1; // monotonic clock at the end of the last request
+    int control_socket_ = -1;  // the kept control connection's socket, while known
     // Seconds the server's LIST clock runs ahead of UTC, learnt once per
     // connection from the MDTM of one listed file.
     bool list_offset_known_ = false;

@@ -383,8 +383,7 @@ bool ftp_parse_mlsd_line(const QByteArray &line, FtpEntry *entry)
                 size = n;
         } else if (key == "modify") {
             const QByteArray stamp = value.left(14);
-            QDateTime t = QDateTime::fromString(QString::fromLatin1(stamp),
-                                                QStringLiteral("yyyyMMddHHmmss"));
+            QDateTime t = QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("yyyyMMddHHmmss"));
             if (t.isValid()) {
                 t.setTimeSpec(Qt::UTC);
                 e.modified = t;
@@ -431,10 +430,10 @@ bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry, const QDate &t
         e.is_folder = kind == QLatin1Char('d') || kind == QLatin1Char('D');
         e.is_link = kind == QLatin1Char('l');
         e.size = e.is_folder ? -1 : m.captured(2).toLongLong();
-        static const QStringList months = {
-            QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
-            QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
-            QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+        static const QStringList months = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
+                                           QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
+                                           QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
+                                           QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
         const int month = int(months.indexOf(m.captured(3).toLower())) + 1;
         const int day = m.captured(4).toInt();
         const QString when = m.captured(5);

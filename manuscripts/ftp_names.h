@@ -38,8 +38,8 @@ bool unicode_to_gbk(const QString &text, QByteArray *out);
 // `path` relative to `folder` (or absolute), with "." and ".." resolved
 // (never above the root) and repeated "/" folded.
 QString ftp_resolve_path(const QString &folder, const QString &path);
-QString ftp_parent_folder(const QString &path);          // "/a/b" -> "/a", "/a" -> "/"
-QString ftp_file_name(const QString &path);              // last segment
+QString ftp_parent_folder(const QString &path); // "/a/b" -> "/a", "/a" -> "/"
+QString ftp_file_name(const QString &path);     // last segment
 QString ftp_join(const QString &folder, const QString &name);
 
 // Text that may go into a command line: no CR, LF or NUL.
@@ -55,15 +55,15 @@ bool ftp_server_path(const QString &path, FtpNameEncoding encoding, QByteArray *
 
 // One entry of a folder listing.
 struct FtpEntry {
-    QString name;            // decoded from raw_name without loss (ftp_decode_name)
-    QByteArray raw_name;     // as the server spelled it
-    qint64 size = -1;        // bytes; -1 for a folder
+    QString name;        // decoded from raw_name without loss (ftp_decode_name)
+    QByteArray raw_name; // as the server spelled it
+    qint64 size = -1;    // bytes; -1 for a folder
     // Invalid when the server gave none. MLSD times are UTC; LIST times are
     // the server's clock as written (kept with the UTC spec so nothing
     // shifts them) until the connection has learnt that clock's offset.
     QDateTime modified;
     bool modified_is_utc = false;
-    bool modified_has_time = false;   // to the minute, not a date alone
+    bool modified_has_time = false; // to the minute, not a date alone
     bool is_folder = false;
     bool is_link = false;
     QString display_name() const { return ftp_display_name(name); }
@@ -78,11 +78,9 @@ bool ftp_parse_mlsd_line(const QByteArray &line, FtpEntry *entry);
 // One line of a LIST answer, Unix "ls -l" or DOS/IIS style. False for the
 // "total" line, "." / ".." and lines that do not parse. `today` places dates
 // given without a year.
-bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry,
-                         const QDate &today = QDate::currentDate());
+bool ftp_parse_list_line(const QByteArray &line, FtpEntry *entry, const QDate &today = QDate::currentDate());
 // A whole answer, CR LF or LF separated.
-QList<FtpEntry> ftp_parse_listing(const QByteArray &data, bool mlsd,
-                                  const QDate &today = QDate::currentDate());
+QList<FtpEntry> ftp_parse_listing(const QByteArray &data, bool mlsd, const QDate &today = QDate::currentDate());
 
 // The extension of a path's file name, without the dot: "doc" for
 // "/x/a.b.doc"; "" when the file name has none ("C:\\a.b\\readme").

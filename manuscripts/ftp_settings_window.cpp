@@ -104,7 +104,7 @@ void FtpSettingsWindow::check()
     QPointer<FtpSettingsWindow> self(this);
     const FtpResult r = test_ftp_settings(input());
     if (!self)
-        return;   // gone with its owner during the test
+        return; // gone with its owner during the test
     check_->setEnabled(true);
     if (r.ok)
         Dialogs::information(this, kConnects);

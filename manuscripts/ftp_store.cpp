@@ -138,10 +138,7 @@ FtpStore &FtpStore::instance()
     return *store;
 }
 
-FtpStore::FtpStore(QObject *parent)
-    : QObject(parent),
-      download_(new FtpTransfer(this)),
-      upload_(new FtpTransfer(this))
+FtpStore::FtpStore(QObject *parent) : QObject(parent), download_(new FtpTransfer(this)), upload_(new FtpTransfer(this))
 {
     follow(download_, FtpTransfer::Kind::Download);
     follow(upload_, FtpTransfer::Kind::Upload);
@@ -167,9 +164,8 @@ void FtpStore::follow(FtpTransfer *task, FtpTransfer::Kind kind)
             }
         }
     });
-    connect(task, &FtpTransfer::finished, this, [this, task, kind](bool, const QString &message) {
-        emit transfer_ended(kind, task->state(), message);
-    });
+    connect(task, &FtpTransfer::finished, this,
+            [this, task, kind](bool, const QString &message) { emit transfer_ended(kind, task->state(), message); });
     connect(task, &FtpTransfer::log_line, this, [this, kind](const QString &line) { emit log_line(kind, line); });
 }
 
@@ -374,7 +370,7 @@ FtpResult FtpFolderView::connect()
         return result;
     });
     if (folder.isEmpty()) {
-        connected_ = false;   // the browser keeps what it showed
+        connected_ = false; // the browser keeps what it showed
         return r;
     }
     // Connected: the login folder is shown, empty when its listing failed.

@@ -26,8 +26,8 @@ struct FtpSettingsInput {
     QString port_text;
     QString user;
     QString password;
-    int name_conversion = 0;   // 0 无需转换, 1 UTF8到GB2312
-    QString shown_port_text = QStringLiteral("21");   // what the port box started with
+    int name_conversion = 0;                        // 0 无需转换, 1 UTF8到GB2312
+    QString shown_port_text = QStringLiteral("21"); // what the port box started with
 };
 
 // The flag "shift" of section FTP in main.ini; missing reads as 0.
@@ -106,8 +106,7 @@ public:
 signals:
     void transfer_handed_over(manudesk::FtpTransfer::Kind kind);
     void transfer_started(manudesk::FtpTransfer::Kind kind);
-    void transfer_ended(manudesk::FtpTransfer::Kind kind, manudesk::FtpTransfer::State state,
-                        const QString &message);
+    void transfer_ended(manudesk::FtpTransfer::Kind kind, manudesk::FtpTransfer::State state, const QString &message);
     void log_line(manudesk::FtpTransfer::Kind kind, const QString &line);
 
 private:
@@ -147,8 +146,7 @@ FtpWaitResult wait_for_upload(int check_ms = 1000);
 // What the registration and the record editor say when a document's file
 // and its stored name would part.
 inline const QString kDocumentRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
-inline const QString kDocumentNameNotStored =
-    QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
+inline const QString kDocumentNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
 
 // Renames a manuscript's document in the store's root (file names with their
 // extension) on a freshly connected shared connection. With `missing_ok` a
@@ -174,7 +172,7 @@ public:
     FtpResult rename(int index, const QString &new_name);
 
     bool connected() const { return connected_; }
-    QString folder() const { return folder_; }            // "/" or "/a/b"
+    QString folder() const { return folder_; } // "/" or "/a/b"
     QString folder_text() const { return ftp_folder_text(folder_); }
     bool at_root() const { return folder_ == QLatin1String("/"); }
     const QList<FtpEntry> &entries() const { return entries_; }

@@ -13,8 +13,7 @@ struct FtpTransfer::Shared {
     std::atomic<qint64> total{0};
 };
 
-FtpTransfer::FtpTransfer(QObject *parent)
-    : QObject(parent)
+FtpTransfer::FtpTransfer(QObject *parent) : QObject(parent)
 {
 }
 
@@ -75,8 +74,8 @@ bool FtpTransfer::begin(Kind kind, const FtpAccount &account)
     return true;
 }
 
-bool FtpTransfer::start_download(const FtpAccount &account, const QString &remote_path,
-                                 const QString &local_folder, const QString &local_name)
+bool FtpTransfer::start_download(const FtpAccount &account, const QString &remote_path, const QString &local_folder,
+                                 const QString &local_name)
 {
     if (!begin(Kind::Download, account))
         return false;
@@ -95,8 +94,7 @@ bool FtpTransfer::start_download(const FtpAccount &account, const QString &remot
     return true;
 }
 
-bool FtpTransfer::start_upload(const FtpAccount &account, const QString &local_file,
-                               const QString &remote_path)
+bool FtpTransfer::start_upload(const FtpAccount &account, const QString &local_file, const QString &remote_path)
 {
     if (!begin(Kind::Upload, account))
         return false;
@@ -126,9 +124,7 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
         auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
 
         FtpConnection connection(account);
-        connection.set_log([this, post](const QString &line) {
-            post([this, line] { emit log_line(line); });
-        });
+        connection.set_log([this, post](const QString &line) { post([this, line] { emit log_line(line); }); });
         post([this] { set_state(State::Started); });
 
         QElapsedTimer since_report;
@@ -159,8 +155,7 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
         connection.disconnect();
 
         if (result.ok) {
-            result.message = kind == Kind::Download ? QStringLiteral("下载完成")
-                                                    : QStringLiteral("上传完成");
+            result.message = kind == Kind::Download ? QStringLiteral("下载完成") : QStringLiteral("上传完成");
             if (shared->total > 0)
                 shared->done = shared->total.load();
         } else {

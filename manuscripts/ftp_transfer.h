@@ -25,18 +25,17 @@ public:
     Q_ENUM(State)
 
     explicit FtpTransfer(QObject *parent = nullptr);
-    ~FtpTransfer() override;   // stops a running transfer and waits for it
+    ~FtpTransfer() override; // stops a running transfer and waits for it
 
     // Downloads `remote_path` into `local_folder` under `local_name` (the
     // remote file's name when empty). The name is cleaned and must stay in
     // the folder. False, with message(), when nothing was started: another
     // transfer is running or the target is unusable.
-    bool start_download(const FtpAccount &account, const QString &remote_path,
-                        const QString &local_folder, const QString &local_name = {});
+    bool start_download(const FtpAccount &account, const QString &remote_path, const QString &local_folder,
+                        const QString &local_name = {});
     // Uploads `local_file` to `remote_path` (below the login folder),
     // replacing a file of that name once the whole file has arrived.
-    bool start_upload(const FtpAccount &account, const QString &local_file,
-                      const QString &remote_path);
+    bool start_upload(const FtpAccount &account, const QString &local_file, const QString &remote_path);
 
     // Ends the running transfer; it then finishes as Stopped.
     void stop();
@@ -45,7 +44,7 @@ public:
     Kind kind() const { return kind_; }
     State state() const { return state_; }
     qint64 bytes_done() const;
-    qint64 bytes_total() const;      // 0 while unknown
+    qint64 bytes_total() const; // 0 while unknown
     QString local_path() const { return local_path_; }
     QString remote_path() const { return remote_path_; }
     QString message() const { return message_; }

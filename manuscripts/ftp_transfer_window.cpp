@@ -108,9 +108,9 @@ void FtpTransferWindow::ended(FtpTransfer::Kind kind, FtpTransfer::State state, 
         return;
     }
     // A failed or stopped transfer leaves its log for the user to read.
-    log_->appendPlainText((state == FtpTransfer::State::Stopped ? QStringLiteral("* 传输已停止：")
-                                                                 : QStringLiteral("* 传输失败："))
-                          + message);
+    log_->appendPlainText(
+        (state == FtpTransfer::State::Stopped ? QStringLiteral("* 传输已停止：") : QStringLiteral("* 传输失败："))
+        + message);
     label_->setText(message);
 }
 

@@ -33,8 +33,7 @@ void install_ftp_transfer_window()
     if (installed)
         return;
     installed = true;
-    QObject::connect(&FtpStore::instance(), &FtpStore::transfer_handed_over, qApp,
-                     [] { FtpTransferWindow::open(); });
+    QObject::connect(&FtpStore::instance(), &FtpStore::transfer_handed_over, qApp, [] { FtpTransferWindow::open(); });
 }
 
 void register_ftp_windows()
@@ -43,31 +42,40 @@ void register_ftp_windows()
         FtpSettingsWindow w(parent);
         w.exec();
     });
-    WindowOpeners::add(door::上传文档浏览管理, [](QWidget *parent, const QVariantMap &) {
-        // One browser: a second door shows the open one.
-        static QPointer<FtpBrowserWindow> open;
-        if (!open) {
-            open = new FtpBrowserWindow(parent);
-            if (parent && parent->isVisible())
-                open->move(parent->geometry().center() - open->rect().center());
-        }
-        show_window(open);
-    }, cmd::上传文档管理);
+    WindowOpeners::add(
+        door::上传文档浏览管理,
+        [](QWidget *parent, const QVariantMap &) {
+            // One browser: a second door shows the open one.
+            static QPointer<FtpBrowserWindow> open;
+            if (!open) {
+                open = new FtpBrowserWindow(parent);
+                if (parent && parent->isVisible())
+                    open->move(parent->geometry().center() - open->rect().center());
+            }
+            show_window(open);
+        },
+        cmd::上传文档管理);
 }
 
 void register_registration_windows()
 {
     // Both windows belong to the 收稿登记 module: every door runs its test.
-    WindowOpeners::add(door::新稿件管理, [](QWidget *parent, const QVariantMap &) {
-        open_list_window([] { return create_new_articles_window(); }, parent);
-    }, cmd::收稿登记);
-    WindowOpeners::add(door::新稿登记, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new ArticleRegistrationWindow(qobject_cast<ListWindow *>(parent));
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::收稿登记);
+    WindowOpeners::add(
+        door::新稿件管理,
+        [](QWidget *parent, const QVariantMap &) {
+            open_list_window([] { return create_new_articles_window(); }, parent);
+        },
+        cmd::收稿登记);
+    WindowOpeners::add(
+        door::新稿登记,
+        [](QWidget *parent, const QVariantMap &) {
+            if (!SharedDatabase::ensure_open())
+                return;
+            auto *w = new ArticleRegistrationWindow(qobject_cast<ListWindow *>(parent));
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            show_window(w);
+        },
+        cmd::收稿登记);
     WindowOpeners::add(door::新稿件到下一流程, [](QWidget *parent, const QVariantMap &args) {
         const TitledArticleArgs a = TitledArticleArgs::from(args);
         if (!SharedDatabase::ensure_open())
@@ -105,9 +113,8 @@ void register_article_windows()
 
 void register_overview_windows()
 {
-    WindowOpeners::add(door::文稿总览, [](QWidget *parent, const QVariantMap &) {
-        open_overview_window(parent);
-    }, cmd::文稿总览);
+    WindowOpeners::add(
+        door::文稿总览, [](QWidget *parent, const QVariantMap &) { open_overview_window(parent); }, cmd::文稿总览);
     WindowOpeners::add(door::改变稿件状态, [](QWidget *parent, const QVariantMap &args) {
         const TitledArticleArgs a = TitledArticleArgs::from(args);
         StatusChangeWindow w(parent, a.number, a.title);

@@ -31,7 +31,7 @@ const QStringList &next_stage_statuses();
 
 // On failure `message` says why nothing was written.
 struct StageMove : Outcome {
-    int changed = 0;       // manuscripts whose row was found and written
+    int changed = 0; // manuscripts whose row was found and written
 };
 
 // Sets 处理情况 of every listed manuscript to `status` ("待写稿件" or

@@ -41,8 +41,7 @@ bool current_article(ListWindow &w)
 
 void receipt(ListWindow &w)
 {
-    const MoneyButtonResult r = money_button_action(SharedDatabase::db(), MoneyKind::Receipt,
-                                                    w.model()->ticked_keys());
+    const MoneyButtonResult r = money_button_action(SharedDatabase::db(), MoneyKind::Receipt, w.model()->ticked_keys());
     if (r.outcome == ButtonOutcome::Refused) {
         Dialogs::warning(&w, r.message);
         return;
@@ -116,8 +115,11 @@ ListWindowConfig new_articles_config()
         {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"), receipt, {}, {}},
         {QStringLiteral("按钮_信息修改"), QStringLiteral("文稿信息修改"), edit_article, {}, {}},
         {QStringLiteral("按钮_稿件到下一流程"), QStringLiteral("稿件到下一流程"), next_stage, {}, {}},
-        {QStringLiteral("按钮_添加新稿件"), QStringLiteral("添加新稿件"),
-         [](ListWindow &w) { WindowOpeners::open(door::新稿登记, &w); }, {}, {}},
+        {QStringLiteral("按钮_添加新稿件"),
+         QStringLiteral("添加新稿件"),
+         [](ListWindow &w) { WindowOpeners::open(door::新稿登记, &w); },
+         {},
+         {}},
     };
     c.menu_items = {
         {kMenuCheckInfo,
@@ -158,7 +160,8 @@ ListWindow *create_new_articles_window(QWidget *parent)
         if (QPushButton *b = w->button(name))
             b->setEnabled(WindowOpeners::has(window));
     }
-    for (const auto &[text, window] : QList<QPair<QString, QString>>{{kMenuCheckInfo, door::生成核对信息}, {kMenuNotice, door::生成用稿通知}}) {
+    for (const auto &[text, window] :
+         QList<QPair<QString, QString>>{{kMenuCheckInfo, door::生成核对信息}, {kMenuNotice, door::生成用稿通知}}) {
         if (QAction *a = w->menu_action(text))
             a->setEnabled(WindowOpeners::has(window));
     }

@@ -14,12 +14,13 @@ namespace overview_texts {
 QString delete_confirm_text(int count)
 {
     return QStringLiteral("当前选择了【") + QString::number(count)
-           + QStringLiteral("】条记录，如果当前所选文稿有财务数据，删除后会导致财务数据失去与文稿信息的连接。"
-                            "确定要删除全部所选文稿么？");
+         + QStringLiteral("】条记录，如果当前所选文稿有财务数据，删除后会导致财务数据失去与文稿信息的连接。"
+                          "确定要删除全部所选文稿么？");
 }
 QString number_has_rows_text(const QString &number)
 {
-    return QStringLiteral("编号") + number + QStringLiteral("下已有代写任务、寄刊、转让或财务明细记录，不能改用此编号！");
+    return QStringLiteral("编号") + number
+         + QStringLiteral("下已有代写任务、寄刊、转让或财务明细记录，不能改用此编号！");
 }
 } // namespace overview_texts
 
@@ -56,7 +57,8 @@ QList<ListTabConfig> overview_tabs()
         status_tab(QStringLiteral("写就稿件")),
         // Written manuscripts of the full service go to review without a stop.
         tab(QStringLiteral("待审稿件"),
-            {QStringLiteral("[文章信息表].[处理情况] = ? OR ([文章信息表].[处理情况] = ? AND [文章信息表].[合作类型] = ?)"),
+            {QStringLiteral(
+                 "[文章信息表].[处理情况] = ? OR ([文章信息表].[处理情况] = ? AND [文章信息表].[合作类型] = ?)"),
              {QStringLiteral("待审稿件"), QStringLiteral("写就稿件"), QStringLiteral("代写代发")}}),
         status_tab(QStringLiteral("在审稿件")),
         tab(QStringLiteral("审过稿件"),
@@ -75,7 +77,7 @@ QList<ListTabConfig> overview_tabs()
 QStringList overview_date_types()
 {
     return {QStringLiteral("登记时间"), QStringLiteral("代写开始时间"), QStringLiteral("代写完成时间"),
-            QStringLiteral("送审时间"),  QStringLiteral("审结时间"),     QStringLiteral("出刊时间"),
+            QStringLiteral("送审时间"), QStringLiteral("审结时间"),     QStringLiteral("出刊时间"),
             QStringLiteral("寄刊时间")};
 }
 
@@ -133,8 +135,7 @@ OverviewResult finished(OverviewResult r, const Outcome &done, const QString &fa
 
 // Runs `statement` once per number in one transaction; all or nothing.
 OverviewResult for_each_number(const QSqlDatabase &db, const QString &statement, const QStringList &numbers,
-                               const QString &failure,
-                               const std::function<QVariantList(const QString &)> &params = {})
+                               const QString &failure, const std::function<QVariantList(const QString &)> &params = {})
 {
     OverviewResult r;
     Sql q(db);
@@ -179,14 +180,16 @@ Outcome move_article_dependants(const QSqlDatabase &db, const QString &from, con
     // Rows already filed under the new number belong to no manuscript and
     // must not be adopted by this one.
     for (const QString &t : tables) {
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(t) + QStringLiteral(" WHERE [文章编号] = ?"),
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(t)
+                        + QStringLiteral(" WHERE [文章编号] = ?"),
                     {to}))
             return Outcome::failure(q.error_text());
         if (q.next() && q.value(0).toLongLong() > 0)
             return Outcome::failure(overview_texts::number_has_rows_text(to));
     }
     for (const QString &t : tables) {
-        if (!q.exec(QStringLiteral("UPDATE ") + quote_identifier(t) + QStringLiteral(" SET [文章编号] = ? WHERE [文章编号] = ?"),
+        if (!q.exec(QStringLiteral("UPDATE ") + quote_identifier(t)
+                        + QStringLiteral(" SET [文章编号] = ? WHERE [文章编号] = ?"),
                     {to, from}))
             return Outcome::failure(q.error_text());
     }
@@ -235,12 +238,12 @@ OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList 
     // The statuses are tested in the statement itself, so a row another
     // client has changed in the meantime is judged by what it holds now.
     const QString settled = overview_texts::kSettled;
-    return for_each_number(
-        db,
-        QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
-                       "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-        numbers, overview_texts::kFinishFailed,
-        [&](const QString &number) { return QVariantList{overview_texts::kFinished, number, settled, settled}; });
+    return for_each_number(db,
+                           QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                                          "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
+                           numbers, overview_texts::kFinishFailed, [&](const QString &number) {
+                               return QVariantList{overview_texts::kFinished, number, settled, settled};
+                           });
 }
 
 } // namespace manudesk

@@ -5,9 +5,9 @@
 // No widgets here.
 
 #include "core/app_state.h"
-#include "core/outcome.h"
 #include "core/list_query.h"
 #include "core/list_window.h"
+#include "core/outcome.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -24,13 +24,13 @@ inline const QString kCertificateNone = QStringLiteral("没有数据被选择，
 inline const QString kExportNone = QStringLiteral("请至少选择一项！");
 inline const QString kMoneyDetailNone = QStringLiteral("当前没有数据可操作！");
 inline const QString kSettleNone = QStringLiteral("请至少选择一条数据！");
-inline const QString kCommissionNone = QStringLiteral(
-    "没有记录被选择，不能执行此操作！请在表单左侧选择列选中相应记录后再点此按钮！");
+inline const QString kCommissionNone =
+    QStringLiteral("没有记录被选择，不能执行此操作！请在表单左侧选择列选中相应记录后再点此按钮！");
 inline const QString kDeleteRefused = QStringLiteral("对不起，只有系统管理员admin有此权限！");
 inline const QString kDeleteNone = QStringLiteral("当前没有数据被选择!");
 inline const QString kDeleteFailed = QStringLiteral("文稿删除失败，没有删除任何数据！");
-inline const QString kEmptyConfirm = QStringLiteral(
-    "此操作将清空全部文章信息，请务必谨慎操作。现在请谨慎确认：是否真要执行此操作？");
+inline const QString kEmptyConfirm =
+    QStringLiteral("此操作将清空全部文章信息，请务必谨慎操作。现在请谨慎确认：是否真要执行此操作？");
 inline const QString kEmptyDone = QStringLiteral("文章信息已清空！");
 inline const QString kEmptyFailed = QStringLiteral("文章信息清空失败！");
 inline const QString kFinishNone = QStringLiteral("请在表单左侧选择列 选中 要操作的记录！");
@@ -61,15 +61,15 @@ QStringList unique_numbers(const QStringList &numbers);
 enum class DeleteStep { Refused, NothingSelected, Confirm };
 struct DeleteCheck {
     DeleteStep step = DeleteStep::Refused;
-    QString message;          // refusal, or the confirmation question
-    QStringList numbers;      // the manuscripts to delete, each once
+    QString message;     // refusal, or the confirmation question
+    QStringList numbers; // the manuscripts to delete, each once
 };
 // Only ticked rows count: with nothing ticked the current row is not deleted.
 DeleteCheck check_delete_articles(const AppState &state, const QStringList &ticked);
 
 // `message` is what the window shows; empty on a quiet success.
 struct OverviewResult : Outcome {
-    int changed = 0;          // rows deleted or marked
+    int changed = 0; // rows deleted or marked
 };
 
 // Deletes the manuscripts in one transaction with their tasks, mailings and

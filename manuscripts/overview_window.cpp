@@ -3,11 +3,11 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/export_dialog.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/export_dialog.h"
 #include "manuscripts/document_opening.h"
 #include "manuscripts/overview.h"
 
@@ -18,7 +18,6 @@
 namespace manudesk {
 
 namespace {
-
 
 void info(ListWindow &w, const QString &text)
 {
@@ -294,7 +293,7 @@ ListWindowConfig overview_config()
     c.sort_change_requeries = true;
     c.first_condition_only_fields = overview_first_condition_only_fields();
     c.tab_height_setting = true;
-    c.display_items_button_name.clear();   // 表项配置 sits in the button area
+    c.display_items_button_name.clear(); // 表项配置 sits in the button area
     c.width_menu_text = QStringLiteral("保存当前表单列宽配置");
     c.detail_window = door::文稿信息明细;
     c.menu_needs_current_row = true;
@@ -311,25 +310,33 @@ ListWindowConfig overview_config()
         return button;
     };
     c.buttons = {
-        b(QStringLiteral("超级按钮_文稿转让"), QStringLiteral("文稿转让"), on_current(door::文章转让登记, true, true), docs),
+        b(QStringLiteral("超级按钮_文稿转让"), QStringLiteral("文稿转让"), on_current(door::文章转让登记, true, true),
+          docs),
         b(QStringLiteral("超级按钮_文稿修改"), QStringLiteral("文稿修改"), on_current(door::文稿信息修改, true), docs),
         b(QStringLiteral("超级按钮_删除文稿"), QStringLiteral("删除文稿"), delete_selected, docs),
-        b(QStringLiteral("超级按钮_修改稿件状态"), QStringLiteral("修改稿件状态"), on_current(door::改变稿件状态, true, true), docs),
+        b(QStringLiteral("超级按钮_修改稿件状态"), QStringLiteral("修改稿件状态"),
+          on_current(door::改变稿件状态, true, true), docs),
         b(QStringLiteral("超级按钮_批量修改字段值"), QStringLiteral("批量修改"), batch_field, docs),
         b(QStringLiteral("超级按钮_打印证书"), QStringLiteral("打印证书"), certificates, docs),
-        b(QStringLiteral("超级按钮_表项配置"), QStringLiteral("表项配置"),
-          [](ListWindow &w) { w.open_display_items(); }, docs),
+        b(
+            QStringLiteral("超级按钮_表项配置"), QStringLiteral("表项配置"),
+            [](ListWindow &w) { w.open_display_items(); }, docs),
 
         b(QStringLiteral("超级按钮_清空文章信息"), QStringLiteral("清空文章信息"), empty_table, data),
-        b(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"), open_plain(door::从EXCEL表格导入文章信息), data),
-        b(QStringLiteral("超级按钮_导出到EXCEL"), QStringLiteral("表单到EXCEL"),
-          [](ListWindow &w) { export_grid_with_dialog(&w, *w.model()); }, data),
+        b(QStringLiteral("超级按钮_从EXCEL导入"), QStringLiteral("从EXCEL导入"),
+          open_plain(door::从EXCEL表格导入文章信息), data),
+        b(
+            QStringLiteral("超级按钮_导出到EXCEL"), QStringLiteral("表单到EXCEL"),
+            [](ListWindow &w) { export_grid_with_dialog(&w, *w.model()); }, data),
         b(QStringLiteral("超级按钮_导出所选"), QStringLiteral("导出所选数据"), export_ticked, data),
-        b(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"), open_plain(door::自定义选择导出文章信息), data),
-        b(QStringLiteral("超级按钮_表单项目配置"), QStringLiteral("表单项目配置"),
-          [](ListWindow &w) { w.open_display_items(); }, data),
-        b(QStringLiteral("超级按钮_表单列宽配置"), QStringLiteral("表单列宽配置"),
-          [](ListWindow &w) { w.save_column_widths(); }, data),
+        b(QStringLiteral("超级按钮_自定义导出"), QStringLiteral("自定义字段导出"),
+          open_plain(door::自定义选择导出文章信息), data),
+        b(
+            QStringLiteral("超级按钮_表单项目配置"), QStringLiteral("表单项目配置"),
+            [](ListWindow &w) { w.open_display_items(); }, data),
+        b(
+            QStringLiteral("超级按钮_表单列宽配置"), QStringLiteral("表单列宽配置"),
+            [](ListWindow &w) { w.save_column_widths(); }, data),
 
         b(QStringLiteral("超级按钮_文稿经费明细"), QStringLiteral("文稿经费明细"), money_statement, money),
         b(QStringLiteral("超级按钮_文稿财务清算"), QStringLiteral("文稿财务清算"), settle_ticked, money),

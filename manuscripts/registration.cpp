@@ -97,8 +97,7 @@ QString copied_article_number(const QString &shown, const QDate &today)
     return next_padded_number(prefix, 4, 0);
 }
 
-QString document_name(const QString &number, const QString &journal, const QString &author,
-                      const QString &title)
+QString document_name(const QString &number, const QString &journal, const QString &author, const QString &title)
 {
     const QString dash = QStringLiteral("-");
     if (journal.isEmpty())
@@ -117,8 +116,8 @@ QString check_registration(const QString &number, const RegistrationEntry &entry
 }
 
 RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
-                                   const QString &shown_number, const QString &receiver,
-                                   const CommissionRule &rule, const QDate &today, const OpenedRow *opened)
+                                   const QString &shown_number, const QString &receiver, const CommissionRule &rule,
+                                   const QDate &today, const OpenedRow *opened)
 {
     RegistrationSave r;
     r.message = check_registration(shown_number, entry);
@@ -142,17 +141,17 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
     if (modify && opened && opened->valid()) {
         // Only what the user changed, and only over the form as this window
         // stored it: a change made elsewhere meanwhile is not overwritten.
-        const RowWrite w =
-            update_changed_columns(db, QStringLiteral("文章信息表"), shown_number, opened->identity, opened->row, values,
-                                   registration_texts::kArticleGone, QStringLiteral("文章编号"), {},
-                                   opened->row.columns());
+        const RowWrite w = update_changed_columns(db, QStringLiteral("文章信息表"), shown_number, opened->identity,
+                                                  opened->row, values, registration_texts::kArticleGone,
+                                                  QStringLiteral("文章编号"), {}, opened->row.columns());
         if (!w.ok) {
             r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
             return r;
         }
         r.number = shown_number;
     } else if (modify) {
-        const RowWrite w = update_row(db, QStringLiteral("文章信息表"), shown_number, values, QStringLiteral("文章编号"));
+        const RowWrite w =
+            update_row(db, QStringLiteral("文章信息表"), shown_number, values, QStringLiteral("文章编号"));
         if (!w.ok) {
             r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
             return r;

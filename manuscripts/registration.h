@@ -4,11 +4,11 @@
 // with the registration commission, the author look-up, the address helpers
 // and the province and city lists of ini/diqu.ini. No widgets here.
 
-#include "core/author_fill.h"
 #include "core/app_state.h"
+#include "core/author_fill.h"
 #include "core/keys.h"
-#include "core/stored_state.h"
 #include "core/outcome.h"
+#include "core/stored_state.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,13 +22,13 @@ namespace manudesk {
 
 namespace registration_texts {
 inline const QString kTitle = QStringLiteral("新稿登记");
-inline const QString kRequired = QStringLiteral(
-    "文章编号、作者名、文章标题等信息不能为空！点新增自动生成文章编号后录入其他相关信息！");
+inline const QString kRequired =
+    QStringLiteral("文章编号、作者名、文章标题等信息不能为空！点新增自动生成文章编号后录入其他相关信息！");
 inline const QString kChooseCooperation = QStringLiteral("请选择合作类型！");
 inline const QString kAlreadySaved = QStringLiteral("当前内容已保存过，如要增加新数据，请点新增按钮！");
 inline const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
-inline const QString kFtpConnectFailed = QStringLiteral(
-    "FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
+inline const QString kFtpConnectFailed =
+    QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
 inline const QString kUploadDone = QStringLiteral("上传完成！");
 inline const QString kUploadFailed = QStringLiteral("上传失败！");
 inline const QString kAuthorFirst = QStringLiteral("请先填写作者名！");
@@ -56,7 +56,7 @@ const QList<RegistrationField> &registration_fields();
 // 代写计费类别 holds the category code (the text before "*").
 struct RegistrationEntry {
     QHash<QString, QString> values;
-    QString extension;   // 后缀名: the extension of the last uploaded document
+    QString extension; // 后缀名: the extension of the last uploaded document
 
     QString value(const QString &column) const { return values.value(column); }
 };
@@ -72,18 +72,17 @@ QString copied_article_number(const QString &shown, const QDate &today = {});
 // the user typed otherwise stays.
 QString document_name_for_number(const QString &name, const QString &shown_number, const QString &stored_number);
 // 文章编号-发表刊物-作者-标题, or 文章编号-作者-标题 without a journal.
-QString document_name(const QString &number, const QString &journal, const QString &author,
-                      const QString &title);
+QString document_name(const QString &number, const QString &journal, const QString &author, const QString &title);
 
 // The required fields, in the order the form checks them; empty when fine.
 QString check_registration(const QString &number, const RegistrationEntry &entry);
 
 // On failure `message` says why.
 struct RegistrationSave : Outcome {
-    QString number;        // the stored number (may differ from the proposal)
+    QString number; // the stored number (may differ from the proposal)
     bool commission_applied = false;
     double commission = 0;
-    OpenedRow stored;      // the form's columns as stored by this save: the base of a 修改
+    OpenedRow stored; // the form's columns as stored by this save: the base of a 修改
 };
 
 // Saves a registration in one transaction: an insert takes the next free
@@ -95,9 +94,8 @@ struct RegistrationSave : Outcome {
 // the columns that differ from it and refuses, naming the stored values, when
 // the manuscript is gone or another window changed any of the form's columns.
 RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
-                                   const QString &shown_number, const QString &receiver,
-                                   const CommissionRule &rule, const QDate &today = {},
-                                   const OpenedRow *opened = nullptr);
+                                   const QString &shown_number, const QString &receiver, const CommissionRule &rule,
+                                   const QDate &today = {}, const OpenedRow *opened = nullptr);
 
 // --- author look-up ---------------------------------------------------------------
 

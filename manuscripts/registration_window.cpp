@@ -2,13 +2,13 @@
 #include "core/form_widgets.h"
 
 #include "core/db.h"
-#include "core/rows.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
 #include "core/list_window.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/pricing.h"
+#include "core/rows.h"
+#include "core/shown_reads.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "manuscripts/article_editor.h"
@@ -44,9 +44,7 @@ bool lock_exempt(const QString &name)
 
 } // namespace
 
-ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent)
-    : QWidget(parent)
-    , list_(list)
+ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent) : QWidget(parent), list_(list)
 {
     setWindowTitle(T::kTitle);
     setObjectName(QStringLiteral("新稿登记"));
@@ -322,9 +320,9 @@ void ArticleRegistrationWindow::build_ui()
     city->set_source([this] { return diqu_cities(combo(QStringLiteral("组合框_所属省份"))->currentText()); });
 
     // Focus helpers.
-    for (QWidget *w : {static_cast<QWidget *>(journal), static_cast<QWidget *>(referrer),
-                       static_cast<QWidget *>(organisation), static_cast<QWidget *>(recipient),
-                       static_cast<QWidget *>(mailing)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(journal), static_cast<QWidget *>(referrer), static_cast<QWidget *>(organisation),
+          static_cast<QWidget *>(recipient), static_cast<QWidget *>(mailing)})
         w->installEventFilter(this);
 
     const bool picker = WindowOpeners::has(door::选择作者对话窗);
@@ -452,8 +450,8 @@ void ArticleRegistrationWindow::journal_chosen(const QString &journal)
 {
     if (journal.isEmpty() || !guard())
         return;
-    const double price = unit_page_price(SharedDatabase::db(), journal,
-                                         !text_of(QStringLiteral("编辑框_推荐人")).isEmpty());
+    const double price =
+        unit_page_price(SharedDatabase::db(), journal, !text_of(QStringLiteral("编辑框_推荐人")).isEmpty());
     set_text(QStringLiteral("编辑框_版费单价"), money_text(price));
     rebuild_document_name();
 }
@@ -464,8 +462,8 @@ void ArticleRegistrationWindow::referrer_data()
     const QString mailing = text_of(QStringLiteral("编辑框_寄刊地址"));
     if (referrer.isEmpty() || !mailing.isEmpty() || !guard())
         return;
-    const ReferrerContact c = referrer_contact(SharedDatabase::db(), referrer, mailing,
-                                               text_of(QStringLiteral("编辑框_联系电话")));
+    const ReferrerContact c =
+        referrer_contact(SharedDatabase::db(), referrer, mailing, text_of(QStringLiteral("编辑框_联系电话")));
     if (!c.applies)
         return;
     set_text(QStringLiteral("编辑框_寄刊地址"), c.mailing_address);
@@ -491,17 +489,20 @@ void ArticleRegistrationWindow::add_new()
     uploaded_file_.clear();
     uploaded_name_.clear();
     set_locked(false);
-    static const QStringList cleared = {
-        QStringLiteral("编辑框_作者"), QStringLiteral("编辑框_推荐人"), QStringLiteral("编辑框_文章标题"),
-        QStringLiteral("组合框_所属省份"), QStringLiteral("组合框_所属市县"), QStringLiteral("编辑框_作者单位"),
-        QStringLiteral("编辑框_作者通联"), QStringLiteral("编辑框_邮编"), QStringLiteral("编辑框_寄刊地址"),
-        QStringLiteral("编辑框_收刊人"), QStringLiteral("编辑框_联系电话"), QStringLiteral("组合框_合作类型"),
-        QStringLiteral("编辑框_总字符数"), QStringLiteral("编辑框_发表刊物"), QStringLiteral("组合框_版费计价单位"),
-        QStringLiteral("编辑框_版费计价数量"), QStringLiteral("编辑框_版费单价"), QStringLiteral("编辑框_版费合计"),
-        QStringLiteral("编辑框_代写单价"), QStringLiteral("编辑框_代写费合计"), QStringLiteral("编辑框_代写计价数量"),
-        QStringLiteral("编辑框_其他应收费"), QStringLiteral("编辑框_应收款合计"), QStringLiteral("编辑框_优惠金额"),
-        QStringLiteral("编辑框_文章备注"), QStringLiteral("编辑框_文档名称"), QStringLiteral("编辑框_经费说明"),
-        QStringLiteral("编辑框_拟传文稿")};
+    static const QStringList cleared = {QStringLiteral("编辑框_作者"),         QStringLiteral("编辑框_推荐人"),
+                                        QStringLiteral("编辑框_文章标题"),     QStringLiteral("组合框_所属省份"),
+                                        QStringLiteral("组合框_所属市县"),     QStringLiteral("编辑框_作者单位"),
+                                        QStringLiteral("编辑框_作者通联"),     QStringLiteral("编辑框_邮编"),
+                                        QStringLiteral("编辑框_寄刊地址"),     QStringLiteral("编辑框_收刊人"),
+                                        QStringLiteral("编辑框_联系电话"),     QStringLiteral("组合框_合作类型"),
+                                        QStringLiteral("编辑框_总字符数"),     QStringLiteral("编辑框_发表刊物"),
+                                        QStringLiteral("组合框_版费计价单位"), QStringLiteral("编辑框_版费计价数量"),
+                                        QStringLiteral("编辑框_版费单价"),     QStringLiteral("编辑框_版费合计"),
+                                        QStringLiteral("编辑框_代写单价"),     QStringLiteral("编辑框_代写费合计"),
+                                        QStringLiteral("编辑框_代写计价数量"), QStringLiteral("编辑框_其他应收费"),
+                                        QStringLiteral("编辑框_应收款合计"),   QStringLiteral("编辑框_优惠金额"),
+                                        QStringLiteral("编辑框_文章备注"),     QStringLiteral("编辑框_文档名称"),
+                                        QStringLiteral("编辑框_经费说明"),     QStringLiteral("编辑框_拟传文稿")};
     // The boxes are emptied, not recomputed.
     applying_formulas_ = true;
     for (const QString &name : cleared)
@@ -646,8 +647,8 @@ void ArticleRegistrationWindow::save()
             }
         }
         set_text(name_box, final_name);
-        notices.prepend((final_name == stored_name ? T::kNumberMovedNameKept : T::kNumberMoved)
-                            .arg(shown, r.number, final_name));
+        notices.prepend(
+            (final_name == stored_name ? T::kNumberMovedNameKept : T::kNumberMoved).arg(shown, r.number, final_name));
     }
     refresh_list();
     if (!notices.isEmpty())
@@ -777,8 +778,8 @@ void ArticleRegistrationWindow::upload()
     } else {
         progress_->setValue(0);
         progress_->setFormat(T::kUploadFailed);
-        Dialogs::warning(this, w.message.isEmpty() ? T::kUploadFailed
-                                                   : T::kUploadFailed + QLatin1Char('\n') + w.message);
+        Dialogs::warning(this,
+                         w.message.isEmpty() ? T::kUploadFailed : T::kUploadFailed + QLatin1Char('\n') + w.message);
     }
 }
 

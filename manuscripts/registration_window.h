@@ -38,13 +38,13 @@ public:
     QString document_extension() const { return extension_; }
 
 public slots:
-    void add_new();          // 新增
-    void copy_new();         // 复制新增
-    void modify();           // 修改
-    void save();             // 保存
-    void load_author();      // 载入
-    void choose_file();      // 选择
-    void upload();           // 上传
+    void add_new();     // 新增
+    void copy_new();    // 复制新增
+    void modify();      // 修改
+    void save();        // 保存
+    void load_author(); // 载入
+    void choose_file(); // 选择
+    void upload();      // 上传
     // Called by the author picker with the chosen 作者信息表 row.
     Q_INVOKABLE void fill_author(const QVariantMap &author);
 
@@ -76,18 +76,18 @@ private:
     bool finish_pending_close();
 
     QPointer<ListWindow> list_;
-    QHash<QString, QWidget *> fields_;   // objectName -> box or combo
+    QHash<QString, QWidget *> fields_; // objectName -> box or combo
     QList<QWidget *> lockable_;
     QPushButton *add_ = nullptr, *copy_ = nullptr, *modify_button_ = nullptr, *save_ = nullptr;
     QPushButton *load_ = nullptr, *choose_ = nullptr, *upload_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QTimer *progress_timer_ = nullptr;
-    QString extension_;      // 后缀名 of this form's upload
-    QString uploaded_file_;  // the file this form uploaded, as the store names it now
-    QString uploaded_name_;  // the 文档名称 that file name follows
-    QString saved_number_;   // the row this form saved last: what 修改 corrects
-    OpenedRow saved_base_;   // the form as the last save stored it
-    int waiting_ = 0;        // nested waits for the FTP store running
+    QString extension_;     // 后缀名 of this form's upload
+    QString uploaded_file_; // the file this form uploaded, as the store names it now
+    QString uploaded_name_; // the 文档名称 that file name follows
+    QString saved_number_;  // the row this form saved last: what 修改 corrects
+    OpenedRow saved_base_;  // the form as the last save stored it
+    int waiting_ = 0;       // nested waits for the FTP store running
     bool close_pending_ = false;
     bool saved_ = false;
     bool modify_ = false;

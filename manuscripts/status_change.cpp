@@ -1,14 +1,13 @@
 #include "manuscripts/status_change.h"
 
 #include "core/money.h"
-#include "core/schema.h"
-#include "manuscripts/article_editor.h"
-#include "manuscripts/overview.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/schema.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
-
+#include "manuscripts/article_editor.h"
+#include "manuscripts/overview.h"
 
 namespace manudesk {
 
@@ -38,8 +37,8 @@ const QStringList &offered_statuses()
     return statuses;
 }
 
-CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number,
-                                    const QString &status, const ArticlesSeen &seen)
+CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number, const QString &status,
+                                    const ArticlesSeen &seen)
 {
     CommandResult r;
     if (!offered_statuses().contains(status)) {
@@ -70,8 +69,8 @@ QStringList batch_field_columns(const AppState &state)
     return out;
 }
 
-BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &column, const QString &text,
-                                    int count, const AppState &state)
+BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &column, const QString &text, int count,
+                                    const AppState &state)
 {
     BatchFieldValue v;
     // The column name goes into the statement: only a name the dialog offers.
@@ -172,7 +171,7 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     }
     const bool settle = is_money_due_column(value.column);
     const QString sql = QStringLiteral("UPDATE [文章信息表] SET ") + quote_identifier(value.column)
-                        + QStringLiteral(" = ? WHERE [文章编号] = ?");
+                      + QStringLiteral(" = ? WHERE [文章编号] = ?");
 
     Sql q(db);
     const Outcome done = run_batch(db, unique, [&](const QString &number) {

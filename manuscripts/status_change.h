@@ -5,8 +5,8 @@
 // manuscripts for copying. No widgets here.
 
 #include "core/app_state.h"
-#include "core/outcome.h"
 #include "core/db.h"
+#include "core/outcome.h"
 #include "core/stored_state.h"
 
 #include <QSqlDatabase>
@@ -27,16 +27,15 @@ inline const QString kUnknownStatus = QStringLiteral("不能改变为此稿件�
 // "确定要将当前稿件改变为【s】么？"
 QString status_confirm_text(const QString &status);
 
-inline const QString kWarning = QStringLiteral(
-    "【提醒】此操作会使所有被选择数据的同一字段变为相同的值，请确认你的操作是经过慎重考虑了的。");
+inline const QString kWarning =
+    QStringLiteral("【提醒】此操作会使所有被选择数据的同一字段变为相同的值，请确认你的操作是经过慎重考虑了的。");
 inline const QString kValueEmpty = QStringLiteral("请填写字段值");
 inline const QString kBatchConfirm =
     QStringLiteral("所有被选数据的同一字段内容都将变成你设置的内容，确定要这样操作么？");
 inline const QString kBatchDone = QStringLiteral("修改完成！");
 inline const QString kBatchFailed = QStringLiteral("修改失败，所选数据均未修改！");
 inline const QString kUnknownColumn = QStringLiteral("不能修改此字段！");
-inline const QString kKeyForMany =
-    QStringLiteral("文章编号不能批量修改为同一个值，修改文章编号时只能选择一条数据！");
+inline const QString kKeyForMany = QStringLiteral("文章编号不能批量修改为同一个值，修改文章编号时只能选择一条数据！");
 inline const QString kNotNumber = QStringLiteral("字段值必须是数字！");
 inline const QString kNotInteger = QStringLiteral("字段值必须是整数！");
 inline const QString kNotDate = QStringLiteral("字段值必须是日期，例如：2024-3-5");
@@ -59,8 +58,8 @@ struct CommandResult : Outcome {
 // outside the offered ones is refused; a number that no row has is a failure.
 // The manuscript moves only while it is the one the window read (`seen`) and
 // holds the status read then.
-CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number,
-                                    const QString &status, const ArticlesSeen &seen = {});
+CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number, const QString &status,
+                                    const ArticlesSeen &seen = {});
 
 // --- batch field change ----------------------------------------------------------------------
 
@@ -74,12 +73,12 @@ QStringList batch_field_columns(const AppState &state = app_state());
 // On failure `message` says why the value or column is refused.
 struct BatchFieldValue : Outcome {
     QString column;
-    QVariant value;        // what is bound
+    QVariant value; // what is bound
 };
 // `count` is the number of distinct manuscripts selected: 文章编号 is a
 // key, so it can be set for one manuscript only.
-BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &column, const QString &text,
-                                    int count, const AppState &state = app_state());
+BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &column, const QString &text, int count,
+                                    const AppState &state = app_state());
 
 // Writes the value into the column of every manuscript (each once), in one
 // transaction: all of them change or none. A column that the money

@@ -25,8 +25,7 @@ namespace X = status_change_texts;
 
 // --- 改变稿件状态 -----------------------------------------------------------------------------
 
-StatusChangeWindow::StatusChangeWindow(QWidget *parent, const QString &article_number,
-                                       const QString &article_title)
+StatusChangeWindow::StatusChangeWindow(QWidget *parent, const QString &article_number, const QString &article_title)
     : QDialog(parent)
     , number_(article_number)
     , title_(article_title)
@@ -138,8 +137,7 @@ void BatchFieldWindow::apply()
 
 // --- 作者文章简明列表 -------------------------------------------------------------------------
 
-AuthorArticlesWindow::AuthorArticlesWindow(QWidget *parent, const QStringList &numbers)
-    : QDialog(parent)
+AuthorArticlesWindow::AuthorArticlesWindow(QWidget *parent, const QStringList &numbers) : QDialog(parent)
 {
     setWindowTitle(X::kAuthorListTitle);
     setModal(true);
@@ -149,8 +147,7 @@ AuthorArticlesWindow::AuthorArticlesWindow(QWidget *parent, const QStringList &n
     resize(520, 360);
 
     if (SharedDatabase::ensure_open()) {
-        const AuthorArticleText listed = author_article_text(
-            SharedDatabase::db(), numbers, app_state());
+        const AuthorArticleText listed = author_article_text(SharedDatabase::db(), numbers, app_state());
         // The edit box keeps its lines apart by itself.
         text_->setPlainText(QString(listed.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         if (!listed.ok)

@@ -3,15 +3,15 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/export_dialog.h"
 #include "core/list_model.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/export_dialog.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,7 +46,10 @@ const QString kAccountNothingToDelete = QStringLiteral("当前没有数据可删
 const QString kAccountDeleteQuestion = QStringLiteral("敬告：删除后不可恢复，确定要删除当前数据么？");
 const QString kAccountHint = QStringLiteral("提示：录入新记录前请点“新增”按钮，欲修改当前记录，请点“修改”按钮");
 
-QString c(const char *utf8) { return QString::fromUtf8(utf8); }
+QString c(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // Directory boxes of a contact (the editor names some of them differently).
 QList<FormField> contact_detail_fields()
@@ -82,9 +85,12 @@ QList<FormField> contact_editor_fields()
 
 QList<FormField> account_fields(const QString &note_label)
 {
-    return {{c("账户编号"), c("编辑框_账户编号"), c("账户编号：")}, {c("户名"), c("编辑框_户名"), c("户名：")},
-            {c("账号"), c("编辑框_账号"), c("账号：")},       {c("开户单位"), c("编辑框_开户单位"), c("开户单位：")},
-            {c("开户地"), c("编辑框_开户地"), c("开户地：")},   {c("备注"), c("编辑框_备注"), note_label}};
+    return {{c("账户编号"), c("编辑框_账户编号"), c("账户编号：")},
+            {c("户名"), c("编辑框_户名"), c("户名：")},
+            {c("账号"), c("编辑框_账号"), c("账号：")},
+            {c("开户单位"), c("编辑框_开户单位"), c("开户单位：")},
+            {c("开户地"), c("编辑框_开户地"), c("开户地：")},
+            {c("备注"), c("编辑框_备注"), note_label}};
 }
 
 QTableView *make_grid(QWidget *parent, ListModel *model)
@@ -134,24 +140,24 @@ bool export_sql(QWidget *parent, const QString &sql)
 
 ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
     : DirectoryWindow(
-          [] {
-              DirectoryConfig d;
-              d.title = kContactDirectory;
-              d.list_name = QStringLiteral("列表框_姓名");
-              d.list_group = QStringLiteral("期刊联系人列表");
-              d.search_fields = contact_search_fields();
-              d.initial_search = QStringLiteral("联系人姓名");
-              d.sort_fields = contact_sort_fields();
-              d.initial_sort = QStringLiteral("联系人编号");
-              d.detail = contact_detail_fields();
-              d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s); };
-              d.load = [](const QString &key) { return load_contact(SharedDatabase::db(), key); };
-              d.remove = [](const QString &key) { return delete_contact(SharedDatabase::db(), key); };
-              d.delete_question = kContactDeleteQuestion;
-              d.delete_title.clear();
-              return d;
-          }(),
-          parent)
+        [] {
+            DirectoryConfig d;
+            d.title = kContactDirectory;
+            d.list_name = QStringLiteral("列表框_姓名");
+            d.list_group = QStringLiteral("期刊联系人列表");
+            d.search_fields = contact_search_fields();
+            d.initial_search = QStringLiteral("联系人姓名");
+            d.sort_fields = contact_sort_fields();
+            d.initial_sort = QStringLiteral("联系人编号");
+            d.detail = contact_detail_fields();
+            d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s); };
+            d.load = [](const QString &key) { return load_contact(SharedDatabase::db(), key); };
+            d.remove = [](const QString &key) { return delete_contact(SharedDatabase::db(), key); };
+            d.delete_question = kContactDeleteQuestion;
+            d.delete_title.clear();
+            return d;
+        }(),
+        parent)
 {
     auto *trust_box = new QWidget(this);
     auto *tl = new QHBoxLayout(trust_box);
@@ -199,9 +205,10 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
 void ContactDirectoryWindow::export_all()
 {
     // Every contact, whatever the list shows.
-    export_sql(this, QStringLiteral("SELECT [联系人编号],[联系人姓名],[联系手机1],[联系手机2],[联系座机],[联系QQ1],[联系QQ2],"
-                                    "[电子邮箱1],[电子邮箱2],[合作价格],[诚信情况],[备注] FROM [期刊联系人信息表] "
-                                    "ORDER BY [联系人编号]"));
+    export_sql(this,
+               QStringLiteral("SELECT [联系人编号],[联系人姓名],[联系手机1],[联系手机2],[联系座机],[联系QQ1],[联系QQ2],"
+                              "[电子邮箱1],[电子邮箱2],[合作价格],[诚信情况],[备注] FROM [期刊联系人信息表] "
+                              "ORDER BY [联系人编号]"));
 }
 
 // --- contact editor ---
@@ -217,7 +224,7 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
     form_->edit(QStringLiteral("联系人编号"))->setReadOnly(true);
     auto *grid = static_cast<QGridLayout *>(form_->layout());
     trust_ = attach_suggestions(grid, form_->edit(QStringLiteral("诚信情况")), QStringLiteral("组合框_诚信情况"),
-                             trust_values(), form_);
+                                trust_values(), form_);
     trust_->setCurrentText(QStringLiteral("诚信待定"));
     layout->addWidget(form_);
     auto *buttons = new QHBoxLayout;
@@ -230,8 +237,8 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
     EditPanel::Hooks hooks;
     hooks.add = [this] { fill_new(); };
     hooks.save = [this] { return write(); };
-    edit_ = new EditPanel({new_b, nullptr, save_b}, form_->field_boxes({QStringLiteral("联系人编号")}) << trust_,
-                          hooks, this);
+    edit_ = new EditPanel({new_b, nullptr, save_b}, form_->field_boxes({QStringLiteral("联系人编号")}) << trust_, hooks,
+                          this);
 
     if (adding) {
         start_new();
@@ -287,8 +294,7 @@ bool ContactEditorWindow::write()
 
 // --- contact card ---
 
-ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent)
-    : QDialog(parent)
+ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(kContactCard);
     setObjectName(kContactCard);
@@ -310,10 +316,11 @@ ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent)
                       row.value(QStringLiteral("诚信情况")).toString(), this);
     add_caption_label(rest, 0, 2, QStringLiteral("合作价格："), QStringLiteral("标签_合作价格"),
                       number_text(row.value(QStringLiteral("合作价格"))), this);
-    auto *more = new RecordForm({{QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), QStringLiteral("计价标准：")},
-                                 {QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), QStringLiteral("有关要求：")},
-                                 {QStringLiteral("备注"), QStringLiteral("编辑框_备注"), QStringLiteral("备注：")}},
-                                1, this);
+    auto *more =
+        new RecordForm({{QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), QStringLiteral("计价标准：")},
+                        {QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), QStringLiteral("有关要求：")},
+                        {QStringLiteral("备注"), QStringLiteral("编辑框_备注"), QStringLiteral("备注：")}},
+                       1, this);
     layout->addLayout(rest);
     layout->addWidget(more);
     for (RecordForm *f : {head, ways, more}) {
@@ -335,7 +342,8 @@ QuotationWindow::QuotationWindow(const QString &journal, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *head = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *hl = new QGridLayout(head);
-    QLineEdit *number = add_labelled_edit(hl, 0, 0, QStringLiteral("期刊编号"), QStringLiteral("编辑框_期刊编号"), head);
+    QLineEdit *number =
+        add_labelled_edit(hl, 0, 0, QStringLiteral("期刊编号"), QStringLiteral("编辑框_期刊编号"), head);
     QLineEdit *name = add_labelled_edit(hl, 0, 2, QStringLiteral("期刊名称"), QStringLiteral("编辑框_期刊名称"), head);
     number->setReadOnly(true);
     name->setReadOnly(true);
@@ -421,16 +429,22 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     setObjectName(kQuotationEditor);
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    QLineEdit *name = add_labelled_edit(grid, 0, 0, QStringLiteral("联系人"), QStringLiteral("编辑框_联系人姓名"), this);
+    QLineEdit *name =
+        add_labelled_edit(grid, 0, 0, QStringLiteral("联系人"), QStringLiteral("编辑框_联系人姓名"), this);
     name->setReadOnly(true);
-    auto *contacts = attach_suggestions(grid, name, QStringLiteral("组合框_联系人列表"), contact_choices(SharedDatabase::db()), this);
+    auto *contacts = attach_suggestions(grid, name, QStringLiteral("组合框_联系人列表"),
+                                        contact_choices(SharedDatabase::db()), this);
     contacts->setCurrentIndex(-1);
-    QLineEdit *number = add_labelled_edit(grid, 1, 0, QStringLiteral("联系人编号"), QStringLiteral("编辑框_联系人编号"), this);
+    QLineEdit *number =
+        add_labelled_edit(grid, 1, 0, QStringLiteral("联系人编号"), QStringLiteral("编辑框_联系人编号"), this);
     number->setReadOnly(true);
-    QLineEdit *basis = add_labelled_edit(grid, 2, 0, QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), this);
-    QLineEdit *price = add_labelled_edit(grid, 3, 0, QStringLiteral("合作价格"), QStringLiteral("编辑框_合作价格"), this);
+    QLineEdit *basis =
+        add_labelled_edit(grid, 2, 0, QStringLiteral("计价标准"), QStringLiteral("编辑框_计价标准"), this);
+    QLineEdit *price =
+        add_labelled_edit(grid, 3, 0, QStringLiteral("合作价格"), QStringLiteral("编辑框_合作价格"), this);
     price->setValidator(new TypedValidator(TypedKind::Amount, price));
-    QLineEdit *requirements = add_labelled_edit(grid, 4, 0, QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), this);
+    QLineEdit *requirements =
+        add_labelled_edit(grid, 4, 0, QStringLiteral("有关要求"), QStringLiteral("编辑框_有关要求"), this);
     QLineEdit *note = add_labelled_edit(grid, 5, 0, QStringLiteral("备  注"), QStringLiteral("编辑框_备注"), this);
     layout->addLayout(grid);
     // "姓名*编号": the name box takes the first part, the number box the second.
@@ -474,8 +488,8 @@ bool QuotationEditorWindow::save()
 
 bool QuotationEditorWindow::write()
 {
-    if (!typed_boxes_readable(this, {{findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格")), QStringLiteral("合作价格"),
-                                      TypedKind::Amount}}))
+    if (!typed_boxes_readable(this, {{findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格")),
+                                      QStringLiteral("合作价格"), TypedKind::Amount}}))
         return false;
     auto text = [this](const char *name) { return findChild<QLineEdit *>(QString::fromUtf8(name))->text(); };
     Quotation q;
@@ -501,25 +515,23 @@ bool QuotationEditorWindow::write()
 
 AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *parent)
     : DirectoryWindow(
-          [journal] {
-              DirectoryConfig d;
-              d.title = kAccountDirectory;
-              d.list_name = QStringLiteral("列表框_姓名");
-              d.list_group = QStringLiteral("期刊联系人列表");
-              d.detail_group = QString();
-              d.search_fields = account_search_fields();
-              d.initial_search = QStringLiteral("户名");
-              d.sort_fields = {QStringLiteral("账户编号")};
-              d.initial_sort = QStringLiteral("账户编号");
-              d.detail = account_fields(QStringLiteral("备注："));
-              d.list = [journal](const DirectorySearch &s) {
-                  return list_accounts(SharedDatabase::db(), journal, s);
-              };
-              d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
-              d.remove = [](const QString &key) { return delete_account(SharedDatabase::db(), key); };
-              return d;
-          }(),
-          parent)
+        [journal] {
+            DirectoryConfig d;
+            d.title = kAccountDirectory;
+            d.list_name = QStringLiteral("列表框_姓名");
+            d.list_group = QStringLiteral("期刊联系人列表");
+            d.detail_group = QString();
+            d.search_fields = account_search_fields();
+            d.initial_search = QStringLiteral("户名");
+            d.sort_fields = {QStringLiteral("账户编号")};
+            d.initial_sort = QStringLiteral("账户编号");
+            d.detail = account_fields(QStringLiteral("备注："));
+            d.list = [journal](const DirectorySearch &s) { return list_accounts(SharedDatabase::db(), journal, s); };
+            d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
+            d.remove = [](const QString &key) { return delete_account(SharedDatabase::db(), key); };
+            return d;
+        }(),
+        parent)
     , journal_(journal)
     , journal_identity_(read_journal_identity(SharedDatabase::db(), journal))
 {
@@ -651,7 +663,8 @@ bool AccountEditorWindow::write()
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r = save_account(SharedDatabase::db(), journal_, values, edit_->adding(), number, journal_identity_);
+    const RecordSave r =
+        save_account(SharedDatabase::db(), journal_, values, edit_->adding(), number, journal_identity_);
     if (!r.ok) {
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
         return false;

@@ -2,9 +2,9 @@
 
 #include "partners/records.h"
 
-#include "core/typed_values.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/typed_values.h"
 
 namespace manudesk {
 
@@ -63,9 +63,10 @@ const QStringList &contact_edit_columns()
 
 const QStringList &contact_search_fields()
 {
-    static const QStringList items = QStringLiteral("联系人姓名,联系人编号,联系QQ1,联系QQ2,联系手机1,联系手机2,联系座机,"
-                                                    "电子邮箱1,电子邮箱2")
-                                         .split(QLatin1Char(','));
+    static const QStringList items =
+        QStringLiteral("联系人姓名,联系人编号,联系QQ1,联系QQ2,联系手机1,联系手机2,联系座机,"
+                       "电子邮箱1,电子邮箱2")
+            .split(QLatin1Char(','));
     return items;
 }
 
@@ -77,8 +78,8 @@ const QStringList &contact_sort_fields()
 
 const QStringList &trust_values()
 {
-    static const QStringList items = QStringLiteral("诚信待定,一星级诚信,二星级诚信,三星级诚信,四星级诚信,五星级诚信")
-                                         .split(QLatin1Char(','));
+    static const QStringList items =
+        QStringLiteral("诚信待定,一星级诚信,二星级诚信,三星级诚信,四星级诚信,五星级诚信").split(QLatin1Char(','));
     return items;
 }
 
@@ -131,8 +132,8 @@ Outcome delete_contact(const QSqlDatabase &db, const QString &number)
     // number must not show them.
     Transaction tx(db);
     QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, &error) ||
-        !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, &error)) {
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, &error)
+        || !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, &error)) {
         tx.rollback();
         return Outcome::failure(error);
     }
@@ -143,22 +144,24 @@ Outcome delete_contact(const QSqlDatabase &db, const QString &number)
 
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model)
 {
-    return load_grid(db,
-                     QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], j.[期刊名称], "
-                                    "q.[计价标准], q.[合作价格] FROM [期刊联系人报价表] q "
-                                    "JOIN [合作期刊信息表] j ON j.[期刊编号] = q.[期刊编号] WHERE q.[联系人编号] = ? "
-                                    "ORDER BY q.[报价ID]"),
-                     {number}, model);
+    return load_grid(
+        db,
+        QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], j.[期刊名称], "
+                       "q.[计价标准], q.[合作价格] FROM [期刊联系人报价表] q "
+                       "JOIN [合作期刊信息表] j ON j.[期刊编号] = q.[期刊编号] WHERE q.[联系人编号] = ? "
+                       "ORDER BY q.[报价ID]"),
+        {number}, model);
 }
 
 bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListModel *model)
 {
-    return load_grid(db,
-                     QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], q.[联系人编号], "
-                                    "c.[联系人姓名], q.[计价标准], q.[合作价格], q.[有关要求], q.[备注] "
-                                    "FROM [期刊联系人报价表] q JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] "
-                                    "WHERE q.[期刊编号] = ? ORDER BY q.[报价ID]"),
-                     {journal}, model);
+    return load_grid(
+        db,
+        QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], q.[联系人编号], "
+                       "c.[联系人姓名], q.[计价标准], q.[合作价格], q.[有关要求], q.[备注] "
+                       "FROM [期刊联系人报价表] q JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] "
+                       "WHERE q.[期刊编号] = ? ORDER BY q.[报价ID]"),
+        {journal}, model);
 }
 
 Quotation load_quotation(const QSqlDatabase &db, int id)

@@ -21,7 +21,7 @@ class ListModel;
 struct DirectorySearch {
     bool active = false;
     QString field;
-    QString word;      // as typed; bound as a parameter
+    QString word; // as typed; bound as a parameter
     QString sort;
 };
 
@@ -38,7 +38,7 @@ Fetched<QList<DirectoryEntry>> directory_entries(const QSqlDatabase &db, const Q
 
 // --- contacts ---
 inline const QString kContactTable = QStringLiteral("期刊联系人信息表");
-const QStringList &contact_edit_columns();       // the twelve columns the editor writes
+const QStringList &contact_edit_columns(); // the twelve columns the editor writes
 const QStringList &contact_search_fields();
 const QStringList &contact_sort_fields();
 const QStringList &trust_values();
@@ -57,10 +57,10 @@ struct Quotation {
     QString journal;
     QString contact_number;
     QString contact_name;
-    QString basis;          // 计价标准
-    QString price_text;     // 合作价格 as typed
-    QString requirements;   // 有关要求
-    QString note;           // 备注
+    QString basis;             // 计价标准
+    QString price_text;        // 合作价格 as typed
+    QString requirements;      // 有关要求
+    QString note;              // 备注
     QVariant journal_identity; // 期刊ID read when the window opened
 };
 bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
@@ -73,7 +73,7 @@ Outcome delete_quotation(const QSqlDatabase &db, int id);
 
 // --- payment accounts ---
 inline const QString kAccountTable = QStringLiteral("期刊收款账户表");
-const QStringList &account_edit_columns();       // 户名 … 备注
+const QStringList &account_edit_columns(); // 户名 … 备注
 const QStringList &account_search_fields();
 KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal);
 Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QString &journal,

@@ -26,9 +26,7 @@ QHash<QString, int> &remembered_positions()
 }
 } // namespace
 
-DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent)
-    : QDialog(parent)
-    , config_(std::move(config))
+DirectoryWindow::DirectoryWindow(DirectoryConfig config, QWidget *parent) : QDialog(parent), config_(std::move(config))
 {
     setWindowTitle(config_.title);
     auto *layout = new QHBoxLayout(this);

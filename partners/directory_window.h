@@ -3,8 +3,8 @@
 // sort, read-only detail form (a RecordForm), delete through the list's
 // pop-up menu.
 
-#include "partners/contacts.h"
 #include "core/form_widgets.h"
+#include "partners/contacts.h"
 
 #include <QDialog>
 #include <QHash>

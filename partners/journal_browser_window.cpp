@@ -3,16 +3,16 @@
 #include "core/form_widgets.h"
 #include "partners/journals.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/export_dialog.h"
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/export_dialog.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -35,8 +35,7 @@ const QString kTitle = QStringLiteral("期刊查看管理");
 const QString kNoJournal = QStringLiteral("当前没有选中期刊信息！");
 } // namespace
 
-JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
-    : QWidget(parent)
+JournalBrowserWindow::JournalBrowserWindow(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(kTitle);
     setObjectName(kTitle);
@@ -114,9 +113,8 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
 
     c.extra_conditions = [this](ListWindow &) {
         QList<SqlPart> parts;
-        parts << journal_category_condition(categories_ && categories_->currentItem()
-                                                 ? categories_->currentItem()->text()
-                                                 : kAllCategories);
+        parts << journal_category_condition(
+            categories_ && categories_->currentItem() ? categories_->currentItem()->text() : kAllCategories);
         if (price_active_) {
             double low = low_value_, high = high_value_;
             // The price boxes are read again at every query step.
@@ -170,8 +168,10 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent)
     rl = body;
     connect(right_fold_, &QPushButton::clicked, this, &JournalBrowserWindow::toggle_right_panel);
     auto *prices = new QGridLayout;
-    author_price_ = add_labelled_edit(prices, 0, 0, QStringLiteral("本级对作者价"), QStringLiteral("编辑框_对作者价格"), right_);
-    agent_price_ = add_labelled_edit(prices, 1, 0, QStringLiteral("本级对下级代理价"), QStringLiteral("编辑框_对下级代理价格"), right_);
+    author_price_ =
+        add_labelled_edit(prices, 0, 0, QStringLiteral("本级对作者价"), QStringLiteral("编辑框_对作者价格"), right_);
+    agent_price_ = add_labelled_edit(prices, 1, 0, QStringLiteral("本级对下级代理价"),
+                                     QStringLiteral("编辑框_对下级代理价格"), right_);
     platforms_ = add_labelled_edit(prices, 2, 0, QStringLiteral("收录情况"), QStringLiteral("编辑框_收录情况"), right_);
     note_ = add_labelled_edit(prices, 3, 0, QStringLiteral("备注"), QStringLiteral("编辑框_备注"), right_);
     for (QLineEdit *e : {author_price_, agent_price_, platforms_, note_})
@@ -305,8 +305,9 @@ void JournalBrowserWindow::set_right_width(bool folded)
 
 bool JournalBrowserWindow::read_price_range(bool quiet, double *low, double *high)
 {
-    if (!quiet && !typed_boxes_readable(this, {{low_, QStringLiteral("最低价"), TypedKind::Amount},
-                                               {high_, QStringLiteral("最高价"), TypedKind::Amount}}))
+    if (!quiet
+        && !typed_boxes_readable(this, {{low_, QStringLiteral("最低价"), TypedKind::Amount},
+                                        {high_, QStringLiteral("最高价"), TypedKind::Amount}}))
         return false;
     const PriceRange r = check_price_range(low_->text(), high_->text());
     if (!r.ok) {
@@ -410,8 +411,10 @@ void JournalBrowserWindow::clear_all()
 {
     if (!check_command(this, cmd::清空期刊信息))
         return;
-    if (!Dialogs::ok_cancel(this, QStringLiteral("此操作将清空当前系统中的所有期刊信息，建议执行前备份数据或将全部期刊数据导出到EXCEL中保存。"
-                                                 "现在确定要继续执行清空操作么？")))
+    if (!Dialogs::ok_cancel(
+            this,
+            QStringLiteral("此操作将清空当前系统中的所有期刊信息，建议执行前备份数据或将全部期刊数据导出到EXCEL中保存。"
+                           "现在确定要继续执行清空操作么？")))
         return;
     const Outcome cleared = clear_journals(SharedDatabase::db());
     if (!cleared) {

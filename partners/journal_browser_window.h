@@ -60,7 +60,7 @@ private:
     QWidget *right_body_ = nullptr;
     QPushButton *left_fold_ = nullptr;
     QPushButton *right_fold_ = nullptr;
-    QString current_journal_;   // the list's current row, handed to the journal doors
+    QString current_journal_; // the list's current row, handed to the journal doors
     bool price_active_ = false;
     double low_value_ = 0;
     double high_value_ = 0;

@@ -9,9 +9,12 @@ namespace manudesk {
 QString lookup_table(LookupKind kind)
 {
     switch (kind) {
-    case LookupKind::Category: return QStringLiteral("期刊类别表");
-    case LookupKind::Level: return QStringLiteral("期刊级别表");
-    case LookupKind::Cycle: return QStringLiteral("发行周期表");
+    case LookupKind::Category:
+        return QStringLiteral("期刊类别表");
+    case LookupKind::Level:
+        return QStringLiteral("期刊级别表");
+    case LookupKind::Cycle:
+        return QStringLiteral("发行周期表");
     }
     return {};
 }
@@ -19,9 +22,12 @@ QString lookup_table(LookupKind kind)
 QString lookup_value_column(LookupKind kind)
 {
     switch (kind) {
-    case LookupKind::Category: return QStringLiteral("期刊类别");
-    case LookupKind::Level: return QStringLiteral("期刊级别");
-    case LookupKind::Cycle: return QStringLiteral("发行周期");
+    case LookupKind::Category:
+        return QStringLiteral("期刊类别");
+    case LookupKind::Level:
+        return QStringLiteral("期刊级别");
+    case LookupKind::Cycle:
+        return QStringLiteral("发行周期");
     }
     return {};
 }
@@ -68,9 +74,12 @@ Outcome delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id)
 QString lookup_empty_message(LookupKind kind)
 {
     switch (kind) {
-    case LookupKind::Category: return QStringLiteral("不能保存空值 ，请输入期刊类别！");
-    case LookupKind::Level: return QStringLiteral("不能保存空值 ，请输入期刊级别！");
-    case LookupKind::Cycle: return QStringLiteral("不能保存空值 ，请输入要保存的出刊周期！");
+    case LookupKind::Category:
+        return QStringLiteral("不能保存空值 ，请输入期刊类别！");
+    case LookupKind::Level:
+        return QStringLiteral("不能保存空值 ，请输入期刊级别！");
+    case LookupKind::Cycle:
+        return QStringLiteral("不能保存空值 ，请输入要保存的出刊周期！");
     }
     return {};
 }
@@ -78,9 +87,12 @@ QString lookup_empty_message(LookupKind kind)
 QString lookup_save_failed_message(LookupKind kind)
 {
     switch (kind) {
-    case LookupKind::Category: return QStringLiteral("期刊类别保存失败！");
-    case LookupKind::Level: return QStringLiteral("期刊级别保存失败！");
-    case LookupKind::Cycle: return QStringLiteral("发行周期项目保存失败！");
+    case LookupKind::Category:
+        return QStringLiteral("期刊类别保存失败！");
+    case LookupKind::Level:
+        return QStringLiteral("期刊级别保存失败！");
+    case LookupKind::Cycle:
+        return QStringLiteral("发行周期项目保存失败！");
     }
     return {};
 }
@@ -100,8 +112,8 @@ Fetched<QList<Platform>> load_platforms(const QSqlDatabase &db, const QString &j
         return Fetched<QList<Platform>>::failed(q.error_text());
     QList<Platform> out;
     while (q.next())
-        out << Platform{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                        q.value(4).toString(), {}};
+        out << Platform{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toString(), q.value(4).toString(), {}};
     return Fetched<QList<Platform>>::found(out);
 }
 

@@ -18,7 +18,7 @@ namespace manudesk {
 
 namespace {
 
-constexpr double kCellPadding = 0.1;   // cm
+constexpr double kCellPadding = 0.1; // cm
 // All rows of a list: one "page" large enough for any table.
 constexpr int kAllRows = 100000000;
 

@@ -16,9 +16,9 @@ namespace manudesk {
 
 struct PrintedTable {
     QString title;
-    QStringList headers;        // "序号" first
-    QList<double> widths_cm;    // one per header
-    QList<QStringList> rows;    // cells in header order; 序号 is the running number
+    QStringList headers;     // "序号" first
+    QList<double> widths_cm; // one per header
+    QList<QStringList> rows; // cells in header order; 序号 is the running number
 };
 
 inline const QString kJournalReportTitle = QStringLiteral("期刊信息报表");

@@ -4,16 +4,16 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/form_widgets.h"
-#include "core/rows.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/list_model.h"
 #include "core/openers.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,11 +34,13 @@ namespace manudesk {
 
 namespace {
 
-const QStringList kFormColumns = QStringLiteral(
-    "期刊编号,期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊荣誉,期刊类别,期刊级别,发行周期,主要栏目,单期页数,"
-    "收稿范围,版数要求,字数要求,对稿件内容要求,对作者职称要求,对作者学历要求,对作者单位要求,计价标准,收款方式,本级对代理价,"
-    "本级对作者价,确定用稿方式,发票费用,证书费用,期刊联系人,联系电话,联系QQ,联系邮箱,其他联系方式,当前刊期,期刊备注")
-                                      .split(QLatin1Char(','));
+const QStringList kFormColumns = QStringLiteral("期刊编号,期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,"
+                                                "期刊荣誉,期刊类别,期刊级别,发行周期,主要栏目,单期页数,"
+                                                "收稿范围,版数要求,字数要求,对稿件内容要求,对作者职称要求,"
+                                                "对作者学历要求,对作者单位要求,计价标准,收款方式,本级对代理价,"
+                                                "本级对作者价,确定用稿方式,发票费用,证书费用,期刊联系人,联系电话,"
+                                                "联系QQ,联系邮箱,其他联系方式,当前刊期,期刊备注")
+                                     .split(QLatin1Char(','));
 
 QString label_of(const QString &column)
 {
@@ -61,10 +63,9 @@ QByteArray read_file_bytes(QWidget *parent, const QString &filter)
 // Boxes of the editor that hold a number rather than a text.
 const QList<QPair<QString, TypedKind>> &journal_typed_columns()
 {
-    static const QList<QPair<QString, TypedKind>> columns = {
-        {QStringLiteral("单期页数"), TypedKind::WholeNumber},
-        {QStringLiteral("本级对代理价"), TypedKind::Amount},
-        {QStringLiteral("本级对作者价"), TypedKind::Amount}};
+    static const QList<QPair<QString, TypedKind>> columns = {{QStringLiteral("单期页数"), TypedKind::WholeNumber},
+                                                             {QStringLiteral("本级对代理价"), TypedKind::Amount},
+                                                             {QStringLiteral("本级对作者价"), TypedKind::Amount}};
     return columns;
 }
 
@@ -133,7 +134,8 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
             picture_->set_bytes(b);
     });
     connect(add_seal, &QPushButton::clicked, this, [this] {
-        const QByteArray b = read_file_bytes(this, QStringLiteral("jpg图片 (*.jpg);;bmp图片 (*.bmp);;png图片 (*.png);;所有文件 (*)"));
+        const QByteArray b =
+            read_file_bytes(this, QStringLiteral("jpg图片 (*.jpg);;bmp图片 (*.bmp);;png图片 (*.png);;所有文件 (*)"));
         if (!b.isEmpty())
             seal_->set_bytes(b);
     });
@@ -291,11 +293,11 @@ bool JournalEditorWindow::has_unsaved_edits() const
 bool JournalEditorWindow::confirm_close()
 {
     return !has_unsaved_edits()
-           || Dialogs::question(this, QStringLiteral("当前窗口有数据尚未保存，是否取消保存并关闭窗口？"), QStringLiteral("提示"));
+        || Dialogs::question(this, QStringLiteral("当前窗口有数据尚未保存，是否取消保存并关闭窗口？"),
+                             QStringLiteral("提示"));
 }
 
-JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
-    : QDialog(parent)
+JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("期刊详情"));
     const std::optional<JournalRecord> read = shown_read(this, load_journal(SharedDatabase::db(), number));
@@ -308,16 +310,19 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     auto *grid = new QGridLayout(box);
     const QStringList contact_only{QStringLiteral("联系电话"), QStringLiteral("联系QQ"), QStringLiteral("联系邮箱"),
                                    QStringLiteral("其他联系方式")};
-    const QStringList requirements{QStringLiteral("版数要求"), QStringLiteral("字数要求"), QStringLiteral("对稿件内容要求"),
-                                   QStringLiteral("对作者职称要求"), QStringLiteral("对作者学历要求"), QStringLiteral("对作者单位要求")};
-    const QStringList shown = QStringLiteral("期刊编号,期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊类别,期刊级别,"
-                                             "发行周期,单期页数,收稿范围,主要栏目,联系电话,联系QQ,联系邮箱,其他联系方式,期刊荣誉,"
-                                             "确定用稿方式,发票费用,证书费用,期刊备注,当前刊期,版数要求,字数要求,对稿件内容要求,"
-                                             "对作者职称要求,对作者学历要求,对作者单位要求")
-                                  .split(QLatin1Char(','));
+    const QStringList requirements{QStringLiteral("版数要求"),       QStringLiteral("字数要求"),
+                                   QStringLiteral("对稿件内容要求"), QStringLiteral("对作者职称要求"),
+                                   QStringLiteral("对作者学历要求"), QStringLiteral("对作者单位要求")};
+    const QStringList shown =
+        QStringLiteral("期刊编号,期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊类别,期刊级别,"
+                       "发行周期,单期页数,收稿范围,主要栏目,联系电话,联系QQ,联系邮箱,其他联系方式,期刊荣誉,"
+                       "确定用稿方式,发票费用,证书费用,期刊备注,当前刊期,版数要求,字数要求,对稿件内容要求,"
+                       "对作者职称要求,对作者学历要求,对作者单位要求")
+            .split(QLatin1Char(','));
     int i = 0;
     for (const QString &c : shown) {
-        QLineEdit *e = add_labelled_edit(grid, i / 3, (i % 3) * 2, c + QStringLiteral("："), QStringLiteral("编辑框_") + c, box);
+        QLineEdit *e =
+            add_labelled_edit(grid, i / 3, (i % 3) * 2, c + QStringLiteral("："), QStringLiteral("编辑框_") + c, box);
         ++i;
         e->setReadOnly(!requirements.contains(c));
         if (contact_only.contains(c) && !admin)
@@ -334,24 +339,25 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
         else
             e->setText(r.texts.value(c));
     }
-    QLineEdit *persons = add_labelled_edit(grid, i / 3 + 1, 0, QStringLiteral("期刊联系人："), QStringLiteral("编辑框_期刊联系人"), box);
+    QLineEdit *persons =
+        add_labelled_edit(grid, i / 3 + 1, 0, QStringLiteral("期刊联系人："), QStringLiteral("编辑框_期刊联系人"), box);
     persons->setReadOnly(true);
     if (admin)
         persons->setText(journal_contact_names(SharedDatabase::db(), number));
     const int row = i / 3 + 2;
     grid->addWidget(
-        named(new QLabel(QStringLiteral("计价标准：") +
-                             masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
+        named(new QLabel(QStringLiteral("计价标准：")
+                             + masked_text(QStringLiteral("计价标准"), r.texts.value(QStringLiteral("计价标准"))),
                          box),
               QStringLiteral("标签_计价标准")),
         row, 0, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：") +
-                                         masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对代理价：")
+                                         + masked_text(QStringLiteral("本级对代理价"), number_text(r.agent_price)),
                                      box),
                           QStringLiteral("标签_本级对代理价")),
                     row, 2, 1, 2);
-    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：") +
-                                         masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
+    grid->addWidget(named(new QLabel(QStringLiteral("本级对作者价：")
+                                         + masked_text(QStringLiteral("本级对作者价"), number_text(r.author_price)),
                                      box),
                           QStringLiteral("标签_本级对作者价")),
                     row, 4, 1, 2);
@@ -377,8 +383,7 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent)
     ready_ = true;
 }
 
-LookupListsWindow::LookupListsWindow(QWidget *parent)
-    : QDialog(parent)
+LookupListsWindow::LookupListsWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("期刊基础信息配置"));
     auto *outer = new QVBoxLayout(this);
@@ -494,17 +499,22 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     setWindowTitle(QStringLiteral("期刊收录平台"));
     auto *layout = new QVBoxLayout(this);
     auto *head = new QGridLayout;
-    QLineEdit *number = add_labelled_edit(head, 0, 0, QStringLiteral("期刊编号"), QStringLiteral("编辑框_期刊编号"), this);
-    QLineEdit *name = add_labelled_edit(head, 0, 2, QStringLiteral("期刊名称"), QStringLiteral("编辑框_期刊名称"), this);
+    QLineEdit *number =
+        add_labelled_edit(head, 0, 0, QStringLiteral("期刊编号"), QStringLiteral("编辑框_期刊编号"), this);
+    QLineEdit *name =
+        add_labelled_edit(head, 0, 2, QStringLiteral("期刊名称"), QStringLiteral("编辑框_期刊名称"), this);
     number->setReadOnly(true);
     name->setReadOnly(true);
     number->setText(journal);
     name->setText(masked_text(QStringLiteral("期刊名称"), journal_name_of(SharedDatabase::db(), journal)));
     layout->addLayout(head);
     auto *form = new QGridLayout;
-    QLineEdit *platform = add_labelled_edit(form, 0, 0, QStringLiteral("平台名称"), QStringLiteral("编辑框_平台名称"), this);
-    QLineEdit *address = add_labelled_edit(form, 1, 0, QStringLiteral("收录网址"), QStringLiteral("编辑框_收录网址"), this);
-    QLineEdit *note = add_labelled_edit(form, 2, 0, QStringLiteral("备注说明"), QStringLiteral("编辑框_备注说明"), this);
+    QLineEdit *platform =
+        add_labelled_edit(form, 0, 0, QStringLiteral("平台名称"), QStringLiteral("编辑框_平台名称"), this);
+    QLineEdit *address =
+        add_labelled_edit(form, 1, 0, QStringLiteral("收录网址"), QStringLiteral("编辑框_收录网址"), this);
+    QLineEdit *note =
+        add_labelled_edit(form, 2, 0, QStringLiteral("备注说明"), QStringLiteral("编辑框_备注说明"), this);
     auto *id = make_edit(QStringLiteral("编辑框_收录ID"), this);
     id->hide();
     layout->addLayout(form);
@@ -562,7 +572,8 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     });
     connect(save, &QPushButton::clicked, this, [=, this] {
         const Outcome saved = save_platform(
-            SharedDatabase::db(), {id->text().toInt(), journal_, platform->text(), address->text(), note->text(), journal_identity_},
+            SharedDatabase::db(),
+            {id->text().toInt(), journal_, platform->text(), address->text(), note->text(), journal_identity_},
             *adding);
         if (!saved) {
             Dialogs::information(this, saved.message);
@@ -595,8 +606,9 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
 void PlatformsWindow::reload()
 {
     Sql q(SharedDatabase::db());
-    if (q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [收录ID]) AS [序号],[收录ID],[平台名称],[收录网址],[备注说明] "
-                              "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
+    if (q.exec(QStringLiteral(
+                   "SELECT ROW_NUMBER() OVER (ORDER BY [收录ID]) AS [序号],[收录ID],[平台名称],[收录网址],[备注说明] "
+                   "FROM [合作期刊收录平台表] WHERE [期刊编号] = ? ORDER BY [收录ID]"),
                {journal_}))
         model_->load(q.query());
     q.finish();

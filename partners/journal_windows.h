@@ -44,7 +44,7 @@ private:
     EditPanel *edit_ = nullptr;
     QString number_;
     bool opened_ = true;
-    JournalRecord loaded_;   // the base of a change
+    JournalRecord loaded_; // the base of a change
     FormReads reads_;
     QHash<QString, QLineEdit *> boxes_;
     QCheckBox *invoice_ = nullptr;

@@ -2,12 +2,12 @@
 
 #include "partners/records.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/stored_state.h"
+#include "core/typed_values.h"
 
 namespace manudesk {
 
@@ -24,11 +24,12 @@ QString qualified(const QString &column)
 
 const QStringList &journal_text_columns()
 {
-    static const QStringList cols = QStringLiteral(
-        "期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊荣誉,期刊类别,期刊级别,发行周期,主要栏目,"
-        "收稿范围,版数要求,字数要求,对稿件内容要求,对作者职称要求,对作者学历要求,对作者单位要求,计价标准,收款方式,"
-        "确定用稿方式,发票费用,证书费用,期刊联系人,联系电话,联系QQ,联系邮箱,其他联系方式,当前刊期,期刊备注")
-                                        .split(QLatin1Char(','));
+    static const QStringList cols =
+        QStringLiteral(
+            "期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号,期刊荣誉,期刊类别,期刊级别,发行周期,主要栏目,"
+            "收稿范围,版数要求,字数要求,对稿件内容要求,对作者职称要求,对作者学历要求,对作者单位要求,计价标准,收款方式,"
+            "确定用稿方式,发票费用,证书费用,期刊联系人,联系电话,联系QQ,联系邮箱,其他联系方式,当前刊期,期刊备注")
+            .split(QLatin1Char(','));
     return cols;
 }
 
@@ -180,8 +181,8 @@ ListSource journal_list_source()
 
 const QStringList &journal_default_columns()
 {
-    static const QStringList cols = QStringLiteral("期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号")
-                                        .split(QLatin1Char(','));
+    static const QStringList cols =
+        QStringLiteral("期刊名称,主管单位,主办单位,国内刊号,国际刊号,邮发代号").split(QLatin1Char(','));
     return cols;
 }
 
@@ -229,7 +230,8 @@ PriceRange check_price_range(const QString &low, const QString &high)
         r.message = QStringLiteral("请填写最高价和最低价！");
         return r;
     }
-    for (const auto &[text, label] : {std::pair{low, QStringLiteral("最低价")}, std::pair{high, QStringLiteral("最高价")}}) {
+    for (const auto &[text, label] :
+         {std::pair{low, QStringLiteral("最低价")}, std::pair{high, QStringLiteral("最高价")}}) {
         if (!read_typed_amount(text).ok) {
             r.message = typed_refusal_message(label, TypedKind::Amount);
             return r;
@@ -356,15 +358,16 @@ Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number
 {
     model->set_tick_column(false);
     model->set_money_columns({});
-    const QString sql = tab == 0
-        ? QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], c.[联系人姓名], "
-                         "q.[计价标准], q.[合作价格] FROM [期刊联系人报价表] q "
-                         "JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] WHERE q.[期刊编号] = ? "
-                         "ORDER BY q.[报价ID]")
-        : QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY p.[自定价ID]) AS [序号], p.[自定价ID], "
-                         "s.[姓名] AS [员工名], p.[对作者价], p.[对代理价] FROM [期刊员工自定价信息表] p "
-                         "JOIN [员工信息表] s ON s.[编号] = p.[定价员工] WHERE p.[定价期刊] = ? "
-                         "ORDER BY p.[自定价ID]");
+    const QString sql =
+        tab == 0
+            ? QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY q.[报价ID]) AS [序号], q.[报价ID], c.[联系人姓名], "
+                             "q.[计价标准], q.[合作价格] FROM [期刊联系人报价表] q "
+                             "JOIN [期刊联系人信息表] c ON c.[联系人编号] = q.[联系人编号] WHERE q.[期刊编号] = ? "
+                             "ORDER BY q.[报价ID]")
+            : QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY p.[自定价ID]) AS [序号], p.[自定价ID], "
+                             "s.[姓名] AS [员工名], p.[对作者价], p.[对代理价] FROM [期刊员工自定价信息表] p "
+                             "JOIN [员工信息表] s ON s.[编号] = p.[定价员工] WHERE p.[定价期刊] = ? "
+                             "ORDER BY p.[自定价ID]");
     Sql q(db);
     if (!q.exec(sql, {number})) {
         model->clear_rows();

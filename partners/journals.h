@@ -5,8 +5,8 @@
 #include "core/app_state.h"
 #include "core/columns.h"
 #include "core/keys.h"
-#include "core/rows.h"
 #include "core/list_query.h"
+#include "core/rows.h"
 #include "partners/records.h"
 
 #include <QByteArray>
@@ -27,14 +27,14 @@ const QStringList &journal_text_columns();
 
 struct JournalRecord {
     QString number;
-    QHash<QString, QString> texts;   // by column name
-    int pages = 0;                   // 单期页数
-    double agent_price = 0;          // 本级对代理价
-    double author_price = 0;         // 本级对作者价
-    bool invoice = false;            // 是否开具发票
-    bool certificate = false;        // 是否配发证书
-    QByteArray picture;              // 期刊图片
-    QByteArray seal;                 // 期刊公章
+    QHash<QString, QString> texts; // by column name
+    int pages = 0;                 // 单期页数
+    double agent_price = 0;        // 本级对代理价
+    double author_price = 0;       // 本级对作者价
+    bool invoice = false;          // 是否开具发票
+    bool certificate = false;      // 是否配发证书
+    QByteArray picture;            // 期刊图片
+    QByteArray seal;               // 期刊公章
     // As read when the window opened: the stored row and its 期刊ID, the base
     // of a change (only changed columns are written, over what is stored now).
     Row stored;

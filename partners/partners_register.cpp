@@ -14,8 +14,8 @@
 #include "core/rights.h"
 
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -32,51 +32,60 @@ QPrinter *session_printer()
 
 void register_journal_windows()
 {
-    WindowOpeners::add(door::期刊查看管理, [](QWidget *parent, const QVariantMap &) {
-        QString why;
-        if (!SharedDatabase::ensure_open(&why)) {
-            Dialogs::warning(parent, kListConnectionLost.arg(why));
-            return;
-        }
-        auto *w = new JournalBrowserWindow(parent);
-        // Its list's first query found the connection gone: that message only.
-        if (!SharedDatabase::is_open()) {
-            delete w;
-            return;
-        }
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::期刊管理);
-    WindowOpeners::add(door::期刊信息编辑窗, [](QWidget *parent, const QVariantMap &args) {
-        const auto [adding, number] = JournalEditorArgs::from(args);
-        if (!SharedDatabase::ensure_open())
-            return;
-        if (!adding && raise_record_editor(door::期刊信息编辑窗, number))
-            return;
-        auto *w = new JournalEditorWindow(adding, number, parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        if (!w->ready()) {
-            delete w;
-            return;
-        }
-        if (adding) {
-            w->exec();
-        } else {
-            register_record_editor(w, door::期刊信息编辑窗, number);
-            w->show();
-        }
-    }, cmd::期刊信息维护);
+    WindowOpeners::add(
+        door::期刊查看管理,
+        [](QWidget *parent, const QVariantMap &) {
+            QString why;
+            if (!SharedDatabase::ensure_open(&why)) {
+                Dialogs::warning(parent, kListConnectionLost.arg(why));
+                return;
+            }
+            auto *w = new JournalBrowserWindow(parent);
+            // Its list's first query found the connection gone: that message only.
+            if (!SharedDatabase::is_open()) {
+                delete w;
+                return;
+            }
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            show_window(w);
+        },
+        cmd::期刊管理);
+    WindowOpeners::add(
+        door::期刊信息编辑窗,
+        [](QWidget *parent, const QVariantMap &args) {
+            const auto [adding, number] = JournalEditorArgs::from(args);
+            if (!SharedDatabase::ensure_open())
+                return;
+            if (!adding && raise_record_editor(door::期刊信息编辑窗, number))
+                return;
+            auto *w = new JournalEditorWindow(adding, number, parent);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            if (!w->ready()) {
+                delete w;
+                return;
+            }
+            if (adding) {
+                w->exec();
+            } else {
+                register_record_editor(w, door::期刊信息编辑窗, number);
+                w->show();
+            }
+        },
+        cmd::期刊信息维护);
     WindowOpeners::add(door::期刊详情, [](QWidget *parent, const QVariantMap &args) {
         JournalCardWindow w(JournalArgs::from(args).number, parent);
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(door::期刊基础信息配置, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        LookupListsWindow w(parent);
-        w.exec();
-    }, cmd::期刊信息维护);
+    WindowOpeners::add(
+        door::期刊基础信息配置,
+        [](QWidget *parent, const QVariantMap &) {
+            if (!SharedDatabase::ensure_open())
+                return;
+            LookupListsWindow w(parent);
+            w.exec();
+        },
+        cmd::期刊信息维护);
     WindowOpeners::add(door::期刊收录平台, [](QWidget *parent, const QVariantMap &args) {
         PlatformsWindow w(JournalArgs::from(args).number, parent);
         w.exec();
@@ -86,12 +95,15 @@ void register_journal_windows()
 void register_contact_windows()
 {
     // Journal contact data is the administrator's: every door runs the same test.
-    WindowOpeners::add(door::期刊联系人管理, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        ContactDirectoryWindow w(parent);
-        w.exec();
-    }, cmd::期刊信息维护);
+    WindowOpeners::add(
+        door::期刊联系人管理,
+        [](QWidget *parent, const QVariantMap &) {
+            if (!SharedDatabase::ensure_open())
+                return;
+            ContactDirectoryWindow w(parent);
+            w.exec();
+        },
+        cmd::期刊信息维护);
     WindowOpeners::add(
         door::添加修改期刊联系人,
         [](QWidget *parent, const QVariantMap &args) {
@@ -119,31 +131,40 @@ void register_contact_windows()
             w.exec();
         },
         cmd::期刊信息维护);
-    WindowOpeners::add(door::期刊账号管理, [](QWidget *parent, const QVariantMap &args) {
-        const QString journal = JournalArgs::from(args).number;
-        if (!SharedDatabase::ensure_open())
-            return;
-        AccountDirectoryWindow w(journal, parent);
-        w.exec();
-    }, cmd::期刊信息维护);
-    WindowOpeners::add(door::添加修改期刊账户, [](QWidget *parent, const QVariantMap &args) {
-        const QString journal = JournalArgs::from(args).number;
-        if (!SharedDatabase::ensure_open())
-            return;
-        AccountEditorWindow w(journal, parent);
-        w.exec();
-    }, cmd::期刊信息维护);
+    WindowOpeners::add(
+        door::期刊账号管理,
+        [](QWidget *parent, const QVariantMap &args) {
+            const QString journal = JournalArgs::from(args).number;
+            if (!SharedDatabase::ensure_open())
+                return;
+            AccountDirectoryWindow w(journal, parent);
+            w.exec();
+        },
+        cmd::期刊信息维护);
+    WindowOpeners::add(
+        door::添加修改期刊账户,
+        [](QWidget *parent, const QVariantMap &args) {
+            const QString journal = JournalArgs::from(args).number;
+            if (!SharedDatabase::ensure_open())
+                return;
+            AccountEditorWindow w(journal, parent);
+            w.exec();
+        },
+        cmd::期刊信息维护);
 }
 
 void register_people_windows()
 {
-    WindowOpeners::add(door::作者管理, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new AuthorDirectoryWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::作者管理);
+    WindowOpeners::add(
+        door::作者管理,
+        [](QWidget *parent, const QVariantMap &) {
+            if (!SharedDatabase::ensure_open())
+                return;
+            auto *w = new AuthorDirectoryWindow(parent);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            show_window(w);
+        },
+        cmd::作者管理);
     WindowOpeners::add(door::添加或修改作者信息, [](QWidget *parent, const QVariantMap &args) {
         const AuthorEditorArgs a = AuthorEditorArgs::from(args);
         const bool changing = !a.adding && !a.for_registration;
@@ -172,13 +193,16 @@ void register_people_windows()
         if (w.ready())
             w.exec();
     });
-    WindowOpeners::add(door::代理管理, [](QWidget *parent, const QVariantMap &) {
-        if (!SharedDatabase::ensure_open())
-            return;
-        auto *w = new AgentDirectoryWindow(parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::代理管理);
+    WindowOpeners::add(
+        door::代理管理,
+        [](QWidget *parent, const QVariantMap &) {
+            if (!SharedDatabase::ensure_open())
+                return;
+            auto *w = new AgentDirectoryWindow(parent);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            show_window(w);
+        },
+        cmd::代理管理);
     WindowOpeners::add(door::添加修改下级合作人, [](QWidget *parent, const QVariantMap &args) {
         const AgentEditorArgs a = AgentEditorArgs::from(args);
         AgentEditorWindow w(a.adding, a.number, parent);

@@ -2,9 +2,9 @@
 
 #include "partners/records.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/stored_state.h"
+#include "core/typed_values.h"
 
 namespace manudesk {
 
@@ -74,9 +74,10 @@ RowWrite update_opened_person(const QSqlDatabase &db, const QString &table, cons
 
 const QStringList &author_text_columns()
 {
-    static const QStringList cols = QStringLiteral("姓名,性别,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位,通联地址,"
-                                                   "邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,其他联系方式,备注")
-                                        .split(QLatin1Char(','));
+    static const QStringList cols =
+        QStringLiteral("姓名,性别,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位,通联地址,"
+                       "邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,其他联系方式,备注")
+            .split(QLatin1Char(','));
     return cols;
 }
 
@@ -161,7 +162,8 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
         return r;
     }
     Fields f = text_fields(author_text_columns(), values);
-    f << qMakePair(QStringLiteral("出生日期"), author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
+    f << qMakePair(QStringLiteral("出生日期"),
+                   author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
     if (adding) {
         f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
         RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, f, photo);
@@ -238,19 +240,17 @@ PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number)
 
 QVariantMap picked_author_columns(const PickedAuthor &author)
 {
-    return {{QStringLiteral("编号"), author.number},
-            {QStringLiteral("姓名"), author.name},
-            {QStringLiteral("工作单位"), author.unit},
-            {QStringLiteral("通联地址"), author.address},
-            {QStringLiteral("邮政编码"), author.postcode},
-            {QStringLiteral("手机1"), author.mobile}};
+    return {{QStringLiteral("编号"), author.number},       {QStringLiteral("姓名"), author.name},
+            {QStringLiteral("工作单位"), author.unit},     {QStringLiteral("通联地址"), author.address},
+            {QStringLiteral("邮政编码"), author.postcode}, {QStringLiteral("手机1"), author.mobile}};
 }
 
 const QStringList &agent_edit_columns()
 {
-    static const QStringList cols = QStringLiteral("姓名,所在单位,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,通联地址,"
-                                                   "邮政编码,诚信等级,备注")
-                                        .split(QLatin1Char(','));
+    static const QStringList cols =
+        QStringLiteral("姓名,所在单位,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,通联地址,"
+                       "邮政编码,诚信等级,备注")
+            .split(QLatin1Char(','));
     return cols;
 }
 

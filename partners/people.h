@@ -31,18 +31,17 @@ QVariant author_birth_date(const QSqlDatabase &db, const QString &text);
 // writes only what differs from it, and refuses when the author is gone or
 // another window changed one of those columns (or the name) meanwhile.
 RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
-                       const QByteArray &photo, bool adding, const QString &number,
-                       const QVariantMap &opened = {});
+                       const QByteArray &photo, bool adding, const QString &number, const QVariantMap &opened = {});
 Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number);
 
 // --- author picker ---
 struct PickedAuthor {
     QString number;
     QString name;
-    QString unit;      // 工作单位
-    QString address;   // 通联地址
-    QString postcode;  // 邮政编码
-    QString mobile;    // 手机1
+    QString unit;     // 工作单位
+    QString address;  // 通联地址
+    QString postcode; // 邮政编码
+    QString mobile;   // 手机1
 };
 Fetched<QList<DirectoryEntry>> authors_named(const QSqlDatabase &db, const QString &name);
 PickedAuthor read_picked_author(const QSqlDatabase &db, const QString &number);
@@ -51,7 +50,7 @@ QVariantMap picked_author_columns(const PickedAuthor &author);
 
 // --- agents ---
 inline const QString kAgentTable = QStringLiteral("下级代理信息表");
-const QStringList &agent_edit_columns();   // the 14 columns after 编号
+const QStringList &agent_edit_columns(); // the 14 columns after 编号
 const QStringList &agent_search_fields();
 const QStringList &agent_sort_fields();
 const QStringList &agent_trust_values();

@@ -4,17 +4,17 @@
 
 #include "partners/records.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/rows.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
+#include "core/export_dialog.h"
 #include "core/keys.h"
 #include "core/openers.h"
 #include "core/rights.h"
-#include "core/export_dialog.h"
+#include "core/rows.h"
+#include "core/shown_reads.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -47,20 +47,23 @@ const QString kNothingToLoad = QStringLiteral("当前没有数据可载入！请
 const QString kCancelLoad = QStringLiteral("确定要取消载入作者信息么？");
 const QString kNoNumber = QStringLiteral("无编号");
 
-const QStringList kEducation{QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"), QStringLiteral("高中"),
-                             QStringLiteral("初中"),   QStringLiteral("小学"), QStringLiteral("无"),   QString()};
-const QStringList kDegrees{QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"), QStringLiteral("无")};
+const QStringList kEducation{
+    QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"), QStringLiteral("高中"),
+    QStringLiteral("初中"),   QStringLiteral("小学"), QStringLiteral("无"),   QString()};
+const QStringList kDegrees{QStringLiteral("博士"), QStringLiteral("硕士"), QStringLiteral("学士"),
+                           QStringLiteral("无")};
 const QStringList kSexes{QStringLiteral("男"), QStringLiteral("女")};
 
 const QStringList &ethnic_groups()
 {
     static const QStringList items = [] {
-        QStringList l = QStringLiteral(
-                            "阿昌族,白族,保安族,布依族,朝鲜族,藏族,达翰尔族,德昂族,侗族,独龙族,俄罗斯族,鄂伦春族,鄂温克族,高山族,"
-                            "哈尼族,合萨克族,傣族,汉族,赫哲族,回族,基诺族,京族,塔塔尔族,景颇族,柯尔克孜族,拉祜族,黎族,珞巴族,"
-                            "满族,毛南族,门巴族,蒙古族,苗族,仫佬族,纳西族,普米族,羌族,布朗族,撒拉族,畲族,水族,东乡族,傈僳族,"
-                            "塔吉克族,怒族,土家族,土族,佤族,维吾尔族,乌孜别克族,锡伯族,瑶族,彝族,仡佬族,裕固族,壮族")
-                            .split(QLatin1Char(','));
+        QStringList l =
+            QStringLiteral(
+                "阿昌族,白族,保安族,布依族,朝鲜族,藏族,达翰尔族,德昂族,侗族,独龙族,俄罗斯族,鄂伦春族,鄂温克族,高山族,"
+                "哈尼族,合萨克族,傣族,汉族,赫哲族,回族,基诺族,京族,塔塔尔族,景颇族,柯尔克孜族,拉祜族,黎族,珞巴族,"
+                "满族,毛南族,门巴族,蒙古族,苗族,仫佬族,纳西族,普米族,羌族,布朗族,撒拉族,畲族,水族,东乡族,傈僳族,"
+                "塔吉克族,怒族,土家族,土族,佤族,维吾尔族,乌孜别克族,锡伯族,瑶族,彝族,仡佬族,裕固族,壮族")
+                .split(QLatin1Char(','));
         l << QString();
         return l;
     }();
@@ -138,10 +141,11 @@ QList<FormField> author_detail_fields()
 QList<FormField> agent_detail_fields()
 {
     QList<FormField> f{{QStringLiteral("编号"), QStringLiteral("编辑框_编号"), QStringLiteral("编号")}};
-    for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1",
-                            "邮箱2", "微信号", "诚信等级", "备注"}) {
+    for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
+                            "邮箱1", "邮箱2", "微信号", "诚信等级", "备注"}) {
         const QString c = QString::fromUtf8(col);
-        f << FormField{c, c == QStringLiteral("邮政编码") ? QStringLiteral("编辑框_邮编") : QStringLiteral("编辑框_") + c, c};
+        f << FormField{
+            c, c == QStringLiteral("邮政编码") ? QStringLiteral("编辑框_邮编") : QStringLiteral("编辑框_") + c, c};
     }
     return f;
 }
@@ -152,35 +156,33 @@ QList<FormField> agent_detail_fields()
 
 AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
     : DirectoryWindow(
-          [] {
-              DirectoryConfig d;
-              d.title = kAuthorDirectory;
-              d.list_name = QStringLiteral("列表框_作者列表");
-              d.list_group = QStringLiteral("作者列表");
-              d.list_hint = QStringLiteral("可通过右键菜单删除数据！");
-              d.search_fields = author_search_items();
-              d.initial_search = QStringLiteral("姓名");
-              d.sort_name = QStringLiteral("组合框_排序");
-              d.sort_fields = author_sort_fields();
-              d.initial_sort = QStringLiteral("编号");
-              d.refresh_name = QStringLiteral("按钮_刷新数据");
-              d.detail = author_detail_fields();
-              d.photo = true;
-              d.menu_title = QStringLiteral("删除作者");
-              // Staff see and delete only their own authors.
-              d.list = [](const DirectorySearch &s) {
-                  return list_authors(SharedDatabase::db(), app_state(), s);
-              };
-              d.load = [](const QString &key) {
-                  QVariantMap row = load_author(SharedDatabase::db(), key, app_state());
-                  if (!row.isEmpty())
-                      row.insert(QStringLiteral("出生日期"), shown_date(row.value(QStringLiteral("出生日期")), false));
-                  return row;
-              };
-              d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
-              return d;
-          }(),
-          parent)
+        [] {
+            DirectoryConfig d;
+            d.title = kAuthorDirectory;
+            d.list_name = QStringLiteral("列表框_作者列表");
+            d.list_group = QStringLiteral("作者列表");
+            d.list_hint = QStringLiteral("可通过右键菜单删除数据！");
+            d.search_fields = author_search_items();
+            d.initial_search = QStringLiteral("姓名");
+            d.sort_name = QStringLiteral("组合框_排序");
+            d.sort_fields = author_sort_fields();
+            d.initial_sort = QStringLiteral("编号");
+            d.refresh_name = QStringLiteral("按钮_刷新数据");
+            d.detail = author_detail_fields();
+            d.photo = true;
+            d.menu_title = QStringLiteral("删除作者");
+            // Staff see and delete only their own authors.
+            d.list = [](const DirectorySearch &s) { return list_authors(SharedDatabase::db(), app_state(), s); };
+            d.load = [](const QString &key) {
+                QVariantMap row = load_author(SharedDatabase::db(), key, app_state());
+                if (!row.isEmpty())
+                    row.insert(QStringLiteral("出生日期"), shown_date(row.value(QStringLiteral("出生日期")), false));
+                return row;
+            };
+            d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
+            return d;
+        }(),
+        parent)
 {
     add_button(QStringLiteral("按钮_添加作者"), QStringLiteral("添加作者"), [this] { open_editor(true); });
     add_button(QStringLiteral("按钮_修改作者"), QStringLiteral("修改作者"), [this] { open_editor(false); });
@@ -188,9 +190,8 @@ AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
     QPushButton *import = add_button(QStringLiteral("按钮_从EXCEL导入作者"), QStringLiteral("From EXCEL"),
                                      [this] { WindowOpeners::open(door::从EXCEL表格导入作者信息, this); });
     import->setEnabled(WindowOpeners::has(door::从EXCEL表格导入作者信息));
-    QPushButton *envelope = add_button(QStringLiteral("按钮_打印信封"), QStringLiteral("打印信封"), [this] {
-        WindowOpeners::open(door::信封参数设置, this);
-    });
+    QPushButton *envelope = add_button(QStringLiteral("按钮_打印信封"), QStringLiteral("打印信封"),
+                                       [this] { WindowOpeners::open(door::信封参数设置, this); });
     envelope->setEnabled(WindowOpeners::has(door::信封参数设置));
     reset_search();
 }
@@ -225,9 +226,10 @@ void AuthorDirectoryWindow::export_own()
 {
     if (!SharedDatabase::ensure_open())
         return;
-    QString sql = QStringLiteral("SELECT [编号],[姓名],[性别],[出生日期],[籍贯],[民族],[学历],[学位],[专业],[研究方向],[职称],"
-                                 "[工作单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],[QQ号2],[邮箱1],[邮箱2],"
-                                 "[微信号],[其他联系方式],[备注] FROM [作者信息表]");
+    QString sql =
+        QStringLiteral("SELECT [编号],[姓名],[性别],[出生日期],[籍贯],[民族],[学历],[学位],[专业],[研究方向],[职称],"
+                       "[工作单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],[QQ号2],[邮箱1],[邮箱2],"
+                       "[微信号],[其他联系方式],[备注] FROM [作者信息表]");
     Sql q(SharedDatabase::db());
     const bool admin = app_state().is_admin();
     QVariantList params;
@@ -262,8 +264,8 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     bg->addWidget(new QLabel(QStringLiteral("当前编号"), basic), 0, 0);
     number_label_ = named(new QLabel(kNoNumber, basic), QStringLiteral("标签_编号"));
     bg->addWidget(number_label_, 0, 1);
-    const QStringList basic_columns = QStringLiteral("姓名,性别,出生日期,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位")
-                                          .split(QLatin1Char(','));
+    const QStringList basic_columns =
+        QStringLiteral("姓名,性别,出生日期,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位").split(QLatin1Char(','));
     int i = 2;
     for (const QString &c : basic_columns) {
         add_labelled_edit(bg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, basic);
@@ -532,29 +534,29 @@ void AuthorPickerWindow::cancel()
 
 AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
     : DirectoryWindow(
-          [] {
-              DirectoryConfig d;
-              d.title = kAgentDirectory;
-              d.list_name = QStringLiteral("列表框_下级合作人列表");
-              d.list_group = QStringLiteral("下级合作人列表");
-              d.list_hint = QStringLiteral("通过右键菜单可以删除数据！");
-              d.detail_group = QStringLiteral("常用通迅信息");
-              d.search_fields = agent_search_fields();
-              d.initial_search = QStringLiteral("姓名");
-              d.sort_name = QStringLiteral("组合框_排序方式");
-              d.sort_fields = agent_sort_fields();
-              d.initial_sort = QStringLiteral("编号");
-              d.refresh_name = QStringLiteral("按钮_刷新显示数据");
-              d.refresh_caption = QStringLiteral("刷新");
-              d.detail = agent_detail_fields();
-              d.photo = true;
-              d.menu_title = QStringLiteral("编辑菜单");
-              d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
-              d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
-              d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
-              return d;
-          }(),
-          parent)
+        [] {
+            DirectoryConfig d;
+            d.title = kAgentDirectory;
+            d.list_name = QStringLiteral("列表框_下级合作人列表");
+            d.list_group = QStringLiteral("下级合作人列表");
+            d.list_hint = QStringLiteral("通过右键菜单可以删除数据！");
+            d.detail_group = QStringLiteral("常用通迅信息");
+            d.search_fields = agent_search_fields();
+            d.initial_search = QStringLiteral("姓名");
+            d.sort_name = QStringLiteral("组合框_排序方式");
+            d.sort_fields = agent_sort_fields();
+            d.initial_sort = QStringLiteral("编号");
+            d.refresh_name = QStringLiteral("按钮_刷新显示数据");
+            d.refresh_caption = QStringLiteral("刷新");
+            d.detail = agent_detail_fields();
+            d.photo = true;
+            d.menu_title = QStringLiteral("编辑菜单");
+            d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
+            d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
+            d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
+            return d;
+        }(),
+        parent)
 {
     auto *other_box = new QGroupBox(QStringLiteral("其他个人信息"), this);
     auto *ol = new QVBoxLayout(other_box);
@@ -572,8 +574,9 @@ AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
         if (!SharedDatabase::ensure_open())
             return;
         Sql q(SharedDatabase::db());
-        if (!q.exec(QStringLiteral("SELECT [编号],[姓名],[所在单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],"
-                                   "[QQ号2],[邮箱1],[邮箱2],[诚信等级],[备注] FROM [下级代理信息表] ORDER BY [编号]"))) {
+        if (!q.exec(
+                QStringLiteral("SELECT [编号],[姓名],[所在单位],[通联地址],[邮政编码],[手机1],[手机2],[座机],[QQ号1],"
+                               "[QQ号2],[邮箱1],[邮箱2],[诚信等级],[备注] FROM [下级代理信息表] ORDER BY [编号]"))) {
             Dialogs::warning(this, q.error_text());
             return;
         }
@@ -630,8 +633,8 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
     });
     // 微信号 is in neither set and stays editable.
     QList<QWidget *> lockable;
-    for (const char *col : {"姓名", "诚信等级", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
-                            "邮箱1", "邮箱2", "备注"})
+    for (const char *col : {"姓名", "诚信等级", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1",
+                            "QQ号2", "邮箱1", "邮箱2", "备注"})
         lockable << box(QString::fromUtf8(col));
     lockable << trust << findChild<QPushButton *>(QStringLiteral("按钮_添加照片"));
     EditPanel::Hooks hooks;
@@ -680,8 +683,8 @@ bool AgentEditorWindow::save()
 void AgentEditorWindow::fill_new()
 {
     // 诚信等级 and 微信号 keep their text for the next agent.
-    for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2", "邮箱1",
-                            "邮箱2", "备注"})
+    for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
+                            "邮箱1", "邮箱2", "备注"})
         box(QString::fromUtf8(col))->clear();
     photo_->set_bytes({});
     const KeyResult k = propose_agent_number(SharedDatabase::db());
@@ -713,8 +716,8 @@ bool AgentEditorWindow::write()
         values.insert(c, box(c)->text());
     const bool adding = edit_->adding();
     const BoxLabels labels(box_labels(this, agent_edit_columns()));
-    const RecordSave r = save_agent(SharedDatabase::db(), values, photo_->bytes(), adding, number_,
-                                    adding ? QVariantMap() : loaded_);
+    const RecordSave r =
+        save_agent(SharedDatabase::db(), values, photo_->bytes(), adding, number_, adding ? QVariantMap() : loaded_);
     if (!r.ok) {
         // Still unlocked: the user may correct and save again.
         Dialogs::warning(this, r.message);

@@ -7,8 +7,8 @@
 #include "core/form_widgets.h"
 
 #include <QDialog>
-#include <QVariantMap>
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 
 class QComboBox;
@@ -66,7 +66,7 @@ private:
     bool registration_;
     QString number_;
     bool opened_ = true;
-    QVariantMap loaded_;   // the author as read: the base of a change
+    QVariantMap loaded_; // the author as read: the base of a change
     QString prefill_name_;
     QByteArray loaded_photo_;
     QLabel *number_label_ = nullptr;
@@ -125,7 +125,7 @@ private:
 
     QString number_;
     bool opened_ = true;
-    QVariantMap loaded_;   // the person as read: the base of a change
+    QVariantMap loaded_; // the person as read: the base of a change
     QLabel *number_label_ = nullptr;
     PictureBox *photo_ = nullptr;
     EditPanel *edit_ = nullptr;

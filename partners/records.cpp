@@ -47,8 +47,8 @@ Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal, con
                                   QStringLiteral("期刊编号"));
     bool ok = false;
     QString error;
-    const int n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {journal},
-                               &ok, &error)
+    const int n = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = ?"),
+                               {journal}, &ok, &error)
                       .toInt();
     if (!ok)
         return Outcome::failure(error);

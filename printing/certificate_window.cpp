@@ -27,8 +27,8 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,11 +131,19 @@ CertificateAddDialog::CertificateAddDialog(const QString &proposed_number, QWidg
     });
 }
 
-QString CertificateAddDialog::number() const { return number_->text(); }
-QString CertificateAddDialog::name() const { return name_->text(); }
+QString CertificateAddDialog::number() const
+{
+    return number_->text();
+}
+QString CertificateAddDialog::name() const
+{
+    return name_->text();
+}
 
 CertificateRenameDialog::CertificateRenameDialog(CertificateStore &store, const QString &number, QWidget *parent)
-    : QDialog(parent), store_(store), number_(number)
+    : QDialog(parent)
+    , store_(store)
+    , number_(number)
 {
     setObjectName(certificate_texts::kRenameTitle);
     setWindowTitle(certificate_texts::kRenameTitle);
@@ -181,11 +189,16 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     auto *l19 = new QLabel(QStringLiteral("模板列表"), strip);
     l19->setObjectName(QStringLiteral("标签19"));
     sl->addWidget(l19);
-    auto *add_b = tool(QStringLiteral("超级按钮_添加模板"), QStringLiteral("添加新模板"), QStringLiteral("添加"), strip);
-    auto *mod_b = tool(QStringLiteral("超级按钮_修改模板"), QStringLiteral("修改当前选中模板"), QStringLiteral("改名"), strip);
-    auto *del_b = tool(QStringLiteral("超级按钮_删除模板"), QStringLiteral("删除当前选中模板"), QStringLiteral("删除"), strip);
-    auto *sav_b = tool(QStringLiteral("超级按钮_保存模板"), QStringLiteral("保存当前选中模板"), QStringLiteral("保存"), strip);
-    auto *ref_b = tool(QStringLiteral("超级按钮_刷新模板"), QStringLiteral("刷新模板列表"), QStringLiteral("刷新"), strip);
+    auto *add_b =
+        tool(QStringLiteral("超级按钮_添加模板"), QStringLiteral("添加新模板"), QStringLiteral("添加"), strip);
+    auto *mod_b =
+        tool(QStringLiteral("超级按钮_修改模板"), QStringLiteral("修改当前选中模板"), QStringLiteral("改名"), strip);
+    auto *del_b =
+        tool(QStringLiteral("超级按钮_删除模板"), QStringLiteral("删除当前选中模板"), QStringLiteral("删除"), strip);
+    auto *sav_b =
+        tool(QStringLiteral("超级按钮_保存模板"), QStringLiteral("保存当前选中模板"), QStringLiteral("保存"), strip);
+    auto *ref_b =
+        tool(QStringLiteral("超级按钮_刷新模板"), QStringLiteral("刷新模板列表"), QStringLiteral("刷新"), strip);
     auto *help_b = tool(QStringLiteral("超级按钮_帮助"), QStringLiteral("查看帮助信息"), QStringLiteral("?"), strip);
     for (QToolButton *b : {add_b, mod_b, del_b, sav_b, ref_b, help_b})
         sl->addWidget(b);
@@ -259,9 +272,12 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
     tabs->setObjectName(QStringLiteral("高级选择夹_证书内容"));
     const QList<QPair<QString, QStringList>> pages = {
         {QStringLiteral("抬头与落款"),
-         {QStringLiteral("抬头内容"), QStringLiteral("抬头称谓"), QStringLiteral("落款名称"), QStringLiteral("落款时间")}},
-        {QStringLiteral("正文项目组1"), {QStringLiteral("正文1"), QStringLiteral("正文2"), QStringLiteral("正文3"), QStringLiteral("正文4")}},
-        {QStringLiteral("正文项目项2"), {QStringLiteral("正文5"), QStringLiteral("正文6"), QStringLiteral("正文7"), QStringLiteral("正文8")}},
+         {QStringLiteral("抬头内容"), QStringLiteral("抬头称谓"), QStringLiteral("落款名称"),
+          QStringLiteral("落款时间")}},
+        {QStringLiteral("正文项目组1"),
+         {QStringLiteral("正文1"), QStringLiteral("正文2"), QStringLiteral("正文3"), QStringLiteral("正文4")}},
+        {QStringLiteral("正文项目项2"),
+         {QStringLiteral("正文5"), QStringLiteral("正文6"), QStringLiteral("正文7"), QStringLiteral("正文8")}},
         {QStringLiteral("附加内容"), {QStringLiteral("附加内容1"), QStringLiteral("附加内容2")}}};
     bool first_page = true;
     for (const auto &[title, items] : pages) {
@@ -283,7 +299,8 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
             });
             g->addWidget(new QLabel(item, page), row, 0);
             g->addWidget(edit, row, 1);
-            g->addWidget(new QLabel(first_page ? QStringLiteral("数据字段") : item + QStringLiteral("数据字段"), page), row, 2);
+            g->addWidget(new QLabel(first_page ? QStringLiteral("数据字段") : item + QStringLiteral("数据字段"), page),
+                         row, 2);
             g->addWidget(combo, row, 3);
             item_boxes_.insert(item, edit);
             field_boxes_.insert(item, combo);
@@ -362,7 +379,8 @@ CertificateWindow::CertificateWindow(const QStringList &article_numbers, QWidget
         if (row >= 0)
             load_template();
     });
-    connect(articles_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { select_article(row); });
+    connect(articles_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { select_article(row); });
     connect(preview_b, &QPushButton::clicked, this, &CertificateWindow::build_preview);
     connect(orientation_, &QComboBox::activated, this, [this](int) { build_preview(); });
     connect(print_background_, &QCheckBox::clicked, this, [this] { build_preview(); });
@@ -667,16 +685,15 @@ bool CertificateWindow::lengths_readable()
 {
     // Millimetres on the page: a length the reader refuses is named, never taken as 0.
     QList<TypedBox> boxes;
-    for (const auto &[box, label] : QList<QPair<QLineEdit *, QString>>{
-             {width_, QStringLiteral("纸宽")},
-             {height_, QStringLiteral("纸高")},
-             {content_left_, QStringLiteral("内容左")},
-             {content_top_, QStringLiteral("内容上")},
-             {content_width_, QStringLiteral("内容宽")},
-             {content_height_, QStringLiteral("内容高")},
-             {seal_diameter_, QStringLiteral("印章直径")},
-             {seal_left_, QStringLiteral("印章左起位")},
-             {seal_top_, QStringLiteral("印章上起位")}})
+    for (const auto &[box, label] : QList<QPair<QLineEdit *, QString>>{{width_, QStringLiteral("纸宽")},
+                                                                       {height_, QStringLiteral("纸高")},
+                                                                       {content_left_, QStringLiteral("内容左")},
+                                                                       {content_top_, QStringLiteral("内容上")},
+                                                                       {content_width_, QStringLiteral("内容宽")},
+                                                                       {content_height_, QStringLiteral("内容高")},
+                                                                       {seal_diameter_, QStringLiteral("印章直径")},
+                                                                       {seal_left_, QStringLiteral("印章左起位")},
+                                                                       {seal_top_, QStringLiteral("印章上起位")}})
         boxes << TypedBox{box, label, TypedKind::WholeNumber, 0, 99999};
     return typed_boxes_readable(this, boxes);
 }
@@ -693,8 +710,8 @@ void CertificateWindow::add_template()
                                                 confirmed = d.confirmed();
                                                 number = d.number();
                                                 name = d.name();
-                                            }) ||
-        !confirmed)
+                                            })
+        || !confirmed)
         return;
     CertificateTemplate t = form_values();
     t.number = number;

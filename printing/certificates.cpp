@@ -22,11 +22,11 @@ const QString kItems = QStringLiteral("主体内容表");
 
 const QStringList &main_value_columns()
 {
-    static const QStringList cols = {
-        QStringLiteral("RTF路径"), QStringLiteral("证书图片"), QStringLiteral("印章图片"), QStringLiteral("内容宽度"),
-        QStringLiteral("内容高度"), QStringLiteral("内容左起"), QStringLiteral("内容上起"), QStringLiteral("证书纸型"),
-        QStringLiteral("纸张方向"), QStringLiteral("打印宽度"), QStringLiteral("打印高度"), QStringLiteral("印章左起"),
-        QStringLiteral("印章上起"), QStringLiteral("印章直径")};
+    static const QStringList cols = {QStringLiteral("RTF路径"),  QStringLiteral("证书图片"), QStringLiteral("印章图片"),
+                                     QStringLiteral("内容宽度"), QStringLiteral("内容高度"), QStringLiteral("内容左起"),
+                                     QStringLiteral("内容上起"), QStringLiteral("证书纸型"), QStringLiteral("纸张方向"),
+                                     QStringLiteral("打印宽度"), QStringLiteral("打印高度"), QStringLiteral("印章左起"),
+                                     QStringLiteral("印章上起"), QStringLiteral("印章直径")};
     return cols;
 }
 
@@ -83,17 +83,18 @@ RowWrite insert_item(const QSqlDatabase &db, const QString &number, const Certif
 
 QStringList certificate_ddl()
 {
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "[编号] TEXT NOT NULL, [模板名称] TEXT, [RTF路径] TEXT, [证书图片] TEXT, [印章图片] TEXT, "
-                           "[内容宽度] INTEGER, [内容高度] INTEGER, [内容左起] INTEGER, [内容上起] INTEGER, "
-                           "[证书纸型] TEXT, [纸张方向] TEXT, [打印宽度] INTEGER, [打印高度] INTEGER, "
-                           "[印章左起] INTEGER, [印章上起] INTEGER, [印章直径] INTEGER)")
-                .arg(kMain),
-            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [ux_证书模板编号] ON [%1] ([编号])").arg(kMain),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "[模板编号] TEXT NOT NULL, [项目名称] TEXT NOT NULL, [项目内容] TEXT, [数据字段] TEXT)")
-                .arg(kItems),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_主体内容模板] ON [%1] ([模板编号], [项目名称])").arg(kItems)};
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "[编号] TEXT NOT NULL, [模板名称] TEXT, [RTF路径] TEXT, [证书图片] TEXT, [印章图片] TEXT, "
+                       "[内容宽度] INTEGER, [内容高度] INTEGER, [内容左起] INTEGER, [内容上起] INTEGER, "
+                       "[证书纸型] TEXT, [纸张方向] TEXT, [打印宽度] INTEGER, [打印高度] INTEGER, "
+                       "[印章左起] INTEGER, [印章上起] INTEGER, [印章直径] INTEGER)")
+            .arg(kMain),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS [ux_证书模板编号] ON [%1] ([编号])").arg(kMain),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [%1] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "[模板编号] TEXT NOT NULL, [项目名称] TEXT NOT NULL, [项目内容] TEXT, [数据字段] TEXT)")
+            .arg(kItems),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_主体内容模板] ON [%1] ([模板编号], [项目名称])").arg(kItems)};
 }
 
 Outcome insert_items(const QSqlDatabase &db, const QString &number, const QList<CertificateItem> &items)
@@ -114,31 +115,38 @@ Outcome insert_items(const QSqlDatabase &db, const QString &number, const QList<
 const QStringList &certificate_item_names()
 {
     static const QStringList names = {
-        QStringLiteral("抬头内容"), QStringLiteral("抬头称谓"), QStringLiteral("落款名称"), QStringLiteral("落款时间"),
-        QStringLiteral("正文1"),    QStringLiteral("正文2"),    QStringLiteral("正文3"),    QStringLiteral("正文4"),
-        QStringLiteral("正文5"),    QStringLiteral("正文6"),    QStringLiteral("正文7"),    QStringLiteral("正文8"),
+        QStringLiteral("抬头内容"),  QStringLiteral("抬头称谓"), QStringLiteral("落款名称"), QStringLiteral("落款时间"),
+        QStringLiteral("正文1"),     QStringLiteral("正文2"),    QStringLiteral("正文3"),    QStringLiteral("正文4"),
+        QStringLiteral("正文5"),     QStringLiteral("正文6"),    QStringLiteral("正文7"),    QStringLiteral("正文8"),
         QStringLiteral("附加内容1"), QStringLiteral("附加内容2")};
     return names;
 }
 
 const QStringList &certificate_data_fields()
 {
-    static const QStringList fields = {QStringLiteral("无"),     QStringLiteral("作者姓名"), QStringLiteral("作者单位"),
-                                       QStringLiteral("文章标题"), QStringLiteral("发表刊物"), QStringLiteral("安排刊期")};
+    static const QStringList fields = {QStringLiteral("无"),       QStringLiteral("作者姓名"),
+                                       QStringLiteral("作者单位"), QStringLiteral("文章标题"),
+                                       QStringLiteral("发表刊物"), QStringLiteral("安排刊期")};
     return fields;
 }
 
 const QList<PaperSize> &certificate_paper_sizes()
 {
-    static const QList<PaperSize> sizes = {
-        {QStringLiteral("A5 210*148 mm"), 210, 148},      {QStringLiteral("16开 250*180 mm"), 250, 180},
-        {QStringLiteral("16开长 225*180 mm"), 225, 180},  {QStringLiteral("大16开 308*215 mm"), 308, 215},
-        {QStringLiteral("20开 220*152 mm"), 220, 152},    {QStringLiteral("大20开 238*170 mm"), 238, 170},
-        {QStringLiteral("B5 257*182 mm"), 257, 182},      {QStringLiteral("A4 297*210 mm"), 297, 210},
-        {QStringLiteral("10开 289*210 mm"), 289, 210},    {QStringLiteral("8开 345*240 mm"), 345, 240},
-        {QStringLiteral("32开 180*130 mm"), 180, 130},    {QStringLiteral("长32开 190*120 mm"), 190, 120},
-        {QStringLiteral("小方形 205*195 mm"), 205, 195},  {QStringLiteral("大方形 235*225 mm"), 235, 225},
-        {QStringLiteral("自定义"), 240, 170}};
+    static const QList<PaperSize> sizes = {{QStringLiteral("A5 210*148 mm"), 210, 148},
+                                           {QStringLiteral("16开 250*180 mm"), 250, 180},
+                                           {QStringLiteral("16开长 225*180 mm"), 225, 180},
+                                           {QStringLiteral("大16开 308*215 mm"), 308, 215},
+                                           {QStringLiteral("20开 220*152 mm"), 220, 152},
+                                           {QStringLiteral("大20开 238*170 mm"), 238, 170},
+                                           {QStringLiteral("B5 257*182 mm"), 257, 182},
+                                           {QStringLiteral("A4 297*210 mm"), 297, 210},
+                                           {QStringLiteral("10开 289*210 mm"), 289, 210},
+                                           {QStringLiteral("8开 345*240 mm"), 345, 240},
+                                           {QStringLiteral("32开 180*130 mm"), 180, 130},
+                                           {QStringLiteral("长32开 190*120 mm"), 190, 120},
+                                           {QStringLiteral("小方形 205*195 mm"), 205, 195},
+                                           {QStringLiteral("大方形 235*225 mm"), 235, 225},
+                                           {QStringLiteral("自定义"), 240, 170}};
     return sizes;
 }
 
@@ -156,7 +164,8 @@ QString certificate_store_path()
 }
 
 CertificateStore::CertificateStore(const QString &path)
-    : created_(!QFileInfo::exists(path)), store_(path, certificate_ddl())
+    : created_(!QFileInfo::exists(path))
+    , store_(path, certificate_ddl())
 {
 }
 
@@ -235,8 +244,8 @@ QList<CertificateItem> CertificateStore::items(const QString &number) const
             if (q.exec(QStringLiteral("SELECT [项目内容], [数据字段] FROM [%1] WHERE [模板编号] = ? AND [项目名称] = ? "
                                       "ORDER BY [ID]")
                            .arg(kItems),
-                       {number, name}) &&
-                q.next()) {
+                       {number, name})
+                && q.next()) {
                 item.content = q.value(0).toString();
                 item.field = q.value(1).toString();
             }
@@ -308,7 +317,8 @@ CertificateResult CertificateStore::save(const QString &number, const Certificat
     }
     for (const CertificateItem &item : items) {
         Sql q(db());
-        if (!q.exec(QStringLiteral("SELECT [ID] FROM [%1] WHERE [模板编号] = ? AND [项目名称] = ? ORDER BY [ID]").arg(kItems),
+        if (!q.exec(QStringLiteral("SELECT [ID] FROM [%1] WHERE [模板编号] = ? AND [项目名称] = ? ORDER BY [ID]")
+                        .arg(kItems),
                     {number, item.name})) {
             r.message = q.error_text();
             return r;
@@ -343,9 +353,9 @@ CertificateResult CertificateStore::remove(const QString &number)
     QString error;
     // The items go with their template, or a later template given the same
     // number would read them back.
-    if (!exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [模板编号] = ?").arg(kItems), {number}, &error) ||
-        !exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [编号] = ?").arg(kMain), {number}, &error) ||
-        !tx.commit(&error)) {
+    if (!exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [模板编号] = ?").arg(kItems), {number}, &error)
+        || !exec_sql(db(), QStringLiteral("DELETE FROM [%1] WHERE [编号] = ?").arg(kMain), {number}, &error)
+        || !tx.commit(&error)) {
         r.message = error;
         return r;
     }
@@ -398,7 +408,8 @@ QString article_author(const QSqlDatabase &db, const QString &article_number)
 {
     if (is_column_masked(QStringLiteral("作者姓名")))
         return QStringLiteral("***");
-    return query_scalar(db, QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})
+    return query_scalar(db, QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"),
+                        {article_number})
         .toString();
 }
 

@@ -46,11 +46,11 @@ const QList<PaperSize> &certificate_paper_sizes();
 std::optional<PaperSize> certificate_paper_size(const QString &text);
 
 struct CertificateTemplate {
-    QString number;          // 编号 MB001...
-    QString name;            // 模板名称
-    QString body_path;       // RTF路径: our body text template
-    QString picture;         // 证书图片
-    QString seal;            // 印章图片
+    QString number;    // 编号 MB001...
+    QString name;      // 模板名称
+    QString body_path; // RTF路径: our body text template
+    QString picture;   // 证书图片
+    QString seal;      // 印章图片
     int content_width = 150;
     int content_height = 100;
     int content_left = 20;
@@ -66,8 +66,8 @@ struct CertificateTemplate {
 
 struct CertificateItem {
     QString name;
-    QString content;         // 项目内容
-    QString field;           // 数据字段: 无 or a 文章信息表 column
+    QString content; // 项目内容
+    QString field;   // 数据字段: 无 or a 文章信息表 column
 };
 
 struct CertificateResult : Outcome {
@@ -100,8 +100,7 @@ public:
     CertificateResult add(const CertificateTemplate &t, const QList<CertificateItem> &items);
     // Saves everything but number and name, and the 14 items (missing item
     // rows are written afresh).
-    CertificateResult save(const QString &number, const CertificateTemplate &t,
-                           const QList<CertificateItem> &items);
+    CertificateResult save(const QString &number, const CertificateTemplate &t, const QList<CertificateItem> &items);
     // Removes the template with its items.
     CertificateResult remove(const QString &number);
     CertificateResult rename(const QString &number, const QString &old_name, const QString &new_name);
@@ -113,8 +112,7 @@ private:
 
 // An item's text for a manuscript: the fixed text, or the value of the
 // bound 文章信息表 column (whitelisted; hidden columns read "***").
-QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &item,
-                              const QString &article_number);
+QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &item, const QString &article_number);
 // 作者姓名 of a manuscript (hidden: "***").
 QString article_author(const QSqlDatabase &db, const QString &article_number);
 
@@ -127,9 +125,9 @@ QString ensure_report_file(const QString &file_name);
 QString certificate_help_path();
 
 // What an empty path box of a template shows (copied there on first use).
-QString certificate_default_body();      // report/证书内容模板.rtf
-QString certificate_default_picture();   // 证书样图/荣誉证书32开2.jpg
-QString certificate_default_seal();      // 电子印章/Quelmar图章.jpg
+QString certificate_default_body();    // report/证书内容模板.rtf
+QString certificate_default_picture(); // 证书样图/荣誉证书32开2.jpg
+QString certificate_default_seal();    // 电子印章/Quelmar图章.jpg
 // The acceptance notice's shipped body: report/用稿通知正文模板.rtf.
 QString notice_default_body();
 // The file filter of the body pickers: RTF, plain text still taken.
@@ -139,8 +137,8 @@ QString body_file_filter();
 struct CertificatePage {
     CertificateTemplate form;
     bool print_background = false;
-    QMap<QString, QString> item_texts;   // by item name
-    QString body_path;                    // body file: RTF or text
+    QMap<QString, QString> item_texts; // by item name
+    QString body_path;                 // body file: RTF or text
 };
 Outcome build_certificate_report(Report &report, const CertificatePage &page);
 

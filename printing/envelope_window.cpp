@@ -25,8 +25,7 @@ QWidget *find_author_window()
 }
 } // namespace
 
-EnvelopeWindow::EnvelopeWindow(QWidget *author_window, QWidget *parent)
-    : QDialog(parent), author_window_(author_window)
+EnvelopeWindow::EnvelopeWindow(QWidget *author_window, QWidget *parent) : QDialog(parent), author_window_(author_window)
 {
     setObjectName(envelope_texts::kTitle);
     setWindowTitle(envelope_texts::kTitle);

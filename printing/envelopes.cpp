@@ -24,12 +24,18 @@ EnvelopeSize envelope_size_for(const QString &item, const EnvelopeSize &current)
     if (item.isEmpty())
         return current;
     switch (item.at(0).unicode()) {
-    case u'2': return {1100, 1800};
-    case u'5': return {1100, 2200};
-    case u'6': return {1200, 2300};
-    case u'7': return {1620, 2290};   // 162 mm, as the envelopes in use measure
-    case u'9': return {2290, 3240};
-    default: return current;
+    case u'2':
+        return {1100, 1800};
+    case u'5':
+        return {1100, 2200};
+    case u'6':
+        return {1200, 2300};
+    case u'7':
+        return {1620, 2290}; // 162 mm, as the envelopes in use measure
+    case u'9':
+        return {2290, 3240};
+    default:
+        return current;
     }
 }
 
@@ -68,7 +74,8 @@ QList<EnvelopeText> envelope_layout(const EnvelopeAddressee &to, const EnvelopeS
     if (boxes)
         for (int i = 1; i <= 6; ++i)
             out.append({QPoint(80 + 50 * i, 80), code.mid(i - 1, 1)});
-    out.append({QPoint(150, 250), to.address + QStringLiteral("\r\n\r\n") + QString(18, QLatin1Char(' ')) + to.employer});
+    out.append(
+        {QPoint(150, 250), to.address + QStringLiteral("\r\n\r\n") + QString(18, QLatin1Char(' ')) + to.employer});
     out.append({QPoint(int(l / 2 - 50), int(s / 2)), to.name + envelope_texts::kAddresseeMark});
     out.append({QPoint(int(l / 4), int(s - 300)), from.signature});
     out.append({QPoint(int(l / 2 + l / 4), int(s - 200)), from.postcode});
@@ -84,7 +91,8 @@ Report envelope_report(const QList<EnvelopeText> &texts, const EnvelopeSize &siz
         ReportControl c;
         c.name = QStringLiteral("文字%1").arg(++n);
         const double left = t.position.x() / 10.0, top = t.position.y() / 10.0;
-        c.rect_mm = QRectF(left, top, std::max(1.0, r.paper_mm.width() - left), std::max(1.0, r.paper_mm.height() - top));
+        c.rect_mm =
+            QRectF(left, top, std::max(1.0, r.paper_mm.width() - left), std::max(1.0, r.paper_mm.height() - top));
         c.text = t.text;
         c.font_size_pt = 12.0;
         c.wrap = false;

@@ -33,8 +33,8 @@ const QStringList &envelope_size_items();
 EnvelopeSize envelope_size_for(const QString &item, const EnvelopeSize &current);
 
 struct EnvelopeSender {
-    QString signature;   // 信封落款
-    QString postcode;    // 寄信邮编
+    QString signature; // 信封落款
+    QString postcode;  // 寄信邮编
 };
 // data_dir()/data/jxlk.ini
 QString envelope_sender_path();
@@ -55,8 +55,7 @@ struct EnvelopeText {
     QString text;
     bool operator==(const EnvelopeText &) const = default;
 };
-QList<EnvelopeText> envelope_layout(const EnvelopeAddressee &to, const EnvelopeSender &from,
-                                    const EnvelopeSize &size);
+QList<EnvelopeText> envelope_layout(const EnvelopeAddressee &to, const EnvelopeSender &from, const EnvelopeSize &size);
 // The envelope as a page (lying: the long side across).
 Report envelope_report(const QList<EnvelopeText> &texts, const EnvelopeSize &size);
 

@@ -25,12 +25,12 @@ struct NoticeFields {
     QString article_number;
     QString author;
     QString title;
-    QString issue;          // 安排刊期
-    QString sign_name;      // 发表刊物 + 杂志社
-    QString sign_date;      // 2016年11月29日
-    QString top_title;      // as sign_name
-    QString seal_path;      // the written seal, empty when the journal has none
-    QString seal_message;   // why a seal could not be written
+    QString issue;        // 安排刊期
+    QString sign_name;    // 发表刊物 + 杂志社
+    QString sign_date;    // 2016年11月29日
+    QString top_title;    // as sign_name
+    QString seal_path;    // the written seal, empty when the journal has none
+    QString seal_message; // why a seal could not be written
 };
 
 // The file the journal's seal is written to: data_dir()/report/tmp.jpg.
@@ -49,7 +49,7 @@ struct NoticePage {
     QColor title_color = Qt::black;
     QString title_picture;
     QString number, author, title, issue, sign_name, sign_date;
-    QString body_path;       // body file (RTF or text) with [#...#] marks
+    QString body_path; // body file (RTF or text) with [#...#] marks
     QString seal_path;
     double seal_left_cm = 14.0;
     double seal_top_cm = 14.0;

@@ -1,8 +1,8 @@
 #include "printing/notice_window.h"
 
+#include "core/form_widgets.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
-#include "core/form_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -38,8 +38,10 @@ Report &notice_report()
 
 const QString kInstructions = QStringLiteral(
     "说明：\n"
-    "1、用稿通知正文模板可个性化修改，但其中方括号和井号及所括的内容（如[#作者姓名#]）为系统识别参数，不能删除或改变。\n"
-    "2、可用WORD制作用稿通知正文模板并保存为RTF格式文档，然后供系统调用，但所制作的模板中必须包含全部参数（即全部方括号和井号括引的内容，如[#作者姓名#]）。\n"
+    "1、用稿通知正文模板可个性化修改，但其中方括号和井号及所括的内容（如[#作者姓名#]"
+    "）为系统识别参数，不能删除或改变。\n"
+    "2、可用WORD制作用稿通知正文模板并保存为RTF格式文档，然后供系统调用，但所制作的模板中必须包含全部参数（即全部方括号"
+    "和井号括引的内容，如[#作者姓名#]）。\n"
     "3、印章最好是白色背景的JPG格式图片，如果图片制作中背景有杂质或格式生成不规范，预览时看到的印章可能会有黑块。");
 
 } // namespace
@@ -51,7 +53,8 @@ QLineEdit *NoticeWindow::edit(const QString &name)
 }
 
 NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
-    : QDialog(parent), article_number_(article_number)
+    : QDialog(parent)
+    , article_number_(article_number)
 {
     setObjectName(notice_texts::kTitle);
     setWindowTitle(notice_texts::kTitle);
@@ -68,9 +71,10 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
     sign_name_ = edit(QStringLiteral("编辑框_落款名称"));
     sign_date_ = edit(QStringLiteral("编辑框_落款时间"));
     QDateEdit *date = new_date_picker(QStringLiteral("日期框_落款时间"), this);
-    const QList<QPair<QString, QLineEdit *>> rows = {{QStringLiteral("文章编号"), number_}, {QStringLiteral("作者姓名"), author_},
-                                                     {QStringLiteral("文章标题"), title_},  {QStringLiteral("拟排刊期"), issue_},
-                                                     {QStringLiteral("落款名称"), sign_name_}, {QStringLiteral("落款时间"), sign_date_}};
+    const QList<QPair<QString, QLineEdit *>> rows = {
+        {QStringLiteral("文章编号"), number_},    {QStringLiteral("作者姓名"), author_},
+        {QStringLiteral("文章标题"), title_},     {QStringLiteral("拟排刊期"), issue_},
+        {QStringLiteral("落款名称"), sign_name_}, {QStringLiteral("落款时间"), sign_date_}};
     int r = 0;
     for (const auto &[label, box] : rows) {
         auto *l = new QLabel(label, this);
@@ -178,16 +182,16 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
             set_title_color(c);
     });
     connect(pick_title, &QPushButton::clicked, this, [this] {
-        const QString p = Dialogs::open_file(this, QStringLiteral("选择标题图片"),
-                                             QStringLiteral("jpg图片 (*.jpg);;png图片 (*.png);;bmp图片 (*.bmp)"),
-                                             report_folder());
+        const QString p =
+            Dialogs::open_file(this, QStringLiteral("选择标题图片"),
+                               QStringLiteral("jpg图片 (*.jpg);;png图片 (*.png);;bmp图片 (*.bmp)"), report_folder());
         if (!p.isEmpty())
             title_picture_->setText(p);
     });
     connect(pick_body, &QPushButton::clicked, this, [this] {
         notice_default_body();
-        const QString p = Dialogs::open_file(this, QStringLiteral("选择用稿通知正文模板"), body_file_filter(),
-                                             report_folder());
+        const QString p =
+            Dialogs::open_file(this, QStringLiteral("选择用稿通知正文模板"), body_file_filter(), report_folder());
         if (!p.isEmpty())
             body_->setText(p);
     });
@@ -199,8 +203,8 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
         open_document_or_say(this, body_->text());
     });
     connect(pick_seal, &QPushButton::clicked, this, [this] {
-        const QString p = Dialogs::open_file(this, QStringLiteral("选择印章图片"), QStringLiteral("JPG图片印章 (*.jpg)"),
-                                             report_folder());
+        const QString p = Dialogs::open_file(this, QStringLiteral("选择印章图片"),
+                                             QStringLiteral("JPG图片印章 (*.jpg)"), report_folder());
         if (!p.isEmpty())
             seal_->setText(p);
     });
@@ -232,7 +236,8 @@ bool NoticeWindow::build_preview()
         Dialogs::information(this, notice_texts::kNoBody);
         return false;
     }
-    if (!typed_boxes_readable(this, {TypedBox{title_size_, QStringLiteral("标题字号"), TypedKind::WholeNumber, 0, 999}}))
+    if (!typed_boxes_readable(this,
+                              {TypedBox{title_size_, QStringLiteral("标题字号"), TypedKind::WholeNumber, 0, 999}}))
         return false;
     NoticePage page;
     page.text_title = text_title_->isChecked();

@@ -25,11 +25,14 @@ bool guard()
 void register_printing_windows()
 {
     init_printing_resources();
-    WindowOpeners::add(door::快递单配置管理, [](QWidget *parent, const QVariantMap &) {
-        // Every door to the template manager applies the administrator test.
-        // On the heap: the owner may close while the window waits.
-        exec_guarded(new WaybillManagerWindow(parent), parent);
-    }, cmd::快递单打印配置);
+    WindowOpeners::add(
+        door::快递单配置管理,
+        [](QWidget *parent, const QVariantMap &) {
+            // Every door to the template manager applies the administrator test.
+            // On the heap: the owner may close while the window waits.
+            exec_guarded(new WaybillManagerWindow(parent), parent);
+        },
+        cmd::快递单打印配置);
     WindowOpeners::add(door::打印快递单, [](QWidget *parent, const QVariantMap &args) {
         const QString article = ArticleArgs::from(args).number;
         if (!guard())

@@ -8,19 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -47,16 +47,19 @@ void init_printing_resources()
     (void)done;
 }
 
-
 namespace {
 
 QString kind_name(ReportControlKind k)
 {
     switch (k) {
-    case ReportControlKind::Picture: return QStringLiteral("picture");
-    case ReportControlKind::Line: return QStringLiteral("line");
-    case ReportControlKind::RichText: return QStringLiteral("richtext");
-    case ReportControlKind::Text: break;
+    case ReportControlKind::Picture:
+        return QStringLiteral("picture");
+    case ReportControlKind::Line:
+        return QStringLiteral("line");
+    case ReportControlKind::RichText:
+        return QStringLiteral("richtext");
+    case ReportControlKind::Text:
+        break;
     }
     return QStringLiteral("text");
 }
@@ -158,8 +161,8 @@ const QPaintDevice *layout_device()
     return &device;
 }
 
-void draw_rich_text(QPainter &painter, const ReportControl &c, const QRectF &device_rect, double dpmm_x,
-                    double dpmm_y, const QMap<QString, QString> &parameters)
+void draw_rich_text(QPainter &painter, const ReportControl &c, const QRectF &device_rect, double dpmm_x, double dpmm_y,
+                    const QMap<QString, QString> &parameters)
 {
     QTextDocument doc;
     doc.setDocumentMargin(0);
@@ -178,7 +181,7 @@ void draw_rich_text(QPainter &painter, const ReportControl &c, const QRectF &dev
         QTextCursor(block).setBlockFormat(f);
     }
     QTextOption option = doc.defaultTextOption();
-    option.setTabStopDistance(48.0);   // every half inch, as word processors do
+    option.setTabStopDistance(48.0); // every half inch, as word processors do
     doc.setDefaultTextOption(option);
     const double to_layout = kLayoutDpi / 25.4;
     doc.setTextWidth(c.rect_mm.width() * to_layout);
@@ -257,8 +260,9 @@ Outcome Report::from_json(const QByteArray &json)
         ReportControl c;
         c.name = o.value(QStringLiteral("name")).toString();
         c.kind = kind_from(o.value(QStringLiteral("kind")).toString());
-        c.rect_mm = QRectF(o.value(QStringLiteral("left_mm")).toDouble(), o.value(QStringLiteral("top_mm")).toDouble(),
-                           o.value(QStringLiteral("width_mm")).toDouble(), o.value(QStringLiteral("height_mm")).toDouble());
+        c.rect_mm =
+            QRectF(o.value(QStringLiteral("left_mm")).toDouble(), o.value(QStringLiteral("top_mm")).toDouble(),
+                   o.value(QStringLiteral("width_mm")).toDouble(), o.value(QStringLiteral("height_mm")).toDouble());
         c.text = o.value(QStringLiteral("text")).toString();
         c.picture_file = o.value(QStringLiteral("file")).toString();
         const QJsonObject font = o.value(QStringLiteral("font")).toObject();
@@ -288,8 +292,8 @@ QByteArray Report::to_json() const
     root.insert(QStringLiteral("version"), 1);
     root.insert(QStringLiteral("paper"), QJsonObject{{QStringLiteral("width_mm"), paper_mm.width()},
                                                      {QStringLiteral("height_mm"), paper_mm.height()}});
-    root.insert(QStringLiteral("background"), QJsonObject{{QStringLiteral("file"), background_file},
-                                                          {QStringLiteral("print"), print_background}});
+    root.insert(QStringLiteral("background"),
+                QJsonObject{{QStringLiteral("file"), background_file}, {QStringLiteral("print"), print_background}});
     QJsonObject params;
     for (auto it = parameters.begin(); it != parameters.end(); ++it)
         params.insert(it.key(), it.value());
@@ -306,9 +310,9 @@ QByteArray Report::to_json() const
         o.insert(QStringLiteral("text"), c.text);
         o.insert(QStringLiteral("file"), c.picture_file);
         o.insert(QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), c.font_family},
-                                                    {QStringLiteral("size_pt"), c.font_size_pt},
-                                                    {QStringLiteral("spacing_pt"), c.letter_spacing_pt},
-                                                    {QStringLiteral("bold"), c.bold}});
+                                                     {QStringLiteral("size_pt"), c.font_size_pt},
+                                                     {QStringLiteral("spacing_pt"), c.letter_spacing_pt},
+                                                     {QStringLiteral("bold"), c.bold}});
         o.insert(QStringLiteral("color"), c.color.name(QColor::HexArgb));
         o.insert(QStringLiteral("visible"), c.visible);
         o.insert(QStringLiteral("align"), halign_name(c.align));
@@ -344,21 +348,54 @@ const ReportControl *Report::control(const QString &name) const
     stmt;                             \
     return true
 
-bool Report::set_text(const QString &name, const QString &text) { WITH_CONTROL(c->text = text); }
-bool Report::set_rect(const QString &name, const QRectF &r) { WITH_CONTROL(c->rect_mm = r); }
-bool Report::set_left(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.moveLeft(mm)); }
-bool Report::set_top(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.moveTop(mm)); }
-bool Report::set_width(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.setWidth(mm)); }
-bool Report::set_height(const QString &name, double mm) { WITH_CONTROL(c->rect_mm.setHeight(mm)); }
+bool Report::set_text(const QString &name, const QString &text)
+{
+    WITH_CONTROL(c->text = text);
+}
+bool Report::set_rect(const QString &name, const QRectF &r)
+{
+    WITH_CONTROL(c->rect_mm = r);
+}
+bool Report::set_left(const QString &name, double mm)
+{
+    WITH_CONTROL(c->rect_mm.moveLeft(mm));
+}
+bool Report::set_top(const QString &name, double mm)
+{
+    WITH_CONTROL(c->rect_mm.moveTop(mm));
+}
+bool Report::set_width(const QString &name, double mm)
+{
+    WITH_CONTROL(c->rect_mm.setWidth(mm));
+}
+bool Report::set_height(const QString &name, double mm)
+{
+    WITH_CONTROL(c->rect_mm.setHeight(mm));
+}
 bool Report::set_font(const QString &name, const QString &family, double size_pt)
 {
     WITH_CONTROL((c->font_family = family, c->font_size_pt = size_pt));
 }
-bool Report::set_font_size(const QString &name, double size_pt) { WITH_CONTROL(c->font_size_pt = size_pt); }
-bool Report::set_letter_spacing(const QString &name, double pt) { WITH_CONTROL(c->letter_spacing_pt = pt); }
-bool Report::set_color(const QString &name, const QColor &color) { WITH_CONTROL(c->color = color); }
-bool Report::set_visible(const QString &name, bool visible) { WITH_CONTROL(c->visible = visible); }
-bool Report::set_picture(const QString &name, const QString &file) { WITH_CONTROL(c->picture_file = file); }
+bool Report::set_font_size(const QString &name, double size_pt)
+{
+    WITH_CONTROL(c->font_size_pt = size_pt);
+}
+bool Report::set_letter_spacing(const QString &name, double pt)
+{
+    WITH_CONTROL(c->letter_spacing_pt = pt);
+}
+bool Report::set_color(const QString &name, const QColor &color)
+{
+    WITH_CONTROL(c->color = color);
+}
+bool Report::set_visible(const QString &name, bool visible)
+{
+    WITH_CONTROL(c->visible = visible);
+}
+bool Report::set_picture(const QString &name, const QString &file)
+{
+    WITH_CONTROL(c->picture_file = file);
+}
 
 Outcome Report::set_rich_text_file(const QString &name, const QString &path)
 {
@@ -560,8 +597,8 @@ QString numbered_file_name(const QString &path, int n)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix();
-    const QString name = (suffix.isEmpty() ? info.fileName() : info.completeBaseName()) + QStringLiteral("-%1").arg(n) +
-                         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString name = (suffix.isEmpty() ? info.fileName() : info.completeBaseName()) + QStringLiteral("-%1").arg(n)
+                       + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     return QDir(info.path()).filePath(name);
 }
 
@@ -570,9 +607,10 @@ int first_free_file_number(const QString &path)
     const QFileInfo info(path);
     const QString suffix = info.suffix();
     const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    const QRegularExpression numbered(QStringLiteral("^") + QRegularExpression::escape(base) + QStringLiteral("-(\\d{1,9})") +
-                                      (suffix.isEmpty() ? QString() : QStringLiteral("\\.") + QRegularExpression::escape(suffix)) +
-                                      QStringLiteral("$"));
+    const QRegularExpression numbered(
+        QStringLiteral("^") + QRegularExpression::escape(base) + QStringLiteral("-(\\d{1,9})")
+        + (suffix.isEmpty() ? QString() : QStringLiteral("\\.") + QRegularExpression::escape(suffix))
+        + QStringLiteral("$"));
     int last = 0;
     const QStringList names = QDir(info.path()).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
@@ -591,7 +629,7 @@ bool print_report(QWidget *parent, const Report &report, bool with_dialog, int f
         return false;
     const QString file = session_printer().outputFileName();
     return print_on_session_printer(report, file_number > 0 && !file.isEmpty() ? numbered_file_name(file, file_number)
-                                                                                 : QString());
+                                                                               : QString());
 }
 
 bool open_document_or_say(QWidget *parent, const QString &path)

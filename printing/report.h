@@ -30,12 +30,12 @@ enum class ReportControlKind { Text, Picture, Line, RichText };
 struct ReportControl {
     QString name;
     ReportControlKind kind = ReportControlKind::Text;
-    QRectF rect_mm;                    // left, top, width, height on the paper
-    QString text;                      // may hold [#parameter#] marks
+    QRectF rect_mm; // left, top, width, height on the paper
+    QString text;   // may hold [#parameter#] marks
     QString picture_file;
-    QString font_family;               // empty: the application font
+    QString font_family; // empty: the application font
     double font_size_pt = 10.0;
-    double letter_spacing_pt = 0.0;    // extra room after every character, in points on the paper
+    double letter_spacing_pt = 0.0; // extra room after every character, in points on the paper
     bool bold = false;
     QColor color = Qt::black;
     bool visible = true;
@@ -46,9 +46,9 @@ struct ReportControl {
 
 class Report {
 public:
-    QSizeF paper_mm{210.0, 297.0};     // the page as it is drawn (width, height)
+    QSizeF paper_mm{210.0, 297.0}; // the page as it is drawn (width, height)
     QString background_file;
-    bool print_background = false;     // else the background shows in previews only
+    bool print_background = false; // else the background shows in previews only
     QList<ReportControl> controls;
     QMap<QString, QString> parameters;
 

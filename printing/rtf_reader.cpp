@@ -30,20 +30,34 @@ double twips_to_px(int twips)
 int code_page_of_charset(int charset)
 {
     switch (charset) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 0;   // ANSI or default: the document's code page
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 0; // ANSI or default: the document's code page
     }
 }
 
@@ -56,12 +70,24 @@ QString decode_code_page(const QByteArray &bytes, int code_page, bool latin_fall
         return {};
     QByteArray name;
     switch (code_page) {
-    case 936: name = "GB18030"; break;   // a superset of GBK
-    case 932: name = "Shift_JIS"; break;
-    case 950: name = "Big5"; break;
-    case 949: name = "windows-949"; break;
-    case 65001: name = "UTF-8"; break;
-    default: name = "windows-" + QByteArray::number(code_page); break;
+    case 936:
+        name = "GB18030";
+        break; // a superset of GBK
+    case 932:
+        name = "Shift_JIS";
+        break;
+    case 950:
+        name = "Big5";
+        break;
+    case 949:
+        name = "windows-949";
+        break;
+    case 65001:
+        name = "UTF-8";
+        break;
+    default:
+        name = "windows-" + QByteArray::number(code_page);
+        break;
     }
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid())
@@ -77,9 +103,9 @@ QString decode_code_page(const QByteArray &bytes, int code_page, bool latin_fall
 enum class Destination { Text, Skip, FontTable, ColorTable };
 
 struct CharState {
-    int font = -1;            // -1: the document's default font
+    int font = -1; // -1: the document's default font
     int half_points = 24;
-    int color = 0;            // 0: automatic
+    int color = 0; // 0: automatic
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -88,8 +114,8 @@ struct CharState {
 
 struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
-    int left = 0, right = 0, first = 0, before = 0, after = 0;   // twips
-    int line = 0;              // \slN: 240ths of a line with \slmult1
+    int left = 0, right = 0, first = 0, before = 0, after = 0; // twips
+    int line = 0;                                              // \slN: 240ths of a line with \slmult1
     bool line_multiple = false;
 };
 
@@ -97,7 +123,7 @@ struct GroupState {
     Destination destination = Destination::Text;
     CharState ch;
     ParaState para;
-    int skip_after_unicode = 1;   // \ucN
+    int skip_after_unicode = 1; // \ucN
 };
 
 struct Font {
@@ -108,15 +134,58 @@ struct Font {
 // Destinations that hold no body text.
 bool is_skipped_destination(const QByteArray &word)
 {
-    static const QList<QByteArray> words = {
-        "stylesheet", "info",        "pict",      "header",     "headerl",    "headerr",   "headerf",
-        "footer",     "footerl",     "footerr",   "footerf",    "footnote",   "annotation", "fldinst",
-        "object",     "objdata",     "listtable", "listoverridetable",        "revtbl",    "rsidtbl",
-        "xmlnstbl",   "themedata",   "colorschememapping",      "latentstyles", "datastore", "pgdsctbl",
-        "filetbl",    "nonshppict",  "pn",        "bkmkstart",  "bkmkend",    "xe",        "tc",
-        "txe",        "rxe",         "atnid",     "atnauthor",  "generator",  "template",  "userprops",
-        "private",    "comment",     "doccomm",   "title",      "subject",    "author",    "operator",
-        "keywords",   "buptim",      "printim",   "creatim",    "revtim"};
+    static const QList<QByteArray> words = {"stylesheet",
+                                            "info",
+                                            "pict",
+                                            "header",
+                                            "headerl",
+                                            "headerr",
+                                            "headerf",
+                                            "footer",
+                                            "footerl",
+                                            "footerr",
+                                            "footerf",
+                                            "footnote",
+                                            "annotation",
+                                            "fldinst",
+                                            "object",
+                                            "objdata",
+                                            "listtable",
+                                            "listoverridetable",
+                                            "revtbl",
+                                            "rsidtbl",
+                                            "xmlnstbl",
+                                            "themedata",
+                                            "colorschememapping",
+                                            "latentstyles",
+                                            "datastore",
+                                            "pgdsctbl",
+                                            "filetbl",
+                                            "nonshppict",
+                                            "pn",
+                                            "bkmkstart",
+                                            "bkmkend",
+                                            "xe",
+                                            "tc",
+                                            "txe",
+                                            "rxe",
+                                            "atnid",
+                                            "atnauthor",
+                                            "generator",
+                                            "template",
+                                            "userprops",
+                                            "private",
+                                            "comment",
+                                            "doccomm",
+                                            "title",
+                                            "subject",
+                                            "author",
+                                            "operator",
+                                            "keywords",
+                                            "buptim",
+                                            "printim",
+                                            "creatim",
+                                            "revtim"};
     return words.contains(word);
 }
 
@@ -177,7 +246,7 @@ private:
 
     void control()
     {
-        ++pos_;   // the backslash
+        ++pos_; // the backslash
         if (pos_ >= in_.size())
             return;
         const char c = in_.at(pos_);
@@ -245,7 +314,7 @@ private:
             paragraph();
             return;
         default:
-            return;   // \- optional hyphen, \| \: index marks
+            return; // \- optional hyphen, \| \: index marks
         }
     }
 
@@ -301,40 +370,74 @@ private:
         const bool on = !has_param || p != 0;
         CharState &ch = state_.ch;
         ParaState &para = state_.para;
-        if (w == "ansicpg") code_page_ = p;
-        else if (w == "deff") default_font_ = p;
-        else if (w == "uc") state_.skip_after_unicode = std::max(0, p);
-        else if (w == "plain") ch = CharState();
-        else if (w == "pard") para = ParaState();
-        else if (w == "b") ch.bold = on;
-        else if (w == "i") ch.italic = on;
-        else if (w == "strike") ch.strike = on;
-        else if (w == "ulnone") ch.underline = false;
-        else if (w.startsWith("ul") && w != "ulc") ch.underline = on;   // every kind of underline
-        else if (w == "fs") ch.half_points = p > 0 ? std::min(p, 3276) : 24;   // Word stops at 1638 pt
-        else if (w == "f") ch.font = p;
-        else if (w == "cf") ch.color = p;
-        else if (w == "ql") para.align = Qt::AlignLeft;
-        else if (w == "qc") para.align = Qt::AlignHCenter;
-        else if (w == "qr") para.align = Qt::AlignRight;
-        else if (w == "qj") para.align = Qt::AlignJustify;
-        else if (w == "li") para.left = p;
-        else if (w == "ri") para.right = p;
-        else if (w == "fi") para.first = p;
-        else if (w == "sb") para.before = p;
-        else if (w == "sa") para.after = p;
-        else if (w == "sl") para.line = p;
-        else if (w == "slmult") para.line_multiple = on;
-        else if (w == "par" || w == "sect" || w == "page" || w == "row") paragraph();
-        else if (w == "line") text_unicode(QChar::LineSeparator);
-        else if (w == "tab" || w == "cell") text_unicode(u'\t');
-        else if (w == "emdash") text_unicode(u'\u2014');
-        else if (w == "endash") text_unicode(u'\u2013');
-        else if (w == "bullet") text_unicode(u'\u2022');
-        else if (w == "lquote") text_unicode(u'\u2018');
-        else if (w == "rquote") text_unicode(u'\u2019');
-        else if (w == "ldblquote") text_unicode(u'\u201c');
-        else if (w == "rdblquote") text_unicode(u'\u201d');
+        if (w == "ansicpg")
+            code_page_ = p;
+        else if (w == "deff")
+            default_font_ = p;
+        else if (w == "uc")
+            state_.skip_after_unicode = std::max(0, p);
+        else if (w == "plain")
+            ch = CharState();
+        else if (w == "pard")
+            para = ParaState();
+        else if (w == "b")
+            ch.bold = on;
+        else if (w == "i")
+            ch.italic = on;
+        else if (w == "strike")
+            ch.strike = on;
+        else if (w == "ulnone")
+            ch.underline = false;
+        else if (w.startsWith("ul") && w != "ulc")
+            ch.underline = on; // every kind of underline
+        else if (w == "fs")
+            ch.half_points = p > 0 ? std::min(p, 3276) : 24; // Word stops at 1638 pt
+        else if (w == "f")
+            ch.font = p;
+        else if (w == "cf")
+            ch.color = p;
+        else if (w == "ql")
+            para.align = Qt::AlignLeft;
+        else if (w == "qc")
+            para.align = Qt::AlignHCenter;
+        else if (w == "qr")
+            para.align = Qt::AlignRight;
+        else if (w == "qj")
+            para.align = Qt::AlignJustify;
+        else if (w == "li")
+            para.left = p;
+        else if (w == "ri")
+            para.right = p;
+        else if (w == "fi")
+            para.first = p;
+        else if (w == "sb")
+            para.before = p;
+        else if (w == "sa")
+            para.after = p;
+        else if (w == "sl")
+            para.line = p;
+        else if (w == "slmult")
+            para.line_multiple = on;
+        else if (w == "par" || w == "sect" || w == "page" || w == "row")
+            paragraph();
+        else if (w == "line")
+            text_unicode(QChar::LineSeparator);
+        else if (w == "tab" || w == "cell")
+            text_unicode(u'\t');
+        else if (w == "emdash")
+            text_unicode(u'\u2014');
+        else if (w == "endash")
+            text_unicode(u'\u2013');
+        else if (w == "bullet")
+            text_unicode(u'\u2022');
+        else if (w == "lquote")
+            text_unicode(u'\u2018');
+        else if (w == "rquote")
+            text_unicode(u'\u2019');
+        else if (w == "ldblquote")
+            text_unicode(u'\u201c');
+        else if (w == "rdblquote")
+            text_unicode(u'\u201d');
     }
 
     int current_code_page(int font) const
@@ -367,10 +470,10 @@ private:
             return;
         case Destination::ColorTable:
             if (b == ';') {
-                colors_.append(red_ < 0 && green_ < 0 && blue_ < 0
-                                   ? QColor()
-                                   : QColor(std::clamp(red_, 0, 255), std::clamp(green_, 0, 255),
-                                            std::clamp(blue_, 0, 255)));
+                colors_.append(
+                    red_ < 0 && green_ < 0 && blue_ < 0
+                        ? QColor()
+                        : QColor(std::clamp(red_, 0, 255), std::clamp(green_, 0, 255), std::clamp(blue_, 0, 255)));
                 red_ = green_ = blue_ = -1;
             }
             return;

@@ -1,8 +1,8 @@
 #include "printing/waybill_windows.h"
 
+#include "core/form_widgets.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
-#include "core/form_widgets.h"
 
 #include "core/db.h"
 #include "core/dialogs.h"
@@ -97,7 +97,9 @@ void WaybillNumberBoxes::set_read_only(bool on)
 // ---------------------------------------------------------------- editor
 
 WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidget *parent)
-    : QDialog(parent), adding_(adding), key_(key)
+    : QDialog(parent)
+    , adding_(adding)
+    , key_(key)
 {
     setObjectName(waybill_texts::kEditorTitle);
     setWindowTitle(waybill_texts::kEditorTitle);
@@ -118,11 +120,13 @@ WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidge
     form->addWidget(name_, 0, 3);
     form->addWidget(new QLabel(QStringLiteral("排序序号"), this), 1, 0);
     form->addWidget(order_, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("请输入自然数作为排序号，在快递单打印界面的顺序以此为据"), this), 1, 2, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("请输入自然数作为排序号，在快递单打印界面的顺序以此为据"), this), 1, 2, 1,
+                    2);
     form->addWidget(new QLabel(QStringLiteral("加入快递单样图"), this), 2, 0);
     form->addWidget(picture_, 2, 1, 1, 2);
     form->addWidget(pick, 2, 3);
-    auto *hint = new QLabel(QStringLiteral("请用JPG格式图片作为样图。为确保预览准确，请用快递单扫描成图，并保持长宽比例不变。"), this);
+    auto *hint = new QLabel(
+        QStringLiteral("请用JPG格式图片作为样图。为确保预览准确，请用快递单扫描成图，并保持长宽比例不变。"), this);
     hint->setWordWrap(true);
     form->addWidget(hint, 3, 0, 1, 4);
     layout->addLayout(form);
@@ -135,7 +139,8 @@ WaybillEditorDialog::WaybillEditorDialog(bool adding, const QString &key, QWidge
         ++i;
     }
     auto *explain = new QLabel(
-        QStringLiteral("[左]指由左边沿起往右量测的长度；[上]指由上边沿起往下量测的长度。请按实际测量所得的数值填写。"), positions);
+        QStringLiteral("[左]指由左边沿起往右量测的长度；[上]指由上边沿起往下量测的长度。请按实际测量所得的数值填写。"),
+        positions);
     explain->setWordWrap(true);
     pgrid->addWidget(explain, 2, 0, 1, 4);
     layout->addWidget(positions);
@@ -182,7 +187,8 @@ void WaybillEditorDialog::new_template()
 
 void WaybillEditorDialog::pick_picture()
 {
-    const QString path = Dialogs::open_file(this, QStringLiteral("选择快递单样图"), QStringLiteral("JPG图片 (*.jpg *.jpeg)"));
+    const QString path =
+        Dialogs::open_file(this, QStringLiteral("选择快递单样图"), QStringLiteral("JPG图片 (*.jpg *.jpeg)"));
     if (!path.isEmpty())
         picture_->setText(path);
 }
@@ -332,7 +338,8 @@ void WaybillManagerWindow::remove()
 // ---------------------------------------------------------------- print window
 
 WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *parent)
-    : QDialog(parent), article_number_(article_number)
+    : QDialog(parent)
+    , article_number_(article_number)
 {
     setObjectName(waybill_texts::kPrintTitle);
     setWindowTitle(waybill_texts::kPrintTitle);
@@ -373,13 +380,16 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
     list_->setObjectName(QStringLiteral("列表框1"));
     lf->addWidget(list_);
     ll->addWidget(list_frame, 1);
-    auto *positions = group(QStringLiteral("快递单项目输出位置（单位：厘米）"), QStringLiteral("分组框_快递单位置"), left);
+    auto *positions =
+        group(QStringLiteral("快递单项目输出位置（单位：厘米）"), QStringLiteral("分组框_快递单位置"), left);
     auto *pl = new QVBoxLayout(positions);
     auto *tabs = new QTabWidget(positions);
     tabs->setObjectName(QStringLiteral("高级选择夹_快递单项目位置"));
     const QList<QPair<QString, QStringList>> pages = {
-        {QStringLiteral("收件项目"), {QStringLiteral("收件人"), QStringLiteral("收件电话"), QStringLiteral("收件地址")}},
-        {QStringLiteral("寄件项目"), {QStringLiteral("寄件人"), QStringLiteral("寄件电话"), QStringLiteral("寄件地址")}},
+        {QStringLiteral("收件项目"),
+         {QStringLiteral("收件人"), QStringLiteral("收件电话"), QStringLiteral("收件地址")}},
+        {QStringLiteral("寄件项目"),
+         {QStringLiteral("寄件人"), QStringLiteral("寄件电话"), QStringLiteral("寄件地址")}},
         {QStringLiteral("其他项目"), {QStringLiteral("内件品名"), QStringLiteral("内件数量")}}};
     for (const auto &[title, items] : pages) {
         auto *page = new QWidget(tabs);
@@ -418,10 +428,10 @@ WaybillPrintWindow::WaybillPrintWindow(const QString &article_number, QWidget *p
         int row;
         int column;
     };
-    const Field fields[] = {{"收件人", "收件人", 0, 0},         {"收件电话", "收件电话", 0, 2},
-                            {"收件地址", "收件地址", 1, -1},    {"寄件人", "寄件人", 2, 0},
-                            {"寄件电话", "寄件人电话", 2, 2},   {"寄件地址", "寄件人地址", 3, -1},
-                            {"内件品名", "内件品名", 4, 0},     {"内件数量", "内件数量", 4, 2}};
+    const Field fields[] = {{"收件人", "收件人", 0, 0},       {"收件电话", "收件电话", 0, 2},
+                            {"收件地址", "收件地址", 1, -1},  {"寄件人", "寄件人", 2, 0},
+                            {"寄件电话", "寄件人电话", 2, 2}, {"寄件地址", "寄件人地址", 3, -1},
+                            {"内件品名", "内件品名", 4, 0},   {"内件数量", "内件数量", 4, 2}};
     for (const Field &f : fields) {
         const QString box = QString::fromUtf8(f.box);
         auto *edit = make_edit(QStringLiteral("编辑框_") + box, content);

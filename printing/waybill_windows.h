@@ -103,7 +103,7 @@ private:
     QString article_number_;
     QString key_;
     QListWidget *list_ = nullptr;
-    QMap<QString, QLineEdit *> texts_;   // by report box name
+    QMap<QString, QLineEdit *> texts_; // by report box name
     QLineEdit *background_ = nullptr;
     ReportView *view_ = nullptr;
     WaybillNumberBoxes boxes_;

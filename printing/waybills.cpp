@@ -67,9 +67,9 @@ RowValues number_values(const QMap<QString, double> &numbers)
 
 const QStringList &waybill_items()
 {
-    static const QStringList items = {QStringLiteral("收件人"), QStringLiteral("收件地址"), QStringLiteral("收件电话"),
-                                      QStringLiteral("寄件人"), QStringLiteral("寄件地址"), QStringLiteral("寄件电话"),
-                                      QStringLiteral("内件品名"), QStringLiteral("内件数量")};
+    static const QStringList items = {
+        QStringLiteral("收件人"),   QStringLiteral("收件地址"), QStringLiteral("收件电话"), QStringLiteral("寄件人"),
+        QStringLiteral("寄件地址"), QStringLiteral("寄件电话"), QStringLiteral("内件品名"), QStringLiteral("内件数量")};
     return items;
 }
 
@@ -100,7 +100,9 @@ QString waybill_store_path()
     return local_data_path(QStringLiteral("kddpz.db"));
 }
 
-WaybillStore::WaybillStore(const QString &path) : store_(path, waybill_ddl()) {}
+WaybillStore::WaybillStore(const QString &path) : store_(path, waybill_ddl())
+{
+}
 
 QList<QPair<QString, QString>> WaybillStore::list() const
 {
@@ -136,8 +138,7 @@ QString WaybillStore::next_number() const
     return next_key(db(), key_formats::waybill_template()).key;
 }
 
-WaybillResult WaybillStore::save(const WaybillTemplate &t, bool adding, const QString &key,
-                                 const QString &current_name)
+WaybillResult WaybillStore::save(const WaybillTemplate &t, bool adding, const QString &key, const QString &current_name)
 {
     WaybillResult r;
     if (!is_open()) {

@@ -25,7 +25,8 @@ inline const QString kNameTaken = QStringLiteral("当前要保存的快递单名
 inline const QString kAskDelete = QStringLiteral("确定要删除当前选择的快递单配置信息么？");
 inline const QString kLayoutSaved = QStringLiteral("输出位置信息保存完毕，以后当前快递单都将按当前保存的信息来输出！");
 inline const QString kSenderSaved = QStringLiteral("寄件人信息保存完毕，以后的快递单都将按当前保存的信息来显示！");
-inline const QString kReminder = QStringLiteral("提醒：由于快递单样图在处理过程中可能走样，因此预览效果图仅供参考，请以实际测量尺寸为准！");
+inline const QString kReminder =
+    QStringLiteral("提醒：由于快递单样图在处理过程中可能走样，因此预览效果图仅供参考，请以实际测量尺寸为准！");
 inline const QString kSenderSection = QStringLiteral("寄件信息");
 inline const QString kMissing = QStringLiteral("无");
 } // namespace waybill_texts
@@ -38,15 +39,15 @@ const QStringList &waybill_number_columns();
 QStringList waybill_item_columns(const QString &item);
 
 struct WaybillTemplate {
-    QString number;                  // 编号, K001...
-    QString name;                    // 快递单名称
-    int order = 0;                   // 序号
-    QString picture;                 // 快递单样图
-    QMap<QString, double> numbers;   // the 46 number columns
+    QString number;                // 编号, K001...
+    QString name;                  // 快递单名称
+    int order = 0;                 // 序号
+    QString picture;               // 快递单样图
+    QMap<QString, double> numbers; // the 46 number columns
 };
 
 struct WaybillResult : Outcome {
-    QString number;                  // the key written (adds)
+    QString number; // the key written (adds)
 };
 
 // data_dir()/data/kddpz.db
@@ -66,11 +67,9 @@ public:
     QString next_number() const;
     // The editor's save: checks the name, inserts (with a fresh key when the
     // proposed one was taken meanwhile) or updates the template `key`.
-    WaybillResult save(const WaybillTemplate &t, bool adding, const QString &key,
-                       const QString &current_name);
+    WaybillResult save(const WaybillTemplate &t, bool adding, const QString &key, const QString &current_name);
     // The print window's save: the 46 numbers and the picture only.
-    WaybillResult save_layout(const QString &key, const QMap<QString, double> &numbers,
-                              const QString &picture);
+    WaybillResult save_layout(const QString &key, const QMap<QString, double> &numbers, const QString &picture);
     WaybillResult remove(const QString &key);
 
 private:
@@ -78,9 +77,9 @@ private:
 };
 
 struct WaybillSender {
-    QString name;      // 寄件人
-    QString phone;     // 寄件电话
-    QString address;   // 寄件地址
+    QString name;    // 寄件人
+    QString phone;   // 寄件电话
+    QString address; // 寄件地址
 };
 WaybillSender load_waybill_sender();
 Outcome save_waybill_sender(const WaybillSender &sender);
@@ -88,8 +87,8 @@ Outcome save_waybill_sender(const WaybillSender &sender);
 // What the print window puts on the form: the eight texts by report box name
 // and the 46 numbers (cm, font sizes and spacing as typed).
 struct WaybillPage {
-    QMap<QString, QString> texts;    // report boxes: 寄件人, 寄件人地址, 寄件人电话, 收件人, ...
-    QMap<QString, double> numbers;   // template columns
+    QMap<QString, QString> texts;  // report boxes: 寄件人, 寄件人地址, 寄件人电话, 收件人, ...
+    QMap<QString, double> numbers; // template columns
     QString background;
 };
 // The report box of an item (寄件地址 is the box 寄件人地址 ...).

@@ -76,8 +76,8 @@ Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
         return Outcome::failure(error);
     if (users > 0)
         return Outcome::refused(fee_category_texts::kInUse);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error) ||
-        !tx.commit(&error))
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error)
+        || !tx.commit(&error))
         return Outcome::failure(error);
     return Outcome::success();
 }

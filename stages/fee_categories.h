@@ -26,13 +26,13 @@ inline const QString kConfirmDelete = QStringLiteral("确定要删除当前所�
 
 // What the edit panel holds, as typed.
 struct FeeCategoryInput {
-    QString code;        // 编号
-    QString name;        // 写费类名
-    QString target;      // 对象类别: 客户 / 写手
-    QString unit_price;  // 单价 text; empty reads 0
-    QString unit;        // 计价单位: 千字符 / 版 / 篇
-    QString note;        // 说明
-    QString sort;        // 排序号 text; empty reads 0
+    QString code;       // 编号
+    QString name;       // 写费类名
+    QString target;     // 对象类别: 客户 / 写手
+    QString unit_price; // 单价 text; empty reads 0
+    QString unit;       // 计价单位: 千字符 / 版 / 篇
+    QString note;       // 说明
+    QString sort;       // 排序号 text; empty reads 0
 };
 
 KeyResult next_fee_category_code(const QSqlDatabase &db);

@@ -1,11 +1,11 @@
 #include "stages/fee_categories_window.h"
 
-#include "core/typed_boxes.h"
-#include "core/form_widgets.h"
-#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/form_widgets.h"
 #include "core/list_model.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 #include "stages/fee_categories.h"
 #include "stages/ghost_widgets.h"
 
@@ -23,8 +23,7 @@ namespace manudesk {
 using namespace ghost_ui;
 using namespace fee_category_texts;
 
-FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
-    : QDialog(parent)
+FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(kFeeCategoriesTitle);
     setObjectName(kFeeCategoriesTitle);
@@ -82,12 +81,11 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     layout->addLayout(buttons);
     resize(820, 520);
 
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &i) {
-                // While adding or changing, the boxes hold the user's entries.
-                if (!edit_->editing())
-                    show_row(i.row());
-            });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
+        // While adding or changing, the boxes hold the user's entries.
+        if (!edit_->editing())
+            show_row(i.row());
+    });
     EditPanel::Hooks hooks;
     hooks.add = [this] { start_new(); };
     hooks.modify = [this] { return start_modify(); };
@@ -95,9 +93,8 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent)
     hooks.saved = [this] { saved(); };
     hooks.changed = [this](EditPanel::Mode) {
         // A locked panel shows grey.
-        panel_->setStyleSheet(edit_->editing()
-                                  ? QString()
-                                  : QStringLiteral("QGroupBox#分组框_编辑面板 { background: rgb(96,96,96); }"));
+        panel_->setStyleSheet(
+            edit_->editing() ? QString() : QStringLiteral("QGroupBox#分组框_编辑面板 { background: rgb(96,96,96); }"));
     };
     edit_ = new EditPanel({new_, modify_, save_, nullptr, delete_}, {panel_}, hooks, this);
     connect(delete_, &QPushButton::clicked, this, &FeeCategoriesWindow::remove);

@@ -36,7 +36,7 @@ using Tell = StageDialog::Tell;
 // unless saved.
 const StageDialog::Rule kSingleRule{Close::Accept, Close::Reject, Close::Reject,
                                     Tell::Nothing, Tell::Warning, Tell::Warning};
-const StageDialog::Rule kBatchRule{Close::Accept, Close::Stay, Close::Stay,
+const StageDialog::Rule kBatchRule{Close::Accept,     Close::Stay,   Close::Stay,
                                    Tell::Information, Tell::Warning, Tell::Information};
 } // namespace
 
@@ -274,7 +274,8 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
     set_rule(kSingleRule);
     auto *form = new QFormLayout;
     QLineEdit *start = nullptr;
-    form->addRow(QStringLiteral("文章编号："), named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
+    form->addRow(QStringLiteral("文章编号："),
+                 named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
     QLabel *author = named(new QLabel(this), QStringLiteral("标签_文章作者"));
     form->addRow(QStringLiteral("文章作者："), author);
     QLineEdit *title = make_edit(QStringLiteral("编辑框_文章标题"), this);
@@ -285,11 +286,10 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
     form->addRow(QStringLiteral("代写稿人："), writer);
     form->addRow(QStringLiteral("代写开始时间："),
                  date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start));
-    form->addRow(QStringLiteral("代写完成时间："),
-                 date_box(this, QStringLiteral("编辑框_代写完成时间"), QStringLiteral("日期框_代写完成时间"), &completed_));
-    form->addRow(QStringLiteral("交付作者时间："),
-                 date_box(this, QStringLiteral("编辑框_代写稿交作者时间"), QStringLiteral("日期框_代写稿交作者时间"),
-                          &handed_over_));
+    form->addRow(QStringLiteral("代写完成时间："), date_box(this, QStringLiteral("编辑框_代写完成时间"),
+                                                            QStringLiteral("日期框_代写完成时间"), &completed_));
+    form->addRow(QStringLiteral("交付作者时间："), date_box(this, QStringLiteral("编辑框_代写稿交作者时间"),
+                                                            QStringLiteral("日期框_代写稿交作者时间"), &handed_over_));
     mark_written_ = named(new QCheckBox(QStringLiteral("标记为“写就稿件”"), this), QStringLiteral("选择框1"));
     mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“完结稿件”"), this), QStringLiteral("选择框2"));
     // The single dialog always moves the manuscript to 写就稿件.
@@ -333,8 +333,8 @@ BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWi
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("写就时间："),
                  date_box(this, QStringLiteral("编辑框_写就时间"), QStringLiteral("日期框_写就时间"), &completed_));
-    form->addRow(QStringLiteral("交付作者时间："),
-                 date_box(this, QStringLiteral("编辑框_交作者时间"), QStringLiteral("日期框_交作者时间"), &handed_over_));
+    form->addRow(QStringLiteral("交付作者时间："), date_box(this, QStringLiteral("编辑框_交作者时间"),
+                                                            QStringLiteral("日期框_交作者时间"), &handed_over_));
     mark_written_ = named(new QCheckBox(QStringLiteral("标记为“代写完成稿件”"), this), QStringLiteral("选择框1"));
     mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“已完结稿件”"), this), QStringLiteral("选择框2"));
     add_marks_and_buttons(form);
@@ -356,8 +356,7 @@ void BatchCompleteDialog::commit()
 
 // ---------------------------------------------------------------------------
 
-GhostInfoDialog::GhostInfoDialog(const QString &article_number, QWidget *parent)
-    : QDialog(parent)
+GhostInfoDialog::GhostInfoDialog(const QString &article_number, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("生成代写信息"));
     setObjectName(windowTitle());

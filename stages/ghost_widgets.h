@@ -3,10 +3,10 @@
 // date box with its picker.
 
 #include "core/date_text.h"
+#include "core/form_widgets.h"
 #include "core/keys.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
-#include "core/form_widgets.h"
 
 #include <QDate>
 #include <QDateEdit>

@@ -269,8 +269,8 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
         return write_completion(db, number, completed, handed_over, kWritten, seen);
     });
     if (!done) {
-        r.message = done.message.isEmpty() ? kArticleCompleteFailed
-                                           : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
+        r.message =
+            done.message.isEmpty() ? kArticleCompleteFailed : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;
@@ -278,8 +278,7 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
 }
 
 StageResult complete_articles(const QSqlDatabase &db, const QStringList &article_numbers, const QDate &completed,
-                              const QDate &handed_over, bool mark_written, bool mark_finished,
-                              const ArticlesSeen &seen)
+                              const QDate &handed_over, bool mark_written, bool mark_finished, const ArticlesSeen &seen)
 {
     StageResult r;
     QString status;
@@ -301,7 +300,8 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
         return written;
     });
     if (!done) {
-        r.message = done.message.isEmpty() ? kBatchCompleteFailed : kBatchCompleteFailed + QLatin1Char('\n') + done.message;
+        r.message =
+            done.message.isEmpty() ? kBatchCompleteFailed : kBatchCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;

@@ -4,9 +4,9 @@
 // marking finished "代写" manuscripts and the info text for the writer.
 // No widgets; the dialogs call these and show the returned message.
 
-#include <QDate>
 #include "stages/stage_result.h"
 #include "stages/task_editor.h"
+#include <QDate>
 
 #include "core/rows.h"
 #include "core/stored_state.h"
@@ -51,22 +51,21 @@ double writer_unit_price(const QSqlDatabase &db, const QString &writer_number);
 
 // What the arrangement dialogs give every manuscript.
 struct Arrangement {
-    QString writer_entry;   // "写手编号|写手姓名", stored in 代写稿人
-    QDate start;            // 开始时间 / 代写开始时间
-    QString description;    // 任务说明
-    double amount = 0;      // 任务金额 = 应交代写费
+    QString writer_entry; // "写手编号|写手姓名", stored in 代写稿人
+    QDate start;          // 开始时间 / 代写开始时间
+    QString description;  // 任务说明
+    double amount = 0;    // 任务金额 = 应交代写费
     // For a user who may not see 任务金额: each manuscript keeps its stored
     // 应交代写费 as the task's amount, and `amount` is not used.
     bool keep_stored_fee = false;
 };
 
-
 // What the single arrangement dialog shows at opening.
 struct ArrangementStart {
     QString title;
-    QString writer_entry;   // stored 代写稿人; non-empty: a re-arrangement
-    QDate start;            // invalid when unset (a date text not beginning with "2")
-    double quantity = 0;    // 代写计价数量
+    QString writer_entry; // stored 代写稿人; non-empty: a re-arrangement
+    QDate start;          // invalid when unset (a date text not beginning with "2")
+    double quantity = 0;  // 代写计价数量
 };
 // Missing for an unknown number.
 Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const QString &article_number);
@@ -88,9 +87,9 @@ struct CompletionStart {
     QString title;
     QString author;
     QString writer_entry;
-    QDate start;            // invalid when unset
-    QDate completed;        // invalid when unset
-    QDate handed_over;      // invalid when unset
+    QDate start;       // invalid when unset
+    QDate completed;   // invalid when unset
+    QDate handed_over; // invalid when unset
 };
 // Missing for an unknown number.
 Fetched<CompletionStart> read_completion_start(const QSqlDatabase &db, const QString &article_number);

@@ -6,8 +6,8 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
-#include "stages/ghost_writing.h"
 #include "manuscripts/document_opening.h"
+#include "stages/ghost_writing.h"
 
 #include <QAction>
 #include <QLabel>
@@ -107,10 +107,10 @@ void book_money(ListWindow &w, MoneyKind kind)
     if (!SharedDatabase::ensure_open())
         return;
     const QStringList ticked = w.model()->ticked_keys();
-    const MoneyButtonResult r = kind == MoneyKind::WritingFee
-        ? money_button_action(SharedDatabase::db(), kind, ticked,
-                              QStringLiteral("当前没有文稿被选择，或者所选文稿相应费用为清费状态！"))
-        : money_button_action(SharedDatabase::db(), kind, ticked);
+    const MoneyButtonResult r =
+        kind == MoneyKind::WritingFee ? money_button_action(
+            SharedDatabase::db(), kind, ticked, QStringLiteral("当前没有文稿被选择，或者所选文稿相应费用为清费状态！"))
+                                      : money_button_action(SharedDatabase::db(), kind, ticked);
     if (r.outcome != ButtonOutcome::OpenRegistration) {
         Dialogs::information(&w, r.message);
         return;
@@ -159,13 +159,22 @@ ListWindowConfig ghost_writing_list_config()
     c.buttons = {
         {QStringLiteral("按钮_代写安排"), QStringLiteral("代写安排"), arrange, {}, {}},
         {QStringLiteral("按钮_代写完成登记"), QStringLiteral("代写完成登记"), complete, {}, {}},
-        {QStringLiteral("按钮_信息修改"), QStringLiteral("文稿信息修改"),
-         [](ListWindow &w) { open_for_current(w, door::文稿信息修改, true); }, {}, {}},
+        {QStringLiteral("按钮_信息修改"),
+         QStringLiteral("文稿信息修改"),
+         [](ListWindow &w) { open_for_current(w, door::文稿信息修改, true); },
+         {},
+         {}},
         {QStringLiteral("按钮_查看代写稿经费明细"), QStringLiteral("查看经费收支明细"), show_money_statement, {}, {}},
-        {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"),
-         [](ListWindow &w) { book_money(w, MoneyKind::Receipt); }, {}, {}},
-        {QStringLiteral("按钮_代写费支出登记"), QStringLiteral("代写费支出登记"),
-         [](ListWindow &w) { book_money(w, MoneyKind::WritingFee); }, {}, {}},
+        {QStringLiteral("按钮_收款登记"),
+         QStringLiteral("收款登记"),
+         [](ListWindow &w) { book_money(w, MoneyKind::Receipt); },
+         {},
+         {}},
+        {QStringLiteral("按钮_代写费支出登记"),
+         QStringLiteral("代写费支出登记"),
+         [](ListWindow &w) { book_money(w, MoneyKind::WritingFee); },
+         {},
+         {}},
         {QStringLiteral("按钮_文稿财务清算"), QStringLiteral("文稿财务清算"), settle, {}, {}},
     };
     c.menu_items = {
@@ -173,12 +182,10 @@ ListWindowConfig ghost_writing_list_config()
         {QStringLiteral("生成代写信息"),
          [](ListWindow &w) { open_for_current(w, door::生成代写信息, false); },
          {kWriting, kWritten}},
-        {QStringLiteral("生成核对信息"),
-         [](ListWindow &w) { open_for_current(w, door::生成核对信息, false); }, {}},
+        {QStringLiteral("生成核对信息"), [](ListWindow &w) { open_for_current(w, door::生成核对信息, false); }, {}},
         {QStringLiteral("查看文稿经费收支明细"), show_money_statement, {}},
         {QStringLiteral("标注为完结稿件"), mark_finished, {kWritten}},
-        {QStringLiteral("生成用稿通知"),
-         [](ListWindow &w) { open_for_current(w, door::生成用稿通知, false); }, {}},
+        {QStringLiteral("生成用稿通知"), [](ListWindow &w) { open_for_current(w, door::生成用稿通知, false); }, {}},
         {QStringLiteral("生成作者文章简明列表"), author_list, {}},
     };
     return c;

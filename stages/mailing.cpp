@@ -5,10 +5,10 @@
 
 #include "core/columns.h"
 #include "core/db.h"
-#include "core/stored_state.h"
 #include "core/list_model.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 
 namespace manudesk {
@@ -51,9 +51,9 @@ RowValues mailing_values(const MailingFields &f, int count)
 RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count,
                          const ArticlesSeen &seen)
 {
-    RowWrite w = insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
-                                         RowValues{{QStringLiteral("文章编号"), article_number}}
-                                             + mailing_values(f, count));
+    RowWrite w =
+        insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
+                                RowValues{{QStringLiteral("文章编号"), article_number}} + mailing_values(f, count));
     if (w.ok) {
         if (const Outcome mailed = set_mailed(db, article_number, seen); !mailed) {
             w.ok = false;
@@ -167,9 +167,8 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
     if (r.refusal)
         return r;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
-        const RowWrite w =
-            update_row(db, QStringLiteral("寄刊登记表"), f.number,
-                       mailing_values(f, int(read_typed_whole_number(f.count_text).value)), kMailNumber);
+        const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
+                                      mailing_values(f, int(read_typed_whole_number(f.count_text).value)), kMailNumber);
         if (!w.ok)
             return Outcome::failure(w.message);
         if (w.changed == 0)
@@ -185,8 +184,8 @@ StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number)
 {
     StageResult r;
     Sql q(db);
-    r.ok = r.written = q.exec(QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {mail_number})
-        && q.rows_affected() > 0;
+    r.ok = r.written =
+        q.exec(QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {mail_number}) && q.rows_affected() > 0;
     if (!r.ok)
         r.message = mailing_texts::kDeleteFailed;
     return r;

@@ -20,8 +20,7 @@ class ListModel;
 
 namespace mailing_texts {
 inline const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
-inline const QString kNothingToModify =
-    QStringLiteral("当前没有可修改的寄刊信息！如要登记寄刊信息，请先点新增！");
+inline const QString kNothingToModify = QStringLiteral("当前没有可修改的寄刊信息！如要登记寄刊信息，请先点新增！");
 inline const QString kModifyTwice = QStringLiteral("已点过修改了，不要重复点击，浪费时间，呵呵！");
 inline const QString kNeedReceiver = QStringLiteral("收件人、收件电话、收件地址等均不能为空！");
 inline const QString kNeedCount = QStringLiteral("样刊数量不能为空！");
@@ -40,17 +39,17 @@ KeyResult next_mail_number(const QSqlDatabase &db, const QString &article_number
 
 // The boxes of one mailing.
 struct MailingFields {
-    QString number;          // 寄刊编号 (read-only in the dialog)
-    QString date_text;       // 寄刊时间 as dialog text
-    QString sender;          // 寄刊人
-    QString courier;         // 邮递单位
-    QString waybill;         // 邮件编号
-    QString count_text;      // 寄刊数量
-    QString enclosed;        // 附寄内容
-    QString receiver;        // 收件人
-    QString address;         // 收件地址
-    QString phone;           // 收件电话
-    QString remark;          // 备注
+    QString number;     // 寄刊编号 (read-only in the dialog)
+    QString date_text;  // 寄刊时间 as dialog text
+    QString sender;     // 寄刊人
+    QString courier;    // 邮递单位
+    QString waybill;    // 邮件编号
+    QString count_text; // 寄刊数量
+    QString enclosed;   // 附寄内容
+    QString receiver;   // 收件人
+    QString address;    // 收件地址
+    QString phone;      // 收件电话
+    QString remark;     // 备注
 };
 
 // The stored columns of a mailing; the date and the count are only read
@@ -92,8 +91,8 @@ StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number);
 
 // 批量寄刊: the same mailing for each manuscript, each with its own next
 // number; the count is the box's integer value (0 when empty or no number).
-StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers,
-                               const MailingFields &f, const ArticlesSeen &seen = {});
+StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &article_numbers, const MailingFields &f,
+                               const ArticlesSeen &seen = {});
 
 // The first mailing with a waybill number (any manuscript); all empty when none.
 struct WaybillReceiver {

@@ -2,13 +2,13 @@
 
 #include "stages/review_fields.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/shown_reads.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,9 +61,9 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
     b.address_pick->set_buddy(b.address);
     b.address_pick->set_source(mailing_values(QStringLiteral("收件地址")));
     narrow_drop_down(b.address_pick);
-    b.suggestions = new SuggestionCombo(suggestion_name, b.address,
-                                        [addresses](const QString &typed) { return matching_addresses(*addresses, typed); },
-                                        address_row);
+    b.suggestions = new SuggestionCombo(
+        suggestion_name, b.address, [addresses](const QString &typed) { return matching_addresses(*addresses, typed); },
+        address_row);
     al->addWidget(b.address, 1);
     al->addWidget(b.address_pick);
     al->addWidget(b.suggestions);
@@ -111,9 +111,7 @@ MailingFields fields_of(const MailingBoxes &b)
 
 // --- 寄刊登记 ------------------------------------------------------------------
 
-MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
-    : QDialog(parent)
-    , article_(article_number)
+MailingDialog::MailingDialog(const QString &article_number, QWidget *parent) : QDialog(parent), article_(article_number)
 {
     setWindowTitle(mailing_dialog_titles::kSingle);
     setObjectName(windowTitle());
@@ -196,12 +194,11 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent)
     edit_->keep_enabled({modify_, delete_});
     connect(delete_, &QPushButton::clicked, this, &MailingDialog::remove);
     connect(boxes_.waybill, &QLineEdit::editingFinished, this, &MailingDialog::recall_waybill_receiver);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &index) {
-                if (edit_->editing() || !model_->is_data_row(index.row()))
-                    return;
-                show_mailing(model_->key_at(index.row()));
-            });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &index) {
+        if (edit_->editing() || !model_->is_data_row(index.row()))
+            return;
+        show_mailing(model_->key_at(index.row()));
+    });
 
     load_history();
 }
@@ -215,8 +212,8 @@ void MailingDialog::clear_boxes()
 {
     number_->clear();
     boxes_.date->set_text(QString());
-    for (QLineEdit *e : {boxes_.sender->edit(), boxes_.courier->edit(), boxes_.waybill, boxes_.count,
-                         boxes_.enclosed, boxes_.receiver->edit(), boxes_.address, boxes_.phone, boxes_.remark})
+    for (QLineEdit *e : {boxes_.sender->edit(), boxes_.courier->edit(), boxes_.waybill, boxes_.count, boxes_.enclosed,
+                         boxes_.receiver->edit(), boxes_.address, boxes_.phone, boxes_.remark})
         e->clear();
 }
 
@@ -400,7 +397,8 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    build_boxes(this, form, boxes_, QStringLiteral("编辑框_样刊数量"), QStringLiteral("组合框_自动显示地址"), &addresses_);
+    build_boxes(this, form, boxes_, QStringLiteral("编辑框_样刊数量"), QStringLiteral("组合框_自动显示地址"),
+                &addresses_);
     layout->addLayout(form);
     add_save_button(layout);
     connect(boxes_.waybill, &QLineEdit::editingFinished, this, &BatchMailingDialog::recall_waybill_receiver);

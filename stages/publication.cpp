@@ -3,8 +3,8 @@
 #include "stages/review_fields.h"
 
 #include "core/db.h"
-#include "core/stored_state.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 
 namespace manudesk {
@@ -19,9 +19,9 @@ Outcome write_publication(const QSqlDatabase &db, const QString &number, const Q
     // Only a manuscript still waiting for its issue (the window's only tab),
     // as the dialog read it.
     return move_seen_article(db, seen, number, {QStringLiteral("待出刊稿件")},
-                               {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
-                                {QStringLiteral("样刊数量"), count},
-                                {QStringLiteral("处理情况"), kToMail}});
+                             {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
+                              {QStringLiteral("样刊数量"), count},
+                              {QStringLiteral("处理情况"), kToMail}});
 }
 
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,
@@ -29,7 +29,8 @@ StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QStrin
 {
     const Outcome done = run_batch(db, numbers, [&](const QString &number) {
         const Outcome written = write_publication(db, number, date_text, count, seen);
-        return written || numbers.size() == 1 ? written : Outcome::failure(number + QStringLiteral("：") + written.message);
+        return written || numbers.size() == 1 ? written
+                                              : Outcome::failure(number + QStringLiteral("：") + written.message);
     });
     StageResult r;
     r.ok = r.written = done.ok;

@@ -26,9 +26,8 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
                              const QString &count_text, const ArticlesSeen &seen = {});
 // 批量出刊登记: an empty count stores 0; an unreadable count and one outside
 // the column's range are refused; every manuscript in one unit of work.
-StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers,
-                                   const QString &date_text, const QString &count_text,
-                                   const ArticlesSeen &seen = {});
+StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text,
+                                   const QString &count_text, const ArticlesSeen &seen = {});
 
 // Sets "已完结稿件" on each manuscript (each once) whose two money statuses
 // read "已清账" and, when given, whose 合作类型 is `cooperation`; the others

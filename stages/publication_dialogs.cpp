@@ -3,11 +3,11 @@
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/rights.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -60,7 +60,8 @@ PublicationDialog::PublicationDialog(const QStringList &numbers, QWidget *parent
     QString author;
     QString title;
     Sql q(SharedDatabase::db());
-    if (q.exec(QStringLiteral("SELECT [作者姓名],[文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {numbers_.first()})
+    if (q.exec(QStringLiteral("SELECT [作者姓名],[文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
+               {numbers_.first()})
         && q.next()) {
         author = masked_text(QStringLiteral("作者姓名"), q.value(0).toString());
         title = masked_text(QStringLiteral("文章标题"), q.value(1).toString());

@@ -3,10 +3,10 @@
 #include "stages/review_fields.h"
 
 #include "core/app_state.h"
+#include "core/columns.h"
 #include "core/db.h"
 #include "core/money.h"
 #include "core/rights.h"
-#include "core/columns.h"
 #include "core/rows.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
@@ -79,8 +79,8 @@ Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const Col
     // Each manuscript moves only from the status its dialog saw (any status
     // when the caller saw none).
     return run_batch(db, numbers, [&](const QString &n) {
-        const Outcome written = write_stage_row(db, n, sets, fee_text, reference_fee, settle_always,
-                                                expected_statuses(at_open, n, {}));
+        const Outcome written =
+            write_stage_row(db, n, sets, fee_text, reference_fee, settle_always, expected_statuses(at_open, n, {}));
         if (!written && name_failure)
             return Outcome::failure(n + QStringLiteral("：") + written.message);
         return written;
@@ -205,8 +205,8 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
     };
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
-        const bool ok = write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false,
-                                   in.statuses_at_open).ok;
+        const bool ok =
+            write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false, in.statuses_at_open).ok;
         out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
         ok ? ++out.saved : ++out.failed;
     }
@@ -246,8 +246,8 @@ StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &num
         return refused(t);
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
-    return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee,
-                    review_texts::kBatchConcluded, in.statuses_at_open);
+    return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kBatchConcluded,
+                    in.statuses_at_open);
 }
 
 // --- scheduling --------------------------------------------------------------
@@ -280,7 +280,8 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
         {QStringLiteral("安排页码"), in.pages},
         {QStringLiteral("处理情况"), kToPublish},
     };
-    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled, in.statuses_at_open);
+    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled,
+                    in.statuses_at_open);
 }
 
 // --- check-info text ---------------------------------------------------------
@@ -293,11 +294,11 @@ QString check_info_text(const QSqlDatabase &db, const QString &number)
         bool amount;
     };
     static const Line lines[] = {
-        {u"作者姓名：", u"作者姓名", false}, {u"作者单位：", u"作者单位", false},
-        {u"寄刊地址：", u"寄刊地址", false}, {u"邮政编码：", u"邮政编码", false},
-        {u"联系电话：", u"联系电话", false}, {u"收刊人：", u"收刊人", false},
-        {u"文章标题：", u"文章标题", false}, {u"发表刊物：", u"发表刊物", false},
-        {u"文章字符数：", u"总字符数", false}, {u"应缴版费：", u"版费合计", true},
+        {u"作者姓名：", u"作者姓名", false},    {u"作者单位：", u"作者单位", false},
+        {u"寄刊地址：", u"寄刊地址", false},    {u"邮政编码：", u"邮政编码", false},
+        {u"联系电话：", u"联系电话", false},    {u"收刊人：", u"收刊人", false},
+        {u"文章标题：", u"文章标题", false},    {u"发表刊物：", u"发表刊物", false},
+        {u"文章字符数：", u"总字符数", false},  {u"应缴版费：", u"版费合计", true},
         {u"应缴代写费：", u"代写费合计", true}, {u"应缴款合计：", u"应收款合计", true},
         {u"备注：", u"文章备注", false},
     };
@@ -305,8 +306,9 @@ QString check_info_text(const QSqlDatabase &db, const QString &number)
     for (const Line &l : lines)
         columns << quote_identifier(QString::fromUtf16(l.column));
     Sql q(db);
-    const bool read = q.exec(QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(columns.join(QLatin1Char(','))),
-                             {number});
+    const bool read =
+        q.exec(QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(columns.join(QLatin1Char(','))),
+               {number});
     const bool found = read && q.next();
     QStringList out;
     int i = 0;

@@ -8,8 +8,8 @@
 #include "core/columns.h"
 #include "core/rows.h"
 
-#include <QSqlDatabase>
 #include <QHash>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -36,16 +36,16 @@ struct ReviewArticle {
     QString number;
     QString title;
     QString author;
-    QString referrer;        // 推荐人
-    QString journal;         // 发表刊物
-    QString contact;         // 期刊联系人
-    QString reviewer;        // 审稿人
-    QString submitted;       // 送审时间 as dialog text, empty when unset
-    QString result;          // 审稿结果
-    QString opinion;         // 审稿意见
-    QString issue;           // 安排刊期
-    QString pages;           // 安排页码
-    double page_fee = 0;     // 应交版面费: the reference fee
+    QString referrer;    // 推荐人
+    QString journal;     // 发表刊物
+    QString contact;     // 期刊联系人
+    QString reviewer;    // 审稿人
+    QString submitted;   // 送审时间 as dialog text, empty when unset
+    QString result;      // 审稿结果
+    QString opinion;     // 审稿意见
+    QString issue;       // 安排刊期
+    QString pages;       // 安排页码
+    double page_fee = 0; // 应交版面费: the reference fee
 };
 
 const Columns<ReviewArticle> &review_article_columns();
@@ -58,7 +58,6 @@ Outcome update_article_row(const QSqlDatabase &db, const QString &number, const 
 // A fee box against the reference fee: empty or no number reads as 0; the
 // box's fee when it differs by more than the money tolerance, else none.
 std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee);
-
 
 // --- submission --------------------------------------------------------------
 
@@ -79,17 +78,16 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
 // 批量送审: nothing refused; one line per manuscript, "保存成功" or
 // "数据保存失败", each manuscript saved (with its recomputation) on its own.
 struct BatchLines {
-    QString text;            // lines joined with "\r\n" after each
+    QString text; // lines joined with "\r\n" after each
     int saved = 0;
     int failed = 0;
 };
-BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers,
-                                 const SubmissionInput &in);
+BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in);
 
 // --- conclusion --------------------------------------------------------------
 
 struct ConclusionInput {
-    QString date_text;       // 审结时间; empty stores NULL
+    QString date_text; // 审结时间; empty stores NULL
     QString result;
     QString opinion;
     QString fee_text;
@@ -103,8 +101,7 @@ QString status_after_result(const QString &result);
 
 StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const ConclusionInput &in);
 // Every manuscript in one unit of work: all saved or none.
-StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers,
-                                  const ConclusionInput &in);
+StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers, const ConclusionInput &in);
 
 // --- issue and page scheduling -----------------------------------------------
 

@@ -4,14 +4,14 @@
 #include "stages/review_fields.h"
 
 #include "core/db.h"
-#include "core/stored_state.h"
 #include "core/dialogs.h"
-#include "core/shown_reads.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/schema.h"
+#include "core/shown_reads.h"
+#include "core/stored_state.h"
+#include "core/typed_boxes.h"
+#include "core/typed_values.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -57,9 +57,8 @@ ReviewStageDialog::ReviewStageDialog(const QString &title, const QStringList &nu
 void ReviewStageDialog::add_article_labels(QFormLayout *form, const ReviewArticle &a)
 {
     form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
-    form->addRow(
-        QStringLiteral("作者姓名："),
-        make_label(QStringLiteral("标签_作者姓名"), masked_text(QStringLiteral("作者姓名"), a.author), this));
+    form->addRow(QStringLiteral("作者姓名："),
+                 make_label(QStringLiteral("标签_作者姓名"), masked_text(QStringLiteral("作者姓名"), a.author), this));
     form->addRow(QStringLiteral("文章标题："),
                  make_label(QStringLiteral("标签_文章标题"), masked_text(QStringLiteral("文章标题"), a.title), this));
     form->addRow(QStringLiteral("推荐人："),
@@ -182,8 +181,8 @@ SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
     contact_->edit()->setText(a.contact);
     reviewer_->setText(a.reviewer);
     date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
-    layout_->addWidget(make_label(QStringLiteral("标签9"),
-                                  QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
+    layout_->addWidget(
+        make_label(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
     add_save_button(layout_);
 }
 

@@ -4,8 +4,8 @@
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
 // A single and a batch dialog share their form through a base of the pair.
 
-#include "core/typed_boxes.h"
 #include "core/stage_dialog.h"
+#include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
 #include <QHash>

@@ -52,8 +52,8 @@ void money_button(ListWindow &w, int kind, const QString &nothing_open_message)
         w.close();
         return;
     }
-    const MoneyButtonResult r = money_button_action(SharedDatabase::db(), MoneyKind(kind),
-                                                    w.model()->ticked_keys(), nothing_open_message);
+    const MoneyButtonResult r =
+        money_button_action(SharedDatabase::db(), MoneyKind(kind), w.model()->ticked_keys(), nothing_open_message);
     if (r.outcome != ButtonOutcome::OpenRegistration) {
         say(w, r.message);
         return;
@@ -175,39 +175,60 @@ ListWindowConfig review_list_config()
 
     const QString no_current = c.messages.no_current;
     c.buttons = {
-        {QStringLiteral("按钮_送审安排"), QStringLiteral("送审安排"),
+        {QStringLiteral("按钮_送审安排"),
+         QStringLiteral("送审安排"),
          [](ListWindow &w) {
              if (w.current_tab_title() == kTabPassed) {
                  say(w, review_list_texts::kNoSubmitPassed);
                  return;
              }
              open_stage_dialogs(w, door::送审登记, door::批量送审);
-         }, {}, {}},
-        {QStringLiteral("按钮_审结登记"), QStringLiteral("审结登记"),
+         },
+         {},
+         {}},
+        {QStringLiteral("按钮_审结登记"),
+         QStringLiteral("审结登记"),
          [](ListWindow &w) {
              if (w.current_tab_title() != kTabInReview) {
                  say(w, review_list_texts::kConcludeOnlyInReview);
                  return;
              }
              open_stage_dialogs(w, door::审结登记, door::批量审结登记);
-         }, {}, {}},
-        {QStringLiteral("按钮_刊期排版登记"), QStringLiteral("刊期排版登记"),
+         },
+         {},
+         {}},
+        {QStringLiteral("按钮_刊期排版登记"),
+         QStringLiteral("刊期排版登记"),
          [](ListWindow &w) {
              if (w.current_tab_title() != kTabPassed) {
                  say(w, review_list_texts::kScheduleOnlyPassed);
                  return;
              }
              open_stage_dialogs(w, door::刊期排版登记, door::批量刊期排版登记);
-         }, {}, {}},
-        {QStringLiteral("按钮_文稿信息修改"), QStringLiteral("文稿信息修改"),
-         [](ListWindow &w) { open_editor(w); }, {}, {}},
+         },
+         {},
+         {}},
+        {QStringLiteral("按钮_文稿信息修改"),
+         QStringLiteral("文稿信息修改"),
+         [](ListWindow &w) { open_editor(w); },
+         {},
+         {}},
         {QStringLiteral("按钮_查看当前文稿经费明细"), QStringLiteral("查看经费收支明细"), open_money_statement, {}, {}},
-        {QStringLiteral("按钮_收款登记"), QStringLiteral("收款登记"),
-         [](ListWindow &w) { money_button(w, int(MoneyKind::Receipt), money_texts::kNothingOpen); }, {}, {}},
-        {QStringLiteral("按钮_版费支出登记"), QStringLiteral("版费支出登记"),
-         [](ListWindow &w) { money_button(w, int(MoneyKind::PageFee), money_texts::kNothingOpen); }, {}, {}},
-        {QStringLiteral("按钮_写费支出登记"), QStringLiteral("写费支出登记"),
-         [](ListWindow &w) { money_button(w, int(MoneyKind::WritingFee), money_texts::kNothingOpen); }, {}, {}},
+        {QStringLiteral("按钮_收款登记"),
+         QStringLiteral("收款登记"),
+         [](ListWindow &w) { money_button(w, int(MoneyKind::Receipt), money_texts::kNothingOpen); },
+         {},
+         {}},
+        {QStringLiteral("按钮_版费支出登记"),
+         QStringLiteral("版费支出登记"),
+         [](ListWindow &w) { money_button(w, int(MoneyKind::PageFee), money_texts::kNothingOpen); },
+         {},
+         {}},
+        {QStringLiteral("按钮_写费支出登记"),
+         QStringLiteral("写费支出登记"),
+         [](ListWindow &w) { money_button(w, int(MoneyKind::WritingFee), money_texts::kNothingOpen); },
+         {},
+         {}},
         {QStringLiteral("按钮_文稿财务清算"), QStringLiteral("文稿财务清算"), settle_button, {}, {}},
     };
     c.menu_items = {
@@ -224,16 +245,15 @@ ListWindow *create_review_list(QWidget *parent)
 {
     auto *w = new ListWindow(review_list_config(), parent);
     w->setObjectName(QStringLiteral("审稿管理"));
-    stage_list::disable_unregistered(
-        *w,
-        {{QStringLiteral("按钮_文稿信息修改"), door::文稿信息修改},
-         {QStringLiteral("按钮_查看当前文稿经费明细"), door::文稿经费收支明细},
-         {QStringLiteral("按钮_收款登记"), door::财务登记},
-         {QStringLiteral("按钮_版费支出登记"), door::财务登记},
-         {QStringLiteral("按钮_写费支出登记"), door::财务登记}},
-        {{QStringLiteral("查看文稿收支明细"), door::文稿经费收支明细},
-         {QStringLiteral("生成用稿通知"), door::生成用稿通知},
-         {QStringLiteral("生成作者文章简明列表"), door::作者文章简明列表}});
+    stage_list::disable_unregistered(*w,
+                                     {{QStringLiteral("按钮_文稿信息修改"), door::文稿信息修改},
+                                      {QStringLiteral("按钮_查看当前文稿经费明细"), door::文稿经费收支明细},
+                                      {QStringLiteral("按钮_收款登记"), door::财务登记},
+                                      {QStringLiteral("按钮_版费支出登记"), door::财务登记},
+                                      {QStringLiteral("按钮_写费支出登记"), door::财务登记}},
+                                     {{QStringLiteral("查看文稿收支明细"), door::文稿经费收支明细},
+                                      {QStringLiteral("生成用稿通知"), door::生成用稿通知},
+                                      {QStringLiteral("生成作者文章简明列表"), door::作者文章简明列表}});
     w->start();
     return w;
 }

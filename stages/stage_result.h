@@ -9,8 +9,8 @@
 namespace manudesk {
 
 struct StageResult : Outcome {
-    bool written = false;   // false for a refusal: nothing reached the database
-    QStringList keys;       // new numbers (task numbers of an arrangement, a new mail number)
+    bool written = false; // false for a refusal: nothing reached the database
+    QStringList keys;     // new numbers (task numbers of an arrangement, a new mail number)
 };
 
 // How many manuscripts a "mark as finished" pass changed.

@@ -43,9 +43,12 @@ void run_modal(D &d)
 
 void register_ghost_windows()
 {
-    WindowOpeners::add(door::代写管理, [](QWidget *parent, const QVariantMap &) {
-        open_list_window([parent] { return create_ghost_writing_window(parent); }, parent);
-    }, cmd::代写管理);
+    WindowOpeners::add(
+        door::代写管理,
+        [](QWidget *parent, const QVariantMap &) {
+            open_list_window([parent] { return create_ghost_writing_window(parent); }, parent);
+        },
+        cmd::代写管理);
     WindowOpeners::add(door::文章代写安排, [](QWidget *parent, const QVariantMap &args) {
         ArrangeDialog d(article_arg(args), parent);
         run_modal(d);
@@ -66,15 +69,18 @@ void register_ghost_windows()
         GhostInfoDialog d(article_arg(args), parent);
         run_modal(d);
     });
-    WindowOpeners::add(door::写手管理, [](QWidget *parent, const QVariantMap &) {
-        auto *w = new WritersWindow(parent);
-        if (!w->ready()) {
-            delete w;
-            return;
-        }
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        show_window(w);
-    }, cmd::写手管理);
+    WindowOpeners::add(
+        door::写手管理,
+        [](QWidget *parent, const QVariantMap &) {
+            auto *w = new WritersWindow(parent);
+            if (!w->ready()) {
+                delete w;
+                return;
+            }
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            show_window(w);
+        },
+        cmd::写手管理);
     WindowOpeners::add(door::代写费类别管理, [](QWidget *parent, const QVariantMap &) {
         FeeCategoriesWindow d(parent);
         run_modal(d);
@@ -94,12 +100,18 @@ void run_modal(Dialog &d)
 
 void register_review_windows()
 {
-    WindowOpeners::add(door::审稿管理, [](QWidget *parent, const QVariantMap &) {
-        open_list_window([parent] { return create_review_list(parent); }, parent);
-    }, cmd::审稿管理);
-    WindowOpeners::add(door::出刊管理, [](QWidget *parent, const QVariantMap &) {
-        open_list_window([parent] { return create_publication_list(parent); }, parent);
-    }, cmd::出刊管理);
+    WindowOpeners::add(
+        door::审稿管理,
+        [](QWidget *parent, const QVariantMap &) {
+            open_list_window([parent] { return create_review_list(parent); }, parent);
+        },
+        cmd::审稿管理);
+    WindowOpeners::add(
+        door::出刊管理,
+        [](QWidget *parent, const QVariantMap &) {
+            open_list_window([parent] { return create_publication_list(parent); }, parent);
+        },
+        cmd::出刊管理);
     WindowOpeners::add(door::生成核对信息, [](QWidget *parent, const QVariantMap &args) {
         CheckInfoWindow w(article_arg(args), parent);
         if (w.ready())
@@ -120,26 +132,16 @@ void register_review_windows()
         });
     };
     using Numbers = const QStringList &;
-    single(door::送审登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(n, p); });
-    batch(door::批量送审,
-          [](Numbers n, QWidget *p) { return std::make_unique<BatchSubmissionDialog>(n, p); });
-    single(door::审结登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(n, p); });
-    batch(door::批量审结登记,
-          [](Numbers n, QWidget *p) { return std::make_unique<BatchConclusionDialog>(n, p); });
-    single(door::刊期排版登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(n, p); });
-    batch(door::批量刊期排版登记,
-          [](Numbers n, QWidget *p) { return std::make_unique<BatchScheduleDialog>(n, p); });
-    single(door::出刊登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(n, p); });
-    batch(door::批量出刊登记,
-          [](Numbers n, QWidget *p) { return std::make_unique<BatchPublicationDialog>(n, p); });
-    single(door::寄刊登记,
-           [](Numbers n, QWidget *p) { return std::make_unique<MailingDialog>(n.value(0), p); });
-    batch(door::批量寄刊,
-          [](Numbers n, QWidget *p) { return std::make_unique<BatchMailingDialog>(n, p); });
+    single(door::送审登记, [](Numbers n, QWidget *p) { return std::make_unique<SubmissionDialog>(n, p); });
+    batch(door::批量送审, [](Numbers n, QWidget *p) { return std::make_unique<BatchSubmissionDialog>(n, p); });
+    single(door::审结登记, [](Numbers n, QWidget *p) { return std::make_unique<ConclusionDialog>(n, p); });
+    batch(door::批量审结登记, [](Numbers n, QWidget *p) { return std::make_unique<BatchConclusionDialog>(n, p); });
+    single(door::刊期排版登记, [](Numbers n, QWidget *p) { return std::make_unique<ScheduleDialog>(n, p); });
+    batch(door::批量刊期排版登记, [](Numbers n, QWidget *p) { return std::make_unique<BatchScheduleDialog>(n, p); });
+    single(door::出刊登记, [](Numbers n, QWidget *p) { return std::make_unique<PublicationDialog>(n, p); });
+    batch(door::批量出刊登记, [](Numbers n, QWidget *p) { return std::make_unique<BatchPublicationDialog>(n, p); });
+    single(door::寄刊登记, [](Numbers n, QWidget *p) { return std::make_unique<MailingDialog>(n.value(0), p); });
+    batch(door::批量寄刊, [](Numbers n, QWidget *p) { return std::make_unique<BatchMailingDialog>(n, p); });
 }
 
 } // namespace review

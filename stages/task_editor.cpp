@@ -28,12 +28,13 @@ Outcome update_task_article(const QSqlDatabase &db, const QString &writer_number
 {
     Sql q(db);
     const QString writer = writer_number + QLatin1Char('|') + writer_name;
-    const bool ran = gains_task
-        ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [处理情况] = ? "
-                                "WHERE [文章编号] = ?"),
-                 {writer, bind_day(db, v.start), QStringLiteral("在写稿件"), v.article_number})
-        : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ? WHERE [文章编号] = ?"),
-                 {writer, bind_day(db, v.start), v.article_number});
+    const bool ran =
+        gains_task
+            ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [处理情况] = ? "
+                                    "WHERE [文章编号] = ?"),
+                     {writer, bind_day(db, v.start), QStringLiteral("在写稿件"), v.article_number})
+            : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ? WHERE [文章编号] = ?"),
+                     {writer, bind_day(db, v.start), v.article_number});
     if (!ran)
         return Outcome::failure(q.error_text());
     if (q.rows_affected() < 1)
@@ -46,10 +47,8 @@ Outcome update_task_article(const QSqlDatabase &db, const QString &writer_number
 const Columns<TaskValues> &task_record_columns()
 {
     static const Columns<TaskValues> c = {
-        {QStringLiteral("文章编号"), &TaskValues::article_number},
-        {QStringLiteral("文章标题"), &TaskValues::title},
-        {QStringLiteral("任务说明"), &TaskValues::description},
-        {QStringLiteral("开始时间"), &TaskValues::start},
+        {QStringLiteral("文章编号"), &TaskValues::article_number}, {QStringLiteral("文章标题"), &TaskValues::title},
+        {QStringLiteral("任务说明"), &TaskValues::description},    {QStringLiteral("开始时间"), &TaskValues::start},
         {QStringLiteral("任务金额"), &TaskValues::amount},
     };
     return c;
@@ -64,8 +63,8 @@ Fetched<TaskValues> load_task(const QSqlDatabase &db, const QString &task_number
     TaskValues out = from_row(*row, task_record_columns());
     out.read = *row;
     if (!out.article_number.isEmpty()) {
-        const Fetched<QVariant> identity = read_row_identity(db, QStringLiteral("文章信息表"), out.article_number,
-                                                             QStringLiteral("文章编号"));
+        const Fetched<QVariant> identity =
+            read_row_identity(db, QStringLiteral("文章信息表"), out.article_number, QStringLiteral("文章编号"));
         if (!identity.ok())
             return Fetched<TaskValues>::failed(identity.error);
         out.article_identity = identity.value_or({});
@@ -191,9 +190,9 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
 const QStringList &picker_search_fields()
 {
     static const QStringList f{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
-                               QStringLiteral("发表刊物"), QStringLiteral("推荐人"), QStringLiteral("收稿人"),
+                               QStringLiteral("发表刊物"), QStringLiteral("推荐人"),   QStringLiteral("收稿人"),
                                QStringLiteral("合作类型"), QStringLiteral("作者单位"), QStringLiteral("寄刊地址"),
-                               QStringLiteral("收刊人"), QStringLiteral("联系电话")};
+                               QStringLiteral("收刊人"),   QStringLiteral("联系电话")};
     return f;
 }
 
@@ -241,7 +240,8 @@ Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListM
         select << col->expr + QStringLiteral(" AS ") + quote_identifier(name);
         fields << ListModel::Field{name, col->kind};
     }
-    const QString sort = picker_sort_fields().contains(query.sort_field) ? query.sort_field : QStringLiteral("文章编号");
+    const QString sort =
+        picker_sort_fields().contains(query.sort_field) ? query.sort_field : QStringLiteral("文章编号");
     const QString sql =
         QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY %1 %2, %3) AS [序号], %4 FROM [文章信息表] "
                        "WHERE [文章信息表].[文章ID] > 0%5 ORDER BY [序号]")

@@ -34,7 +34,7 @@ struct TaskValues {
 
 struct TaskSaveResult : Outcome {
     QString task_number;
-    bool settled = false;     // the money was recomputed
+    bool settled = false; // the money was recomputed
 };
 
 // The stored columns of a task a window edits (its writer and status are the stage's).
@@ -59,12 +59,12 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
 
 // The picker.
 struct PickerQuery {
-    int tab = 0;                    // 0 待写文稿, 1 在写文稿
-    int mode = 0;                   // 0 none, 1 keyword, 2 dates, 3 both
-    QString field;                  // search field
-    QString word;                   // as typed; matched literally
+    int tab = 0;   // 0 待写文稿, 1 在写文稿
+    int mode = 0;  // 0 none, 1 keyword, 2 dates, 3 both
+    QString field; // search field
+    QString word;  // as typed; matched literally
     QString date_column = QStringLiteral("登记时间");
-    QDate start, end;               // both days included
+    QDate start, end; // both days included
     QString sort_field = QStringLiteral("文章编号");
     bool descending = false;
 };

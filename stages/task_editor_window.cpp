@@ -96,9 +96,9 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
 void TaskEditor::set_article(const QString &number, const QString &title)
 {
     // The save writes under this manuscript only while it is the one picked.
-    picked_identity_ = read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), number,
-                                         QStringLiteral("文章编号"))
-                           .value_or({});
+    picked_identity_ =
+        read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), number, QStringLiteral("文章编号"))
+            .value_or({});
     picked_number_ = number;
     article_->setText(number);
     if (!title_masked_)
@@ -141,11 +141,11 @@ void TaskEditor::save()
     const QSqlDatabase db = SharedDatabase::db();
     // A new task copies the manuscript's title as stored; a changed one keeps its own.
     v.title = !title_masked_ ? title_->text()
-              : modify_mode() && v.article_number == loaded_.article_number
-                  ? loaded_.title
-                  : query_scalar(db, QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
-                                 {v.article_number})
-                        .toString();
+            : modify_mode() && v.article_number == loaded_.article_number
+                ? loaded_.title
+                : query_scalar(db, QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
+                               {v.article_number})
+                      .toString();
     v.description = description_->text();
     v.start = typed_date(start_);
     v.amount = amount_masked_ ? loaded_.amount : amount_->amount();
@@ -166,8 +166,7 @@ void TaskEditor::save()
 
 // ---------------------------------------------------------------------------
 
-ArticlePicker::ArticlePicker(QWidget *parent)
-    : QDialog(parent)
+ArticlePicker::ArticlePicker(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(kArticlePickerTitle);
     setObjectName(kArticlePickerTitle);
@@ -191,9 +190,11 @@ ArticlePicker::ArticlePicker(QWidget *parent)
     date_type_ = named(new QComboBox(period), QStringLiteral("组合框_日期类型"));
     date_type_->addItem(QStringLiteral("登记时间"));
     pl->addWidget(date_type_);
-    pl->addWidget(date_box(period, QStringLiteral("编辑框_起始日期"), QStringLiteral("日期框_起始日期"), &start_, &start_pick_));
+    pl->addWidget(
+        date_box(period, QStringLiteral("编辑框_起始日期"), QStringLiteral("日期框_起始日期"), &start_, &start_pick_));
     pl->addWidget(new QLabel(QStringLiteral("至"), period));
-    pl->addWidget(date_box(period, QStringLiteral("编辑框_终止日期"), QStringLiteral("日期框_终止日期"), &end_, &end_pick_));
+    pl->addWidget(
+        date_box(period, QStringLiteral("编辑框_终止日期"), QStringLiteral("日期框_终止日期"), &end_, &end_pick_));
     auto *by_period = make_button(QStringLiteral("按钮_时段查询"), QStringLiteral("时段查询"), period);
     auto *by_both =
         make_button(QStringLiteral("按钮_时段和关键词组合查询"), QStringLiteral("时段和关键词组合查询"), period);
@@ -268,8 +269,9 @@ void ArticlePicker::search(int mode)
         start_->setText(shown_date_text(start_, start_pick_));
         end_->setText(shown_date_text(end_, end_pick_));
     }
-    if (needs_dates && !typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
-                                                    {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
+    if (needs_dates
+        && !typed_boxes_readable(this, {{start_, QStringLiteral("起始日期"), TypedKind::Date},
+                                        {end_, QStringLiteral("终止日期"), TypedKind::Date}}))
         return;
     const QDate start = typed_date(start_);
     const QDate end = typed_date(end_);

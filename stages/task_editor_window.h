@@ -39,7 +39,7 @@ private:
     bool opened_ = false;
     QString writer_number_, writer_name_, task_number_;
     TaskValues loaded_;
-    QString picked_number_;     // the manuscript last picked, and its 文章ID then
+    QString picked_number_; // the manuscript last picked, and its 文章ID then
     QVariant picked_identity_;
     QLineEdit *article_ = nullptr;
     QLineEdit *title_ = nullptr;

@@ -13,12 +13,18 @@ namespace manudesk {
 const Columns<WriterRecord> &writer_record_columns()
 {
     static const Columns<WriterRecord> c = {
-        {QStringLiteral("写手编号"), &WriterRecord::number},   {QStringLiteral("写手姓名"), &WriterRecord::name},
-        {QStringLiteral("联系QQ"), &WriterRecord::qq},         {QStringLiteral("联系手机"), &WriterRecord::phone},
-        {QStringLiteral("联系邮箱"), &WriterRecord::mail},     {QStringLiteral("微信号"), &WriterRecord::wechat},
-        {QStringLiteral("现居住地"), &WriterRecord::residence}, {QStringLiteral("当前学历"), &WriterRecord::education},
-        {QStringLiteral("当前学位"), &WriterRecord::degree},   {QStringLiteral("毕业专业"), &WriterRecord::major},
-        {QStringLiteral("写作范围"), &WriterRecord::scope},    {QStringLiteral("收款账号"), &WriterRecord::account},
+        {QStringLiteral("写手编号"), &WriterRecord::number},
+        {QStringLiteral("写手姓名"), &WriterRecord::name},
+        {QStringLiteral("联系QQ"), &WriterRecord::qq},
+        {QStringLiteral("联系手机"), &WriterRecord::phone},
+        {QStringLiteral("联系邮箱"), &WriterRecord::mail},
+        {QStringLiteral("微信号"), &WriterRecord::wechat},
+        {QStringLiteral("现居住地"), &WriterRecord::residence},
+        {QStringLiteral("当前学历"), &WriterRecord::education},
+        {QStringLiteral("当前学位"), &WriterRecord::degree},
+        {QStringLiteral("毕业专业"), &WriterRecord::major},
+        {QStringLiteral("写作范围"), &WriterRecord::scope},
+        {QStringLiteral("收款账号"), &WriterRecord::account},
         {QStringLiteral("代写计费类别"), &WriterRecord::fee_category},
     };
     return c;
@@ -106,8 +112,9 @@ QStringList writer_fee_category_items(const QSqlDatabase &db)
 {
     QStringList out;
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT [编号], [写费类名] FROM [代写计费类别表] WHERE [对象类别] = ? ORDER BY [排序号]"),
-                {QStringLiteral("写手")}))
+    if (!q.exec(
+            QStringLiteral("SELECT [编号], [写费类名] FROM [代写计费类别表] WHERE [对象类别] = ? ORDER BY [排序号]"),
+            {QStringLiteral("写手")}))
         return out;
     while (q.next())
         out << q.value(0).toString() + QLatin1Char('*') + q.value(1).toString();
@@ -150,12 +157,13 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
         r.number = opened->number;
         return r;
     }
-    const RowWrite w =
-        add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
-            : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
+    const RowWrite w = add
+                         ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
+                         : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
     if (!w.ok || w.changed < 1) {
         // A refused value says why, after the window's text.
-        r.message = w.message.isEmpty() ? writer_texts::kSaveFailed : writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
+        r.message =
+            w.message.isEmpty() ? writer_texts::kSaveFailed : writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
         return r;
     }
     r.ok = true;
@@ -177,8 +185,8 @@ Outcome delete_writer(const QSqlDatabase &db, const QString &number)
         return Outcome::failure(error);
     if (tasks > 0)
         return Outcome::failure(writer_texts::kHasTasks);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, &error) ||
-        !tx.commit(&error))
+    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, &error)
+        || !tx.commit(&error))
         return Outcome::failure(error);
     return Outcome::success();
 }
@@ -233,7 +241,8 @@ Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
     // A task left behind by a deleted manuscript goes without a recomputation.
     const bool article_exists =
         !article.isEmpty()
-        && query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"), {article}).toInt() > 0;
+        && query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"), {article}).toInt()
+               > 0;
     if (article_exists) {
         if (const Outcome settled = settle_article_money(db, article); !settled) {
             tx.rollback();

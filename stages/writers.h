@@ -28,11 +28,11 @@ const QStringList &writer_columns();
 const QStringList &writer_search_fields();
 
 struct WriterRecord {
-    QString number;                 // 写手编号
-    QString name;                   // 写手姓名
+    QString number; // 写手编号
+    QString name;   // 写手姓名
     QString qq, phone, mail, wechat, residence, education, degree, major, scope, account;
-    QString fee_category;           // 代写计费类别 (the 编号)
-    QString fee_category_text;      // 编号*写费类名, empty without a category
+    QString fee_category;      // 代写计费类别 (the 编号)
+    QString fee_category_text; // 编号*写费类名, empty without a category
 };
 
 // The stored columns of a writer (写手编号 first; writer_columns names them).

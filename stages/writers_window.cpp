@@ -2,13 +2,13 @@
 
 #include "core/app_state.h"
 #include "core/db.h"
-#include "core/rows.h"
 #include "core/dialogs.h"
-#include "core/list_model.h"
 #include "core/form_widgets.h"
+#include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
+#include "core/rows.h"
 #include "core/shown_reads.h"
 #include "stages/ghost_widgets.h"
 #include "stages/task_editor_window.h"
@@ -40,8 +40,7 @@ const QString kNoRight = QStringLiteral("你不具备此模块操作权限，请
 
 } // namespace
 
-WritersWindow::WritersWindow(QWidget *parent)
-    : QWidget(parent)
+WritersWindow::WritersWindow(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(kWritersTitle);
     setObjectName(kWritersTitle);
@@ -203,7 +202,7 @@ void WritersWindow::show_writer_record()
         return;
     }
     const WriterRecord &r = *read;
-    const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
+    const QStringList values{r.number,    r.name,   r.qq,    r.phone, r.mail,    r.wechat,           r.residence,
                              r.education, r.degree, r.major, r.scope, r.account, r.fee_category_text};
     for (int i = 0; i < details_.size(); ++i)
         details_.at(i)->setText(values.value(i));
@@ -329,7 +328,7 @@ void WritersWindow::delete_task_row()
     if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的数据么？")))
         return;
     if (!task_number_.startsWith(QStringLiteral("XS")))
-        return;   // no task row is current
+        return; // no task row is current
     const Outcome deleted = delete_task(SharedDatabase::db(), task_number_);
     if (!deleted)
         Dialogs::warning(this, writer_texts::kDeleteFailed + deleted.message);
@@ -370,7 +369,8 @@ void WritersWindow::settle_tasks()
 void WritersWindow::pay_fees()
 {
     // Each manuscript once, even when two of its tasks are ticked.
-    const MoneyButtonResult r = money_button_action(SharedDatabase::db(), MoneyKind::WritingFee, ticked_task_articles());
+    const MoneyButtonResult r =
+        money_button_action(SharedDatabase::db(), MoneyKind::WritingFee, ticked_task_articles());
     if (r.outcome != ButtonOutcome::OpenRegistration) {
         Dialogs::information(this, r.message);
         return;
@@ -416,9 +416,7 @@ void WritersWindow::delete_writer_row()
 
 // ---------------------------------------------------------------------------
 
-WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
-    : QWidget(parent)
-    , modify_(modify)
+WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent) : QWidget(parent), modify_(modify)
 {
     setWindowTitle(kWriterEditorTitle);
     setObjectName(kWriterEditorTitle);
@@ -496,8 +494,8 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent)
             const WriterRecord &r = *found;
             loaded_ = r;
             has_loaded_ = true;
-            const QStringList values{r.number, r.name, r.qq, r.phone, r.mail, r.wechat, r.residence,
-                                     r.education, r.degree, r.major, r.scope, r.account};
+            const QStringList values{r.number,    r.name,      r.qq,     r.phone, r.mail,  r.wechat,
+                                     r.residence, r.education, r.degree, r.major, r.scope, r.account};
             for (int i = 0; i < values.size(); ++i)
                 box(cols.at(i))->setText(values.at(i));
             category_->setText(r.fee_category_text);

@@ -103,7 +103,7 @@ private:
     bool opened_ = false;
     bool modify_ = false;
     EditPanel *edit_ = nullptr;
-    WriterRecord loaded_;      // the writer as read: the base of a change
+    WriterRecord loaded_; // the writer as read: the base of a change
     bool has_loaded_ = false;
     QHash<QString, QLineEdit *> boxes_;
     QLineEdit *category_ = nullptr;

@@ -111,20 +111,18 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    struct Button { const char *name; QColor colour; const char *glyph; };
+    struct Button {
+        const char *name;
+        QColor colour;
+        const char *glyph;
+    };
     const Button buttons[] = {
-        {"journals", QColor(0x2f, 0x6d, 0xb5), "刊"},
-        {"writers", QColor(0x7b, 0x4f, 0xb8), "写"},
-        {"overview", QColor(0x1f, 0x8a, 0x70), "览"},
-        {"uploads", QColor(0x3a, 0x8f, 0xc4), "传"},
-        {"registration", QColor(0xd9, 0x7b, 0x29), "收"},
-        {"ghost_writing", QColor(0xb5, 0x4f, 0x8f), "代"},
-        {"review", QColor(0x4f, 0x7f, 0x2f), "审"},
-        {"publication", QColor(0xc2, 0x3b, 0x3b), "出"},
-        {"authors", QColor(0x2a, 0x9d, 0xa8), "作"},
-        {"finance", QColor(0xc8, 0x9a, 0x1e), "财"},
-        {"agents", QColor(0x5a, 0x6b, 0x8c), "理"},
-        {"statistics", QColor(0x8c, 0x3f, 0xa0), "统"},
+        {"journals", QColor(0x2f, 0x6d, 0xb5), "刊"},     {"writers", QColor(0x7b, 0x4f, 0xb8), "写"},
+        {"overview", QColor(0x1f, 0x8a, 0x70), "览"},     {"uploads", QColor(0x3a, 0x8f, 0xc4), "传"},
+        {"registration", QColor(0xd9, 0x7b, 0x29), "收"}, {"ghost_writing", QColor(0xb5, 0x4f, 0x8f), "代"},
+        {"review", QColor(0x4f, 0x7f, 0x2f), "审"},       {"publication", QColor(0xc2, 0x3b, 0x3b), "出"},
+        {"authors", QColor(0x2a, 0x9d, 0xa8), "作"},      {"finance", QColor(0xc8, 0x9a, 0x1e), "财"},
+        {"agents", QColor(0x5a, 0x6b, 0x8c), "理"},       {"statistics", QColor(0x8c, 0x3f, 0xa0), "统"},
     };
     for (const Button &b : buttons)
         save(button_picture(b.colour, QString::fromUtf8(b.glyph)), dir, QString::fromLatin1(b.name));

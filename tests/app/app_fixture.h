@@ -6,8 +6,11 @@
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
+#include <QAbstractAxis>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -20,12 +23,9 @@
 #include <QPieSeries>
 #include <QPlainTextEdit>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTextEdit>
-#include <QBarSeries>
-#include <QAbstractAxis>
-#include <QBarCategoryAxis>
 
 using ui_driver::close_top_levels;
 using ui_driver::ModalCloser;

@@ -38,12 +38,12 @@ int run(const QSqlDatabase &db, const QStringList &args)
         if (!tx.started())
             return fail(tx.begin_error());
         if (!exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {number}, &error)
-            || !exec_sql(db,
-                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],"
-                                        "[合作类型],[财务收入状态],[财务支出状态]) "
-                                        "VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
-                         {number, args.at(4), args.at(4) + QStringLiteral("的文章"), args.at(5).toDouble(), args.at(6)},
-                         &error)
+            || !exec_sql(
+                db,
+                QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],"
+                               "[合作类型],[财务收入状态],[财务支出状态]) "
+                               "VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
+                {number, args.at(4), args.at(4) + QStringLiteral("的文章"), args.at(5).toDouble(), args.at(6)}, &error)
             || !tx.commit(&error))
             return fail(error);
         return 0;
@@ -62,7 +62,8 @@ int run(const QSqlDatabase &db, const QStringList &args)
     }
     if (command == QLatin1String("move") && args.size() >= 5) {
         Sql q(db);
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"), {args.at(4), number}))
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?"),
+                    {args.at(4), number}))
             return fail(q.error_text());
         return q.rows_affected() == 1 ? 0 : fail(QStringLiteral("no such manuscript"));
     }

@@ -3,19 +3,19 @@
 // its callers pass (and reads all of it); every window that some other
 // window asks for by title is one the program registers.
 
-#include "tests/app/app_fixture.h"
-#include "tests/app/door_table.h"
 #include "app/registrations.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/main_window.h"
-#include "core/openers.h"
+#include "core/form_widgets.h"
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/list_window.h"
+#include "core/main_window.h"
+#include "core/openers.h"
 #include "core/schema.h"
-#include "core/form_widgets.h"
+#include "tests/app/app_fixture.h"
+#include "tests/app/door_table.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,8 +36,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 #include <QtTest>
+#include <QWidget>
 
 using namespace manudesk;
 
@@ -52,13 +52,13 @@ QStringList layout_problems(QWidget *w)
     const QString name = w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle();
     const QRect avail = w->screen()->availableGeometry();
     const QRect frame = w->frameGeometry();
-    if (frame.width() > avail.width() || frame.height() > avail.height())
-    {
+    if (frame.width() > avail.width() || frame.height() > avail.height()) {
         out << QStringLiteral("%1: %2x%3 larger than the screen").arg(name).arg(frame.width()).arg(frame.height());
         if (qEnvironmentVariableIsSet("MANUDESK_DEBUG_SIZES"))
             for (QWidget *c : w->findChildren<QWidget *>())
                 if (c->isVisible() && (c->minimumSizeHint().width() > 400 || c->minimumSizeHint().height() > 300))
-                    qDebug() << c->metaObject()->className() << c->objectName() << c->minimumSizeHint() << c->minimumSize() << c->parentWidget()->objectName();
+                    qDebug() << c->metaObject()->className() << c->objectName() << c->minimumSizeHint()
+                             << c->minimumSize() << c->parentWidget()->objectName();
     }
     for (QWidget *c : w->findChildren<QWidget *>()) {
         if (!c->isVisible() || c->window() != w)
@@ -68,7 +68,7 @@ QStringList layout_problems(QWidget *w)
         if (!cls.startsWith(QLatin1Char('Q')) && !cls.startsWith(QStringLiteral("manudesk::")))
             continue;
         const bool edit = qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c->parentWidget())
-                          && !qobject_cast<QAbstractSpinBox *>(c->parentWidget());
+                       && !qobject_cast<QAbstractSpinBox *>(c->parentWidget());
         if (!edit && !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QComboBox *>(c))
             continue;
         int need = c->minimumSizeHint().width();
@@ -76,7 +76,10 @@ QStringList layout_problems(QWidget *w)
         if (edit)
             need = qMax(need, c->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
         if (c->width() < need)
-            out << QStringLiteral("%1: %2 (%3) %4 px < %5").arg(name, c->objectName(), QString::fromLatin1(c->metaObject()->className())).arg(c->width()).arg(need);
+            out << QStringLiteral("%1: %2 (%3) %4 px < %5")
+                       .arg(name, c->objectName(), QString::fromLatin1(c->metaObject()->className()))
+                       .arg(c->width())
+                       .arg(need);
     }
     for (QTableView *v : w->findChildren<QTableView *>()) {
         if (!v->isVisible() || !v->model() || v->window() != w)
@@ -87,7 +90,9 @@ QStringList layout_problems(QWidget *w)
             if (key.isEmpty() || v->isColumnHidden(col) || v->columnWidth(col) == 0)
                 continue;
             if (v->columnWidth(col) < column_width_for(v, key))
-                out << QStringLiteral("%1: %2 column %3 is %4 px").arg(name, v->objectName(), header).arg(v->columnWidth(col));
+                out << QStringLiteral("%1: %2 column %3 is %4 px")
+                           .arg(name, v->objectName(), header)
+                           .arg(v->columnWidth(col));
         }
     }
     return out;
@@ -123,7 +128,10 @@ QStringList columns_out_of_view(QWidget *w, const QString &id, const QStringList
                 }
         const int end = last < 0 ? 0 : grid->columnViewportPosition(last) + grid->columnWidth(last);
         if (end > grid->viewport()->width())
-            out << QStringLiteral("%1 %2: columns %3 px in %4 px").arg(id, name).arg(end).arg(grid->viewport()->width());
+            out << QStringLiteral("%1 %2: columns %3 px in %4 px")
+                       .arg(id, name)
+                       .arg(end)
+                       .arg(grid->viewport()->width());
     }
     return out;
 }
@@ -153,8 +161,8 @@ void seed(const QSqlDatabase &db)
                  "[财务收入状态], [财务支出状态], [应收款合计], [发表刊物], [登记时间]) "
                  "VALUES (?, '张三', ?, 'admin-admin', '代写代发', ?, '待收款', '待交款', 1000, '测试期刊', "
                  "'2024-03-05 00:00:00')",
-                 {QStringLiteral("WG202403%1").arg(n, 4, 10, QLatin1Char('0')),
-                  QStringLiteral("标题%1").arg(n), QString::fromUtf8(status)});
+                 {QStringLiteral("WG202403%1").arg(n, 4, 10, QLatin1Char('0')), QStringLiteral("标题%1").arg(n),
+                  QString::fromUtf8(status)});
     }
     exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号]) VALUES ('WG2024030005YD01', 'WG2024030005')");
 }
@@ -178,7 +186,7 @@ DoorWork seeded_work()
     work.journal = QStringLiteral("QK0001");
     work.entry = QStringLiteral("ZZ2024030000001");
     work.detail = QStringLiteral("ZZ2024030000001MX001");
-    work.modify = false;   // the ledger editors open on a new entry
+    work.modify = false; // the ledger editors open on a new entry
     return work;
 }
 
@@ -334,7 +342,8 @@ private slots:
         browser.resize(600, 400);
         browser.show();
         // An existing journal opens non-modal; 修改 starts an edit.
-        QVERIFY(WindowOpeners::open(door::期刊信息编辑窗, &browser, JournalEditorArgs{false, QStringLiteral("QK0001")}));
+        QVERIFY(
+            WindowOpeners::open(door::期刊信息编辑窗, &browser, JournalEditorArgs{false, QStringLiteral("QK0001")}));
         QCoreApplication::processEvents();
         auto *editor = browser.findChild<EditorDialog *>();
         QVERIFY(editor);
@@ -417,8 +426,8 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("grids");
-        QTest::newRow("财务管理") << QStringLiteral("财务管理")
-                                  << QStringList{QStringLiteral("高级表格_总账:支出"), QStringLiteral("高级表格_明细:转账事由")};
+        QTest::newRow("财务管理") << QStringLiteral(
+            "财务管理") << QStringList{QStringLiteral("高级表格_总账:支出"), QStringLiteral("高级表格_明细:转账事由")};
         QTest::newRow("寄刊登记") << QStringLiteral("寄刊登记") << QStringList{QStringLiteral("高级表格1")};
         QTest::newRow("写手管理") << QStringLiteral("写手管理") << QStringList{QStringLiteral("高级表格1")};
         QTest::newRow("期刊收录平台") << QStringLiteral("期刊收录平台") << QStringList{QStringLiteral("高级表格1")};
@@ -432,17 +441,23 @@ private slots:
         const QString long_text = QStringLiteral("一段很长很长的转账事由说明文字，足以撑满半个屏幕的宽度还要多一些");
         exec_sql(db, "DELETE FROM [文稿财务明细表]");
         exec_sql(db, "DELETE FROM [财务总账收支表]");
-        exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [账务责任人], [对方联系人], [摘要], [发生时间]) "
-                     "VALUES ('ZZ2024030000001', 123456.75, 0, 'admin-admin', ?, ?, '2024-03-05 00:00:00')",
-                 {long_text, long_text});
-        exec_sql(db, "INSERT INTO [文稿财务明细表] ([明细编号], [总账编号], [文章编号], [收入], [支出], [转账事由]) "
-                     "VALUES ('ZZ2024030000001MX001', 'ZZ2024030000001', 'WG2024030001', 123456.75, 0, ?)",
+        exec_sql(
+            db,
+            "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [账务责任人], [对方联系人], [摘要], [发生时间]) "
+            "VALUES ('ZZ2024030000001', 123456.75, 0, 'admin-admin', ?, ?, '2024-03-05 00:00:00')",
+            {long_text, long_text});
+        exec_sql(db,
+                 "INSERT INTO [文稿财务明细表] ([明细编号], [总账编号], [文章编号], [收入], [支出], [转账事由]) "
+                 "VALUES ('ZZ2024030000001MX001', 'ZZ2024030000001', 'WG2024030001', 123456.75, 0, ?)",
                  {long_text});
-        exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [寄刊人], [邮递单位], [邮件编号], [寄刊数量], [收件人]) "
-                     "VALUES ('WG2024030001YD01', 'WG2024030001', 'admin', ?, 'SF1234567890123', 2, '张三')",
-                 {long_text});
-        exec_sql(db, "INSERT INTO [合作期刊收录平台表] ([期刊编号], [平台名称], [收录网址], [备注说明]) "
-                     "VALUES ('QK0001', '中国知网', 'https://example.org/a/very/long/address/of/the/journal', ?)",
+        exec_sql(
+            db,
+            "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [寄刊人], [邮递单位], [邮件编号], [寄刊数量], [收件人]) "
+            "VALUES ('WG2024030001YD01', 'WG2024030001', 'admin', ?, 'SF1234567890123', 2, '张三')",
+            {long_text});
+        exec_sql(db,
+                 "INSERT INTO [合作期刊收录平台表] ([期刊编号], [平台名称], [收录网址], [备注说明]) "
+                 "VALUES ('QK0001', '中国知网', 'https://example.org/a/very/long/address/of/the/journal', ?)",
                  {long_text});
         QWidget parent;
         parent.resize(800, 600);
@@ -493,11 +508,12 @@ private slots:
         // text stays in the box.
         QWidget form;
         auto *edit = new QLineEdit(&form);
-        auto *suggest = new SuggestionCombo(QStringLiteral("组合框_测试"), edit,
-                                            [](const QString &typed) {
-                                                return QStringList{typed + QStringLiteral("号"), typed + QStringLiteral("路")};
-                                            },
-                                            &form);
+        auto *suggest = new SuggestionCombo(
+            QStringLiteral("组合框_测试"), edit,
+            [](const QString &typed) {
+                return QStringList{typed + QStringLiteral("号"), typed + QStringLiteral("路")};
+            },
+            &form);
         auto *l = new QHBoxLayout(&form);
         l->addWidget(edit);
         l->addWidget(suggest);

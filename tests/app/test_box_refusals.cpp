@@ -109,9 +109,9 @@ private slots:
 
     void record_editor()
     {
-        QVERIFY(test_db::add_row(QStringLiteral("文章信息表"),
-                                 {{QStringLiteral("文章编号"), kArticle}, {QStringLiteral("作者姓名"), QStringLiteral("张三")},
-                                  {QStringLiteral("联系电话"), QStringLiteral("123")}}));
+        QVERIFY(test_db::add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), kArticle},
+                                                                {QStringLiteral("作者姓名"), QStringLiteral("张三")},
+                                                                {QStringLiteral("联系电话"), QStringLiteral("123")}}));
         ArticleEditorWindow w(nullptr, kArticle);
         QVERIFY(w.ready());
         w.press_modify();
@@ -130,7 +130,8 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("outside gbk") << "期刊联系人" << QString("赵") + kOutsideGbk << "主要联系人" << kOutsideGbk;
         // An indexed text keeps a bounded column.
-        QTest::newRow("too long") << "期刊类别" << QString(256, QChar(u'类')) << "期刊类别" << "最多 255 个字符";
+        QTest::newRow("too long") << "期刊类别" << QString(256, QChar(u'类')) << "期刊类别"
+                                  << "最多 255 个字符";
     }
     void journal_editor()
     {

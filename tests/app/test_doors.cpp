@@ -3,7 +3,6 @@
 // show nowhere: not in statements, detail views, cards, combos, imports,
 // exports or statistics.
 
-#include "tests/app/app_fixture.h"
 #include "app/registrations.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -34,6 +33,7 @@
 #include "stages/review_dialogs.h"
 #include "stages/task_editor.h"
 #include "stages/task_editor_window.h"
+#include "tests/app/app_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -78,9 +78,9 @@ void shot(QWidget *w, const QString &name)
 // button of another window, or the registry itself (list buttons and
 // pop-up menus open windows through it).
 struct Door {
-    QString kind;     // "菜单", "图形按钮", "按钮", "直接"
-    QString host;     // registered window holding the button
-    QString name;     // menu item text, picture button text or button objectName
+    QString kind; // "菜单", "图形按钮", "按钮", "直接"
+    QString host; // registered window holding the button
+    QString name; // menu item text, picture button text or button objectName
 };
 
 } // namespace
@@ -93,15 +93,16 @@ class TestDoors : public QObject {
     QTemporaryDir dir_;
     QString path_;
     MainWindow *main_ = nullptr;
-    QStringList opened_;       // targets whose opener ran
-    QStringList refused_;      // targets the registry refused
-    QStringList unread_;       // "id: key" passed to a door and read by no opener
+    QStringList opened_;  // targets whose opener ran
+    QStringList refused_; // targets the registry refused
+    QStringList unread_;  // "id: key" passed to a door and read by no opener
 
     void seed()
     {
         const QSqlDatabase db = SharedDatabase::db();
-        exec_sql(db, "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别], [本级对作者价], [本级对代理价]) "
-                     "VALUES ('QK0001', '测试期刊', '国家级核心X', 800, 600)");
+        exec_sql(db,
+                 "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别], [本级对作者价], [本级对代理价]) "
+                 "VALUES ('QK0001', '测试期刊', '国家级核心X', 800, 600)");
         exec_sql(db, "INSERT INTO [作者信息表] ([编号], [姓名], [操作员]) VALUES ('ZZ202400001', '张三', 'YG0002')");
         exec_sql(db, "INSERT INTO [员工信息表] ([编号], [姓名]) VALUES ('YG0002', '赵六')");
         // Waiting for a writer, money open, the staff member's own row.
@@ -112,11 +113,10 @@ class TestDoors : public QObject {
                  "VALUES ('WG2024030001', '张三', '推荐甲', '秘密标题', 'YG0002-赵六', '代写代发', '待写稿件', "
                  "'未清账', '未清账', 1200.5, 1000, 678.75, 345.25, 333.5, 433.5, 566.5, '测试期刊', "
                  "'2024-03-05 00:00:00')");
-        exec_sql(db,
-                 "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [推荐人], [文章标题], [收稿人], [合作类型], "
-                 "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [文章利润], [登记时间]) "
-                 "VALUES ('WG2024030002', '张三', '推荐甲', '秘密标题二', 'YG0002-赵六', '代发', '已完结稿件', "
-                 "'已清账', '已清账', 900, 521.75, '2024-03-06 00:00:00')");
+        exec_sql(db, "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [推荐人], [文章标题], [收稿人], [合作类型], "
+                     "[处理情况], [财务收入状态], [财务支出状态], [应收款合计], [文章利润], [登记时间]) "
+                     "VALUES ('WG2024030002', '张三', '推荐甲', '秘密标题二', 'YG0002-赵六', '代发', '已完结稿件', "
+                     "'已清账', '已清账', 900, 521.75, '2024-03-06 00:00:00')");
         exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
                      "VALUES ('ZZ20240300001', 1000, 433.5, '2024-03-07 00:00:00')");
         exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
@@ -246,7 +246,7 @@ private slots:
     {
         WindowOpeners::on_open = nullptr;
         WindowOpeners::on_unread_args = nullptr;
-        delete main_;   // closes the shared connection
+        delete main_; // closes the shared connection
         main_ = nullptr;
     }
 
@@ -270,18 +270,30 @@ private slots:
         QTest::addColumn<Door>("door");
         // Buttons of other windows that open a window with a rights test.
         const QList<QPair<QString, Door>> buttons = {
-            {QStringLiteral("从EXCEL表格导入期刊信息"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_从EXCEL导入")}},
-            {QStringLiteral("期刊基础信息配置"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添加期刊1")}},
-            {QStringLiteral("期刊信息编辑窗"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添加期刊")}},
-            {QStringLiteral("期刊信息编辑窗"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_修改期刊")}},
-            {QStringLiteral("期刊联系人管理"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_期刊联系人管理")}},
-            {QStringLiteral("添加修改期刊账户"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添改期刊账号")}},
-            {QStringLiteral("期刊账号管理"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_查看期刊账号")}},
-            {QStringLiteral("期刊报价查看"), {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_报价查看")}},
-            {QStringLiteral("从EXCEL表格导入作者信息"), {QStringLiteral("按钮"), QStringLiteral("作者管理"), QStringLiteral("按钮_从EXCEL导入作者")}},
-            {QStringLiteral("财务登记"), {QStringLiteral("按钮"), QStringLiteral("代写管理"), QStringLiteral("按钮_收款登记")}},
-            {QStringLiteral("财务登记"), {QStringLiteral("按钮"), QStringLiteral("出刊管理"), QStringLiteral("按钮_收款登记")}},
-            {QStringLiteral("财务登记"), {QStringLiteral("按钮"), QStringLiteral("审稿管理"), QStringLiteral("按钮_收款登记")}},
+            {QStringLiteral("从EXCEL表格导入期刊信息"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_从EXCEL导入")}},
+            {QStringLiteral("期刊基础信息配置"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添加期刊1")}},
+            {QStringLiteral("期刊信息编辑窗"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添加期刊")}},
+            {QStringLiteral("期刊信息编辑窗"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_修改期刊")}},
+            {QStringLiteral("期刊联系人管理"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_期刊联系人管理")}},
+            {QStringLiteral("添加修改期刊账户"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_添改期刊账号")}},
+            {QStringLiteral("期刊账号管理"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_查看期刊账号")}},
+            {QStringLiteral("期刊报价查看"),
+             {QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_报价查看")}},
+            {QStringLiteral("从EXCEL表格导入作者信息"),
+             {QStringLiteral("按钮"), QStringLiteral("作者管理"), QStringLiteral("按钮_从EXCEL导入作者")}},
+            {QStringLiteral("财务登记"),
+             {QStringLiteral("按钮"), QStringLiteral("代写管理"), QStringLiteral("按钮_收款登记")}},
+            {QStringLiteral("财务登记"),
+             {QStringLiteral("按钮"), QStringLiteral("出刊管理"), QStringLiteral("按钮_收款登记")}},
+            {QStringLiteral("财务登记"),
+             {QStringLiteral("按钮"), QStringLiteral("审稿管理"), QStringLiteral("按钮_收款登记")}},
         };
         for (const QString &id : WindowOpeners::ids()) {
             const QString command = WindowOpeners::rights_command(id);
@@ -310,7 +322,8 @@ private slots:
         QFETCH(Door, door);
         const QString command = WindowOpeners::rights_command(target);
         const CommandRule rule = command_rule(command);
-        WindowOpeners::add(target, [this, target](QWidget *, const QVariantMap &) { opened_ << target; }, command);
+        WindowOpeners::add(
+            target, [this, target](QWidget *, const QVariantMap &) { opened_ << target; }, command);
         ModalCloser closer;
         for (int i = 0; i < 10; ++i)
             Dialogs::queue_answer(false);
@@ -376,14 +389,10 @@ private slots:
         const QVariantMap no_number = ArticleArgs{}.to_map();
         const QVariantMap no_numbers = ArticlesArgs{}.to_map();
         const QList<QPair<QString, QVariantMap>> shut = {
-            {review_dialog_titles::kSubmission, no_number},
-            {review_dialog_titles::kBatchSubmission, no_numbers},
-            {review_dialog_titles::kConclusion, no_number},
-            {review_dialog_titles::kSchedule, no_number},
-            {publication_dialog_titles::kSingle, no_number},
-            {publication_dialog_titles::kBatch, no_numbers},
-            {mailing_dialog_titles::kSingle, no_number},
-            {mailing_dialog_titles::kBatch, no_numbers},
+            {review_dialog_titles::kSubmission, no_number},  {review_dialog_titles::kBatchSubmission, no_numbers},
+            {review_dialog_titles::kConclusion, no_number},  {review_dialog_titles::kSchedule, no_number},
+            {publication_dialog_titles::kSingle, no_number}, {publication_dialog_titles::kBatch, no_numbers},
+            {mailing_dialog_titles::kSingle, no_number},     {mailing_dialog_titles::kBatch, no_numbers},
         };
         for (const auto &[id, args] : shut)
             QTest::newRow(qPrintable(id)) << id << args << false << QStringList();
@@ -394,10 +403,9 @@ private slots:
                                       << QStringList{QStringLiteral("已不存在")};
         QTest::newRow("作者文章简明列表") << QStringLiteral("作者文章简明列表") << no_numbers << true << QStringList();
         // The overview passes its own selection and money kind.
-        QTest::newRow("财务登记")
-            << QStringLiteral("财务登记")
-            << MoneyRegistrationArgs{{QStringLiteral("WG2024030002")}, int(MoneyKind::Receipt)}.to_map()
-            << true << QStringList{QStringLiteral("WG2024030002"), QStringLiteral("代写代发费")};
+        QTest::newRow("财务登记") << QStringLiteral(
+            "财务登记") << MoneyRegistrationArgs{{QStringLiteral("WG2024030002")}, int(MoneyKind::Receipt)}.to_map()
+                                  << true << QStringList{QStringLiteral("WG2024030002"), QStringLiteral("代写代发费")};
     }
     void windows_take_what_their_door_passes()
     {
@@ -439,7 +447,7 @@ private slots:
         });
         ListWindow *list = open_list(QStringLiteral("代写管理"));
         QVERIFY(list);
-        list->tab_bar()->setCurrentIndex(1);   // 在写稿件: no manuscript here
+        list->tab_bar()->setCurrentIndex(1); // 在写稿件: no manuscript here
         QCOMPARE(list->model()->data_row_count(), 0);
 
         QVERIFY(!list->open_single_or_batch(QStringLiteral("文章代写安排"), QStringLiteral("批量代写安排")));
@@ -447,7 +455,7 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(), QStringList{list->config().messages.no_selection});
 
         // Its own row still opens the single dialog.
-        list->tab_bar()->setCurrentIndex(0);   // 待写稿件
+        list->tab_bar()->setCurrentIndex(0); // 待写稿件
         QCOMPARE(list->model()->data_row_count(), 1);
         list->grid()->setCurrentIndex(list->model()->index(0, 2));
         QVERIFY(list->open_single_or_batch(door::文章代写安排, door::批量代写安排));
@@ -459,8 +467,8 @@ private slots:
     void lists_pass_their_own_row_data()
     {
         QTest::addColumn<QString>("list");
-        QTest::addColumn<QString>("status");   // of the row, and the tab that shows it
-        QTest::addColumn<QString>("control");  // button objectName or menu item text
+        QTest::addColumn<QString>("status");  // of the row, and the tab that shows it
+        QTest::addColumn<QString>("control"); // button objectName or menu item text
         QTest::addColumn<QString>("target");
         const QString review = QStringLiteral("审稿管理");
         const QString waiting = QStringLiteral("待审稿件");
@@ -468,7 +476,8 @@ private slots:
         const QString waybill = QStringLiteral("打印快递单");
         QTest::newRow("审稿管理 文稿信息修改")
             << review << waiting << QStringLiteral("按钮_文稿信息修改") << QStringLiteral("文稿信息修改");
-        QTest::newRow("审稿管理 经费明细") << review << waiting << QStringLiteral("按钮_查看当前文稿经费明细") << statement;
+        QTest::newRow("审稿管理 经费明细")
+            << review << waiting << QStringLiteral("按钮_查看当前文稿经费明细") << statement;
         QTest::newRow("审稿管理 生成核对信息")
             << review << waiting << QStringLiteral("生成核对信息") << QStringLiteral("生成核对信息");
         QTest::newRow("出刊管理 打印快递单")
@@ -486,9 +495,8 @@ private slots:
         sign_in(QStringLiteral("admin"), QStringLiteral("admin"), {});
         const QString own = QStringLiteral("WG2024030003");
         QStringList opened;
-        WindowOpeners::add(target, [&opened](QWidget *, const QVariantMap &args) {
-            opened << ArticleArgs::from(args).number;
-        });
+        WindowOpeners::add(target,
+                           [&opened](QWidget *, const QVariantMap &args) { opened << ArticleArgs::from(args).number; });
         ListWindow *w = nullptr;
         QVERIFY(open_on_own_row(list, status, own, &w) >= 0);
 
@@ -520,7 +528,7 @@ private slots:
         QTest::newRow("代写管理") << QStringLiteral("代写管理") << QStringLiteral("待写稿件") << receipt << 0;
         QTest::newRow("审稿管理") << QStringLiteral("审稿管理") << QStringLiteral("待审稿件") << receipt << 0;
         QTest::newRow("审稿管理 版费") << QStringLiteral("审稿管理") << QStringLiteral("待审稿件")
-                                     << QStringLiteral("按钮_版费支出登记") << 1;
+                                       << QStringLiteral("按钮_版费支出登记") << 1;
         QTest::newRow("出刊管理") << QStringLiteral("出刊管理") << QStringLiteral("待出刊稿件") << receipt << 0;
         QTest::newRow("文稿总览") << QStringLiteral("文稿总览") << QStringLiteral("待审稿件")
                                   << QStringLiteral("超级按钮_收款登记") << 0;
@@ -559,10 +567,11 @@ private slots:
         sign_in(kStaffNumber, kStaffName, UserRights::column_names());
         ModalCloser closer;
         main_->findChild<QAbstractButton *>(QStringLiteral("图形按钮_统计分析"))->click();
-        QVERIFY(knock({QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_从EXCEL导入")}));
+        QVERIFY(
+            knock({QStringLiteral("按钮"), QStringLiteral("期刊查看管理"), QStringLiteral("超级按钮_从EXCEL导入")}));
         QCOMPARE(refused_, (QStringList{kProfit, QStringLiteral("从EXCEL表格导入期刊信息")}));
-        QCOMPARE(Dialogs::shown_texts(),
-                 (QStringList{QStringLiteral("只有管理员有权操作此功能！"), QStringLiteral("只有管理员admin具有此操作权限！")}));
+        QCOMPARE(Dialogs::shown_texts(), (QStringList{QStringLiteral("只有管理员有权操作此功能！"),
+                                                      QStringLiteral("只有管理员admin具有此操作权限！")}));
     }
 
     void masked_figures_show_nowhere()
@@ -575,25 +584,26 @@ private slots:
         const QSqlDatabase db = SharedDatabase::db();
         // Hidden values, and the payables: 应交款合计, 应交版面费, 应交代写费,
         // 支出合计 (= the paid-out row) and the profit.
-        const QStringList values = {QStringLiteral("张三"), QStringLiteral("推荐甲"), QStringLiteral("秘密标题"),
-                                    QStringLiteral("1200.5"), QStringLiteral("678.75"), QStringLiteral("345.25"),
-                                    QStringLiteral("333.5"), QStringLiteral("433.5"), QStringLiteral("566.5"),
+        const QStringList values = {QStringLiteral("张三"),   QStringLiteral("推荐甲"),     QStringLiteral("秘密标题"),
+                                    QStringLiteral("1200.5"), QStringLiteral("678.75"),     QStringLiteral("345.25"),
+                                    QStringLiteral("333.5"),  QStringLiteral("433.5"),      QStringLiteral("566.5"),
                                     QStringLiteral("521.75"), QStringLiteral("国家级核心X")};
-        const QStringList names = {QStringLiteral("作者姓名"), QStringLiteral("推荐人"), QStringLiteral("文章标题"),
-                                   QStringLiteral("应收款合计"), QStringLiteral("文章利润"), QStringLiteral("应交款合计"),
-                                   QStringLiteral("应交版面费"), QStringLiteral("应交代写费"), QStringLiteral("支出合计")};
+        const QStringList names = {
+            QStringLiteral("作者姓名"),   QStringLiteral("推荐人"),     QStringLiteral("文章标题"),
+            QStringLiteral("应收款合计"), QStringLiteral("文章利润"),   QStringLiteral("应交款合计"),
+            QStringLiteral("应交版面费"), QStringLiteral("应交代写费"), QStringLiteral("支出合计")};
         // The one decision behind every place below.
         for (const QString &n : names)
             QVERIFY2(is_column_masked(n), qPrintable(n));
         QVERIFY(!is_column_masked(QStringLiteral("实收款合计")));
 
-        {   // the money statement
+        { // the money statement
             StatementWindow w(QStringLiteral("WG2024030001"));
             shot(&w, QStringLiteral("statement"));
             QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
-            QVERIFY(shown_texts(&w).contains(QStringLiteral("1000")));   // the receipt stays
+            QVERIFY(shown_texts(&w).contains(QStringLiteral("1000"))); // the receipt stays
         }
-        {   // the detail view
+        { // the detail view
             const Fetched<ArticleDetail> loaded = load_article_detail(db, QStringLiteral("WG2024030001"), app_state());
             QVERIFY(loaded.has_value());
             const ArticleDetail d = *loaded;
@@ -604,13 +614,13 @@ private slots:
             shot(&w, QStringLiteral("detail"));
             QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
         }
-        {   // the journal card
+        { // the journal card
             JournalCardWindow w(QStringLiteral("QK0001"));
             shot(&w, QStringLiteral("card"));
             QVERIFY2(leaks(shown_texts(&w), values).isEmpty(), qPrintable(leaks(shown_texts(&w), values).join('\n')));
             QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_期刊级别"))->text(), QStringLiteral("***"));
         }
-        {   // the unsettled picker: grid and every combo
+        { // the unsettled picker: grid and every combo
             UnsettledPicker w(UnsettledPicker::Single, true);
             QVERIFY(w.ready());
             QVERIFY2(leaks(shown_texts(&w), values + names).isEmpty(),
@@ -628,7 +638,7 @@ private slots:
             QVERIFY(!loaded.ok);
             QCOMPARE(loaded.message, kFieldNotAllowed);
         }
-        {   // the article picker of the task editor
+        { // the article picker of the task editor
             ArticlePicker w;
             QVERIFY2(leaks(shown_texts(&w), values + names).isEmpty(),
                      qPrintable(leaks(shown_texts(&w), values + names).join('\n')));
@@ -642,17 +652,17 @@ private slots:
             QVERIFY(load_picker_rows(db, q, &model));
             QCOMPARE(model.column_of(QStringLiteral("作者姓名")), -1);
         }
-        {   // the import's receiving fields
+        { // the import's receiving fields
             SheetImportWindow w(ImportTarget::Articles);
             w.findChild<QAbstractButton *>(QStringLiteral("按钮_读入接收字段"))->click();
             const QStringList offered = items_of(&w, QStringLiteral("列表框_可接收字段"));
             QVERIFY(offered.contains(QStringLiteral("实收款合计")));
             QVERIFY2(leaks(offered, names).isEmpty(), qPrintable(leaks(offered, names).join('\n')));
         }
-        {   // the custom export: columns and the keyword field
+        { // the custom export: columns and the keyword field
             CustomExportWindow w(ExportTarget::Articles);
-            const QStringList offered = items_of(&w, QStringLiteral("列表框_数据表字段"))
-                + items_of(&w, QStringLiteral("组合框_查询字段"));
+            const QStringList offered =
+                items_of(&w, QStringLiteral("列表框_数据表字段")) + items_of(&w, QStringLiteral("组合框_查询字段"));
             QVERIFY(!offered.isEmpty());
             QVERIFY2(leaks(offered, names).isEmpty(), qPrintable(leaks(offered, names).join('\n')));
             CustomExportRequest r;
@@ -665,14 +675,14 @@ private slots:
             QVERIFY(!q.ok);
             QCOMPARE(q.message, kFieldNotAllowed);
         }
-        {   // the statistics: a masked group is refused, a masked sum left out
+        { // the statistics: a masked group is refused, a masked sum left out
             StatisticsRequest r;
             r.kind = StatisticsKind::Profit;
-            r.dimension = 0;   // 推荐人
+            r.dimension = 0; // 推荐人
             StatisticsResult s = run_statistics(db, r);
             QVERIFY(!s.ok);
             QCOMPARE(s.message, kFieldNotAllowed);
-            r.dimension = 1;   // 收稿人
+            r.dimension = 1; // 收稿人
             s = run_statistics(db, r);
             QVERIFY(s.ok);
             QVERIFY(s.amounts_masked);
@@ -680,13 +690,13 @@ private slots:
             QCOMPARE(s.total_amount, 0.0);
             QVERIFY(!pie_slice_caption(r.kind, s.rows.value(0), true).contains(QStringLiteral("521.75")));
         }
-        {   // the text copied for the writer
+        { // the text copied for the writer
             const Fetched<QString> info = ghost_writing_info(db, QStringLiteral("WG2024030001"));
             QVERIFY(info.ok());
             QVERIFY(leaks({*info}, values).isEmpty());
             QVERIFY(info->contains(QStringLiteral("文章标题：***")));
         }
-        {   // the batch field dialog offers what the record editor lets him change
+        { // the batch field dialog offers what the record editor lets him change
             BatchFieldWindow w(nullptr, {QStringLiteral("WG2024030001")});
             const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
             QVERIFY(offered.contains(QStringLiteral("处理情况")));

@@ -5,15 +5,13 @@
 // sees them (so the search can fail). The stage dialogs saved by that staff
 // member leave every payable as it was.
 
-#include "tests/app/app_fixture.h"
-#include "tests/app/door_table.h"
 #include "app/registrations.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
-#include "core/money.h"
 #include "core/list_window.h"
+#include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
 #include "core/schema.h"
@@ -23,6 +21,8 @@
 #include "stages/ghost_dialogs.h"
 #include "stages/publication_dialogs.h"
 #include "stages/review_dialogs.h"
+#include "tests/app/app_fixture.h"
+#include "tests/app/door_table.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,14 +42,14 @@ const QString kStaff = QStringLiteral("YG0001");
 const QString kStaffName = QStringLiteral("钱一");
 const QString kPublisher = QStringLiteral("YG0002");
 const QString kPublisherName = QStringLiteral("孙二");
-const QString kEntry = QStringLiteral("ZZ20240300001");      // the receipts
-const QString kPayEntry = QStringLiteral("ZZ20240300002");   // the payments
+const QString kEntry = QStringLiteral("ZZ20240300001");    // the receipts
+const QString kPayEntry = QStringLiteral("ZZ20240300002"); // the payments
 const QString kJournal = QStringLiteral("QK0001");
 
 // The distinctive values of the hidden columns.
-const QStringList kHiddenValues = {QStringLiteral("隐作者甲"), QStringLiteral("隐荐人乙"), QStringLiteral("隐题丙"),
-                                   QStringLiteral("隐收刊丁"), QStringLiteral("13912345678"),
-                                   QStringLiteral("7654.32")};
+const QStringList kHiddenValues = {QStringLiteral("隐作者甲"),    QStringLiteral("隐荐人乙"),
+                                   QStringLiteral("隐题丙"),      QStringLiteral("隐收刊丁"),
+                                   QStringLiteral("13912345678"), QStringLiteral("7654.32")};
 
 // The payable columns whose stored values must show nowhere.
 const QStringList kPayables = {
@@ -76,11 +76,13 @@ void seed(const QSqlDatabase &db)
         exec_sql(db, "INSERT INTO [员工信息表] ([编号], [姓名], [对其屏蔽的文稿信息项]) VALUES (?, ?, ?)",
                  {n, n == kStaff ? kStaffName : kPublisherName, kHidden});
     const int count = int(values::article_status.size());
-    exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
-                 "VALUES (?, ?, 0, '2024-03-07 00:00:00')",
+    exec_sql(db,
+             "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
+             "VALUES (?, ?, 0, '2024-03-07 00:00:00')",
              {kEntry, 3000.13 * count});
-    exec_sql(db, "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
-                 "VALUES (?, 0, ?, '2024-03-08 00:00:00')",
+    exec_sql(db,
+             "INSERT INTO [财务总账收支表] ([总账编号], [收入], [支出], [发生时间]) "
+             "VALUES (?, 0, ?, '2024-03-08 00:00:00')",
              {kPayEntry, 4667.85 * count});
     int detail = 0;
     int pay_detail = 0;
@@ -106,18 +108,21 @@ void seed(const QSqlDatabase &db)
                                                     {QStringLiteral("退款"), 333.57},
                                                     {QStringLiteral("员工提成"), 555.77},
                                                     {QStringLiteral("其他"), 444.67}};
-        exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
-                     "VALUES (?, ?, ?, '代写代发费', 3000.13, 0)",
+        exec_sql(db,
+                 "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
+                 "VALUES (?, ?, ?, '代写代发费', 3000.13, 0)",
                  {kEntry, kEntry + QStringLiteral("MX%1").arg(++detail, 3, 10, QLatin1Char('0')), n});
         for (const auto &[reason, amount] : paid)
-            exec_sql(db, "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
-                         "VALUES (?, ?, ?, ?, 0, ?)",
+            exec_sql(db,
+                     "INSERT INTO [文稿财务明细表] ([总账编号], [明细编号], [文章编号], [转账事由], [收入], [支出]) "
+                     "VALUES (?, ?, ?, ?, 0, ?)",
                      {kPayEntry, kPayEntry + QStringLiteral("MX%1").arg(++pay_detail, 3, 10, QLatin1Char('0')), n,
                       reason, amount});
         QVERIFY(settle_article_money(db, n));
     }
-    exec_sql(db, "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [收件人], [收件地址], [收件电话], [寄刊数量]) "
-                 "VALUES (?, ?, '公开收件人', '公开路1号', '010-1', 1)",
+    exec_sql(db,
+             "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [收件人], [收件地址], [收件电话], [寄刊数量]) "
+             "VALUES (?, ?, '公开收件人', '公开路1号', '010-1', 1)",
              {article_number(9) + QStringLiteral("YD01"), article_number(9)});
 }
 
@@ -172,13 +177,14 @@ QStringList printed_texts(QWidget *root, const QString &folder)
 void build_pages(QWidget *root)
 {
     for (const char *name : {"按钮_预览效果", "按钮_打印", "按钮_打印用稿", "按钮_确定打印"})
-        if (auto *b = root->findChild<QAbstractButton *>(QString::fromUtf8(name)); b && b->isVisible() && b->isEnabled())
+        if (auto *b = root->findChild<QAbstractButton *>(QString::fromUtf8(name));
+            b && b->isVisible() && b->isEnabled())
             b->click();
 }
 
 struct Seen {
     QStringList texts;
-    QStringList where;   // window id per text
+    QStringList where; // window id per text
 };
 
 Seen &seen_by(const QString &who)
@@ -291,7 +297,7 @@ private slots:
                 work.journal = kJournal;
                 work.entry = kPayEntry;
                 work.detail = kPayEntry + QStringLiteral("MX002");
-                work.money_kind = 1;   // the page fee: a payable
+                work.money_kind = 1; // the page fee: a payable
                 WindowOpeners::open(id, &parent, door_args(id, work));
                 QCoreApplication::processEvents();
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -340,13 +346,15 @@ private slots:
         QTest::addColumn<QString>("status_after");
         const struct {
             const char *title, *dialog, *before, *after;
-        } rows[] = {{"送审登记", "送审", "待审稿件", "在审稿件"},     {"审结登记", "审结", "在审稿件", "审结稿件"},
-                    {"刊期排版登记", "排版", "审结稿件", "待出刊稿件"}, {"出刊登记", "出刊", "待出刊稿件", "待寄刊稿件"},
-                    {"文章代写安排", "安排", "待写稿件", "在写稿件"},   {"文章代写完成登记", "完成", "在写稿件", "写就稿件"}};
+        } rows[] = {
+            {"送审登记", "送审", "待审稿件", "在审稿件"},       {"审结登记", "审结", "在审稿件", "审结稿件"},
+            {"刊期排版登记", "排版", "审结稿件", "待出刊稿件"}, {"出刊登记", "出刊", "待出刊稿件", "待寄刊稿件"},
+            {"文章代写安排", "安排", "待写稿件", "在写稿件"},   {"文章代写完成登记", "完成", "在写稿件", "写就稿件"}};
         for (bool batch : {false, true})
             for (const auto &r : rows)
                 QTest::newRow(qPrintable(QString::fromUtf8(r.title) + (batch ? QStringLiteral(" batch") : QString())))
-                    << QString::fromUtf8(r.dialog) << batch << QString::fromUtf8(r.before) << QString::fromUtf8(r.after);
+                    << QString::fromUtf8(r.dialog) << batch << QString::fromUtf8(r.before)
+                    << QString::fromUtf8(r.after);
     }
     void stage_dialogs_keep_the_payables()
     {
@@ -358,8 +366,8 @@ private slots:
             QVERIFY(test_db::open_shared(path_));
         const QSqlDatabase db = SharedDatabase::db();
         sign_in(kStaff);
-        const QStringList numbers = batch ? QStringList{article_number(1), article_number(2)}
-                                          : QStringList{article_number(1)};
+        const QStringList numbers =
+            batch ? QStringList{article_number(1), article_number(2)} : QStringList{article_number(1)};
         for (const QString &n : numbers)
             QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?", {status_before, n}));
         const QMap<QString, QString> before = stored_payables(db);
@@ -416,7 +424,8 @@ private slots:
         QStringList changed;
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             if (after.value(it.key()) != it.value())
-                changed << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ") + after.value(it.key());
+                changed << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
+                               + after.value(it.key());
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n')) + QLatin1Char('\n')
                                                + Dialogs::shown_texts().join(QLatin1Char('\n'))));
     }
@@ -428,21 +437,26 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QVariantMap>("args");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("财务登记 payment") << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 1}} << true;
-        QTest::newRow("财务登记 receipt") << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 0}} << false;
-        QTest::newRow("添加修改总账 payment")
-            << QStringLiteral("添加修改总账")
-            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("收入"), false}, {QStringLiteral("总账编号"), kPayEntry}}
-            << true;
+        QTest::newRow("财务登记 payment")
+            << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 1}} << true;
+        QTest::newRow("财务登记 receipt")
+            << QStringLiteral("财务登记") << QVariantMap{{QStringLiteral("kind"), 0}} << false;
+        QTest::newRow("添加修改总账 payment") << QStringLiteral("添加修改总账")
+                                              << QVariantMap{{QStringLiteral("修改"), true},
+                                                             {QStringLiteral("收入"), false},
+                                                             {QStringLiteral("总账编号"), kPayEntry}}
+                                              << true;
         QTest::newRow("添加修改总账 new payment")
             << QStringLiteral("添加修改总账") << QVariantMap{{QStringLiteral("收入"), false}} << true;
-        QTest::newRow("添加修改总账 receipt")
-            << QStringLiteral("添加修改总账")
-            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("收入"), true}, {QStringLiteral("总账编号"), kEntry}}
-            << false;
+        QTest::newRow("添加修改总账 receipt") << QStringLiteral("添加修改总账")
+                                              << QVariantMap{{QStringLiteral("修改"), true},
+                                                             {QStringLiteral("收入"), true},
+                                                             {QStringLiteral("总账编号"), kEntry}}
+                                              << false;
         QTest::newRow("添加修改明细账 payment")
             << QStringLiteral("添加修改明细账")
-            << QVariantMap{{QStringLiteral("修改"), true}, {QStringLiteral("总账编号"), kPayEntry},
+            << QVariantMap{{QStringLiteral("修改"), true},
+                           {QStringLiteral("总账编号"), kPayEntry},
                            {QStringLiteral("明细编号"), kPayEntry + QStringLiteral("MX001")}}
             << true;
     }
@@ -488,11 +502,12 @@ private slots:
         BatchFieldWindow w(nullptr, {article_number(0)});
         const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
         QVERIFY(offered.contains(QStringLiteral("合作类型")));
-        QStringList refused = {QStringLiteral("文章编号"),     QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
-                               QStringLiteral("提成支付状态"), QStringLiteral("实收款合计"),   QStringLiteral("实交版面费"),
-                               QStringLiteral("实交代写费"),   QStringLiteral("实退款额"),     QStringLiteral("其他实付款"),
-                               QStringLiteral("实付员工提成"), QStringLiteral("应交款合计"),   QStringLiteral("支出合计"),
-                               QStringLiteral("文章利润")};
+        QStringList refused = {
+            QStringLiteral("文章编号"),     QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
+            QStringLiteral("提成支付状态"), QStringLiteral("实收款合计"),   QStringLiteral("实交版面费"),
+            QStringLiteral("实交代写费"),   QStringLiteral("实退款额"),     QStringLiteral("其他实付款"),
+            QStringLiteral("实付员工提成"), QStringLiteral("应交款合计"),   QStringLiteral("支出合计"),
+            QStringLiteral("文章利润")};
         if (who != QStringLiteral("admin"))
             refused << kPayables << QStringLiteral("作者姓名") << QStringLiteral("推荐人") << QStringLiteral("文章标题")
                     << QStringLiteral("收刊人") << QStringLiteral("联系电话") << QStringLiteral("应收款合计")

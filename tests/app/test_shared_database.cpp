@@ -22,18 +22,18 @@
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
 #include "partners/contact_windows.h"
-#include "partners/records.h"
 #include "partners/contacts.h"
 #include "partners/journal_windows.h"
 #include "partners/people.h"
 #include "partners/people_windows.h"
+#include "partners/records.h"
 #include "stages/ghost_dialogs.h"
 #include "stages/ghost_writing.h"
 #include "stages/mailing.h"
 #include "stages/mailing_dialogs.h"
 #include "stages/publication_dialogs.h"
-#include "stages/task_editor_window.h"
 #include "stages/review_dialogs.h"
+#include "stages/task_editor_window.h"
 #include "stages/writers.h"
 #include "stages/writers_window.h"
 #include "tests/common/test_db.h"
@@ -42,8 +42,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -76,11 +76,13 @@ bool other_exec(const QString &sql, const QVariantList &params = {})
     return ok;
 }
 
-bool add_article(const QString &number, const QString &author, double receivable, const QString &status = QStringLiteral("待审稿件"))
+bool add_article(const QString &number, const QString &author, double receivable,
+                 const QString &status = QStringLiteral("待审稿件"))
 {
-    return exec(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],[合作类型],"
-                               "[财务收入状态],[财务支出状态]) VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
-                {number, author, author + QStringLiteral("的文章"), receivable, status});
+    return exec(
+        QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],[合作类型],"
+                       "[财务收入状态],[财务支出状态]) VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
+        {number, author, author + QStringLiteral("的文章"), receivable, status});
 }
 
 // The other client deletes manuscript `number` and registers another under it.
@@ -88,9 +90,10 @@ bool replace_article(const QString &number, const QString &author, double receiv
                      const QString &status = QStringLiteral("待审稿件"))
 {
     return other_exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {number})
-        && other_exec(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],"
-                                     "[合作类型],[财务收入状态],[财务支出状态]) VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
-                      {number, author, author + QStringLiteral("的文章"), receivable, status});
+        && other_exec(
+               QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],[处理情况],"
+                              "[合作类型],[财务收入状态],[财务支出状态]) VALUES (?,?,?,?,?,'代发','待收款','待交款')"),
+               {number, author, author + QStringLiteral("的文章"), receivable, status});
 }
 
 QString last_message()
@@ -130,10 +133,10 @@ private slots:
     void init()
     {
         QVERIFY(finance_fixture::clear());
-        QVERIFY(test_db::clear({QStringLiteral("寄刊登记表"), QStringLiteral("文章转让信息表"), QStringLiteral("作者信息表"),
-                                QStringLiteral("写手信息表"), QStringLiteral("期刊收款账户表"),
-                                QStringLiteral("期刊联系人报价表"), QStringLiteral("合作期刊收录平台表"),
-                                QStringLiteral("代写任务明细表")}));
+        QVERIFY(test_db::clear({QStringLiteral("寄刊登记表"), QStringLiteral("文章转让信息表"),
+                                QStringLiteral("作者信息表"), QStringLiteral("写手信息表"),
+                                QStringLiteral("期刊收款账户表"), QStringLiteral("期刊联系人报价表"),
+                                QStringLiteral("合作期刊收录平台表"), QStringLiteral("代写任务明细表")}));
         test_db::sign_in_admin();
         Dialogs::clear_shown();
     }
@@ -224,8 +227,9 @@ private slots:
         QCOMPARE(editors(), 1);
         // Another journal gets an editor of its own.
         QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0002','丙刊')")));
-        QVERIFY(WindowOpeners::open(QStringLiteral("期刊信息编辑窗"), nullptr,
-                                    {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), QStringLiteral("QK0002")}}));
+        QVERIFY(WindowOpeners::open(
+            QStringLiteral("期刊信息编辑窗"), nullptr,
+            {{QStringLiteral("新增"), false}, {QStringLiteral("期刊编号"), QStringLiteral("QK0002")}}));
         QCOMPARE(editors(), 2);
         close_top_levels(QList<QWidget *>{});
         // Closed, the record opens again.
@@ -446,8 +450,9 @@ private:
         QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 800 WHERE [文章编号] = ?"), {kA}));
         ArticleEditorWindow w(nullptr, kA);
         w.press_modify();
-        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 1500, [应收款合计] = 1500 WHERE [文章编号] = ?"),
-                           {kA}));
+        QVERIFY(other_exec(
+            QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 1500, [应收款合计] = 1500 WHERE [文章编号] = ?"),
+            {kA}));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_代写费合计"), QStringLiteral("100")));
         w.press_save();
         QVERIFY2(last_message().contains(stored_texts::kChangedMeanwhile), qPrintable(last_message()));
@@ -472,7 +477,8 @@ private:
         QVERIFY(click(&w, QStringLiteral("按钮_保存")));
         QVERIFY2(w.saved(), qPrintable(messages().join(QLatin1Char('|'))));
         const QString number = text_of(&w, QStringLiteral("编辑框_文章编号"));
-        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [发表刊物] = '甲刊' WHERE [文章编号] = ?"), {number}));
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [发表刊物] = '甲刊' WHERE [文章编号] = ?"), {number}));
         QVERIFY(click(&w, QStringLiteral("按钮_修改")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("补充说明")));
         QVERIFY(click(&w, QStringLiteral("按钮_保存")));
@@ -487,10 +493,12 @@ private:
         JournalEditorWindow w(false, QStringLiteral("QK0001"));
         QVERIFY(w.ready());
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0001'")));
-        QVERIFY(other_exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
+        QVERIFY(other_exec(
+            QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
         w.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
         QVERIFY(!w.save());
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("期刊"))), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("期刊"))),
+                 qPrintable(last_message()));
         QCOMPARE(test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"),
                                 QStringLiteral("期刊名称"))
                      .toString(),
@@ -513,13 +521,15 @@ private:
         b.box(QStringLiteral("期刊备注"))->setText(QStringLiteral("核心"));
         QVERIFY(b.save());
         auto stored = [](const QString &column) {
-            return test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"), column)
+            return test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"),
+                                  QStringLiteral("QK0001"), column)
                 .toString();
         };
         QCOMPARE(stored(QStringLiteral("联系电话")), QStringLiteral("010-1"));
         QCOMPARE(stored(QStringLiteral("期刊备注")), QStringLiteral("核心"));
         JournalEditorWindow c(false, QStringLiteral("QK0001"));
-        QVERIFY(other_exec(QStringLiteral("UPDATE [合作期刊信息表] SET [联系电话] = '020-2' WHERE [期刊编号] = 'QK0001'")));
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [合作期刊信息表] SET [联系电话] = '020-2' WHERE [期刊编号] = 'QK0001'")));
         c.box(QStringLiteral("联系电话"))->setText(QStringLiteral("030-3"));
         QVERIFY(!c.save());
         QVERIFY(last_message().contains(QStringLiteral("【联系电话】现为：020-2")));
@@ -528,14 +538,17 @@ private:
 
     void author_editor_on_reused_number()
     {
-        QVERIFY(exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','李作者','admin')")));
+        QVERIFY(exec(
+            QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','李作者','admin')")));
         AuthorEditorWindow w(false, QStringLiteral("ZZ0001"), false, QString());
         QVERIFY(w.ready());
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = 'ZZ0001'")));
-        QVERIFY(other_exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','张作者','admin')")));
+        QVERIFY(other_exec(
+            QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','张作者','admin')")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_手机1"), QStringLiteral("13900000000")));
         QVERIFY(!w.save());
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("作者"))), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("作者"))),
+                 qPrintable(last_message()));
         QVERIFY(test_db::value(QStringLiteral("作者信息表"), QStringLiteral("编号"), QStringLiteral("ZZ0001"),
                                QStringLiteral("手机1"))
                     .toString()
@@ -548,10 +561,12 @@ private:
         WriterEditor w(true, QStringLiteral("XS0001"));
         QVERIFY(w.ready());
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = 'XS0001'")));
-        QVERIFY(other_exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','王写手')")));
+        QVERIFY(
+            other_exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','王写手')")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_联系QQ"), QStringLiteral("12345")));
         w.save();
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("写手"))), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("写手"))),
+                 qPrintable(last_message()));
         QVERIFY(test_db::value(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS0001"),
                                QStringLiteral("联系QQ"))
                     .toString()
@@ -595,7 +610,8 @@ private:
     void new_manuscript_moved_on()
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("新稿件")));
-        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在写稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在写稿件' WHERE [文章编号] = ?"), {kA}));
         const StageMove r = move_to_next_stage(test_db::db(), {kA}, new_articles_texts::kToReview);
         QVERIFY(!r.ok);
         QVERIFY(r.message.contains(stored_texts::kStatusChanged));
@@ -687,14 +703,16 @@ private:
                      {kA}));
         CompleteDialog d(kA);
         QVERIFY(d.ready());
-        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kA}));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
         QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
         QVERIFY(article_value(kA, QStringLiteral("代写完成时间")).isNull());
-        QCOMPARE(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("文章编号"), kA, QStringLiteral("任务状态"))
-                     .toString(),
-                 QStringLiteral("在写稿件"));
+        QCOMPARE(
+            test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("文章编号"), kA, QStringLiteral("任务状态"))
+                .toString(),
+            QStringLiteral("在写稿件"));
     }
 
     void completion_of_reused_number()
@@ -720,7 +738,8 @@ private:
         {
             BatchCompleteDialog d({kA, kB, kC});
             QVERIFY(d.ready());
-            QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kC}));
+            QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"),
+                               {kC}));
             QVERIFY(child<QCheckBox>(&d, QStringLiteral("选择框1")));
             child<QCheckBox>(&d, QStringLiteral("选择框1"))->setChecked(true);
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
@@ -744,7 +763,8 @@ private:
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待审稿件")));
         StatusChangeWindow w(nullptr, kA, QStringLiteral("钱七的文章"));
-        QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在审稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在审稿件' WHERE [文章编号] = ?"), {kA}));
         QVERIFY(click(&w, QStringLiteral("按钮1")));
         QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
@@ -789,17 +809,17 @@ private:
     void journal_tools_on_reused_number()
     {
         QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','旧刊')")));
-        const RecordSave r = save_account(test_db::db(), QStringLiteral("QK0777"),
-                                          {{QStringLiteral("户名"), QStringLiteral("甲")},
-                                           {QStringLiteral("账号"), QStringLiteral("1")}},
-                                          true, QStringLiteral("QK0777-01"),
-                                          read_journal_identity(test_db::db(), QStringLiteral("QK0777")));
+        const RecordSave r = save_account(
+            test_db::db(), QStringLiteral("QK0777"),
+            {{QStringLiteral("户名"), QStringLiteral("甲")}, {QStringLiteral("账号"), QStringLiteral("1")}}, true,
+            QStringLiteral("QK0777-01"), read_journal_identity(test_db::db(), QStringLiteral("QK0777")));
         QVERIFY2(r.ok, qPrintable(r.message));
         AccountEditorWindow accounts(QStringLiteral("QK0777"));
         QuotationEditorWindow quotation(true, QStringLiteral("QK0777"), 0);
         PlatformsWindow platforms(QStringLiteral("QK0777"));
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0777'")));
-        QVERIFY(other_exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','新刊')")));
+        QVERIFY(other_exec(
+            QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','新刊')")));
 
         QVERIFY(click(&accounts, QStringLiteral("按钮_新增")));
         QVERIFY(set_text(&accounts, QStringLiteral("编辑框_户名"), QStringLiteral("StaleHolder")));
@@ -828,19 +848,22 @@ private:
         const QString kTask = QStringLiteral("XS0001-202612001");
         auto make_task = [&] {
             return test_db::clear({QStringLiteral("代写任务明细表")})
-                && exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[文章标题],[任务金额],"
-                                       "[任务状态]) VALUES (?, ?, 'XS0001', '钱七的文章', 300, '在写稿件')"),
+                && exec(QStringLiteral(
+                            "INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[文章标题],[任务金额],"
+                            "[任务状态]) VALUES (?, ?, 'XS0001', '钱七的文章', 300, '在写稿件')"),
                         {kTask, kA});
         };
         auto task_amount = [&] {
-            return test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask, QStringLiteral("任务金额"));
+            return test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                  QStringLiteral("任务金额"));
         };
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
         QVERIFY(make_task());
         {
             TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
             QVERIFY(w.ready());
-            QVERIFY(other_exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = 500 WHERE [任务编号] = ?"), {kTask}));
+            QVERIFY(other_exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = 500 WHERE [任务编号] = ?"),
+                               {kTask}));
             QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
             QVERIFY(click(&w, QStringLiteral("按钮_保存")));
             QVERIFY2(last_message().contains(stored_texts::kChangedMeanwhile), qPrintable(last_message()));
@@ -850,7 +873,8 @@ private:
         {
             // A column nobody else touched is saved beside the other change.
             TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
-            QVERIFY(other_exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = 600 WHERE [任务编号] = ?"), {kTask}));
+            QVERIFY(other_exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = 600 WHERE [任务编号] = ?"),
+                               {kTask}));
             QVERIFY(set_text(&w, QStringLiteral("编辑框_任务说明"), QStringLiteral("三千字")));
             QVERIFY(click(&w, QStringLiteral("按钮_保存")));
             QCOMPARE(task_amount().toDouble(), 600.0);
@@ -918,8 +942,8 @@ private:
         {
             DetailEditorWindow w(true, booked.entry_number, detail);
             QVERIFY(w.ready());
-            QVERIFY(other_exec(QStringLiteral("UPDATE [文稿财务明细表] SET [转账事由] = '其他收入' WHERE [明细编号] = ?"),
-                               {detail}));
+            QVERIFY(other_exec(
+                QStringLiteral("UPDATE [文稿财务明细表] SET [转账事由] = '其他收入' WHERE [明细编号] = ?"), {detail}));
             w.box(QStringLiteral("编辑框_明细收入"))->setText(QStringLiteral("400"));
             Dialogs::queue_answer(true);
             QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));

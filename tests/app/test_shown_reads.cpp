@@ -78,11 +78,14 @@ private slots:
         QVERIFY2(open_connection(kOther, p, &error), qPrintable(error));
         Dialogs::set_test_mode(true);
         register_all_windows();
-        QVERIFY(test_db::exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
-        QVERIFY(test_db::exec(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],"
-                                             "[处理情况],[合作类型],[财务收入状态],[财务支出状态]) "
-                                             "VALUES ('WG2026120001','赵六','赵六的文章',300,'待审稿件','代发','待收款','待交款')")));
-        QVERIFY(test_db::exec(QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','赵六','admin')")));
+        QVERIFY(test_db::exec(
+            QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
+        QVERIFY(test_db::exec(
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[应收款合计],"
+                           "[处理情况],[合作类型],[财务收入状态],[财务支出状态]) "
+                           "VALUES ('WG2026120001','赵六','赵六的文章',300,'待审稿件','代发','待收款','待交款')")));
+        QVERIFY(test_db::exec(
+            QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','赵六','admin')")));
     }
 
     void init()
@@ -158,7 +161,8 @@ private slots:
         QVERIFY2(added.ok, qPrintable(added.message));
         const QString number = added.number;
         auto stored_post = [number] {
-            return test_db::value(QStringLiteral("员工信息表"), QStringLiteral("编号"), number, QStringLiteral("工作岗位"))
+            return test_db::value(QStringLiteral("员工信息表"), QStringLiteral("编号"), number,
+                                  QStringLiteral("工作岗位"))
                 .toString();
         };
 
@@ -167,7 +171,7 @@ private slots:
         {
             TableAway away(QStringLiteral("员工信息表"));
             QVERIFY(away.ok());
-            QVERIFY(click(&w, QStringLiteral("按钮_撤销")));   // reloads the record: the read fails
+            QVERIFY(click(&w, QStringLiteral("按钮_撤销"))); // reloads the record: the read fails
             QVERIFY(messages().value(0).contains(QStringLiteral("员工信息表")));
         }
         Dialogs::clear_shown();

@@ -42,10 +42,11 @@ QString n(int i)
 bool add_article(const QString &number, const QString &status, const QString &cooperation = QStringLiteral("代发"))
 {
     return test_db::exec(
-        QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], [处理情况], "
-                       "[财务收入状态], [财务支出状态], [应收款合计], [应交版面费], [发表刊物], [收刊人], [寄刊地址], "
-                       "[联系电话], [登记时间]) VALUES (?, '张三', ?, 'admin-admin', ?, ?, '待收款', '待交款', 1000, 300, "
-                       "'测试期刊', '张三', '北京海淀', '13800000000', '2024-03-05 00:00:00')"),
+        QStringLiteral(
+            "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [文章标题], [收稿人], [合作类型], [处理情况], "
+            "[财务收入状态], [财务支出状态], [应收款合计], [应交版面费], [发表刊物], [收刊人], [寄刊地址], "
+            "[联系电话], [登记时间]) VALUES (?, '张三', ?, 'admin-admin', ?, ?, '待收款', '待交款', 1000, 300, "
+            "'测试期刊', '张三', '北京海淀', '13800000000', '2024-03-05 00:00:00')"),
         {number, QStringLiteral("标题") + number, cooperation, status});
 }
 
@@ -67,13 +68,13 @@ int count_rows(const QString &sql, const QVariantList &params = {})
 
 // One stage dialog as the table drives it.
 struct StageCase {
-    QString before;  // 处理情况 when the dialog opens
-    QString after;   // 处理情况 once saved
+    QString before; // 处理情况 when the dialog opens
+    QString after;  // 处理情况 once saved
     bool batch = false;
     std::function<std::unique_ptr<StageDialog>(const QStringList &)> make;
-    std::function<bool(QWidget *)> fill;    // entries that save
-    std::function<bool(QWidget *)> refuse;  // entries the dialog refuses
-    QString failing_write;                  // a trigger body's table and event, e.g. "UPDATE ON [文章信息表]"
+    std::function<bool(QWidget *)> fill;   // entries that save
+    std::function<bool(QWidget *)> refuse; // entries the dialog refuses
+    QString failing_write;                 // a trigger body's table and event, e.g. "UPDATE ON [文章信息表]"
 };
 
 const QString kUpdateArticles = QStringLiteral("BEFORE UPDATE ON [文章信息表]");
@@ -125,16 +126,15 @@ const QHash<QString, StageCase> &stage_cases()
         const auto no_issue = [](QWidget *d) { return set_text(d, QStringLiteral("编辑框_安排刊期"), {}); };
         const auto no_result = [](QWidget *d) { return set_text(d, QStringLiteral("编辑框_审稿结果"), {}); };
         c.insert(QStringLiteral("送审登记"), {waiting, in_review, false, maker<SubmissionDialog>(), fill_reviewer,
-                                          empty_reviewer, kUpdateArticles});
+                                              empty_reviewer, kUpdateArticles});
         c.insert(QStringLiteral("批量送审"),
                  {waiting, in_review, true, maker<BatchSubmissionDialog>(), fill_reviewer,
                   [](QWidget *d) { return fill_reviewer(d) && bad_date(d, QStringLiteral("编辑框_送审时间")); },
                   kUpdateArticles});
         c.insert(QStringLiteral("审结登记"),
-                 {in_review, concluded, false, maker<ConclusionDialog>(), fill_result, no_result,
-                  kUpdateArticles});
-        c.insert(QStringLiteral("批量审结登记"), {in_review, concluded, true, maker<BatchConclusionDialog>(),
-                                             fill_result, no_result, kUpdateArticles});
+                 {in_review, concluded, false, maker<ConclusionDialog>(), fill_result, no_result, kUpdateArticles});
+        c.insert(QStringLiteral("批量审结登记"),
+                 {in_review, concluded, true, maker<BatchConclusionDialog>(), fill_result, no_result, kUpdateArticles});
         c.insert(QStringLiteral("刊期排版登记"),
                  {concluded, to_publish, false, maker<ScheduleDialog>(), fill_issue, no_issue, kUpdateArticles});
         c.insert(QStringLiteral("批量刊期排版登记"),
@@ -217,10 +217,10 @@ private slots:
         QVERIFY(test_db::open(dir_, QStringLiteral("saves.db")));
         Dialogs::set_test_mode(true);
         test_db::sign_in_admin();
-        QVERIFY(test_db::exec(QStringLiteral(
-            "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别]) VALUES ('QK0001', '测试期刊', '省级')")));
-        QVERIFY(test_db::exec(QStringLiteral(
-            "INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES ('XS0001', '李四')")));
+        QVERIFY(test_db::exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [期刊级别]) VALUES "
+                                             "('QK0001', '测试期刊', '省级')")));
+        QVERIFY(test_db::exec(
+            QStringLiteral("INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES ('XS0001', '李四')")));
     }
 
     void init() { Dialogs::clear_shown(); }
@@ -248,7 +248,8 @@ private slots:
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
             QCOMPARE(d.result(), int(QDialog::Accepted));
         }
-        QCOMPARE(count_rows(QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] IN (?, ?)"), {n(2), n(3)}),
+        QCOMPARE(count_rows(QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] IN (?, ?)"),
+                            {n(2), n(3)}),
                  2);
         {
             CompleteDialog d(n(1));
@@ -374,8 +375,9 @@ private slots:
             before << stored_state(k);
         const auto kind = Outcome::Kind(move);
         if (kind == Outcome::Kind::Failed)
-            QVERIFY(test_db::exec(QStringLiteral("CREATE TRIGGER [test_fail] %1 BEGIN SELECT RAISE(ABORT, 'turned down'); END")
-                                      .arg(c.failing_write)));
+            QVERIFY(test_db::exec(
+                QStringLiteral("CREATE TRIGGER [test_fail] %1 BEGIN SELECT RAISE(ABORT, 'turned down'); END")
+                    .arg(c.failing_write)));
         {
             const std::unique_ptr<StageDialog> d = c.make(numbers);
             QVERIFY(d->ready());
@@ -496,8 +498,9 @@ private slots:
             QVERIFY(click(&d, QStringLiteral("按钮_保存")));
             QCOMPARE(d.result(), int(QDialog::Accepted));
         }
-        QCOMPARE(count_rows(QStringLiteral("SELECT COUNT(*) FROM [寄刊登记表] WHERE [文章编号] IN (?, ?)"), {n(22), n(23)}),
-                 2);
+        QCOMPARE(
+            count_rows(QStringLiteral("SELECT COUNT(*) FROM [寄刊登记表] WHERE [文章编号] IN (?, ?)"), {n(22), n(23)}),
+            2);
     }
 
     void registration_save()

@@ -3,7 +3,6 @@
 // edits, a form whose close waits for an upload); a list opened while the
 // connection is lost shows its message and no window.
 
-#include "tests/app/app_fixture.h"
 #include "app/registrations.h"
 #include "core/app_state.h"
 #include "core/db.h"
@@ -15,6 +14,7 @@
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
+#include "tests/app/app_fixture.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(form);
         type_into(form);
 
-        Dialogs::queue_answer(false);   // 取消
+        Dialogs::queue_answer(false); // 取消
         QVERIFY(!main.close());
         QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kCloseQuestion});
         QVERIFY(main.isVisible());

@@ -14,8 +14,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QVariant>
 #include <QtTest>
+#include <QVariant>
 
 #include <source_location>
 

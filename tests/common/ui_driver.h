@@ -15,8 +15,8 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWidget>
 #include <QtTest>
+#include <QWidget>
 
 #include <functional>
 #include <source_location>

@@ -41,9 +41,8 @@ int main(int argc, char **argv)
     }
     const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("client"));
     const KeyFormat format = article ? key_formats::article() : key_formats::ledger_entry();
-    const QString sql = article
-        ? QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题]) VALUES (?,?)")
-        : QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[账务责任人]) VALUES (?,?)");
+    const QString sql = article ? QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题]) VALUES (?,?)")
+                                : QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[账务责任人]) VALUES (?,?)");
     const QString who = QString::number(QCoreApplication::applicationPid());
     int failures = 0;
     for (int i = 0; i < count; ++i) {

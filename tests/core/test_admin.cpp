@@ -42,12 +42,14 @@ QString stored_admin_hash()
 
 void fail_writes_to(const QString &table)
 {
-    QVERIFY(exec_sql(SharedDatabase::db(),
-                     QStringLiteral("CREATE TRIGGER [deny_update] BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'denied'); END")
-                         .arg(quote_identifier(table))));
-    QVERIFY(exec_sql(SharedDatabase::db(),
-                     QStringLiteral("CREATE TRIGGER [deny_insert] BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'denied'); END")
-                         .arg(quote_identifier(table))));
+    QVERIFY(exec_sql(
+        SharedDatabase::db(),
+        QStringLiteral("CREATE TRIGGER [deny_update] BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'denied'); END")
+            .arg(quote_identifier(table))));
+    QVERIFY(exec_sql(
+        SharedDatabase::db(),
+        QStringLiteral("CREATE TRIGGER [deny_insert] BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'denied'); END")
+            .arg(quote_identifier(table))));
 }
 
 void allow_writes()
@@ -106,7 +108,7 @@ private slots:
         QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [系统配置表]")).toInt(), 1);
         const SystemConfig again = read_system_config(SharedDatabase::db()).value_or({});
         QCOMPARE(again.organisation, QStringLiteral("某单位"));
-        QVERIFY(again.title.isEmpty());  // an empty title is stored as it is
+        QVERIFY(again.title.isEmpty()); // an empty title is stored as it is
         QVERIFY(app_state().system_title.isEmpty());
         QCOMPARE(app_state().using_organisation, QStringLiteral("某单位"));
     }
@@ -114,8 +116,9 @@ private slots:
     void configuration_rewrites_only_the_first_row()
     {
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [系统配置表]")));
-        QVERIFY(exec_sql(SharedDatabase::db(),
-                         QStringLiteral("INSERT INTO [系统配置表] ([使用单位], [系统标题]) VALUES ('一', 'T1'), ('二', 'T2')")));
+        QVERIFY(exec_sql(
+            SharedDatabase::db(),
+            QStringLiteral("INSERT INTO [系统配置表] ([使用单位], [系统标题]) VALUES ('一', 'T1'), ('二', 'T2')")));
         QVERIFY(save_system_config(SharedDatabase::db(), QStringLiteral("新单位"), QStringLiteral("新标题")).ok);
         Sql q(SharedDatabase::db());
         QVERIFY(q.exec(QStringLiteral("SELECT [使用单位], [系统标题] FROM [系统配置表] ORDER BY rowid")));
@@ -152,7 +155,7 @@ private slots:
         save->click();
         QVERIFY(w.is_locked());
         QCOMPARE(read_system_config(SharedDatabase::db())->title, QStringLiteral("窗口标题"));
-        QVERIFY(Dialogs::shown().isEmpty());  // a save shows no message
+        QVERIFY(Dialogs::shown().isEmpty()); // a save shows no message
         w.grab().save(dir_.filePath(QStringLiteral("config_window.png")));
 
         // A failed save keeps the window unlocked.
@@ -179,9 +182,12 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("message");
-        QTest::newRow("locked") << false << "a" << "a" << admin_texts::kUnlockFirst;
-        QTest::newRow("empty") << true << "" << "" << admin_texts::kEmptyNewPassword;
-        QTest::newRow("mismatch") << true << "abc" << "abd" << admin_texts::kPasswordMismatch;
+        QTest::newRow("locked") << false << "a"
+                                << "a" << admin_texts::kUnlockFirst;
+        QTest::newRow("empty") << true << ""
+                               << "" << admin_texts::kEmptyNewPassword;
+        QTest::newRow("mismatch") << true << "abc"
+                                  << "abd" << admin_texts::kPasswordMismatch;
     }
 
     void password_checks()
@@ -291,7 +297,7 @@ private slots:
         ok->click();
         QCOMPARE(Dialogs::shown_texts().value(3), admin_texts::kPasswordChanged);
         QVERIFY(!new_box->isEnabled());
-        QCOMPARE(new_box->text(), QStringLiteral("pw-3"));  // the boxes keep their texts
+        QCOMPARE(new_box->text(), QStringLiteral("pw-3")); // the boxes keep their texts
         QVERIFY(verify_password(stored_staff_hash(kEmployee), QStringLiteral("pw-3")));
         QVERIFY(change_password(SharedDatabase::db(), true, kOldPassword, kOldPassword).ok);
     }
@@ -303,10 +309,12 @@ private slots:
         QFile::remove(settings_path(kMainIni));
         QCOMPARE(saved_skin(), 1);
         QVERIFY(save_skin(7));
-        QCOMPARE(ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("7"));
+        QCOMPARE(ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value")),
+                 QStringLiteral("7"));
         QCOMPARE(saved_skin(), 7);
         QVERIFY(!save_skin(43));
-        QVERIFY(ini_write(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value"), QStringLiteral("99")));
+        QVERIFY(
+            ini_write(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value"), QStringLiteral("99")));
         QCOMPARE(saved_skin(), 1);
         QVERIFY(skin_palette(2).color(QPalette::Window) != skin_palette(30).color(QPalette::Window));
     }
@@ -320,10 +328,11 @@ private slots:
         QVERIFY(combo);
         QCOMPARE(combo->count(), 42);
         QCOMPARE(combo->currentText(), QStringLiteral("1"));
-        QVERIFY(!QFile::exists(settings_path(kMainIni)));  // showing writes nothing
+        QVERIFY(!QFile::exists(settings_path(kMainIni))); // showing writes nothing
         combo->setCurrentIndex(11);
         emit combo->activated(11);
-        QCOMPARE(ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("12"));
+        QCOMPARE(ini_read(settings_path(kMainIni), QStringLiteral("skin"), QStringLiteral("value")),
+                 QStringLiteral("12"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), skin_palette(12).color(QPalette::Window));
         w.grab().save(dir_.filePath(QStringLiteral("skin_window.png")));
         apply_skin(1);

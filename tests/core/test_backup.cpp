@@ -5,11 +5,11 @@
 #include "core/app_state.h"
 #include "core/backup.h"
 #include "core/backup_windows.h"
+#include "core/core_register.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/login.h"
 #include "core/openers.h"
-#include "core/core_register.h"
 #include "core/schema.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
@@ -44,23 +44,24 @@ bool add_row(const QString &table, const QString &value)
         return false;
     for (const ColumnDef &c : t->columns)
         if (c.kind == ColumnKind::Text)
-            return exec_sql(SharedDatabase::db(),
-                            QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quote_identifier(table), quote_identifier(c.name)),
-                            {value});
+            return exec_sql(
+                SharedDatabase::db(),
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quote_identifier(table), quote_identifier(c.name)),
+                {value});
     return false;
 }
 
 QString article_title(const QString &number)
 {
-    return query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
-                        {number})
+    return query_scalar(SharedDatabase::db(),
+                        QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = ?"), {number})
         .toString();
 }
 
 // Records what the restore sequence asks of the server and fails at one step.
 class FakeSession : public RestoreSession {
 public:
-    QString fail_at;     // "master", "USE", "OFFLINE", "RESTORE", "ONLINE", "reopen"
+    QString fail_at; // "master", "USE", "OFFLINE", "RESTORE", "ONLINE", "reopen"
     QStringList steps;
     QList<BoundStatement> statements;
 
@@ -125,9 +126,12 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("windows") << "D:\\bak" << "D:\\bak\\velderdb_test20240305090705.bak";
-        QTest::newRow("trailing") << "D:\\bak\\" << "D:\\bak\\velderdb_test20240305090705.bak";
-        QTest::newRow("linux server") << "/var/opt/mssql/backup/" << "/var/opt/mssql/backup/velderdb_test20240305090705.bak";
+        QTest::newRow("windows") << "D:\\bak"
+                                 << "D:\\bak\\velderdb_test20240305090705.bak";
+        QTest::newRow("trailing") << "D:\\bak\\"
+                                  << "D:\\bak\\velderdb_test20240305090705.bak";
+        QTest::newRow("linux server") << "/var/opt/mssql/backup/"
+                                      << "/var/opt/mssql/backup/velderdb_test20240305090705.bak";
     }
 
     void file_names()
@@ -171,8 +175,10 @@ private slots:
         using namespace backup_texts;
         const QStringList full = {"master", "USE", "OFFLINE", "RESTORE", "ONLINE", "reopen"};
         QTest::newRow("success") << "" << full << QStringList{kRestoreDone} << true;
-        QTest::newRow("master") << "master" << QStringList{"master", "reopen"} << QStringList{kMasterConnectFailed} << false;
-        QTest::newRow("use") << "USE" << QStringList{"master", "USE", "reopen"} << QStringList{kUseMasterFailed} << false;
+        QTest::newRow("master") << "master" << QStringList{"master", "reopen"} << QStringList{kMasterConnectFailed}
+                                << false;
+        QTest::newRow("use") << "USE" << QStringList{"master", "USE", "reopen"} << QStringList{kUseMasterFailed}
+                             << false;
         QTest::newRow("offline") << "OFFLINE" << QStringList{"master", "USE", "OFFLINE", "reopen"}
                                  << QStringList{kOfflineFailed} << false;
         QTest::newRow("restore") << "RESTORE" << full << QStringList{kRestoreFailed} << false;
@@ -203,8 +209,9 @@ private slots:
 
     void sqlite_backup_change_restore_round_trip()
     {
-        QVERIFY(exec_sql(SharedDatabase::db(),
-                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030001', '备份前')")));
+        QVERIFY(exec_sql(
+            SharedDatabase::db(),
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030001', '备份前')")));
         const QString folder = dir_.filePath(QStringLiteral("backups"));
         QVERIFY(QDir().mkpath(folder));
         const QDateTime when(QDate(2024, 3, 5), QTime(9, 7, 5));
@@ -229,8 +236,9 @@ private slots:
         QCOMPARE(count_rows(QStringLiteral("文章信息表"), other), 1);
 
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("UPDATE [文章信息表] SET [文章标题] = '改过'")));
-        QVERIFY(exec_sql(SharedDatabase::db(),
-                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030002', '备份后')")));
+        QVERIFY(exec_sql(
+            SharedDatabase::db(),
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030002', '备份后')")));
         QCOMPARE(count_rows(QStringLiteral("文章信息表")), 2);
 
         const BackupResult r = restore_database(b.path);
@@ -244,8 +252,10 @@ private slots:
                  QStringLiteral("备份前"));
         QVERIFY(exec_sql(other, QStringLiteral("INSERT INTO [文章信息表] ([文章编号]) VALUES ('WG2024030009')")));
         QCOMPARE(count_rows(QStringLiteral("文章信息表")), 2);
-        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other_client"));
@@ -265,8 +275,9 @@ private slots:
     void sqlite_restore_refuses_foreign_files()
     {
         QFETCH(QString, kind);
-        QVERIFY(exec_sql(SharedDatabase::db(),
-                         QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030005', '现有数据')")));
+        QVERIFY(exec_sql(
+            SharedDatabase::db(),
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES ('WG2024030005', '现有数据')")));
         const QString file = dir_.filePath(QStringLiteral("candidate_%1.bak").arg(kind));
         QFile::remove(file);
         if (kind == QLatin1String("text")) {
@@ -308,7 +319,8 @@ private slots:
         // The live data is untouched and still sound.
         QCOMPARE(article_title(QStringLiteral("WG2024030005")), QStringLiteral("现有数据"));
         QVERIFY(looks_like_manudesk_database(SharedDatabase::db()));
-        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表]")));
     }
 
@@ -445,9 +457,9 @@ private slots:
     {
         for (const TableDef &t : schema_tables())
             QVERIFY2(add_row(t.name, QStringLiteral("x")), qPrintable(t.name));
-        QVERIFY(exec_sql(SharedDatabase::db(),
-                         QStringLiteral("CREATE TRIGGER [keep_mail] BEFORE DELETE ON [寄刊登记表] "
-                                        "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+        QVERIFY(
+            exec_sql(SharedDatabase::db(), QStringLiteral("CREATE TRIGGER [keep_mail] BEFORE DELETE ON [寄刊登记表] "
+                                                          "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
         QList<int> positions;
         const InitialisationResult r = initialise_tables(SharedDatabase::db(), [&](int done, int total) {
             QCOMPARE(total, 16);

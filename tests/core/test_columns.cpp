@@ -28,9 +28,9 @@ struct Journal {
 const Columns<Journal> &probe_columns()
 {
     static const Columns<Journal> c = {
-        {QStringLiteral("期刊编号"), &Journal::number},     {QStringLiteral("期刊名称"), &Journal::texts},
-        {QStringLiteral("主管单位"), &Journal::texts},      {QStringLiteral("单期页数"), &Journal::pages},
-        {QStringLiteral("本级对作者价"), &Journal::price},   {QStringLiteral("是否开具发票"), &Journal::invoice},
+        {QStringLiteral("期刊编号"), &Journal::number},    {QStringLiteral("期刊名称"), &Journal::texts},
+        {QStringLiteral("主管单位"), &Journal::texts},     {QStringLiteral("单期页数"), &Journal::pages},
+        {QStringLiteral("本级对作者价"), &Journal::price}, {QStringLiteral("是否开具发票"), &Journal::invoice},
         {QStringLiteral("期刊图片"), &Journal::picture},
     };
     return c;
@@ -135,9 +135,9 @@ private slots:
         changed.texts[QStringLiteral("期刊名称")] = QStringLiteral("别的名称");
         changed.pages = 0;
         changed.invoice = false;
-        const RowWrite w = update_row(db(), kJournals, j.number,
-                                      to_values(changed, probe_columns(), {QStringLiteral("期刊编号"),
-                                                                             QStringLiteral("期刊名称")}));
+        const RowWrite w =
+            update_row(db(), kJournals, j.number,
+                       to_values(changed, probe_columns(), {QStringLiteral("期刊编号"), QStringLiteral("期刊名称")}));
         QVERIFY2(w.ok, qPrintable(w.message));
         const Journal after = read_record(db(), kJournals, j.number, probe_columns()).value_or({});
         QCOMPARE(after.texts.value(QStringLiteral("期刊名称")), QStringLiteral("教育研究"));
@@ -168,12 +168,14 @@ private slots:
         Task unset;
         unset.number = QStringLiteral("XS0001RW02");
         QVERIFY(insert_row(db(), kTasks, to_values(unset, dated_columns())).ok);
-        const Row stored = read_row(db(), kTasks, unset.number, {QStringLiteral("完成时间"), QStringLiteral("开始时间")},
-                                    QStringLiteral("任务编号"))
-                               .value_or({});
+        const Row stored =
+            read_row(db(), kTasks, unset.number, {QStringLiteral("完成时间"), QStringLiteral("开始时间")},
+                     QStringLiteral("任务编号"))
+                .value_or({});
         QVERIFY(stored.is_null(QStringLiteral("完成时间")));
         QVERIFY(stored.is_null(QStringLiteral("开始时间")));
-        const Task back = read_record(db(), kTasks, unset.number, dated_columns(), QStringLiteral("任务编号")).value_or({});
+        const Task back =
+            read_record(db(), kTasks, unset.number, dated_columns(), QStringLiteral("任务编号")).value_or({});
         QVERIFY(!back.done.isValid());
         QVERIFY(!back.start.isValid());
         QCOMPARE(read_record(db(), kTasks, unset.number, shown_columns(), QStringLiteral("任务编号"))->start_text,

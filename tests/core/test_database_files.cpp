@@ -175,7 +175,8 @@ private slots:
             opened = connect_database(embedded(path));
             if (opened) {
                 QVERIFY(SharedDatabase::is_open());
-                QVERIFY(test_db::exec(QStringLiteral("UPDATE [系统配置表] SET [使用单位] = ?"), {QStringLiteral("甲")}));
+                QVERIFY(
+                    test_db::exec(QStringLiteral("UPDATE [系统配置表] SET [使用单位] = ?"), {QStringLiteral("甲")}));
             }
             SharedDatabase::close();
         }
@@ -218,7 +219,7 @@ private slots:
             OrdinaryUser user;
             QVERIFY(user.ok());
             QVERIFY(!can_create_in(folder));
-            Dialogs::queue_answer(true);   // create it here
+            Dialogs::queue_answer(true); // create it here
             ui_driver::child<QPushButton>(d, QStringLiteral("按钮_连接"))->click();
         }
         QVERIFY(!asked);
@@ -252,12 +253,18 @@ private slots:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("chinese");
-        QTest::newRow("CANTOPEN") << "unable to open database file" << "无法打开数据库文件";
-        QTest::newRow("READONLY") << "attempt to write a readonly database" << "数据库只读";
-        QTest::newRow("BUSY") << "database is locked" << "数据库正被其他用户或程序占用";
-        QTest::newRow("CORRUPT") << "database disk image is malformed" << "数据库文件已损坏";
-        QTest::newRow("FULL") << "database or disk is full" << "磁盘空间已满";
-        QTest::newRow("NOTADB") << "file is not a database" << "该文件不是数据库文件";
+        QTest::newRow("CANTOPEN") << "unable to open database file"
+                                  << "无法打开数据库文件";
+        QTest::newRow("READONLY") << "attempt to write a readonly database"
+                                  << "数据库只读";
+        QTest::newRow("BUSY") << "database is locked"
+                              << "数据库正被其他用户或程序占用";
+        QTest::newRow("CORRUPT") << "database disk image is malformed"
+                                 << "数据库文件已损坏";
+        QTest::newRow("FULL") << "database or disk is full"
+                              << "磁盘空间已满";
+        QTest::newRow("NOTADB") << "file is not a database"
+                                << "该文件不是数据库文件";
     }
     void sqlite_reasons_in_chinese()
     {
@@ -322,7 +329,7 @@ private slots:
         QFETCH(QString, kind);
         QVERIFY(test_db::open_shared(live_));
         test_db::sign_in_admin();
-        QString named;   // the file or folder the message must name
+        QString named; // the file or folder the message must name
         BackupResult r;
         if (kind == QLatin1String("blocked")) {
             const QString file = dir_.filePath(QStringLiteral("plain.txt"));

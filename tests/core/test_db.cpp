@@ -19,10 +19,7 @@ class TestDb : public QObject {
     QTemporaryDir dir_;
     QSqlDatabase db_;
 
-    int count()
-    {
-        return query_scalar(db_, "SELECT COUNT(*) FROM [t]").toInt();
-    }
+    int count() { return query_scalar(db_, "SELECT COUNT(*) FROM [t]").toInt(); }
 
 private slots:
     void initTestCase()
@@ -249,7 +246,8 @@ private slots:
         Sql q(db_);
         QVERIFY(!q.exec("INSERT INTO [t] ([v]) VALUES ('a')"));
         QVERIFY(dialect_of(db_).is_unique_violation(q.error()));
-        QVERIFY2(q.error_text().startsWith("数据库操作失败"), qPrintable(q.error_text() + QString::number(q.error().type())));
+        QVERIFY2(q.error_text().startsWith("数据库操作失败"),
+                 qPrintable(q.error_text() + QString::number(q.error().type())));
         Sql q2(db_);
         QVERIFY(!q2.exec("INSERT INTO [nope] VALUES (1)"));
         QVERIFY(!dialect_of(db_).is_unique_violation(q2.error()));
@@ -273,7 +271,8 @@ private slots:
     {
         const QString sel = "SELECT [v] FROM [t] ORDER BY [v] DESC";
         QCOMPARE(dialect_for(DatabaseKind::Sqlite).first_row(sel), sel + " LIMIT 1");
-        QCOMPARE(dialect_for(DatabaseKind::SqlServer).first_row(sel), QString("SELECT TOP 1 [v] FROM [t] ORDER BY [v] DESC"));
+        QCOMPARE(dialect_for(DatabaseKind::SqlServer).first_row(sel),
+                 QString("SELECT TOP 1 [v] FROM [t] ORDER BY [v] DESC"));
         QVERIFY(exec_sql(db_, "INSERT INTO [t] ([v]) VALUES ('a'), ('b')"));
         QCOMPARE(query_scalar(db_, dialect_of(db_).first_row(sel)).toString(), QString("b"));
     }
@@ -283,10 +282,14 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("quoted");
         // FreeTDS takes a braced value verbatim up to "};" or the end: no doubling.
-        QTest::newRow("plain") << "sa" << "{sa}";
-        QTest::newRow("semicolon and brace") << "p;w}d{" << "{p;w}d{}";
-        QTest::newRow("trailing brace") << "pw}" << "{pw}}";
-        QTest::newRow("empty") << "" << "{}";
+        QTest::newRow("plain") << "sa"
+                               << "{sa}";
+        QTest::newRow("semicolon and brace") << "p;w}d{"
+                                             << "{p;w}d{}";
+        QTest::newRow("trailing brace") << "pw}"
+                                        << "{pw}}";
+        QTest::newRow("empty") << ""
+                               << "{}";
     }
     void odbc_quoting()
     {
@@ -320,9 +323,15 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("named");
-        QTest::newRow("brace before semicolon") << "db" << "a};b" << "数据库密码";
-        QTest::newRow("file dsn in password") << "db" << "x.DSN" << "数据库密码";
-        QTest::newRow("file dsn in server") << "/tmp/a.dsn" << "pw" << "服务器地址";
+        QTest::newRow("brace before semicolon") << "db"
+                                                << "a};b"
+                                                << "数据库密码";
+        QTest::newRow("file dsn in password") << "db"
+                                              << "x.DSN"
+                                              << "数据库密码";
+        QTest::newRow("file dsn in server") << "/tmp/a.dsn"
+                                            << "pw"
+                                            << "服务器地址";
     }
     void connection_values_the_driver_cannot_carry_are_refused()
     {
@@ -375,7 +384,7 @@ private slots:
         p.sqlite_path = folder + "/manudesk.db";
         QVERIFY(create_embedded_database(p.sqlite_path, "pw").ok);
         QVERIFY(connect_database(p));
-        SharedDatabase::close();  // the file is released before it goes
+        SharedDatabase::close(); // the file is released before it goes
         if (folder_gone)
             QVERIFY(QDir(folder).removeRecursively());
         else

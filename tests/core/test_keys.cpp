@@ -24,20 +24,34 @@ const QDate kMarch2024(2024, 3, 15);
 KeyFormat format_by_name(const QString &name, const QString &scope)
 {
     using namespace key_formats;
-    if (name == "article") return article();
-    if (name == "task") return writer_task(scope);
-    if (name == "ledger") return ledger_entry();
-    if (name == "detail") return ledger_detail(scope);
-    if (name == "mailing") return mailing(scope);
-    if (name == "transfer") return transfer(scope);
-    if (name == "account") return journal_account(scope);
-    if (name == "contact") return contact();
-    if (name == "author") return author();
-    if (name == "writer") return writer();
-    if (name == "fee") return fee_category();
-    if (name == "journal") return journal();
-    if (name == "agent") return agent();
-    if (name == "staff") return staff();
+    if (name == "article")
+        return article();
+    if (name == "task")
+        return writer_task(scope);
+    if (name == "ledger")
+        return ledger_entry();
+    if (name == "detail")
+        return ledger_detail(scope);
+    if (name == "mailing")
+        return mailing(scope);
+    if (name == "transfer")
+        return transfer(scope);
+    if (name == "account")
+        return journal_account(scope);
+    if (name == "contact")
+        return contact();
+    if (name == "author")
+        return author();
+    if (name == "writer")
+        return writer();
+    if (name == "fee")
+        return fee_category();
+    if (name == "journal")
+        return journal();
+    if (name == "agent")
+        return agent();
+    if (name == "staff")
+        return staff();
     return {};
 }
 } // namespace
@@ -51,8 +65,9 @@ class TestKeys : public QObject {
 
     void insert_key(const KeyFormat &f, const QString &key)
     {
-        QVERIFY2(exec_sql(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                   .arg(quote_identifier(f.table), quote_identifier(f.column)),
+        QVERIFY2(exec_sql(db_,
+                          QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                              .arg(quote_identifier(f.table), quote_identifier(f.column)),
                           {key}),
                  qPrintable(key));
     }
@@ -72,10 +87,9 @@ private slots:
 
     void cleanup()
     {
-        for (const char *t : {"文章信息表", "代写任务明细表", "财务总账收支表", "文稿财务明细表",
-                              "寄刊登记表", "文章转让信息表", "期刊收款账户表", "期刊联系人信息表",
-                              "作者信息表", "写手信息表", "代写计费类别表", "合作期刊信息表",
-                              "下级代理信息表", "员工信息表"})
+        for (const char *t : {"文章信息表", "代写任务明细表", "财务总账收支表", "文稿财务明细表", "寄刊登记表",
+                              "文章转让信息表", "期刊收款账户表", "期刊联系人信息表", "作者信息表", "写手信息表",
+                              "代写计费类别表", "合作期刊信息表", "下级代理信息表", "员工信息表"})
             exec_sql(db_, QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(t)));
     }
 
@@ -108,31 +122,60 @@ private slots:
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("article empty") << "article" << "" << QStringList{} << "WG2024030001";
-        QTest::newRow("article next") << "article" << "" << QStringList{"WG2024030007", "WG2024030012"} << "WG2024030013";
-        QTest::newRow("article month restart") << "article" << "" << QStringList{"WG2024020999"} << "WG2024030001";
-        QTest::newRow("article later month ignored") << "article" << "" << QStringList{"WG2024040005", "WG2024030002"} << "WG2024030003";
-        QTest::newRow("task first of writer") << "task" << "XS0001" << QStringList{"XS0002-202403005"} << "XS0001-202403001";
-        QTest::newRow("task next") << "task" << "XS0001" << QStringList{"XS0001-202403004", "XS0001-202402009"} << "XS0001-202403005";
-        QTest::newRow("ledger") << "ledger" << "" << QStringList{"ZZ20240300041"} << "ZZ20240300042";
-        QTest::newRow("ledger month restart") << "ledger" << "" << QStringList{"ZZ20231200041"} << "ZZ20240300001";
-        QTest::newRow("detail") << "detail" << "ZZ20240300041" << QStringList{"ZZ20240300041MX001", "ZZ20240300040MX009"} << "ZZ20240300041MX002";
-        QTest::newRow("mailing empty") << "mailing" << "WG2024030001" << QStringList{} << "WG2024030001YD01";
-        QTest::newRow("mailing next") << "mailing" << "WG2024030001" << QStringList{"WG2024030001YD01", "WG2024030002YD07"} << "WG2024030001YD02";
-        QTest::newRow("transfer") << "transfer" << "WG2024030001" << QStringList{"WG2024030001ZR03"} << "WG2024030001ZR04";
-        QTest::newRow("account") << "account" << "QK0003" << QStringList{"QK0003ZH01", "QK0004ZH05"} << "QK0003ZH02";
-        QTest::newRow("contact") << "contact" << "" << QStringList{"20240017"} << "20240018";
-        QTest::newRow("contact year restart") << "contact" << "" << QStringList{"20230017"} << "20240001";
-        QTest::newRow("author") << "author" << "" << QStringList{"ZZ202400099"} << "ZZ202400100";
-        QTest::newRow("author year restart") << "author" << "" << QStringList{"ZZ202300099"} << "ZZ202400001";
-        QTest::newRow("writer") << "writer" << "" << QStringList{"XS0012"} << "XS0013";
-        QTest::newRow("fee") << "fee" << "" << QStringList{} << "DXF0001";
-        QTest::newRow("journal") << "journal" << "" << QStringList{"QK0009"} << "QK0010";
-        QTest::newRow("agent") << "agent" << "" << QStringList{"HZR0001"} << "HZR0002";
-        QTest::newRow("staff") << "staff" << "" << QStringList{"YG0001", "YG0009"} << "YG0010";
+        QTest::newRow("article empty") << "article"
+                                       << "" << QStringList{} << "WG2024030001";
+        QTest::newRow("article next") << "article"
+                                      << "" << QStringList{"WG2024030007", "WG2024030012"} << "WG2024030013";
+        QTest::newRow("article month restart") << "article"
+                                               << "" << QStringList{"WG2024020999"} << "WG2024030001";
+        QTest::newRow("article later month ignored")
+            << "article"
+            << "" << QStringList{"WG2024040005", "WG2024030002"} << "WG2024030003";
+        QTest::newRow("task first of writer") << "task"
+                                              << "XS0001" << QStringList{"XS0002-202403005"} << "XS0001-202403001";
+        QTest::newRow("task next") << "task"
+                                   << "XS0001" << QStringList{"XS0001-202403004", "XS0001-202402009"}
+                                   << "XS0001-202403005";
+        QTest::newRow("ledger") << "ledger"
+                                << "" << QStringList{"ZZ20240300041"} << "ZZ20240300042";
+        QTest::newRow("ledger month restart") << "ledger"
+                                              << "" << QStringList{"ZZ20231200041"} << "ZZ20240300001";
+        QTest::newRow("detail") << "detail"
+                                << "ZZ20240300041" << QStringList{"ZZ20240300041MX001", "ZZ20240300040MX009"}
+                                << "ZZ20240300041MX002";
+        QTest::newRow("mailing empty") << "mailing"
+                                       << "WG2024030001" << QStringList{} << "WG2024030001YD01";
+        QTest::newRow("mailing next") << "mailing"
+                                      << "WG2024030001" << QStringList{"WG2024030001YD01", "WG2024030002YD07"}
+                                      << "WG2024030001YD02";
+        QTest::newRow("transfer") << "transfer"
+                                  << "WG2024030001" << QStringList{"WG2024030001ZR03"} << "WG2024030001ZR04";
+        QTest::newRow("account") << "account"
+                                 << "QK0003" << QStringList{"QK0003ZH01", "QK0004ZH05"} << "QK0003ZH02";
+        QTest::newRow("contact") << "contact"
+                                 << "" << QStringList{"20240017"} << "20240018";
+        QTest::newRow("contact year restart") << "contact"
+                                              << "" << QStringList{"20230017"} << "20240001";
+        QTest::newRow("author") << "author"
+                                << "" << QStringList{"ZZ202400099"} << "ZZ202400100";
+        QTest::newRow("author year restart") << "author"
+                                             << "" << QStringList{"ZZ202300099"} << "ZZ202400001";
+        QTest::newRow("writer") << "writer"
+                                << "" << QStringList{"XS0012"} << "XS0013";
+        QTest::newRow("fee") << "fee"
+                             << "" << QStringList{} << "DXF0001";
+        QTest::newRow("journal") << "journal"
+                                 << "" << QStringList{"QK0009"} << "QK0010";
+        QTest::newRow("agent") << "agent"
+                               << "" << QStringList{"HZR0001"} << "HZR0002";
+        QTest::newRow("staff") << "staff"
+                               << "" << QStringList{"YG0001", "YG0009"} << "YG0010";
         // Text order puts YG0010 before YG009x-style oddities; numbers decide.
-        QTest::newRow("numeric not text order") << "mailing" << "WG2024030001" << QStringList{"WG2024030001YD9", "WG2024030001YD10"} << "WG2024030001YD11";
-        QTest::newRow("foreign tail ignored") << "staff" << "" << QStringList{"YG0004", "YGX123", "YG00a9"} << "YG0005";
+        QTest::newRow("numeric not text order")
+            << "mailing"
+            << "WG2024030001" << QStringList{"WG2024030001YD9", "WG2024030001YD10"} << "WG2024030001YD11";
+        QTest::newRow("foreign tail ignored") << "staff"
+                                              << "" << QStringList{"YG0004", "YGX123", "YG00a9"} << "YG0005";
     }
     void next_keys()
     {
@@ -157,10 +200,21 @@ private slots:
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("grown");
         QTest::addColumn<QString>("after");
-        QTest::newRow("article") << "article" << "" << "WG2024039999" << "WG20240310000" << "WG20240310001";
-        QTest::newRow("mailing") << "mailing" << "WG2024030001" << "WG2024030001YD99" << "WG2024030001YD100"
+        QTest::newRow("article") << "article"
+                                 << ""
+                                 << "WG2024039999"
+                                 << "WG20240310000"
+                                 << "WG20240310001";
+        QTest::newRow("mailing") << "mailing"
+                                 << "WG2024030001"
+                                 << "WG2024030001YD99"
+                                 << "WG2024030001YD100"
                                  << "WG2024030001YD101";
-        QTest::newRow("journal") << "journal" << "" << "QK9999" << "QK10000" << "QK10001";
+        QTest::newRow("journal") << "journal"
+                                 << ""
+                                 << "QK9999"
+                                 << "QK10000"
+                                 << "QK10001";
     }
     void past_width()
     {
@@ -174,15 +228,18 @@ private slots:
         KeyResult r = next_key(db_, f, kMarch2024);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.key, grown);
-        r = insert_with_new_key(db_, f, [&](const QString &key, QSqlError *err) {
-            Sql q(db_);
-            const bool ok = q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                       .arg(quote_identifier(f.table), quote_identifier(f.column)),
-                                   {key});
-            if (!ok)
-                *err = q.error();
-            return ok;
-        }, 25, kMarch2024);
+        r = insert_with_new_key(
+            db_, f,
+            [&](const QString &key, QSqlError *err) {
+                Sql q(db_);
+                const bool ok = q.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                                           .arg(quote_identifier(f.table), quote_identifier(f.column)),
+                                       {key});
+                if (!ok)
+                    *err = q.error();
+                return ok;
+            },
+            25, kMarch2024);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.key, grown);
         r = next_key(db_, f, kMarch2024);
@@ -200,8 +257,7 @@ private slots:
             if (calls == 1)
                 insert_key(f, key);
             Sql q(db_);
-            const bool ok = q.exec("INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES (?, ?)",
-                                   {key, "甲"});
+            const bool ok = q.exec("INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES (?, ?)", {key, "甲"});
             if (!ok)
                 *err = q.error();
             return ok;
@@ -213,8 +269,7 @@ private slots:
 
     void insert_reports_other_errors()
     {
-        const KeyResult r = insert_with_new_key(db_, key_formats::writer(),
-                                                [&](const QString &key, QSqlError *err) {
+        const KeyResult r = insert_with_new_key(db_, key_formats::writer(), [&](const QString &key, QSqlError *err) {
             Sql q(db_);
             const bool ok = q.exec("INSERT INTO [写手信息表] ([没有这一列]) VALUES (?)", {key});
             *err = q.error();
@@ -240,15 +295,15 @@ private slots:
                 QSqlDatabase db = QSqlDatabase::database(name);
                 for (int i = 0; i < 40; ++i) {
                     Transaction tx(db);
-                    const KeyResult r = insert_with_new_key(db, key_formats::article(),
-                                                            [&](const QString &key, QSqlError *err) {
-                        Sql q(db);
-                        const bool ok = q.exec("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES (?, ?)",
-                                               {key, name});
-                        if (!ok)
-                            *err = q.error();
-                        return ok;
-                    });
+                    const KeyResult r =
+                        insert_with_new_key(db, key_formats::article(), [&](const QString &key, QSqlError *err) {
+                            Sql q(db);
+                            const bool ok =
+                                q.exec("INSERT INTO [文章信息表] ([文章编号], [文章标题]) VALUES (?, ?)", {key, name});
+                            if (!ok)
+                                *err = q.error();
+                            return ok;
+                        });
                     if (!r.ok || !tx.commit())
                         ++failures;
                 }
@@ -358,8 +413,7 @@ private slots:
             QVERIFY(exec_sql(db_, "INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES (?, ?)",
                              {"XS" + QString::number(qHash(t) % 100000), t}));
         Sql q(db_);
-        QVERIFY(q.exec("SELECT [写手姓名] FROM [写手信息表] WHERE [写手姓名] " + kLikeEscaped
-                           + " ORDER BY [写手姓名]",
+        QVERIFY(q.exec("SELECT [写手姓名] FROM [写手信息表] WHERE [写手姓名] " + kLikeEscaped + " ORDER BY [写手姓名]",
                        {like_contains_pattern(word)}));
         QStringList got;
         while (q.next())

@@ -24,8 +24,8 @@ struct Article {
     QString status;
     QString receiver = QStringLiteral("YG0001-张三");
     QString registered = QStringLiteral("2024-03-10 00:00:00");
-    double page_fee = 0;          // 版费合计
-    double receivable = 0;        // 应收款合计
+    double page_fee = 0;   // 版费合计
+    double receivable = 0; // 应收款合计
     QString income_status = QStringLiteral("已清账");
     QString expense_status = QStringLiteral("已清账");
     QString commission_status = QStringLiteral("已付清");
@@ -50,8 +50,8 @@ inline bool add_article(const Article &a)
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况],[收稿人],[登记时间],"
                        "[版费合计],[应收款合计],[财务收入状态],[财务支出状态],[提成支付状态],[合作类型],[联系电话],"
                        "[审稿结果]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {a.number, a.author, a.title, a.status, a.receiver, a.registered, a.page_fee, a.receivable,
-         a.income_status, a.expense_status, a.commission_status, a.cooperation, a.phone, a.review_result});
+        {a.number, a.author, a.title, a.status, a.receiver, a.registered, a.page_fee, a.receivable, a.income_status,
+         a.expense_status, a.commission_status, a.cooperation, a.phone, a.review_result});
 }
 
 inline bool add_mailing(const QString &number, const QString &article, const QString &when)

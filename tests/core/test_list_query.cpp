@@ -2,11 +2,11 @@
 // and totals, the grid model and the display settings.
 
 #include "core/app_state.h"
+#include "core/db.h"
 #include "core/list_model.h"
 #include "core/list_query.h"
 #include "core/list_settings.h"
 #include "core/list_window.h"
-#include "core/db.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "tests/core/test_list_fixture.h"
@@ -25,7 +25,7 @@ namespace {
 struct Result {
     bool ok = false;
     qint64 count = 0;
-    QStringList numbers;          // 文章编号 of every listed row, in order
+    QStringList numbers; // 文章编号 of every listed row, in order
     QHash<QString, double> totals;
 };
 
@@ -112,7 +112,8 @@ QStringList shown_rows(const ListModel &model)
     QStringList got;
     const int mailing = model.column_of(QStringLiteral("寄刊编号"));
     for (int r = 0; r < model.data_row_count(); ++r)
-        got << QStringLiteral("%1 %2/%3").arg(model.raw_value(r, 1).toLongLong())
+        got << QStringLiteral("%1 %2/%3")
+                   .arg(model.raw_value(r, 1).toLongLong())
                    .arg(model.key_at(r), mailing < 0 ? QString() : model.text(r, mailing));
     return got;
 }
@@ -203,14 +204,14 @@ private slots:
         const ListSource src = article_list_source();
         const QStringList hidden = {QStringLiteral("联系电话")};
         const QStringList cols = resolve_visible_columns(
-            src, QStringLiteral("[联系电话],[作者姓名],[联系电话X],[文章信息表].[文章编号],[作者姓名],[不存在]"),
-            {}, hidden);
+            src, QStringLiteral("[联系电话],[作者姓名],[联系电话X],[文章信息表].[文章编号],[作者姓名],[不存在]"), {},
+            hidden);
         // Key first, no hidden, unknown or repeated names.
         QCOMPARE(cols, (QStringList{QStringLiteral("文章编号"), QStringLiteral("作者姓名")}));
         // Nothing stored: the defaults, also filtered.
-        QCOMPARE(resolve_visible_columns(src, QString(),
-                                         {QStringLiteral("作者姓名"), QStringLiteral("联系电话")}, hidden),
-                 (QStringList{QStringLiteral("文章编号"), QStringLiteral("作者姓名")}));
+        QCOMPARE(
+            resolve_visible_columns(src, QString(), {QStringLiteral("作者姓名"), QStringLiteral("联系电话")}, hidden),
+            (QStringList{QStringLiteral("文章编号"), QStringLiteral("作者姓名")}));
         // The key never goes, even when listed as hidden.
         QCOMPARE(resolve_visible_columns(src, QString(), {}, {QStringLiteral("文章编号")}).value(0),
                  QStringLiteral("文章编号"));
@@ -228,7 +229,8 @@ private slots:
         QVERIFY(!build_conditions(src, f, dialect_of(SharedDatabase::db())).ok);
 
         // An unknown sort column falls back to the key; it never reaches SQL.
-        const BuiltSql b = build_page_sql(src, {QStringLiteral("文章编号")}, {}, QStringLiteral("x]; DROP"), false, 20, 1);
+        const BuiltSql b =
+            build_page_sql(src, {QStringLiteral("文章编号")}, {}, QStringLiteral("x]; DROP"), false, 20, 1);
         QVERIFY(!b.sql.contains(QStringLiteral("DROP")));
         QVERIFY(b.sql.contains(QStringLiteral("ORDER BY [文章信息表].[文章编号] ASC")));
 
@@ -256,15 +258,16 @@ private slots:
         QTest::newRow("bracket") << QStringLiteral("[x]") << QStringList{QStringLiteral("论[x]")};
         QTest::newRow("backslash") << QStringLiteral("c\\d") << QStringList{QStringLiteral("c\\d路径")};
         QTest::newRow("quote") << QStringLiteral("o'k") << QStringList{QStringLiteral("o'k")};
-        QTest::newRow("plain") << QStringLiteral("50") << QStringList{QStringLiteral("50%的方法"), QStringLiteral("500篇")};
+        QTest::newRow("plain") << QStringLiteral("50")
+                               << QStringList{QStringLiteral("50%的方法"), QStringLiteral("500篇")};
     }
     void keyword_matches_literally()
     {
         QFETCH(QString, word);
         QFETCH(QStringList, expected);
-        const QStringList titles = {QStringLiteral("50%的方法"), QStringLiteral("500篇"), QStringLiteral("a_b研究"),
-                                    QStringLiteral("axb研究"), QStringLiteral("论[x]"), QStringLiteral("论x"),
-                                    QStringLiteral("c\\d路径"), QStringLiteral("cd路径"), QStringLiteral("o'k")};
+        const QStringList titles = {QStringLiteral("50%的方法"), QStringLiteral("500篇"),  QStringLiteral("a_b研究"),
+                                    QStringLiteral("axb研究"),   QStringLiteral("论[x]"),  QStringLiteral("论x"),
+                                    QStringLiteral("c\\d路径"),  QStringLiteral("cd路径"), QStringLiteral("o'k")};
         for (int i = 0; i < titles.size(); ++i) {
             Article a;
             a.number = number_of(i + 1);
@@ -324,8 +327,10 @@ private slots:
         a.status = QStringLiteral("待寄刊稿件");
         QVERIFY(add_article(a));
         // Mailed twice: one row per mailing.
-        QVERIFY(add_mailing(number_of(1) + QStringLiteral("YD01"), number_of(1), QStringLiteral("2024-03-05 10:00:00")));
-        QVERIFY(add_mailing(number_of(1) + QStringLiteral("YD02"), number_of(1), QStringLiteral("2024-04-05 10:00:00")));
+        QVERIFY(
+            add_mailing(number_of(1) + QStringLiteral("YD01"), number_of(1), QStringLiteral("2024-03-05 10:00:00")));
+        QVERIFY(
+            add_mailing(number_of(1) + QStringLiteral("YD02"), number_of(1), QStringLiteral("2024-04-05 10:00:00")));
 
         const ListSource joined = article_list_source(true);
         ListFilter f;
@@ -364,8 +369,10 @@ private slots:
         a.cooperation = QStringLiteral("代写");
         QVERIFY(add_article(a));
         ListFilter review;
-        review.status = {QStringLiteral("[文章信息表].[处理情况] = ? OR [文章信息表].[处理情况] = ? AND [文章信息表].[合作类型] = ?"),
-                         {QStringLiteral("待审稿件"), QStringLiteral("写就稿件"), QStringLiteral("代写代发")}};
+        review.status = {
+            QStringLiteral(
+                "[文章信息表].[处理情况] = ? OR [文章信息表].[处理情况] = ? AND [文章信息表].[合作类型] = ?"),
+            {QStringLiteral("待审稿件"), QStringLiteral("写就稿件"), QStringLiteral("代写代发")}};
         review.own_rows_column = QStringLiteral("收稿人");
         review.own_rows_value = QStringLiteral("YG0001-张三");
         r = list_all(article_list_source(), review);
@@ -378,7 +385,7 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("pages");
-        QTest::addColumn<int>("first");   // 序号 of the first row shown, 0 for none
+        QTest::addColumn<int>("first"); // 序号 of the first row shown, 0 for none
         QTest::addColumn<int>("shown");
         QTest::newRow("first page") << 41 << 20 << 1 << 3 << 1 << 20;
         QTest::newRow("third page") << 60 << 20 << 3 << 3 << 41 << 20;
@@ -417,7 +424,7 @@ private slots:
 
     void pages_never_repeat_or_drop_rows_on_equal_sort_values()
     {
-        QVERIFY(add_articles(47));   // one status, one receiver: all sort values equal
+        QVERIFY(add_articles(47)); // one status, one receiver: all sort values equal
         const ListSource src = article_list_source();
         const QSqlDatabase db = SharedDatabase::db();
         for (bool desc : {false, true}) {
@@ -455,10 +462,9 @@ private slots:
                 for (bool desc : {false, true}) {
                     for (bool tab : {false, true}) {
                         for (bool keyword : {false, true}) {
-                            const QString name =
-                                QStringLiteral("%1 %2%3%4%5")
-                                    .arg(order, desc ? "desc" : "asc", tab ? " tab" : "", keyword ? " keyword" : "",
-                                         joined ? " joined" : "");
+                            const QString name = QStringLiteral("%1 %2%3%4%5")
+                                                     .arg(order, desc ? "desc" : "asc", tab ? " tab" : "",
+                                                          keyword ? " keyword" : "", joined ? " joined" : "");
                             QTest::newRow(qPrintable(name)) << order << desc << tab << joined << keyword;
                         }
                     }
@@ -493,7 +499,8 @@ private slots:
         else
             QVERIFY(expected.size() > 7 && expected.size() < (joined ? 20 : 16));
 
-        const QStringList visible = {QStringLiteral("文章编号"), joined ? QStringLiteral("寄刊编号") : QStringLiteral("文章标题")};
+        const QStringList visible = {QStringLiteral("文章编号"),
+                                     joined ? QStringLiteral("寄刊编号") : QStringLiteral("文章标题")};
         for (int size : {1, 4, 7, 100}) {
             const int pages = page_count_for(expected.size(), size);
             for (qint64 known : {qint64(-1), qint64(expected.size())}) {
@@ -551,12 +558,11 @@ private slots:
         src.joins = joined.joins;
         src.tie_breakers = joined.tie_breakers;
         src.columns += fresh.extra_columns;
-        const QStringList expected = plain_rows(src, status_is(QStringLiteral("新稿件")), QStringLiteral("作者姓名"), true);
+        const QStringList expected =
+            plain_rows(src, status_is(QStringLiteral("新稿件")), QStringLiteral("作者姓名"), true);
         QCOMPARE(expected.size(), 20);
         QCOMPARE(w.page_count(), 7);
-        auto page_is_right = [&] {
-            return shown_rows(*w.model()) == expected.mid((w.page() - 1) * 3, 3);
-        };
+        auto page_is_right = [&] { return shown_rows(*w.model()) == expected.mid((w.page() - 1) * 3, 3); };
         QVERIFY(page_is_right());
         for (int p = 2; p <= 7; ++p) {
             w.next_page();
@@ -622,8 +628,8 @@ private slots:
         if (keyword)
             f.keywords = {{QStringLiteral("作者姓名"), QStringLiteral("张")}};
         f.mode = keyword && period ? SearchMode::KeywordAndPeriod
-                 : keyword         ? SearchMode::Keyword
-                 : period          ? SearchMode::Period
+               : keyword           ? SearchMode::Keyword
+               : period            ? SearchMode::Period
                                    : SearchMode::None;
         f.date_column = QStringLiteral("登记时间");
         f.start = QDate(2024, 3, 1);
@@ -661,7 +667,9 @@ private slots:
         const TiedTab t;
         const QStringList before = plain_rows(t.src, t.where, t.order, false);
         QCOMPARE(before.size(), 20);
-        auto key_of = [](const QString &row) { return row.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0); };
+        auto key_of = [](const QString &row) {
+            return row.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0);
+        };
         auto mailing_of = [](const QString &row) { return row.section(QLatin1Char('/'), 1); };
 
         ListPager pager;
@@ -815,7 +823,8 @@ private slots:
             for (const IndexDef &i : schema_indexes())
                 QVERIFY(exec_sql(old, QStringLiteral("DROP INDEX ") + quote_identifier(index_name(i))));
             // A table in the way of one index.
-            QVERIFY(exec_sql(old, QStringLiteral("CREATE TABLE ") + quote_identifier(blocked) + QStringLiteral(" (x)")));
+            QVERIFY(
+                exec_sql(old, QStringLiteral("CREATE TABLE ") + quote_identifier(blocked) + QStringLiteral(" (x)")));
             old.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("old_file"));
@@ -852,7 +861,8 @@ private slots:
         QTest::newRow("middle of three") << 20 << 2 << qint64(41) << qint64(20) << qint64(1) << qint64(20) << true;
         QTest::newRow("exact middle") << 20 << 2 << qint64(60) << qint64(20) << qint64(20) << qint64(20) << false;
         QTest::newRow("fourth of five") << 20 << 4 << qint64(100) << qint64(60) << qint64(60) << qint64(20) << false;
-        QTest::newRow("fourth of five, short") << 20 << 4 << qint64(99) << qint64(60) << qint64(19) << qint64(20) << true;
+        QTest::newRow("fourth of five, short")
+            << 20 << 4 << qint64(99) << qint64(60) << qint64(19) << qint64(20) << true;
         QTest::newRow("last full") << 20 << 5000 << qint64(100000) << qint64(99980) << qint64(0) << qint64(20) << true;
         QTest::newRow("past the end") << 20 << 4 << qint64(41) << qint64(60) << qint64(60) << qint64(20) << false;
         QTest::newRow("page 0") << 20 << 0 << qint64(0) << qint64(0) << qint64(0) << qint64(20) << false;
@@ -880,9 +890,9 @@ private slots:
         where.params = {QStringLiteral("%张%"), QStringLiteral("已寄刊稿件")};
         for (qint64 known : {qint64(-1), qint64(95)}) {
             for (int page : {1, 3, 5}) {
-                const BuiltSql b = build_page_sql(joined, {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")}, where,
-                                                  QStringLiteral("寄刊时间"), true, 20, page, DatabaseKind::SqlServer,
-                                                  known);
+                const BuiltSql b =
+                    build_page_sql(joined, {QStringLiteral("文章编号"), QStringLiteral("寄刊编号")}, where,
+                                   QStringLiteral("寄刊时间"), true, 20, page, DatabaseKind::SqlServer, known);
                 const QString &sql = b.sql;
                 QVERIFY(!sql.contains(QStringLiteral("LIMIT")));
                 QVERIFY(!sql.contains(QStringLiteral("NULLS ")));
@@ -908,8 +918,9 @@ private slots:
                 }
                 QCOMPARE(depth, 0);
                 QVERIFY(b.params.last().toLongLong() >= 1);
-                QVERIFY(sql.endsWith(QStringLiteral(" ORDER BY [寄刊登记表].[寄刊时间] DESC, [文章信息表].[文章ID] DESC, "
-                                                    "[寄刊登记表].[寄刊ID] DESC")));
+                QVERIFY(
+                    sql.endsWith(QStringLiteral(" ORDER BY [寄刊登记表].[寄刊时间] DESC, [文章信息表].[文章ID] DESC, "
+                                                "[寄刊登记表].[寄刊ID] DESC")));
             }
         }
     }
@@ -938,7 +949,7 @@ private slots:
             Article a;
             a.number = number_of(i + 1);
             a.status = QStringLiteral("新稿件");
-            a.page_fee = 0.1 * (i + 1);        // 0.1 + 0.2 + 0.3
+            a.page_fee = 0.1 * (i + 1); // 0.1 + 0.2 + 0.3
             a.receivable = 1000.5;
             a.income_status = income.at(i);
             a.expense_status = expense.at(i);
@@ -947,9 +958,10 @@ private slots:
         }
         const ListSource src = article_list_source();
         const QSqlDatabase db = SharedDatabase::db();
-        const QStringList visible = {QStringLiteral("文章编号"), QStringLiteral("版费合计"), QStringLiteral("应收款合计"),
-                                     QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
-                                     QStringLiteral("提成支付状态"), QStringLiteral("文章标题")};
+        const QStringList visible = {QStringLiteral("文章编号"),     QStringLiteral("版费合计"),
+                                     QStringLiteral("应收款合计"),   QStringLiteral("财务收入状态"),
+                                     QStringLiteral("财务支出状态"), QStringLiteral("提成支付状态"),
+                                     QStringLiteral("文章标题")};
         const ListCount n = count_list(db, src, {}, total_columns_of(visible), 2);
         QVERIFY(n.ok);
         QCOMPARE(n.totals.keys().size(), 2);
@@ -982,7 +994,8 @@ private slots:
         QCOMPARE(colour(1, QStringLiteral("财务收入状态")), QColor(255, 0, 0));
         QCOMPARE(colour(1, QStringLiteral("财务支出状态")), QColor(255, 128, 0));
         QVERIFY(!colour(1, QStringLiteral("提成支付状态")).isValid());
-        QVERIFY(!model.data(model.index(2, model.column_of(QStringLiteral("财务收入状态"))), Qt::BackgroundRole).isValid());
+        QVERIFY(
+            !model.data(model.index(2, model.column_of(QStringLiteral("财务收入状态"))), Qt::BackgroundRole).isValid());
 
         // A grid that holds all its rows sums them itself.
         ListModel all;
@@ -1033,11 +1046,11 @@ private slots:
         ListModel model;
         QVERIFY(run_paged_query(SharedDatabase::db(), article_list_source(), {QStringLiteral("文章编号")}, {},
                                 QString(), false, 20, 1, &model));
-        QCOMPARE(model.rowCount(), 6);   // five rows and the totals row
+        QCOMPARE(model.rowCount(), 6); // five rows and the totals row
 
         model.tick_all();
         QCOMPARE(model.count_ticked(), 5);
-        QVERIFY(!model.is_ticked(5));    // the totals row never counts
+        QVERIFY(!model.is_ticked(5)); // the totals row never counts
         QVERIFY(!model.setData(model.index(5, 0), Qt::Checked, Qt::CheckStateRole));
         QVERIFY(!(model.flags(model.index(5, 0)) & Qt::ItemIsUserCheckable));
         model.untick_all();
@@ -1088,7 +1101,8 @@ private slots:
         // A page size of 0 or text falls back to 20.
         QVERIFY(st.save_page_size(QStringLiteral("0")));
         QCOMPARE(st.page_size(), 20);
-        QVERIFY(ini_write(path, QStringLiteral("出刊管理表单列宽配置"), QStringLiteral("x"), QStringLiteral("30|abc|70")));
+        QVERIFY(
+            ini_write(path, QStringLiteral("出刊管理表单列宽配置"), QStringLiteral("x"), QStringLiteral("30|abc|70")));
         QCOMPARE(st.widths(QStringLiteral("x")), (QList<int>{30, -1, 70}));
     }
 };

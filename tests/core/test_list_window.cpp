@@ -10,11 +10,11 @@
 #include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 
+#include "core/keys.h"
 #include <QAction>
 #include <QCalendarWidget>
-#include <QDateEdit>
-#include "core/keys.h"
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -125,14 +125,14 @@ private slots:
         child<QComboBox>(&w, QStringLiteral("组合框_查询字段"))->setCurrentText(QStringLiteral("文章标题"));
         child<QLineEdit>(&w, QStringLiteral("编辑框_关键词"))->setText(QStringLiteral("标题2"));
         click(&w, QStringLiteral("按钮_关键词查询"));
-        QCOMPARE(w.row_count(), 7);   // 标题2, 标题20 .. 标题25
+        QCOMPARE(w.row_count(), 7); // 标题2, 标题20 .. 标题25
         QCOMPARE(w.page(), 1);
         // A tab change keeps the search mode.
         w.tab_bar()->setCurrentIndex(1);
         QCOMPARE(w.row_count(), 0);
         QCOMPARE(caption->text(), QStringLiteral("全部【0】条数据，共【0】页，当前第【1】页 "));
         click(&w, QStringLiteral("按钮_刷新"));
-        QCOMPARE(w.row_count(), 2);   // mailed twice: two rows
+        QCOMPARE(w.row_count(), 2); // mailed twice: two rows
         w.tab_bar()->setCurrentIndex(0);
         QCOMPARE(w.row_count(), 25);
 
@@ -267,8 +267,9 @@ private slots:
             QCOMPARE(w.page_size(), 20);
             QCOMPARE(w.page_count(), 2);
         }
-        QCOMPARE(ini_read(settings_path(kSysIni), kTag + QStringLiteral("数据显示配置"), QStringLiteral("每页显示记录数")),
-                 QStringLiteral("10"));
+        QCOMPARE(
+            ini_read(settings_path(kSysIni), kTag + QStringLiteral("数据显示配置"), QStringLiteral("每页显示记录数")),
+            QStringLiteral("10"));
         ListWindow again(test_config());
         again.start();
         QCOMPARE(again.page_size(), 10);
@@ -303,8 +304,10 @@ private slots:
     {
         const QSqlDatabase db = SharedDatabase::db();
         QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 0")));
-        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 100.1 WHERE [文章编号] = ?"), {number_of(1)}));
-        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = -100 WHERE [文章编号] = ?"), {number_of(2)}));
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 100.1 WHERE [文章编号] = ?"),
+                         {number_of(1)}));
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = -100 WHERE [文章编号] = ?"),
+                         {number_of(2)}));
         ListWindowConfig c = test_config();
         c.default_columns << QStringLiteral("版费合计");
         ListWindow w(c);
@@ -350,7 +353,9 @@ private slots:
 
         QStringList opened;
         auto single = [&](const QString &number) { opened << QStringLiteral("single:") + number; };
-        auto batch = [&](const QStringList &numbers) { opened << QStringLiteral("batch:") + numbers.join(QLatin1Char(',')); };
+        auto batch = [&](const QStringList &numbers) {
+            opened << QStringLiteral("batch:") + numbers.join(QLatin1Char(','));
+        };
 
         // Nothing ticked: the current row opens the single dialog.
         w.grid()->setCurrentIndex(w.model()->index(2, 1));
@@ -405,8 +410,8 @@ private slots:
         QCOMPARE(w.model()->key_at(0), a.number);
         QVERIFY(!w.model()->header_texts().contains(QStringLiteral("作者姓名")));
         QVERIFY(w.model()->header_texts().contains(QStringLiteral("文章标题")));
-        for (const QString &combo : {QStringLiteral("组合框_查询字段"), QStringLiteral("组合框_查询字段2"),
-                                     QStringLiteral("组合框_排序字段")})
+        for (const QString &combo :
+             {QStringLiteral("组合框_查询字段"), QStringLiteral("组合框_查询字段2"), QStringLiteral("组合框_排序字段")})
             QCOMPARE(child<QComboBox>(&w, combo)->findText(QStringLiteral("作者姓名")), -1);
         QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_日期类型"))->findText(QStringLiteral("登记时间")), -1);
         exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {a.number});
@@ -428,7 +433,7 @@ private slots:
         QVERIFY(!cands.contains(QStringLiteral("[文章ID]")));
         QVERIFY(!cands.contains(QStringLiteral("[文章信息表].[文章编号]")));
         QVERIFY(!cands.contains(QStringLiteral("[文章标题]")));
-        QCOMPARE(cands.last(), QStringLiteral("[备注]"));   // mailing columns follow for this tag
+        QCOMPARE(cands.last(), QStringLiteral("[备注]")); // mailing columns follow for this tag
         QVERIFY(!default_candidate_columns(QStringLiteral("审稿管理")).contains(QStringLiteral("[寄刊编号]")));
 
         // Move 联系电话 in, put it first, save.
@@ -439,14 +444,15 @@ private slots:
         shown->setCurrentRow(2);
         click(&cfg, QStringLiteral("按钮_上移"));
         click(&cfg, QStringLiteral("按钮_上移"));
-        click(&cfg, QStringLiteral("按钮_上移"));   // already first: stays
+        click(&cfg, QStringLiteral("按钮_上移")); // already first: stays
         QCOMPARE(cfg.shown_items(), (QStringList{QStringLiteral("[联系电话]"), QStringLiteral("[文章标题]"),
-                                                QStringLiteral("[处理情况]")}));
+                                                 QStringLiteral("[处理情况]")}));
         QCOMPARE(child<QGroupBox>(&cfg, QStringLiteral("分组框6"))->title(), QStringLiteral("表单显示项目(3)"));
         Dialogs::clear_shown();
         click(&cfg, QStringLiteral("按钮_保存配置"));
         QCOMPARE(messages(), QStringList{QStringLiteral("新稿件表单显示项目保存完毕！刷新后可显示新配置效果！")});
-        QCOMPARE(ListSettings(kTag).columns(QStringLiteral("新稿件")), QStringLiteral("[联系电话],[文章标题],[处理情况]"));
+        QCOMPARE(ListSettings(kTag).columns(QStringLiteral("新稿件")),
+                 QStringLiteral("[联系电话],[文章标题],[处理情况]"));
 
         // The list shows them at its next query step.
         ListWindow w(test_config());

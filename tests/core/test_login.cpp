@@ -85,8 +85,8 @@ private slots:
                 marks += ",?";
                 values << (s.rights.contains(right) ? 1 : 0);
             }
-            QVERIFY(exec_sql(db(), QString("INSERT INTO [员工信息表] (%1) VALUES (%2)").arg(columns, marks),
-                             values, &error));
+            QVERIFY(exec_sql(db(), QString("INSERT INTO [员工信息表] (%1) VALUES (%2)").arg(columns, marks), values,
+                             &error));
         }
         data_key_ = load_data_key(db());
         QCOMPARE(data_key_.size(), 64);
@@ -110,17 +110,30 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no user") << "" << "x" << "请输入用户名称！";
-        QTest::newRow("no password") << "admin" << "" << "请输入用户密码！";
-        QTest::newRow("unknown user") << "YG9999" << "x" << "你输入的用户编号不存在，请重新输入！";
-        QTest::newRow("ADMIN is not the administrator") << "ADMIN" << kAdminPassword
-                                                        << "你输入的用户编号不存在，请重新输入！";
-        QTest::newRow("administrator, wrong password") << "admin" << "adm1n;pw}" << "密码不正确，请重新输入！";
-        QTest::newRow("staff, wrong password") << "YG0001" << "ZS-PASS" << "密码不正确，请重新输入！";
+        QTest::newRow("no user") << ""
+                                 << "x"
+                                 << "请输入用户名称！";
+        QTest::newRow("no password") << "admin"
+                                     << ""
+                                     << "请输入用户密码！";
+        QTest::newRow("unknown user") << "YG9999"
+                                      << "x"
+                                      << "你输入的用户编号不存在，请重新输入！";
+        QTest::newRow("ADMIN is not the administrator")
+            << "ADMIN" << kAdminPassword << "你输入的用户编号不存在，请重新输入！";
+        QTest::newRow("administrator, wrong password") << "admin"
+                                                       << "adm1n;pw}"
+                                                       << "密码不正确，请重新输入！";
+        QTest::newRow("staff, wrong password") << "YG0001"
+                                               << "ZS-PASS"
+                                               << "密码不正确，请重新输入！";
         QTest::newRow("staff, the stored hash as password")
-            << "YG0001" << query_scalar(SharedDatabase::db(), "SELECT [密码] FROM [员工信息表] WHERE [编号]='YG0001'").toString()
+            << "YG0001"
+            << query_scalar(SharedDatabase::db(), "SELECT [密码] FROM [员工信息表] WHERE [编号]='YG0001'").toString()
             << "密码不正确，请重新输入！";
-        QTest::newRow("number is bound, not pasted") << "x' OR '1'='1" << "x" << "你输入的用户编号不存在，请重新输入！";
+        QTest::newRow("number is bound, not pasted") << "x' OR '1'='1"
+                                                     << "x"
+                                                     << "你输入的用户编号不存在，请重新输入！";
     }
 
     void refusals()
@@ -176,8 +189,8 @@ private slots:
         QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join('|')));
         QCOMPARE(w.end(), LoginWindowEnd::SignedIn);
         const AppState &s = app_state();
-        QVERIFY(s.signed_in);                   // also with an empty name
-        QVERIFY(!s.is_admin());                 // also when named "admin"
+        QVERIFY(s.signed_in);   // also with an empty name
+        QVERIFY(!s.is_admin()); // also when named "admin"
         QCOMPARE(s.current_user_number, staff.number);
         QCOMPARE(s.current_user_name, staff.name);
         for (const QString &right : UserRights::column_names())
@@ -194,8 +207,9 @@ private slots:
         AppState s;
         QVERIFY(sign_in(db(), "YG0003", "not-admin", s).ok);
         const QDateTime login_time = s.login_time;
-        QVERIFY(exec_sql(db(), "UPDATE [员工信息表] SET [姓名]='改名', [密码]=?, [代写管理]=1, "
-                               "[对其屏蔽的文稿信息项]='[文章利润]' WHERE [编号]='YG0003'",
+        QVERIFY(exec_sql(db(),
+                         "UPDATE [员工信息表] SET [姓名]='改名', [密码]=?, [代写管理]=1, "
+                         "[对其屏蔽的文稿信息项]='[文章利润]' WHERE [编号]='YG0003'",
                          {hash_password("restored")}));
         QVERIFY(reload_signed_in_state(db(), s));
         QCOMPARE(s.current_user_number, QStringLiteral("YG0003"));
@@ -252,8 +266,7 @@ private slots:
             items << combo->itemText(i);
         combo->hidePopup();
         QCOMPARE(items.value(0), QStringLiteral("admin"));
-        QCOMPARE(QSet<QString>(items.begin() + 1, items.end()),
-                 (QSet<QString>{"YG0001", "YG0002", "YG0003"}));
+        QCOMPARE(QSet<QString>(items.begin() + 1, items.end()), (QSet<QString>{"YG0001", "YG0002", "YG0003"}));
         emit combo->activated(2);
         QCOMPARE(child<QLineEdit>(w, "编辑框_用户编号")->text(), items[2]);
     }
@@ -274,7 +287,7 @@ private slots:
         {
             LoginWindow w;
             w.show();
-            w.reject();   // Escape does nothing
+            w.reject(); // Escape does nothing
             QVERIFY(w.isVisible());
             child<QToolButton>(w, "图形按钮_回数据库连接")->click();
             QCOMPARE(w.end(), LoginWindowEnd::BackToConnection);

@@ -61,15 +61,26 @@ class TestMainWindow : public QObject {
     // The subsystems register their windows with these tests.
     static QString rule_of(const QString &opener)
     {
-        static const QHash<QString, QString> rules = {
-            {"备份数据", cmd::数据备份}, {"数据恢复", cmd::数据恢复}, {"系统初始化", cmd::系统初始化},
-            {"员工管理", cmd::员工授权管理}, {"系统配置管理", cmd::系统配置管理},
-            {"员工提成规则设置", cmd::文稿员工提成规则设置}, {"文稿总览", cmd::文稿总览},
-            {"上传文档浏览管理", cmd::上传文档管理}, {"从EXCEL表格导入期刊信息", cmd::从excel导入期刊信息},
-            {kProfit, cmd::利润统计分析}, {"快递单配置管理", cmd::快递单打印配置}, {"期刊查看管理", cmd::期刊管理},
-            {"写手管理", cmd::写手管理}, {"新稿件管理", cmd::收稿登记}, {"代写管理", cmd::代写管理},
-            {"审稿管理", cmd::审稿管理}, {"出刊管理", cmd::出刊管理}, {"作者管理", cmd::作者管理},
-            {"财务管理", cmd::财务管理}, {"代理管理", cmd::代理管理}};
+        static const QHash<QString, QString> rules = {{"备份数据", cmd::数据备份},
+                                                      {"数据恢复", cmd::数据恢复},
+                                                      {"系统初始化", cmd::系统初始化},
+                                                      {"员工管理", cmd::员工授权管理},
+                                                      {"系统配置管理", cmd::系统配置管理},
+                                                      {"员工提成规则设置", cmd::文稿员工提成规则设置},
+                                                      {"文稿总览", cmd::文稿总览},
+                                                      {"上传文档浏览管理", cmd::上传文档管理},
+                                                      {"从EXCEL表格导入期刊信息", cmd::从excel导入期刊信息},
+                                                      {kProfit, cmd::利润统计分析},
+                                                      {"快递单配置管理", cmd::快递单打印配置},
+                                                      {"期刊查看管理", cmd::期刊管理},
+                                                      {"写手管理", cmd::写手管理},
+                                                      {"新稿件管理", cmd::收稿登记},
+                                                      {"代写管理", cmd::代写管理},
+                                                      {"审稿管理", cmd::审稿管理},
+                                                      {"出刊管理", cmd::出刊管理},
+                                                      {"作者管理", cmd::作者管理},
+                                                      {"财务管理", cmd::财务管理},
+                                                      {"代理管理", cmd::代理管理}};
         return rules.value(opener);
     }
 
@@ -130,17 +141,33 @@ private slots:
                 items << a->text() + "/" + i->text();
         }
         QCOMPARE(menus, (QStringList{"系统功能", "文稿管理", "期刊管理", "数据统计", "辅助功能", "系统帮助"}));
-        const QStringList expected = {
-            "系统功能/数据备份", "系统功能/数据恢复", "系统功能/系统初始化", "系统功能/FTP连接设置",
-            "系统功能/员工授权管理", "系统功能/用户密码修改", "系统功能/系统皮肤设置", "系统功能/系统配置管理",
-            "系统功能/重新连接数据库", "系统功能/退出系统",
-            "文稿管理/文稿员工提成规则设置", "文稿管理/代写计费类别管理", "文稿管理/收稿登记", "文稿管理/代写管理",
-            "文稿管理/审稿管理", "文稿管理/出刊管理", "文稿管理/文稿总览", "文稿管理/从excel导入文稿信息",
-            "文稿管理/上传文档管理",
-            "期刊管理/期刊详情管理", "期刊管理/从excel导入期刊信息", "期刊管理/期刊联系人管理",
-            "数据统计/利润统计分析", "数据统计/日常征稿情况统计",
-            "辅助功能/快递单打印配置", "辅助功能/日常征稿统计",
-            "系统帮助/关于软件"};
+        const QStringList expected = {"系统功能/数据备份",
+                                      "系统功能/数据恢复",
+                                      "系统功能/系统初始化",
+                                      "系统功能/FTP连接设置",
+                                      "系统功能/员工授权管理",
+                                      "系统功能/用户密码修改",
+                                      "系统功能/系统皮肤设置",
+                                      "系统功能/系统配置管理",
+                                      "系统功能/重新连接数据库",
+                                      "系统功能/退出系统",
+                                      "文稿管理/文稿员工提成规则设置",
+                                      "文稿管理/代写计费类别管理",
+                                      "文稿管理/收稿登记",
+                                      "文稿管理/代写管理",
+                                      "文稿管理/审稿管理",
+                                      "文稿管理/出刊管理",
+                                      "文稿管理/文稿总览",
+                                      "文稿管理/从excel导入文稿信息",
+                                      "文稿管理/上传文档管理",
+                                      "期刊管理/期刊详情管理",
+                                      "期刊管理/从excel导入期刊信息",
+                                      "期刊管理/期刊联系人管理",
+                                      "数据统计/利润统计分析",
+                                      "数据统计/日常征稿情况统计",
+                                      "辅助功能/快递单打印配置",
+                                      "辅助功能/日常征稿统计",
+                                      "系统帮助/关于软件"};
         QCOMPARE(items, expected);
     }
 
@@ -171,8 +198,8 @@ private slots:
         QVERIFY(area);
         const QList<PictureButton> &defs = picture_buttons();
         QCOMPARE(defs.size(), 12);
-        const MainLayout l = compute_main_layout(area->width(), area->height(), QSize(), QSize(),
-                                                 button(w, defs[0].text)->size());
+        const MainLayout l =
+            compute_main_layout(area->width(), area->height(), QSize(), QSize(), button(w, defs[0].text)->size());
         for (int i = 0; i < defs.size(); ++i)
             QCOMPARE(button(w, defs[i].text)->geometry(), l.buttons[i]);
         // Row by row: 期刊管理 top-left, 统计分析 bottom-right.
@@ -229,8 +256,8 @@ private slots:
         Dialogs::clear_shown();
         button(w, "文稿总览")->click();
         button(w, "上传管理")->click();
-        QCOMPARE(Dialogs::shown_texts(),
-                 (QStringList{"对不起，只有系统管理员admin或有文稿总览权的人有此操作权限！", "只有管理员有权操作此功能！"}));
+        QCOMPARE(Dialogs::shown_texts(), (QStringList{"对不起，只有系统管理员admin或有文稿总览权的人有此操作权限！",
+                                                      "只有管理员有权操作此功能！"}));
 
         // Both doors to the profit statistics run the window's one test.
         opened_.clear();
@@ -245,9 +272,9 @@ private slots:
     {
         sign_in_as("YG0009", "admin");
         MainWindow w;
-        for (const QString &item : {QStringLiteral("数据备份"), QStringLiteral("系统配置管理"),
-                                    QStringLiteral("快递单打印配置"), QStringLiteral("从excel导入期刊信息"),
-                                    QStringLiteral("利润统计分析"), QStringLiteral("员工授权管理")})
+        for (const QString &item :
+             {QStringLiteral("数据备份"), QStringLiteral("系统配置管理"), QStringLiteral("快递单打印配置"),
+              QStringLiteral("从excel导入期刊信息"), QStringLiteral("利润统计分析"), QStringLiteral("员工授权管理")})
             menu_action(w, item)->trigger();
         QVERIFY(opened_.isEmpty());
         QCOMPARE(Dialogs::shown_texts().size(), 6);

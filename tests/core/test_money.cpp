@@ -4,8 +4,8 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/money.h"
-#include "core/stored_state.h"
 #include "core/schema.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 #include "tests/common/test_db.h"
 
@@ -55,15 +55,14 @@ void insert_task(const QString &task_number, const QString &article, const QVari
 }
 
 int g_detail = 0;
-void insert_detail(const QString &article, const QString &reason, const QVariant &income,
-                   const QVariant &expense)
+void insert_detail(const QString &article, const QString &reason, const QVariant &income, const QVariant &expense)
 {
     ++g_detail;
-    exec_or_fail(QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由]) "
-                                "VALUES (?,?,?,?,?,?)"),
-                 {QStringLiteral("ZZ20240300001"),
-                  QStringLiteral("ZZ20240300001MX%1").arg(g_detail, 3, 10, QLatin1Char('0')), article,
-                  income, expense, reason});
+    exec_or_fail(
+        QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由]) "
+                       "VALUES (?,?,?,?,?,?)"),
+        {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX%1").arg(g_detail, 3, 10, QLatin1Char('0')),
+         article, income, expense, reason});
 }
 
 QVariantMap article_row(const QString &number)
@@ -80,8 +79,8 @@ QString task_status(const QString &task_number)
 
 void clear_tables()
 {
-    QVERIFY(test_db::clear(db(), {QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"),
-                                  QStringLiteral("文稿财务明细表")}));
+    QVERIFY(test_db::clear(
+        db(), {QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"), QStringLiteral("文稿财务明细表")}));
 }
 
 // A neighbour whose money must never leak into the manuscript under test.
@@ -93,7 +92,7 @@ void insert_noise()
     insert_detail(kNoise, QStringLiteral("代写代发费"), 444, 0);
 }
 
-using Detail = QVariantList;  // reason, income, expense
+using Detail = QVariantList; // reason, income, expense
 Detail detail(const char *reason, double income, double expense)
 {
     return {QString::fromUtf8(reason), income, expense};
@@ -209,7 +208,6 @@ void TestMoney::money_text()
     QCOMPARE(shown_value_text(QVariant()), QString());
 }
 
-
 // ---------------------------------------------------------------------------
 // Readers of typed values. "" in `expected` means refused; an empty text is
 // readable and empty.
@@ -217,35 +215,62 @@ void TestMoney::money_text()
 void TestMoney::typed_date_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");  // stored form, "-" for empty, "" refused
-    QTest::newRow("unpadded") << "2024-3-1" << "2024-03-01 00:00:00";
-    QTest::newRow("padded") << "2024-03-01" << "2024-03-01 00:00:00";
-    QTest::newRow("slashes") << "2024/3/1" << "2024-03-01 00:00:00";
-    QTest::newRow("dots") << "2024.5.1" << "2024-05-01 00:00:00";
-    QTest::newRow("chinese") << "2024年3月1日" << "2024-03-01 00:00:00";
-    QTest::newRow("short time") << "2024-3-1 8:05" << "2024-03-01 08:05:00";
-    QTest::newRow("full time") << "2024/03/01 08:05:00" << "2024-03-01 08:05:00";
-    QTest::newRow("chinese with time") << "2024年3月1日 8:05" << "2024-03-01 08:05:00";
-    QTest::newRow("stored unpadded time") << "2024-3-5 9:7:0" << "2024-03-05 09:07:00";
-    QTest::newRow("surrounding spaces") << "  2026/12/17 " << "2026-12-17 00:00:00";
-    QTest::newRow("empty") << "" << "-";
-    QTest::newRow("blank") << "   " << "-";
-    QTest::newRow("mixed separators") << "2024-3/1" << "";
-    QTest::newRow("no such day") << "2024-2-30" << "";
-    QTest::newRow("month 13") << "2024-13-1" << "";
-    QTest::newRow("two-digit year") << "24-3-1" << "";
-    QTest::newRow("day first") << "1/3/2024" << "";
-    QTest::newRow("no day") << "2024-3" << "";
-    QTest::newRow("words") << "tomorrow" << "";
-    QTest::newRow("hour 25") << "2024-3-1 25:00" << "";
-    QTest::newRow("time without date") << "8:05" << "";
-    QTest::newRow("trailing text") << "2024-3-1 late" << "";
-    QTest::newRow("chinese without 日") << "2024年3月1" << "";
-    QTest::newRow("english month") << "17 Dec 2026" << "";
+    QTest::addColumn<QString>("expected"); // stored form, "-" for empty, "" refused
+    QTest::newRow("unpadded") << "2024-3-1"
+                              << "2024-03-01 00:00:00";
+    QTest::newRow("padded") << "2024-03-01"
+                            << "2024-03-01 00:00:00";
+    QTest::newRow("slashes") << "2024/3/1"
+                             << "2024-03-01 00:00:00";
+    QTest::newRow("dots") << "2024.5.1"
+                          << "2024-05-01 00:00:00";
+    QTest::newRow("chinese") << "2024年3月1日"
+                             << "2024-03-01 00:00:00";
+    QTest::newRow("short time") << "2024-3-1 8:05"
+                                << "2024-03-01 08:05:00";
+    QTest::newRow("full time") << "2024/03/01 08:05:00"
+                               << "2024-03-01 08:05:00";
+    QTest::newRow("chinese with time") << "2024年3月1日 8:05"
+                                       << "2024-03-01 08:05:00";
+    QTest::newRow("stored unpadded time") << "2024-3-5 9:7:0"
+                                          << "2024-03-05 09:07:00";
+    QTest::newRow("surrounding spaces") << "  2026/12/17 "
+                                        << "2026-12-17 00:00:00";
+    QTest::newRow("empty") << ""
+                           << "-";
+    QTest::newRow("blank") << "   "
+                           << "-";
+    QTest::newRow("mixed separators") << "2024-3/1"
+                                      << "";
+    QTest::newRow("no such day") << "2024-2-30"
+                                 << "";
+    QTest::newRow("month 13") << "2024-13-1"
+                              << "";
+    QTest::newRow("two-digit year") << "24-3-1"
+                                    << "";
+    QTest::newRow("day first") << "1/3/2024"
+                               << "";
+    QTest::newRow("no day") << "2024-3"
+                            << "";
+    QTest::newRow("words") << "tomorrow"
+                           << "";
+    QTest::newRow("hour 25") << "2024-3-1 25:00"
+                             << "";
+    QTest::newRow("time without date") << "8:05"
+                                       << "";
+    QTest::newRow("trailing text") << "2024-3-1 late"
+                                   << "";
+    QTest::newRow("chinese without 日") << "2024年3月1"
+                                        << "";
+    QTest::newRow("english month") << "17 Dec 2026"
+                                   << "";
     // The shared database's DATETIME starts in 1753: an earlier year is a typo.
-    QTest::newRow("year typo") << "1024-3-1" << "";
-    QTest::newRow("before 1753") << "1752-12-31" << "";
-    QTest::newRow("first year stored") << "1753-1-1" << "1753-01-01 00:00:00";
+    QTest::newRow("year typo") << "1024-3-1"
+                               << "";
+    QTest::newRow("before 1753") << "1752-12-31"
+                                 << "";
+    QTest::newRow("first year stored") << "1753-1-1"
+                                       << "1753-01-01 00:00:00";
 }
 
 void TestMoney::typed_date()
@@ -338,7 +363,7 @@ void TestMoney::whole_number_box_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qlonglong>("min");
     QTest::addColumn<qlonglong>("max");
-    QTest::addColumn<QString>("message");   // empty: read
+    QTest::addColumn<QString>("message"); // empty: read
     QTest::addColumn<qlonglong>("value");
     const QString unreadable = typed_refusal_message(QStringLiteral("页数"), TypedKind::WholeNumber);
     const QString column = whole_range_message(QStringLiteral("页数"), kWholeMin, kWholeMax);
@@ -401,11 +426,11 @@ void TestMoney::typed_refusal_names_box_and_form()
 
 void TestMoney::settle_data()
 {
-    QTest::addColumn<QVariantMap>("initial");    // manuscript columns before
-    QTest::addColumn<QVariantList>("tasks");     // {任务编号, 任务金额} in insertion order
-    QTest::addColumn<QVariantList>("details");   // {转账事由, 收入, 支出}
-    QTest::addColumn<QVariantMap>("expected");   // manuscript columns after
-    QTest::addColumn<QVariantMap>("task_expected");  // 任务编号 -> 结款状态 after
+    QTest::addColumn<QVariantMap>("initial");       // manuscript columns before
+    QTest::addColumn<QVariantList>("tasks");        // {任务编号, 任务金额} in insertion order
+    QTest::addColumn<QVariantList>("details");      // {转账事由, 收入, 支出}
+    QTest::addColumn<QVariantMap>("expected");      // manuscript columns after
+    QTest::addColumn<QVariantMap>("task_expected"); // 任务编号 -> 结款状态 after
 
     const QString in = QStringLiteral("财务收入状态");
     const QString out = QStringLiteral("财务支出状态");
@@ -418,65 +443,69 @@ void TestMoney::settle_data()
     };
 
     QTest::newRow("nothing due, nothing paid")
-        << zero_due({{QStringLiteral("应交代写费"), 99.0}, {in, QStringLiteral("待收款")},
-                     {out, QStringLiteral("待交款")}})
+        << zero_due(
+               {{QStringLiteral("应交代写费"), 99.0}, {in, QStringLiteral("待收款")}, {out, QStringLiteral("待交款")}})
         << QVariantList{} << QVariantList{}
-        << QVariantMap{{in, QStringLiteral("已清账")}, {out, QStringLiteral("已清账")},
-                       {com, QStringLiteral("已付清")}, {QStringLiteral("文章利润"), 0.0},
+        << QVariantMap{{in, QStringLiteral("已清账")},      {out, QStringLiteral("已清账")},
+                       {com, QStringLiteral("已付清")},     {QStringLiteral("文章利润"), 0.0},
                        {QStringLiteral("应交代写费"), 0.0}, {QStringLiteral("应交款合计"), 0.0},
                        {QStringLiteral("实收款合计"), 0.0}, {QStringLiteral("支出合计"), 0.0}}
         << QVariantMap{};
 
-    QTest::newRow("imported row, every amount and status NULL")
-        << QVariantMap{} << QVariantList{} << QVariantList{}
-        << QVariantMap{{in, QStringLiteral("已清账")}, {out, QStringLiteral("已清账")},
-                       {com, QStringLiteral("已付清")}, {QStringLiteral("文章利润"), 0.0}}
-        << QVariantMap{};
+    QTest::newRow("imported row, every amount and status NULL") << QVariantMap{} << QVariantList{} << QVariantList{}
+                                                                << QVariantMap{{in, QStringLiteral("已清账")},
+                                                                               {out, QStringLiteral("已清账")},
+                                                                               {com, QStringLiteral("已付清")},
+                                                                               {QStringLiteral("文章利润"), 0.0}}
+                                                                << QVariantMap{};
 
     QTest::newRow("nothing received of 1000")
         << zero_due({{QStringLiteral("应收款合计"), 1000.0}}) << QVariantList{} << QVariantList{}
         << QVariantMap{{in, QStringLiteral("待收款")}} << QVariantMap{};
 
-    QTest::newRow("partial receipt 600 of 1000")
-        << zero_due({{QStringLiteral("应收款合计"), 1000.0}}) << QVariantList{}
-        << QVariantList{detail("代写代发费", 600, 0)}
-        << QVariantMap{{in, QStringLiteral("未清账")}, {QStringLiteral("实收款合计"), 600.0},
-                       {QStringLiteral("文章利润"), 600.0}}
-        << QVariantMap{};
+    QTest::newRow("partial receipt 600 of 1000") << zero_due({{QStringLiteral("应收款合计"), 1000.0}}) << QVariantList{}
+                                                 << QVariantList{detail("代写代发费", 600, 0)}
+                                                 << QVariantMap{{in, QStringLiteral("未清账")},
+                                                                {QStringLiteral("实收款合计"), 600.0},
+                                                                {QStringLiteral("文章利润"), 600.0}}
+                                                 << QVariantMap{};
 
     QTest::newRow("full receipt in two rows of any reason")
         << zero_due({{QStringLiteral("应收款合计"), 1000.0}}) << QVariantList{}
         << QVariantList{detail("代写代发费", 400, 0), detail("版面费", 600, 0)}
-        << QVariantMap{{in, QStringLiteral("已清账")}, {QStringLiteral("实收款合计"), 1000.0},
+        << QVariantMap{{in, QStringLiteral("已清账")},
+                       {QStringLiteral("实收款合计"), 1000.0},
                        {QStringLiteral("实交版面费"), 0.0}}
         << QVariantMap{};
 
     QTest::newRow("receipt short by less than the tolerance")
         << zero_due({{QStringLiteral("应收款合计"), 1000.0}}) << QVariantList{}
-        << QVariantList{detail("代写代发费", 999.99999995, 0)}
-        << QVariantMap{{in, QStringLiteral("已清账")}} << QVariantMap{};
+        << QVariantList{detail("代写代发费", 999.99999995, 0)} << QVariantMap{{in, QStringLiteral("已清账")}}
+        << QVariantMap{};
 
     QTest::newRow("receipt 1000.00000005 against 1000")
         << zero_due({{QStringLiteral("应收款合计"), 1000.0}}) << QVariantList{}
-        << QVariantList{detail("代写代发费", 1000.00000005, 0)}
-        << QVariantMap{{in, QStringLiteral("已清账")}} << QVariantMap{};
-
-    QTest::newRow("overpayment")
-        << zero_due({{QStringLiteral("应收款合计"), 1000.0}, {QStringLiteral("应交版面费"), 500.0}})
-        << QVariantList{} << QVariantList{detail("代写代发费", 1200, 0), detail("版面费", 0, 700)}
-        << QVariantMap{{in, QStringLiteral("已清账")}, {out, QStringLiteral("已清账")},
-                       {QStringLiteral("实交版面费"), 700.0}, {QStringLiteral("文章利润"), 500.0}}
+        << QVariantList{detail("代写代发费", 1000.00000005, 0)} << QVariantMap{{in, QStringLiteral("已清账")}}
         << QVariantMap{};
+
+    QTest::newRow("overpayment") << zero_due(
+        {{QStringLiteral("应收款合计"), 1000.0}, {QStringLiteral("应交版面费"), 500.0}})
+                                 << QVariantList{}
+                                 << QVariantList{detail("代写代发费", 1200, 0), detail("版面费", 0, 700)}
+                                 << QVariantMap{{in, QStringLiteral("已清账")},
+                                                {out, QStringLiteral("已清账")},
+                                                {QStringLiteral("实交版面费"), 700.0},
+                                                {QStringLiteral("文章利润"), 500.0}}
+                                 << QVariantMap{};
 
     // Each expense reason reaches its own paid column; the rest reach 其他实付款.
     struct Reason {
         const char *reason;
         const char *column;
     };
-    for (const Reason &r : {Reason{"代写费", "实交代写费"}, Reason{"版面费", "实交版面费"},
-                            Reason{"退款", "实退款额"}, Reason{"员工提成", "实付员工提成"},
-                            Reason{"中介费", "其他实付款"}, Reason{"其他费", "其他实付款"},
-                            Reason{"代写代发费", "其他实付款"}}) {
+    for (const Reason &r : {Reason{"代写费", "实交代写费"}, Reason{"版面费", "实交版面费"}, Reason{"退款", "实退款额"},
+                            Reason{"员工提成", "实付员工提成"}, Reason{"中介费", "其他实付款"},
+                            Reason{"其他费", "其他实付款"}, Reason{"代写代发费", "其他实付款"}}) {
         QVariantMap expected = {{QStringLiteral("支出合计"), 80.0},
                                 {QStringLiteral("文章利润"), -80.0},
                                 {QStringLiteral("实收款合计"), 0.0}};
@@ -484,54 +513,58 @@ void TestMoney::settle_data()
             expected.insert(QString::fromUtf8(c), 0.0);
         expected.insert(QString::fromUtf8(r.column), 80.0);
         QTest::addRow("expense %s", r.reason)
-            << zero_due() << QVariantList{} << QVariantList{detail(r.reason, 0, 80)} << expected
-            << QVariantMap{};
+            << zero_due() << QVariantList{} << QVariantList{detail(r.reason, 0, 80)} << expected << QVariantMap{};
     }
 
     QTest::newRow("income booked as 代写费 is no ghost-writing payment")
         << zero_due() << QVariantList{} << QVariantList{detail("代写费", 100, 0)}
-        << QVariantMap{{QStringLiteral("实交代写费"), 0.0}, {QStringLiteral("实收款合计"), 100.0},
+        << QVariantMap{{QStringLiteral("实交代写费"), 0.0},
+                       {QStringLiteral("实收款合计"), 100.0},
                        {QStringLiteral("其他实付款"), 0.0}}
         << QVariantMap{};
 
     QTest::newRow("payable total and nothing paid")
-        << zero_due({{QStringLiteral("应交版面费"), 200.0}, {QStringLiteral("应退款额"), 100.0},
-                     {QStringLiteral("应付员工提成"), 50.0}, {QStringLiteral("其他应付款"), 25.0}})
+        << zero_due({{QStringLiteral("应交版面费"), 200.0},
+                     {QStringLiteral("应退款额"), 100.0},
+                     {QStringLiteral("应付员工提成"), 50.0},
+                     {QStringLiteral("其他应付款"), 25.0}})
         << QVariantList{QVariantList{QStringLiteral("XS0001-202403001"), 300.0}} << QVariantList{}
-        << QVariantMap{{QStringLiteral("应交款合计"), 675.0}, {QStringLiteral("应交代写费"), 300.0},
-                       {out, QStringLiteral("待交款")}, {com, QStringLiteral("未付清")}}
+        << QVariantMap{{QStringLiteral("应交款合计"), 675.0},
+                       {QStringLiteral("应交代写费"), 300.0},
+                       {out, QStringLiteral("待交款")},
+                       {com, QStringLiteral("未付清")}}
         << QVariantMap{{QStringLiteral("XS0001-202403001"), QStringLiteral("未支付")}};
 
-    QTest::newRow("payable partly paid")
-        << zero_due({{QStringLiteral("应交版面费"), 500.0}}) << QVariantList{}
-        << QVariantList{detail("版面费", 0, 200)}
-        << QVariantMap{{out, QStringLiteral("未清账")}, {QStringLiteral("实交版面费"), 200.0}}
-        << QVariantMap{};
+    QTest::newRow("payable partly paid") << zero_due({{QStringLiteral("应交版面费"), 500.0}}) << QVariantList{}
+                                         << QVariantList{detail("版面费", 0, 200)}
+                                         << QVariantMap{{out, QStringLiteral("未清账")},
+                                                        {QStringLiteral("实交版面费"), 200.0}}
+                                         << QVariantMap{};
 
-    QTest::newRow("commission partly paid")
-        << zero_due({{QStringLiteral("应付员工提成"), 100.0}}) << QVariantList{}
-        << QVariantList{detail("员工提成", 0, 80)}
-        << QVariantMap{{com, QStringLiteral("未付清")}, {QStringLiteral("实付员工提成"), 80.0},
-                       {QStringLiteral("其他实付款"), 0.0}, {out, QStringLiteral("未清账")}}
-        << QVariantMap{};
+    QTest::newRow("commission partly paid") << zero_due({{QStringLiteral("应付员工提成"), 100.0}}) << QVariantList{}
+                                            << QVariantList{detail("员工提成", 0, 80)}
+                                            << QVariantMap{{com, QStringLiteral("未付清")},
+                                                           {QStringLiteral("实付员工提成"), 80.0},
+                                                           {QStringLiteral("其他实付款"), 0.0},
+                                                           {out, QStringLiteral("未清账")}}
+                                            << QVariantMap{};
 
-    QTest::newRow("commission paid")
-        << zero_due({{QStringLiteral("应付员工提成"), 100.0}}) << QVariantList{}
-        << QVariantList{detail("员工提成", 0, 100)}
-        << QVariantMap{{com, QStringLiteral("已付清")}, {out, QStringLiteral("已清账")}}
-        << QVariantMap{};
+    QTest::newRow("commission paid") << zero_due({{QStringLiteral("应付员工提成"), 100.0}}) << QVariantList{}
+                                     << QVariantList{detail("员工提成", 0, 100)}
+                                     << QVariantMap{{com, QStringLiteral("已付清")}, {out, QStringLiteral("已清账")}}
+                                     << QVariantMap{};
 
     QTest::newRow("negative receipts keep the income status")
-        << zero_due({{QStringLiteral("应收款合计"), 1000.0}, {in, QStringLiteral("未清账")}})
-        << QVariantList{} << QVariantList{detail("代写代发费", -100, 0)}
-        << QVariantMap{{in, QStringLiteral("未清账")}, {QStringLiteral("实收款合计"), -100.0}}
-        << QVariantMap{};
+        << zero_due({{QStringLiteral("应收款合计"), 1000.0}, {in, QStringLiteral("未清账")}}) << QVariantList{}
+        << QVariantList{detail("代写代发费", -100, 0)}
+        << QVariantMap{{in, QStringLiteral("未清账")}, {QStringLiteral("实收款合计"), -100.0}} << QVariantMap{};
 
     QTest::newRow("negative payments keep the payable and task statuses")
         << zero_due({{QStringLiteral("应交版面费"), 500.0}, {out, QStringLiteral("待交款")}})
         << QVariantList{QVariantList{QStringLiteral("XS0001-202403001"), 300.0}}
         << QVariantList{detail("代写费", 0, -50)}
-        << QVariantMap{{out, QStringLiteral("待交款")}, {QStringLiteral("实交代写费"), -50.0},
+        << QVariantMap{{out, QStringLiteral("待交款")},
+                       {QStringLiteral("实交代写费"), -50.0},
                        {QStringLiteral("应交款合计"), 800.0}}
         << QVariantMap{{QStringLiteral("XS0001-202403001"), QStringLiteral("旧状态")}};
 
@@ -541,7 +574,8 @@ void TestMoney::settle_data()
     QTest::newRow("two tasks, the 300 task first")
         << zero_due() << QVariantList{QVariantList{t2, 200.0}, QVariantList{t1, 300.0}}
         << QVariantList{detail("代写费", 0, 300)}
-        << QVariantMap{{QStringLiteral("应交代写费"), 500.0}, {QStringLiteral("实交代写费"), 300.0},
+        << QVariantMap{{QStringLiteral("应交代写费"), 500.0},
+                       {QStringLiteral("实交代写费"), 300.0},
                        {out, QStringLiteral("未清账")}}
         << QVariantMap{{t1, QStringLiteral("已清账")}, {t2, QStringLiteral("旧状态")}};
     // The rule compares the first task alone with all ghost-writing payments:
@@ -551,11 +585,10 @@ void TestMoney::settle_data()
         << QVariantList{detail("代写费", 0, 300)}
         << QVariantMap{{QStringLiteral("应交代写费"), 500.0}, {QStringLiteral("实交代写费"), 300.0}}
         << QVariantMap{{t1, QStringLiteral("已清账")}, {t2, QStringLiteral("旧状态")}};
-    QTest::newRow("two tasks, 100 paid")
-        << zero_due() << QVariantList{QVariantList{t1, 300.0}, QVariantList{t2, 200.0}}
-        << QVariantList{detail("代写费", 0, 100)}
-        << QVariantMap{{QStringLiteral("应交代写费"), 500.0}}
-        << QVariantMap{{t1, QStringLiteral("未清账")}, {t2, QStringLiteral("旧状态")}};
+    QTest::newRow("two tasks, 100 paid") << zero_due() << QVariantList{QVariantList{t1, 300.0}, QVariantList{t2, 200.0}}
+                                         << QVariantList{detail("代写费", 0, 100)}
+                                         << QVariantMap{{QStringLiteral("应交代写费"), 500.0}}
+                                         << QVariantMap{{t1, QStringLiteral("未清账")}, {t2, QStringLiteral("旧状态")}};
 }
 
 void TestMoney::settle()
@@ -581,16 +614,15 @@ void TestMoney::settle()
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (it.value().typeId() == QMetaType::Double)
             QVERIFY2(row.value(it.key()).toDouble() == it.value().toDouble(),
-                     qPrintable(QStringLiteral("%1: %2 != %3").arg(it.key(), row.value(it.key()).toString(),
-                                                                   it.value().toString())));
+                     qPrintable(QStringLiteral("%1: %2 != %3")
+                                    .arg(it.key(), row.value(it.key()).toString(), it.value().toString())));
         else
             QCOMPARE(row.value(it.key()).toString(), it.value().toString());
     }
     // The derived columns always hold together.
     const auto v = [&](const char *c) { return row.value(QString::fromUtf8(c)).toDouble(); };
     QCOMPARE(v("文章利润"), v("实收款合计") - v("支出合计"));
-    QCOMPARE(v("其他实付款"),
-             v("支出合计") - v("实交代写费") - v("实交版面费") - v("实退款额") - v("实付员工提成"));
+    QCOMPARE(v("其他实付款"), v("支出合计") - v("实交代写费") - v("实交版面费") - v("实退款额") - v("实付员工提成"));
 
     for (auto it = task_expected.begin(); it != task_expected.end(); ++it)
         QCOMPARE(task_status(it.key()), it.value().toString());
@@ -599,7 +631,8 @@ void TestMoney::settle()
 
 void TestMoney::settle_twice_gives_the_same_row()
 {
-    insert_article(kArticle, {{QStringLiteral("应收款合计"), 1000.0}, {QStringLiteral("应交版面费"), 0.1},
+    insert_article(kArticle, {{QStringLiteral("应收款合计"), 1000.0},
+                              {QStringLiteral("应交版面费"), 0.1},
                               {QStringLiteral("应付员工提成"), 0.2}});
     insert_task(QStringLiteral("XS0002-202403001"), kArticle, 0.3);
     insert_task(QStringLiteral("XS0002-202403002"), kArticle, 250.25);
@@ -687,9 +720,12 @@ void TestMoney::selector_condition_data()
     }
     // Receipts go by the income status alone.
     QTest::newRow("收款: NULL status (imported row)") << 0 << null << null << null << true;
-    QTest::newRow("收款: 待收款") << 0 << QVariant(1000.0) << QVariant(0.0) << QVariant(QStringLiteral("待收款")) << true;
-    QTest::newRow("收款: 未清账") << 0 << QVariant(1000.0) << QVariant(600.0) << QVariant(QStringLiteral("未清账")) << true;
-    QTest::newRow("收款: 已清账") << 0 << QVariant(1000.0) << QVariant(1000.0) << QVariant(QStringLiteral("已清账")) << false;
+    QTest::newRow("收款: 待收款") << 0 << QVariant(1000.0) << QVariant(0.0) << QVariant(QStringLiteral("待收款"))
+                                  << true;
+    QTest::newRow("收款: 未清账") << 0 << QVariant(1000.0) << QVariant(600.0) << QVariant(QStringLiteral("未清账"))
+                                  << true;
+    QTest::newRow("收款: 已清账") << 0 << QVariant(1000.0) << QVariant(1000.0) << QVariant(QStringLiteral("已清账"))
+                                  << false;
     QTest::newRow("收款: 已清账 though amounts differ")
         << 0 << QVariant(1000.0) << QVariant(0.0) << QVariant(QStringLiteral("已清账")) << false;
 }
@@ -740,8 +776,9 @@ void TestMoney::selector_takes_each_ticked_article_once()
         insert_article(n, {{QStringLiteral("应交版面费"), 100.0}});
     insert_article(c, {{QStringLiteral("应交版面费"), 100.0}, {QStringLiteral("实交版面费"), 100.0}});
     // A list joining mailings shows b and a twice; a missing number is skipped.
-    QCOMPARE(collect_open_articles(db(), MoneyKind::PageFee, {b, a, c, b, a, QStringLiteral("WG2099010001")}).value_or({}),
-             (QStringList{b, a}));
+    QCOMPARE(
+        collect_open_articles(db(), MoneyKind::PageFee, {b, a, c, b, a, QStringLiteral("WG2099010001")}).value_or({}),
+        (QStringList{b, a}));
     const Fetched<QStringList> none = collect_open_articles(db(), MoneyKind::PageFee, {});
     QVERIFY(none.ok());
     QCOMPARE(none.value_or({}), QStringList{});
@@ -767,17 +804,19 @@ void TestMoney::money_button_data()
 
     const int open = int(ButtonOutcome::OpenRegistration);
     const int refused = int(ButtonOutcome::Refused);
-    QTest::newRow("administrator, receipt") << "admin" << "管理员" << QStringList{} << 0 << open << "";
-    QTest::newRow("finance right, refund")
-        << "YG0001" << "张三" << QStringList{QStringLiteral("财务管理")} << 3 << open << "";
-    QTest::newRow("other rights only")
-        << "YG0001" << "张三" << QStringList{QStringLiteral("总览文稿"), QStringLiteral("出刊管理")} << 1
-        << refused << money_texts::kNoRight;
+    QTest::newRow("administrator, receipt") << "admin"
+                                            << "管理员" << QStringList{} << 0 << open << "";
+    QTest::newRow("finance right, refund") << "YG0001"
+                                           << "张三" << QStringList{QStringLiteral("财务管理")} << 3 << open << "";
+    QTest::newRow("other rights only") << "YG0001"
+                                       << "张三" << QStringList{QStringLiteral("总览文稿"), QStringLiteral("出刊管理")}
+                                       << 1 << refused << money_texts::kNoRight;
     QTest::newRow("named admin is no administrator")
-        << "YG0002" << "admin" << QStringList{} << 1 << refused << money_texts::kNoRight;
-    QTest::newRow("nothing open")
-        << "admin" << "管理员" << QStringList{} << 5 << int(ButtonOutcome::NothingToDo)
-        << "当前没有选择相应的记录或所选记录其他支出费均已清账，不能继续执行此操作。";
+        << "YG0002"
+        << "admin" << QStringList{} << 1 << refused << money_texts::kNoRight;
+    QTest::newRow("nothing open") << "admin"
+                                  << "管理员" << QStringList{} << 5 << int(ButtonOutcome::NothingToDo)
+                                  << "当前没有选择相应的记录或所选记录其他支出费均已清账，不能继续执行此操作。";
 }
 
 void TestMoney::money_button()
@@ -790,15 +829,15 @@ void TestMoney::money_button()
     QFETCH(QString, message);
 
     const QString a = QStringLiteral("WG2024030001"), b = QStringLiteral("WG2024030002");
-    insert_article(a, {{QStringLiteral("应收款合计"), 10.0}, {QStringLiteral("应交版面费"), 10.0},
+    insert_article(a, {{QStringLiteral("应收款合计"), 10.0},
+                       {QStringLiteral("应交版面费"), 10.0},
                        {QStringLiteral("应退款额"), 10.0}});
     insert_article(b, {{QStringLiteral("财务收入状态"), QStringLiteral("已清账")}});
     test_db::sign_in_as(number, name, rights);
 
-    const MoneyButtonResult r =
-        outcome == int(ButtonOutcome::NothingToDo)
-            ? money_button_action(db(), MoneyKind(kind), {a, b}, message)
-            : money_button_action(db(), MoneyKind(kind), {b, a, a});
+    const MoneyButtonResult r = outcome == int(ButtonOutcome::NothingToDo)
+                                  ? money_button_action(db(), MoneyKind(kind), {a, b}, message)
+                                  : money_button_action(db(), MoneyKind(kind), {b, a, a});
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.message, message);
     if (outcome == int(ButtonOutcome::OpenRegistration)) {
@@ -818,12 +857,18 @@ void TestMoney::settle_button_rights_data()
     QTest::addColumn<bool>("check_rights");
     QTest::addColumn<bool>("allowed");
 
-    QTest::newRow("administrator") << "admin" << "管理员" << QStringList{} << true << true;
-    QTest::newRow("overview right") << "YG0001" << "张三" << QStringList{QStringLiteral("总览文稿")} << true << true;
-    QTest::newRow("finance right") << "YG0001" << "张三" << QStringList{QStringLiteral("财务管理")} << true << true;
-    QTest::newRow("no right") << "YG0001" << "张三" << QStringList{QStringLiteral("审稿管理")} << true << false;
-    QTest::newRow("named admin is no administrator") << "YG0002" << "admin" << QStringList{} << true << false;
-    QTest::newRow("list without a rights test") << "YG0001" << "张三" << QStringList{} << false << true;
+    QTest::newRow("administrator") << "admin"
+                                   << "管理员" << QStringList{} << true << true;
+    QTest::newRow("overview right") << "YG0001"
+                                    << "张三" << QStringList{QStringLiteral("总览文稿")} << true << true;
+    QTest::newRow("finance right") << "YG0001"
+                                   << "张三" << QStringList{QStringLiteral("财务管理")} << true << true;
+    QTest::newRow("no right") << "YG0001"
+                              << "张三" << QStringList{QStringLiteral("审稿管理")} << true << false;
+    QTest::newRow("named admin is no administrator") << "YG0002"
+                                                     << "admin" << QStringList{} << true << false;
+    QTest::newRow("list without a rights test") << "YG0001"
+                                                << "张三" << QStringList{} << false << true;
 }
 
 void TestMoney::settle_button_rights()
@@ -841,7 +886,8 @@ void TestMoney::settle_button_rights()
     QCOMPARE(article_row(kArticle).value(QStringLiteral("财务收入状态")).toString(),
              allowed ? QStringLiteral("待收款") : QString());
 
-    const SettleButtonResult empty = settle_button_action(db(), {}, check_rights, QStringLiteral("请至少选择一条数据！"));
+    const SettleButtonResult empty =
+        settle_button_action(db(), {}, check_rights, QStringLiteral("请至少选择一条数据！"));
     QCOMPARE(empty.outcome, allowed ? ButtonOutcome::NothingToDo : ButtonOutcome::Refused);
     if (allowed)
         QCOMPARE(empty.message, QStringLiteral("请至少选择一条数据！"));

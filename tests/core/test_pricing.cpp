@@ -112,8 +112,9 @@ void TestPricing::cleanupTestCase()
 
 void TestPricing::fee_categories()
 {
-    const QString sql = QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],[计价单位],[排序号]) "
-                                       "VALUES (?,?,?,?,?,?)");
+    const QString sql =
+        QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],[计价单位],[排序号]) "
+                       "VALUES (?,?,?,?,?,?)");
     exec_or_fail(sql, {QStringLiteral("DXF0001"), QStringLiteral("普通论文"), QStringLiteral("客户"), 300.5,
                        QStringLiteral("千字符"), 2});
     exec_or_fail(sql, {QStringLiteral("DXF0002"), QStringLiteral("写手计费"), QStringLiteral("写手"), 50,
@@ -147,10 +148,10 @@ void TestPricing::journal_list()
     QCOMPARE(items[0].name, QStringLiteral("乙刊"));
     QCOMPARE(items[1].name, QStringLiteral("甲刊"));
     QVERIFY(items[0].id != items[1].id);
-    QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊ID] = ?"),
-                          {items[1].id})
-                 .toString(),
-             QStringLiteral("甲刊"));
+    QCOMPARE(
+        query_scalar(db(), QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊ID] = ?"), {items[1].id})
+            .toString(),
+        QStringLiteral("甲刊"));
 }
 
 void TestPricing::unit_page_price_data()
@@ -160,16 +161,26 @@ void TestPricing::unit_page_price_data()
     QTest::addColumn<bool>("referrer");
     QTest::addColumn<double>("price");
 
-    QTest::newRow("administrator, author price") << "admin" << "甲刊" << false << 800.0;
-    QTest::newRow("administrator, agent price with referrer") << "admin" << "甲刊" << true << 600.0;
-    QTest::newRow("administrator, journal without prices") << "admin" << "丙刊" << false << 0.0;
-    QTest::newRow("administrator, no such journal") << "admin" << "无此刊" << true << 0.0;
-    QTest::newRow("staff, own author price") << "YG0001" << "甲刊" << false << 750.5;
-    QTest::newRow("staff, own agent price") << "YG0001" << "甲刊" << true << 650.25;
-    QTest::newRow("staff, missing own price") << "YG0001" << "乙刊" << false << 0.0;
-    QTest::newRow("staff, another's own price is not his") << "YG0002" << "甲刊" << false << 0.0;
-    QTest::newRow("staff, no such journal") << "YG0001" << "无此刊" << false << 0.0;
-    QTest::newRow("empty journal box") << "admin" << "" << false << 0.0;
+    QTest::newRow("administrator, author price") << "admin"
+                                                 << "甲刊" << false << 800.0;
+    QTest::newRow("administrator, agent price with referrer") << "admin"
+                                                              << "甲刊" << true << 600.0;
+    QTest::newRow("administrator, journal without prices") << "admin"
+                                                           << "丙刊" << false << 0.0;
+    QTest::newRow("administrator, no such journal") << "admin"
+                                                    << "无此刊" << true << 0.0;
+    QTest::newRow("staff, own author price") << "YG0001"
+                                             << "甲刊" << false << 750.5;
+    QTest::newRow("staff, own agent price") << "YG0001"
+                                            << "甲刊" << true << 650.25;
+    QTest::newRow("staff, missing own price") << "YG0001"
+                                              << "乙刊" << false << 0.0;
+    QTest::newRow("staff, another's own price is not his") << "YG0002"
+                                                           << "甲刊" << false << 0.0;
+    QTest::newRow("staff, no such journal") << "YG0001"
+                                            << "无此刊" << false << 0.0;
+    QTest::newRow("empty journal box") << "admin"
+                                       << "" << false << 0.0;
 }
 
 void TestPricing::unit_page_price()
@@ -218,12 +229,30 @@ void TestPricing::referrer_contact_data()
     QTest::addColumn<QString>("new_address");
     QTest::addColumn<QString>("new_phone");
 
-    QTest::newRow("both phones") << "甲代理" << "" << "旧电话" << true << "甲地址" << "13800000001, 13800000002";
-    QTest::newRow("only the second phone") << "乙代理" << "" << "" << true << "乙地址" << "13900000002";
-    QTest::newRow("only the first phone") << "丙代理" << "" << "" << true << "丙地址" << "13700000001";
-    QTest::newRow("unknown referrer empties the phone") << "无名" << "" << "旧电话" << true << "" << "";
-    QTest::newRow("address already filled") << "甲代理" << "已有地址" << "旧电话" << false << "已有地址" << "旧电话";
-    QTest::newRow("no referrer") << "" << "" << "旧电话" << false << "" << "旧电话";
+    QTest::newRow("both phones") << "甲代理"
+                                 << ""
+                                 << "旧电话" << true << "甲地址"
+                                 << "13800000001, 13800000002";
+    QTest::newRow("only the second phone") << "乙代理"
+                                           << ""
+                                           << "" << true << "乙地址"
+                                           << "13900000002";
+    QTest::newRow("only the first phone") << "丙代理"
+                                          << ""
+                                          << "" << true << "丙地址"
+                                          << "13700000001";
+    QTest::newRow("unknown referrer empties the phone") << "无名"
+                                                        << ""
+                                                        << "旧电话" << true << ""
+                                                        << "";
+    QTest::newRow("address already filled") << "甲代理"
+                                            << "已有地址"
+                                            << "旧电话" << false << "已有地址"
+                                            << "旧电话";
+    QTest::newRow("no referrer") << ""
+                                 << ""
+                                 << "旧电话" << false << ""
+                                 << "旧电话";
 }
 
 void TestPricing::referrer_contact()
@@ -244,8 +273,8 @@ void TestPricing::referrer_contact()
     exec_or_fail(sql, {QStringLiteral("HZR0003"), QStringLiteral("丙代理"), QStringLiteral("丙地址"),
                        QStringLiteral("13700000001"), QVariant(QMetaType::fromType<QString>())});
     // A second agent of the same name: the first one counts.
-    exec_or_fail(sql, {QStringLiteral("HZR0004"), QStringLiteral("甲代理"), QStringLiteral("别处"),
-                       QStringLiteral("1"), QStringLiteral("2")});
+    exec_or_fail(sql, {QStringLiteral("HZR0004"), QStringLiteral("甲代理"), QStringLiteral("别处"), QStringLiteral("1"),
+                       QStringLiteral("2")});
 
     const ReferrerContact c = manudesk::referrer_contact(db(), referrer, address, phone);
     QCOMPARE(c.applies, applies);
@@ -274,32 +303,29 @@ void TestPricing::fee_formulas_data()
     QTest::newRow("page fee carries through to the receivable")
         << reg << Boxes{{qty, "3"}, {price, "200"}, {wtotal, "500"}, {other, "50"}, {discount, "100"}} << price
         << Boxes{{page, "600"}, {recv, "1050"}} << QStringList{page, recv};
-    QTest::newRow("cleared unit price gives 0")
-        << reg << Boxes{{qty, "3"}, {price, ""}, {page, "600"}, {recv, "600"}} << price
-        << Boxes{{page, "0"}, {recv, "0"}} << QStringList{page, recv};
+    QTest::newRow("cleared unit price gives 0") << reg << Boxes{{qty, "3"}, {price, ""}, {page, "600"}, {recv, "600"}}
+                                                << price << Boxes{{page, "0"}, {recv, "0"}} << QStringList{page, recv};
     QTest::newRow("empty boxes read as 0")
-        << reg << Boxes{{wqty, "2.5"}} << wqty << Boxes{{wtotal, "0"}, {recv, "0"}}
-        << QStringList{wtotal, recv};
+        << reg << Boxes{{wqty, "2.5"}} << wqty << Boxes{{wtotal, "0"}, {recv, "0"}} << QStringList{wtotal, recv};
     QTest::newRow("registration keeps the fraction")
         << reg << Boxes{{wqty, "2.5"}, {wprice, "100"}} << wprice << Boxes{{wtotal, "250"}, {recv, "250"}}
         << QStringList{wtotal, recv};
-    QTest::newRow("editor drops the fraction")
-        << edit << Boxes{{wqty, "2.9"}, {wprice, "100"}} << wqty << Boxes{{wtotal, "200"}, {recv, "200"}}
-        << QStringList{wtotal, recv};
-    QTest::newRow("discount alone")
-        << reg << Boxes{{page, "600"}, {wtotal, "500"}, {other, "50"}, {discount, "0.1"}} << discount
-        << Boxes{{recv, "1149.9"}} << QStringList{recv};
+    QTest::newRow("editor drops the fraction") << edit << Boxes{{wqty, "2.9"}, {wprice, "100"}} << wqty
+                                               << Boxes{{wtotal, "200"}, {recv, "200"}} << QStringList{wtotal, recv};
+    QTest::newRow("discount alone") << reg << Boxes{{page, "600"}, {wtotal, "500"}, {other, "50"}, {discount, "0.1"}}
+                                    << discount << Boxes{{recv, "1149.9"}} << QStringList{recv};
     QTest::newRow("typed total feeds the receivable")
         << edit << Boxes{{qty, "3"}, {price, "200"}, {page, "650"}} << page << Boxes{{page, "650"}, {recv, "650"}}
         << QStringList{recv};
     QTest::newRow("unchanged result is not written again")
         << reg << Boxes{{qty, "3"}, {price, "200"}, {page, "600"}, {recv, "600"}} << qty
         << Boxes{{page, "600"}, {recv, "600"}} << QStringList{};
-    QTest::newRow("editor payable")
-        << edit
-        << Boxes{{QStringLiteral("编辑框_应交代写费"), "300"}, {QStringLiteral("编辑框_应交版面费"), "200.5"},
-                 {QStringLiteral("编辑框_应退款额"), ""}, {QStringLiteral("编辑框_其他应付款"), "0.25"}}
-        << QStringLiteral("编辑框_应退款额") << Boxes{{pay, "500.75"}} << QStringList{pay};
+    QTest::newRow("editor payable") << edit
+                                    << Boxes{{QStringLiteral("编辑框_应交代写费"), "300"},
+                                             {QStringLiteral("编辑框_应交版面费"), "200.5"},
+                                             {QStringLiteral("编辑框_应退款额"), ""},
+                                             {QStringLiteral("编辑框_其他应付款"), "0.25"}}
+                                    << QStringLiteral("编辑框_应退款额") << Boxes{{pay, "500.75"}} << QStringList{pay};
     QTest::newRow("registration has no payable formula")
         << reg << Boxes{{QStringLiteral("编辑框_应交代写费"), "300"}} << QStringLiteral("编辑框_应交代写费")
         << Boxes{{pay, ""}} << QStringList{};

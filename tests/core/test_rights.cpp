@@ -38,7 +38,7 @@ private slots:
     void every_command_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QStringList>("granting");   // rights that let staff in; "" none
+        QTest::addColumn<QStringList>("granting"); // rights that let staff in; "" none
         QTest::addColumn<bool>("admin_only");
         QTest::addColumn<QString>("refusal");
 
@@ -59,8 +59,8 @@ private slots:
         admin_only("从excel导入期刊信息", kAdminOperation);
         admin_only("利润统计分析", kAdminFeature);
         admin_only("上传文档管理", kAdminFeature);
-        for (const char *module : {"期刊管理", "写手管理", "收稿登记", "代写管理", "审稿管理", "出刊管理",
-                                   "作者管理", "财务管理", "代理管理"})
+        for (const char *module : {"期刊管理", "写手管理", "收稿登记", "代写管理", "审稿管理", "出刊管理", "作者管理",
+                                   "财务管理", "代理管理"})
             right(QString::fromUtf8(module), {QString::fromUtf8(module)}, kModule);
         right("财务登记", {"财务管理"}, kModule);
         right("财务清算", {"总览文稿", "财务管理"},
@@ -120,7 +120,8 @@ private slots:
 
     void untested_commands_are_open()
     {
-        for (const QString &c : QStringList{"统计分析", "FTP连接设置", "用户密码修改", "重新连接数据库", "期刊联系人管理"}) {
+        for (const QString &c :
+             QStringList{"统计分析", "FTP连接设置", "用户密码修改", "重新连接数据库", "期刊联系人管理"}) {
             QVERIFY(command_allowed(staff({}), c));
             QCOMPARE(command_rule(c).test, RightTest::None);
         }
@@ -150,12 +151,12 @@ private slots:
         QTest::addColumn<QStringList>("masked");
         QTest::addColumn<QStringList>("shown");
         const QStringList payables = payable_columns();
-        QTest::newRow("administrator, whatever his list") << "admin" << QStringList()
-                                                          << payables + QStringList{"作者姓名"};
+        QTest::newRow("administrator, whatever his list")
+            << "admin" << QStringList() << payables + QStringList{"作者姓名"};
         // What was paid out against a payable is one too, and 文档名称 names
         // the hidden author.
         QTest::newRow("staff without 查看出手价") << "staff" << payables + QStringList{"作者姓名", "文档名称"}
-                                               << QStringList{"应收款合计", "实收款合计", "文章标题"};
+                                                  << QStringList{"应收款合计", "实收款合计", "文章标题"};
         QTest::newRow("staff with 查看出手价") << "prices" << QStringList{"作者姓名", "文档名称"} << payables;
     }
     void masking()
@@ -163,7 +164,8 @@ private slots:
         QFETCH(QString, who);
         QFETCH(QStringList, masked);
         QFETCH(QStringList, shown);
-        AppState s = who == "admin" ? administrator() : staff(who == "prices" ? QStringList{"查看出手价"} : QStringList{});
+        AppState s =
+            who == "admin" ? administrator() : staff(who == "prices" ? QStringList{"查看出手价"} : QStringList{});
         s.hidden_article_columns = "[作者姓名]";
         for (const QString &c : masked) {
             QVERIFY2(is_column_masked(c, s), qPrintable(c));

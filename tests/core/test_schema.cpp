@@ -167,15 +167,24 @@ void TestSchema::known_columns_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<bool>("known");
-    QTest::newRow("article column") << "文章信息表" << "作者姓名" << true;
-    QTest::newRow("last article column") << "文章信息表" << "样刊数量" << true;
-    QTest::newRow("latin table") << "sysenpw" << "dbpw" << true;
-    QTest::newRow("column of another table") << "文章信息表" << "期刊名称" << false;
-    QTest::newRow("bracketed") << "文章信息表" << "[作者姓名]" << false;
-    QTest::newRow("injection") << "文章信息表" << "作者姓名] FROM x; --" << false;
-    QTest::newRow("unknown table") << "文章信息表;" << "作者姓名" << false;
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("trailing blank") << "文章信息表" << "作者姓名 " << false;
+    QTest::newRow("article column") << "文章信息表"
+                                    << "作者姓名" << true;
+    QTest::newRow("last article column") << "文章信息表"
+                                         << "样刊数量" << true;
+    QTest::newRow("latin table") << "sysenpw"
+                                 << "dbpw" << true;
+    QTest::newRow("column of another table") << "文章信息表"
+                                             << "期刊名称" << false;
+    QTest::newRow("bracketed") << "文章信息表"
+                               << "[作者姓名]" << false;
+    QTest::newRow("injection") << "文章信息表"
+                               << "作者姓名] FROM x; --" << false;
+    QTest::newRow("unknown table") << "文章信息表;"
+                                   << "作者姓名" << false;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("trailing blank") << "文章信息表"
+                                    << "作者姓名 " << false;
 }
 
 void TestSchema::known_columns()
@@ -192,8 +201,8 @@ void TestSchema::new_database_has_every_table_and_column()
     QVERIFY(looks_like_manudesk_database(db_));
 
     Sql count(db_);
-    QVERIFY(count.exec(QStringLiteral(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")));
+    QVERIFY(count.exec(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 24);
     count.finish();
@@ -209,8 +218,7 @@ void TestSchema::new_database_has_every_table_and_column()
             QVERIFY2(i < t.columns.size(), qPrintable(t.name));
             const ColumnDef &c = t.columns.at(i);
             QCOMPARE(info.value(QStringLiteral("name")).toString(), c.name);
-            QCOMPARE(info.value(QStringLiteral("type")).toString(),
-                     dialect.column_type(c.kind, c.long_text));
+            QCOMPARE(info.value(QStringLiteral("type")).toString(), dialect.column_type(c.kind, c.long_text));
             QCOMPARE(info.value(QStringLiteral("pk")).toInt(), c.kind == ColumnKind::Identity ? 1 : 0);
             ++i;
         }
@@ -252,16 +260,15 @@ void TestSchema::generated_keys_are_unique()
         if (!t.generated_key)
             continue;
         ++indexes;
-        QCOMPARE(query_scalar(db_,
-                              QStringLiteral("SELECT [unique] FROM pragma_index_list(?) WHERE name = ?"),
+        QCOMPARE(query_scalar(db_, QStringLiteral("SELECT [unique] FROM pragma_index_list(?) WHERE name = ?"),
                               {t.name, t.unique_index_name()})
                      .toInt(),
                  1);
 
         Transaction tx(db_);
         QVERIFY(tx.started());
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                   .arg(quote_identifier(t.name), quote_identifier(t.key));
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quote_identifier(t.name), quote_identifier(t.key));
         QVERIFY(exec_sql(db_, insert, {QStringLiteral("DUP0001")}));
         Sql again(db_);
         QVERIFY2(!again.exec(insert, {QStringLiteral("DUP0001")}), qPrintable(t.name));
@@ -431,8 +438,9 @@ void TestSchema::row_refuses_unknown_columns()
     QFETCH(QString, table);
     QFETCH(QString, column);
     const auto count = [this](const QString &t) {
-        return schema_table(t) ? query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(t)).toInt()
-                               : 0;
+        return schema_table(t)
+                 ? query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(t)).toInt()
+                 : 0;
     };
     const int before = count(table);
     const RowWrite inserted = insert_row(db_, table, {{column, 1}});
@@ -444,9 +452,9 @@ void TestSchema::row_refuses_unknown_columns()
     const TableDef *t = schema_table(table);
     QCOMPARE(read_row(db_, table, QStringLiteral("x"), {column}).ok(), t && t->has_column(column));
     // Named twice, nothing at all, or by an unknown key column.
-    QVERIFY(!insert_row(db_, QStringLiteral("文稿财务明细表"),
-                        {{QStringLiteral("收入"), 1}, {QStringLiteral("收入"), 2}})
-                 .ok);
+    QVERIFY(
+        !insert_row(db_, QStringLiteral("文稿财务明细表"), {{QStringLiteral("收入"), 1}, {QStringLiteral("收入"), 2}})
+             .ok);
     QVERIFY(!insert_row(db_, QStringLiteral("文稿财务明细表"), {}).ok);
     QVERIFY(!update_row(db_, QStringLiteral("文稿财务明细表"), 1, {{QStringLiteral("收入"), 1}},
                         QStringLiteral("明细编号] = 1 OR [明细编号"))
@@ -536,8 +544,7 @@ void TestSchema::seed_rows()
         if (t.name == QStringLiteral("管理员表") || t.name == QStringLiteral("sysenpw")
             || t.name == QStringLiteral("系统配置表"))
             continue;
-        QVERIFY2(query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quote_identifier(t.name)))
-                         .toInt()
+        QVERIFY2(query_scalar(db_, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quote_identifier(t.name))).toInt()
                      == 0,
                  qPrintable(t.name));
     }
@@ -637,9 +644,8 @@ void TestSchema::sqlserver_ddl()
     QVERIFY(ddl.contains(QStringLiteral("    [样刊数量] INT\n)")));
     QVERIFY(ddl.contains(QStringLiteral("    [是否开具发票] BIT,\n")));
     QVERIFY(ddl.contains(QStringLiteral("    [期刊公章] VARBINARY(MAX),\n")));
-    QVERIFY(ddl.contains(
-        QStringLiteral("CREATE UNIQUE INDEX [UX_文章信息表_文章编号] ON [文章信息表] ([文章编号]) "
-                       "WHERE [文章编号] IS NOT NULL;\nGO\n")));
+    QVERIFY(ddl.contains(QStringLiteral("CREATE UNIQUE INDEX [UX_文章信息表_文章编号] ON [文章信息表] ([文章编号]) "
+                                        "WHERE [文章编号] IS NOT NULL;\nGO\n")));
     // Texts no index covers are unbounded (SQLite stores any length); the
     // catalog is made with a Chinese collation.
     QVERIFY(ddl.contains(QStringLiteral("    [作者姓名] NVARCHAR(MAX),\n")));
@@ -681,9 +687,9 @@ void TestSchema::checked_in_scripts_match_generator()
     QFile in(path);
     QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(path));
     const QByteArray stored = in.readAll();
-    QVERIFY2(stored == generated,
-             qPrintable(path + QStringLiteral(" differs from the schema registry; regenerate it "
-                                              "with MANUDESK_REGENERATE_SCHEMA=1")));
+    QVERIFY2(stored == generated, qPrintable(path
+                                             + QStringLiteral(" differs from the schema registry; regenerate it "
+                                                              "with MANUDESK_REGENERATE_SCHEMA=1")));
 
     if (DatabaseKind(kind) == DatabaseKind::Sqlite) {
         // The script a DBA runs builds the same tables.

@@ -139,11 +139,11 @@ void TestSecrets::hash_and_verify()
     const QString second = hash_password(password);
     QVERIFY(first.startsWith(QStringLiteral("$argon2id$")));
     QVERIFY(!first.contains(password));
-    QVERIFY(first != second);  // salted
+    QVERIFY(first != second); // salted
 
     QVERIFY(verify_password(first, password));
     QVERIFY(verify_password(second, password));
-    QVERIFY(!verify_password(first, QStringLiteral("密码pass1")));  // case-sensitive
+    QVERIFY(!verify_password(first, QStringLiteral("密码pass1"))); // case-sensitive
     QVERIFY(!verify_password(first, QStringLiteral("密码Pass1 ")));
     QVERIFY(!verify_password(first, QString()));
 
@@ -179,7 +179,7 @@ void TestSecrets::random_keys()
         seen.insert(key);
     }
     QCOMPARE(seen.size(), 20);
-    QCOMPARE(random_key_text(4).size(), 32);  // never weaker than 16 bytes
+    QCOMPARE(random_key_text(4).size(), 32); // never weaker than 16 bytes
 }
 
 void TestSecrets::cipher_passwords_from_settings()

@@ -64,7 +64,8 @@ void TestSettings::round_trip_keeps_names_values_and_order()
 {
     const QString path = tmp_.filePath(QStringLiteral("sub/dir/sys.ini"));
     IniFile ini;
-    ini.set_value(QStringLiteral("新稿件管理表单项目"), QStringLiteral("新稿件"), QStringLiteral("[文章编号],[作者姓名]"));
+    ini.set_value(QStringLiteral("新稿件管理表单项目"), QStringLiteral("新稿件"),
+                  QStringLiteral("[文章编号],[作者姓名]"));
     ini.set_value(QStringLiteral("新稿件管理表单列宽配置"), QStringLiteral("新稿件"), QStringLiteral("80|120|60"));
     ini.set_value(QStringLiteral("新稿件管理数据显示配置"), QStringLiteral("每页显示记录数"), QStringLiteral("20"));
     ini.set_value(QStringLiteral("FTP"), QStringLiteral("userpw"), QStringLiteral("v1:ab=c=="));
@@ -78,9 +79,12 @@ void TestSettings::round_trip_keeps_names_values_and_order()
     QCOMPARE(back.sections(),
              (QStringList{QStringLiteral("新稿件管理表单项目"), QStringLiteral("新稿件管理表单列宽配置"),
                           QStringLiteral("新稿件管理数据显示配置"), QStringLiteral("FTP"), QStringLiteral("a[b")}));
-    QCOMPARE(back.value(QStringLiteral("新稿件管理表单项目"), QStringLiteral("新稿件")), QStringLiteral("[文章编号],[作者姓名]"));
-    QCOMPARE(back.value(QStringLiteral("新稿件管理表单列宽配置"), QStringLiteral("新稿件")), QStringLiteral("80|120|60"));
-    QCOMPARE(back.value(QStringLiteral("新稿件管理数据显示配置"), QStringLiteral("每页显示记录数")), QStringLiteral("20"));
+    QCOMPARE(back.value(QStringLiteral("新稿件管理表单项目"), QStringLiteral("新稿件")),
+             QStringLiteral("[文章编号],[作者姓名]"));
+    QCOMPARE(back.value(QStringLiteral("新稿件管理表单列宽配置"), QStringLiteral("新稿件")),
+             QStringLiteral("80|120|60"));
+    QCOMPARE(back.value(QStringLiteral("新稿件管理数据显示配置"), QStringLiteral("每页显示记录数")),
+             QStringLiteral("20"));
     QCOMPARE(back.value(QStringLiteral("FTP"), QStringLiteral("userpw")), QStringLiteral("v1:ab=c=="));
     // Keys are case-sensitive.
     QCOMPARE(back.keys(QStringLiteral("FTP")),
@@ -107,13 +111,15 @@ void TestSettings::second_save_is_unchanged()
 {
     const QString path = tmp_.filePath(QStringLiteral("twice.ini"));
     QVERIFY(write_all(path, QStringLiteral("[数据库信息]\n服务器地址=v1:AAA=\n数据库用户名=sa\n\n"
-                                           "[LOGIN]\nusername=v1:x\n").toUtf8()));
+                                           "[LOGIN]\nusername=v1:x\n")
+                                .toUtf8()));
     IniFile ini(path);
     QVERIFY(ini.save());
     const QByteArray first = read_all(path);
     QVERIFY(IniFile(path).save());
     QCOMPARE(read_all(path), first);
-    QCOMPARE(IniFile(path).value(QStringLiteral("数据库信息"), QStringLiteral("服务器地址")), QStringLiteral("v1:AAA="));
+    QCOMPARE(IniFile(path).value(QStringLiteral("数据库信息"), QStringLiteral("服务器地址")),
+             QStringLiteral("v1:AAA="));
 }
 
 void TestSettings::crlf_file_keeps_line_ends()
@@ -183,8 +189,8 @@ void TestSettings::parser_edge_cases()
                              "[A]\n"
                              "later=2\n"));
     QCOMPARE(ini.sections(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    QCOMPARE(ini.keys(QStringLiteral("A")),
-             (QStringList{QStringLiteral("key"), QStringLiteral("dup"), QStringLiteral("empty"), QStringLiteral("later")}));
+    QCOMPARE(ini.keys(QStringLiteral("A")), (QStringList{QStringLiteral("key"), QStringLiteral("dup"),
+                                                         QStringLiteral("empty"), QStringLiteral("later")}));
     QCOMPARE(ini.value(QStringLiteral("A"), QStringLiteral("key")), QStringLiteral("spaced value"));
     QCOMPARE(ini.value(QStringLiteral("A"), QStringLiteral("dup")), QStringLiteral("first"));
     QVERIFY(ini.contains(QStringLiteral("A"), QStringLiteral("empty")));
@@ -202,11 +208,13 @@ void TestSettings::parser_edge_cases()
 void TestSettings::owner_only_file_mode()
 {
     const QString path = tmp_.filePath(QStringLiteral("ini/sysdata.ini"));
-    QVERIFY(ini_write(path, QStringLiteral("数据库信息"), QStringLiteral("数据库密码"), QStringLiteral("v1:secret"), true));
+    QVERIFY(
+        ini_write(path, QStringLiteral("数据库信息"), QStringLiteral("数据库密码"), QStringLiteral("v1:secret"), true));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
-    QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions{});
 
     // An existing world-readable file is tightened too.
     const QString open_path = tmp_.filePath(QStringLiteral("open.ini"));
@@ -226,7 +234,8 @@ void TestSettings::missing_file_gives_defaults()
     QVERIFY(!ini.load(path));
     QVERIFY(!ini.exists());
     QVERIFY(ini.sections().isEmpty());
-    QCOMPARE(ini.value(QStringLiteral("数据显示配置"), QStringLiteral("每页显示记录数"), QStringLiteral("20")), QStringLiteral("20"));
+    QCOMPARE(ini.value(QStringLiteral("数据显示配置"), QStringLiteral("每页显示记录数"), QStringLiteral("20")),
+             QStringLiteral("20"));
     QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift"), QStringLiteral("0")), QStringLiteral("0"));
     QVERIFY(!QFileInfo::exists(path));
 }
@@ -261,22 +270,35 @@ void TestSettings::clean_file_name_table_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("parent") << "../x" << "x";
-    QTest::newRow("climbing") << "a/../../b" << "a_b";
-    QTest::newRow("backslash parent") << "..\\x" << "x";
-    QTest::newRow("absolute") << "/etc/passwd" << "etc_passwd";
-    QTest::newRow("windows absolute") << "C:\\Windows\\win.ini" << "C:_Windows_win.ini";
+    QTest::newRow("parent") << "../x"
+                            << "x";
+    QTest::newRow("climbing") << "a/../../b"
+                              << "a_b";
+    QTest::newRow("backslash parent") << "..\\x"
+                                      << "x";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "etc_passwd";
+    QTest::newRow("windows absolute") << "C:\\Windows\\win.ini"
+                                      << "C:_Windows_win.ini";
     QTest::newRow("control") << QStringLiteral("con\x01trol\n.doc") << "control.doc";
     QTest::newRow("chinese") << QStringLiteral("文档.docx") << QStringLiteral("文档.docx");
     QTest::newRow("chinese spaces kept inside") << QStringLiteral("我的 文档.docx") << QStringLiteral("我的 文档.docx");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("dotdot") << ".." << "";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dots") << "...." << "";
-    QTest::newRow("hidden") << ".bashrc" << "bashrc";
-    QTest::newRow("trailing dot and space") << " report.doc. " << "report.doc";
-    QTest::newRow("inner double dot") << "a..b.doc" << "a.b.doc";
-    QTest::newRow("only separators") << "/\\/" << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("dotdot") << ".."
+                            << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dots") << "...."
+                          << "";
+    QTest::newRow("hidden") << ".bashrc"
+                            << "bashrc";
+    QTest::newRow("trailing dot and space") << " report.doc. "
+                                            << "report.doc";
+    QTest::newRow("inner double dot") << "a..b.doc"
+                                      << "a.b.doc";
+    QTest::newRow("only separators") << "/\\/"
+                                     << "";
 }
 
 void TestSettings::clean_file_name_table()
@@ -294,7 +316,7 @@ void TestSettings::clean_file_name_table()
 
 void TestSettings::path_is_inside_table_data()
 {
-    QTest::addColumn<QString>("path");  // relative to the folder, or "/..." absolute
+    QTest::addColumn<QString>("path"); // relative to the folder, or "/..." absolute
     QTest::addColumn<bool>("inside");
     QTest::newRow("plain") << "x.doc" << true;
     QTest::newRow("chinese") << QStringLiteral("文档.docx") << true;

@@ -133,11 +133,12 @@ private slots:
         QVERIFY(l.started());
         QVERIFY(open_on(l));
         const QSqlDatabase db = QSqlDatabase::database(kConn);
-        QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [版费单价] = ?, [样刊数量] = ?, [审稿结果] = ?, [登记时间] = ?, "
-                             "[作者姓名] = ?",
+        QVERIFY(exec_sql(db,
+                         "UPDATE [文章信息表] SET [版费单价] = ?, [样刊数量] = ?, [审稿结果] = ?, [登记时间] = ?, "
+                         "[作者姓名] = ?",
                          {QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<int>()),
-                          QVariant(QMetaType::fromType<bool>()),
-                          dialect_of(db).bind_date(QDateTime()), QVariant(QMetaType::fromType<QString>())}));
+                          QVariant(QMetaType::fromType<bool>()), dialect_of(db).bind_date(QDateTime()),
+                          QVariant(QMetaType::fromType<QString>())}));
         const QList<QJsonObject> sent = l.matching("^UPDATE");
         QCOMPARE(sent.size(), 1);
         const QJsonArray ps = params_of(sent.first());
@@ -180,11 +181,13 @@ private slots:
 
     void duplicate_keys_are_recognised_by_number()
     {
-        Listener l(QStringLiteral("chinese"),
-                   {tds_fixture::error("^INSERT INTO \\[作者信息表\\]", 2601,
-                                       "Cannot insert duplicate key row in object 'dbo.作者信息表' with unique index "
-                                       "'UX_作者信息表_编号'. The duplicate key value is (ZZ202400001)."),
-});
+        Listener l(
+            QStringLiteral("chinese"),
+            {
+                tds_fixture::error("^INSERT INTO \\[作者信息表\\]", 2601,
+                                   "Cannot insert duplicate key row in object 'dbo.作者信息表' with unique index "
+                                   "'UX_作者信息表_编号'. The duplicate key value is (ZZ202400001)."),
+            });
         QVERIFY(l.started());
         QVERIFY(open_on(l));
         const QSqlDatabase db = QSqlDatabase::database(kConn);
@@ -193,15 +196,15 @@ private slots:
         QVERIFY2(dialect_of(db).is_unique_violation(dup.error()), qPrintable(dup.error().nativeErrorCode()));
 
         // Another constraint is no duplicate, whatever its SQLSTATE.
-        QVERIFY(!dialect_of(db).is_unique_violation(
-            QSqlError("QODBC: Unable to execute statement", "Cannot insert the value NULL into column '写手编号'.",
-                      QSqlError::StatementError, "515")));
+        QVERIFY(!dialect_of(db).is_unique_violation(QSqlError("QODBC: Unable to execute statement",
+                                                              "Cannot insert the value NULL into column '写手编号'.",
+                                                              QSqlError::StatementError, "515")));
     }
 
     void identity_comes_back_from_the_insert_itself()
     {
-        Listener l(QStringLiteral("chinese"),
-                   {tds_fixture::rows("^INSERT INTO \\[文章信息表\\].*OUTPUT INSERTED", {{"文章ID", "int"}}, {{4711}})});
+        Listener l(QStringLiteral("chinese"), {tds_fixture::rows("^INSERT INTO \\[文章信息表\\].*OUTPUT INSERTED",
+                                                                 {{"文章ID", "int"}}, {{4711}})});
         QVERIFY(l.started());
         QVERIFY(open_on(l));
         const QSqlDatabase db = QSqlDatabase::database(kConn);

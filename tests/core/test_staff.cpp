@@ -118,7 +118,8 @@ private slots:
 
     void add_stores_every_column_and_a_hash()
     {
-        const StaffSaveResult r = save_staff(db(), StaffEditMode::Add, sample(QStringLiteral("李四")), QStringLiteral("s3cret"));
+        const StaffSaveResult r =
+            save_staff(db(), StaffEditMode::Add, sample(QStringLiteral("李四")), QStringLiteral("s3cret"));
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.number, QStringLiteral("YG0001"));
         const QString hash = stored_hash(r.number);
@@ -146,13 +147,15 @@ private slots:
         const StaffSaveResult r2 = save_staff(db(), StaffEditMode::Add, nobirth, QString());
         QVERIFY(r2.ok);
         QCOMPARE(r2.number, QStringLiteral("YG0002"));
-        QVERIFY(query_scalar(db(), QStringLiteral("SELECT [出生日期] FROM [员工信息表] WHERE [编号] = 'YG0002'")).isNull());
+        QVERIFY(
+            query_scalar(db(), QStringLiteral("SELECT [出生日期] FROM [员工信息表] WHERE [编号] = 'YG0002'")).isNull());
         QVERIFY(stored_hash(r2.number).isEmpty());
     }
 
     void modify_keeps_or_replaces_the_password()
     {
-        const StaffSaveResult added = save_staff(db(), StaffEditMode::Add, sample(QStringLiteral("李四")), QStringLiteral("pw-1"));
+        const StaffSaveResult added =
+            save_staff(db(), StaffEditMode::Add, sample(QStringLiteral("李四")), QStringLiteral("pw-1"));
         QVERIFY(added.ok);
         const QString first = stored_hash(added.number);
 
@@ -204,7 +207,8 @@ private slots:
         r = save_staff(db(), StaffEditMode::Add, sample(QStringLiteral("甲")), QStringLiteral("p"));
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(staff_texts::kSaveFailed));
-        QCOMPARE(save_staff(db(), StaffEditMode::None, sample(QStringLiteral("甲")), {}).message, staff_texts::kNoSaveMode);
+        QCOMPARE(save_staff(db(), StaffEditMode::None, sample(QStringLiteral("甲")), {}).message,
+                 staff_texts::kNoSaveMode);
     }
 
     void hidden_column_choices_and_their_text()
@@ -397,7 +401,7 @@ private slots:
         child<QPushButton>(&w, QStringLiteral("按钮_撤销"))->click();
         QCOMPARE(child<QLabel>(&w, QStringLiteral("标签_编号"))->text(), staff_texts::kNoNumber);
         QVERIFY(child<QLineEdit>(&w, QStringLiteral("编辑框_姓名"))->text().isEmpty());
-        save->setEnabled(true);  // the command itself answers when no mode is set
+        save->setEnabled(true); // the command itself answers when no mode is set
         save->click();
         QCOMPARE(messages().value(2), staff_texts::kNoSaveMode);
         child<QPushButton>(&w, QStringLiteral("按钮_撤销"))->click();

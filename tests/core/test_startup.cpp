@@ -15,16 +15,16 @@
 #include "tests/common/ui_driver.h"
 
 #include <QComboBox>
-#include <QMutex>
-#include <QThread>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -128,7 +128,7 @@ private slots:
 
     void startup_paths_data()
     {
-        QTest::addColumn<QString>("stored");        // "", "good", "missing"
+        QTest::addColumn<QString>("stored"); // "", "good", "missing"
         QTest::addColumn<QList<int>>("dialog_ends");
         QTest::addColumn<QList<int>>("login_ends");
         QTest::addColumn<QString>("calls");
@@ -136,25 +136,34 @@ private slots:
 
         using C = ConnectionDialogEnd;
         using L = LoginWindowEnd;
-        auto d = [](std::initializer_list<C> l) { QList<int> o; for (C c : l) o << int(c); return o; };
-        auto g = [](std::initializer_list<L> l) { QList<int> o; for (L c : l) o << int(c); return o; };
+        auto d = [](std::initializer_list<C> l) {
+            QList<int> o;
+            for (C c : l)
+                o << int(c);
+            return o;
+        };
+        auto g = [](std::initializer_list<L> l) {
+            QList<int> o;
+            for (L c : l)
+                o << int(c);
+            return o;
+        };
 
-        QTest::newRow("no settings file") << "" << d({C::Connected}) << g({L::SignedIn})
-                                          << "dialog,login" << StartupResult::SignedIn;
-        QTest::newRow("stored values that work") << "good" << d({}) << g({L::SignedIn})
-                                                 << "notice,login" << StartupResult::SignedIn;
-        QTest::newRow("stored values that fail") << "missing" << d({C::Connected}) << g({L::SignedIn})
-                                                 << "notice,dialog,login" << StartupResult::SignedIn;
+        QTest::newRow("no settings file")
+            << "" << d({C::Connected}) << g({L::SignedIn}) << "dialog,login" << StartupResult::SignedIn;
+        QTest::newRow("stored values that work")
+            << "good" << d({}) << g({L::SignedIn}) << "notice,login" << StartupResult::SignedIn;
+        QTest::newRow("stored values that fail")
+            << "missing" << d({C::Connected}) << g({L::SignedIn}) << "notice,dialog,login" << StartupResult::SignedIn;
         QTest::newRow("dialog cancelled") << "" << d({C::Exit}) << g({}) << "dialog" << StartupResult::Exit;
-        QTest::newRow("login cancelled") << "good" << d({}) << g({L::Exit}) << "notice,login"
-                                         << StartupResult::Exit;
-        QTest::newRow("dialog closed without login") << "" << d({C::Closed}) << g({}) << "dialog"
-                                                     << StartupResult::IllegalLogin;
-        QTest::newRow("login closed without login") << "good" << d({}) << g({L::Closed}) << "notice,login"
-                                                    << StartupResult::IllegalLogin;
+        QTest::newRow("login cancelled") << "good" << d({}) << g({L::Exit}) << "notice,login" << StartupResult::Exit;
+        QTest::newRow("dialog closed without login")
+            << "" << d({C::Closed}) << g({}) << "dialog" << StartupResult::IllegalLogin;
+        QTest::newRow("login closed without login")
+            << "good" << d({}) << g({L::Closed}) << "notice,login" << StartupResult::IllegalLogin;
         QTest::newRow("back to the dialog, then signed in")
-            << "good" << d({C::Connected}) << g({L::BackToConnection, L::SignedIn})
-            << "notice,login,dialog,login" << StartupResult::SignedIn;
+            << "good" << d({C::Connected}) << g({L::BackToConnection, L::SignedIn}) << "notice,login,dialog,login"
+            << StartupResult::SignedIn;
     }
 
     void startup_paths()
@@ -183,8 +192,8 @@ private slots:
         };
         hooks.login_window = [&] {
             seen << "login";
-            const auto end = LoginWindowEnd(login_ends.isEmpty() ? int(LoginWindowEnd::Closed)
-                                                                 : login_ends.takeFirst());
+            const auto end =
+                LoginWindowEnd(login_ends.isEmpty() ? int(LoginWindowEnd::Closed) : login_ends.takeFirst());
             if (end == LoginWindowEnd::SignedIn) {
                 // A staff member whose name is empty: still a login.
                 app_state().signed_in = true;
@@ -199,7 +208,7 @@ private slots:
         const bool illegal = warned.contains(kIllegalLoginText);
         QCOMPARE(illegal, result == StartupResult::IllegalLogin);
         if (stored == "missing")
-            QVERIFY(!QFile::exists(dir_.filePath("gone.db")));  // not created by the attempt
+            QVERIFY(!QFile::exists(dir_.filePath("gone.db"))); // not created by the attempt
     }
 
     void finish_loads_rule_and_ftp_settings()
@@ -208,7 +217,7 @@ private slots:
         app_state().counterparty_account_cache << "x";
         finish_startup();
         QVERIFY(app_state().counterparty_account_cache.isEmpty());
-        QCOMPARE(app_state().commission_rule.提成方式, QString());  // empty table
+        QCOMPARE(app_state().commission_rule.提成方式, QString()); // empty table
         QCOMPARE(app_state().ftp_settings.port, 0);
 
         QVERIFY(exec_sql(SharedDatabase::db(),
@@ -301,13 +310,20 @@ private slots:
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("toggled");
-        QTest::newRow("appended") << "10.0.0.2" << "10.0.0.2\\SQLEXPRESS";
-        QTest::newRow("removed") << "db\\SQLEXPRESS" << "db";
-        QTest::newRow("lower case is not the suffix") << "db\\sqlexpress" << "db\\sqlexpress\\SQLEXPRESS";
-        QTest::newRow("empty") << "" << "\\SQLEXPRESS";
-        QTest::newRow("host,port appended") << "10.0.0.5,1499" << "10.0.0.5\\SQLEXPRESS,1499";
-        QTest::newRow("host,port removed") << "db\\SQLEXPRESS,1499" << "db,1499";
-        QTest::newRow("host, port keeps its space") << "db, 1499" << "db\\SQLEXPRESS, 1499";
+        QTest::newRow("appended") << "10.0.0.2"
+                                  << "10.0.0.2\\SQLEXPRESS";
+        QTest::newRow("removed") << "db\\SQLEXPRESS"
+                                 << "db";
+        QTest::newRow("lower case is not the suffix") << "db\\sqlexpress"
+                                                      << "db\\sqlexpress\\SQLEXPRESS";
+        QTest::newRow("empty") << ""
+                               << "\\SQLEXPRESS";
+        QTest::newRow("host,port appended") << "10.0.0.5,1499"
+                                            << "10.0.0.5\\SQLEXPRESS,1499";
+        QTest::newRow("host,port removed") << "db\\SQLEXPRESS,1499"
+                                           << "db,1499";
+        QTest::newRow("host, port keeps its space") << "db, 1499"
+                                                    << "db\\SQLEXPRESS, 1499";
     }
 
     void sqlexpress_toggle()
@@ -320,18 +336,25 @@ private slots:
     void retry_with_toggled_address_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("works");       // the one address that connects, "" none
+        QTest::addColumn<QString>("works"); // the one address that connects, "" none
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("tried");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("suffix added") << "srv" << "srv\\SQLEXPRESS" << true << "srv|srv\\SQLEXPRESS"
+        QTest::newRow("suffix added") << "srv"
+                                      << "srv\\SQLEXPRESS" << true << "srv|srv\\SQLEXPRESS"
                                       << "srv\\SQLEXPRESS";
-        QTest::newRow("suffix removed") << "srv\\SQLEXPRESS" << "srv" << true << "srv\\SQLEXPRESS|srv" << "srv";
-        QTest::newRow("first try works") << "srv" << "srv" << true << "srv" << "srv";
-        QTest::newRow("port stays a port") << "srv,1433" << "srv\\SQLEXPRESS,1433" << true
-                                           << "srv,1433|srv\\SQLEXPRESS,1433" << "srv\\SQLEXPRESS,1433";
+        QTest::newRow("suffix removed") << "srv\\SQLEXPRESS"
+                                        << "srv" << true << "srv\\SQLEXPRESS|srv"
+                                        << "srv";
+        QTest::newRow("first try works") << "srv"
+                                         << "srv" << true << "srv"
+                                         << "srv";
+        QTest::newRow("port stays a port") << "srv,1433"
+                                           << "srv\\SQLEXPRESS,1433" << true << "srv,1433|srv\\SQLEXPRESS,1433"
+                                           << "srv\\SQLEXPRESS,1433";
         QTest::newRow("lower-case suffix gets another")
-            << "srv\\sqlexpress" << "srv" << false << "srv\\sqlexpress|srv\\sqlexpress\\SQLEXPRESS"
+            << "srv\\sqlexpress"
+            << "srv" << false << "srv\\sqlexpress|srv\\sqlexpress\\SQLEXPRESS"
             << "srv\\sqlexpress\\SQLEXPRESS";
     }
 
@@ -359,7 +382,10 @@ private slots:
     {
         ConnectionParams p = embedded("x.db");
         int calls = 0;
-        QVERIFY(!connect_with_retry(&p, [&](const ConnectionParams &) { ++calls; return false; }));
+        QVERIFY(!connect_with_retry(&p, [&](const ConnectionParams &) {
+            ++calls;
+            return false;
+        }));
         QCOMPARE(calls, 1);
     }
 
@@ -372,11 +398,26 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("help shown") << true << "" << "" << "" << "请先关闭数据库接接帮助说明";
-        QTest::newRow("no server") << false << "" << "sa" << "pw" << "请填写服务器名称或IP地址！";
-        QTest::newRow("no user") << false << "srv" << "" << "pw" << "请填写数据库用户名！";
-        QTest::newRow("no password") << false << "srv" << "sa" << "" << "请填写数据库密码！";
-        QTest::newRow("fails twice") << false << "srv" << "sa" << "pw" << "数据库连接失败，请检查相关设置是否正确。";
+        QTest::newRow("help shown") << true << ""
+                                    << ""
+                                    << ""
+                                    << "请先关闭数据库接接帮助说明";
+        QTest::newRow("no server") << false << ""
+                                   << "sa"
+                                   << "pw"
+                                   << "请填写服务器名称或IP地址！";
+        QTest::newRow("no user") << false << "srv"
+                                 << ""
+                                 << "pw"
+                                 << "请填写数据库用户名！";
+        QTest::newRow("no password") << false << "srv"
+                                     << "sa"
+                                     << ""
+                                     << "请填写数据库密码！";
+        QTest::newRow("fails twice") << false << "srv"
+                                     << "sa"
+                                     << "pw"
+                                     << "数据库连接失败，请检查相关设置是否正确。";
     }
 
     void dialog_checks_in_order()
@@ -389,7 +430,10 @@ private slots:
 
         ConnectionDialog d;
         int attempts = 0;
-        d.connector = [&](const ConnectionParams &) { ++attempts; return false; };
+        d.connector = [&](const ConnectionParams &) {
+            ++attempts;
+            return false;
+        };
         child<QComboBox>(d, "组合框_数据库类型")->setCurrentIndex(1);
         child<QLineEdit>(d, "编辑框_服务器地址")->setText(server);
         child<QLineEdit>(d, "编辑框_数据库用户名")->setText(user);
@@ -467,7 +511,8 @@ private slots:
         child<QLineEdit>(d, "编辑框_服务器地址")->setText(QDir::toNativeSeparators(path));
         child<QPushButton>(d, "按钮_连接")->click();
         // The refusal says why.
-        QCOMPARE(Dialogs::shown_texts(), QStringList{"数据库连接失败，请检查相关设置是否正确。\n该文件不是本系统的数据库。"});
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{"数据库连接失败，请检查相关设置是否正确。\n该文件不是本系统的数据库。"});
         QCOMPARE(d.end(), ConnectionDialogEnd::Closed);
         QVERIFY(!SharedDatabase::is_open());
         QVERIFY(!stored_connection_exists());
@@ -501,7 +546,7 @@ private slots:
                 tried << p.server;
             }
             const int before = ticks;
-            QThread::msleep(400);  // a server that takes its time to answer
+            QThread::msleep(400); // a server that takes its time to answer
             ticks_during_attempts += ticks - before;
             return p.server == "srv\\SQLEXPRESS,1433";
         };
@@ -568,8 +613,14 @@ private slots:
             return p.server == "srv";
         };
         QStringList seen;
-        hooks.connection_dialog = [&] { seen << "dialog"; return ConnectionDialogEnd::Exit; };
-        hooks.login_window = [&] { seen << "login"; return LoginWindowEnd::Exit; };
+        hooks.connection_dialog = [&] {
+            seen << "dialog";
+            return ConnectionDialogEnd::Exit;
+        };
+        hooks.login_window = [&] {
+            seen << "login";
+            return LoginWindowEnd::Exit;
+        };
         QCOMPARE(run_startup(hooks), StartupResult::Exit);
         timer.stop();
         QCOMPARE(seen, QStringList{"login"});
@@ -606,12 +657,15 @@ private slots:
         for (bool agree : {false, true}) {
             Dialogs::clear_shown();
             ConnectionDialog d;
-            QCOMPARE(child<QComboBox>(d, "组合框_数据库类型")->currentIndex(), 0);  // embedded by default
+            QCOMPARE(child<QComboBox>(d, "组合框_数据库类型")->currentIndex(), 0); // embedded by default
             QCOMPARE(QDir::fromNativeSeparators(child<QLineEdit>(d, "编辑框_服务器地址")->text()),
                      default_database_path());
             QVERIFY(!child<QLineEdit>(d, "编辑框_数据库用户名")->isEnabled());
             int asked = 0;
-            d.ask_admin_password = [&](QWidget *) { ++asked; return QStringLiteral("new-admin"); };
+            d.ask_admin_password = [&](QWidget *) {
+                ++asked;
+                return QStringLiteral("new-admin");
+            };
             child<QLineEdit>(d, "编辑框_服务器地址")->setText(QDir::toNativeSeparators(path));
             Dialogs::queue_answer(agree);
             child<QPushButton>(d, "按钮_连接")->click();
@@ -669,8 +723,8 @@ private slots:
     {
         ConnectionDialog d;
         d.show();
-        QVERIFY(!d.close());          // title bar / Alt+F4
-        d.reject();                   // Escape
+        QVERIFY(!d.close()); // title bar / Alt+F4
+        d.reject();          // Escape
         QVERIFY(d.isVisible());
         Dialogs::queue_answer(false);
         child<QPushButton>(d, "按钮_取消")->click();

@@ -2,9 +2,9 @@
 // (python3-openpyxl): the right cells, text staying text, numbers numbers.
 
 #include "core/dialogs.h"
+#include "core/export_dialog.h"
 #include "core/list_model.h"
 #include "core/list_query.h"
-#include "core/export_dialog.h"
 #include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 
@@ -26,7 +26,7 @@ namespace {
 // Every non-empty cell of the first sheet: "A1" -> {value, type}.
 struct Cell {
     QVariant value;
-    QString type;   // openpyxl data type: "s" string, "n" number, "b" boolean, "d" date
+    QString type; // openpyxl data type: "s" string, "n" number, "b" boolean, "d" date
 };
 
 QString python()
@@ -104,7 +104,8 @@ private slots:
                                      QStringLiteral("登记时间")};
         const QSqlDatabase db = SharedDatabase::db();
         const ListCount n = count_list(db, article_list_source(), {}, total_columns_of(visible), 20);
-        QVERIFY(run_paged_query(db, article_list_source(), visible, {}, QStringLiteral("文章编号"), false, 20, 1, &model_));
+        QVERIFY(
+            run_paged_query(db, article_list_source(), visible, {}, QStringLiteral("文章编号"), false, 20, 1, &model_));
         model_.set_totals(n.totals);
     }
 
@@ -150,7 +151,7 @@ private slots:
     void ticked_rows_export()
     {
         model_.untick_all();
-        model_.set_ticked(1, true);   // grid rows 2 and 5
+        model_.set_ticked(1, true); // grid rows 2 and 5
         model_.set_ticked(4, true);
         const QString path = dir_.filePath(QStringLiteral("ticked.xlsx"));
         QVERIFY(export_ticked_rows_to_xlsx(model_, path));
@@ -166,7 +167,7 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("D3")).type, QStringLiteral("s"));
         QCOMPARE(cells.value(QStringLiteral("E6")).value.toDouble(), 100.25 * 5);
         QCOMPARE(cells.value(QStringLiteral("F6")).type, QStringLiteral("d"));
-        QVERIFY(!cells.contains(QStringLiteral("F3")));   // 1899 stays empty
+        QVERIFY(!cells.contains(QStringLiteral("F3"))); // 1899 stays empty
         model_.untick_all();
     }
 
@@ -191,7 +192,7 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("C2")).type, QStringLiteral("s"));
         QCOMPARE(cells.value(QStringLiteral("D2")).value.toString(), QStringLiteral("2024-03-05T00:00:00"));
         QCOMPARE(cells.value(QStringLiteral("D2")).type, QStringLiteral("d"));
-        QVERIFY(!cells.contains(QStringLiteral("D3")));   // 1899 stays empty
+        QVERIFY(!cells.contains(QStringLiteral("D3"))); // 1899 stays empty
     }
 
     void empty_query_gives_header_only()

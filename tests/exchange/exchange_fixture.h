@@ -15,8 +15,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QVariant>
 #include <QtTest>
+#include <QVariant>
 
 #include <xlsxwriter.h>
 
@@ -43,13 +43,13 @@ inline bool clear()
 
 // A workbook cell by cell: QString -> string cell, double/int -> number,
 // bool -> boolean, QDateTime -> date cell (serial number with a date format).
-using Cells = QList<QVariantList>;   // rows of values from A1; invalid QVariant = empty
+using Cells = QList<QVariantList>; // rows of values from A1; invalid QVariant = empty
 
 inline bool write_workbook(const QString &path, const Cells &rows, bool inline_strings = false,
                            const QString &sheet_name = {}, const Cells &second_sheet = {})
 {
     lxw_workbook_options options{};
-    options.constant_memory = inline_strings ? LXW_TRUE : LXW_FALSE;   // inline strings vs shared strings
+    options.constant_memory = inline_strings ? LXW_TRUE : LXW_FALSE; // inline strings vs shared strings
     const QByteArray tmp = QDir::tempPath().toUtf8();
     options.tmpdir = const_cast<char *>(tmp.constData());
     lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
@@ -73,8 +73,8 @@ inline bool write_workbook(const QString &path, const Cells &rows, bool inline_s
                     break;
                 case QMetaType::QDateTime: {
                     const QDateTime dt = v.toDateTime();
-                    lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
-                                   dt.time().minute(), double(dt.time().second())};
+                    lxw_datetime d{dt.date().year(), dt.date().month(),  dt.date().day(),
+                                   dt.time().hour(), dt.time().minute(), double(dt.time().second())};
                     worksheet_write_datetime(ws, r, c, &d, date_format);
                     break;
                 }

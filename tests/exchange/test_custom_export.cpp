@@ -50,7 +50,8 @@ private slots:
                             {QStringLiteral("文章标题"), title},
                             {QStringLiteral("财务收入状态"), income},
                             {QStringLiteral("收稿人"), receiver},
-                            {QStringLiteral("审稿结果"), review.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(review)},
+                            {QStringLiteral("审稿结果"),
+                             review.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(review)},
                             {QStringLiteral("应收款合计"), 1200.5},
                             {QStringLiteral("登记时间"), QStringLiteral("2024-03-05 09:30:00")}});
         };
@@ -58,13 +59,13 @@ private slots:
                     QStringLiteral("=1+1"), QStringLiteral("已清账"), kA));
         QVERIFY(add(QStringLiteral("WG2024030002"), QStringLiteral("已完结稿件"), QStringLiteral("李四"),
                     QStringLiteral("0012"), QStringLiteral("待收款"), QStringLiteral("YG0002-乙")));
-        QVERIFY(add(QStringLiteral("WG2024030003"), QStringLiteral("新稿件"), QStringLiteral("张50%"), QStringLiteral("t"),
-                    QStringLiteral("未清账"), kA));
-        QVERIFY(add(QStringLiteral("WG2024030004"), QStringLiteral("审结稿件"), QStringLiteral("王五"), QStringLiteral("t"),
-                    QStringLiteral("已清账"), kA, QStringLiteral("审稿通过")));
+        QVERIFY(add(QStringLiteral("WG2024030003"), QStringLiteral("新稿件"), QStringLiteral("张50%"),
+                    QStringLiteral("t"), QStringLiteral("未清账"), kA));
+        QVERIFY(add(QStringLiteral("WG2024030004"), QStringLiteral("审结稿件"), QStringLiteral("王五"),
+                    QStringLiteral("t"), QStringLiteral("已清账"), kA, QStringLiteral("审稿通过")));
         QVERIFY(add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0001")},
-                                                         {QStringLiteral("期刊名称"), QStringLiteral("甲刊")},
-                                                         {QStringLiteral("期刊类别"), QStringLiteral("教育")}}));
+                                                           {QStringLiteral("期刊名称"), QStringLiteral("甲刊")},
+                                                           {QStringLiteral("期刊类别"), QStringLiteral("教育")}}));
     }
     void init() { sign_in_admin(); }
 
@@ -91,7 +92,8 @@ private slots:
         QVERIFY(!custom_export_query_fields(ExportTarget::Journals).contains(QStringLiteral("期刊公章")));
         // An item that is not offered never reaches the statement.
         CustomExportRequest r;
-        r.items = {QStringLiteral("[应收款合计]"), QStringLiteral("[作者姓名]"), QStringLiteral("[x]) FROM [管理员表]--")};
+        r.items = {QStringLiteral("[应收款合计]"), QStringLiteral("[作者姓名]"),
+                   QStringLiteral("[x]) FROM [管理员表]--")};
         const CustomExportQuery q = build_custom_export_query(r, app_state());
         QVERIFY(q.ok);
         QVERIFY(!q.sql.contains(QStringLiteral("应收款合计")));
@@ -113,8 +115,8 @@ private slots:
     void workbook_read_back()
     {
         CustomExportRequest r;
-        r.items = {QStringLiteral("[文章信息表].[文章编号]"), QStringLiteral("[文章标题]"), QStringLiteral("[应收款合计]"),
-                   QStringLiteral("[登记时间]")};
+        r.items = {QStringLiteral("[文章信息表].[文章编号]"), QStringLiteral("[文章标题]"),
+                   QStringLiteral("[应收款合计]"), QStringLiteral("[登记时间]")};
         r.category = QStringLiteral("已完结稿件");
         const CustomExportQuery q = build_custom_export_query(r, app_state());
         QVERIFY(q.ok);
@@ -158,14 +160,20 @@ private slots:
         QTest::addColumn<QStringList>("numbers");
         const QString n1 = QStringLiteral("WG2024030001"), n2 = QStringLiteral("WG2024030002"),
                       n3 = QStringLiteral("WG2024030003"), n4 = QStringLiteral("WG2024030004");
-        QTest::newRow("all") << "全部稿件" << false << "" << "" << QStringList{n1, n2, n3, n4};
-        QTest::newRow("all, keyword") << "全部稿件" << true << "作者姓名" << "张" << QStringList{n1, n3};
-        QTest::newRow("finished, keyword") << "已完结稿件" << true << "作者姓名" << "张" << QStringList{n1};
-        QTest::newRow("per cent literal") << "全部稿件" << true << "作者姓名" << "%" << QStringList{n3};
-        QTest::newRow("reviewed and passed") << "审过稿件" << false << "" << "" << QStringList{n4};
-        QTest::newRow("income open") << "收款未清稿" << false << "" << "" << QStringList{n2, n3};
-        QTest::newRow("unknown field falls back") << "全部稿件" << true << "[作者姓名] OR 1=1 --" << "李"
-                                                  << QStringList{n2};
+        QTest::newRow("all") << "全部稿件" << false << ""
+                             << "" << QStringList{n1, n2, n3, n4};
+        QTest::newRow("all, keyword") << "全部稿件" << true << "作者姓名"
+                                      << "张" << QStringList{n1, n3};
+        QTest::newRow("finished, keyword") << "已完结稿件" << true << "作者姓名"
+                                           << "张" << QStringList{n1};
+        QTest::newRow("per cent literal") << "全部稿件" << true << "作者姓名"
+                                          << "%" << QStringList{n3};
+        QTest::newRow("reviewed and passed") << "审过稿件" << false << ""
+                                             << "" << QStringList{n4};
+        QTest::newRow("income open") << "收款未清稿" << false << ""
+                                     << "" << QStringList{n2, n3};
+        QTest::newRow("unknown field falls back") << "全部稿件" << true << "[作者姓名] OR 1=1 --"
+                                                  << "李" << QStringList{n2};
     }
     void categories_and_keywords()
     {
@@ -189,9 +197,8 @@ private slots:
         sign_in_as(QStringLiteral("YG0001"), QStringLiteral("甲"));
         CustomExportRequest r;
         r.items = {QStringLiteral("[文章信息表].[文章编号]")};
-        QCOMPARE(exported_numbers(dir_, r),
-                 (QStringList{QStringLiteral("WG2024030001"), QStringLiteral("WG2024030003"),
-                              QStringLiteral("WG2024030004")}));
+        QCOMPARE(exported_numbers(dir_, r), (QStringList{QStringLiteral("WG2024030001"), QStringLiteral("WG2024030003"),
+                                                         QStringLiteral("WG2024030004")}));
     }
 
     void journals()
@@ -199,11 +206,11 @@ private slots:
         CustomExportRequest r;
         r.target = ExportTarget::Journals;
         r.items = {QStringLiteral("[合作期刊信息表].[期刊编号]"), QStringLiteral("[期刊名称]")};
-        r.category = QStringLiteral("已完结稿件");   // journals have no category
+        r.category = QStringLiteral("已完结稿件"); // journals have no category
         QCOMPARE(exported_numbers(dir_, r), QStringList{QStringLiteral("QK0001")});
         r.keyword_on = true;
         r.field = QString();
-        r.keyword = QStringLiteral("教");   // falls back to 期刊类别
+        r.keyword = QStringLiteral("教"); // falls back to 期刊类别
         QCOMPARE(exported_numbers(dir_, r), QStringList{QStringLiteral("QK0001")});
     }
 };

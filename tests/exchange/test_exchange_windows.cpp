@@ -13,21 +13,20 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QComboBox>
-#include <QImage>
-#include <QPageSize>
-#include <QPointer>
-#include <QProcess>
-#include <QTimer>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPrintPreviewDialog>
+#include <QPageSize>
 #include <QPieSeries>
+#include <QPointer>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -70,19 +69,21 @@ private slots:
     void registered_titles()
     {
         register_exchange_windows();
-        for (const char *title : {"从EXCEL表格导入文章信息", "从EXCEL表格导入期刊信息", "从EXCEL表格导入作者信息",
-                                  "自定义选择导出文章信息", "自定义选择导出期刊信息",
-                                  "数据统计分析--只统计标注为“已完结稿件”的记录", "日常征稿统计(默认显示收稿人当日情况)"})
+        for (const char *title :
+             {"从EXCEL表格导入文章信息", "从EXCEL表格导入期刊信息", "从EXCEL表格导入作者信息", "自定义选择导出文章信息",
+              "自定义选择导出期刊信息", "数据统计分析--只统计标注为“已完结稿件”的记录",
+              "日常征稿统计(默认显示收稿人当日情况)"})
             QVERIFY2(WindowOpeners::has(QString::fromUtf8(title)), title);
     }
 
     void import_window()
     {
         const QString file = dir_.filePath(QStringLiteral("import.xlsx"));
-        QVERIFY(write_workbook(file, {{QStringLiteral("文章编号"), QStringLiteral("作者"), QStringLiteral("作者姓名"),
-                                       QStringLiteral("金额")},
-                                      {QStringLiteral("X"), QStringLiteral("甲"), QStringLiteral("甲全名"), 10},
-                                      {QStringLiteral("Y"), QStringLiteral("乙"), QStringLiteral("乙全名"), QStringLiteral("坏")}}));
+        QVERIFY(write_workbook(
+            file,
+            {{QStringLiteral("文章编号"), QStringLiteral("作者"), QStringLiteral("作者姓名"), QStringLiteral("金额")},
+             {QStringLiteral("X"), QStringLiteral("甲"), QStringLiteral("甲全名"), 10},
+             {QStringLiteral("Y"), QStringLiteral("乙"), QStringLiteral("乙全名"), QStringLiteral("坏")}}));
         SheetImportWindow w(ImportTarget::Articles);
         QCOMPARE(w.windowTitle(), QStringLiteral("从EXCEL表格导入文章信息"));
         child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL文档"))->setText(file);
@@ -99,7 +100,7 @@ private slots:
         child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL列名所在行号"))->setText(QStringLiteral("1"));
         click(&w, QStringLiteral("按钮_读入源字段"));
         QListWidget *sources = child<QListWidget>(&w, QStringLiteral("列表框_可导出字段"));
-        QCOMPARE(sources->count(), 3);   // "文章编号" is never offered
+        QCOMPARE(sources->count(), 3); // "文章编号" is never offered
         click(&w, QStringLiteral("按钮_读入接收字段"));
 
         // "作者" and "作者姓名" may both be chosen; a duplicate may not.
@@ -154,23 +155,23 @@ private slots:
     {
         const QString now = QDateTime::currentDateTime().toString(QString::fromLatin1(kStoredDateFormat));
         QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024030001")},
-                                                     {QStringLiteral("处理情况"), QStringLiteral("已完结稿件")},
-                                                     {QStringLiteral("推荐人"), QStringLiteral("王")},
-                                                     {QStringLiteral("收稿人"), QStringLiteral("YG0001-甲")},
-                                                     {QStringLiteral("文章利润"), 120.0},
-                                                     {QStringLiteral("实收款合计"), 300.0},
-                                                     {QStringLiteral("登记时间"), now}}));
+                                                       {QStringLiteral("处理情况"), QStringLiteral("已完结稿件")},
+                                                       {QStringLiteral("推荐人"), QStringLiteral("王")},
+                                                       {QStringLiteral("收稿人"), QStringLiteral("YG0001-甲")},
+                                                       {QStringLiteral("文章利润"), 120.0},
+                                                       {QStringLiteral("实收款合计"), 300.0},
+                                                       {QStringLiteral("登记时间"), now}}));
         QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024030002")},
-                                                     {QStringLiteral("处理情况"), QStringLiteral("新稿件")},
-                                                     {QStringLiteral("推荐人"), QStringLiteral("李")},
-                                                     {QStringLiteral("收稿人"), QStringLiteral("YG0001-甲")},
-                                                     {QStringLiteral("实收款合计"), 200.0},
-                                                     {QStringLiteral("登记时间"), now}}));
+                                                       {QStringLiteral("处理情况"), QStringLiteral("新稿件")},
+                                                       {QStringLiteral("推荐人"), QStringLiteral("李")},
+                                                       {QStringLiteral("收稿人"), QStringLiteral("YG0001-甲")},
+                                                       {QStringLiteral("实收款合计"), 200.0},
+                                                       {QStringLiteral("登记时间"), now}}));
         {
             StatisticsWindow w(StatisticsKind::Profit);
             w.show();
             QTableView *grid = child<QTableView>(&w, QStringLiteral("高级表格1"));
-            QCOMPARE(grid->model()->rowCount(), 2);   // one group and the totals row
+            QCOMPARE(grid->model()->rowCount(), 2); // one group and the totals row
             QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("王"));
             QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("合计"));
             QCOMPARE(grid->model()->index(1, 2).data().toString(), QStringLiteral("120"));
@@ -183,7 +184,7 @@ private slots:
             QCOMPARE(qobject_cast<QBarSeries *>(bar->chart()->series().first())->barSets().size(), 2);
             click(&w, QStringLiteral("选择框_饼状图"));
             QVERIFY(pie->isVisible());
-            QVERIFY(bar->isVisible());   // several charts at once
+            QVERIFY(bar->isVisible()); // several charts at once
             auto *slices = qobject_cast<QPieSeries *>(pie->chart()->series().first());
             QCOMPARE(slices->slices().first()->label(), QStringLiteral("王:文章共1篇，利润合计为：120"));
             click(&w, QStringLiteral("选择框_柱状图"));
@@ -229,18 +230,19 @@ private slots:
     void chart_labels_and_print()
     {
         const QString now = QDateTime::currentDateTime().toString(QString::fromLatin1(kStoredDateFormat));
-        const QList<QPair<QString, QVariant>> rows = {{QStringLiteral("WG2024030001"), QVariant(QMetaType::fromType<QString>())},
-                                                     {QStringLiteral("WG2024030002"), QStringLiteral("代发")},
-                                                     {QStringLiteral("WG2024030003"), QString()}};
+        const QList<QPair<QString, QVariant>> rows = {
+            {QStringLiteral("WG2024030001"), QVariant(QMetaType::fromType<QString>())},
+            {QStringLiteral("WG2024030002"), QStringLiteral("代发")},
+            {QStringLiteral("WG2024030003"), QString()}};
         const QList<double> profits = {4, 3, 2};
         for (int i = 0; i < rows.size(); ++i)
             QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), rows.at(i).first},
-                                                         {QStringLiteral("处理情况"), QStringLiteral("已完结稿件")},
-                                                         {QStringLiteral("合作类型"), rows.at(i).second},
-                                                         {QStringLiteral("文章利润"), profits.at(i)},
-                                                         {QStringLiteral("登记时间"), now}}));
+                                                           {QStringLiteral("处理情况"), QStringLiteral("已完结稿件")},
+                                                           {QStringLiteral("合作类型"), rows.at(i).second},
+                                                           {QStringLiteral("文章利润"), profits.at(i)},
+                                                           {QStringLiteral("登记时间"), now}}));
         StatisticsWindow w(StatisticsKind::Profit);
-        w.resize(1100, 680);   // the chart's proportions at a desktop size, whatever this screen is
+        w.resize(1100, 680); // the chart's proportions at a desktop size, whatever this screen is
         w.show();
         QComboBox *dimension = child<QComboBox>(&w, QStringLiteral("组合框_统计角度"));
         dimension->setCurrentIndex(5);
@@ -268,12 +270,13 @@ private slots:
         QVERIFY(w.print_chart(1, &printer));
         QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/pdftoppm")), "poppler-utils is needed");
         QProcess p;
-        p.start(QStringLiteral("/usr/bin/pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                                                     QStringLiteral("-singlefile"), pdf, dir_.filePath(QStringLiteral("bar"))});
+        p.start(QStringLiteral("/usr/bin/pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                 dir_.filePath(QStringLiteral("bar"))});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         const QImage page(dir_.filePath(QStringLiteral("bar.png")));
         QVERIFY(!page.isNull());
-        QCOMPARE(page.size(), QSize(331, 468));   // A4 at 40 dpi
+        QCOMPARE(page.size(), QSize(331, 468)); // A4 at 40 dpi
         // Where a series' colour shows: its bounding box and its tallest
         // column of pixels (a bar; the legend's marker is a few pixels).
         auto find = [&page](const QColor &colour, QRect *box) {
@@ -283,7 +286,8 @@ private slots:
                 for (int y = 0; y < page.height(); ++y) {
                     const QColor c = page.pixelColor(x, y);
                     if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                            + std::abs(c.blue() - colour.blue()) <= 12) {
+                            + std::abs(c.blue() - colour.blue())
+                        <= 12) {
                         *box |= QRect(x, y, 1, 1);
                         ++column;
                     }
@@ -384,7 +388,7 @@ private slots:
     void custom_export_window()
     {
         QVERIFY(add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024030001")},
-                                                     {QStringLiteral("作者姓名"), QStringLiteral("张三")}}));
+                                                       {QStringLiteral("作者姓名"), QStringLiteral("张三")}}));
         CustomExportWindow w(ExportTarget::Articles);
         click(&w, QStringLiteral("按钮_导出到EXCEL"));
         QCOMPARE(Dialogs::shown_texts().last(), export_texts::kNoColumns);

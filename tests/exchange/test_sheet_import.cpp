@@ -53,13 +53,13 @@ private slots:
 
     void source_and_receiving_fields()
     {
-        const SheetData d = sheet_of({{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QVariant(),
-                                       QStringLiteral("文章标题")}});
+        const SheetData d = sheet_of(
+            {{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QVariant(), QStringLiteral("文章标题")}});
         const QList<SourceField> f = sheet_source_fields(d, 1, import_spec(ImportTarget::Articles).excluded_header);
         QCOMPARE(f.size(), 3);
         QCOMPARE(f.at(0).text, QStringLiteral("作者姓名"));
         QCOMPARE(f.at(0).column, 2);
-        QCOMPARE(f.at(1).text, QString());   // an empty header gives an empty item
+        QCOMPARE(f.at(1).text, QString()); // an empty header gives an empty item
         QCOMPARE(f.at(2).column, 4);
 
         const QStringList articles = receiving_columns(ImportTarget::Articles);
@@ -82,14 +82,14 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("expected");
         const QDate march(2024, 3, 15);
-        QTest::newRow("empty manuscripts") << ImportTarget::Articles << QStringList() << march
-                                           << QStringLiteral("WG2024030001");
+        QTest::newRow("empty manuscripts")
+            << ImportTarget::Articles << QStringList() << march << QStringLiteral("WG2024030001");
         QTest::newRow("manuscripts: no restart in a new month")
             << ImportTarget::Articles << QStringList{QStringLiteral("WG2024010057"), QStringLiteral("WG2023129999")}
             << march << QStringLiteral("WG2024030058");
         QTest::newRow("manuscripts: odd keys ignored")
-            << ImportTarget::Articles << QStringList{QStringLiteral("WG2024010005"), QStringLiteral("WGX"),
-                                                     QStringLiteral("WG20240100099")}
+            << ImportTarget::Articles
+            << QStringList{QStringLiteral("WG2024010005"), QStringLiteral("WGX"), QStringLiteral("WG20240100099")}
             << march << QStringLiteral("WG2024030006");
         QTest::newRow("empty journals") << ImportTarget::Journals << QStringList() << march << QStringLiteral("QK0001");
         QTest::newRow("journals by number, not text")
@@ -122,7 +122,8 @@ private slots:
         const KeyResult key = next_import_key(db(), ImportTarget::Journals);
         QVERIFY(key.ok);
         QCOMPARE(key.key, QStringLiteral("QK10000"));
-        const SheetData d = sheet_of({{QStringLiteral("期刊名称")}, {QStringLiteral("甲刊")}, {QStringLiteral("乙刊")}});
+        const SheetData d =
+            sheet_of({{QStringLiteral("期刊名称")}, {QStringLiteral("甲刊")}, {QStringLiteral("乙刊")}});
         const ImportResult r = import_sheet(db(), ImportTarget::Journals, d, 1,
                                             {{QStringLiteral("期刊名称"), QStringLiteral("期刊名称")}});
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -163,8 +164,9 @@ private slots:
         QCOMPARE(r.keys.at(999), QStringLiteral("WG20261210000"));
         QCOMPARE(r.keys.last(), QStringLiteral("WG20261219000"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(DISTINCT [文章编号]) FROM [文章信息表]")).toInt(), 19000);
-        QCOMPARE(scalar(QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = 'WG20261219000'")).toString(),
-                 QStringLiteral("标题10001"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT [文章标题] FROM [文章信息表] WHERE [文章编号] = 'WG20261219000'")).toString(),
+            QStringLiteral("标题10001"));
         QCOMPARE(next_import_key(db(), ImportTarget::Articles, today).key, QStringLiteral("WG20261219001"));
     }
 
@@ -183,9 +185,9 @@ private slots:
             QVERIFY(exec_sql(other, QStringLiteral("INSERT INTO [作者信息表] ([编号]) VALUES ('ZZ202400007')")));
             QVERIFY2(open_connection(QStringLiteral("import_short"), p, &error), qPrintable(error));
             const SheetData d = sheet_of({{QStringLiteral("姓名")}, {QStringLiteral("甲")}, {QStringLiteral("乙")}});
-            const ImportResult r = import_sheet(QSqlDatabase::database(QStringLiteral("import_short")),
-                                                ImportTarget::Authors, d, 1,
-                                                {{QStringLiteral("姓名"), QStringLiteral("姓名")}});
+            const ImportResult r =
+                import_sheet(QSqlDatabase::database(QStringLiteral("import_short")), ImportTarget::Authors, d, 1,
+                             {{QStringLiteral("姓名"), QStringLiteral("姓名")}});
             QVERIFY(!r.ok);
             QCOMPARE(r.imported, 0);
             QVERIFY2(r.summary().contains(QStringLiteral("没有保存任何数据")), qPrintable(r.summary()));
@@ -219,18 +221,17 @@ private slots:
             {QStringLiteral("作者"), QStringLiteral("作者姓名")},
             {QStringLiteral("金额"), QStringLiteral("版费合计")},
             {QStringLiteral("登记"), QStringLiteral("登记时间")},
-            {QStringLiteral("不存在"), QStringLiteral("文章标题")},      // header not in the sheet: nothing written
+            {QStringLiteral("不存在"), QStringLiteral("文章标题")},         // header not in the sheet: nothing written
             {QStringLiteral("未知列"), QStringLiteral("[文章标题]; DROP")}, // not a receiving column: dropped
         };
         int last_done = 0;
-        const ImportResult r = import_sheet(db(), ImportTarget::Articles, d, 2, pairs, today,
-                                            [&](int done, int total) {
-                                                QCOMPARE(total, 5);
-                                                last_done = done;
-                                            });
+        const ImportResult r = import_sheet(db(), ImportTarget::Articles, d, 2, pairs, today, [&](int done, int total) {
+            QCOMPARE(total, 5);
+            last_done = done;
+        });
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(last_done, 5);
-        QCOMPARE(r.imported, 3);   // the blank row 6 is no record
+        QCOMPARE(r.imported, 3); // the blank row 6 is no record
         QCOMPARE(r.failures.size(), 1);
         QCOMPARE(r.failures.first().sheet_row, 4);
         QVERIFY2(r.failures.first().reason.contains(QStringLiteral("版费合计")), qPrintable(r.failures.first().reason));
@@ -250,12 +251,12 @@ private slots:
         QCOMPARE(q.value(2).toDouble(), 100.5);
         QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
         QVERIFY(q.value(4).isNull());
-        QVERIFY(q.value(5).isNull());   // only mapped columns are written
+        QVERIFY(q.value(5).isNull()); // only mapped columns are written
         QVERIFY(q.next());
         QCOMPARE(q.value(1).toString(), QString());
         QCOMPARE(q.value(2).toDouble(), 7.0);
-        QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));   // a serial number
-        QVERIFY(q.next());   // a row with only an unmapped value still becomes a record with its key
+        QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0))); // a serial number
+        QVERIFY(q.next()); // a row with only an unmapped value still becomes a record with its key
         QVERIFY(q.value(2).isNull());
         QVERIFY(!q.next());
     }
@@ -279,7 +280,9 @@ private slots:
     // is read to its last row.
     void leading_empty_rows()
     {
-        const SheetData d = sheet_of({{}, {}, {QStringLiteral("姓名"), QStringLiteral("出生日期")},
+        const SheetData d = sheet_of({{},
+                                      {},
+                                      {QStringLiteral("姓名"), QStringLiteral("出生日期")},
                                       {QStringLiteral("甲"), QStringLiteral("1980/2/3")},
                                       {QStringLiteral("乙"), QStringLiteral("不详")},
                                       {QStringLiteral("丙"), QVariant()}});
@@ -305,8 +308,8 @@ private slots:
     void keys_from_the_sheet()
     {
         QVERIFY(add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0003")}}));
-        const SheetData d = sheet_of({{QStringLiteral("刊号"), QStringLiteral("期刊名称"), QStringLiteral("是否开具发票"),
-                                       QStringLiteral("单期页数")},
+        const SheetData d = sheet_of({{QStringLiteral("刊号"), QStringLiteral("期刊名称"),
+                                       QStringLiteral("是否开具发票"), QStringLiteral("单期页数")},
                                       {QStringLiteral("QK0500"), QStringLiteral("甲刊"), QStringLiteral("是"), 120},
                                       {QStringLiteral("QK0003"), QStringLiteral("乙刊"), QStringLiteral("否"), 80},
                                       {QVariant(), QStringLiteral("丙刊"), QStringLiteral("也许"), 1},
@@ -323,12 +326,14 @@ private slots:
         QCOMPARE(r.failures.size(), 3);
         QCOMPARE(r.failures.at(0).sheet_row, 3);
         QVERIFY(r.failures.at(0).reason.contains(QStringLiteral("QK0003")));
-        QCOMPARE(r.failures.at(1).sheet_row, 4);   // "也许" is no yes/no value
-        QCOMPARE(r.failures.at(2).sheet_row, 5);   // 12.5 pages
-        QCOMPARE(scalar(QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0500'")).toString(),
-                 QStringLiteral("甲刊"));
-        QCOMPARE(scalar(QStringLiteral("SELECT [是否开具发票] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0501'")).toInt(),
-                 0);
+        QCOMPARE(r.failures.at(1).sheet_row, 4); // "也许" is no yes/no value
+        QCOMPARE(r.failures.at(2).sheet_row, 5); // 12.5 pages
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT [期刊名称] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0500'")).toString(),
+            QStringLiteral("甲刊"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT [是否开具发票] FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0501'")).toInt(),
+            0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 3);
     }
 
@@ -337,10 +342,10 @@ private slots:
     {
         QVERIFY(exec(QStringLiteral("CREATE TRIGGER [refuse_bad] BEFORE INSERT ON [作者信息表] "
                                     "WHEN NEW.[姓名] = '坏' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        const SheetData d = sheet_of({{QStringLiteral("姓名")}, {QStringLiteral("好")}, {QStringLiteral("坏")},
-                                      {QStringLiteral("好2")}});
-        const ImportResult r = import_sheet(db(), ImportTarget::Authors, d, 1,
-                                            {{QStringLiteral("姓名"), QStringLiteral("姓名")}});
+        const SheetData d = sheet_of(
+            {{QStringLiteral("姓名")}, {QStringLiteral("好")}, {QStringLiteral("坏")}, {QStringLiteral("好2")}});
+        const ImportResult r =
+            import_sheet(db(), ImportTarget::Authors, d, 1, {{QStringLiteral("姓名"), QStringLiteral("姓名")}});
         QVERIFY(exec(QStringLiteral("DROP TRIGGER [refuse_bad]")));
         QVERIFY(r.ok);
         QCOMPARE(r.imported, 2);
@@ -382,15 +387,17 @@ private slots:
         QString error;
         QVERIFY2(open_connection(QStringLiteral("import_wire"), l.params(), &error), qPrintable(error));
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("import_wire"));
-        const QList<ColumnKind> kinds{ColumnKind::Amount, ColumnKind::Integer, ColumnKind::DateTime, ColumnKind::Boolean};
+        const QList<ColumnKind> kinds{ColumnKind::Amount, ColumnKind::Integer, ColumnKind::DateTime,
+                                      ColumnKind::Boolean};
         QVariantList params{QStringLiteral("WG2026050001")};
         for (ColumnKind k : kinds) {
             const Fetched<QVariant> v = convert_cell_for_column(SheetCell{}, k, db);
             QVERIFY(v.has_value());
             params << *v;
         }
-        QVERIFY2(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [版费合计] = ?, [样刊数量] = ?, [登记时间] = ?, "
-                                             "[是否开具发票] = ? WHERE [文章编号] = ?"),
+        QVERIFY2(exec_sql(db,
+                          QStringLiteral("UPDATE [文章信息表] SET [版费合计] = ?, [样刊数量] = ?, [登记时间] = ?, "
+                                         "[是否开具发票] = ? WHERE [文章编号] = ?"),
                           {params.at(1), params.at(2), params.at(3), params.at(4), params.at(0)}, &error),
                  qPrintable(error));
         const QList<QJsonObject> sent = l.matching(QStringLiteral("^UPDATE"));
@@ -406,7 +413,13 @@ private slots:
         QVERIFY2(k.ok, qPrintable(k.message));
         const QList<QJsonObject> locked = l.matching(QStringLiteral("UPDLOCK"));
         QCOMPARE(locked.size(), 1);
-        QCOMPARE(locked.first().value(QStringLiteral("params")).toArray().at(0).toObject().value(QStringLiteral("value")).toString(),
+        QCOMPARE(locked.first()
+                     .value(QStringLiteral("params"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(QStringLiteral("value"))
+                     .toString(),
                  QStringLiteral("WG202605%"));
         db.close();
     }

@@ -56,7 +56,8 @@ class TestSheetReader : public QObject {
     // A zip made by python's zipfile from name -> content.
     bool make_zip(const QString &file, const QMap<QString, QByteArray> &parts)
     {
-        QString script = QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n");
+        QString script =
+            QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n");
         int i = 0;
         for (auto it = parts.begin(); it != parts.end(); ++it, ++i) {
             const QString part_file = path(QStringLiteral("part%1").arg(i));
@@ -65,8 +66,9 @@ class TestSheetReader : public QObject {
                 return false;
             f.write(it.value());
             f.close();
-            script += QStringLiteral("z.write(%1, %2)\n").arg(QStringLiteral("'") + part_file + QStringLiteral("'"),
-                                                             QStringLiteral("'") + it.key() + QStringLiteral("'"));
+            script += QStringLiteral("z.write(%1, %2)\n")
+                          .arg(QStringLiteral("'") + part_file + QStringLiteral("'"),
+                               QStringLiteral("'") + it.key() + QStringLiteral("'"));
         }
         script += QStringLiteral("z.close()\n");
         return run_python(script, file);
@@ -166,7 +168,7 @@ private slots:
         QCOMPARE(r.data.cell(2, 5).kind, SheetCell::Kind::Boolean);
         QCOMPARE(r.data.text(2, 5), QStringLiteral("TRUE"));
         QCOMPARE(r.data.text(3, 5), QStringLiteral("FALSE"));
-        QCOMPARE(r.data.text(3, 1), QStringLiteral("=1+1"));   // text, never a formula
+        QCOMPARE(r.data.text(3, 1), QStringLiteral("=1+1")); // text, never a formula
         QCOMPARE(r.data.text(2, 6), QStringLiteral("0012"));
         QVERIFY(r.data.cell(4, 1).is_empty());
     }
@@ -174,8 +176,8 @@ private slots:
     void chosen_sheet()
     {
         const QString file = path(QStringLiteral("two.xlsx"));
-        QVERIFY(write_workbook(file, {{QStringLiteral("一")}}, false, QStringLiteral("首页"),
-                               {{QStringLiteral("二"), 2}}));
+        QVERIFY(
+            write_workbook(file, {{QStringLiteral("一")}}, false, QStringLiteral("首页"), {{QStringLiteral("二"), 2}}));
         SheetReadResult r = read_sheet(file);
         QVERIFY(r.ok);
         QCOMPARE(r.sheet_names, (QStringList{QStringLiteral("首页"), QStringLiteral("第二页")}));
@@ -193,21 +195,20 @@ private slots:
     void openpyxl_workbook()
     {
         const QString file = path(QStringLiteral("openpyxl.xlsx"));
-        const QString script = QStringLiteral(
-            "import sys, datetime\n"
-            "from openpyxl import Workbook\n"
-            "wb = Workbook()\n"
-            "ws = wb.active\n"
-            "ws.title = '导入'\n"
-            "ws['B3'] = '姓名'\n"
-            "ws['C3'] = '金额'\n"
-            "ws['D3'] = '日期'\n"
-            "ws['B4'] = '李四'\n"
-            "ws['C4'] = 42\n"
-            "ws['D4'] = datetime.datetime(2023, 1, 31, 8, 15)\n"
-            "ws['B6'] = '王五'\n"
-            "ws['C6'] = -3.25\n"
-            "wb.save(sys.argv[1])\n");
+        const QString script = QStringLiteral("import sys, datetime\n"
+                                              "from openpyxl import Workbook\n"
+                                              "wb = Workbook()\n"
+                                              "ws = wb.active\n"
+                                              "ws.title = '导入'\n"
+                                              "ws['B3'] = '姓名'\n"
+                                              "ws['C3'] = '金额'\n"
+                                              "ws['D3'] = '日期'\n"
+                                              "ws['B4'] = '李四'\n"
+                                              "ws['C4'] = 42\n"
+                                              "ws['D4'] = datetime.datetime(2023, 1, 31, 8, 15)\n"
+                                              "ws['B6'] = '王五'\n"
+                                              "ws['C6'] = -3.25\n"
+                                              "wb.save(sys.argv[1])\n");
         if (!run_python(script, file))
             QSKIP("python3-openpyxl is not available");
         const SheetReadResult r = read_sheet(file);
@@ -267,8 +268,8 @@ private slots:
             big += "<row r='" + QByteArray::number(i) + "'><c r='A" + QByteArray::number(i) + "'><v>1</v></c></row>";
         big += "</sheetData></worksheet>";
         const QString bomb = path(QStringLiteral("bomb.xlsx"));
-        QVERIFY(make_zip(bomb, {{QStringLiteral("xl/workbook.xml"), workbook},
-                                {QStringLiteral("xl/worksheets/sheet1.xml"), big}}));
+        QVERIFY(make_zip(
+            bomb, {{QStringLiteral("xl/workbook.xml"), workbook}, {QStringLiteral("xl/worksheets/sheet1.xml"), big}}));
         QVERIFY(read_sheet(bomb).ok);
         SheetLimits small;
         small.max_part_bytes = 4096;
@@ -282,7 +283,7 @@ private slots:
             QVERIFY(z.open(QIODevice::ReadWrite));
             QByteArray bytes = z.readAll();
             const QByteArray name = "xl/worksheets/sheet1.xml";
-            const qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4) , 0);
+            const qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4), 0);
             qsizetype entry = at;
             while (entry >= 0 && bytes.mid(entry + 46, name.size()) != name)
                 entry = bytes.indexOf(QByteArray("PK\x01\x02", 4), entry + 4);
@@ -311,11 +312,11 @@ private slots:
     // expand without end, is refused before anything uses it.
     void caps_cell_text_data()
     {
-        QTest::addColumn<QByteArray>("strings");   // sharedStrings.xml body, empty: none
-        QTest::addColumn<QByteArray>("cells");     // the cells of row 1
-        QTest::addColumn<int>("cell_count");       // copies of the cells, each in its own row
+        QTest::addColumn<QByteArray>("strings"); // sharedStrings.xml body, empty: none
+        QTest::addColumn<QByteArray>("cells");   // the cells of row 1
+        QTest::addColumn<int>("cell_count");     // copies of the cells, each in its own row
         QTest::addColumn<qint64>("max_shared_strings");
-        QTest::addColumn<QString>("refusal");      // empty: the sheet reads
+        QTest::addColumn<QString>("refusal"); // empty: the sheet reads
         const QByteArray at_limit(32767, 'a');
         const QByteArray over_limit(32768, 'b');
         const QByteArray long_shared(30000, 'c');
@@ -334,9 +335,9 @@ private slots:
         QTest::newRow("one shared string in many cells")
             << "<si><t>" + long_shared + "</t></si>" << QByteArray("<c t='s'><v>0</v></c>") << 2000 << qint64(1000000)
             << QStringLiteral("文字内容过多");
-        QTest::newRow("too many shared strings") << QByteArray("<si><t>1</t></si>").repeated(11)
-                                                 << QByteArray("<c t='s'><v>0</v></c>") << 1 << qint64(10)
-                                                 << QStringLiteral("文字条目过多");
+        QTest::newRow("too many shared strings")
+            << QByteArray("<si><t>1</t></si>").repeated(11) << QByteArray("<c t='s'><v>0</v></c>") << 1 << qint64(10)
+            << QStringLiteral("文字条目过多");
     }
     void caps_cell_text()
     {
@@ -375,13 +376,13 @@ private slots:
 
     void number_cells_keep_their_digits_data()
     {
-        QTest::addColumn<QByteArray>("value");   // <v> as the file writes it
+        QTest::addColumn<QByteArray>("value"); // <v> as the file writes it
         QTest::addColumn<QString>("text");
         QTest::newRow("card number") << QByteArray("6222021234567891") << QStringLiteral("6222021234567891");
         QTest::newRow("negative") << QByteArray("-6222021234567891") << QStringLiteral("-6222021234567891");
         QTest::newRow("2^53") << QByteArray("9007199254740992") << QStringLiteral("9007199254740992");
-        QTest::newRow("beyond 2^53, the file's digits") << QByteArray("9007199254740993")
-                                                       << QStringLiteral("9007199254740993");
+        QTest::newRow("beyond 2^53, the file's digits")
+            << QByteArray("9007199254740993") << QStringLiteral("9007199254740993");
         QTest::newRow("20 digits") << QByteArray("12345678901234567890") << QStringLiteral("12345678901234567890");
         QTest::newRow("exponent form") << QByteArray("1E+20") << QStringLiteral("100000000000000000000");
         QTest::newRow("fraction") << QByteArray("1200.5") << QStringLiteral("1200.5");
@@ -410,18 +411,19 @@ private slots:
     void huge_cell_refused_while_read()
     {
         const QString file = path(QStringLiteral("huge_cell.xlsx"));
-        const QString script = QStringLiteral(
-            "import sys, zipfile\n"
-            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9)\n"
-            "z.writestr('xl/workbook.xml', \"<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
-            "<sheets><sheet name='S' sheetId='1'/></sheets></workbook>\")\n"
-            "with z.open('xl/worksheets/sheet1.xml', 'w') as f:\n"
-            "    f.write(b\"<worksheet><sheetData><row r='1'><c r='A1' t='inlineStr'><is><t>\")\n"
-            "    chunk = b'a' * (1 << 20)\n"
-            "    for i in range(100):\n"
-            "        f.write(chunk)\n"
-            "    f.write(b'</t></is></c></row></sheetData></worksheet>')\n"
-            "z.close()\n");
+        const QString script =
+            QStringLiteral("import sys, zipfile\n"
+                           "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9)\n"
+                           "z.writestr('xl/workbook.xml', \"<workbook "
+                           "xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+                           "<sheets><sheet name='S' sheetId='1'/></sheets></workbook>\")\n"
+                           "with z.open('xl/worksheets/sheet1.xml', 'w') as f:\n"
+                           "    f.write(b\"<worksheet><sheetData><row r='1'><c r='A1' t='inlineStr'><is><t>\")\n"
+                           "    chunk = b'a' * (1 << 20)\n"
+                           "    for i in range(100):\n"
+                           "        f.write(chunk)\n"
+                           "    f.write(b'</t></is></c></row></sheetData></worksheet>')\n"
+                           "z.close()\n");
         QVERIFY(run_python(script, file));
         QVERIFY2(QFileInfo(file).size() < 200 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
 
@@ -440,10 +442,10 @@ private slots:
     void xml_declarations_and_sections_data()
     {
         QTest::addColumn<QByteArray>("sheet");
-        QTest::addColumn<QString>("refusal");   // empty: reads
+        QTest::addColumn<QString>("refusal"); // empty: reads
         const QByteArray cells = "<sheetData><row r='1'><c r='A1' t='str'><v>x</v></c></row></sheetData>";
-        QTest::newRow("entity declaration")
-            << "<!DOCTYPE w [<!ENTITY a 'aaaa'>]><worksheet>" + cells + "</worksheet>" << QStringLiteral("文档类型声明");
+        QTest::newRow("entity declaration") << "<!DOCTYPE w [<!ENTITY a 'aaaa'>]><worksheet>" + cells + "</worksheet>"
+                                            << QStringLiteral("文档类型声明");
         QTest::newRow("comment kept") << "<worksheet><!-- a <note> -->" + cells + "</worksheet>" << QString();
         QTest::newRow("long CDATA") << "<worksheet><sheetData><row r='1'><c r='A1' t='str'><v><![CDATA["
                                            + QByteArray(400000, '<') + "]]></v></c></row></sheetData></worksheet>"

@@ -15,7 +15,8 @@ namespace {
 const QString kFinished = QStringLiteral("已完结稿件");
 
 bool article(const QString &number, const QString &status, const QString &referrer, const QString &receiver,
-             double profit, double received, const QDateTime &registered, const QString &author = QStringLiteral("作者"))
+             double profit, double received, const QDateTime &registered,
+             const QString &author = QStringLiteral("作者"))
 {
     return add_row(QStringLiteral("文章信息表"),
                    {{QStringLiteral("文章编号"), number},
@@ -76,7 +77,8 @@ private slots:
         r.dimension = dimension(QStringLiteral("按推荐人统计"));
         const StatisticsResult s = run_statistics(db(), r);
         QVERIFY2(s.ok, qPrintable(s.message));
-        QCOMPARE(s.headers, (QStringList{QStringLiteral("推荐人"), QStringLiteral("文章数量"), QStringLiteral("利润合计")}));
+        QCOMPARE(s.headers,
+                 (QStringList{QStringLiteral("推荐人"), QStringLiteral("文章数量"), QStringLiteral("利润合计")}));
         QCOMPARE(s.chart_title, QStringLiteral("推荐人荐稿利润情况统计"));
         QCOMPARE(s.rows.size(), 3);
         QCOMPARE(s.rows.at(0).label, QStringLiteral("李"));
@@ -123,7 +125,7 @@ private slots:
         StatisticsResult s = run_statistics(db(), r);
         QCOMPARE(s.headers.first(), QStringLiteral("年月"));
         QCOMPARE(s.rows.size(), 2);
-        QCOMPARE(s.rows.at(0).label, QStringLiteral("202402"));   // registered in March, numbered February
+        QCOMPARE(s.rows.at(0).label, QStringLiteral("202402")); // registered in March, numbered February
         QCOMPARE(s.rows.at(1).label, QStringLiteral("202403"));
         QCOMPARE(s.rows.at(1).count, 3);
         r.dimension = dimension(QStringLiteral("按年度统计"));
@@ -142,11 +144,16 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<int>("count");
-        QTest::newRow("per cent is literal") << "作者姓名" << "50%" << 1;
-        QTest::newRow("plain") << "作者姓名" << "先生" << 2;
-        QTest::newRow("underscore is literal") << "作者姓名" << "_" << 0;
-        QTest::newRow("empty keyword matches all") << "作者姓名" << "" << 4;
-        QTest::newRow("unknown field falls back") << "[处理情况]) OR (1=1" << "50%" << 1;
+        QTest::newRow("per cent is literal") << "作者姓名"
+                                             << "50%" << 1;
+        QTest::newRow("plain") << "作者姓名"
+                               << "先生" << 2;
+        QTest::newRow("underscore is literal") << "作者姓名"
+                                               << "_" << 0;
+        QTest::newRow("empty keyword matches all") << "作者姓名"
+                                                   << "" << 4;
+        QTest::newRow("unknown field falls back") << "[处理情况]) OR (1=1"
+                                                  << "50%" << 1;
     }
     void keyword()
     {
@@ -238,7 +245,7 @@ private slots:
         QCOMPARE(count, all_count);
         QCOMPARE(amount, all_amount);
         for (int i = 0; i + 1 < pie.size(); ++i)
-            QCOMPARE(pie.at(i).amount, 89.0);   // the largest shares
+            QCOMPARE(pie.at(i).amount, 89.0); // the largest shares
         const QList<StatisticsRow> few = rows.mid(0, 30);
         QCOMPARE(pie_groups(few, true).size(), 30);
         QCOMPARE(pie_groups(few, true).last().label, QStringLiteral("作者29"));
@@ -257,8 +264,8 @@ private slots:
     // their own, "未填写", whether the column is NULL, empty or blank.
     void unfilled_group()
     {
-        QVERIFY(article(QStringLiteral("WG2024030006"), kFinished, QStringLiteral("王"), QStringLiteral("YG0001-甲"), 78000,
-                        0, QDateTime(day_, QTime(9, 0))));
+        QVERIFY(article(QStringLiteral("WG2024030006"), kFinished, QStringLiteral("王"), QStringLiteral("YG0001-甲"),
+                        78000, 0, QDateTime(day_, QTime(9, 0))));
         QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = ? WHERE [文章编号] = ?"),
                      {QStringLiteral("代发"), QStringLiteral("WG2024030001")}));
         QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = ? WHERE [文章编号] = ?"),
@@ -269,7 +276,8 @@ private slots:
         r.kind = StatisticsKind::Profit;
         r.dimension = dimension(QStringLiteral("按合作类型统计"));
         const StatisticsResult s = run_statistics(db(), r);
-        QVERIFY(exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {QStringLiteral("WG2024030006")}));
+        QVERIFY(
+            exec(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {QStringLiteral("WG2024030006")}));
         QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [合作类型] = NULL")));
         QVERIFY2(s.ok, qPrintable(s.message));
         // NULL (0005, 0006), empty (0002) and blank (0003) are one group.

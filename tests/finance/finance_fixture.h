@@ -35,8 +35,8 @@ inline bool clear()
     return test_db::clear({QStringLiteral("文章信息表"), QStringLiteral("代写任务明细表"),
                            QStringLiteral("文稿财务明细表"), QStringLiteral("财务总账收支表"),
                            QStringLiteral("员工文稿提成规则表"), QStringLiteral("期刊员工自定价信息表"),
-                           QStringLiteral("合作期刊信息表")}) &&
-           exec(QStringLiteral("DROP TRIGGER IF EXISTS [fail_trigger]"));
+                           QStringLiteral("合作期刊信息表")})
+        && exec(QStringLiteral("DROP TRIGGER IF EXISTS [fail_trigger]"));
 }
 
 // A manuscript with the given columns.
@@ -54,10 +54,11 @@ inline QStringList ledger_breaches(const QHash<QString, double> &confirmed = {})
 {
     QStringList out;
     QSqlQuery q(db());
-    if (!q.exec(QStringLiteral("SELECT e.[总账编号], e.[收入], e.[支出], "
-                               "(SELECT COALESCE(SUM(d.[收入]), 0) FROM [文稿财务明细表] d WHERE d.[总账编号] = e.[总账编号]), "
-                               "(SELECT COALESCE(SUM(d.[支出]), 0) FROM [文稿财务明细表] d WHERE d.[总账编号] = e.[总账编号]) "
-                               "FROM [财务总账收支表] e")))
+    if (!q.exec(QStringLiteral(
+            "SELECT e.[总账编号], e.[收入], e.[支出], "
+            "(SELECT COALESCE(SUM(d.[收入]), 0) FROM [文稿财务明细表] d WHERE d.[总账编号] = e.[总账编号]), "
+            "(SELECT COALESCE(SUM(d.[支出]), 0) FROM [文稿财务明细表] d WHERE d.[总账编号] = e.[总账编号]) "
+            "FROM [财务总账收支表] e")))
         return {q.lastError().text()};
     while (q.next()) {
         const QString n = q.value(0).toString();
@@ -76,10 +77,11 @@ inline QStringList ledger_breaches(const QHash<QString, double> &confirmed = {})
             out << QStringLiteral("%1: neither income nor expense").arg(n);
     }
     QSqlQuery a(db());
-    if (!a.exec(QStringLiteral("SELECT m.[文章编号], m.[实收款合计], m.[支出合计], "
-                               "(SELECT COALESCE(SUM(d.[收入]), 0) FROM [文稿财务明细表] d WHERE d.[文章编号] = m.[文章编号]), "
-                               "(SELECT COALESCE(SUM(d.[支出]), 0) FROM [文稿财务明细表] d WHERE d.[文章编号] = m.[文章编号]) "
-                               "FROM [文章信息表] m")))
+    if (!a.exec(QStringLiteral(
+            "SELECT m.[文章编号], m.[实收款合计], m.[支出合计], "
+            "(SELECT COALESCE(SUM(d.[收入]), 0) FROM [文稿财务明细表] d WHERE d.[文章编号] = m.[文章编号]), "
+            "(SELECT COALESCE(SUM(d.[支出]), 0) FROM [文稿财务明细表] d WHERE d.[文章编号] = m.[文章编号]) "
+            "FROM [文章信息表] m")))
         return out << a.lastError().text();
     while (a.next()) {
         if (!manudesk::money_is_zero(a.value(1).toDouble() - a.value(3).toDouble())
@@ -89,10 +91,10 @@ inline QStringList ledger_breaches(const QHash<QString, double> &confirmed = {})
     return out;
 }
 
-#define VERIFY_LEDGER(...)                                                                          \
-    do {                                                                                            \
-        const QStringList breaches_ = finance_fixture::ledger_breaches(__VA_ARGS__);                \
-        QVERIFY2(breaches_.isEmpty(), qPrintable(breaches_.join(QLatin1Char('\n'))));              \
+#define VERIFY_LEDGER(...)                                                            \
+    do {                                                                              \
+        const QStringList breaches_ = finance_fixture::ledger_breaches(__VA_ARGS__);  \
+        QVERIFY2(breaches_.isEmpty(), qPrintable(breaches_.join(QLatin1Char('\n')))); \
     } while (false)
 
 } // namespace finance_fixture

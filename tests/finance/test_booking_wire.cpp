@@ -39,7 +39,10 @@ QJsonArray manuscript_answers()
     settle_row << QVariant() << QVariant();
     return {
         tds_fixture::rows("^SELECT TOP 1 \\[作者姓名\\], \\[收稿人\\]",
-                          {{"作者姓名", "text"}, {"收稿人", "text"}, {"应收款合计", "float"}, {"实收款合计", "float"},
+                          {{"作者姓名", "text"},
+                           {"收稿人", "text"},
+                           {"应收款合计", "float"},
+                           {"实收款合计", "float"},
                            {"文章ID", "int"}},
                           {{"张三", "admin", 300.0, 0.0, 11}}),
         tds_fixture::rows("^INSERT INTO \\[财务总账收支表\\].*OUTPUT INSERTED", {{"总账ID", "int"}}, {{7}}),

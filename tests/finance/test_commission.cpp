@@ -63,10 +63,14 @@ private slots:
         QTest::addColumn<QString>("journal");
         QTest::addColumn<double>("expected");
         QTest::newRow("margin") << QStringLiteral("差价提成") << QString() << QStringLiteral("期刊甲") << 1400.0;
-        QTest::newRow("margin, no journal") << QStringLiteral("差价提成") << QString() << QStringLiteral("无此刊") << 3000.0;
-        QTest::newRow("margin, negative") << QStringLiteral("差价提成") << QString() << QStringLiteral("期刊乙") << -200.0;
-        QTest::newRow("percentage") << QStringLiteral("比例提成") << QStringLiteral("6") << QStringLiteral("期刊甲") << 300.0;
-        QTest::newRow("percentage, empty") << QStringLiteral("比例提成") << QString() << QStringLiteral("期刊甲") << 0.0;
+        QTest::newRow("margin, no journal")
+            << QStringLiteral("差价提成") << QString() << QStringLiteral("无此刊") << 3000.0;
+        QTest::newRow("margin, negative")
+            << QStringLiteral("差价提成") << QString() << QStringLiteral("期刊乙") << -200.0;
+        QTest::newRow("percentage") << QStringLiteral("比例提成") << QStringLiteral("6") << QStringLiteral("期刊甲")
+                                    << 300.0;
+        QTest::newRow("percentage, empty")
+            << QStringLiteral("比例提成") << QString() << QStringLiteral("期刊甲") << 0.0;
     }
     void batch()
     {
@@ -77,9 +81,12 @@ private slots:
         QVERIFY(add_journal(QStringLiteral("QK0001"), QStringLiteral("期刊甲"), 800));
         QVERIFY(add_journal(QStringLiteral("QK0002"), QStringLiteral("期刊乙"), 1600));
         for (const QString &n : {kA, kB})
-            QVERIFY(add_article(n, {{QStringLiteral("版费合计"), 3000}, {QStringLiteral("版费计价数量"), 2},
-                                    {QStringLiteral("发表刊物"), journal}, {QStringLiteral("应收款合计"), 5000},
-                                    {QStringLiteral("应交版面费"), 1000}, {QStringLiteral("应退款额"), 50}}));
+            QVERIFY(add_article(n, {{QStringLiteral("版费合计"), 3000},
+                                    {QStringLiteral("版费计价数量"), 2},
+                                    {QStringLiteral("发表刊物"), journal},
+                                    {QStringLiteral("应收款合计"), 5000},
+                                    {QStringLiteral("应交版面费"), 1000},
+                                    {QStringLiteral("应退款额"), 50}}));
         QList<int> progress;
         const CommissionBatchResult r = calculate_commissions(db(), {kA, QStringLiteral("WG-none"), kB}, method,
                                                               percentage, [&](int done, int) { progress << done; });
@@ -116,7 +123,8 @@ private slots:
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(exec(QStringLiteral("CREATE TRIGGER [fail_trigger] BEFORE UPDATE ON [文章信息表] "
                                     "WHEN NEW.[文章编号] = 'WG2024030002' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        const CommissionBatchResult r = calculate_commissions(db(), {kA, kB}, QStringLiteral("比例提成"), QStringLiteral("10"));
+        const CommissionBatchResult r =
+            calculate_commissions(db(), {kA, kB}, QStringLiteral("比例提成"), QStringLiteral("10"));
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(commission_texts::kBatchFailed));
         QCOMPARE(article_value(kA, QStringLiteral("应付员工提成")).toDouble(), 0.0);
@@ -144,8 +152,10 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(bool, accepted);
         QFETCH(double, value);
-        QVERIFY(add_article(kA, {{QStringLiteral("版费合计"), 3000}, {QStringLiteral("代写费合计"), 400},
-                                 {QStringLiteral("应交版面费"), 1000}, {QStringLiteral("应付员工提成"), 9}}));
+        QVERIFY(add_article(kA, {{QStringLiteral("版费合计"), 3000},
+                                 {QStringLiteral("代写费合计"), 400},
+                                 {QStringLiteral("应交版面费"), 1000},
+                                 {QStringLiteral("应付员工提成"), 9}}));
         const auto s = load_single_commission(db(), kA);
         QVERIFY(s.has_value());
         QCOMPARE(s->page_fee_total, 3000.0);
@@ -183,8 +193,10 @@ private slots:
         QTest::addColumn<QString>("agent");
         QTest::addColumn<QString>("message");
         const QString j = QStringLiteral("QK0001");
-        QTest::newRow("author zero first") << j << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("对作者价需大于0");
-        QTest::newRow("author text") << j << QStringLiteral("abc") << QStringLiteral("5") << QStringLiteral("对作者价需大于0");
+        QTest::newRow("author zero first")
+            << j << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("对作者价需大于0");
+        QTest::newRow("author text") << j << QStringLiteral("abc") << QStringLiteral("5")
+                                     << QStringLiteral("对作者价需大于0");
         QTest::newRow("agent empty") << j << QStringLiteral("5") << QString() << QStringLiteral("对代理价需大于0");
         // Without a current journal no row naming none is added.
         QTest::newRow("no journal") << QString() << QStringLiteral("5") << QStringLiteral("5")
@@ -230,7 +242,8 @@ private slots:
         QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0002"))->id, 0);
         sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"));
         QVERIFY(save_own_price(db(), app_state(), QStringLiteral("QK0001"), r.id, QStringLiteral("1"),
-                               QStringLiteral("1"), {}).ok);
+                               QStringLiteral("1"), {})
+                    .ok);
         QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"))->author_price, 950.0);
     }
 };

@@ -17,16 +17,16 @@
 #include "core/list_model.h"
 #include "core/openers.h"
 
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace manudesk;
@@ -97,7 +97,8 @@ private slots:
 
     void registration_books_once()
     {
-        QVERIFY(add_article(kA, {{QStringLiteral("作者姓名"), QStringLiteral("王五")}, {QStringLiteral("应收款合计"), 1000.5}}));
+        QVERIFY(add_article(
+            kA, {{QStringLiteral("作者姓名"), QStringLiteral("王五")}, {QStringLiteral("应收款合计"), 1000.5}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 200}}));
         RegistrationWindow w({kA, kB}, MoneyKind::Receipt);
         QVERIFY(w.ready());
@@ -224,8 +225,8 @@ private slots:
         w.box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("只改摘要"));
         click(&w, QStringLiteral("按钮_保存总账"));
         QCOMPARE(questions(), 0);
-        QCOMPARE(Dialogs::shown_texts().last(),
-                 QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财务管理界面选择单条明细进行修改！"));
+        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明"
+                                                               "细数据，请在财务管理界面选择单条明细进行修改！"));
         QCOMPARE(load_entry(db(), entry)->income, 1000.0);
         QCOMPARE(load_entry(db(), entry)->summary, QStringLiteral("只改摘要"));
         QCOMPARE(count(QStringLiteral("文稿财务明细表")), 1);
@@ -261,13 +262,21 @@ private slots:
     // cell: no entry, no detail, no recomputation.
     void entry_editor_refuses_unreadable_values_data()
     {
-        QTest::addColumn<QString>("box");   // objectName, or "cell" for the second detail's amount
+        QTest::addColumn<QString>("box"); // objectName, or "cell" for the second detail's amount
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("no such month") << "编辑框_发生时间" << "2024-13-1" << "发生时间";
-        QTest::newRow("words for a date") << "编辑框_发生时间" << "下周一" << "发生时间";
-        QTest::newRow("badly grouped amount") << "编辑框_支出" << "5,00" << "支出";
-        QTest::newRow("words in a detail") << "cell" << "两百" << "发生金额";
+        QTest::newRow("no such month") << "编辑框_发生时间"
+                                       << "2024-13-1"
+                                       << "发生时间";
+        QTest::newRow("words for a date") << "编辑框_发生时间"
+                                          << "下周一"
+                                          << "发生时间";
+        QTest::newRow("badly grouped amount") << "编辑框_支出"
+                                              << "5,00"
+                                              << "支出";
+        QTest::newRow("words in a detail") << "cell"
+                                           << "两百"
+                                           << "发生金额";
     }
 
     void entry_editor_refuses_unreadable_values()
@@ -382,8 +391,8 @@ private slots:
         QPointer<EntryEditorWindow> w = new EntryEditorWindow(true, true, entry);
         w->show();
         w->grid()->setCurrentCell(0, 0);
-        Dialogs::queue_answer(true);   // delete the detail
-        Dialogs::queue_answer(true);   // and the entry
+        Dialogs::queue_answer(true); // delete the detail
+        Dialogs::queue_answer(true); // and the entry
         click(w.data(), QStringLiteral("按钮_删除明细账"));
         QVERIFY(asked(ledger_texts::last_detail_question(entry, true, 100)));
         QVERIFY(!load_entry(db(), entry).has_value());
@@ -400,7 +409,8 @@ private slots:
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
         const QString entry = book_receipt({kA, kB}, 150);
-        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 200 WHERE [总账编号] = ?"), {entry}));
+        QVERIFY(
+            exec_sql(db(), QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 200 WHERE [总账编号] = ?"), {entry}));
         LedgerDesk desk;
         desk.entry_grid()->setCurrentIndex(desk.entry_model()->index(0, 0));
         desk.detail_grid()->setCurrentIndex(desk.detail_model()->index(1, 0));
@@ -438,7 +448,8 @@ private slots:
         auto *percentage = child<QLineEdit>(&rule, QStringLiteral("编辑框_百分比"));
         percentage->setText(QStringLiteral("1,2"));
         click(&rule, QStringLiteral("按钮_确定"));
-        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“提成百分比”")), qPrintable(Dialogs::shown_texts().last()));
+        QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“提成百分比”")),
+                 qPrintable(Dialogs::shown_texts().last()));
         QCOMPARE(count(QStringLiteral("员工文稿提成规则表")), 0);
         percentage->setText(QStringLiteral("12.5"));
         click(&rule, QStringLiteral("按钮_确定"));
@@ -592,7 +603,8 @@ private slots:
 
     void picker_expense_side()
     {
-        QVERIFY(add_article(kA, {{QStringLiteral("应交版面费"), 300}, {QStringLiteral("财务收入状态"), QStringLiteral("待收款")}}));
+        QVERIFY(add_article(
+            kA, {{QStringLiteral("应交版面费"), 300}, {QStringLiteral("财务收入状态"), QStringLiteral("待收款")}}));
         UnsettledPicker p(UnsettledPicker::Batch, false);
         QVERIFY(p.ready());
         QVERIFY(!p.tab_bar()->isTabEnabled(0));
@@ -617,7 +629,8 @@ private slots:
 
     void statement_window()
     {
-        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}, {QStringLiteral("作者姓名"), QStringLiteral("王五")}}));
+        QVERIFY(add_article(
+            kA, {{QStringLiteral("应收款合计"), 100}, {QStringLiteral("作者姓名"), QStringLiteral("王五")}}));
         book_receipt({kA}, 100);
         StatementWindow w(kA);
         QVERIFY(w.ready());

@@ -120,8 +120,8 @@ private slots:
                                    << QStringLiteral("请填写收支责任人和对方户名！");
         QTest::newRow("income unequal") << 100.0 << 0.0 << who << 90.0 << int(SaveCheck::Refuse)
                                         << QStringLiteral("当前总账收入金额与明细账收入合计不一致，请修改！");
-        QTest::newRow("income within tolerance") << 100.0 << 0.0 << who << 100.0000001 << int(SaveCheck::Ok)
-                                                 << QString();
+        QTest::newRow("income within tolerance")
+            << 100.0 << 0.0 << who << 100.0000001 << int(SaveCheck::Ok) << QString();
         QTest::newRow("expense short asks") << 0.0 << 100.0 << who << 0.0 << int(SaveCheck::Ask)
                                             << QStringLiteral("当前明细账支出合计尚小于总账支出金额，确定要先保存么？");
         QTest::newRow("expense over") << 0.0 << 100.0 << who << 100.5 << int(SaveCheck::Refuse)
@@ -148,8 +148,8 @@ private slots:
         QTest::addColumn<QString>("paid_column");
         QTest::addColumn<QString>("status_column");
         QTest::addColumn<QString>("status_after");
-        QTest::newRow("receipt") << MoneyKind::Receipt << QStringLiteral("实收款合计")
-                                 << QStringLiteral("财务收入状态") << QStringLiteral("已清账");
+        QTest::newRow("receipt") << MoneyKind::Receipt << QStringLiteral("实收款合计") << QStringLiteral("财务收入状态")
+                                 << QStringLiteral("已清账");
         QTest::newRow("page fee") << MoneyKind::PageFee << QStringLiteral("实交版面费")
                                   << QStringLiteral("财务支出状态") << QStringLiteral("已清账");
         QTest::newRow("writing fee") << MoneyKind::WritingFee << QStringLiteral("实交代写费")
@@ -179,13 +179,14 @@ private slots:
                 cols.insert(c.owed_column, owed[i]);
             QVERIFY(add_article(numbers.at(i), cols));
             if (writing)
-                QVERIFY(exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"),
-                             {QStringLiteral("XS0001-202403%1").arg(i + 1, 3, 10, QLatin1Char('0')), numbers.at(i),
-                              owed[i]}));
+                QVERIFY(exec(
+                    QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"),
+                    {QStringLiteral("XS0001-202403%1").arg(i + 1, 3, 10, QLatin1Char('0')), numbers.at(i), owed[i]}));
             QVERIFY(settle_article_money(db(), numbers.at(i)));
         }
         // A paid part on B: its open amount is what is left.
-        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET %1 = 0.1 WHERE [文章编号] = ?").arg(quote_identifier(c.paid_column)),
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET %1 = 0.1 WHERE [文章编号] = ?")
+                         .arg(quote_identifier(c.paid_column)),
                      {kB}));
 
         const QString proposed = propose_ledger_entry_number(db()).key;
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(lines.at(0).number, proposed + QStringLiteral("MX001"));
         QCOMPARE(lines.at(2).number, proposed + QStringLiteral("MX003"));
         QCOMPARE(lines.at(0).author, QStringLiteral("作者0"));
-        QCOMPARE(lines.at(1).amount, 0.3 - 0.1);   // never rounded
+        QCOMPARE(lines.at(1).amount, 0.3 - 0.1); // never rounded
         QCOMPARE(lines.at(2).reason, c.reason);
 
         const double amount = total(lines);
@@ -207,9 +208,8 @@ private slots:
         const BookingResult r = book_ledger_entry(db(), e, lines);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.entry_number, proposed);
-        QCOMPARE(r.detail_numbers,
-                 QStringList({proposed + QStringLiteral("MX001"), proposed + QStringLiteral("MX002"),
-                              proposed + QStringLiteral("MX003")}));
+        QCOMPARE(r.detail_numbers, QStringList({proposed + QStringLiteral("MX001"), proposed + QStringLiteral("MX002"),
+                                                proposed + QStringLiteral("MX003")}));
 
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         const auto stored = load_entry(db(), proposed);
@@ -224,7 +224,7 @@ private slots:
 
         // Recomputed: each manuscript has paid what it owed.
         QCOMPARE(article_value(kA, paid_column).toDouble(), 1000.1);
-        QCOMPARE(article_value(kB, paid_column).toDouble(), 0.3 - 0.1);   // the booked part only
+        QCOMPARE(article_value(kB, paid_column).toDouble(), 0.3 - 0.1); // the booked part only
         QCOMPARE(article_value(kC, paid_column).toDouble(), 250.0);
         QCOMPARE(article_value(kA, status_column).toString(), status_after);
         QCOMPARE(article_value(kC, status_column).toString(), status_after);
@@ -323,7 +323,8 @@ private slots:
     void failed_booking_rolls_back()
     {
         QFETCH(QString, trigger);
-        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 100}, {QStringLiteral("财务收入状态"), QStringLiteral("待收款")}}));
+        QVERIFY(add_article(
+            kA, {{QStringLiteral("应收款合计"), 100}, {QStringLiteral("财务收入状态"), QStringLiteral("待收款")}}));
         QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 50}}));
         QVERIFY(exec(trigger));
         const QString e = propose_ledger_entry_number(db()).key;
@@ -562,7 +563,8 @@ private slots:
         QVERIFY(p.ok);
         QVERIFY(!p.follows_by_default);
         QVERIFY(p.new_amount);
-        QVERIFY2(p.amount_question.contains(QStringLiteral("由【500】元改为【399.9】元")), qPrintable(p.amount_question));
+        QVERIFY2(p.amount_question.contains(QStringLiteral("由【500】元改为【399.9】元")),
+                 qPrintable(p.amount_question));
         QVERIFY(run_detail_delete(db(), p, DetailDeleteChoice::AmountStays).ok);
         QCOMPARE(load_entry(db(), e)->income, 500.0);
         VERIFY_LEDGER({{e, 500}});
@@ -639,7 +641,7 @@ private slots:
 
         app_state().counterparty_account_cache.clear();
         QCOMPARE(counterparty_accounts(db()), QStringList({QStringLiteral("新账户"), QStringLiteral("旧账户")}));
-        remember_counterparty_account(QStringLiteral("新"));   // contained in an entry: not added
+        remember_counterparty_account(QStringLiteral("新")); // contained in an entry: not added
         remember_counterparty_account(QStringLiteral("第三"));
         QCOMPARE(app_state().counterparty_account_cache.size(), 3);
         QVERIFY(entry_column_values(db(), QStringLiteral("[摘要]; DROP TABLE x")).isEmpty());

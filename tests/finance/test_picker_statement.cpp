@@ -76,22 +76,35 @@ private slots:
         QTest::addColumn<QVariantMap>("columns");
         QTest::addColumn<bool>("listed");
         const QString s = QStringLiteral("处理情况");
-        QTest::newRow("awaiting payment") << 0 << QVariantMap{{QStringLiteral("财务收入状态"), QStringLiteral("待收款")}} << true;
+        QTest::newRow("awaiting payment")
+            << 0 << QVariantMap{{QStringLiteral("财务收入状态"), QStringLiteral("待收款")}} << true;
         QTest::newRow("awaiting payment, withdrawn")
             << 0 << QVariantMap{{QStringLiteral("财务收入状态"), QStringLiteral("待收款")}, {s, kWithdrawn}} << false;
-        QTest::newRow("partly paid") << 1 << QVariantMap{{QStringLiteral("财务收入状态"), QStringLiteral("未清账")}} << true;
+        QTest::newRow("partly paid") << 1 << QVariantMap{{QStringLiteral("财务收入状态"), QStringLiteral("未清账")}}
+                                     << true;
         QTest::newRow("partly paid is not awaiting")
             << 0 << QVariantMap{{QStringLiteral("财务收入状态"), QStringLiteral("未清账")}} << false;
-        QTest::newRow("page fee open") << 2 << QVariantMap{{QStringLiteral("应交版面费"), 500}, {QStringLiteral("实交版面费"), 100}} << true;
+        QTest::newRow("page fee open") << 2
+                                       << QVariantMap{{QStringLiteral("应交版面费"), 500},
+                                                      {QStringLiteral("实交版面费"), 100}}
+                                       << true;
         QTest::newRow("page fee paid, small amounts")
-            << 2 << QVariantMap{{QStringLiteral("应交版面费"), 0.3}, {QStringLiteral("实交版面费"), 0.1 + 0.2}} << false;
+            << 2 << QVariantMap{{QStringLiteral("应交版面费"), 0.3}, {QStringLiteral("实交版面费"), 0.1 + 0.2}}
+            << false;
         QTest::newRow("page fee of withdrawn")
             << 2 << QVariantMap{{QStringLiteral("应交版面费"), 500}, {s, kWithdrawn}} << false;
-        QTest::newRow("writing fee open") << 3 << QVariantMap{{QStringLiteral("应交代写费"), 800}, {QStringLiteral("实交代写费"), 300}} << true;
-        QTest::newRow("refund of withdrawn") << 4 << QVariantMap{{QStringLiteral("应退款额"), 100}, {s, kWithdrawn}} << true;
-        QTest::newRow("commission of withdrawn") << 5 << QVariantMap{{QStringLiteral("应付员工提成"), 10}, {s, kWithdrawn}} << true;
-        QTest::newRow("other of withdrawn") << 6 << QVariantMap{{QStringLiteral("其他应付款"), 10}, {s, kWithdrawn}} << true;
-        QTest::newRow("other paid") << 6 << QVariantMap{{QStringLiteral("其他应付款"), 10}, {QStringLiteral("其他实付款"), 10}} << false;
+        QTest::newRow("writing fee open")
+            << 3 << QVariantMap{{QStringLiteral("应交代写费"), 800}, {QStringLiteral("实交代写费"), 300}} << true;
+        QTest::newRow("refund of withdrawn")
+            << 4 << QVariantMap{{QStringLiteral("应退款额"), 100}, {s, kWithdrawn}} << true;
+        QTest::newRow("commission of withdrawn")
+            << 5 << QVariantMap{{QStringLiteral("应付员工提成"), 10}, {s, kWithdrawn}} << true;
+        QTest::newRow("other of withdrawn")
+            << 6 << QVariantMap{{QStringLiteral("其他应付款"), 10}, {s, kWithdrawn}} << true;
+        QTest::newRow("other paid") << 6
+                                    << QVariantMap{{QStringLiteral("其他应付款"), 10},
+                                                   {QStringLiteral("其他实付款"), 10}}
+                                    << false;
     }
     void picker_conditions()
     {
@@ -101,24 +114,27 @@ private slots:
         if (!columns.contains(QStringLiteral("处理情况")))
             columns.insert(QStringLiteral("处理情况"), QStringLiteral("在审稿件"));
         QVERIFY(add_article(QStringLiteral("WG2024030001"), columns));
-        QVERIFY(add_article(QStringLiteral("WG2024030002")));   // nothing open
+        QVERIFY(add_article(QStringLiteral("WG2024030002"))); // nothing open
         QCOMPARE(list_tab(tab), listed ? QStringList{QStringLiteral("WG2024030001")} : QStringList());
     }
 
     void picker_search_and_amounts()
     {
         QVERIFY(add_article(QStringLiteral("WG2024030001"),
-                            {{QStringLiteral("作者姓名"), QStringLiteral("王_五")}, {QStringLiteral("应交代写费"), 800},
-                             {QStringLiteral("实交代写费"), 300}, {QStringLiteral("登记时间"), QStringLiteral("2024-03-31 18:00:00")}}));
+                            {{QStringLiteral("作者姓名"), QStringLiteral("王_五")},
+                             {QStringLiteral("应交代写费"), 800},
+                             {QStringLiteral("实交代写费"), 300},
+                             {QStringLiteral("登记时间"), QStringLiteral("2024-03-31 18:00:00")}}));
         QVERIFY(add_article(QStringLiteral("WG2024030002"),
-                            {{QStringLiteral("作者姓名"), QStringLiteral("王A五")}, {QStringLiteral("应交代写费"), 100},
+                            {{QStringLiteral("作者姓名"), QStringLiteral("王A五")},
+                             {QStringLiteral("应交代写费"), 100},
                              {QStringLiteral("登记时间"), QStringLiteral("2024-04-01 00:00:00")}}));
         UnsettledQuery q;
         q.mode = SearchMode::Keyword;
-        q.keywords << KeywordTerm{QStringLiteral("作者姓名"), QStringLiteral("王_")};   // "_" matches literally
+        q.keywords << KeywordTerm{QStringLiteral("作者姓名"), QStringLiteral("王_")}; // "_" matches literally
         QCOMPARE(list_tab(3, q), QStringList{QStringLiteral("WG2024030001")});
         q.keywords = {KeywordTerm{QStringLiteral("作者姓名; DROP TABLE x"), QStringLiteral("王")}};
-        QCOMPARE(list_tab(3, q), QStringList());   // an unknown field lists nothing
+        QCOMPARE(list_tab(3, q), QStringList()); // an unknown field lists nothing
         // The whole end day counts.
         UnsettledQuery p;
         p.mode = SearchMode::Period;
@@ -161,13 +177,17 @@ private slots:
     void desk_period_and_keyword()
     {
         auto add_entry = [](const QString &number, const QString &who, const QString &when, double in, double out) {
-            return exec(QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[对方联系人],[发生时间],[收入],[支出]) "
-                                       "VALUES (?,?,?,?,?)"),
-                        {number, who, when, in, out});
+            return exec(
+                QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[对方联系人],[发生时间],[收入],[支出]) "
+                               "VALUES (?,?,?,?,?)"),
+                {number, who, when, in, out});
         };
-        QVERIFY(add_entry(QStringLiteral("ZZ20240300001"), QStringLiteral("李四"), QStringLiteral("2024-03-01 00:00:00"), 100, 0));
-        QVERIFY(add_entry(QStringLiteral("ZZ20240300002"), QStringLiteral("李%"), QStringLiteral("2024-03-31 23:59:59"), 0, 30));
-        QVERIFY(add_entry(QStringLiteral("ZZ20240400001"), QStringLiteral("王五"), QStringLiteral("2024-04-01 00:00:00"), 5.5, 0));
+        QVERIFY(add_entry(QStringLiteral("ZZ20240300001"), QStringLiteral("李四"),
+                          QStringLiteral("2024-03-01 00:00:00"), 100, 0));
+        QVERIFY(add_entry(QStringLiteral("ZZ20240300002"), QStringLiteral("李%"), QStringLiteral("2024-03-31 23:59:59"),
+                          0, 30));
+        QVERIFY(add_entry(QStringLiteral("ZZ20240400001"), QStringLiteral("王五"),
+                          QStringLiteral("2024-04-01 00:00:00"), 5.5, 0));
         QVERIFY(exec(QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号]) VALUES ('ZZ20240400002')")));
 
         auto listed = [](const LedgerFilter &f) {
@@ -177,15 +197,15 @@ private slots:
             return p.ok ? keys(m) : QStringList{QStringLiteral("failed")};
         };
         LedgerFilter f;
-        QCOMPARE(listed(f).first(), QStringLiteral("ZZ20240400002"));   // newest number first
+        QCOMPARE(listed(f).first(), QStringLiteral("ZZ20240400002")); // newest number first
         f.mode = SearchMode::Period;
         f.start = QDate(2024, 3, 1);
         f.end = QDate(2024, 3, 31);
         QCOMPARE(listed(f), QStringList({QStringLiteral("ZZ20240300002"), QStringLiteral("ZZ20240300001")}));
         f.mode = SearchMode::Keyword;
-        f.word = QStringLiteral("%");   // literal
+        f.word = QStringLiteral("%"); // literal
         QCOMPARE(listed(f), QStringList{QStringLiteral("ZZ20240300002")});
-        f.word.clear();   // every entry whose field is not null
+        f.word.clear(); // every entry whose field is not null
         QCOMPARE(listed(f).size(), 3);
 
         ListModel m;
@@ -203,18 +223,25 @@ private slots:
 
     void statement_figures()
     {
-        QVERIFY(add_article(QStringLiteral("WG2024030001"),
-                            {{QStringLiteral("文章标题"), QStringLiteral("标题")}, {QStringLiteral("作者姓名"), QStringLiteral("王五")},
-                             {QStringLiteral("应收款合计"), 4000}, {QStringLiteral("应交款合计"), 1500},
-                             {QStringLiteral("文章利润"), 999}}));
-        QVERIFY(exec(QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[发生时间]) VALUES ('ZZ20240300001','2024-03-05 09:05:00')")));
-        const QString insert = QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由]) "
-                                              "VALUES (?,?,?,?,?,?)");
-        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX001"), QStringLiteral("WG2024030001"), 3000, 0, QStringLiteral("代写代发费")}));
-        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX002"), QStringLiteral("WG2024030001"), 1000, 0, QStringLiteral("代写代发费")}));
+        QVERIFY(add_article(QStringLiteral("WG2024030001"), {{QStringLiteral("文章标题"), QStringLiteral("标题")},
+                                                             {QStringLiteral("作者姓名"), QStringLiteral("王五")},
+                                                             {QStringLiteral("应收款合计"), 4000},
+                                                             {QStringLiteral("应交款合计"), 1500},
+                                                             {QStringLiteral("文章利润"), 999}}));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO [财务总账收支表] ([总账编号],[发生时间]) VALUES ('ZZ20240300001','2024-03-05 09:05:00')")));
+        const QString insert =
+            QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入],[支出],[转账事由]) "
+                           "VALUES (?,?,?,?,?,?)");
+        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX001"),
+                              QStringLiteral("WG2024030001"), 3000, 0, QStringLiteral("代写代发费")}));
+        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX002"),
+                              QStringLiteral("WG2024030001"), 1000, 0, QStringLiteral("代写代发费")}));
         // Its entry is gone: the row still shows, without a date.
-        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300009"), QStringLiteral("ZZ20240300009MX001"), QStringLiteral("WG2024030001"), 0, 1500, QStringLiteral("版面费")}));
-        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX003"), QStringLiteral("WG2024030002"), 7, 0, QStringLiteral("代写代发费")}));
+        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300009"), QStringLiteral("ZZ20240300009MX001"),
+                              QStringLiteral("WG2024030001"), 0, 1500, QStringLiteral("版面费")}));
+        QVERIFY(exec(insert, {QStringLiteral("ZZ20240300001"), QStringLiteral("ZZ20240300001MX003"),
+                              QStringLiteral("WG2024030002"), 7, 0, QStringLiteral("代写代发费")}));
 
         ListModel m;
         const Statement s = load_statement(db(), QStringLiteral("WG2024030001"), &m);
@@ -222,7 +249,7 @@ private slots:
         QVERIFY(s.header.has_value());
         QCOMPARE(s.header->author, QStringLiteral("王五"));
         QCOMPARE(s.header->receivable, 4000.0);
-        QCOMPARE(s.profit(), 2500.0);   // from the details, not the stored 文章利润
+        QCOMPARE(s.profit(), 2500.0); // from the details, not the stored 文章利润
         QCOMPARE(m.data_row_count(), 3);
         QVERIFY(m.is_totals_row(3));
         QCOMPARE(m.totals().value(QStringLiteral("收入")), 4000.0);

@@ -44,16 +44,16 @@ private slots:
         exec_or_fail(QStringLiteral("DELETE FROM [寄刊登记表]"));
         exec_or_fail(QStringLiteral("DELETE FROM [代写任务明细表]"));
         exec_or_fail(QStringLiteral("DELETE FROM [文稿财务明细表]"));
-        exec_or_fail(QStringLiteral(
-                         "INSERT INTO [文章信息表] ([文章编号],[作者姓名],[应收款合计],[应交款合计],[收稿人],"
-                         "[作者单位],[作者通联],[邮政编码],[寄刊地址],[收刊人],[联系电话],[财务收入状态],"
-                         "[财务支出状态],[出刊时间],[登记时间],[处理情况],[代写稿人]) "
-                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                     {kArticle, QStringLiteral("张三"), 1050.5, 300, QStringLiteral("YG0001-李四"),
-                      QStringLiteral("某大学"), QStringLiteral("通联"), QStringLiteral("100000"),
-                      QStringLiteral("北京某路"), QStringLiteral("张三"), QStringLiteral("13800000000"),
-                      QStringLiteral("未清账"), QStringLiteral("待交款"), QStringLiteral("1899-12-30 00:00:00"),
-                      QStringLiteral("2024-03-05 10:20:00"), QStringLiteral("在审稿件"), QString()});
+        exec_or_fail(
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[应收款合计],[应交款合计],[收稿人],"
+                           "[作者单位],[作者通联],[邮政编码],[寄刊地址],[收刊人],[联系电话],[财务收入状态],"
+                           "[财务支出状态],[出刊时间],[登记时间],[处理情况],[代写稿人]) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {kArticle, QStringLiteral("张三"), 1050.5, 300, QStringLiteral("YG0001-李四"), QStringLiteral("某大学"),
+             QStringLiteral("通联"), QStringLiteral("100000"), QStringLiteral("北京某路"), QStringLiteral("张三"),
+             QStringLiteral("13800000000"), QStringLiteral("未清账"), QStringLiteral("待交款"),
+             QStringLiteral("1899-12-30 00:00:00"), QStringLiteral("2024-03-05 10:20:00"), QStringLiteral("在审稿件"),
+             QString()});
     }
 
     void cleanupTestCase()
@@ -75,23 +75,42 @@ private slots:
         QTest::addColumn<bool>("contacts_shown");
 
         const QString hidden = QStringLiteral("[作者姓名],[应收款合计],[财务收入状态]");
-        QTest::newRow("administrator by number") << "admin" << "某人" << false << QString() << "张三" << "1050.5"
-                                                 << "300" << "财务收入状态：未清账" << true;
-        QTest::newRow("name admin is no administrator")
-            << "YG0009" << "admin" << false << QString() << "张三" << "1050.5" << "****" << "财务收入状态：未清账"
-            << false;
-        QTest::newRow("staff with overview") << "YG0002" << "王五" << true << QString() << "张三" << "1050.5"
-                                             << "****" << "财务收入状态：未清账" << true;
-        QTest::newRow("staff, own manuscript") << "YG0001" << "李四" << false << QString() << "张三" << "1050.5"
-                                               << "****" << "财务收入状态：未清账" << true;
-        QTest::newRow("staff, other's manuscript") << "YG0002" << "王五" << false << QString() << "张三"
-                                                   << "1050.5" << "****" << "财务收入状态：未清账" << false;
-        QTest::newRow("hidden columns") << "YG0002" << "王五" << true << hidden << "***" << "***" << "****"
+        QTest::newRow("administrator by number") << "admin"
+                                                 << "某人" << false << QString() << "张三"
+                                                 << "1050.5"
+                                                 << "300"
+                                                 << "财务收入状态：未清账" << true;
+        QTest::newRow("name admin is no administrator") << "YG0009"
+                                                        << "admin" << false << QString() << "张三"
+                                                        << "1050.5"
+                                                        << "****"
+                                                        << "财务收入状态：未清账" << false;
+        QTest::newRow("staff with overview") << "YG0002"
+                                             << "王五" << true << QString() << "张三"
+                                             << "1050.5"
+                                             << "****"
+                                             << "财务收入状态：未清账" << true;
+        QTest::newRow("staff, own manuscript") << "YG0001"
+                                               << "李四" << false << QString() << "张三"
+                                               << "1050.5"
+                                               << "****"
+                                               << "财务收入状态：未清账" << true;
+        QTest::newRow("staff, other's manuscript") << "YG0002"
+                                                   << "王五" << false << QString() << "张三"
+                                                   << "1050.5"
+                                                   << "****"
+                                                   << "财务收入状态：未清账" << false;
+        QTest::newRow("hidden columns") << "YG0002"
+                                        << "王五" << true << hidden << "***"
+                                        << "***"
+                                        << "****"
                                         << "财务收入状态：***" << true;
         // The hidden list masks a contact column the contact rule shows.
-        QTest::newRow("hidden contact column, own row")
-            << "YG0001" << "李四" << false << QStringLiteral("[作者单位]") << "张三" << "1050.5" << "****"
-            << "财务收入状态：未清账" << true;
+        QTest::newRow("hidden contact column, own row") << "YG0001"
+                                                        << "李四" << false << QStringLiteral("[作者单位]") << "张三"
+                                                        << "1050.5"
+                                                        << "****"
+                                                        << "财务收入状态：未清账" << true;
     }
 
     void masking()
@@ -115,17 +134,17 @@ private slots:
         QCOMPARE(d.texts.value(QStringLiteral("标签_交款状态")), QStringLiteral("财务支出状态：待交款"));
 
         QFETCH(bool, contacts_shown);
-        const QStringList values = {QStringLiteral("某大学"), QStringLiteral("通联"), QStringLiteral("100000"),
-                                    QStringLiteral("北京某路"), QStringLiteral("张三"),
-                                    QStringLiteral("13800000000")};
+        const QStringList values = {QStringLiteral("某大学"),   QStringLiteral("通联"), QStringLiteral("100000"),
+                                    QStringLiteral("北京某路"), QStringLiteral("张三"), QStringLiteral("13800000000")};
         const QStringList boxes = {QStringLiteral("编辑框_作者单位"), QStringLiteral("编辑框_作者通联"),
                                    QStringLiteral("编辑框_邮政编码"), QStringLiteral("编辑框_寄刊地址"),
-                                   QStringLiteral("编辑框_收刊人"), QStringLiteral("编辑框_联系电话")};
+                                   QStringLiteral("编辑框_收刊人"),   QStringLiteral("编辑框_联系电话")};
         for (int i = 0; i < boxes.size(); ++i) {
             // A contact column on the hidden list is masked like any other.
             const bool hidden_box = hidden.contains(QLatin1Char('[') + boxes[i].mid(4) + QLatin1Char(']'));
-            QCOMPARE(d.texts.value(boxes[i]),
-                     !contacts_shown ? QStringLiteral("****") : hidden_box ? QStringLiteral("***") : values[i]);
+            QCOMPARE(d.texts.value(boxes[i]), !contacts_shown ? QStringLiteral("****")
+                                              : hidden_box    ? QStringLiteral("***")
+                                                              : values[i]);
         }
     }
 
@@ -167,15 +186,15 @@ private slots:
         QTest::addColumn<QVariantList>("paid");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("visible");
-        QTest::newRow("no writer") << QString() << QVariant(500.0) << QVariantList{} << "代写费：500【未结清】，欠：500元"
-                                   << false;
+        QTest::newRow("no writer") << QString() << QVariant(500.0) << QVariantList{}
+                                   << "代写费：500【未结清】，欠：500元" << false;
         QTest::newRow("part paid") << "XS0001|赵六" << QVariant(500.0) << QVariantList{120.0, 80.0}
                                    << "代写费：500【未结清】，欠：300元" << true;
         QTest::newRow("paid") << "XS0001|赵六" << QVariant(500.0) << QVariantList{500.0} << "代写费：500【已结清】"
                               << true;
         QTest::newRow("no task") << "XS0001|赵六" << QVariant() << QVariantList{} << "代写费：0【已结清】" << true;
-        QTest::newRow("within tolerance") << "XS0001|赵六" << QVariant(0.3) << QVariantList{0.1, 0.2}
-                                          << "代写费：0.3【已结清】" << true;
+        QTest::newRow("within tolerance")
+            << "XS0001|赵六" << QVariant(0.3) << QVariantList{0.1, 0.2} << "代写费：0.3【已结清】" << true;
     }
 
     void writer_fee()
@@ -186,8 +205,9 @@ private slots:
         test_db::sign_in_admin();
         exec_or_fail(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?"), {writer});
         if (task.isValid())
-            exec_or_fail(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"),
-                         {QStringLiteral("XS0001-202403001"), kArticle, task});
+            exec_or_fail(
+                QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[任务金额]) VALUES (?,?,?)"),
+                {QStringLiteral("XS0001-202403001"), kArticle, task});
         int n = 0;
         for (const QVariant &amount : paid) {
             ++n;

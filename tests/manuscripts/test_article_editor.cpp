@@ -4,17 +4,17 @@
 
 #include "manuscripts/article_editor.h"
 #include "manuscripts/article_editor_window.h"
-#include "manuscripts/manuscripts_register.h"
 #include "manuscripts/ftp_store.h"
+#include "manuscripts/manuscripts_register.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
-#include "core/rights.h"
 #include "core/money.h"
 #include "core/openers.h"
+#include "core/rights.h"
 #include "core/schema.h"
 
 #include "tests/manuscripts/ftp_server_fixture.h"
@@ -82,15 +82,15 @@ private slots:
         exec_or_fail(QStringLiteral("DELETE FROM [代写任务明细表]"));
         // A manuscript whose stored name follows the rule, so an untouched
         // window has nothing to save.
-        exec_or_fail(QStringLiteral(
-                         "INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[文档名称],[后缀名],[收稿人],"
-                         "[合作类型],[处理情况],[登记时间],[送审时间],[版费计价数量],[版费单价],[版费合计],"
-                         "[应收款合计],[应交代写费],[应交款合计],[文章备注]) "
-                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                     {kArticle, QStringLiteral("张三"), QStringLiteral("论文"),
-                      kArticle + QStringLiteral("-张三-论文"), QStringLiteral("doc"), QStringLiteral("YG0001-李四"),
-                      QStringLiteral("代写代发"), QStringLiteral("待写稿件"), QStringLiteral("2024-03-05 10:20:00"),
-                      QStringLiteral("2024-04-01 00:00:00"), 2, 100, 200, 200, 0, 0, QStringLiteral("旧备注")});
+        exec_or_fail(
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[文档名称],[后缀名],[收稿人],"
+                           "[合作类型],[处理情况],[登记时间],[送审时间],[版费计价数量],[版费单价],[版费合计],"
+                           "[应收款合计],[应交代写费],[应交款合计],[文章备注]) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {kArticle, QStringLiteral("张三"), QStringLiteral("论文"), kArticle + QStringLiteral("-张三-论文"),
+             QStringLiteral("doc"), QStringLiteral("YG0001-李四"), QStringLiteral("代写代发"),
+             QStringLiteral("待写稿件"), QStringLiteral("2024-03-05 10:20:00"), QStringLiteral("2024-04-01 00:00:00"),
+             2, 100, 200, 200, 0, 0, QStringLiteral("旧备注")});
     }
 
     void cleanupTestCase()
@@ -324,7 +324,8 @@ private slots:
         poll.start();
         w.press_upload();
         QVERIFY(hidden_while_waiting);
-        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？")});
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？")});
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QCOMPARE(ftp_fixture::read_file(server.disk(kArticle + QStringLiteral("-张三-论文.pdf"))), data);
@@ -345,9 +346,9 @@ private slots:
         QCOMPARE(box(w, QStringLiteral("编辑框_代写费合计"))->text(), QStringLiteral("200"));
         w.press_save();
         QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
-        QCOMPARE(w.last_save().written,
-                 (QStringList{QStringLiteral("版费计价数量"), QStringLiteral("代写计价数量"), QStringLiteral("代写单价"),
-                              QStringLiteral("版费合计"), QStringLiteral("代写费合计"), QStringLiteral("应收款合计")}));
+        QCOMPARE(w.last_save().written, (QStringList{QStringLiteral("版费计价数量"), QStringLiteral("代写计价数量"),
+                                                     QStringLiteral("代写单价"), QStringLiteral("版费合计"),
+                                                     QStringLiteral("代写费合计"), QStringLiteral("应收款合计")}));
         QVERIFY(w.last_save().settled);
         QCOMPARE(column(QStringLiteral("应收款合计")).toDouble(), 450.0);
         // The recomputation ran: the due writing fee follows the task.
@@ -360,7 +361,8 @@ private slots:
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("status");
         QTest::newRow("代发 moves on") << QString() << "待审稿件";
-        QTest::newRow("picked status wins") << "在审稿件" << "在审稿件";
+        QTest::newRow("picked status wins") << "在审稿件"
+                                            << "在审稿件";
     }
 
     void status_move()
@@ -402,8 +404,9 @@ private slots:
         QCOMPARE(w.last_save().ok, saved);
         if (!saved)
             QCOMPARE(w.last_save().message, writing_fee_refusal(tasks));
-        QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COALESCE(SUM([任务金额]), 0) FROM [代写任务明细表]")).toDouble(),
-                 saved ? 300.0 : 50.0 * tasks);
+        QCOMPARE(
+            query_scalar(db(), QStringLiteral("SELECT COALESCE(SUM([任务金额]), 0) FROM [代写任务明细表]")).toDouble(),
+            saved ? 300.0 : 50.0 * tasks);
         QTEST(column(QStringLiteral("应交代写费")).toDouble(), "due");
     }
 
@@ -421,9 +424,10 @@ private slots:
         w.press_save();
         QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
         for (const QString &c : w.last_save().written)
-            QVERIFY2(!QStringList({QStringLiteral("应交代写费"), QStringLiteral("应交款合计"), QStringLiteral("文章利润")})
-                          .contains(c),
-                     qPrintable(c));
+            QVERIFY2(
+                !QStringList({QStringLiteral("应交代写费"), QStringLiteral("应交款合计"), QStringLiteral("文章利润")})
+                     .contains(c),
+                qPrintable(c));
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [任务金额] FROM [代写任务明细表]")).toDouble(), 50.0);
     }
 
@@ -564,11 +568,16 @@ private slots:
         QTest::addColumn<bool>("receiver_enabled");
         QTest::addColumn<bool>("payables_editable");
         QTest::addColumn<int>("status_items");
-        QTest::newRow("administrator") << "admin" << "admin" << false << false << true << true << 13;
-        QTest::newRow("name admin only") << "YG0009" << "admin" << false << false << false << false << 12;
-        QTest::newRow("overview right") << "YG0002" << "王五" << true << false << true << false << 13;
-        QTest::newRow("selling-price right") << "YG0002" << "王五" << false << true << false << true << 12;
-        QTest::newRow("plain staff") << "YG0001" << "李四" << false << false << false << false << 12;
+        QTest::newRow("administrator") << "admin"
+                                       << "admin" << false << false << true << true << 13;
+        QTest::newRow("name admin only") << "YG0009"
+                                         << "admin" << false << false << false << false << 12;
+        QTest::newRow("overview right") << "YG0002"
+                                        << "王五" << true << false << true << false << 13;
+        QTest::newRow("selling-price right") << "YG0002"
+                                             << "王五" << false << true << false << true << 12;
+        QTest::newRow("plain staff") << "YG0001"
+                                     << "李四" << false << false << false << false << 12;
     }
 
     void rights()

@@ -92,8 +92,7 @@ private slots:
         QCOMPARE(status(), kTransferredStatus);
 
         // Sequences are per manuscript.
-        QCOMPARE(propose_transfer_number(db(), QStringLiteral("WG2024030008")).key,
-                 QStringLiteral("WG2024030008ZR01"));
+        QCOMPARE(propose_transfer_number(db(), QStringLiteral("WG2024030008")).key, QStringLiteral("WG2024030008ZR01"));
     }
 
     void change_and_failures()
@@ -144,7 +143,8 @@ private slots:
         TransferRecord other = transfer(QStringLiteral("乙"));
         other.article = QStringLiteral("WG2024030008");
         QVERIFY(!store_transfer(db(), other).ok);
-        exec_or_fail(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题]) VALUES (?,?)"), {other.article, QStringLiteral("另一篇")});
+        exec_or_fail(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题]) VALUES (?,?)"),
+                     {other.article, QStringLiteral("另一篇")});
         other.transferor = QStringLiteral("王五");
         store_transfer(db(), other);
         QCOMPARE(distinct_transferors(db()), (QStringList{QStringLiteral("李四"), QStringLiteral("王五")}));
@@ -193,7 +193,8 @@ private slots:
         const QString status_before = status();
         for (const auto &[name, text, label] :
              {std::tuple{"编辑框_转让金额", "abc", "转让金额"}, std::tuple{"编辑框_转让金额", "1,50", "转让金额"},
-              std::tuple{"编辑框_转让时间", "2026/13/17", "转让时间"}, std::tuple{"编辑框_转让时间", "昨天", "转让时间"}}) {
+              std::tuple{"编辑框_转让时间", "2026/13/17", "转让时间"},
+              std::tuple{"编辑框_转让时间", "昨天", "转让时间"}}) {
             const QString kept = box(name)->text();
             box(name)->setText(QString::fromUtf8(text));
             QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮_保存")), Qt::LeftButton);

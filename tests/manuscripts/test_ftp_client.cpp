@@ -68,7 +68,7 @@ private:
     FtpServer silent_;
     FtpServer idle_;
     FtpServer home_;
-    FtpServer vsftpd_;   // LIST only, GBK, hidden dot files, 421 and half-closed after 1 s idle
+    FtpServer vsftpd_; // LIST only, GBK, hidden dot files, 421 and half-closed after 1 s idle
 };
 
 void TestFtpClient::initTestCase()
@@ -77,16 +77,16 @@ void TestFtpClient::initTestCase()
     QVERIFY(work_.isValid());
     python_ = python_with_pyftpdlib();
     script_ = work_.filePath(QStringLiteral("ftp_server.py"));
-    QVERIFY(start_servers(work_.path(),
-                          {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
-                           {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
-                           {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
-                           {&silent_, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")},
-                           {&idle_, work_.filePath(QStringLiteral("srv-idle")), QStringLiteral("utf8,idle=1")},
-                           {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/users/editor"),
-                            QStringLiteral("users/editor")},
-                           {&vsftpd_, work_.filePath(QStringLiteral("srv-vsftpd")),
-                            QStringLiteral("gbk,halfclose=1,hide")}}));
+    QVERIFY(start_servers(
+        work_.path(),
+        {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
+         {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
+         {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
+         {&silent_, work_.filePath(QStringLiteral("srv-silent")), QStringLiteral("silent")},
+         {&idle_, work_.filePath(QStringLiteral("srv-idle")), QStringLiteral("utf8,idle=1")},
+         {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/users/editor"),
+          QStringLiteral("users/editor")},
+         {&vsftpd_, work_.filePath(QStringLiteral("srv-vsftpd")), QStringLiteral("gbk,halfclose=1,hide")}}));
 }
 
 void TestFtpClient::upload_list_download_round_trip()
@@ -194,8 +194,7 @@ void TestFtpClient::transfer_task_reports_state_progress_and_log()
     QCOMPARE(progress.last().at(1).toLongLong(), qint64(data.size()));
 
     // The same object runs the next transfer once the first has ended.
-    QVERIFY(download.start_download(utf8_.account(), QStringLiteral("/原稿.doc"), folder,
-                                    QStringLiteral("copy.doc")));
+    QVERIFY(download.start_download(utf8_.account(), QStringLiteral("/原稿.doc"), folder, QStringLiteral("copy.doc")));
     QVERIFY(done.wait(20000));
     QCOMPARE(read_file(QDir(folder).filePath(QStringLiteral("copy.doc"))), data);
 
@@ -365,8 +364,7 @@ void TestFtpClient::unspellable_name_is_refused()
     FtpConnection ftp(gbk_.account(0));
     QVERIFY(ftp.connect().ok);
     // No GBK spelling: refused, not sent with "?" in its place.
-    const FtpResult r = ftp.upload(work_.filePath(QStringLiteral("emoji.doc")),
-                                   QStringLiteral("/稿件\U0001F600.doc"));
+    const FtpResult r = ftp.upload(work_.filePath(QStringLiteral("emoji.doc")), QStringLiteral("/稿件\U0001F600.doc"));
     QVERIFY(!r.ok);
     QVERIFY(!r.message.isEmpty());
     QCOMPARE(files_under(gbk_.root), before);
@@ -509,7 +507,8 @@ void TestFtpClient::password_never_logged()
     QSignalSpy logs(&download, &FtpTransfer::log_line);
     QSignalSpy done(&download, &FtpTransfer::finished);
     QVERIFY(write_file(utf8_.disk(QStringLiteral("log.txt")), "log"));
-    QVERIFY(download.start_download(utf8_.account(), QStringLiteral("/log.txt"), work_.filePath(QStringLiteral("log"))));
+    QVERIFY(
+        download.start_download(utf8_.account(), QStringLiteral("/log.txt"), work_.filePath(QStringLiteral("log"))));
     QVERIFY(done.wait(20000));
     for (const QList<QVariant> &args : logs)
         lines << args.at(0).toString();
@@ -677,7 +676,8 @@ void TestFtpClient::login_folder_is_the_store_root()
 
     FtpTransfer download;
     QSignalSpy done(&download, &FtpTransfer::finished);
-    QVERIFY(download.start_download(home_.account(), QStringLiteral("/2024/终稿.doc"), work_.filePath(QStringLiteral("home/dl"))));
+    QVERIFY(download.start_download(home_.account(), QStringLiteral("/2024/终稿.doc"),
+                                    work_.filePath(QStringLiteral("home/dl"))));
     QVERIFY(done.wait(20000));
     QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
     QCOMPARE(read_file(download.local_path()), data);
@@ -725,7 +725,7 @@ void TestFtpClient::undecodable_names_are_renamed_and_deleted()
 {
     // One folder holding a UTF-8 name and a GBK name: under either setting
     // one of them cannot be read, and both must still go.
-    const QByteArray gbk_name("\xb8\xe5\xbc\xfe.doc");   // 稿件.doc in GBK
+    const QByteArray gbk_name("\xb8\xe5\xbc\xfe.doc"); // 稿件.doc in GBK
     for (const int conversion : {1, 0}) {
         QVERIFY(write_file(utf8_.disk(QStringLiteral("mixed/终稿.doc")), "utf8"));
         QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("mixed")), gbk_name, "gbk"));
@@ -743,7 +743,8 @@ void TestFtpClient::undecodable_names_are_renamed_and_deleted()
             QVERIFY(unreadable);
             QVERIFY(unreadable->display_name().contains(QChar::ReplacementCharacter));
             // Renamed from its own bytes to a readable name.
-            const FtpResult r = ftp.rename(QStringLiteral("/mixed/") + unreadable->name, QStringLiteral("readable.doc"));
+            const FtpResult r =
+                ftp.rename(QStringLiteral("/mixed/") + unreadable->name, QStringLiteral("readable.doc"));
             QVERIFY2(r.ok, qPrintable(r.message));
             QCOMPARE(read_file(utf8_.disk(QStringLiteral("mixed/readable.doc"))), QByteArray("gbk"));
         }
@@ -804,7 +805,7 @@ void TestFtpClient::folder_with_hidden_entries_is_removed_whole()
     QVERIFY(ftp.connect().ok);
     QList<FtpEntry> entries;
     QVERIFY(ftp.list(&entries, QStringLiteral("/gone")).ok);
-    QCOMPARE(entries.size(), 2);   // visible.doc and sub
+    QCOMPARE(entries.size(), 2); // visible.doc and sub
     const FtpResult r = ftp.remove_folder(QStringLiteral("/gone"));
     QVERIFY2(r.ok, qPrintable(r.message));
     QVERIFY(!QFileInfo::exists(vsftpd_.disk(QStringLiteral("gone"))));
@@ -865,10 +866,11 @@ void TestFtpClient::upload_progress_counts_what_the_server_took()
     timer.start();
     const FtpResult r = ftp.upload(local, QStringLiteral("/progress.bin"), [&](qint64 done, qint64) {
         qint64 on_disk = 0;
-        for (const QFileInfo &f : QDir(slow_.root).entryInfoList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden))
+        for (const QFileInfo &f :
+             QDir(slow_.root).entryInfoList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden))
             on_disk += f.size();
         ahead = std::max(ahead, done - on_disk);
-        return timer.elapsed() < 3000;   // enough to see it
+        return timer.elapsed() < 3000; // enough to see it
     });
     QVERIFY(r.stopped);
     QVERIFY2(ahead < 768 * 1024, qPrintable(QString::number(ahead)));

@@ -52,55 +52,40 @@ void TestFtpNames::list_line_data()
     QTest::addColumn<QDateTime>("modified");
 
     QTest::newRow("unix file, this year")
-        << QByteArray("-rw-r--r--   1 owner    group      123456 Mar 02 13:45 report.doc")
-        << true << QByteArray("report.doc") << qint64(123456) << false
-        << QDateTime(QDate(2024, 3, 2), QTime(13, 45));
+        << QByteArray("-rw-r--r--   1 owner    group      123456 Mar 02 13:45 report.doc") << true
+        << QByteArray("report.doc") << qint64(123456) << false << QDateTime(QDate(2024, 3, 2), QTime(13, 45));
     QTest::newRow("unix time in the future is last year")
-        << QByteArray("-rw-r--r--   1 owner    group          10 Nov 20 08:05 old.txt")
-        << true << QByteArray("old.txt") << qint64(10) << false
-        << QDateTime(QDate(2023, 11, 20), QTime(8, 5));
+        << QByteArray("-rw-r--r--   1 owner    group          10 Nov 20 08:05 old.txt") << true << QByteArray("old.txt")
+        << qint64(10) << false << QDateTime(QDate(2023, 11, 20), QTime(8, 5));
     QTest::newRow("unix folder with year")
-        << QByteArray("drwxr-xr-x   2 owner    group        4096 Jan 01  2022 2022")
-        << true << QByteArray("2022") << qint64(-1) << true
-        << QDateTime(QDate(2022, 1, 1), QTime(0, 0));
+        << QByteArray("drwxr-xr-x   2 owner    group        4096 Jan 01  2022 2022") << true << QByteArray("2022")
+        << qint64(-1) << true << QDateTime(QDate(2022, 1, 1), QTime(0, 0));
     QTest::newRow("unix name with spaces")
-        << QByteArray("-rw-rw-rw-   1 user     group          5 Feb  9  2021 my  file .txt")
-        << true << QByteArray("my  file .txt") << qint64(5) << false
-        << QDateTime(QDate(2021, 2, 9), QTime(0, 0));
-    QTest::newRow("unix without group")
-        << QByteArray("-rw-r--r-- 1 ftp 77 Mar 01 10:00 a.doc")
-        << true << QByteArray("a.doc") << qint64(77) << false
-        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+        << QByteArray("-rw-rw-rw-   1 user     group          5 Feb  9  2021 my  file .txt") << true
+        << QByteArray("my  file .txt") << qint64(5) << false << QDateTime(QDate(2021, 2, 9), QTime(0, 0));
+    QTest::newRow("unix without group") << QByteArray("-rw-r--r-- 1 ftp 77 Mar 01 10:00 a.doc") << true
+                                        << QByteArray("a.doc") << qint64(77) << false
+                                        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
     QTest::newRow("unix symlink keeps the link name")
-        << QByteArray("lrwxrwxrwx   1 owner    group          7 Mar 01 10:00 latest -> a.doc")
-        << true << QByteArray("latest") << qint64(7) << false
-        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+        << QByteArray("lrwxrwxrwx   1 owner    group          7 Mar 01 10:00 latest -> a.doc") << true
+        << QByteArray("latest") << qint64(7) << false << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
     QTest::newRow("unix GBK name bytes kept")
-        << QByteArray("-rw-r--r--   1 o g 3 Mar 01 10:00 \xb8\xe5\xbc\xfe.doc")
-        << true << QByteArray("\xb8\xe5\xbc\xfe.doc") << qint64(3) << false
-        << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
-    QTest::newRow("dos folder")
-        << QByteArray("03-05-24  09:15AM       <DIR>          2024 docs")
-        << true << QByteArray("2024 docs") << qint64(-1) << true
-        << QDateTime(QDate(2024, 3, 5), QTime(9, 15));
+        << QByteArray("-rw-r--r--   1 o g 3 Mar 01 10:00 \xb8\xe5\xbc\xfe.doc") << true
+        << QByteArray("\xb8\xe5\xbc\xfe.doc") << qint64(3) << false << QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+    QTest::newRow("dos folder") << QByteArray("03-05-24  09:15AM       <DIR>          2024 docs") << true
+                                << QByteArray("2024 docs") << qint64(-1) << true
+                                << QDateTime(QDate(2024, 3, 5), QTime(9, 15));
     QTest::newRow("dos file afternoon, four-digit year")
-        << QByteArray("12-31-2023  12:30PM              2048 year end.xls")
-        << true << QByteArray("year end.xls") << qint64(2048) << false
-        << QDateTime(QDate(2023, 12, 31), QTime(12, 30));
-    QTest::newRow("dos midnight")
-        << QByteArray("01-02-24  12:05AM                 1 x")
-        << true << QByteArray("x") << qint64(1) << false
-        << QDateTime(QDate(2024, 1, 2), QTime(0, 5));
-    QTest::newRow("total line") << QByteArray("total 24") << false << QByteArray() << qint64(0)
-                                << false << QDateTime();
-    QTest::newRow("dot entry")
-        << QByteArray("drwxr-xr-x   2 owner    group        4096 Mar 01 10:00 .") << false
-        << QByteArray() << qint64(0) << false << QDateTime();
-    QTest::newRow("dot-dot entry")
-        << QByteArray("drwxr-xr-x   2 owner    group        4096 Mar 01 10:00 ..") << false
-        << QByteArray() << qint64(0) << false << QDateTime();
-    QTest::newRow("garbage") << QByteArray("hello world") << false << QByteArray() << qint64(0)
-                             << false << QDateTime();
+        << QByteArray("12-31-2023  12:30PM              2048 year end.xls") << true << QByteArray("year end.xls")
+        << qint64(2048) << false << QDateTime(QDate(2023, 12, 31), QTime(12, 30));
+    QTest::newRow("dos midnight") << QByteArray("01-02-24  12:05AM                 1 x") << true << QByteArray("x")
+                                  << qint64(1) << false << QDateTime(QDate(2024, 1, 2), QTime(0, 5));
+    QTest::newRow("total line") << QByteArray("total 24") << false << QByteArray() << qint64(0) << false << QDateTime();
+    QTest::newRow("dot entry") << QByteArray("drwxr-xr-x   2 owner    group        4096 Mar 01 10:00 .") << false
+                               << QByteArray() << qint64(0) << false << QDateTime();
+    QTest::newRow("dot-dot entry") << QByteArray("drwxr-xr-x   2 owner    group        4096 Mar 01 10:00 ..") << false
+                                   << QByteArray() << qint64(0) << false << QDateTime();
+    QTest::newRow("garbage") << QByteArray("hello world") << false << QByteArray() << qint64(0) << false << QDateTime();
 }
 
 void TestFtpNames::list_line()
@@ -128,21 +113,19 @@ void TestFtpNames::mlsd_line_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("folder");
 
-    QTest::newRow("file")
-        << QByteArray("modify=20240302134501;perm=radfw;size=123456;type=file;unique=801g4; report.doc")
-        << true << QByteArray("report.doc") << qint64(123456) << false;
-    QTest::newRow("folder")
-        << QByteArray("modify=20240302134501;perm=flcdmpe;type=dir;unique=801g5; 2024")
-        << true << QByteArray("2024") << qint64(-1) << true;
+    QTest::newRow("file") << QByteArray(
+        "modify=20240302134501;perm=radfw;size=123456;type=file;unique=801g4; report.doc")
+                          << true << QByteArray("report.doc") << qint64(123456) << false;
+    QTest::newRow("folder") << QByteArray("modify=20240302134501;perm=flcdmpe;type=dir;unique=801g5; 2024") << true
+                            << QByteArray("2024") << qint64(-1) << true;
     QTest::newRow("upper-case facts, name with spaces")
-        << QByteArray("Type=file;Size=7;Modify=20240302134501.123; a  b .txt")
-        << true << QByteArray("a  b .txt") << qint64(7) << false;
-    QTest::newRow("current folder") << QByteArray("type=cdir;modify=20240302134501; .") << false
-                                    << QByteArray() << qint64(0) << false;
-    QTest::newRow("parent folder") << QByteArray("type=pdir;modify=20240302134501; ..") << false
-                                   << QByteArray() << qint64(0) << false;
-    QTest::newRow("no name") << QByteArray("type=file;size=1;") << false << QByteArray()
-                             << qint64(0) << false;
+        << QByteArray("Type=file;Size=7;Modify=20240302134501.123; a  b .txt") << true << QByteArray("a  b .txt")
+        << qint64(7) << false;
+    QTest::newRow("current folder") << QByteArray("type=cdir;modify=20240302134501; .") << false << QByteArray()
+                                    << qint64(0) << false;
+    QTest::newRow("parent folder") << QByteArray("type=pdir;modify=20240302134501; ..") << false << QByteArray()
+                                   << qint64(0) << false;
+    QTest::newRow("no name") << QByteArray("type=file;size=1;") << false << QByteArray() << qint64(0) << false;
 }
 
 void TestFtpNames::mlsd_line()
@@ -178,13 +161,27 @@ void TestFtpNames::resolve_path_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("resolved");
-    QTest::newRow("relative") << "/a" << "b.doc" << "/a/b.doc";
-    QTest::newRow("absolute") << "/a" << "/c/d" << "/c/d";
-    QTest::newRow("up") << "/a/b" << ".." << "/a";
-    QTest::newRow("not above root") << "/" << "../../x" << "/x";
-    QTest::newRow("folds slashes and dots") << "/" << "//a/./b//" << "/a/b";
-    QTest::newRow("empty is the folder") << "/a/b" << "" << "/a/b";
-    QTest::newRow("trailing slash folder") << "/a/" << "x" << "/a/x";
+    QTest::newRow("relative") << "/a"
+                              << "b.doc"
+                              << "/a/b.doc";
+    QTest::newRow("absolute") << "/a"
+                              << "/c/d"
+                              << "/c/d";
+    QTest::newRow("up") << "/a/b"
+                        << ".."
+                        << "/a";
+    QTest::newRow("not above root") << "/"
+                                    << "../../x"
+                                    << "/x";
+    QTest::newRow("folds slashes and dots") << "/"
+                                            << "//a/./b//"
+                                            << "/a/b";
+    QTest::newRow("empty is the folder") << "/a/b"
+                                         << ""
+                                         << "/a/b";
+    QTest::newRow("trailing slash folder") << "/a/"
+                                           << "x"
+                                           << "/a/x";
 }
 
 void TestFtpNames::resolve_path()
@@ -229,7 +226,9 @@ void TestFtpNames::gbk_conversion()
     // No GBK spelling: refused rather than sent as "?".
     QVERIFY(!unicode_to_gbk(QStringLiteral("稿件\U0001F600.doc"), &gbk));
     // Broken bytes from a server still give a name.
-    QCOMPARE(gbk_to_unicode(QByteArray("a\xff" "b")), QStringLiteral("a\uFFFDb"));
+    QCOMPARE(gbk_to_unicode(QByteArray("a\xff"
+                                       "b")),
+             QStringLiteral("a\uFFFDb"));
 }
 
 void TestFtpNames::server_path_refuses_what_cannot_be_sent()
@@ -285,13 +284,16 @@ void TestFtpNames::names_decode_without_loss_data()
     QTest::newRow("gbk bytes read as utf8")
         << QByteArray("\xb8\xe5\xbc\xfe.doc") << 1 << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.doc");
     QTest::newRow("utf8 cut short") << QByteArray("a\xe7\xa8") << 1 << QStringLiteral("a\uFFFD\uFFFD");
-    QTest::newRow("utf8 overlong slash") << QByteArray("a\xc0\xaf" "b") << 1 << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::newRow("utf8 overlong slash") << QByteArray("a\xc0\xaf"
+                                                       "b")
+                                         << 1 << QStringLiteral("a\uFFFD\uFFFDb");
     QTest::newRow("utf8 surrogate") << QByteArray("\xed\xa0\x80") << 1 << QStringLiteral("\uFFFD\uFFFD\uFFFD");
     QTest::newRow("utf8 beyond bmp") << QByteArray("\xf0\x9f\x98\x80") << 1 << QStringLiteral("\U0001F600");
-    QTest::newRow("gbk broken lead byte") << QByteArray("a\xff" "b") << 0 << QStringLiteral("a\uFFFDb");
+    QTest::newRow("gbk broken lead byte") << QByteArray("a\xff"
+                                                        "b")
+                                          << 0 << QStringLiteral("a\uFFFDb");
     QTest::newRow("gbk lead without trail") << QByteArray("x\xb8") << 0 << QStringLiteral("x\uFFFD");
-    QTest::newRow("utf8 bytes read as gbk") << QByteArray("\xe7\xa8\xbf\xe4\xbb\xb6\xe2\x82\xac.doc") << 0
-                                            << QString();
+    QTest::newRow("utf8 bytes read as gbk") << QByteArray("\xe7\xa8\xbf\xe4\xbb\xb6\xe2\x82\xac.doc") << 0 << QString();
 }
 
 void TestFtpNames::names_decode_without_loss()
@@ -342,15 +344,30 @@ void TestFtpNames::document_file_name_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("file");
-    QTest::newRow("plain") << "C:\\稿件\\a.b.doc" << "WG2024030001-张三-论文" << "doc"
+    QTest::newRow("plain") << "C:\\稿件\\a.b.doc"
+                           << "WG2024030001-张三-论文"
+                           << "doc"
                            << "WG2024030001-张三-论文.doc";
-    QTest::newRow("title with slash") << "/home/u/x.pdf" << "WG2024030001-张三-A/B测试" << "pdf"
+    QTest::newRow("title with slash") << "/home/u/x.pdf"
+                                      << "WG2024030001-张三-A/B测试"
+                                      << "pdf"
                                       << "WG2024030001-张三-A_B测试.pdf";
-    QTest::newRow("title with steps") << "x.doc" << "../../etc" << "doc" << "etc.doc";
-    QTest::newRow("no extension") << "/home/u/readme" << "WG2024030002-李四-说明" << "."
+    QTest::newRow("title with steps") << "x.doc"
+                                      << "../../etc"
+                                      << "doc"
+                                      << "etc.doc";
+    QTest::newRow("no extension") << "/home/u/readme"
+                                  << "WG2024030002-李四-说明"
+                                  << "."
                                   << "WG2024030002-李四-说明";
-    QTest::newRow("dot only in folder") << "C:\\dir.v2\\readme" << "WG1" << "." << "WG1";
-    QTest::newRow("nothing left") << "a.doc" << "/" << "doc" << "doc";
+    QTest::newRow("dot only in folder") << "C:\\dir.v2\\readme"
+                                        << "WG1"
+                                        << "."
+                                        << "WG1";
+    QTest::newRow("nothing left") << "a.doc"
+                                  << "/"
+                                  << "doc"
+                                  << "doc";
 }
 
 void TestFtpNames::document_file_name()

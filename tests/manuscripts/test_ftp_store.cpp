@@ -130,8 +130,8 @@ void TestFtpStore::initTestCase()
                            {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
                            {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
                            {&late_, work_.filePath(QStringLiteral("srv-late")), QStringLiteral("utf8,rate=32768")},
-                           {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/home/editor"),
-                            QStringLiteral("home/editor")}}));
+                           {&home_, work_.filePath(QStringLiteral("srv-home")),
+                            QStringLiteral("utf8,home=/home/editor"), QStringLiteral("home/editor")}}));
 
     // Test-mode folders outlive a run: start with an empty file/.
     QVERIFY(QDir(downloads_dir()).removeRecursively());
@@ -177,9 +177,10 @@ void TestFtpStore::settings_round_trip()
     QVERIFY(!raw.contains("ftp.example.cn"));
     QVERIFY(!raw.contains(in.user.toUtf8()));
     QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("1"));
-    QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
-                                          | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-             QFileDevice::Permissions());
+    QCOMPARE(
+        QFile(path).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
 
     // Other sections of main.ini stay. The window shows no stored values, so
     // empty boxes with "无需转换" change the encoding alone: the account stays.
@@ -200,7 +201,7 @@ void TestFtpStore::settings_round_trip()
 
     // A file that cannot be written is reported, not shown as saved.
     QFile::remove(path);
-    QVERIFY(QDir().mkpath(path));   // a folder where the file should be
+    QVERIFY(QDir().mkpath(path)); // a folder where the file should be
     const Outcome refused = save_ftp_settings(in, state);
     QVERIFY(!refused);
     QVERIFY(!refused.message.isEmpty());
@@ -211,14 +212,22 @@ void TestFtpStore::file_extension_of_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("plain") << "a.doc" << "doc";
-    QTest::newRow("several dots") << "a.b.doc" << "doc";
-    QTest::newRow("windows path") << "C:\\稿件\\a.b.DOCX" << "DOCX";
-    QTest::newRow("unix path") << "/home/u/稿件.pdf" << "pdf";
-    QTest::newRow("no extension") << "readme" << "";
-    QTest::newRow("dot only in folder") << "C:\\dir.v2\\readme" << "";
-    QTest::newRow("dot only in unix folder") << "/tmp/dir.v2/readme" << "";
-    QTest::newRow("trailing dot") << "a." << "";
+    QTest::newRow("plain") << "a.doc"
+                           << "doc";
+    QTest::newRow("several dots") << "a.b.doc"
+                                  << "doc";
+    QTest::newRow("windows path") << "C:\\稿件\\a.b.DOCX"
+                                  << "DOCX";
+    QTest::newRow("unix path") << "/home/u/稿件.pdf"
+                               << "pdf";
+    QTest::newRow("no extension") << "readme"
+                                  << "";
+    QTest::newRow("dot only in folder") << "C:\\dir.v2\\readme"
+                                        << "";
+    QTest::newRow("dot only in unix folder") << "/tmp/dir.v2/readme"
+                                             << "";
+    QTest::newRow("trailing dot") << "a."
+                                  << "";
 }
 
 void TestFtpStore::file_extension_of()
@@ -679,7 +688,9 @@ void TestFtpStore::rename_onto_taken_name_is_refused()
 void TestFtpStore::folder_with_undecodable_name_is_deleted()
 {
     // Under "UTF8到GB2312" a GBK name cannot be read; it goes all the same.
-    const QByteArray gbk_name("\xb5\xda" "3" "\xc6\xda.doc");   // 第3期.doc in GBK
+    const QByteArray gbk_name("\xb5\xda"
+                              "3"
+                              "\xc6\xda.doc"); // 第3期.doc in GBK
     QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("old names")), gbk_name, "gbk"));
     QVERIFY(write_raw_named_file(utf8_.disk(QStringLiteral("old names")), gbk_name + ".bak", "gbk"));
     QVERIFY(write_file(utf8_.disk(QStringLiteral("old names/新.doc")), "utf8"));

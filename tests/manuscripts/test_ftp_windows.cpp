@@ -170,7 +170,8 @@ void TestFtpWindows::settings_window()
     Dialogs::clear_shown();
     click(&w, QStringLiteral("按钮_保存设置"));
     QCOMPARE(Dialogs::shown_texts().size(), 1);
-    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP配置保存完毕！\n已保存：主机IP 127.0.0.1、端口号")));
+    QVERIFY(Dialogs::shown_texts().first().startsWith(
+        QStringLiteral("FTP配置保存完毕！\n已保存：主机IP 127.0.0.1、端口号")));
     QCOMPARE(ini_read(ini, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
     FtpSettings read = read_ftp_settings();
     QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
@@ -185,7 +186,8 @@ void TestFtpWindows::settings_window()
     Dialogs::clear_shown();
     click(&again, QStringLiteral("按钮_保存设置"));
     QCOMPARE(Dialogs::shown_texts(),
-             QStringList{QStringLiteral("FTP配置保存完毕！\n已保存：端口号2121、中文编码转换方案（无需转换）；原有的FTP账号未改变")});
+             QStringList{QStringLiteral(
+                 "FTP配置保存完毕！\n已保存：端口号2121、中文编码转换方案（无需转换）；原有的FTP账号未改变")});
     read = read_ftp_settings();
     QCOMPARE(read.port, 2121);
     QCOMPARE(read.host, QStringLiteral("127.0.0.1"));
@@ -337,8 +339,7 @@ void TestFtpWindows::browser_downloads_and_uploads()
     Dialogs::clear_shown();
     Dialogs::queue_path(folder);
     click(w, QStringLiteral("按钮_下载文档"));
-    QCOMPARE(Dialogs::shown_texts(),
-             (QStringList{QStringLiteral("选择保存路径"), QStringLiteral("文件下载完成！")}));
+    QCOMPARE(Dialogs::shown_texts(), (QStringList{QStringLiteral("选择保存路径"), QStringLiteral("文件下载完成！")}));
     QCOMPARE(read_file(QDir(folder).filePath(QStringLiteral("稿件.doc"))), data);
     // The transfer window closes on completion.
     QTRY_VERIFY(!FtpTransferWindow::current() || !FtpTransferWindow::current()->isVisible());
@@ -353,7 +354,7 @@ void TestFtpWindows::browser_downloads_and_uploads()
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("上传文件"));
         QCOMPARE(dialog->target_folder(), QStringLiteral("/box"));
-        click(dialog, QStringLiteral("按钮_执行上传"));   // empty box first
+        click(dialog, QStringLiteral("按钮_执行上传")); // empty box first
         child<QLineEdit>(dialog, QStringLiteral("编辑框_拟上传文件"))->setText(local);
         save_picture(dialog, QStringLiteral("ftp_upload.png"));
         click(dialog, QStringLiteral("按钮_执行上传"));
@@ -362,8 +363,7 @@ void TestFtpWindows::browser_downloads_and_uploads()
     });
     click(w, QStringLiteral("按钮_上传文档"));
     QVERIFY(driven);
-    QCOMPARE(Dialogs::shown_texts(),
-             (QStringList{QStringLiteral("请选择要上传的文件"), QStringLiteral("上传完成！")}));
+    QCOMPARE(Dialogs::shown_texts(), (QStringList{QStringLiteral("请选择要上传的文件"), QStringLiteral("上传完成！")}));
     QCOMPARE(read_file(utf8_.disk(QStringLiteral("box/上传.doc"))), QByteArray("new upload"));
     QCOMPARE(read_file(utf8_.disk(QStringLiteral("上传.doc"))), QByteArray("root file"));
     // The browser lists it after the dialog closed.

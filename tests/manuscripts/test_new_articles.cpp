@@ -10,9 +10,9 @@
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/rights.h"
+#include "manuscripts/manuscripts_register.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/new_articles_window.h"
-#include "manuscripts/manuscripts_register.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QAction>
@@ -72,7 +72,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("changed");
         QTest::newRow("three") << QStringList{number_of(1), number_of(2), number_of(3)} << "待审稿件" << true << 3;
-        QTest::newRow("one gone") << QStringList{number_of(4), QStringLiteral("WG1999010001")} << "待写稿件" << true << 1;
+        QTest::newRow("one gone") << QStringList{number_of(4), QStringLiteral("WG1999010001")} << "待写稿件" << true
+                                  << 1;
         QTest::newRow("not a next stage") << QStringList{number_of(1)} << "已完结稿件" << false << 0;
         QTest::newRow("nothing") << QStringList{} << "待写稿件" << false << 0;
     }
@@ -107,8 +108,10 @@ private slots:
         w->start();
         QCOMPARE(keys(*w), QStringList{mine.number});
         QCOMPARE(w->windowTitle(), new_articles_texts::kTitle);
-        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框_查询字段"))->currentText(), QStringLiteral("作者姓名"));
-        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框_排序字段"))->currentText(), QStringLiteral("文章编号"));
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框_查询字段"))->currentText(),
+                 QStringLiteral("作者姓名"));
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("组合框_排序字段"))->currentText(),
+                 QStringLiteral("文章编号"));
         // The overview right shows every new manuscript.
         sign_in_as(QStringLiteral("YG0007"), QStringLiteral("王五"), {kSeesAll});
         w->build_list_query();
@@ -233,8 +236,8 @@ private slots:
             QVERIFY(!w->menu_action(QStringLiteral("生成用稿通知"))->isEnabled());
         }
         register_manuscripts_windows();
-        for (const QString &title : {QStringLiteral("新稿件管理"), QStringLiteral("新稿登记"),
-                                     QStringLiteral("新稿件到下一流程")})
+        for (const QString &title :
+             {QStringLiteral("新稿件管理"), QStringLiteral("新稿登记"), QStringLiteral("新稿件到下一流程")})
             QVERIFY(WindowOpeners::has(title));
         std::unique_ptr<ListWindow> w(create_new_articles_window());
         QVERIFY(w->button(QStringLiteral("按钮_添加新稿件"))->isEnabled());

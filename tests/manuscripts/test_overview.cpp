@@ -6,9 +6,9 @@
 #include "core/list_model.h"
 #include "core/list_window.h"
 #include "core/openers.h"
+#include "manuscripts/manuscripts_register.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/overview_window.h"
-#include "manuscripts/manuscripts_register.h"
 #include "tests/core/test_list_fixture.h"
 
 #include <QAction>
@@ -42,11 +42,11 @@ bool add_fixture()
         const char *review;
     };
     const Row rows[] = {
-        {1, "新稿件", "代发", ""},       {2, "待写稿件", "代写", ""},       {3, "在写稿件", "代写", ""},
-        {4, "写就稿件", "代写", ""},     {5, "写就稿件", "代写代发", ""},   {6, "待审稿件", "代发", ""},
-        {7, "在审稿件", "代发", ""},     {8, "审结稿件", "代发", "审稿通过"}, {9, "审结稿件", "代发", "审稿不过"},
-        {10, "审结稿件", "代发", "待定"}, {11, "待出刊稿件", "代发", ""},   {12, "待寄刊稿件", "代发", ""},
-        {13, "已寄刊稿件", "代发", ""},   {14, "已转让稿件", "代发", ""},   {15, "已完结稿件", "代发", ""},
+        {1, "新稿件", "代发", ""},        {2, "待写稿件", "代写", ""},         {3, "在写稿件", "代写", ""},
+        {4, "写就稿件", "代写", ""},      {5, "写就稿件", "代写代发", ""},     {6, "待审稿件", "代发", ""},
+        {7, "在审稿件", "代发", ""},      {8, "审结稿件", "代发", "审稿通过"}, {9, "审结稿件", "代发", "审稿不过"},
+        {10, "审结稿件", "代发", "待定"}, {11, "待出刊稿件", "代发", ""},      {12, "待寄刊稿件", "代发", ""},
+        {13, "已寄刊稿件", "代发", ""},   {14, "已转让稿件", "代发", ""},      {15, "已完结稿件", "代发", ""},
         {16, "已撤退稿件", "代发", ""},
     };
     for (const Row &r : rows) {
@@ -63,7 +63,7 @@ bool add_fixture()
             return false;
     }
     return add_mailing(kMailed + QStringLiteral("YD01"), kMailed, QStringLiteral("2024-04-02 10:00:00"))
-           && add_mailing(kMailed + QStringLiteral("YD02"), kMailed, QStringLiteral("2024-05-02 10:00:00"));
+        && add_mailing(kMailed + QStringLiteral("YD02"), kMailed, QStringLiteral("2024-05-02 10:00:00"));
 }
 
 qint64 rows_on(const ListTabConfig &tab, const ListFilter &base = {})
@@ -95,8 +95,8 @@ ListTabConfig tab_named(const QString &title)
 
 QString status_of(const QString &number)
 {
-    return query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"),
-                        {number})
+    return query_scalar(SharedDatabase::db(),
+                        QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {number})
         .toString();
 }
 
@@ -108,9 +108,10 @@ qint64 count_of(const QString &table)
 
 bool set_money_statuses(const QString &number, const QString &income, const QString &expense)
 {
-    return exec_sql(SharedDatabase::db(),
-                    QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = ?, [财务支出状态] = ? WHERE [文章编号] = ?"),
-                    {income, expense, number});
+    return exec_sql(
+        SharedDatabase::db(),
+        QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = ?, [财务支出状态] = ? WHERE [文章编号] = ?"),
+        {income, expense, number});
 }
 
 int row_of(const ListWindow &w, const QString &number)
@@ -186,7 +187,8 @@ private slots:
             if (rows_on(t, f) > 0)
                 holding << t.title;
         }
-        QCOMPARE(holding, (QStringList{QStringLiteral("全部稿件"), QStringLiteral("写就稿件"), QStringLiteral("待审稿件")}));
+        QCOMPARE(holding,
+                 (QStringList{QStringLiteral("全部稿件"), QStringLiteral("写就稿件"), QStringLiteral("待审稿件")}));
     }
 
     void own_rows_and_mailing_period()
@@ -229,12 +231,14 @@ private slots:
         QVERIFY(c.message.startsWith(QStringLiteral("当前选择了【2】条记录，")));
 
         const QSqlDatabase db = SharedDatabase::db();
-        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号]) VALUES ('XS0001-202403001',?)"),
-                         {num(1)}));
+        QVERIFY(exec_sql(
+            db, QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号]) VALUES ('XS0001-202403001',?)"),
+            {num(1)}));
         QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [文章转让信息表] ([转让编号],[文章编号]) VALUES (?,?)"),
                          {num(1) + QStringLiteral("ZR01"), num(1)}));
-        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入]) "
-                                            "VALUES ('ZZ20240300001','ZZ20240300001MX001',?,500)"),
+        QVERIFY(exec_sql(db,
+                         QStringLiteral("INSERT INTO [文稿财务明细表] ([总账编号],[明细编号],[文章编号],[收入]) "
+                                        "VALUES ('ZZ20240300001','ZZ20240300001MX001',?,500)"),
                          {num(1)}));
         const OverviewResult r = delete_articles(db, c.numbers);
         QVERIFY2(r.ok, qPrintable(r.message));
@@ -319,12 +323,11 @@ private slots:
     void window_batch_change_gets_each_manuscript_once()
     {
         QStringList handed;
-        WindowOpeners::add(door::批量修改字段值, [&](QWidget *, const QVariantMap &args) {
-            handed = ArticlesArgs::from(args).numbers;
-        });
+        WindowOpeners::add(door::批量修改字段值,
+                           [&](QWidget *, const QVariantMap &args) { handed = ArticlesArgs::from(args).numbers; });
         std::unique_ptr<ListWindow> w(create_overview_window());
         w->start();
-        w->tab_bar()->setCurrentIndex(11);   // 已寄刊稿件: one manuscript, two rows
+        w->tab_bar()->setCurrentIndex(11); // 已寄刊稿件: one manuscript, two rows
         QCOMPARE(w->model()->data_row_count(), 2);
         w->model()->tick_all();
         w->button(QStringLiteral("超级按钮_批量修改字段值"))->click();

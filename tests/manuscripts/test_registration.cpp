@@ -8,17 +8,17 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/keys.h"
-#include "core/list_window.h"
 #include "core/list_model.h"
+#include "core/list_window.h"
 #include "core/money.h"
 #include "core/openers.h"
 #include "core/pricing.h"
 #include "core/settings.h"
 #include "manuscripts/ftp_store.h"
+#include "manuscripts/manuscripts_register.h"
 #include "manuscripts/new_articles_window.h"
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
-#include "manuscripts/manuscripts_register.h"
 #include "tests/common/ui_driver.h"
 #include "tests/core/test_list_fixture.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
@@ -55,8 +55,9 @@ bool insert_number(const QString &number)
 
 QVariant column(const QString &number, const QString &name)
 {
-    return query_scalar(db(), QStringLiteral("SELECT ") + quote_identifier(name)
-                                  + QStringLiteral(" FROM [文章信息表] WHERE [文章编号] = ?"),
+    return query_scalar(db(),
+                        QStringLiteral("SELECT ") + quote_identifier(name)
+                            + QStringLiteral(" FROM [文章信息表] WHERE [文章编号] = ?"),
                         {number});
 }
 
@@ -135,11 +136,13 @@ private slots:
         QVERIFY(dir_.isValid());
         QVERIFY(list_fixture::open_database(dir_));
         Dialogs::set_test_mode(true);
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称],[本级对作者价],"
-                                              "[本级对代理价]) VALUES (?,?,?,?)"),
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称],[本级对作者价],"
+                                        "[本级对代理价]) VALUES (?,?,?,?)"),
                          {QStringLiteral("QK0001"), QStringLiteral("农业学刊"), 300.0, 200.0}));
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
-                                              "[计价单位],[排序号]) VALUES (?,?,?,?,?,?)"),
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
+                                        "[计价单位],[排序号]) VALUES (?,?,?,?,?,?)"),
                          {QStringLiteral("DXF0001"), QStringLiteral("普通稿"), QStringLiteral("客户"), 250.0,
                           QStringLiteral("千字符"), 1}));
     }
@@ -158,10 +161,12 @@ private slots:
         QTest::newRow("empty table") << QStringList{} << prefix() + QStringLiteral("0001");
         QTest::newRow("earlier month") << QStringList{earlier_prefix() + QStringLiteral("0042")}
                                        << prefix() + QStringLiteral("0001");
-        QTest::newRow("0009 -> 0010") << QStringList{prefix() + QStringLiteral("0009"), prefix() + QStringLiteral("0002")}
+        QTest::newRow("0009 -> 0010") << QStringList{prefix() + QStringLiteral("0009"),
+                                                     prefix() + QStringLiteral("0002")}
                                       << prefix() + QStringLiteral("0010");
         // The greatest by number, not by text.
-        QTest::newRow("numeric order") << QStringList{prefix() + QStringLiteral("0100"), prefix() + QStringLiteral("0099")}
+        QTest::newRow("numeric order") << QStringList{prefix() + QStringLiteral("0100"),
+                                                      prefix() + QStringLiteral("0099")}
                                        << prefix() + QStringLiteral("0101");
     }
     void proposes_numbers()
@@ -178,7 +183,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("copy");
         QTest::newRow("current month") << prefix() + QStringLiteral("0010") << prefix() + QStringLiteral("0011");
-        QTest::newRow("earlier month") << earlier_prefix() + QStringLiteral("0010") << prefix() + QStringLiteral("0001");
+        QTest::newRow("earlier month") << earlier_prefix() + QStringLiteral("0010")
+                                       << prefix() + QStringLiteral("0001");
         QTest::newRow("empty") << QString() << prefix() + QStringLiteral("0001");
     }
     void copies_numbers()
@@ -205,10 +211,18 @@ private slots:
         QTest::addColumn<QString>("cooperation");
         QTest::addColumn<QString>("message");
         const QString n = prefix() + QStringLiteral("0001");
-        QTest::newRow("no number") << QString() << "a" << "t" << "代写" << registration_texts::kRequired;
-        QTest::newRow("no author") << n << "" << "t" << "代写" << registration_texts::kRequired;
-        QTest::newRow("no title") << n << "a" << "" << "" << registration_texts::kRequired;
-        QTest::newRow("no cooperation") << n << "a" << "t" << "" << registration_texts::kChooseCooperation;
+        QTest::newRow("no number") << QString() << "a"
+                                   << "t"
+                                   << "代写" << registration_texts::kRequired;
+        QTest::newRow("no author") << n << ""
+                                   << "t"
+                                   << "代写" << registration_texts::kRequired;
+        QTest::newRow("no title") << n << "a"
+                                  << ""
+                                  << "" << registration_texts::kRequired;
+        QTest::newRow("no cooperation") << n << "a"
+                                        << "t"
+                                        << "" << registration_texts::kChooseCooperation;
     }
     void refuses_missing_fields()
     {
@@ -234,12 +248,20 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<double>("percent");
         QTest::addColumn<bool>("proposal_taken");
-        QTest::addColumn<double>("commission");   // -1: none written
-        QTest::newRow("admin, no rule") << "admin" << "admin" << "" << 0.0 << false << -1.0;
-        QTest::newRow("staff, number taken") << "YG0003" << "李四" << "" << 0.0 << true << -1.0;
+        QTest::addColumn<double>("commission"); // -1: none written
+        QTest::newRow("admin, no rule") << "admin"
+                                        << "admin"
+                                        << "" << 0.0 << false << -1.0;
+        QTest::newRow("staff, number taken") << "YG0003"
+                                             << "李四"
+                                             << "" << 0.0 << true << -1.0;
         // 版费合计 600 - 3 x 200.
-        QTest::newRow("margin") << "admin" << "admin" << "差价提成" << 0.0 << false << 0.0;
-        QTest::newRow("percentage") << "YG0003" << "李四" << "比例提成" << 10.0 << true << 105.0;
+        QTest::newRow("margin") << "admin"
+                                << "admin"
+                                << "差价提成" << 0.0 << false << 0.0;
+        QTest::newRow("percentage") << "YG0003"
+                                    << "李四"
+                                    << "比例提成" << 10.0 << true << 105.0;
     }
     void saves_new_manuscripts()
     {
@@ -254,7 +276,7 @@ private slots:
         const QString proposal = propose_article_number(db()).key;
         QCOMPARE(proposal, prefix() + QStringLiteral("0005"));
         if (proposal_taken)
-            QVERIFY(insert_number(proposal));   // another client was quicker
+            QVERIFY(insert_number(proposal)); // another client was quicker
         const QString receiver = user_number + QLatin1Char('-') + user_name;
         const RegistrationEntry e = sample_entry();
         const RegistrationSave r = save_registration(db(), e, false, proposal, receiver, rule(method, percent));
@@ -335,8 +357,8 @@ private slots:
         QCOMPARE(column(r.number, QStringLiteral("应付员工提成")).toDouble(), 115.0);
 
         // A row deleted meanwhile is reported, not shown as saved.
-        const RegistrationSave gone = save_registration(db(), e, true, prefix() + QStringLiteral("0999"),
-                                                        QStringLiteral("admin-admin"), {});
+        const RegistrationSave gone =
+            save_registration(db(), e, true, prefix() + QStringLiteral("0999"), QStringLiteral("admin-admin"), {});
         QVERIFY(!gone.ok);
         QCOMPARE(gone.message, registration_texts::kArticleGone);
     }
@@ -351,9 +373,9 @@ private slots:
             broken.setDatabaseName(path);
             QVERIFY(broken.open());
             QVERIFY(exec_sql(broken, QStringLiteral("DROP TABLE [文稿财务明细表]")));
-            const RegistrationSave r = save_registration(broken, sample_entry(), false, prefix() + QStringLiteral("0001"),
-                                                         QStringLiteral("admin-admin"),
-                                                         rule(QStringLiteral("比例提成"), 10));
+            const RegistrationSave r =
+                save_registration(broken, sample_entry(), false, prefix() + QStringLiteral("0001"),
+                                  QStringLiteral("admin-admin"), rule(QStringLiteral("比例提成"), 10));
             QVERIFY(!r.ok);
             QVERIFY(r.message.startsWith(registration_texts::kSaveFailed));
             QCOMPARE(query_scalar(broken, QStringLiteral("SELECT COUNT(*) FROM [文章信息表]")).toInt(), 0);
@@ -392,7 +414,8 @@ private slots:
         QVERIFY(ini_write(ini, QStringLiteral("省名信息"), QStringLiteral("省名"), QStringLiteral("北京|河北")));
         QVERIFY(ini_write(ini, QStringLiteral("市级信息"), QStringLiteral("河北"), QStringLiteral("石家庄|保定")));
         QCOMPARE(diqu_provinces(ini), (QStringList{QStringLiteral("北京"), QStringLiteral("河北")}));
-        QCOMPARE(diqu_cities(QStringLiteral("河北"), ini), (QStringList{QStringLiteral("石家庄"), QStringLiteral("保定")}));
+        QCOMPARE(diqu_cities(QStringLiteral("河北"), ini),
+                 (QStringList{QStringLiteral("石家庄"), QStringLiteral("保定")}));
         QVERIFY(diqu_cities(QStringLiteral("山西"), ini).isEmpty());
         QVERIFY(diqu_provinces(dir_.filePath(QStringLiteral("missing.ini"))).isEmpty());
     }
@@ -409,7 +432,8 @@ private slots:
         const QString proposal = box("编辑框_文章编号")->text();
         QCOMPARE(proposal, prefix() + QStringLiteral("0001"));
         QVERIFY(box("编辑框_文章编号")->isReadOnly());
-        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_合作类型"))->currentText(), QStringLiteral("代写代发"));
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_合作类型"))->currentText(),
+                 QStringLiteral("代写代发"));
         QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"))->count(), 1);
 
         box("编辑框_作者")->setText(QStringLiteral("张作者"));
@@ -431,16 +455,16 @@ private slots:
         QComboBox *category = w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
         emit category->activated(0);
         QCOMPARE(box("编辑框_代写计价类别")->text(), QStringLiteral("DXF0001*普通稿"));
-        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价单位"))->currentText(), QStringLiteral("千字符"));
+        QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价单位"))->currentText(),
+                 QStringLiteral("千字符"));
 
         // Another client takes the proposal before the save: the number moves
         // on, the document name with it, and the user is told.
         QVERIFY(insert_number(proposal));
         w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
         const QString stored = prefix() + QStringLiteral("0002");
-        QCOMPARE(Dialogs::shown_texts(),
-                 QStringList{registration_texts::kNumberMoved.arg(proposal, stored,
-                                                                  stored + QStringLiteral("-张作者-论稻作"))});
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kNumberMoved.arg(
+                                             proposal, stored, stored + QStringLiteral("-张作者-论稻作"))});
         Dialogs::clear_shown();
         QCOMPARE(box("编辑框_文章编号")->text(), stored);
         QCOMPARE(box("编辑框_文档名称")->text(), stored + QStringLiteral("-张作者-论稻作"));
@@ -514,9 +538,10 @@ private slots:
         QVariantMap picked;
         WindowOpeners::add(QStringLiteral("选择作者对话窗"), [&picked](QWidget *parent, const QVariantMap &args) {
             picked = args;
-            QMetaObject::invokeMethod(parent, "fill_author",
-                                      Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("工作单位"), QStringLiteral("农大")},
-                                                                      {QStringLiteral("通联地址"), QStringLiteral("海淀")}})));
+            QMetaObject::invokeMethod(
+                parent, "fill_author",
+                Q_ARG(QVariantMap, (QVariantMap{{QStringLiteral("工作单位"), QStringLiteral("农大")},
+                                                {QStringLiteral("通联地址"), QStringLiteral("海淀")}})));
         });
         ArticleRegistrationWindow w;
         QPushButton *load = w.findChild<QPushButton *>(QStringLiteral("按钮_载入作者"));
@@ -544,7 +569,7 @@ private slots:
         QVERIFY(server.start(python, script, dir_.filePath(QStringLiteral("ftproot")), QStringLiteral("utf8")));
         QVERIFY(server.wait_ready());
         app_state().ftp_settings = {QStringLiteral("127.0.0.1"), server.port, ftp_fixture::kUser,
-                                    ftp_fixture::kPassword, 1};   // a UTF-8 server
+                                    ftp_fixture::kPassword, 1}; // a UTF-8 server
         const QString local = dir_.filePath(QStringLiteral("稿件.v2.doc"));
         const QByteArray data = ftp_fixture::random_bytes(70000);
         QVERIFY(ftp_fixture::write_file(local, data));
@@ -645,13 +670,14 @@ private slots:
         } else if (edit == QLatin1String("number")) {
             QCOMPARE(number, prefix() + QStringLiteral("0002"));
             QCOMPARE(stored, number + QStringLiteral("-张作者-论稻作"));
-            QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kNumberMoved.arg(proposal, number, stored)});
+            QCOMPARE(Dialogs::shown_texts(),
+                     QStringList{registration_texts::kNumberMoved.arg(proposal, number, stored)});
         } else {
             // The file keeps the name it was uploaded under, and so does the row.
             QCOMPARE(stored, uploaded);
             QCOMPARE(Dialogs::shown_texts().size(), 1);
-            QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“")
-                                                               + uploaded),
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(
+                         QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“") + uploaded),
                      qPrintable(Dialogs::shown_texts().first()));
             QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("连接FTP服务器失败")));
         }
@@ -664,7 +690,7 @@ private slots:
         QPushButton *modify = button(&w, "按钮_修改");
         QVERIFY(!modify->isEnabled());
         fill_form(&w, QStringLiteral("张作者"), QStringLiteral("论稻作"));
-        w.modify();   // not offered: the next save still inserts
+        w.modify(); // not offered: the next save still inserts
         QVERIFY(!w.modifying());
         w.save();
         QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
@@ -685,7 +711,8 @@ private slots:
         w.save();
         QVERIFY(Dialogs::shown_texts().isEmpty());
         QCOMPARE(article_count(), 2);
-        QCOMPARE(column(box(&w, "编辑框_文章编号")->text(), QStringLiteral("文章备注")).toString(), QStringLiteral("改过"));
+        QCOMPARE(column(box(&w, "编辑框_文章编号")->text(), QStringLiteral("文章备注")).toString(),
+                 QStringLiteral("改过"));
         QCOMPARE(column(first, QStringLiteral("文章备注")).toString(), QString());
     }
 
@@ -743,11 +770,14 @@ private slots:
         QTest::addColumn<QString>("during");
         // Closed (close question answered OK) while the document is sent:
         // the window stays until the transfer has ended, then goes.
-        QTest::newRow("closed while sending") << "throttle" << "close";
+        QTest::newRow("closed while sending") << "throttle"
+                                              << "close";
         // Closed while the connection to a server that never answers is made.
-        QTest::newRow("closed while connecting") << "silent" << "close";
+        QTest::newRow("closed while connecting") << "silent"
+                                                 << "close";
         // The server goes away while sending: the form shows the failure.
-        QTest::newRow("server gone while sending") << "throttle" << "kill";
+        QTest::newRow("server gone while sending") << "throttle"
+                                                   << "kill";
     }
     void upload_waits()
     {
@@ -759,7 +789,7 @@ private slots:
         ftp_fixture::FtpServer server;
         start_server(server, python, mode);
         const QString local = dir_.filePath(QStringLiteral("长稿.doc"));
-        const QByteArray data = ftp_fixture::random_bytes(192 * 1024);   // three seconds at 64 KiB/s
+        const QByteArray data = ftp_fixture::random_bytes(192 * 1024); // three seconds at 64 KiB/s
         QVERIFY(ftp_fixture::write_file(local, data));
 
         register_manuscripts_windows();
@@ -791,8 +821,8 @@ private slots:
                 return;
             poll.stop();
             // The wait runs: nothing may be saved before the extension is known.
-            save_blocked = w->transferring() && !button(w, "按钮_保存")->isEnabled()
-                           && !button(w, "按钮_上传文稿")->isEnabled();
+            save_blocked =
+                w->transferring() && !button(w, "按钮_保存")->isEnabled() && !button(w, "按钮_上传文稿")->isEnabled();
             if (during == QLatin1String("close")) {
                 Dialogs::queue_answer(true);
                 w->close();
@@ -803,7 +833,7 @@ private slots:
         });
         poll.start();
         Dialogs::clear_shown();
-        button(w, "按钮_上传文稿")->click();   // returns when the wait has ended
+        button(w, "按钮_上传文稿")->click(); // returns when the wait has ended
         QVERIFY(save_blocked);
 
         if (during == QLatin1String("close")) {

@@ -99,7 +99,8 @@ private slots:
         QVERIFY(editor.removeAll(QStringLiteral("应交代写费")) == 1);
         QCOMPARE(all, editor);
         for (const char *c : {"文章编号", "财务收入状态", "实收款合计", "实交版面费"}) {
-            const BatchFieldValue v = prepare_batch_field(SharedDatabase::db(), QString::fromUtf8(c), QStringLiteral("1"), 1);
+            const BatchFieldValue v =
+                prepare_batch_field(SharedDatabase::db(), QString::fromUtf8(c), QStringLiteral("1"), 1);
             QVERIFY2(!v.ok, c);
             QCOMPARE(v.message, status_change_texts::kUnknownColumn);
         }
@@ -119,16 +120,17 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("message");   // empty: accepted
+        QTest::addColumn<QString>("message"); // empty: accepted
         QTest::addColumn<QVariant>("value");
 
         const QString unknown = status_change_texts::kUnknownColumn;
-        QTest::newRow("unknown column") << QStringLiteral("不存在的列") << QStringLiteral("x") << 1 << unknown << QVariant();
+        QTest::newRow("unknown column") << QStringLiteral("不存在的列") << QStringLiteral("x") << 1 << unknown
+                                        << QVariant();
         QTest::newRow("identity") << QStringLiteral("文章ID") << QStringLiteral("1") << 1 << unknown << QVariant();
         QTest::newRow("injected name") << QStringLiteral("[处理情况]=1,[文章编号]") << QStringLiteral("x") << 1
                                        << unknown << QVariant();
-        QTest::newRow("empty value") << QStringLiteral("期刊联系人") << QString() << 1
-                                     << QStringLiteral("请填写字段值") << QVariant();
+        QTest::newRow("empty value") << QStringLiteral("期刊联系人") << QString() << 1 << QStringLiteral("请填写字段值")
+                                     << QVariant();
         QTest::newRow("text as typed") << QStringLiteral("期刊联系人") << QStringLiteral(" 王五 ") << 3 << QString()
                                        << QVariant(QStringLiteral(" 王五 "));
         QTest::newRow("money") << QStringLiteral("应收款合计") << QStringLiteral("1000.05") << 3 << QString()
@@ -239,11 +241,13 @@ private slots:
         const QStringList tables = {QStringLiteral("代写任务明细表"), QStringLiteral("寄刊登记表"),
                                     QStringLiteral("文章转让信息表"), QStringLiteral("文稿财务明细表")};
         for (const QString &t : tables)
-            QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO ") + quote_identifier(t) + QStringLiteral(" ([文章编号]) VALUES (?)"),
-                             {from}));
+            QVERIFY(exec_sql(
+                db, QStringLiteral("INSERT INTO ") + quote_identifier(t) + QStringLiteral(" ([文章编号]) VALUES (?)"),
+                {from}));
         auto rows_of = [&](const QString &table, const QString &number) {
-            return query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)
-                                        + QStringLiteral(" WHERE [文章编号] = ?"),
+            return query_scalar(db,
+                                QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)
+                                    + QStringLiteral(" WHERE [文章编号] = ?"),
                                 {number})
                 .toInt();
         };
@@ -262,8 +266,7 @@ private slots:
         // Rows left under a number by no manuscript are not adopted: refused, nothing changes.
         const QString stray = QStringLiteral("WG2024038888");
         QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [寄刊登记表] ([文章编号]) VALUES (?)"), {stray}));
-        const CommandResult refused =
-            apply_batch_field(db, {to}, key_value(stray));
+        const CommandResult refused = apply_batch_field(db, {to}, key_value(stray));
         QVERIFY(!refused.ok);
         QVERIFY(refused.message.contains(overview_texts::number_has_rows_text(stray)));
         QVERIFY(column_of(to, QStringLiteral("作者姓名")).isValid());

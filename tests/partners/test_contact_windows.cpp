@@ -29,7 +29,8 @@ namespace {
 
 int count_rows(const QString &table)
 {
-    return query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table)).toInt();
+    return query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(table))
+        .toInt();
 }
 
 } // namespace
@@ -132,9 +133,11 @@ void TestContactWindows::contact_directory_adds_modifies_and_deletes()
 
     // A quotation of the contact shows under 经手刊物.
     const QString journal = add_journal(QStringLiteral("甲刊"));
-    QVERIFY(exec_sql(SharedDatabase::db(),
-                     QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名],[合作价格]) VALUES (?,?,?,?)"),
-                     {journal, year + QStringLiteral("0001"), QStringLiteral("张编辑"), 300.5}));
+    QVERIFY(exec_sql(
+        SharedDatabase::db(),
+        QStringLiteral(
+            "INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名],[合作价格]) VALUES (?,?,?,?)"),
+        {journal, year + QStringLiteral("0001"), QStringLiteral("张编辑"), 300.5}));
     w.refill();
     QCOMPARE(w.journals_model()->data_row_count(), 1);
     QCOMPARE(w.journals_model()->text(0, 2), QStringLiteral("甲刊"));
@@ -162,8 +165,9 @@ void TestContactWindows::staff_cannot_open_the_contact_directory()
 void TestContactWindows::quotation_refuses_a_negative_price()
 {
     const QString journal = add_journal(QStringLiteral("乙刊"));
-    QVERIFY(exec_sql(SharedDatabase::db(),
-                     QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20990001','王联系')")));
+    QVERIFY(exec_sql(
+        SharedDatabase::db(),
+        QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20990001','王联系')")));
     QuotationWindow w(journal);
     QCOMPARE(text_of(w, "编辑框_期刊名称"), QStringLiteral("乙刊"));
     QCOMPARE(w.model()->data_row_count(), 0);
@@ -181,8 +185,10 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     set_text(e, "编辑框_合作价格", QStringLiteral("-5"));
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("合作价格不能小于0"));
-    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
-                          {journal}).toInt(), 0);
+    QCOMPARE(query_scalar(SharedDatabase::db(),
+                          QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal})
+                 .toInt(),
+             0);
     QVERIFY(e.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
     // A price that cannot be read is refused at its box, never stored as 0.
     for (const QString &text : {QStringLiteral("1,50"), QStringLiteral("abc"), QStringLiteral("12.5.1")}) {
@@ -201,9 +207,12 @@ void TestContactWindows::quotation_refuses_a_negative_price()
     QVERIFY(e.findChild<QLineEdit *>(QStringLiteral("编辑框_合作价格"))->hasAcceptableInput());
     click(e, "按钮_保存");
     QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("数据保存成功！"));
-    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [合作价格] FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
-                          {journal}).toDouble(), 1500.0);
-    QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal}));
+    QCOMPARE(query_scalar(SharedDatabase::db(),
+                          QStringLiteral("SELECT [合作价格] FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal})
+                 .toDouble(),
+             1500.0);
+    QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
+                     {journal}));
     click(e, "按钮_添加");
     contacts->textActivated(QStringLiteral("王联系*20990001"));
     set_text(e, "编辑框_合作价格", QStringLiteral("0"));
@@ -230,8 +239,10 @@ void TestContactWindows::quotation_refuses_a_negative_price()
         set_text(m, "编辑框_合作价格", QStringLiteral("120.25"));
         click(m, "按钮_保存");
     }
-    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [合作价格] FROM [期刊联系人报价表] WHERE [期刊编号] = ?"),
-                          {journal}).toDouble(), 120.25);
+    QCOMPARE(query_scalar(SharedDatabase::db(),
+                          QStringLiteral("SELECT [合作价格] FROM [期刊联系人报价表] WHERE [期刊编号] = ?"), {journal})
+                 .toDouble(),
+             120.25);
     w.reload();
     w.grid()->setCurrentIndex(w.model()->index(0, 1));
     Dialogs::queue_answer(true);
@@ -255,8 +266,11 @@ void TestContactWindows::account_editor_numbers_by_journal()
     set_text(e, "编辑框_户名", QStringLiteral("丙刊编辑部"));
     set_text(e, "编辑框_账号", QStringLiteral("6222000011112222"));
     click(e, "按钮_保存");
-    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [期刊编号] FROM [期刊收款账户表] WHERE [账户编号] = ?"),
-                          {QStringLiteral("QK0003ZH01")}).toString(), journal);
+    QCOMPARE(query_scalar(SharedDatabase::db(),
+                          QStringLiteral("SELECT [期刊编号] FROM [期刊收款账户表] WHERE [账户编号] = ?"),
+                          {QStringLiteral("QK0003ZH01")})
+                 .toString(),
+             journal);
     click(e, "按钮_新增");
     QCOMPARE(text_of(e, "编辑框_账户编号"), QStringLiteral("QK0003ZH02"));
     set_text(e, "编辑框_户名", QStringLiteral("丙刊财务"));
@@ -266,8 +280,11 @@ void TestContactWindows::account_editor_numbers_by_journal()
     click(e, "按钮_修改");
     set_text(e, "编辑框_开户地", QStringLiteral("北京"));
     click(e, "按钮_保存");
-    QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT [开户地] FROM [期刊收款账户表] WHERE [账户编号] = ?"),
-                          {QStringLiteral("QK0003ZH01")}).toString(), QStringLiteral("北京"));
+    QCOMPARE(query_scalar(SharedDatabase::db(),
+                          QStringLiteral("SELECT [开户地] FROM [期刊收款账户表] WHERE [账户编号] = ?"),
+                          {QStringLiteral("QK0003ZH01")})
+                 .toString(),
+             QStringLiteral("北京"));
 
     // The directory lists the journal's accounts; a search narrows them; delete from the menu.
     AccountDirectoryWindow d(journal);
@@ -283,7 +300,7 @@ void TestContactWindows::account_editor_numbers_by_journal()
     Dialogs::queue_answer(true);
     d.delete_current();
     QCOMPARE(count_rows(QStringLiteral("期刊收款账户表")), 1);
-    QCOMPARE(list->count(), 1);   // search ended: the other account
+    QCOMPARE(list->count(), 1); // search ended: the other account
 
     // The editor deletes the shown account after asking.
     e.reload();

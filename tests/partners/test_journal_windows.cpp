@@ -66,12 +66,12 @@ void TestJournalWindows::browser_tabs_categories_and_delete()
     QCOMPARE(list->row_count(), 3);
     auto *tabs = list->findChild<QTabBar *>(QStringLiteral("高级选择夹_期刊级别"));
     QVERIFY(tabs);
-    QCOMPARE(tabs->count(), 3);   // 全部级别 + two levels
-    tabs->setCurrentIndex(tabs->count() - 1);   // 省级 (levels by name)
+    QCOMPARE(tabs->count(), 3);               // 全部级别 + two levels
+    tabs->setCurrentIndex(tabs->count() - 1); // 省级 (levels by name)
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("省级"));
     QCOMPARE(list->row_count(), 2);
     auto *categories = w.findChild<QListWidget *>(QStringLiteral("列表框1"));
-    categories->setCurrentRow(1);   // 教育
+    categories->setCurrentRow(1); // 教育
     QCOMPARE(list->row_count(), 1);
     tabs->setCurrentIndex(0);
     QCOMPARE(list->row_count(), 2);
@@ -126,9 +126,11 @@ void TestJournalWindows::editor_adds_then_updates()
         w.box(QStringLiteral("单期页数"))->setText(pages);
         w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();
         QCOMPARE(Dialogs::shown_texts().size(), 1);
-        QVERIFY2(Dialogs::shown_texts().first().contains(QStringLiteral("“单期页数”")), qPrintable(Dialogs::shown_texts().first()));
+        QVERIFY2(Dialogs::shown_texts().first().contains(QStringLiteral("“单期页数”")),
+                 qPrintable(Dialogs::shown_texts().first()));
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
-        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 0);
+        QCOMPARE(query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(),
+                 0);
     }
     w.box(QStringLiteral("单期页数"))->setText(QStringLiteral("2,000"));
     w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->click();

@@ -9,12 +9,12 @@
 #include "partners/records.h"
 #include "tests/common/test_db.h"
 
-#include "core/typed_values.h"
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/schema.h"
+#include "core/typed_values.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -107,8 +107,9 @@ void TestPartnersLogic::initTestCase()
 
 void TestPartnersLogic::init()
 {
-    for (const char *t : {"合作期刊信息表", "期刊联系人报价表", "期刊联系人信息表", "期刊收款账户表", "合作期刊收录平台表",
-                             "期刊类别表", "期刊级别表", "发行周期表", "作者信息表", "下级代理信息表", "期刊员工自定价信息表"})
+    for (const char *t :
+         {"合作期刊信息表", "期刊联系人报价表", "期刊联系人信息表", "期刊收款账户表", "合作期刊收录平台表",
+          "期刊类别表", "期刊级别表", "发行周期表", "作者信息表", "下级代理信息表", "期刊员工自定价信息表"})
         QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf8(t))));
     test_db::sign_in_admin();
 }
@@ -116,7 +117,7 @@ void TestPartnersLogic::init()
 void TestPartnersLogic::journal_numbers_and_crud()
 {
     QCOMPARE(propose_journal_number(db()).key, QStringLiteral("QK0001"));
-    QVERIFY(!save_journal(db(), journal(QString()), true).ok);   // name required
+    QVERIFY(!save_journal(db(), journal(QString()), true).ok); // name required
     QCOMPARE(save_journal(db(), journal(QString()), true).message, QStringLiteral("期刊名称不能为空！"));
     QCOMPARE(count(kJournalTable), 0);
 
@@ -133,7 +134,7 @@ void TestPartnersLogic::journal_numbers_and_crud()
     r.texts[QStringLiteral("主办单位")] = QStringLiteral("某大学");
     const RecordSave u = save_journal(db(), r, false, QStringLiteral("QK0099"));
     QVERIFY(u.ok);
-    QCOMPARE(count(kJournalTable), 1);   // an update adds no row
+    QCOMPARE(count(kJournalTable), 1); // an update adds no row
     read = load_journal(db(), QStringLiteral("QK0099"));
     QVERIFY(read.has_value());
     r = *read;
@@ -179,8 +180,8 @@ void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
     const QString a = save_journal(db(), journal(QStringLiteral("甲")), true).key;
     const QString b = save_journal(db(), journal(QStringLiteral("乙")), true).key;
     for (const QString &j : {a, a, b})
-        QVERIFY(save_quotation(db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}},
-                               true));
+        QVERIFY(save_quotation(
+            db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}}, true));
     QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES (?,?,?)"),
                      {a + QStringLiteral("ZH01"), a, QStringLiteral("户")}));
 
@@ -188,7 +189,7 @@ void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
     QVERIFY2(deleted, qPrintable(deleted.message));
     QCOMPARE(matching_numbers({}), QStringList{b});
     QCOMPARE(count(QStringLiteral("期刊联系人报价表")), 1);
-    QCOMPARE(count(kAccountTable), 0);   // the accounts go with the journal
+    QCOMPARE(count(kAccountTable), 0); // the accounts go with the journal
 
     // A failing statement undoes the whole action: no quotation is lost.
     QVERIFY(exec_sql(db(), QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON [合作期刊信息表] "
@@ -207,22 +208,23 @@ namespace {
 // Gives a journal one row in every table keyed by its number.
 bool add_journal_dependants(const QString &j)
 {
-    return save_quotation(db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}},
-                          true)
+    return save_quotation(
+               db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}}, true)
         && exec_sql(db(), QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES (?,?,?)"),
                     {j + QStringLiteral("ZH01"), j, QStringLiteral("旧期刊社户名 999 建行")})
         && save_platform(db(), {0, j, QStringLiteral("知网"), {}, {}}, true)
-        && exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价]) "
-                                         "VALUES ('YG0001',?,1500)"),
+        && exec_sql(db(),
+                    QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价]) "
+                                   "VALUES ('YG0001',?,1500)"),
                     {j});
 }
 
 int dependants_of(const QString &j)
 {
     return count(QStringLiteral("期刊联系人报价表"), QStringLiteral("[期刊编号] = '%1'").arg(j))
-        + count(kAccountTable, QStringLiteral("[期刊编号] = '%1'").arg(j))
-        + count(QStringLiteral("合作期刊收录平台表"), QStringLiteral("[期刊编号] = '%1'").arg(j))
-        + count(QStringLiteral("期刊员工自定价信息表"), QStringLiteral("[定价期刊] = '%1'").arg(j));
+         + count(kAccountTable, QStringLiteral("[期刊编号] = '%1'").arg(j))
+         + count(QStringLiteral("合作期刊收录平台表"), QStringLiteral("[期刊编号] = '%1'").arg(j))
+         + count(QStringLiteral("期刊员工自定价信息表"), QStringLiteral("[定价期刊] = '%1'").arg(j));
 }
 } // namespace
 
@@ -281,21 +283,23 @@ void TestPartnersLogic::browser_filters_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList all{"QK0001", "QK0002", "QK0003", "QK0004"};
-    QTest::newRow("everything") << kAllCategories << kAllLevels << QString() << QString() << QString() << 0.0 << 0.0 << all;
+    QTest::newRow("everything") << kAllCategories << kAllLevels << QString() << QString() << QString() << 0.0 << 0.0
+                                << all;
     QTest::newRow("level tab") << kAllCategories << QStringLiteral("省级") << QString() << QString() << QString() << 0.0
                                << 0.0 << QStringList{"QK0001", "QK0003"};
-    QTest::newRow("category") << QStringLiteral("教育") << kAllLevels << QString() << QString() << QString() << 0.0 << 0.0
-                              << QStringList{"QK0001", "QK0002"};
+    QTest::newRow("category") << QStringLiteral("教育") << kAllLevels << QString() << QString() << QString() << 0.0
+                              << 0.0 << QStringList{"QK0001", "QK0002"};
     QTest::newRow("category and level") << QStringLiteral("教育") << QStringLiteral("国家级") << QString() << QString()
                                         << QString() << 0.0 << 0.0 << QStringList{"QK0002"};
     QTest::newRow("price exactly 10") << kAllCategories << kAllLevels << QString() << QString()
                                       << QStringLiteral("本级对作者价") << 10.0 << 10.0 << QStringList{"QK0002"};
     QTest::newRow("agent price range") << kAllCategories << kAllLevels << QString() << QString()
-                                       << QStringLiteral("本级对代理价") << 0.0 << 6.0 << QStringList{"QK0001", "QK0004"};
-    QTest::newRow("own price") << kAllCategories << kAllLevels << QString() << QString() << QStringLiteral("编辑对作者价")
-                               << 0.0 << 100.0 << QStringList{"QK0003"};
-    QTest::newRow("percent literal") << kAllCategories << kAllLevels << QStringLiteral("期刊名称") << QStringLiteral("100%")
-                                     << QString() << 0.0 << 0.0 << QStringList{"QK0003"};
+                                       << QStringLiteral("本级对代理价") << 0.0 << 6.0
+                                       << QStringList{"QK0001", "QK0004"};
+    QTest::newRow("own price") << kAllCategories << kAllLevels << QString() << QString()
+                               << QStringLiteral("编辑对作者价") << 0.0 << 100.0 << QStringList{"QK0003"};
+    QTest::newRow("percent literal") << kAllCategories << kAllLevels << QStringLiteral("期刊名称")
+                                     << QStringLiteral("100%") << QString() << 0.0 << 0.0 << QStringList{"QK0003"};
     QTest::newRow("underscore literal") << kAllCategories << kAllLevels << QStringLiteral("期刊名称")
                                         << QStringLiteral("a_b") << QString() << 0.0 << 0.0 << QStringList{"QK0004"};
     QTest::newRow("keyword and level") << kAllCategories << QStringLiteral("省级") << QStringLiteral("期刊名称")
@@ -314,20 +318,27 @@ void TestPartnersLogic::browser_filters()
     QFETCH(QStringList, expected);
 
     save_journal(db(), journal(QStringLiteral("教育学刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
-    save_journal(db(), journal(QStringLiteral("教育研究"), QStringLiteral("教育"), QStringLiteral("国家级"), 10, 8), true);
-    save_journal(db(), journal(QStringLiteral("100%科技"), QStringLiteral("科技"), QStringLiteral("省级"), 30, 20), true);
-    save_journal(db(), journal(QStringLiteral("a_b 期刊"), QStringLiteral("科技"), QStringLiteral("国家级"), 2, 1), true);
-    save_journal(db(), journal(QStringLiteral("axb 期刊"), QStringLiteral("其他"), QStringLiteral("其他"), 50, 50), true);
-    QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0005' AND ? = 0"),
-                     {field.isEmpty() && price_item.isEmpty() && category == kAllCategories && level == kAllLevels ? 0 : 1}));
-    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价]) "
-                                          "VALUES ('YG0001','QK0003',50,40),('YG0002','QK0001',50,40)")));
+    save_journal(db(), journal(QStringLiteral("教育研究"), QStringLiteral("教育"), QStringLiteral("国家级"), 10, 8),
+                 true);
+    save_journal(db(), journal(QStringLiteral("100%科技"), QStringLiteral("科技"), QStringLiteral("省级"), 30, 20),
+                 true);
+    save_journal(db(), journal(QStringLiteral("a_b 期刊"), QStringLiteral("科技"), QStringLiteral("国家级"), 2, 1),
+                 true);
+    save_journal(db(), journal(QStringLiteral("axb 期刊"), QStringLiteral("其他"), QStringLiteral("其他"), 50, 50),
+                 true);
+    QVERIFY(exec_sql(
+        db(), QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0005' AND ? = 0"),
+        {field.isEmpty() && price_item.isEmpty() && category == kAllCategories && level == kAllLevels ? 0 : 1}));
+    QVERIFY(exec_sql(db(),
+                     QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价]) "
+                                    "VALUES ('YG0001','QK0003',50,40),('YG0002','QK0001',50,40)")));
     test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
 
     QList<SqlPart> parts{journal_category_condition(category), journal_level_condition(level)};
     if (!field.isEmpty()) {
         QVERIFY(journal_search_fields().contains(field));
-        parts << SqlPart{QStringLiteral("[合作期刊信息表].") + quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped,
+        parts << SqlPart{QStringLiteral("[合作期刊信息表].") + quote_identifier(field) + QLatin1Char(' ')
+                             + kLikeEscaped,
                          {like_contains_pattern(word)}};
     }
     if (!price_item.isEmpty())
@@ -355,12 +366,15 @@ void TestPartnersLogic::price_range_checks_data()
     QTest::addColumn<QString>("high");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << QString() << QStringLiteral("5") << QStringLiteral("请填写最高价和最低价！");
-    QTest::newRow("reversed") << QStringLiteral("20") << QStringLiteral("10") << QStringLiteral("最高价不得小于最低价！");
-    QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("10") << QStringLiteral("最低价 和 最高价 均不能小于0");
+    QTest::newRow("reversed") << QStringLiteral("20") << QStringLiteral("10")
+                              << QStringLiteral("最高价不得小于最低价！");
+    QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("10")
+                              << QStringLiteral("最低价 和 最高价 均不能小于0");
     QTest::newRow("within tolerance") << QStringLiteral("10.00000005") << QStringLiteral("10") << QString();
     QTest::newRow("equal") << QStringLiteral("10") << QStringLiteral("10") << QString();
     QTest::newRow("grouped") << QStringLiteral("1,000") << QStringLiteral("2,000元") << QString();
-    QTest::newRow("grouped reversed") << QStringLiteral("2,000") << QStringLiteral("1000") << QStringLiteral("最高价不得小于最低价！");
+    QTest::newRow("grouped reversed") << QStringLiteral("2,000") << QStringLiteral("1000")
+                                      << QStringLiteral("最高价不得小于最低价！");
     QTest::newRow("low unreadable") << QStringLiteral("1,00") << QStringLiteral("10")
                                     << typed_refusal_message(QStringLiteral("最低价"), TypedKind::Amount);
     QTest::newRow("high unreadable") << QStringLiteral("1") << QStringLiteral("ten")
@@ -382,11 +396,14 @@ void TestPartnersLogic::price_range_checks()
 void TestPartnersLogic::price_panel_and_contact_names()
 {
     const QString j = save_journal(db(), journal(QStringLiteral("刊"), {}, {}, 12.5, 7), true).key;
-    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES (?,'知网'),(?,'万方')"),
-                     {j, j}));
-    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价],[备注]) "
-                                          "VALUES ('YG0001',?,30,20,'自定')"),
-                     {j}));
+    QVERIFY(exec_sql(
+        db(), QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES (?,'知网'),(?,'万方')"),
+        {j, j}));
+    QVERIFY(exec_sql(
+        db(),
+        QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价],[备注]) "
+                       "VALUES ('YG0001',?,30,20,'自定')"),
+        {j}));
     JournalPricePanel admin = journal_price_panel(db(), j, app_state());
     QCOMPARE(admin.author_price, QStringLiteral("12.5"));
     QCOMPARE(admin.agent_price, QStringLiteral("7"));
@@ -399,7 +416,8 @@ void TestPartnersLogic::price_panel_and_contact_names()
     for (const auto &c : {qMakePair(QStringLiteral("20240001"), QStringLiteral("A")),
                           qMakePair(QStringLiteral("20240002"), QStringLiteral("B")),
                           qMakePair(QStringLiteral("20240003"), QStringLiteral("C"))}) {
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES (?,?)"),
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES (?,?)"),
                          {c.first, c.second}));
         QVERIFY(save_quotation(db(), {0, j, c.first, c.second, {}, QStringLiteral("1"), {}, {}}, true));
     }
@@ -415,7 +433,7 @@ void TestPartnersLogic::lookup_lists()
     QList<LookupItem> items = load_lookup_items(db(), LookupKind::Level).value_or({});
     QCOMPARE(items.size(), 2);
     QVERIFY(update_lookup_item(db(), LookupKind::Level, items.at(0).id, QStringLiteral("核心")));
-    QVERIFY(delete_lookup_item(db(), LookupKind::Level, 0));   // the unsaved item deletes nothing
+    QVERIFY(delete_lookup_item(db(), LookupKind::Level, 0)); // the unsaved item deletes nothing
     QVERIFY(delete_lookup_item(db(), LookupKind::Level, items.at(1).id));
     items = load_lookup_items(db(), LookupKind::Level).value_or({});
     QCOMPARE(items.size(), 1);
@@ -429,11 +447,13 @@ void TestPartnersLogic::platforms()
 {
     // A platform belongs to a journal that exists.
     QVERIFY(!save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), {}, {}}, true));
-    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','刊')")));
+    QVERIFY(
+        exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','刊')")));
     const Outcome refused = save_platform(db(), {0, QStringLiteral("QK0001"), {}, {}, {}}, true);
     QVERIFY(!refused);
     QCOMPARE(refused.message, QStringLiteral("请输入平台名称！"));
-    QVERIFY(save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), QStringLiteral("http://x"), {}}, true));
+    QVERIFY(save_platform(db(), {0, QStringLiteral("QK0001"), QStringLiteral("知网"), QStringLiteral("http://x"), {}},
+                          true));
     QList<Platform> ps = load_platforms(db(), QStringLiteral("QK0001")).value_or({});
     QCOMPARE(ps.size(), 1);
     ps[0].name = QStringLiteral("维普");
@@ -447,10 +467,12 @@ void TestPartnersLogic::contacts_crud_and_search()
 {
     const QString year = QString::number(QDate::currentDate().year());
     QCOMPARE(propose_contact_number(db()).key, year + QStringLiteral("0001"));
-    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20190007','旧')")));
-    QCOMPARE(propose_contact_number(db()).key, year + QStringLiteral("0001"));   // a new year starts again
+    QVERIFY(exec_sql(
+        db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20190007','旧')")));
+    QCOMPARE(propose_contact_number(db()).key, year + QStringLiteral("0001")); // a new year starts again
 
-    QVariantMap v{{QStringLiteral("联系人姓名"), QStringLiteral("Wang")}, {QStringLiteral("联系QQ1"), QStringLiteral("5123")}};
+    QVariantMap v{{QStringLiteral("联系人姓名"), QStringLiteral("Wang")},
+                  {QStringLiteral("联系QQ1"), QStringLiteral("5123")}};
     RecordSave s = save_contact(db(), v, true, {});
     QVERIFY(s.ok);
     QCOMPARE(s.key, year + QStringLiteral("0001"));
@@ -474,7 +496,8 @@ void TestPartnersLogic::contacts_crud_and_search()
 
     v[QStringLiteral("备注")] = QStringLiteral("改");
     QVERIFY(save_contact(db(), v, false, year + QStringLiteral("0002")).ok);
-    QCOMPARE(load_contact(db(), year + QStringLiteral("0002")).value(QStringLiteral("备注")).toString(), QStringLiteral("改"));
+    QCOMPARE(load_contact(db(), year + QStringLiteral("0002")).value(QStringLiteral("备注")).toString(),
+             QStringLiteral("改"));
     QVERIFY(delete_contact(db(), year + QStringLiteral("0002")));
     QVERIFY(load_contact(db(), year + QStringLiteral("0002")).isEmpty());
 }
@@ -482,7 +505,8 @@ void TestPartnersLogic::contacts_crud_and_search()
 void TestPartnersLogic::quotations()
 {
     const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
-    QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20240001','张')")));
+    QVERIFY(exec_sql(
+        db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20240001','张')")));
     QCOMPARE(contact_choices(db()), QStringList{QStringLiteral("张*20240001")});
     Quotation q{0, j, QString(), QString(), {}, QStringLiteral("3"), {}, {}};
     Outcome saved = save_quotation(db(), q, true);
@@ -530,9 +554,11 @@ void TestPartnersLogic::accounts()
     // An account belongs to a journal that exists.
     QVERIFY(!save_account(db(), j, {{QStringLiteral("户名"), QStringLiteral("某杂志社")}}, true, {}).ok);
     for (const QString &n : {j, QStringLiteral("QK0004")})
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES (?,'刊')"), {n}));
+        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES (?,'刊')"),
+                         {n}));
     QCOMPARE(propose_account_number(db(), j).key, QStringLiteral("QK0003ZH01"));
-    QVariantMap v{{QStringLiteral("户名"), QStringLiteral("某杂志社")}, {QStringLiteral("账号"), QStringLiteral("6222_001")}};
+    QVariantMap v{{QStringLiteral("户名"), QStringLiteral("某杂志社")},
+                  {QStringLiteral("账号"), QStringLiteral("6222_001")}};
     RecordSave s = save_account(db(), j, v, true, {});
     QVERIFY(s.ok);
     QCOMPARE(s.key, QStringLiteral("QK0003ZH01"));
@@ -551,7 +577,8 @@ void TestPartnersLogic::accounts()
 
     v[QStringLiteral("备注")] = QStringLiteral("备");
     QVERIFY(save_account(db(), j, v, false, QStringLiteral("QK0003ZH01")).ok);
-    QCOMPARE(load_account(db(), QStringLiteral("QK0003ZH01")).value(QStringLiteral("备注")).toString(), QStringLiteral("备"));
+    QCOMPARE(load_account(db(), QStringLiteral("QK0003ZH01")).value(QStringLiteral("备注")).toString(),
+             QStringLiteral("备"));
     ListModel model;
     QVERIFY(load_account_grid(db(), j, &model));
     QCOMPARE(model.data_row_count(), 2);
@@ -570,9 +597,10 @@ void TestPartnersLogic::authors_own_rows()
     QCOMPARE(mine.key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
     test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("YG0002"));
     const QByteArray photo("photo");
-    RecordSave theirs = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("李四")},
-                                                        {QStringLiteral("出生日期"), QStringLiteral("1975-6-1")}},
-                                    photo, true, {});
+    RecordSave theirs = save_author(
+        db(), app_state(),
+        {{QStringLiteral("姓名"), QStringLiteral("李四")}, {QStringLiteral("出生日期"), QStringLiteral("1975-6-1")}},
+        photo, true, {});
     QVERIFY(theirs.ok);
 
     // Staff see their own authors only; the administrator (by number) sees all.
@@ -580,7 +608,7 @@ void TestPartnersLogic::authors_own_rows()
     QVERIFY(load_author(db(), mine.key, app_state()).isEmpty());
     QVERIFY(!save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, {}, false, mine.key).ok);
     QVERIFY(exec_sql(db(), QStringLiteral("SELECT 1")));
-    QVERIFY(delete_author(db(), app_state(), mine.key));   // affects no row of another user
+    QVERIFY(delete_author(db(), app_state(), mine.key)); // affects no row of another user
     QCOMPARE(count(kAuthorTable), 2);
 
     QVariantMap row = load_author(db(), theirs.key, app_state());
@@ -589,21 +617,24 @@ void TestPartnersLogic::authors_own_rows()
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
 
     AppState named_admin = app_state();
-    named_admin.current_user_name = QStringLiteral("admin");   // a name is not the administrator
+    named_admin.current_user_name = QStringLiteral("admin"); // a name is not the administrator
     QCOMPARE(list_authors(db(), named_admin, {}).value_or({}).size(), 1);
 
     test_db::sign_in_admin();
     QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 2);
-    RecordSave admin_add = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("王五")},
-                                                           {QStringLiteral("操作员"), QStringLiteral("YG0001")}},
-                                       {}, true, {});
+    RecordSave admin_add = save_author(
+        db(), app_state(),
+        {{QStringLiteral("姓名"), QStringLiteral("王五")}, {QStringLiteral("操作员"), QStringLiteral("YG0001")}}, {},
+        true, {});
     QVERIFY(admin_add.ok);
-    QCOMPARE(load_author(db(), admin_add.key, app_state()).value(QStringLiteral("操作员")).toString(), QStringLiteral("admin"));
-    QVariantMap hand_over{{QStringLiteral("姓名"), QStringLiteral("张三")}, {QStringLiteral("操作员"), QStringLiteral("YG0002")}};
+    QCOMPARE(load_author(db(), admin_add.key, app_state()).value(QStringLiteral("操作员")).toString(),
+             QStringLiteral("admin"));
+    QVariantMap hand_over{{QStringLiteral("姓名"), QStringLiteral("张三")},
+                          {QStringLiteral("操作员"), QStringLiteral("YG0002")}};
     QVERIFY(save_author(db(), app_state(), hand_over, {}, false, mine.key).ok);
     row = load_author(db(), mine.key, app_state());
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
-    QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1));   // empty date box
+    QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1)); // empty date box
 
     DirectorySearch search{true, QStringLiteral("姓名"), QStringLiteral("张"), QStringLiteral("编号")};
     QCOMPARE(list_authors(db(), app_state(), search).value_or({}).size(), 1);
@@ -618,9 +649,11 @@ void TestPartnersLogic::author_picker_fill()
     for (const auto &a : {QStringList{"ZZ202400001", "张三", "甲大学", "北京路1号", "100000", "13900000001"},
                           QStringList{"ZZ202400002", "张三", "乙学院", "上海路2号", "", ""},
                           QStringList{"ZZ202400003", "李四", "丙", "", "", ""}})
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[工作单位],[通联地址],[邮政编码],[手机1],[操作员]) "
-                                              "VALUES (?,?,?,?,?,?,'YG0009')"),
-                         {a[0], a[1], a[2], a[3], a[4], a[5]}));
+        QVERIFY(exec_sql(
+            db(),
+            QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[工作单位],[通联地址],[邮政编码],[手机1],[操作员]) "
+                           "VALUES (?,?,?,?,?,?,'YG0009')"),
+            {a[0], a[1], a[2], a[3], a[4], a[5]}));
     const QList<DirectoryEntry> named = *authors_named(db(), QStringLiteral("张三"));
     QCOMPARE(named.size(), 2);
     QCOMPARE(named.at(1).text, QStringLiteral("ZZ202400002*张三"));
@@ -641,7 +674,8 @@ void TestPartnersLogic::author_picker_fill()
 void TestPartnersLogic::agents()
 {
     QCOMPARE(propose_agent_number(db()).key, QStringLiteral("HZR0001"));
-    QVariantMap v{{QStringLiteral("姓名"), QStringLiteral("赵")}, {QStringLiteral("微信号"), QStringLiteral("wx1")},
+    QVariantMap v{{QStringLiteral("姓名"), QStringLiteral("赵")},
+                  {QStringLiteral("微信号"), QStringLiteral("wx1")},
                   {QStringLiteral("诚信等级"), QStringLiteral("一星诚信")}};
     RecordSave a = save_agent(db(), v, QByteArray("pic"), true, {});
     QVERIFY(a.ok);
@@ -656,7 +690,7 @@ void TestPartnersLogic::agents()
     QVERIFY(save_agent(db(), row, {}, false, a.key).ok);
     row = load_agent(db(), a.key);
     QCOMPARE(row.value(QStringLiteral("微信号")).toString(), QStringLiteral("wx1"));
-    QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic"));   // no new photo: kept
+    QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic")); // no new photo: kept
     QVERIFY(!save_agent(db(), row, {}, false, QStringLiteral("HZR0099")).ok);
 
     DirectorySearch s{true, QStringLiteral("姓名"), QString(), QStringLiteral("姓名")};

@@ -32,7 +32,8 @@ class RegistrationStandIn : public QWidget {
 public:
     RegistrationStandIn()
     {
-        for (const char *n : {"编辑框_作者", "编辑框_作者单位", "编辑框_邮编", "编辑框_作者通联", "编辑框_寄刊地址", "编辑框_联系电话"})
+        for (const char *n :
+             {"编辑框_作者", "编辑框_作者单位", "编辑框_邮编", "编辑框_作者通联", "编辑框_寄刊地址", "编辑框_联系电话"})
             (new QLineEdit(this))->setObjectName(QString::fromUtf8(n));
     }
 };
@@ -60,8 +61,9 @@ void TestPeopleWindows::initTestCase()
 {
     Dialogs::set_test_mode(true);
     QVERIFY(test_db::open(dir_, QStringLiteral("p.db")));
-    QVERIFY(exec_sql(SharedDatabase::db(),
-                     QStringLiteral("INSERT INTO [员工信息表] ([编号],[姓名]) VALUES ('YG0001','甲'),('YG0002','乙')")));
+    QVERIFY(
+        exec_sql(SharedDatabase::db(),
+                 QStringLiteral("INSERT INTO [员工信息表] ([编号],[姓名]) VALUES ('YG0001','甲'),('YG0002','乙')")));
     register_partners_windows();
 }
 
@@ -183,9 +185,10 @@ void TestPeopleWindows::registration_mode_prefills_and_resets()
 void TestPeopleWindows::picker_hands_the_chosen_author_over()
 {
     const QSqlDatabase db = SharedDatabase::db();
-    QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[工作单位],[通联地址],[邮政编码],[手机1],[操作员]) "
-                                        "VALUES ('ZZ199000001','孙同名','一中','东街1号','100001','13900000001','YG0001'),"
-                                        "('ZZ199000002','孙同名','二中','西街2号','','','YG0002')")));
+    QVERIFY(exec_sql(
+        db, QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[工作单位],[通联地址],[邮政编码],[手机1],[操作员]) "
+                           "VALUES ('ZZ199000001','孙同名','一中','东街1号','100001','13900000001','YG0001'),"
+                           "('ZZ199000002','孙同名','二中','西街2号','','','YG0002')")));
     RegistrationStandIn form;
     {
         AuthorPickerWindow picker(QStringLiteral("孙同名"), &form);
@@ -294,13 +297,16 @@ void TestPeopleWindows::journal_list_prints()
     for (int i = 0; i < 60; ++i) {
         JournalRecord r;
         r.texts.insert(QStringLiteral("期刊名称"), QStringLiteral("印刷刊%1").arg(i));
-        r.texts.insert(QStringLiteral("主办单位"), QStringLiteral("一个名字相当长的主办单位，用来看换行是否正常的那种单位"));
+        r.texts.insert(QStringLiteral("主办单位"),
+                       QStringLiteral("一个名字相当长的主办单位，用来看换行是否正常的那种单位"));
         QVERIFY(save_journal(db, r, true).ok);
     }
     QCOMPARE(journal_print_width(QStringLiteral("主办单位")), 5.0);
     QCOMPARE(journal_print_width(QStringLiteral("国内刊号")), 2.2);
-    const Fetched<PrintedTable> read = journal_print_table(
-        db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("没有此列"), QStringLiteral("主办单位")}, {});
+    const Fetched<PrintedTable> read = journal_print_table(db,
+                                                           {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"),
+                                                            QStringLiteral("没有此列"), QStringLiteral("主办单位")},
+                                                           {});
     QVERIFY2(read.ok(), qPrintable(read.error));
     PrintedTable t = *read;
     QCOMPARE(t.headers, (QStringList{QStringLiteral("序号"), QStringLiteral("期刊编号"), QStringLiteral("期刊名称"),
@@ -309,16 +315,19 @@ void TestPeopleWindows::journal_list_prints()
     QCOMPARE(t.rows.at(59).at(0), QStringLiteral("60"));
     QCOMPARE(t.rows.at(0).at(1), QStringLiteral("QK0001"));
     // Conditions narrow it, values bound.
-    t = journal_print_table(db, {QStringLiteral("期刊名称")}, {QStringLiteral("[合作期刊信息表].[期刊名称] = ?"), {QStringLiteral("印刷刊7")}})
+    t = journal_print_table(db, {QStringLiteral("期刊名称")},
+                            {QStringLiteral("[合作期刊信息表].[期刊名称] = ?"), {QStringLiteral("印刷刊7")}})
             .value_or({});
     QCOMPARE(t.rows.size(), 1);
 
     // On SQL Server the statement is T-SQL: no LIMIT.
     const BuiltSql server = journal_print_sql({QStringLiteral("期刊名称")}, {}, DatabaseKind::SqlServer);
     QVERIFY(!server.sql.contains(QStringLiteral("LIMIT")));
-    QVERIFY(journal_print_sql({QStringLiteral("期刊名称")}, {}, DatabaseKind::Sqlite).sql.contains(QStringLiteral("LIMIT")));
+    QVERIFY(journal_print_sql({QStringLiteral("期刊名称")}, {}, DatabaseKind::Sqlite)
+                .sql.contains(QStringLiteral("LIMIT")));
 
-    t = journal_print_table(db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("主办单位")}, {})
+    t = journal_print_table(db, {QStringLiteral("期刊编号"), QStringLiteral("期刊名称"), QStringLiteral("主办单位")},
+                            {})
             .value_or({});
     const QString pdf = dir_.filePath(QStringLiteral("list.pdf"));
     QPdfWriter writer(pdf);

@@ -53,7 +53,8 @@ inline Page read(const QString &pdf)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
                                           QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        page.error = QStringLiteral("pdftotext failed (install poppler-utils): ") + QString::fromUtf8(p.readAllStandardError());
+        page.error =
+            QStringLiteral("pdftotext failed (install poppler-utils): ") + QString::fromUtf8(p.readAllStandardError());
         return page;
     }
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
@@ -71,8 +72,8 @@ inline Page read(const QString &pdf)
         const auto m = it.next();
         const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
         const double x1 = m.captured(3).toDouble(), y1 = m.captured(4).toDouble();
-        page.words.append({unescape(m.captured(5)), QRectF(QPointF(pt_to_mm(x0), pt_to_mm(y0)),
-                                                          QPointF(pt_to_mm(x1), pt_to_mm(y1)))});
+        page.words.append({unescape(m.captured(5)),
+                           QRectF(QPointF(pt_to_mm(x0), pt_to_mm(y0)), QPointF(pt_to_mm(x1), pt_to_mm(y1)))});
     }
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});

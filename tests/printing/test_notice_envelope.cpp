@@ -35,10 +35,10 @@ class TestNoticeEnvelope : public QObject {
         QVERIFY(fx::exec(QStringLiteral("DELETE FROM [文章信息表]")));
         QVERIFY(fx::exec(QStringLiteral("DELETE FROM [合作期刊信息表]")));
         QVERIFY(fx::add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), kArticle},
-                                                            {QStringLiteral("作者姓名"), QStringLiteral("张三")},
-                                                            {QStringLiteral("文章标题"), QStringLiteral("论印刷术")},
-                                                            {QStringLiteral("安排刊期"), QStringLiteral("2024年第5期")},
-                                                            {QStringLiteral("发表刊物"), journal}}));
+                                                           {QStringLiteral("作者姓名"), QStringLiteral("张三")},
+                                                           {QStringLiteral("文章标题"), QStringLiteral("论印刷术")},
+                                                           {QStringLiteral("安排刊期"), QStringLiteral("2024年第5期")},
+                                                           {QStringLiteral("发表刊物"), journal}}));
         QFile::remove(notice_seal_path());
     }
 
@@ -54,11 +54,11 @@ private slots:
         reset_rows(QStringLiteral("教育研究"));
         const QByteArray first = png_bytes();
         QVERIFY(fx::add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0001")},
-                                                                {QStringLiteral("期刊名称"), QStringLiteral("教育研究")},
-                                                                {QStringLiteral("期刊公章"), first}}));
+                                                               {QStringLiteral("期刊名称"), QStringLiteral("教育研究")},
+                                                               {QStringLiteral("期刊公章"), first}}));
         QVERIFY(fx::add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0002")},
-                                                                {QStringLiteral("期刊名称"), QStringLiteral("教育研究")},
-                                                                {QStringLiteral("期刊公章"), QByteArray("other")}}));
+                                                               {QStringLiteral("期刊名称"), QStringLiteral("教育研究")},
+                                                               {QStringLiteral("期刊公章"), QByteArray("other")}}));
         const NoticeFields f = fill_notice_fields(fx::db(), kArticle, QDate(2016, 11, 9));
         QCOMPARE(f.article_number, kArticle);
         QCOMPARE(f.author, QStringLiteral("张三"));
@@ -85,8 +85,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(notice_seal_path()));
 
         reset_rows(QStringLiteral("无章刊"));
-        QVERIFY(fx::add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0003")},
-                                                                {QStringLiteral("期刊名称"), QStringLiteral("无章刊")}}));
+        QVERIFY(
+            fx::add_row(QStringLiteral("合作期刊信息表"), {{QStringLiteral("期刊编号"), QStringLiteral("QK0003")},
+                                                           {QStringLiteral("期刊名称"), QStringLiteral("无章刊")}}));
         f = fill_notice_fields(fx::db(), kArticle);
         QCOMPARE(f.sign_name, QStringLiteral("无章刊杂志社"));
         QVERIFY(f.seal_path.isEmpty());
@@ -117,7 +118,7 @@ private slots:
         page.title_size = 28;
         page.title_color = Qt::red;
         page.number = kArticle;
-        page.author = QStringLiteral("李四");   // as edited in the window
+        page.author = QStringLiteral("李四"); // as edited in the window
         page.title = QStringLiteral("论印刷术");
         page.issue = QStringLiteral("2024年第5期");
         page.sign_name = QStringLiteral("教育研究杂志社");
@@ -127,7 +128,8 @@ private slots:
         page.body_path = bodies.filePath(QStringLiteral("body.txt"));
         QFile body(page.body_path);
         QVERIFY(body.open(QIODevice::WriteOnly));
-        body.write(QStringLiteral("尊敬的[#作者姓名#]：《[#文章标题#]》([#文稿编号#])拟刊于[#拟排刊期#]。[#落款名称#][#落款时间#]")
+        body.write(QStringLiteral(
+                       "尊敬的[#作者姓名#]：《[#文章标题#]》([#文稿编号#])拟刊于[#拟排刊期#]。[#落款名称#][#落款时间#]")
                        .toUtf8());
         body.close();
         page.seal_path = QStringLiteral("/seal.jpg");
@@ -204,7 +206,8 @@ private slots:
         QCOMPARE(texts.size(), 10);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(texts[i], (EnvelopeText{QPoint(130 + 50 * i, 80), QString(QStringLiteral("100083").at(i))}));
-        QCOMPARE(texts[6], (EnvelopeText{QPoint(150, 250), QStringLiteral("北京市学院路1号\r\n\r\n                  某大学")}));
+        QCOMPARE(texts[6],
+                 (EnvelopeText{QPoint(150, 250), QStringLiteral("北京市学院路1号\r\n\r\n                  某大学")}));
         QCOMPARE(texts[7], (EnvelopeText{name, QStringLiteral("张三  （收）")}));
         QCOMPARE(texts[8], (EnvelopeText{signature, QStringLiteral("某某编辑部")}));
         QCOMPARE(texts[9], (EnvelopeText{postcode, QStringLiteral("200000")}));
@@ -234,8 +237,9 @@ private slots:
     void envelope_page_is_the_envelope_lying()
     {
         const EnvelopeSize size{1100, 2200};
-        const auto texts = envelope_layout({QStringLiteral("100083"), QStringLiteral("地址"), QString(), QStringLiteral("张三")},
-                                           {QStringLiteral("落款"), QStringLiteral("200000")}, size);
+        const auto texts =
+            envelope_layout({QStringLiteral("100083"), QStringLiteral("地址"), QString(), QStringLiteral("张三")},
+                            {QStringLiteral("落款"), QStringLiteral("200000")}, size);
         const Report r = envelope_report(texts, size);
         QCOMPARE(r.paper_mm, QSizeF(220, 110));
         QCOMPARE(r.controls.size(), texts.size());

@@ -13,19 +13,19 @@
 #include "core/settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QStandardPaths>
-#include <QComboBox>
-#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -63,8 +63,8 @@ struct Spot {
 };
 
 struct Printout {
-    QString file;          // the PDF that must hold the page
-    QSizeF paper_mm;       // the page as it lies
+    QString file;    // the PDF that must hold the page
+    QSizeF paper_mm; // the page as it lies
     QList<Spot> spots;
 };
 
@@ -83,10 +83,11 @@ QWidget *author_panel(QWidget *parent, const QString &name)
 {
     auto *authors = new QWidget(parent);
     authors->setObjectName(QStringLiteral("作者管理"));
-    const QList<QPair<QString, QString>> boxes = {{QStringLiteral("编辑框_邮政编码"), QStringLiteral("100083")},
-                                                  {QStringLiteral("编辑框_通联地址"), QStringLiteral("北京市学院路1号")},
-                                                  {QStringLiteral("编辑框_工作单位"), QStringLiteral("某大学")},
-                                                  {QStringLiteral("编辑框_姓名"), name}};
+    const QList<QPair<QString, QString>> boxes = {
+        {QStringLiteral("编辑框_邮政编码"), QStringLiteral("100083")},
+        {QStringLiteral("编辑框_通联地址"), QStringLiteral("北京市学院路1号")},
+        {QStringLiteral("编辑框_工作单位"), QStringLiteral("某大学")},
+        {QStringLiteral("编辑框_姓名"), name}};
     for (const auto &[object, text] : boxes)
         (new QLineEdit(text, authors))->setObjectName(object);
     return authors;
@@ -107,13 +108,15 @@ private slots:
         register_printing_windows();
         certificate_window_state().batch_gap_ms = 0;
         for (const auto &[number, author, title] :
-             {std::tuple{kA1, "张三", "论印刷术"}, std::tuple{kA2, "李四", "论造纸术"}, std::tuple{kA3, "王五", "论指南针"}}) {
-            QVERIFY(fx::add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), number},
-                                                                {QStringLiteral("作者姓名"), QString::fromUtf8(author)},
-                                                                {QStringLiteral("文章标题"), QString::fromUtf8(title)},
-                                                                {QStringLiteral("收刊人"), QStringLiteral("赵六")},
-                                                                {QStringLiteral("寄刊地址"), QStringLiteral("上海市")},
-                                                                {QStringLiteral("发表刊物"), QStringLiteral("教育研究")}}));
+             {std::tuple{kA1, "张三", "论印刷术"}, std::tuple{kA2, "李四", "论造纸术"},
+              std::tuple{kA3, "王五", "论指南针"}}) {
+            QVERIFY(
+                fx::add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), number},
+                                                           {QStringLiteral("作者姓名"), QString::fromUtf8(author)},
+                                                           {QStringLiteral("文章标题"), QString::fromUtf8(title)},
+                                                           {QStringLiteral("收刊人"), QStringLiteral("赵六")},
+                                                           {QStringLiteral("寄刊地址"), QStringLiteral("上海市")},
+                                                           {QStringLiteral("发表刊物"), QStringLiteral("教育研究")}}));
         }
     }
 
@@ -237,7 +240,8 @@ private slots:
             for (const QString &order : {QStringLiteral("1000000"), QStringLiteral("2.5")}) {
                 child<QLineEdit>(&editor, QStringLiteral("编辑框_序号"))->setText(order);
                 child<QPushButton>(&editor, QStringLiteral("按钮_保存"))->click();
-                QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“序号”")), qPrintable(Dialogs::shown_texts().last()));
+                QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“序号”")),
+                         qPrintable(Dialogs::shown_texts().last()));
                 QVERIFY(!editor.saved());
             }
             child<QLineEdit>(&editor, QStringLiteral("编辑框_序号"))->setText(QStringLiteral("12"));
@@ -245,7 +249,8 @@ private slots:
             QVERIFY(editor.saved());
         }
         // The sample picture fills its box and follows its size.
-        const QString picture = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("waybill_sample.png"));
+        const QString picture = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                    .filePath(QStringLiteral("waybill_sample.png"));
         {
             QImage sample(800, 400, QImage::Format_RGB32);
             sample.fill(Qt::blue);
@@ -263,7 +268,8 @@ private slots:
         QVERIFY(shown);
         const int small = shown->pixmap().width();
         QVERIFY(small > 200);
-        QVERIFY(small >= shown->contentsRect().width() - 1 || shown->pixmap().height() >= shown->contentsRect().height() - 1);
+        QVERIFY(small >= shown->contentsRect().width() - 1
+                || shown->pixmap().height() >= shown->contentsRect().height() - 1);
         manager.resize(1250, 780);
         QCoreApplication::processEvents();
         QVERIFY(shown->pixmap().width() >= small);
@@ -310,7 +316,8 @@ private slots:
             t.name = QStringLiteral("荣誉证书");
             QList<CertificateItem> items;
             for (const QString &n : certificate_item_names())
-                items.append({n, QStringLiteral("固定"), n == QStringLiteral("正文2") ? QStringLiteral("文章标题") : QString()});
+                items.append(
+                    {n, QStringLiteral("固定"), n == QStringLiteral("正文2") ? QStringLiteral("文章标题") : QString()});
             QVERIFY(store.add(t, items).ok);
         }
         certificate_window_state().remembered_position = 0;
@@ -322,11 +329,14 @@ private slots:
         QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("李四"));
         for (int r = 0; r < 3; ++r)
             QCOMPARE(grid->item(r, 0)->checkState(), Qt::Unchecked);
-        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"))->item(0)->text(), QStringLiteral("MB001*荣誉证书"));
+        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"))->item(0)->text(),
+                 QStringLiteral("MB001*荣誉证书"));
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_正文2"))->text(), QStringLiteral("论印刷术"));
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_正文1"))->text(), QStringLiteral("固定"));
-        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_落款时间"))->text(), chinese_date_text(QDate::currentDate()));
-        QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_正文2数据字段"))->currentText(), QStringLiteral("文章标题"));
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_落款时间"))->text(),
+                 chinese_date_text(QDate::currentDate()));
+        QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_正文2数据字段"))->currentText(),
+                 QStringLiteral("文章标题"));
         QVERIFY(child<ReportView>(&w, QStringLiteral("打印显示器1"))->has_report());
 
         child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
@@ -361,7 +371,7 @@ private slots:
     void certificate_template_commands()
     {
         QFile::remove(certificate_store_path());
-        CertificateStore{};   // a file without templates, made before the window
+        CertificateStore{}; // a file without templates, made before the window
         certificate_window_state().remembered_position = 0;
         CertificateWindow w({kA1});
         QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_证书模板列表"))->count(), 0);
@@ -425,7 +435,8 @@ private slots:
         for (const QString &text : {QStringLiteral("100000"), QStringLiteral("23.8")}) {
             width->setText(text);
             child<QToolButton>(&w, QStringLiteral("超级按钮_保存模板"))->click();
-            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“纸宽”")), qPrintable(Dialogs::shown_texts().last()));
+            QVERIFY2(Dialogs::shown_texts().last().contains(QStringLiteral("“纸宽”")),
+                     qPrintable(Dialogs::shown_texts().last()));
             QCOMPARE(QString::number(CertificateStore().load(QStringLiteral("MB1000"))->print_width), kept);
         }
         certificate_window_state().remembered_position = 0;
@@ -450,15 +461,17 @@ private slots:
         QVERIFY(view->has_report());
         grab(&w, QStringLiteral("notice_preview"));
         const Report &r = view->report();
-        QVERIFY(r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("尊敬的张三丰先生/女士")));
+        QVERIFY(
+            r.expanded_text(*r.control(QStringLiteral("用稿正文"))).contains(QStringLiteral("尊敬的张三丰先生/女士")));
         QCOMPARE(r.control(QStringLiteral("图章"))->rect_mm.left(), 125.0);
         child<QPushButton>(&w, QStringLiteral("按钮_打印用稿"))->click();
         QCOMPARE(printed_reports().size(), 1);
         QVERIFY(printed_reports().first().with_dialog);
         // The manuscript itself is not changed.
-        QCOMPARE(query_scalar(fx::db(), QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"), {kA1})
-                     .toString(),
-                 QStringLiteral("张三"));
+        QCOMPARE(
+            query_scalar(fx::db(), QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"), {kA1})
+                .toString(),
+            QStringLiteral("张三"));
     }
 
     // Every printout through a real printer into a PDF: the page keeps its
@@ -469,18 +482,20 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("dialog");
-        for (const char *kind : {"waybill", "envelope 2", "envelope 9", "certificate landscape", "certificate portrait",
-                                 "notice"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, direct").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, dialog").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << true;
+        for (const char *kind :
+             {"waybill", "envelope 2", "envelope 9", "certificate landscape", "certificate portrait", "notice"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, direct").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, dialog").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << true;
         }
     }
     void printouts_keep_their_paper()
     {
         QFETCH(QString, kind);
         QFETCH(bool, dialog);
-        const QString pdf = dir_.filePath(QString(kind).replace(QLatin1Char(' '), QLatin1Char('_')) +
-                                          (dialog ? QStringLiteral("_dialog.pdf") : QStringLiteral("_direct.pdf")));
+        const QString pdf = dir_.filePath(QString(kind).replace(QLatin1Char(' '), QLatin1Char('_'))
+                                          + (dialog ? QStringLiteral("_dialog.pdf") : QStringLiteral("_direct.pdf")));
         // Direct prints go to the file the printer holds; the dialog names it.
         leave_printer_on_letter(dialog ? QString() : pdf);
         int dialogs = 0;
@@ -500,8 +515,8 @@ private slots:
         const pdf_probe::Page page = pdf_probe::read(expected.file);
         QVERIFY2(page.ok, qPrintable(page.error));
         QCOMPARE(page.pages, 1);
-        QVERIFY2(qAbs(page.size_mm.width() - expected.paper_mm.width()) < 0.5 &&
-                     qAbs(page.size_mm.height() - expected.paper_mm.height()) < 0.5,
+        QVERIFY2(qAbs(page.size_mm.width() - expected.paper_mm.width()) < 0.5
+                     && qAbs(page.size_mm.height() - expected.paper_mm.height()) < 0.5,
                  qPrintable(QStringLiteral("page %1 x %2 mm").arg(page.size_mm.width()).arg(page.size_mm.height())));
         for (const Spot &spot : expected.spots) {
             const auto box = pdf_probe::find(page, spot.text);
@@ -670,7 +685,7 @@ private slots:
         emit sizes->activated(3);
         QCOMPARE(w.size(), (EnvelopeSize{1620, 2290}));
 
-        name->setText(QStringLiteral("李四"));   // another author selected meanwhile
+        name->setText(QStringLiteral("李四")); // another author selected meanwhile
         child<QPushButton>(&w, QStringLiteral("按钮_确定打印"))->click();
         QCOMPARE(printed_reports().size(), 1);
         const Report &r = printed_reports().first().report;
@@ -707,7 +722,9 @@ private:
                 WaybillTemplate t;
                 t.name = QStringLiteral("圆通");
                 const QList<std::tuple<QString, double, double, double>> items = {
-                    {QStringLiteral("收件人"), 3, 2, 10}, {QStringLiteral("收件电话"), 3, 4, 10}, {QStringLiteral("寄件人"), 12, 2, 12}};
+                    {QStringLiteral("收件人"), 3, 2, 10},
+                    {QStringLiteral("收件电话"), 3, 4, 10},
+                    {QStringLiteral("寄件人"), 12, 2, 12}};
                 for (const auto &[item, left, top, size] : items) {
                     t.numbers.insert(item + QStringLiteral("左"), left);
                     t.numbers.insert(item + QStringLiteral("上"), top);
@@ -728,7 +745,8 @@ private:
             else
                 print_report(nullptr, w.report(), false);
             out.paper_mm = QSizeF(230, 127);
-            out.spots = {{QStringLiteral("赵六"), {30, 20}}, {QStringLiteral("010-88886666"), {30, 40}},
+            out.spots = {{QStringLiteral("赵六"), {30, 20}},
+                         {QStringLiteral("010-88886666"), {30, 40}},
                          {QStringLiteral("编辑部"), {120, 20}}};
         } else if (kind.startsWith(QStringLiteral("envelope"))) {
             QWidget host;
@@ -746,12 +764,13 @@ private:
             if (dialog)
                 child<QPushButton>(&w, QStringLiteral("按钮_确定打印"))->click();
             else
-                print_report(nullptr,
-                             envelope_report(envelope_layout({QStringLiteral("100083"), QStringLiteral("北京市学院路1号"),
-                                                              QStringLiteral("某大学"), QStringLiteral("张三")},
-                                                             {QStringLiteral("编辑部寄"), QStringLiteral("200000")}, size),
-                                             size),
-                             false);
+                print_report(
+                    nullptr,
+                    envelope_report(envelope_layout({QStringLiteral("100083"), QStringLiteral("北京市学院路1号"),
+                                                     QStringLiteral("某大学"), QStringLiteral("张三")},
+                                                    {QStringLiteral("编辑部寄"), QStringLiteral("200000")}, size),
+                                    size),
+                    false);
             const double s = large ? 2290 : 1100, l = large ? 3240 : 1800;
             out.paper_mm = QSizeF(l / 10, s / 10);
             out.spots = {{QStringLiteral("张三（收）"), {int(l / 2 - 50) / 10.0, int(s / 2) / 10.0}},
@@ -793,7 +812,8 @@ private:
                 print_report(nullptr, child<ReportView>(&w, QStringLiteral("打印显示器1"))->report(), false);
             }
             out.paper_mm = QSizeF(210, 297);
-            out.spots = {{QStringLiteral("教育研究杂志社"), {105, 25}, true}, {QStringLiteral("尊敬的张三"), {25, 55}},
+            out.spots = {{QStringLiteral("教育研究杂志社"), {105, 25}, true},
+                         {QStringLiteral("尊敬的张三"), {25, 55}},
                          // The body's first-line indent of 560 twips.
                          {QStringLiteral("您好！"), {25 + 560 / 1440.0 * 25.4, -1}}};
         }

@@ -87,7 +87,6 @@ QByteArray sample(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-
 QTextCharFormat format_at(QTextDocument &doc, const QString &text)
 {
     const int at = doc.toPlainText().indexOf(text);
@@ -104,10 +103,7 @@ class TestReport : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void template_round_trip()
     {
@@ -149,27 +145,33 @@ private slots:
         QTest::newRow("not json") << QByteArray("{nope");
         QTest::newRow("array") << QByteArray("[1,2]");
         QTest::newRow("other format") << QByteArray(R"({"format":"x","controls":[]})");
-        QTest::newRow("duplicate name")
-            << QByteArray(R"({"format":"manudesk-report","controls":[{"name":"a"},{"name":"a"}]})");
+        QTest::newRow("duplicate name") << QByteArray(
+            R"({"format":"manudesk-report","controls":[{"name":"a"},{"name":"a"}]})");
     }
     void rejects_foreign_files()
     {
         QFETCH(QByteArray, json);
         Report r = sample_report();
         QVERIFY(!r.from_json(json).ok);
-        QCOMPARE(r.controls.size(), 3);   // left as it was
+        QCOMPARE(r.controls.size(), 3); // left as it was
     }
 
     void placeholders_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one") << "尊敬的[#作者姓名#]：" << "尊敬的张三：";
-        QTest::newRow("twice") << "[#作者姓名#]/[#作者姓名#]" << "张三/张三";
-        QTest::newRow("unknown kept") << "[#未知#]" << "[#未知#]";
-        QTest::newRow("empty value") << "a[#空#]b" << "ab";
-        QTest::newRow("value with marks is not expanded again") << "[#套#]" << "[#作者姓名#]";
-        QTest::newRow("broken marks") << "[#作者姓名] [作者姓名#]" << "[#作者姓名] [作者姓名#]";
+        QTest::newRow("one") << "尊敬的[#作者姓名#]："
+                             << "尊敬的张三：";
+        QTest::newRow("twice") << "[#作者姓名#]/[#作者姓名#]"
+                               << "张三/张三";
+        QTest::newRow("unknown kept") << "[#未知#]"
+                                      << "[#未知#]";
+        QTest::newRow("empty value") << "a[#空#]b"
+                                     << "ab";
+        QTest::newRow("value with marks is not expanded again") << "[#套#]"
+                                                                << "[#作者姓名#]";
+        QTest::newRow("broken marks") << "[#作者姓名] [作者姓名#]"
+                                      << "[#作者姓名] [作者姓名#]";
     }
     void placeholders()
     {
@@ -206,7 +208,7 @@ private slots:
         QFETCH(QRectF, rect);
         QFETCH(double, dpi);
         Report r = sample_report();
-        r.controls.removeAt(1);   // no line
+        r.controls.removeAt(1); // no line
         r.set_rect(QStringLiteral("收件人"), rect);
         const QImage image = r.render_image(dpi);
         QCOMPARE(image.width(), int(200 * dpi / 25.4 + 0.5));
@@ -255,9 +257,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("controls");
-        QTest::newRow("waybill") << "kdd.json"
-                                 << QStringList{"寄件人", "寄件人地址", "寄件人电话", "收件人", "收件地址", "收件电话",
-                                                "内件品名", "内件数量"};
+        QTest::newRow("waybill") << "kdd.json" << QStringList{"寄件人",   "寄件人地址", "寄件人电话", "收件人",
+                                                              "收件地址", "收件电话",   "内件品名",   "内件数量"};
         QTest::newRow("certificate") << "certificate.json" << QStringList{"证书内容", "印章"};
         QTest::newRow("notice") << "ygtz.json" << QStringList{"标题", "标题图片", "用稿正文", "图章"};
     }
@@ -279,11 +280,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QStringList>("paragraphs");
-        QTest::newRow("Word, GBK")
-            << sample(QStringLiteral("word_gbk.rtf"))
-            << QStringList{QStringLiteral("用稿通知"),
-                           QStringLiteral("尊敬的[#作者姓名#]：\t您好 丂“[#文章标题#]”\u2028link"),
-                           QStringLiteral("© end \\ {x}"), QString()};
+        QTest::newRow("Word, GBK") << sample(QStringLiteral("word_gbk.rtf"))
+                                   << QStringList{
+                                          QStringLiteral("用稿通知"),
+                                          QStringLiteral("尊敬的[#作者姓名#]：\t您好 丂“[#文章标题#]”\u2028link"),
+                                          QStringLiteral("© end \\ {x}"), QString()};
         QTest::newRow("WordPad, \\u") << sample(QStringLiteral("wordpad_unicode.rtf"))
                                       << QStringList{QStringLiteral("尊敬的[#作者姓名#]："), QStringLiteral("Title"),
                                                      QStringLiteral("Tab\tafter\u2028next"),
@@ -307,7 +308,8 @@ private slots:
         // Marks split over runs are filled; unknown marks stay.
         fill_placeholders(doc, {{QStringLiteral("作者姓名"), QStringLiteral("张三")}});
         QVERIFY(doc.toPlainText().contains(QStringLiteral("尊敬的张三：")));
-        QCOMPARE(doc.toPlainText().contains(QStringLiteral("[#文章标题#]")), QTest::currentDataTag() == QLatin1String("Word, GBK"));
+        QCOMPARE(doc.toPlainText().contains(QStringLiteral("[#文章标题#]")),
+                 QTest::currentDataTag() == QLatin1String("Word, GBK"));
     }
 
     void rtf_formats()
@@ -336,9 +338,10 @@ private slots:
         QTextDocument pad;
         QVERIFY(read_rtf(sample(QStringLiteral("wordpad_unicode.rtf")), pad).ok);
         QCOMPARE(format_at(pad, QStringLiteral("Title")).foreground().color(), QColor(0, 0, 255));
-        QCOMPARE(format_at(pad, QStringLiteral("尊敬")).fontFamilies().toStringList(), QStringList{QStringLiteral("宋体")});
+        QCOMPARE(format_at(pad, QStringLiteral("尊敬")).fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("宋体")});
         QCOMPARE(format_at(pad, QStringLiteral("Tab")).fontPointSize(), 11.0);
-        QCOMPARE(pad.begin().blockFormat().lineHeight(), 115.0);   // \sl276\slmult1
+        QCOMPARE(pad.begin().blockFormat().lineHeight(), 115.0); // \sl276\slmult1
 
         // The filled value takes the format where its mark began.
         fill_placeholders(word, {{QStringLiteral("文章标题"), QStringLiteral("论印刷术")}});
@@ -356,8 +359,11 @@ private slots:
         QTest::newRow("cut escape") << QByteArray("{\\rtf1 a\\'4") << "a4";
         QTest::newRow("bad escape") << QByteArray("{\\rtf1 a\\'zzb}") << "ab";
         QTest::newRow("binary past the end") << QByteArray("{\\rtf1 a\\bin999999 xyz}") << "a";
-        QTest::newRow("huge numbers") << QByteArray("{\\rtf1 \\fs99999999999999\\u-99999999999 a\\uc99999999999 b}") << "b";
-        QTest::newRow("deep groups") << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "x" + QByteArray(5000, '}') + "}" << "x";
+        QTest::newRow("huge numbers") << QByteArray("{\\rtf1 \\fs99999999999999\\u-99999999999 a\\uc99999999999 b}")
+                                      << "b";
+        QTest::newRow("deep groups") << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "x" + QByteArray(5000, '}')
+                                            + "}"
+                                     << "x";
         QTest::newRow("lone backslash") << QByteArray("{\\rtf1 a\\") << "a";
     }
     void broken_rtf_reads_what_it_can()
@@ -378,7 +384,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sample(QStringLiteral("wordpad_unicode.rtf"))) > 0);
         f.close();
         QFile t(gbk);
-        QVERIFY(t.open(QIODevice::WriteOnly) && t.write("\xd7\xf0\xbe\xb4\xb5\xc4[#\xd7\xf7\xd5\xdf\xd0\xd5\xc3\xfb#]") > 0);
+        QVERIFY(t.open(QIODevice::WriteOnly)
+                && t.write("\xd7\xf0\xbe\xb4\xb5\xc4[#\xd7\xf7\xd5\xdf\xd0\xd5\xc3\xfb#]") > 0);
         t.close();
         QTextDocument doc;
         QVERIFY(read_body_document(rtf, doc).ok);
@@ -447,8 +454,8 @@ private slots:
         QVERIFY(r.save(own).ok);
         QCOMPARE(report_template_path(QStringLiteral("kdd.json")), own);
         // A name with a path in it never leaves the report folder.
-        QVERIFY(report_template_path(QStringLiteral("../kdd.json")).startsWith(QLatin1Char(':')) ||
-                report_template_path(QStringLiteral("../kdd.json")).startsWith(report_folder()));
+        QVERIFY(report_template_path(QStringLiteral("../kdd.json")).startsWith(QLatin1Char(':'))
+                || report_template_path(QStringLiteral("../kdd.json")).startsWith(report_folder()));
         QFile::remove(own);
     }
 };

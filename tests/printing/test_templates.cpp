@@ -91,7 +91,7 @@ private slots:
         const auto list = store.list();
         QCOMPARE(list.size(), 3);
         QCOMPARE(list[0].second, QStringLiteral("甲"));
-        QCOMPARE(list[1].first, QStringLiteral("K001"));   // same 序号: next to each other
+        QCOMPARE(list[1].first, QStringLiteral("K001")); // same 序号: next to each other
         QCOMPARE(list[2].first, QStringLiteral("K003"));
         const auto t = store.load(QStringLiteral("K002"));
         QVERIFY(t);
@@ -112,7 +112,8 @@ private slots:
         QVERIFY(store.save(t, false, QStringLiteral("K001"), QStringLiteral("圆通")).ok);
         QCOMPARE(store.load(QStringLiteral("K001"))->order, 9);
         t.name = QStringLiteral("申通");
-        QCOMPARE(store.save(t, false, QStringLiteral("K001"), QStringLiteral("圆通")).message, waybill_texts::kNameTaken);
+        QCOMPARE(store.save(t, false, QStringLiteral("K001"), QStringLiteral("圆通")).message,
+                 waybill_texts::kNameTaken);
         t.name = QStringLiteral("韵达");
         QVERIFY(store.save(t, false, QStringLiteral("K001"), QStringLiteral("圆通")).ok);
         QCOMPARE(store.load(QStringLiteral("K001"))->name, QStringLiteral("韵达"));
@@ -204,12 +205,11 @@ private slots:
     void waybill_receiver_from_the_manuscript()
     {
         QVERIFY(fx::exec(QStringLiteral("DELETE FROM [文章信息表]")));
-        QVERIFY(fx::add_row(QStringLiteral("文章信息表"),
-                            {{QStringLiteral("文章编号"), QStringLiteral("WG2024010001")},
-                             {QStringLiteral("文章标题"), QStringLiteral("论印刷")},
-                             {QStringLiteral("收刊人"), QStringLiteral("赵六")},
-                             {QStringLiteral("联系电话"), QStringLiteral("13800000000")},
-                             {QStringLiteral("寄刊地址"), QStringLiteral("上海市")}}));
+        QVERIFY(fx::add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024010001")},
+                                                           {QStringLiteral("文章标题"), QStringLiteral("论印刷")},
+                                                           {QStringLiteral("收刊人"), QStringLiteral("赵六")},
+                                                           {QStringLiteral("联系电话"), QStringLiteral("13800000000")},
+                                                           {QStringLiteral("寄刊地址"), QStringLiteral("上海市")}}));
         auto r = read_waybill_receiver(fx::db(), QStringLiteral("WG2024010001"));
         QCOMPARE(r.value(QStringLiteral("收刊人")), QStringLiteral("赵六"));
         QCOMPARE(r.value(QStringLiteral("寄刊地址")), QStringLiteral("上海市"));
@@ -256,14 +256,15 @@ private slots:
         t.name = QStringLiteral("荣誉证书");
         t.orientation = QStringLiteral("纵向");
         t.seal_diameter = 35;
-        QVERIFY(store.add(t, items_with(QStringLiteral("正文2"), QStringLiteral("论印刷"), QStringLiteral("文章标题"))).ok);
+        QVERIFY(
+            store.add(t, items_with(QStringLiteral("正文2"), QStringLiteral("论印刷"), QStringLiteral("文章标题"))).ok);
         QCOMPARE(store.add({}, {}).message, certificate_texts::kNameNeeded);
         auto items = store.items(QStringLiteral("MB001"));
         QCOMPARE(items.size(), 14);
         QCOMPARE(items[5].name, QStringLiteral("正文2"));
         QCOMPARE(items[5].content, QStringLiteral("论印刷"));
         QCOMPARE(items[5].field, QStringLiteral("文章标题"));
-        QCOMPARE(items[0].field, QStringLiteral("无"));   // an empty field is stored as 无
+        QCOMPARE(items[0].field, QStringLiteral("无")); // an empty field is stored as 无
         const auto loaded = store.load(QStringLiteral("MB001"));
         QCOMPARE(loaded->orientation, QStringLiteral("纵向"));
         QCOMPARE(loaded->seal_diameter, 35);
@@ -272,8 +273,8 @@ private slots:
         CertificateTemplate changed = *loaded;
         changed.name = QStringLiteral("不会改名");
         changed.print_width = 297;
-        const CertificateResult saved =
-            store.save(QStringLiteral("MB001"), changed, items_with(QStringLiteral("抬头内容"), QStringLiteral("王"), {}));
+        const CertificateResult saved = store.save(QStringLiteral("MB001"), changed,
+                                                   items_with(QStringLiteral("抬头内容"), QStringLiteral("王"), {}));
         QVERIFY2(saved.ok, qPrintable(saved.message));
         QCOMPARE(store.load(QStringLiteral("MB001"))->name, QStringLiteral("荣誉证书"));
         QCOMPARE(store.load(QStringLiteral("MB001"))->print_width, 297);
@@ -290,9 +291,11 @@ private slots:
         t.number = QStringLiteral("MB001");
         t.name = QStringLiteral("证书");
         QVERIFY(store.add(t, {}).ok);
-        QVERIFY(exec_sql(store.db(), QStringLiteral("DELETE FROM [主体内容表] WHERE [项目名称] = ?"), {QStringLiteral("正文8")}));
+        QVERIFY(exec_sql(store.db(), QStringLiteral("DELETE FROM [主体内容表] WHERE [项目名称] = ?"),
+                         {QStringLiteral("正文8")}));
         QCOMPARE(store.items(QStringLiteral("MB001"))[11].content, QString());
-        QVERIFY(store.save(QStringLiteral("MB001"), t, items_with(QStringLiteral("正文8"), QStringLiteral("补上"), {})).ok);
+        QVERIFY(
+            store.save(QStringLiteral("MB001"), t, items_with(QStringLiteral("正文8"), QStringLiteral("补上"), {})).ok);
         QCOMPARE(store.items(QStringLiteral("MB001"))[11].content, QStringLiteral("补上"));
     }
 
@@ -305,7 +308,8 @@ private slots:
         QVERIFY(store.add(t, items_with(QStringLiteral("正文1"), QStringLiteral("旧内容"), {})).ok);
         QVERIFY(store.remove(QStringLiteral("MB001")).ok);
         t.name = QStringLiteral("新");
-        QCOMPARE(store.add(t, items_with(QStringLiteral("正文1"), QStringLiteral("新内容"), {})).number, QStringLiteral("MB001"));
+        QCOMPARE(store.add(t, items_with(QStringLiteral("正文1"), QStringLiteral("新内容"), {})).number,
+                 QStringLiteral("MB001"));
         QCOMPARE(store.items(QStringLiteral("MB001"))[4].content, QStringLiteral("新内容"));
         QCOMPARE(query_scalar(store.db(), QStringLiteral("SELECT COUNT(*) FROM [主体内容表]")).toInt(), 14);
     }
@@ -331,13 +335,27 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("hidden");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("fixed") << "无" << "" << "固定文字";
-        QTest::newRow("empty field is fixed") << "" << "" << "固定文字";
-        QTest::newRow("journal") << "发表刊物" << "" << "教育研究";
-        QTest::newRow("title") << "文章标题" << "" << "论印刷";
-        QTest::newRow("not a column") << "不存在" << "" << "";
-        QTest::newRow("injection") << "文章标题] FROM [管理员表] --" << "" << "";
-        QTest::newRow("hidden column") << "作者单位" << "[作者单位]" << "***";
+        QTest::newRow("fixed") << "无"
+                               << ""
+                               << "固定文字";
+        QTest::newRow("empty field is fixed") << ""
+                                              << ""
+                                              << "固定文字";
+        QTest::newRow("journal") << "发表刊物"
+                                 << ""
+                                 << "教育研究";
+        QTest::newRow("title") << "文章标题"
+                               << ""
+                               << "论印刷";
+        QTest::newRow("not a column") << "不存在"
+                                      << ""
+                                      << "";
+        QTest::newRow("injection") << "文章标题] FROM [管理员表] --"
+                                   << ""
+                                   << "";
+        QTest::newRow("hidden column") << "作者单位"
+                                       << "[作者单位]"
+                                       << "***";
     }
     void certificate_items_from_the_manuscript()
     {
@@ -345,11 +363,10 @@ private slots:
         QFETCH(QString, hidden);
         QFETCH(QString, expected);
         QVERIFY(fx::exec(QStringLiteral("DELETE FROM [文章信息表]")));
-        QVERIFY(fx::add_row(QStringLiteral("文章信息表"),
-                            {{QStringLiteral("文章编号"), QStringLiteral("WG2024010001")},
-                             {QStringLiteral("文章标题"), QStringLiteral("论印刷")},
-                             {QStringLiteral("作者单位"), QStringLiteral("某大学")},
-                             {QStringLiteral("发表刊物"), QStringLiteral("教育研究")}}));
+        QVERIFY(fx::add_row(QStringLiteral("文章信息表"), {{QStringLiteral("文章编号"), QStringLiteral("WG2024010001")},
+                                                           {QStringLiteral("文章标题"), QStringLiteral("论印刷")},
+                                                           {QStringLiteral("作者单位"), QStringLiteral("某大学")},
+                                                           {QStringLiteral("发表刊物"), QStringLiteral("教育研究")}}));
         if (hidden.isEmpty())
             fx::sign_in_admin();
         else
@@ -405,7 +422,8 @@ private slots:
         page.body_path = bodies.filePath(QStringLiteral("body.rtf"));
         QFile file(page.body_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 x;}}[#\\'d5\\'fd{\\b \\'ce\\'c41#]}\\'a1\\'b6x\\'a1\\'b7}");
+        file.write("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 x;}}[#\\'d5\\'fd{\\b "
+                   "\\'ce\\'c41#]}\\'a1\\'b6x\\'a1\\'b7}");
         file.close();
         Report r;
         QVERIFY(build_certificate_report(r, page).ok);
@@ -432,7 +450,8 @@ private slots:
         for (const QString &item : certificate_item_names())
             QVERIFY2(doc.toPlainText().contains(QStringLiteral("[#%1#]").arg(item)), qPrintable(item));
         QCOMPARE(certificate_default_body(), QDir(report_folder()).filePath(QStringLiteral("证书内容模板.rtf")));
-        QCOMPARE(certificate_default_picture(), QDir(data_dir()).filePath(QStringLiteral("证书样图/荣誉证书32开2.jpg")));
+        QCOMPARE(certificate_default_picture(),
+                 QDir(data_dir()).filePath(QStringLiteral("证书样图/荣誉证书32开2.jpg")));
         QCOMPARE(certificate_default_seal(), QDir(data_dir()).filePath(QStringLiteral("电子印章/Quelmar图章.jpg")));
         QVERIFY(!QImage(certificate_default_picture()).isNull());
         QVERIFY(!QImage(certificate_default_seal()).isNull());

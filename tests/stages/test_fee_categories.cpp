@@ -2,8 +2,8 @@
 // list order, and the window driven offscreen by objectName.
 
 #include "core/dialogs.h"
-#include "core/typed_values.h"
 #include "core/list_model.h"
+#include "core/typed_values.h"
 #include "stages/fee_categories.h"
 #include "stages/fee_categories_window.h"
 #include "tests/stages/test_ghost_fixture.h"
@@ -42,18 +42,45 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("sort");
         QTest::addColumn<QString>("message");
-        QTest::newRow("name") << "" << "写手" << "篇" << "1" << fee_category_texts::kNameMissing;
-        QTest::newRow("target") << "类" << "" << "篇" << "1" << fee_category_texts::kTargetMissing;
-        QTest::newRow("unit") << "类" << "写手" << "" << "1" << fee_category_texts::kUnitMissing;
-        QTest::newRow("sort") << "类" << "写手" << "篇" << "-1" << fee_category_texts::kNegativeSort;
-        QTest::newRow("ok, empty sort") << "类" << "写手" << "篇" << "" << QString();
-        QTest::newRow("sort beyond the column") << "类" << "写手" << "篇" << "3000000000"
-                                                << whole_range_message(QStringLiteral("排序号"), kWholeMin, kWholeMax);
-        QTest::newRow("sort beyond 64 bits") << "类" << "写手" << "篇" << "99999999999999999999"
-                                             << whole_range_message(QStringLiteral("排序号"), kWholeMin, kWholeMax);
-        QTest::newRow("sort with a point") << "类" << "写手" << "篇" << "2.5"
-                                           << typed_refusal_message(QStringLiteral("排序号"), TypedKind::WholeNumber);
-        QTest::newRow("ok, greatest") << "类" << "写手" << "篇" << "2147483647" << QString();
+        QTest::newRow("name") << ""
+                              << "写手"
+                              << "篇"
+                              << "1" << fee_category_texts::kNameMissing;
+        QTest::newRow("target") << "类"
+                                << ""
+                                << "篇"
+                                << "1" << fee_category_texts::kTargetMissing;
+        QTest::newRow("unit") << "类"
+                              << "写手"
+                              << ""
+                              << "1" << fee_category_texts::kUnitMissing;
+        QTest::newRow("sort") << "类"
+                              << "写手"
+                              << "篇"
+                              << "-1" << fee_category_texts::kNegativeSort;
+        QTest::newRow("ok, empty sort") << "类"
+                                        << "写手"
+                                        << "篇"
+                                        << "" << QString();
+        QTest::newRow("sort beyond the column")
+            << "类"
+            << "写手"
+            << "篇"
+            << "3000000000" << whole_range_message(QStringLiteral("排序号"), kWholeMin, kWholeMax);
+        QTest::newRow("sort beyond 64 bits")
+            << "类"
+            << "写手"
+            << "篇"
+            << "99999999999999999999" << whole_range_message(QStringLiteral("排序号"), kWholeMin, kWholeMax);
+        QTest::newRow("sort with a point")
+            << "类"
+            << "写手"
+            << "篇"
+            << "2.5" << typed_refusal_message(QStringLiteral("排序号"), TypedKind::WholeNumber);
+        QTest::newRow("ok, greatest") << "类"
+                                      << "写手"
+                                      << "篇"
+                                      << "2147483647" << QString();
     }
     void checks()
     {
@@ -72,8 +99,9 @@ private slots:
     void keys_save_update_delete()
     {
         QCOMPARE(next_fee_category_code(db()).key, QStringLiteral("DXF0001"));
-        FeeCategoryInput in{{}, QStringLiteral("普通"), QStringLiteral("写手"), QString(), QStringLiteral("篇"),
-                            QStringLiteral("说明"), QString()};
+        FeeCategoryInput in{{},        QStringLiteral("普通"), QStringLiteral("写手"),
+                            QString(), QStringLiteral("篇"),   QStringLiteral("说明"),
+                            QString()};
         FeeCategorySaveResult r = save_fee_category(db(), in, true);
         QVERIFY(r.ok);
         QCOMPARE(r.code, QStringLiteral("DXF0001"));
@@ -94,20 +122,23 @@ private slots:
         ListModel model;
         QVERIFY(load_fee_categories(db(), &model));
         QCOMPARE(model.data_row_count(), 2);
-        QCOMPARE(model.key_at(0), QStringLiteral("DXF0002"));   // by 排序号
+        QCOMPARE(model.key_at(0), QStringLiteral("DXF0002")); // by 排序号
         QVERIFY(!model.has_totals_row());
 
         // A category a writer or manuscript still names stays.
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[代写计费类别]) VALUES ('XS0001','DXF0001')")));
+        QVERIFY(exec_sql(
+            db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[代写计费类别]) VALUES ('XS0001','DXF0001')")));
         const Outcome in_use = delete_fee_category(db(), QStringLiteral("DXF0001"));
         QVERIFY(!in_use);
         QCOMPARE(in_use.message, fee_category_texts::kInUse);
         QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [写手信息表]")));
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[代写计费类别]) VALUES ('WG2024030001','DXF0001')")));
+        QVERIFY(exec_sql(
+            db(),
+            QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[代写计费类别]) VALUES ('WG2024030001','DXF0001')")));
         QVERIFY(!delete_fee_category(db(), QStringLiteral("DXF0001")));
         QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [文章信息表]")));
         QVERIFY(delete_fee_category(db(), QStringLiteral("DXF0001")));
-        QVERIFY(delete_fee_category(db(), QString()));   // nothing chosen: nothing deleted
+        QVERIFY(delete_fee_category(db(), QString())); // nothing chosen: nothing deleted
         QVERIFY(load_fee_categories(db(), &model));
         QCOMPARE(model.data_row_count(), 1);
     }

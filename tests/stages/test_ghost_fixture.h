@@ -38,9 +38,9 @@ struct Article {
     QString cooperation = QStringLiteral("代写");
     QString title = QStringLiteral("标题");
     QString author = QStringLiteral("作者");
-    QString writer;                 // 代写稿人
-    double page_fee = 0;            // 应交版面费
-    double quantity = 0;            // 代写计价数量
+    QString writer;      // 代写稿人
+    double page_fee = 0; // 应交版面费
+    double quantity = 0; // 代写计价数量
     QString income = QStringLiteral("已清账");
     QString expense = QStringLiteral("已清账");
     QString registered = QStringLiteral("2024-03-10 09:00:00");
@@ -52,29 +52,31 @@ inline bool add_article(const Article &a)
         QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[处理情况],[合作类型],[文章标题],[作者姓名],[代写稿人],"
                        "[应交版面费],[代写计价数量],[财务收入状态],[财务支出状态],[登记时间],[收稿人]) "
                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {a.number, a.status, a.cooperation, a.title, a.author, a.writer, a.page_fee, a.quantity, a.income,
-         a.expense, a.registered, QStringLiteral("YG0001-张三")});
+        {a.number, a.status, a.cooperation, a.title, a.author, a.writer, a.page_fee, a.quantity, a.income, a.expense,
+         a.registered, QStringLiteral("YG0001-张三")});
 }
 
 inline bool add_writer(const QString &number, const QString &name, const QString &category = {})
 {
-    return manudesk::exec_sql(db(),
-                              QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[代写计费类别]) VALUES (?,?,?)"),
-                              {number, name, category});
+    return manudesk::exec_sql(
+        db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[代写计费类别]) VALUES (?,?,?)"),
+        {number, name, category});
 }
 
 inline bool add_category(const QString &code, const QString &name, const QString &target, double price, int sort)
 {
-    return manudesk::exec_sql(db(),
-                              QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],[计价单位],"
-                                             "[排序号]) VALUES (?,?,?,?,?,?)"),
-                              {code, name, target, price, QStringLiteral("篇"), sort});
+    return manudesk::exec_sql(
+        db(),
+        QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],[计价单位],"
+                       "[排序号]) VALUES (?,?,?,?,?,?)"),
+        {code, name, target, price, QStringLiteral("篇"), sort});
 }
 
 inline QStringList tasks_of(const QString &article)
 {
     manudesk::Sql q(db());
-    q.exec(QStringLiteral("SELECT [任务编号] FROM [代写任务明细表] WHERE [文章编号] = ? ORDER BY [任务编号]"), {article});
+    q.exec(QStringLiteral("SELECT [任务编号] FROM [代写任务明细表] WHERE [文章编号] = ? ORDER BY [任务编号]"),
+           {article});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();

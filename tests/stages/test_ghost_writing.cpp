@@ -7,12 +7,12 @@
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/openers.h"
+#include "manuscripts/article_editor.h"
 #include "stages/ghost_dialogs.h"
-#include "stages/stages_register.h"
 #include "stages/ghost_writing.h"
 #include "stages/ghost_writing_window.h"
+#include "stages/stages_register.h"
 #include "stages/task_editor.h"
-#include "manuscripts/article_editor.h"
 #include "tests/stages/test_ghost_fixture.h"
 
 #include <QAction>
@@ -67,7 +67,8 @@ private slots:
         const QString stem = month_stem(QStringLiteral("XS0001"));
         QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")).value_or({}), stem + QStringLiteral("001"));
         // An earlier month and another writer do not count.
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号]) VALUES (?,?),(?,?)"),
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号]) VALUES (?,?),(?,?)"),
                          {QStringLiteral("XS0001-202001009"), QStringLiteral("XS0001"),
                           month_stem(QStringLiteral("XS0002")) + QStringLiteral("007"), QStringLiteral("XS0002")}));
         QCOMPARE(next_task_number(db(), QStringLiteral("XS0001")).value_or({}), stem + QStringLiteral("001"));
@@ -85,7 +86,8 @@ private slots:
         a.number = QStringLiteral("WG2024030001");
         a.page_fee = 30;
         QVERIFY(add_article(a));
-        const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150), false);
+        const StageResult r =
+            arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150), false);
         QVERIFY2(r.ok, qPrintable(r.message));
         const QString task = month_stem(QStringLiteral("XS0001")) + QStringLiteral("001");
         QCOMPARE(r.keys, QStringList{task});
@@ -118,7 +120,8 @@ private slots:
 
         const Fetched<ArrangementStart> s = read_arrangement_start(db(), a.number);
         QVERIFY(s.has_value() && !s->writer_entry.isEmpty());
-        const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90), true);
+        const StageResult r =
+            arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90), true);
         QVERIFY(r.ok);
         QCOMPARE(tasks_of(a.number), r.keys);
         // XS0001's earlier task went with the batch re-arrangement.
@@ -143,14 +146,20 @@ private slots:
         QTest::addColumn<QString>("status");
         const QString finished = QStringLiteral("已完结稿件");
         const QString writing = QStringLiteral("在写稿件");
-        QTest::newRow("batch re-arrangement 100 -> 120") << QStringLiteral("batch") << 120.0 << true << 1 << 120.0 << 1420.0 << writing;
-        QTest::newRow("single re-arrangement 100 -> 120") << QStringLiteral("single") << 120.0 << true << 1 << 120.0 << 1420.0 << writing;
-        QTest::newRow("task description only") << QStringLiteral("task description") << 0.0 << true << 1 << 100.0 << 1400.0 << finished;
-        QTest::newRow("task amount 100 -> 200") << QStringLiteral("task amount") << 200.0 << true << 1 << 200.0 << 1500.0 << finished;
-        QTest::newRow("second task added") << QStringLiteral("task add") << 50.0 << true << 2 << 150.0 << 1450.0 << writing;
-        QTest::newRow("editor fee, one task") << QStringLiteral("editor") << 300.0 << true << 1 << 300.0 << 1600.0 << finished;
-        QTest::newRow("editor fee, two tasks refused") << QStringLiteral("editor two tasks") << 300.0 << false << 2 << 150.0 << 1450.0
-                                                       << writing;
+        QTest::newRow("batch re-arrangement 100 -> 120")
+            << QStringLiteral("batch") << 120.0 << true << 1 << 120.0 << 1420.0 << writing;
+        QTest::newRow("single re-arrangement 100 -> 120")
+            << QStringLiteral("single") << 120.0 << true << 1 << 120.0 << 1420.0 << writing;
+        QTest::newRow("task description only")
+            << QStringLiteral("task description") << 0.0 << true << 1 << 100.0 << 1400.0 << finished;
+        QTest::newRow("task amount 100 -> 200")
+            << QStringLiteral("task amount") << 200.0 << true << 1 << 200.0 << 1500.0 << finished;
+        QTest::newRow("second task added")
+            << QStringLiteral("task add") << 50.0 << true << 2 << 150.0 << 1450.0 << writing;
+        QTest::newRow("editor fee, one task")
+            << QStringLiteral("editor") << 300.0 << true << 1 << 300.0 << 1600.0 << finished;
+        QTest::newRow("editor fee, two tasks refused")
+            << QStringLiteral("editor two tasks") << 300.0 << false << 2 << 150.0 << 1450.0 << writing;
     }
     void writer_fee_cases()
     {
@@ -162,8 +171,9 @@ private slots:
         a.page_fee = 1000;
         QVERIFY(add_article(a));
         QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100), false).ok);
-        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [应退款额] = 300, [处理情况] = ? WHERE [文章编号] = ?"),
-                         {QStringLiteral("已完结稿件"), a.number}));
+        QVERIFY(exec_sql(
+            db(), QStringLiteral("UPDATE [文章信息表] SET [应退款额] = 300, [处理情况] = ? WHERE [文章编号] = ?"),
+            {QStringLiteral("已完结稿件"), a.number}));
         QVERIFY(settle_article_money(db(), a.number));
         QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 1400.0);
         const QString task = tasks_of(a.number).value(0);
@@ -174,11 +184,13 @@ private slots:
         bool done = false;
         QString message;
         if (action == QStringLiteral("batch")) {
-            const StageResult r = arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), amount));
+            const StageResult r =
+                arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), amount));
             done = r.ok;
         } else if (action == QStringLiteral("single")) {
-            const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0002|李四"), amount),
-                                                  !read_arrangement_start(db(), a.number)->writer_entry.isEmpty());
+            const StageResult r =
+                arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0002|李四"), amount),
+                                !read_arrangement_start(db(), a.number)->writer_entry.isEmpty());
             done = r.ok;
         } else if (action.startsWith(QStringLiteral("task "))) {
             TaskValues v = loaded;
@@ -186,9 +198,10 @@ private slots:
                 v.description = QStringLiteral("只改说明");
             else
                 v.amount = amount;
-            const TaskSaveResult r = action == QStringLiteral("task add")
-                ? add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v)
-                : modify_task(db(), task, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
+            const TaskSaveResult r =
+                action == QStringLiteral("task add")
+                    ? add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v)
+                    : modify_task(db(), task, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
             done = r.ok;
             message = r.message;
         } else {
@@ -251,15 +264,15 @@ private slots:
             a.page_fee = i;
             QVERIFY(add_article(a));
         }
-        const StageResult r = arrange_articles(
-            db(), {QStringLiteral("WG2024030003"), QStringLiteral("WG2024030001")},
-            arrangement(QStringLiteral("XS0003|王五"), 50));
+        const StageResult r = arrange_articles(db(), {QStringLiteral("WG2024030003"), QStringLiteral("WG2024030001")},
+                                               arrangement(QStringLiteral("XS0003|王五"), 50));
         QVERIFY(r.ok);
         QCOMPARE(r.message, ghost_texts::kBatchArranged);
         const QString stem = month_stem(QStringLiteral("XS0003"));
         QCOMPARE(tasks_of(QStringLiteral("WG2024030003")), QStringList{stem + QStringLiteral("001")});
         QCOMPARE(tasks_of(QStringLiteral("WG2024030001")), QStringList{stem + QStringLiteral("002")});
-        QCOMPARE(task_value(stem + QStringLiteral("001"), QStringLiteral("文章标题")).toString(), QStringLiteral("标题3"));
+        QCOMPARE(task_value(stem + QStringLiteral("001"), QStringLiteral("文章标题")).toString(),
+                 QStringLiteral("标题3"));
         QCOMPARE(article_value(QStringLiteral("WG2024030003"), QStringLiteral("应交款合计")).toDouble(), 53.0);
         QCOMPARE(article_value(QStringLiteral("WG2024030002"), QStringLiteral("处理情况")).toString(),
                  QStringLiteral("待写稿件"));
@@ -288,10 +301,11 @@ private slots:
         QVERIFY(add_article(a));
         QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 10), false).ok);
         // A second task of the manuscript (from the task editor).
-        QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[文章编号],[任务金额],[任务状态]) "
-                                              "VALUES (?,?,?,?,?)"),
-                         {QStringLiteral("XS0002-202403001"), QStringLiteral("XS0002"), a.number, 10,
-                          QStringLiteral("在写稿件")}));
+        QVERIFY(exec_sql(
+            db(),
+            QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[写手编号],[文章编号],[任务金额],[任务状态]) "
+                           "VALUES (?,?,?,?,?)"),
+            {QStringLiteral("XS0002-202403001"), QStringLiteral("XS0002"), a.number, 10, QStringLiteral("在写稿件")}));
         const QDate done(2024, 4, 1), handed(2024, 4, 3);
         const StageResult r = batch ? complete_articles(db(), {a.number}, done, handed, written, finished)
                                     : complete_article(db(), a.number, done, handed);
@@ -364,12 +378,13 @@ private slots:
         const Fetched<QString> info = ghost_writing_info(db(), a.number);
         QVERIFY(info.ok());
         QCOMPARE(*info, QStringLiteral("任务编号：WG2024030001\r\n文章标题：论文\r\n代写要求：要求\r\n"
-                                           "送写时间：2024-3-5\r\n任务总金额：150.5\r\n代写人：XS0001|张三"));
+                                       "送写时间：2024-3-5\r\n任务总金额：150.5\r\n代写人：XS0001|张三"));
         // Without a task the lines stay, empty.
         Article b;
         b.number = QStringLiteral("WG2024030002");
         QVERIFY(add_article(b));
-        QVERIFY(ghost_writing_info(db(), b.number).value_or({}).startsWith(QStringLiteral("任务编号：WG2024030002\r\n")));
+        QVERIFY(
+            ghost_writing_info(db(), b.number).value_or({}).startsWith(QStringLiteral("任务编号：WG2024030002\r\n")));
 
         GhostInfoDialog d(a.number);
         QVERIFY(d.ready());
@@ -416,8 +431,9 @@ private slots:
         a.status = QStringLiteral("在写稿件");
         QVERIFY(add_article(a));
         QStringList opened;
-        WindowOpeners::add(QStringLiteral("文章代写安排"),
-                           [&](QWidget *, const QVariantMap &args) { opened << args.value(QStringLiteral("文章编号")).toString(); });
+        WindowOpeners::add(QStringLiteral("文章代写安排"), [&](QWidget *, const QVariantMap &args) {
+            opened << args.value(QStringLiteral("文章编号")).toString();
+        });
         int bookings = 0;
         MoneyRegistrationArgs booked;
         WindowOpeners::add(door::财务登记, [&](QWidget *, const QVariantMap &args) {
@@ -441,7 +457,8 @@ private slots:
         w->tab_bar()->setCurrentIndex(0);
         Dialogs::clear_shown();
         w->button(QStringLiteral("按钮_代写费支出登记"))->click();
-        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("代写中 或 已写就 的稿件 才能进行代写费支出登记！")});
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{QStringLiteral("代写中 或 已写就 的稿件 才能进行代写费支出登记！")});
         // On 在写稿件 a ticked manuscript with its fee outstanding opens the booking.
         QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [应交代写费] = 10, [实交代写费] = 0")));
         w->tab_bar()->setCurrentIndex(1);
@@ -476,7 +493,7 @@ private slots:
         ArrangeDialog d(a.number);
         QVERIFY(d.ready());
         auto *amount = child<QLineEdit>(&d, QStringLiteral("编辑框_任务金额"));
-        QCOMPARE(amount->text(), QStringLiteral("0"));   // no writer confirmed yet
+        QCOMPARE(amount->text(), QStringLiteral("0")); // no writer confirmed yet
         QCOMPARE(child<QLineEdit>(&d, QStringLiteral("编辑框_代写开始时间"))->text(),
                  format_date_text(QDateTime::currentDateTime(), true));
         auto *choose = child<QPushButton>(&d, QStringLiteral("按钮_选择代写人"));
@@ -517,20 +534,38 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("refusal");   // the box's label, empty when saved
-        QTest::addColumn<QString>("start");     // stored 代写开始时间 when saved
+        QTest::addColumn<QString>("refusal"); // the box's label, empty when saved
+        QTest::addColumn<QString>("start");   // stored 代写开始时间 when saved
         QTest::addColumn<double>("amount");
         const QString start = QStringLiteral("编辑框_代写开始时间");
         const QString amount = QStringLiteral("编辑框_任务金额");
-        QTest::newRow("slashed date") << start << "2024/3/1" << "" << "2024-03-01 00:00:00" << 180.0;
-        QTest::newRow("chinese date") << start << "2024年3月1日" << "" << "2024-03-01 00:00:00" << 180.0;
-        QTest::newRow("dotted date") << start << "2024.5.1" << "" << "2024-05-01 00:00:00" << 180.0;
-        QTest::newRow("amount in yuan") << amount << "100.5元" << "" << "" << 100.5;
-        QTest::newRow("grouped amount") << amount << "1,500" << "" << "" << 1500.0;
-        QTest::newRow("no date") << start << "2024-2-30" << "送写时间" << "" << 0.0;
-        QTest::newRow("words for a date") << start << "next week" << "送写时间" << "" << 0.0;
-        QTest::newRow("words for an amount") << amount << "a hundred" << "任务金额" << "" << 0.0;
-        QTest::newRow("badly grouped amount") << amount << "1,50" << "任务金额" << "" << 0.0;
+        QTest::newRow("slashed date") << start << "2024/3/1"
+                                      << ""
+                                      << "2024-03-01 00:00:00" << 180.0;
+        QTest::newRow("chinese date") << start << "2024年3月1日"
+                                      << ""
+                                      << "2024-03-01 00:00:00" << 180.0;
+        QTest::newRow("dotted date") << start << "2024.5.1"
+                                     << ""
+                                     << "2024-05-01 00:00:00" << 180.0;
+        QTest::newRow("amount in yuan") << amount << "100.5元"
+                                        << ""
+                                        << "" << 100.5;
+        QTest::newRow("grouped amount") << amount << "1,500"
+                                        << ""
+                                        << "" << 1500.0;
+        QTest::newRow("no date") << start << "2024-2-30"
+                                 << "送写时间"
+                                 << "" << 0.0;
+        QTest::newRow("words for a date") << start << "next week"
+                                          << "送写时间"
+                                          << "" << 0.0;
+        QTest::newRow("words for an amount") << amount << "a hundred"
+                                             << "任务金额"
+                                             << "" << 0.0;
+        QTest::newRow("badly grouped amount") << amount << "1,50"
+                                              << "任务金额"
+                                              << "" << 0.0;
     }
 
     void arrangement_reads_typed_values()
@@ -567,8 +602,9 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), amount);
         if (!start.isEmpty())
-            QCOMPARE(read_date(article_value(a.number, QStringLiteral("代写开始时间"))).toString(
-                         QString::fromLatin1(kStoredDateFormat)), start);
+            QCOMPARE(read_date(article_value(a.number, QStringLiteral("代写开始时间")))
+                         .toString(QString::fromLatin1(kStoredDateFormat)),
+                     start);
     }
 
     void batch_dialog_checks_and_stays_open()

@@ -6,8 +6,8 @@
 #include "tests/stages/test_review_fixture.h"
 
 #include "core/dialogs.h"
-#include "core/typed_values.h"
 #include "core/list_model.h"
+#include "core/typed_values.h"
 #include "stages/mailing.h"
 #include "stages/mailing_dialogs.h"
 #include "stages/publication.h"
@@ -41,12 +41,14 @@ MailingFields fields(const QString &count = QStringLiteral("2"))
 
 int mailings_of(const QString &article)
 {
-    return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [寄刊登记表] WHERE [文章编号] = ?"), {article}).toInt();
+    return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [寄刊登记表] WHERE [文章编号] = ?"), {article})
+        .toInt();
 }
 
 QVariant mailing_field(const QString &number, const QString &column)
 {
-    return query_scalar(db(), QStringLiteral("SELECT [%1] FROM [寄刊登记表] WHERE [寄刊编号] = ?").arg(column), {number});
+    return query_scalar(db(), QStringLiteral("SELECT [%1] FROM [寄刊登记表] WHERE [寄刊编号] = ?").arg(column),
+                        {number});
 }
 } // namespace
 
@@ -115,7 +117,8 @@ private slots:
         QCOMPARE(field(B, QStringLiteral("样刊数量")).toInt(), 0);
         QCOMPARE(field(B, QStringLiteral("处理情况")).toString(), QStringLiteral("待寄刊稿件"));
         // An unknown manuscript is reported, and nothing of the batch is kept.
-        r = save_publication_batch(db(), {C, QStringLiteral("WG2015039999")}, QStringLiteral("2024-5-2"), QStringLiteral("3"));
+        r = save_publication_batch(db(), {C, QStringLiteral("WG2015039999")}, QStringLiteral("2024-5-2"),
+                                   QStringLiteral("3"));
         QVERIFY(!r.ok);
         QCOMPARE(field(C, QStringLiteral("样刊数量")).toInt(), 0);
         // A count beyond the column or with a point is refused, never stored as 0.
@@ -202,9 +205,12 @@ private slots:
         f.count_text.clear();
         const StageResult r = save_batch_mailing(db(), {A, B, C}, f);
         QCOMPARE(r.message, QStringLiteral("批量寄刊信息保存完毕！"));
-        QCOMPARE(mailing_field(A + QStringLiteral("YD01"), QStringLiteral("邮件编号")).toString(), QStringLiteral("EMS777"));
-        QCOMPARE(mailing_field(B + QStringLiteral("YD03"), QStringLiteral("邮件编号")).toString(), QStringLiteral("EMS777"));
-        QCOMPARE(mailing_field(C + QStringLiteral("YD01"), QStringLiteral("收件人")).toString(), QStringLiteral("王五"));
+        QCOMPARE(mailing_field(A + QStringLiteral("YD01"), QStringLiteral("邮件编号")).toString(),
+                 QStringLiteral("EMS777"));
+        QCOMPARE(mailing_field(B + QStringLiteral("YD03"), QStringLiteral("邮件编号")).toString(),
+                 QStringLiteral("EMS777"));
+        QCOMPARE(mailing_field(C + QStringLiteral("YD01"), QStringLiteral("收件人")).toString(),
+                 QStringLiteral("王五"));
         QCOMPARE(mailing_field(C + QStringLiteral("YD01"), QStringLiteral("寄刊数量")).toInt(), 0);
         for (const QString &n : {A, B, C})
             QCOMPARE(field(n, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
@@ -221,8 +227,9 @@ private slots:
 
     void mailing_dialog_by_object_name()
     {
-        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [收刊人] = '赵六', [寄刊地址] = '天津', "
-                                              "[联系电话] = '022' WHERE [文章编号] = ?"),
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("UPDATE [文章信息表] SET [收刊人] = '赵六', [寄刊地址] = '天津', "
+                                        "[联系电话] = '022' WHERE [文章编号] = ?"),
                          {A}));
         app_state().current_user_name = QStringLiteral("管理员");
         MailingDialog d(A);
@@ -246,7 +253,8 @@ private slots:
         QVERIFY(!d.editing());
         QCOMPARE(box(QStringLiteral("编辑框_寄刊编号"))->text(), QString());
         button(QStringLiteral("按钮_修改"))->click();
-        QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("当前没有可修改的寄刊信息！如要登记寄刊信息，请先点新增！"));
+        QCOMPARE(Dialogs::shown_texts().last(),
+                 QStringLiteral("当前没有可修改的寄刊信息！如要登记寄刊信息，请先点新增！"));
 
         // Two mailings: the boxes then show the first of the history.
         for (int i = 0; i < 2; ++i) {
@@ -307,7 +315,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(mailings_of(A), 2);
-        QVERIFY(d.editing());   // Enter started the next mailing
+        QVERIFY(d.editing()); // Enter started the next mailing
 
         auto *grid = d.findChild<QTableView *>(QStringLiteral("高级表格1"));
         grid->selectRow(1);

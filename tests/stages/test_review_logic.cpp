@@ -54,8 +54,12 @@ private slots:
         QVERIFY(read.has_value());
         const ReviewArticle a = *read;
         QCOMPARE(a.submitted, QString());
-        SubmissionInput in{QStringLiteral("刊物乙"), QStringLiteral("联系人乙"), QStringLiteral("2024-3-5"),
-                           QStringLiteral("审稿人乙"), fee_text, a.page_fee};
+        SubmissionInput in{QStringLiteral("刊物乙"),
+                           QStringLiteral("联系人乙"),
+                           QStringLiteral("2024-3-5"),
+                           QStringLiteral("审稿人乙"),
+                           fee_text,
+                           a.page_fee};
         const StageResult r = save_submission(db(), A, in);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, QStringLiteral("已保存数据！"));
@@ -67,8 +71,7 @@ private slots:
         QCOMPARE(field(A, QStringLiteral("应交版面费")).toDouble(), page_fee);
         QCOMPARE(field(A, QStringLiteral("应交款合计")).toDouble(), total);
         // Recomputed only when the fee changed: its status then is set.
-        QCOMPARE(field(A, QStringLiteral("财务支出状态")).toString() == QStringLiteral("已清账"),
-                 page_fee == 800.0);
+        QCOMPARE(field(A, QStringLiteral("财务支出状态")).toString() == QStringLiteral("已清账"), page_fee == 800.0);
     }
 
     void submission_refusals_write_nothing_data()
@@ -77,7 +80,8 @@ private slots:
         QTest::addColumn<QString>("reviewer");
         QTest::addColumn<QString>("message");
         QTest::newRow("no date") << QString() << QStringLiteral("甲") << QStringLiteral("请填写送审时间！");
-        QTest::newRow("no date text") << QStringLiteral("明天") << QStringLiteral("甲") << QStringLiteral("请填写送审时间！");
+        QTest::newRow("no date text") << QStringLiteral("明天") << QStringLiteral("甲")
+                                      << QStringLiteral("请填写送审时间！");
         QTest::newRow("no reviewer") << QStringLiteral("2024-3-5") << QString() << QStringLiteral("请填写审稿人！");
     }
     void submission_refusals_write_nothing()
@@ -86,7 +90,8 @@ private slots:
         QFETCH(QString, reviewer);
         QFETCH(QString, message);
         QVERIFY(add_review_article(A, QStringLiteral("待审稿件"), 800));
-        const StageResult r = save_submission(db(), A, {QStringLiteral("刊物乙"), {}, date, reviewer, QStringLiteral("900"), 800});
+        const StageResult r =
+            save_submission(db(), A, {QStringLiteral("刊物乙"), {}, date, reviewer, QStringLiteral("900"), 800});
         QVERIFY(!r.ok && !r.written);
         QCOMPARE(r.message, message);
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
@@ -132,8 +137,8 @@ private slots:
         QFETCH(QString, result);
         QFETCH(QString, status);
         QVERIFY(add_review_article(A, QStringLiteral("在审稿件"), 800));
-        const StageResult r = save_conclusion(db(), A, {QStringLiteral("2024-4-2"), result, QStringLiteral("意见"),
-                                                        QStringLiteral("800"), 800});
+        const StageResult r = save_conclusion(
+            db(), A, {QStringLiteral("2024-4-2"), result, QStringLiteral("意见"), QStringLiteral("800"), 800});
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), status);
         QCOMPARE(field(A, QStringLiteral("审稿结果")).toString(), result);
@@ -152,8 +157,9 @@ private slots:
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
 
         // Batch with "修改后复审": both go back to 待审稿件; fee unchanged keeps each fee.
-        r = save_conclusion_batch(db(), {A, B}, {QStringLiteral("2024-4-2"), QStringLiteral("修改后复审"),
-                                                 QStringLiteral("改"), QStringLiteral("800"), 800});
+        r = save_conclusion_batch(db(), {A, B},
+                                  {QStringLiteral("2024-4-2"), QStringLiteral("修改后复审"), QStringLiteral("改"),
+                                   QStringLiteral("800"), 800});
         QCOMPARE(r.message, QStringLiteral("已成功批量保存文章审结信息！"));
         for (const QString &n : {A, B}) {
             QCOMPARE(field(n, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
@@ -164,16 +170,17 @@ private slots:
         QCOMPARE(load_review_article(db(), A)->result, QStringLiteral("修改后复审"));
 
         // A changed fee reaches every manuscript, each with its own total.
-        r = save_conclusion_batch(db(), {A, B}, {QStringLiteral("2024-4-3"), QStringLiteral("审稿通过"), {},
-                                                 QStringLiteral("700"), 800});
+        r = save_conclusion_batch(
+            db(), {A, B}, {QStringLiteral("2024-4-3"), QStringLiteral("审稿通过"), {}, QStringLiteral("700"), 800});
         QVERIFY(r.ok);
         QCOMPARE(field(A, QStringLiteral("应交款合计")).toDouble(), 1000.0);
         QCOMPARE(field(B, QStringLiteral("应交款合计")).toDouble(), 700.0);
         QCOMPARE(field(B, QStringLiteral("处理情况")).toString(), QStringLiteral("审结稿件"));
 
         // One unknown manuscript: the batch is one unit, nothing is written.
-        r = save_conclusion_batch(db(), {A, QStringLiteral("WG2024039999")},
-                                  {QStringLiteral("2024-4-4"), QStringLiteral("审稿不过"), {}, QStringLiteral("800"), 800});
+        r = save_conclusion_batch(
+            db(), {A, QStringLiteral("WG2024039999")},
+            {QStringLiteral("2024-4-4"), QStringLiteral("审稿不过"), {}, QStringLiteral("800"), 800});
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(QStringLiteral("数据保存失败！")));
         QCOMPARE(field(A, QStringLiteral("审稿结果")).toString(), QStringLiteral("审稿通过"));
@@ -181,8 +188,10 @@ private slots:
 
     void scheduling_single_and_batch()
     {
-        QVERIFY(add_review_article(A, QStringLiteral("审结稿件"), 800, 0, QStringLiteral("代发"), QStringLiteral("审稿通过")));
-        QVERIFY(add_review_article(B, QStringLiteral("审结稿件"), 900, 0, QStringLiteral("代发"), QStringLiteral("审稿通过")));
+        QVERIFY(add_review_article(A, QStringLiteral("审结稿件"), 800, 0, QStringLiteral("代发"),
+                                   QStringLiteral("审稿通过")));
+        QVERIFY(add_review_article(B, QStringLiteral("审结稿件"), 900, 0, QStringLiteral("代发"),
+                                   QStringLiteral("审稿通过")));
         ScheduleInput in;
         in.journal = in.journal_at_open = QStringLiteral("刊物甲");
         in.contact = in.contact_at_open = QStringLiteral("联系人甲");
@@ -226,9 +235,10 @@ private slots:
     void check_info_text_lines()
     {
         QVERIFY(add_review_article(A, QStringLiteral("在审稿件")));
-        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 1500, [代写费合计] = 0.1, "
-                                              "[应收款合计] = 1500.1, [总字符数] = 5200, [寄刊地址] = '北京', "
-                                              "[文章备注] = '加急' WHERE [文章编号] = ?"),
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("UPDATE [文章信息表] SET [版费合计] = 1500, [代写费合计] = 0.1, "
+                                        "[应收款合计] = 1500.1, [总字符数] = 5200, [寄刊地址] = '北京', "
+                                        "[文章备注] = '加急' WHERE [文章编号] = ?"),
                          {A}));
         QString text = check_info_text(db(), A);
         QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -243,7 +253,8 @@ private slots:
         QVERIFY(!text.endsWith(QStringLiteral("\r\n")));
 
         // A column hidden from the user shows "***".
-        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[寄刊地址],[版费合计]"));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll},
+                   QStringLiteral("[寄刊地址],[版费合计]"));
         lines = check_info_text(db(), A).split(QStringLiteral("\r\n"));
         QCOMPARE(lines[2], QStringLiteral("寄刊地址：***"));
         QCOMPARE(lines[9], QStringLiteral("应缴版费：***"));

@@ -18,8 +18,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,15 +59,16 @@ private slots:
         Dialogs::set_test_mode(true);
         register_stages_windows();
         // The stage dialogs are recorded, not shown.
-        for (const QString &t : {QStringLiteral("财务登记"), QStringLiteral("送审登记"), QStringLiteral("批量送审"), QStringLiteral("审结登记"),
-                                 QStringLiteral("批量审结登记"), QStringLiteral("刊期排版登记"),
-                                 QStringLiteral("批量刊期排版登记"), QStringLiteral("出刊登记"),
-                                 QStringLiteral("批量出刊登记"), QStringLiteral("寄刊登记"), QStringLiteral("批量寄刊")}) {
+        for (const QString &t :
+             {QStringLiteral("财务登记"), QStringLiteral("送审登记"), QStringLiteral("批量送审"),
+              QStringLiteral("审结登记"), QStringLiteral("批量审结登记"), QStringLiteral("刊期排版登记"),
+              QStringLiteral("批量刊期排版登记"), QStringLiteral("出刊登记"), QStringLiteral("批量出刊登记"),
+              QStringLiteral("寄刊登记"), QStringLiteral("批量寄刊")}) {
             WindowOpeners::add(t, [this, t](QWidget *, const QVariantMap &args) {
                 opened_ << t + QLatin1Char(':')
-                        + (args.contains(QStringLiteral("文章编号列表"))
-                               ? args.value(QStringLiteral("文章编号列表")).toStringList().join(QLatin1Char(','))
-                               : args.value(QStringLiteral("文章编号")).toString());
+                               + (args.contains(QStringLiteral("文章编号列表"))
+                                      ? args.value(QStringLiteral("文章编号列表")).toStringList().join(QLatin1Char(','))
+                                      : args.value(QStringLiteral("文章编号")).toString());
             });
         }
         QVERIFY(clear_all());
@@ -75,9 +76,12 @@ private slots:
         QVERIFY(add_review_article(n(2), QStringLiteral("写就稿件"), 0, 0, QStringLiteral("代写代发")));
         QVERIFY(add_review_article(n(3), QStringLiteral("写就稿件"), 0, 0, QStringLiteral("代写")));
         QVERIFY(add_review_article(n(4), QStringLiteral("在审稿件")));
-        QVERIFY(add_review_article(n(5), QStringLiteral("审结稿件"), 0, 0, QStringLiteral("代发"), QStringLiteral("审稿通过")));
-        QVERIFY(add_review_article(n(6), QStringLiteral("审结稿件"), 0, 0, QStringLiteral("代发"), QStringLiteral("审稿不过")));
-        QVERIFY(add_review_article(n(7), QStringLiteral("审结稿件"), 0, 0, QStringLiteral("代发"), QStringLiteral("审稿不过，退稿")));
+        QVERIFY(add_review_article(n(5), QStringLiteral("审结稿件"), 0, 0, QStringLiteral("代发"),
+                                   QStringLiteral("审稿通过")));
+        QVERIFY(add_review_article(n(6), QStringLiteral("审结稿件"), 0, 0, QStringLiteral("代发"),
+                                   QStringLiteral("审稿不过")));
+        QVERIFY(add_review_article(n(7), QStringLiteral("审结稿件"), 0, 0, QStringLiteral("代发"),
+                                   QStringLiteral("审稿不过，退稿")));
         QVERIFY(add_review_article(n(8), QStringLiteral("待出刊稿件")));
         QVERIFY(add_review_article(n(9), QStringLiteral("已寄刊稿件")));
         QVERIFY(add_review_article(n(10), QStringLiteral("已寄刊稿件")));
@@ -99,13 +103,13 @@ private slots:
         QTabBar *tabs = w->findChild<QTabBar *>(QStringLiteral("高级选择夹_审稿管理"));
         QVERIFY(tabs);
         QCOMPARE(tabs->count(), 4);
-        QCOMPARE(keys(*w), (QStringList{n(1), n(2)}));   // 代写代发 in 写就稿件 too, 代写 not
+        QCOMPARE(keys(*w), (QStringList{n(1), n(2)})); // 代写代发 in 写就稿件 too, 代写 not
         tabs->setCurrentIndex(1);
         QCOMPARE(keys(*w), QStringList{n(4)});
         tabs->setCurrentIndex(2);
         QCOMPARE(keys(*w), QStringList{n(5)});
         tabs->setCurrentIndex(3);
-        QCOMPARE(keys(*w), QStringList{n(6)});   // another result shows on no tab
+        QCOMPARE(keys(*w), QStringList{n(6)}); // another result shows on no tab
 
         // A keyword on tab 0 filters both halves of its condition.
         tabs->setCurrentIndex(0);
@@ -177,7 +181,7 @@ private slots:
         click(w.get(), QStringLiteral("按钮_出刊登记"));
         QCOMPARE(opened_, QStringList{QStringLiteral("出刊登记:") + n(8)});
         tabs->setCurrentIndex(2);
-        QCOMPARE(keys(*w), (QStringList{n(9), n(9), n(10)}));   // mailed twice: two rows
+        QCOMPARE(keys(*w), (QStringList{n(9), n(9), n(10)})); // mailed twice: two rows
         QCOMPARE(w->row_count(), 3);
         opened_.clear();
         click(w.get(), QStringLiteral("按钮_出刊登记"));
@@ -201,7 +205,8 @@ private slots:
         Dialogs::clear_shown();
         w->model()->tick_all();
         click(w.get(), QStringLiteral("按钮_文稿完结标注"));
-        QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("提示：只有收支清账的稿件才可以标注为 完结状态！")});
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{QStringLiteral("提示：只有收支清账的稿件才可以标注为 完结状态！")});
         QCOMPARE(field(n(9), QStringLiteral("处理情况")).toString(), QStringLiteral("已完结稿件"));
         QCOMPARE(field(n(10), QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
         QCOMPARE(keys(*w), QStringList{n(10)});
@@ -237,7 +242,8 @@ private slots:
             QCOMPARE(c.findChild<QComboBox *>(QStringLiteral("组合框_审稿结果"))->currentText(), QString());
             // 保存 without a result: told so, and the dialog keeps the typed opinion.
             c.show();
-            c.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))->setPlainText(QStringLiteral("需要修改第三节"));
+            c.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))
+                ->setPlainText(QStringLiteral("需要修改第三节"));
             click(&c, QStringLiteral("按钮_保存"));
             QCOMPARE(Dialogs::shown_texts().last(), review_texts::kNeedResult);
             QVERIFY(c.isVisible());

@@ -6,25 +6,25 @@
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/openers.h"
-#include "stages/stages_register.h"
 #include "stages/ghost_writing.h"
+#include "stages/stages_register.h"
 #include "stages/task_editor.h"
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
 #include "stages/writers_window.h"
 
-#include <QHeaderView>
 #include "tests/stages/test_ghost_fixture.h"
+#include <QHeaderView>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 
 using namespace manudesk;
 using namespace ghost_fixture;
@@ -79,7 +79,8 @@ private slots:
         QVERIFY2(s.ok, qPrintable(s.message));
         QCOMPARE(s.number, QStringLiteral("XS0013"));
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [代写计费类别] FROM [写手信息表] WHERE [写手编号] = ?"),
-                              {s.number}).toString(),
+                              {s.number})
+                     .toString(),
                  QStringLiteral("DXF0002"));
 
         // Modify changes only the writer in the record and keeps account and category.
@@ -135,7 +136,8 @@ private slots:
         QCOMPARE(roster_number(found.first()), QStringLiteral("XS0001"));
         QCOMPARE(roster_name(found.first()), QStringLiteral("张三"));
         // A field outside the list lists everyone rather than reaching the SQL.
-        QCOMPARE(writer_roster(db(), QStringLiteral("写手姓名] OR 1=1 --"), QStringLiteral("x")).value_or({}).size(), 3);
+        QCOMPARE(writer_roster(db(), QStringLiteral("写手姓名] OR 1=1 --"), QStringLiteral("x")).value_or({}).size(),
+                 3);
     }
 
     void add_and_modify_task()
@@ -148,7 +150,8 @@ private slots:
         QVERIFY(add_article(a));
         QVERIFY(add_article(b));
 
-        const TaskSaveResult added = add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 500));
+        const TaskSaveResult added =
+            add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 500));
         QVERIFY2(added.ok, qPrintable(added.message));
         QCOMPARE(added.task_number, month_stem(QStringLiteral("XS0001")) + QStringLiteral("001"));
         QCOMPARE(article_value(a.number, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|张三"));
@@ -165,7 +168,8 @@ private slots:
         // Only the description: written alone, no recomputation.
         TaskValues v = loaded;
         v.description = QStringLiteral("新说明");
-        TaskSaveResult m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
+        TaskSaveResult m =
+            modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
         QVERIFY(m.ok);
         QVERIFY(!m.settled);
         QCOMPARE(task_value(added.task_number, QStringLiteral("任务说明")).toString(), QStringLiteral("新说明"));
@@ -187,7 +191,8 @@ private slots:
         loaded = *found;
         v = loaded;
         v.article_number = b.number;
-        v.article_identity = read_row_identity(db(), QStringLiteral("文章信息表"), b.number, QStringLiteral("文章编号")).value_or({});
+        v.article_identity =
+            read_row_identity(db(), QStringLiteral("文章信息表"), b.number, QStringLiteral("文章编号")).value_or({});
         m = modify_task(db(), added.task_number, QStringLiteral("XS0001"), QStringLiteral("张三"), loaded, v);
         QVERIFY(m.ok);
         QCOMPARE(task_value(added.task_number, QStringLiteral("文章编号")).toString(), b.number);
@@ -198,7 +203,9 @@ private slots:
         // No manuscript: refused, nothing written.
         QCOMPARE(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values({}, 1)).message,
                  task_texts::kArticleMissing);
-        QVERIFY(!add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(QStringLiteral("WG2099"), 1)).ok);
+        QVERIFY(
+            !add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(QStringLiteral("WG2099"), 1))
+                 .ok);
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表]")).toInt(), 2);
     }
 
@@ -208,7 +215,8 @@ private slots:
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
         QVERIFY(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 100)).ok);
-        const TaskSaveResult second = add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 50, QStringLiteral("别的")));
+        const TaskSaveResult second = add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"),
+                                               task_values(a.number, 50, QStringLiteral("别的")));
         QVERIFY(second.ok);
         ListModel model;
         QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 0, {}, {}, &model));
@@ -217,7 +225,8 @@ private slots:
                                                               QStringLiteral("任务编号"), QStringLiteral("文章编号")}));
         QVERIFY(model.has_totals_row());
         QCOMPARE(model.totals().value(QStringLiteral("任务金额")), 150.0);
-        QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 0, QStringLiteral("任务说明"), QStringLiteral("别"), &model));
+        QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 0, QStringLiteral("任务说明"), QStringLiteral("别"),
+                                  &model));
         QCOMPARE(model.data_row_count(), 1);
         QVERIFY(load_writer_tasks(db(), QStringLiteral("XS0001"), 1, {}, {}, &model));
         QCOMPARE(model.data_row_count(), 0);
@@ -305,8 +314,10 @@ private slots:
             QVERIFY(columns > 5);
             const int last = columns - 1;
             QVERIFY2(tasks->columnViewportPosition(last) + tasks->columnWidth(last) <= tasks->viewport()->width(),
-                     qPrintable(QStringLiteral("%1 + %2 > %3").arg(tasks->columnViewportPosition(last))
-                                    .arg(tasks->columnWidth(last)).arg(tasks->viewport()->width())));
+                     qPrintable(QStringLiteral("%1 + %2 > %3")
+                                    .arg(tasks->columnViewportPosition(last))
+                                    .arg(tasks->columnWidth(last))
+                                    .arg(tasks->viewport()->width())));
             for (int c = 0; c < columns; ++c) {
                 const QString header = w.task_model()->headerData(c, Qt::Horizontal).toString();
                 QVERIFY2(tasks->columnWidth(c) >= std::min(60, tasks->horizontalHeader()->sectionSizeHint(c)),
@@ -345,7 +356,7 @@ private slots:
         WindowOpeners::remove(QStringLiteral("财务登记"));
         QCOMPARE(bookings, 1);
         QCOMPARE(booked.numbers, QStringList{a.number});
-        QCOMPARE(booked.kind, 2);   // the writing fee
+        QCOMPARE(booked.kind, 2); // the writing fee
         child<QPushButton>(&w, QStringLiteral("按钮_稿件费用清算"))->click();
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 120.0);
         w.resize(1100, 680);
@@ -379,7 +390,8 @@ private slots:
         // Unreadable typed values stop the task save at their box.
         TaskEditor typed(QStringLiteral("XS0001"), QStringLiteral("张三"), tasks_of(a.number).first());
         const int tasks = tasks_of(a.number).size();
-        for (const auto &[box, label] : {std::pair{"编辑框_开始时间", "开始时间"}, std::pair{"编辑框_任务金额", "任务金额"}}) {
+        for (const auto &[box, label] :
+             {std::pair{"编辑框_开始时间", "开始时间"}, std::pair{"编辑框_任务金额", "任务金额"}}) {
             auto *edit = child<QLineEdit>(&typed, QString::fromUtf8(box));
             const QString kept = edit->text();
             edit->setText(QStringLiteral("2024-3-1x"));
@@ -391,7 +403,9 @@ private slots:
         }
         QCOMPARE(tasks_of(a.number).size(), tasks);
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [任务金额] FROM [代写任务明细表] WHERE [任务编号] = ?"),
-                              {tasks_of(a.number).first()}).toDouble(), 100.0);
+                              {tasks_of(a.number).first()})
+                     .toDouble(),
+                 100.0);
     }
 
     // The editor closed while its article picker waits goes without a crash.
