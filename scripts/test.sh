@@ -12,6 +12,9 @@ BUILD="${MANUDESK_TEST_BUILD_DIR:-$ROOT/build-test}"
 
 bash "$ROOT/scripts/install-deps.sh"
 
+# Every C++ source follows .clang-format (fails before the build when not).
+bash "$ROOT/scripts/check-format.sh"
+
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   # Optional: reuses earlier compilations on the same machine.
