@@ -244,7 +244,8 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
         start_new();
     } else {
         new_b->hide();
-        QVariantMap row = load_contact(SharedDatabase::db(), number_);
+        // A form from a failed read is not saved over the contact.
+        QVariantMap row = reads_.take(this, load_contact(SharedDatabase::db(), number_)).value_or(QVariantMap());
         row.insert(QStringLiteral("联系人编号"), number_);
         form_->set_values(row);
         edit_->set_mode(EditPanel::Mode::Modifying);
@@ -274,6 +275,8 @@ void ContactEditorWindow::fill_new()
 
 bool ContactEditorWindow::write()
 {
+    if (!edit_->adding() && !reads_.may_save(this))
+        return false;
     const QVariantMap values = form_->values();
     if (values.value(QStringLiteral("联系人编号")).toString().isEmpty()
         || values.value(QStringLiteral("联系人姓名")).toString().isEmpty()) {
@@ -298,7 +301,7 @@ ContactCardWindow::ContactCardWindow(const QString &number, QWidget *parent) : Q
 {
     setWindowTitle(kContactCard);
     setObjectName(kContactCard);
-    const QVariantMap row = load_contact(SharedDatabase::db(), number);
+    const QVariantMap row = shown_read(this, load_contact(SharedDatabase::db(), number)).value_or(QVariantMap());
     auto *layout = new QVBoxLayout(this);
     auto *basic = new QGroupBox(QStringLiteral("基本信息区"), this);
     auto *bl = new QVBoxLayout(basic);
@@ -603,7 +606,10 @@ void AccountEditorWindow::show_row(int row)
     form_->clear();
     if (!model_->is_data_row(row))
         return;
-    QVariantMap values = load_account(SharedDatabase::db(), model_->text(row, 1));
+    // A form from a failed read is not saved over the account.
+    reads_.reset();
+    QVariantMap values =
+        reads_.take(this, load_account(SharedDatabase::db(), model_->text(row, 1))).value_or(QVariantMap());
     values.insert(QStringLiteral("账户编号"), model_->text(row, 1));
     form_->set_values(values);
 }
@@ -657,6 +663,8 @@ bool AccountEditorWindow::can_edit()
 
 bool AccountEditorWindow::write()
 {
+    if (!edit_->adding() && !reads_.may_save(this))
+        return false;
     const QVariantMap values = form_->values();
     const QString number = values.value(QStringLiteral("账户编号")).toString();
     if (number.isEmpty() || values.value(QStringLiteral("户名")).toString().isEmpty()) {

@@ -5,6 +5,8 @@
 #include "partners/contacts.h"
 #include "partners/directory_window.h"
 
+#include "core/shown_reads.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -59,6 +61,7 @@ private:
     QString number_;
     RecordForm *form_ = nullptr;
     QComboBox *trust_ = nullptr;
+    FormReads reads_;
 };
 
 // 期刊联系人详情: read-only card.
@@ -143,6 +146,7 @@ private:
     EditPanel *edit_ = nullptr;
     RecordForm *form_ = nullptr;
     ListModel *model_ = nullptr;
+    FormReads reads_;
     QTableView *grid_ = nullptr;
 };
 

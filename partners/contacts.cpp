@@ -108,11 +108,11 @@ Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const Direc
     });
 }
 
-QVariantMap load_contact(const QSqlDatabase &db, const QString &number)
+Fetched<QVariantMap> load_contact(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols = contact_edit_columns();
     cols << QStringLiteral("合作价格") << QStringLiteral("计价标准") << QStringLiteral("有关要求");
-    return row_map(read_row(db, kContactTable, number, cols, QStringLiteral("联系人编号")));
+    return fetched_row_map(read_row(db, kContactTable, number, cols, QStringLiteral("联系人编号")));
 }
 
 RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number)
@@ -271,11 +271,11 @@ Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QStri
     return directory_entries(db, sql, params, QLatin1Char(' '));
 }
 
-QVariantMap load_account(const QSqlDatabase &db, const QString &number)
+Fetched<QVariantMap> load_account(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols{QStringLiteral("账户编号"), QStringLiteral("期刊编号")};
     cols += account_edit_columns();
-    return row_map(read_row(db, kAccountTable, number, cols, QStringLiteral("账户编号")));
+    return fetched_row_map(read_row(db, kAccountTable, number, cols, QStringLiteral("账户编号")));
 }
 
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,

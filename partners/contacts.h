@@ -44,7 +44,7 @@ const QStringList &contact_sort_fields();
 const QStringList &trust_values();
 KeyResult propose_contact_number(const QSqlDatabase &db);
 Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const DirectorySearch &search);
-QVariantMap load_contact(const QSqlDatabase &db, const QString &number);
+Fetched<QVariantMap> load_contact(const QSqlDatabase &db, const QString &number);
 // Adding takes a new number (the proposal, or the next free one on a clash).
 RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number);
 // Deletes the contact with its quotations, in one transaction.
@@ -78,7 +78,7 @@ const QStringList &account_search_fields();
 KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal);
 Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QString &journal,
                                              const DirectorySearch &search);
-QVariantMap load_account(const QSqlDatabase &db, const QString &number);
+Fetched<QVariantMap> load_account(const QSqlDatabase &db, const QString &number);
 // `journal_identity`: the 期刊ID read when the window opened.
 RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
                         const QString &number, const QVariant &journal_identity = {});

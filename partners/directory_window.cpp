@@ -142,7 +142,10 @@ void DirectoryWindow::show_current()
 {
     QListWidgetItem *item = list_->currentItem();
     current_key_ = item ? item->data(Qt::UserRole).toString() : QString();
-    const QVariantMap row = current_key_.isEmpty() || !config_.load ? QVariantMap() : config_.load(current_key_);
+    // A failed read is said, and the detail shows nothing rather than a wrong record.
+    const QVariantMap row = current_key_.isEmpty() || !config_.load
+                              ? QVariantMap()
+                              : shown_read(this, config_.load(current_key_)).value_or(QVariantMap());
     form_->set_values(row);
     if (photo_)
         photo_->set_bytes(row.value(QStringLiteral("照片")).toByteArray());

@@ -33,7 +33,7 @@ struct DirectoryConfig {
     QList<FormField> detail;
     bool photo = false;
     std::function<Fetched<QList<DirectoryEntry>>(const DirectorySearch &)> list;
-    std::function<QVariantMap(const QString &key)> load;
+    std::function<Fetched<QVariantMap>(const QString &key)> load;
     std::function<Outcome(const QString &key)> remove;
     QString delete_question = QStringLiteral("数据删除后不可恢复，确定要删除当前选中联系人及其信息么？");
     QString delete_title = QStringLiteral("郑重提示：");

@@ -133,14 +133,16 @@ Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppSta
     return directory_entries(db, sql, params, QLatin1Char('*'));
 }
 
-QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state)
+Fetched<QVariantMap> load_author(const QSqlDatabase &db, const QString &number, const AppState &state)
 {
     QStringList cols{QStringLiteral("编号")};
     cols += author_text_columns();
     cols << QStringLiteral("出生日期") << QStringLiteral("操作员") << QStringLiteral("照片");
-    QVariantMap row = row_map(read_row(db, kAuthorTable, number, cols, QStringLiteral("编号")));
-    if (!state.is_admin() && row.value(QStringLiteral("操作员")).toString() != state.current_user_number)
-        return {};
+    Fetched<QVariantMap> row = fetched_row_map(read_row(db, kAuthorTable, number, cols, QStringLiteral("编号")));
+    // Staff see only their own authors: another's is as good as none.
+    if (row.has_value() && !state.is_admin()
+        && row->value(QStringLiteral("操作员")).toString() != state.current_user_number)
+        return Fetched<QVariantMap>::missing();
     return row;
 }
 
@@ -293,12 +295,12 @@ Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const Directo
     return directory_entries(db, sql, params, QLatin1Char(' '));
 }
 
-QVariantMap load_agent(const QSqlDatabase &db, const QString &number)
+Fetched<QVariantMap> load_agent(const QSqlDatabase &db, const QString &number)
 {
     QStringList cols{QStringLiteral("编号")};
     cols += agent_edit_columns();
     cols << QStringLiteral("照片") << QStringLiteral("其他个人信息");
-    return row_map(read_row(db, kAgentTable, number, cols, QStringLiteral("编号")));
+    return fetched_row_map(read_row(db, kAgentTable, number, cols, QStringLiteral("编号")));
 }
 
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,

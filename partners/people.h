@@ -22,7 +22,7 @@ KeyResult propose_author_number(const QSqlDatabase &db);
 Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppState &state,
                                             const DirectorySearch &search);
 // Every column of an author the user may see; empty otherwise.
-QVariantMap load_author(const QSqlDatabase &db, const QString &number, const AppState &state);
+Fetched<QVariantMap> load_author(const QSqlDatabase &db, const QString &number, const AppState &state);
 // The stored form of a typed birth date: empty gives 1980-1-1, a non-date NULL.
 QVariant author_birth_date(const QSqlDatabase &db, const QString &text);
 // Adding: a new number, 操作员 the signed-in user. Changing: 操作员 from
@@ -56,7 +56,7 @@ const QStringList &agent_sort_fields();
 const QStringList &agent_trust_values();
 KeyResult propose_agent_number(const QSqlDatabase &db);
 Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const DirectorySearch &search);
-QVariantMap load_agent(const QSqlDatabase &db, const QString &number);
+Fetched<QVariantMap> load_agent(const QSqlDatabase &db, const QString &number);
 // `opened` as for save_author.
 RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
                       const QString &number, const QVariantMap &opened = {});

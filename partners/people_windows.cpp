@@ -174,9 +174,9 @@ AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
             // Staff see and delete only their own authors.
             d.list = [](const DirectorySearch &s) { return list_authors(SharedDatabase::db(), app_state(), s); };
             d.load = [](const QString &key) {
-                QVariantMap row = load_author(SharedDatabase::db(), key, app_state());
-                if (!row.isEmpty())
-                    row.insert(QStringLiteral("出生日期"), shown_date(row.value(QStringLiteral("出生日期")), false));
+                Fetched<QVariantMap> row = load_author(SharedDatabase::db(), key, app_state());
+                if (row.has_value())
+                    row->insert(QStringLiteral("出生日期"), shown_date(row->value(QStringLiteral("出生日期")), false));
                 return row;
             };
             d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
@@ -364,13 +364,19 @@ void AuthorEditorWindow::start_edit()
         return;
     }
     adding_ = false;
-    const QVariantMap row = load_author(SharedDatabase::db(), number_, app_state());
-    if (row.isEmpty()) {
+    reads_.reset();
+    const Fetched<QVariantMap> read = load_author(SharedDatabase::db(), number_, app_state());
+    if (!reads_.worked(this, read)) {
+        opened_ = false;
+        return;
+    }
+    if (!read.has_value()) {
         // Deleted by another window or client since it was listed.
         opened_ = false;
         Dialogs::warning(this, QStringLiteral("该作者已不存在，无法修改！"));
         return;
     }
+    const QVariantMap &row = *read;
     loaded_ = row;
     number_label_->setText(number_);
     for (const QString &c : author_text_columns())
@@ -399,6 +405,9 @@ QVariantMap AuthorEditorWindow::read_form() const
 
 bool AuthorEditorWindow::save()
 {
+    // A change is written against the author as last read; without it, not at all.
+    if (!adding_ && !reads_.may_save(this))
+        return false;
     if (!typed_boxes_readable(this, {{box(QStringLiteral("出生日期")), QStringLiteral("出生日期"), TypedKind::Date}}))
         return false;
     // An unchanged photo is not written again.
@@ -410,7 +419,8 @@ bool AuthorEditorWindow::save()
         number_ = r.key;
         number_label_->setText(r.key);
         loaded_photo_ = photo_->bytes();
-        loaded_ = load_author(SharedDatabase::db(), number_, app_state());
+        reads_.reset();
+        loaded_ = reads_.take(this, load_author(SharedDatabase::db(), number_, app_state())).value_or(QVariantMap());
     } else {
         Dialogs::warning(this, r.message);
     }
@@ -695,12 +705,18 @@ void AgentEditorWindow::fill_new()
 
 bool AgentEditorWindow::load()
 {
-    const QVariantMap row = load_agent(SharedDatabase::db(), number_);
-    if (row.isEmpty()) {
+    reads_.reset();
+    const Fetched<QVariantMap> read = load_agent(SharedDatabase::db(), number_);
+    if (!reads_.worked(this, read)) {
+        opened_ = false;
+        return false;
+    }
+    if (!read.has_value()) {
         opened_ = false;
         Dialogs::warning(this, QStringLiteral("该合作人已不存在，无法修改！"));
         return false;
     }
+    const QVariantMap &row = *read;
     loaded_ = row;
     number_label_->setText(number_);
     for (const QString &c : agent_edit_columns())
@@ -715,6 +731,9 @@ bool AgentEditorWindow::write()
     for (const QString &c : agent_edit_columns())
         values.insert(c, box(c)->text());
     const bool adding = edit_->adding();
+    // A change is written against the agent as last read; without it, not at all.
+    if (!adding && !reads_.may_save(this))
+        return false;
     const BoxLabels labels(box_labels(this, agent_edit_columns()));
     const RecordSave r =
         save_agent(SharedDatabase::db(), values, photo_->bytes(), adding, number_, adding ? QVariantMap() : loaded_);
@@ -725,7 +744,8 @@ bool AgentEditorWindow::write()
     }
     // 修改 goes on with the agent just saved, from what is stored now.
     number_ = r.key;
-    loaded_ = load_agent(SharedDatabase::db(), number_);
+    reads_.reset();
+    loaded_ = reads_.take(this, load_agent(SharedDatabase::db(), number_)).value_or(QVariantMap());
     number_label_->setText(r.key);
     if (on_changed)
         on_changed();

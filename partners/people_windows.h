@@ -5,6 +5,7 @@
 #include "partners/people.h"
 
 #include "core/form_widgets.h"
+#include "core/shown_reads.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -67,6 +68,7 @@ private:
     QString number_;
     bool opened_ = true;
     QVariantMap loaded_; // the author as read: the base of a change
+    FormReads reads_;
     QString prefill_name_;
     QByteArray loaded_photo_;
     QLabel *number_label_ = nullptr;
@@ -126,6 +128,7 @@ private:
     QString number_;
     bool opened_ = true;
     QVariantMap loaded_; // the person as read: the base of a change
+    FormReads reads_;
     QLabel *number_label_ = nullptr;
     PictureBox *photo_ = nullptr;
     EditPanel *edit_ = nullptr;

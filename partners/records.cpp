@@ -19,6 +19,13 @@ QVariantMap row_map(const Fetched<Row> &row)
     return out;
 }
 
+Fetched<QVariantMap> fetched_row_map(const Fetched<Row> &row)
+{
+    if (!row.has_value())
+        return row.ok() ? Fetched<QVariantMap>::missing() : Fetched<QVariantMap>::failed(row.error);
+    return Fetched<QVariantMap>::found(row_map(row));
+}
+
 Fields text_fields(const QStringList &columns, const QVariantMap &values)
 {
     Fields f;

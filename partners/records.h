@@ -28,6 +28,8 @@ struct RecordSave : Outcome {
 
 // The columns of a read row by name; empty when there was none.
 QVariantMap row_map(const Fetched<Row> &row);
+// The same, keeping a failed read's error and telling "none" from an empty row.
+Fetched<QVariantMap> fetched_row_map(const Fetched<Row> &row);
 
 // The text of each column's value, in the order of `columns`.
 Fields text_fields(const QStringList &columns, const QVariantMap &values);

@@ -73,6 +73,19 @@ QFormLayout *ReviewStageDialog::start_layout()
     return form;
 }
 
+std::optional<ReviewArticle> ReviewStageDialog::start_form(QFormLayout **form, bool with_labels)
+{
+    *form = start_layout();
+    if (!ready_)
+        return std::nullopt;
+    const ReviewArticle a = open_article();
+    if (!ready_)
+        return std::nullopt;
+    if (with_labels)
+        add_article_labels(*form, a);
+    return a;
+}
+
 ReviewArticle ReviewStageDialog::open_article()
 {
     const std::optional<ReviewArticle> read =
@@ -164,13 +177,11 @@ SubmissionInput SubmissionForm::input() const
 SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
     : SubmissionForm(review_dialog_titles::kSubmission, numbers, parent)
 {
-    QFormLayout *form = start_layout();
-    if (!ready_)
+    QFormLayout *form = nullptr;
+    const std::optional<ReviewArticle> read = start_form(&form, true);
+    if (!read)
         return;
-    const ReviewArticle a = open_article();
-    if (!ready_)
-        return;
-    add_article_labels(form, a);
+    const ReviewArticle &a = *read;
     auto *reviewer_pick = new SuggestField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
     reviewer_pick->combo()->set_source([] {
         return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("审稿人"));
@@ -196,10 +207,11 @@ void SubmissionDialog::commit()
 BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget *parent)
     : SubmissionForm(review_dialog_titles::kBatchSubmission, numbers, parent)
 {
-    QFormLayout *form = start_layout();
-    if (!ready_)
+    QFormLayout *form = nullptr;
+    const std::optional<ReviewArticle> read = start_form(&form, false);
+    if (!read)
         return;
-    const ReviewArticle a = open_article();
+    const ReviewArticle &a = *read;
     reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
     build_form(form, a, QStringLiteral("拟发刊物："), reviewer_);
 
@@ -290,13 +302,11 @@ void ConclusionForm::commit()
 ConclusionDialog::ConclusionDialog(const QStringList &numbers, QWidget *parent)
     : ConclusionForm(review_dialog_titles::kConclusion, numbers, parent)
 {
-    QFormLayout *form = start_layout();
-    if (!ready_)
+    QFormLayout *form = nullptr;
+    const std::optional<ReviewArticle> read = start_form(&form, true);
+    if (!read)
         return;
-    const ReviewArticle a = open_article();
-    if (!ready_)
-        return;
-    add_article_labels(form, a);
+    const ReviewArticle &a = *read;
     build_form(form, a);
     layout_->addWidget(new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
     add_save_button(layout_);
@@ -310,10 +320,11 @@ StageResult ConclusionDialog::write(const ConclusionInput &in)
 BatchConclusionDialog::BatchConclusionDialog(const QStringList &numbers, QWidget *parent)
     : ConclusionForm(review_dialog_titles::kBatchConclusion, numbers, parent)
 {
-    QFormLayout *form = start_layout();
-    if (!ready_)
+    QFormLayout *form = nullptr;
+    const std::optional<ReviewArticle> read = start_form(&form, false);
+    if (!read)
         return;
-    build_form(form, open_article());
+    build_form(form, *read);
     layout_->addWidget(make_label(QStringLiteral("标签10"),
                                   QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this));
     add_save_button(layout_);
@@ -369,13 +380,11 @@ void ScheduleForm::commit()
 ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)
     : ScheduleForm(review_dialog_titles::kSchedule, numbers, parent)
 {
-    QFormLayout *form = start_layout();
-    if (!ready_)
+    QFormLayout *form = nullptr;
+    const std::optional<ReviewArticle> read = start_form(&form, true);
+    if (!read)
         return;
-    const ReviewArticle a = open_article();
-    if (!ready_)
-        return;
-    add_article_labels(form, a);
+    const ReviewArticle &a = *read;
     build_form(form, a);
     journal_->set_source([] { return journal_names(SharedDatabase::db()); });
     contact_->combo()->set_source(contact_values);
@@ -390,10 +399,11 @@ StageResult ScheduleDialog::write(const ScheduleInput &in)
 BatchScheduleDialog::BatchScheduleDialog(const QStringList &numbers, QWidget *parent)
     : ScheduleForm(review_dialog_titles::kBatchSchedule, numbers, parent)
 {
-    QFormLayout *form = start_layout();
-    if (!ready_)
+    QFormLayout *form = nullptr;
+    const std::optional<ReviewArticle> read = start_form(&form, false);
+    if (!read)
         return;
-    const ReviewArticle a = open_article();
+    const ReviewArticle &a = *read;
     build_form(form, a);
     // The batch stores neither: shown for reference only.
     journal_->setEnabled(false);

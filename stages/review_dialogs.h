@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -59,6 +61,9 @@ protected:
     // The first manuscript as stored: its fee becomes the reference fee; a
     // failed read leaves the dialog not ready.
     ReviewArticle open_article();
+    // The layout and the first manuscript read (with its labels for a single
+    // dialog); none when the dialog is not ready or the read failed.
+    std::optional<ReviewArticle> start_form(QFormLayout **form, bool with_labels);
     // The fee box in its row, showing the reference fee.
     QLineEdit *add_fee_row(QFormLayout *form);
     QVBoxLayout *layout_ = nullptr;

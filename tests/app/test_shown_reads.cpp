@@ -13,6 +13,7 @@
 #include "finance/own_price_window.h"
 #include "finance/registration_window.h"
 #include "manuscripts/article_transfer_window.h"
+#include "partners/contact_windows.h"
 #include "partners/journal_windows.h"
 #include "partners/people_windows.h"
 #include "stages/writers_window.h"
@@ -24,6 +25,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace manudesk;
 using namespace ui_driver;
@@ -86,6 +88,9 @@ private slots:
                            "VALUES ('WG2026120001','赵六','赵六的文章',300,'待审稿件','代发','待收款','待交款')")));
         QVERIFY(test_db::exec(
             QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','赵六','admin')")));
+        QVERIFY(test_db::exec(QStringLiteral("INSERT INTO [下级代理信息表] ([编号],[姓名]) VALUES ('DL0001','孙八')")));
+        QVERIFY(test_db::exec(QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名],[备注]) "
+                                             "VALUES ('LX0001','周九','老备注')")));
     }
 
     void init()
@@ -109,6 +114,8 @@ private slots:
         QTest::newRow("finance registration") << QStringLiteral("文章信息表") << 4;
         QTest::newRow("author picker") << QStringLiteral("作者信息表") << 5;
         QTest::newRow("own prices") << QStringLiteral("合作期刊信息表") << 6;
+        QTest::newRow("author editor") << QStringLiteral("作者信息表") << 7;
+        QTest::newRow("agent editor") << QStringLiteral("下级代理信息表") << 8;
     }
     void failed_read_keeps_the_window_shut()
     {
@@ -126,6 +133,8 @@ private slots:
                 return AuthorPickerWindow(QStringLiteral("赵六"), &target).ready();
             },
             [] { return OwnPriceWindow(QStringLiteral("QK0001")).ready(); },
+            [] { return AuthorEditorWindow(false, QStringLiteral("ZZ0001"), false, QString()).ready(); },
+            [] { return AgentEditorWindow(false, QStringLiteral("DL0001")).ready(); },
         };
         QVERIFY2(ready_of[which](), qPrintable(messages().join('\n')));
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
@@ -187,6 +196,27 @@ private slots:
         QVERIFY(click(&w, QStringLiteral("按钮_保存")));
         QVERIFY2(!messages().contains(kReadFailedNoSave), qPrintable(messages().join('\n')));
         QCOMPARE(stored_post(), QStringLiteral("校对"));
+    }
+
+    // A contact editor filled from a failed read does not blank the stored
+    // contact when it saves, even once the table is back.
+    void contact_from_a_failed_read_does_not_save()
+    {
+        std::unique_ptr<ContactEditorWindow> w;
+        {
+            TableAway away(QStringLiteral("期刊联系人信息表"));
+            QVERIFY(away.ok());
+            w = std::make_unique<ContactEditorWindow>(false, QStringLiteral("LX0001"));
+            QVERIFY(messages().value(0).contains(QStringLiteral("期刊联系人信息表")));
+        }
+        Dialogs::clear_shown();
+        QVERIFY(set_text(w.get(), QStringLiteral("编辑框_联系人姓名"), QStringLiteral("周九")));
+        QVERIFY(!w->save());
+        QCOMPARE(messages(), QStringList{kReadFailedNoSave});
+        QCOMPARE(test_db::value(QStringLiteral("期刊联系人信息表"), QStringLiteral("联系人编号"),
+                                QStringLiteral("LX0001"), QStringLiteral("备注"))
+                     .toString(),
+                 QStringLiteral("老备注"));
     }
 
     // The helpers themselves: an empty find is a value, a failure is not.

@@ -496,10 +496,10 @@ void TestPartnersLogic::contacts_crud_and_search()
 
     v[QStringLiteral("备注")] = QStringLiteral("改");
     QVERIFY(save_contact(db(), v, false, year + QStringLiteral("0002")).ok);
-    QCOMPARE(load_contact(db(), year + QStringLiteral("0002")).value(QStringLiteral("备注")).toString(),
+    QCOMPARE(load_contact(db(), year + QStringLiteral("0002")).value_or({}).value(QStringLiteral("备注")).toString(),
              QStringLiteral("改"));
     QVERIFY(delete_contact(db(), year + QStringLiteral("0002")));
-    QVERIFY(load_contact(db(), year + QStringLiteral("0002")).isEmpty());
+    QVERIFY(load_contact(db(), year + QStringLiteral("0002")).value_or({}).isEmpty());
 }
 
 void TestPartnersLogic::quotations()
@@ -577,7 +577,7 @@ void TestPartnersLogic::accounts()
 
     v[QStringLiteral("备注")] = QStringLiteral("备");
     QVERIFY(save_account(db(), j, v, false, QStringLiteral("QK0003ZH01")).ok);
-    QCOMPARE(load_account(db(), QStringLiteral("QK0003ZH01")).value(QStringLiteral("备注")).toString(),
+    QCOMPARE(load_account(db(), QStringLiteral("QK0003ZH01")).value_or({}).value(QStringLiteral("备注")).toString(),
              QStringLiteral("备"));
     ListModel model;
     QVERIFY(load_account_grid(db(), j, &model));
@@ -605,13 +605,13 @@ void TestPartnersLogic::authors_own_rows()
 
     // Staff see their own authors only; the administrator (by number) sees all.
     QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 1);
-    QVERIFY(load_author(db(), mine.key, app_state()).isEmpty());
+    QVERIFY(load_author(db(), mine.key, app_state()).value_or({}).isEmpty());
     QVERIFY(!save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, {}, false, mine.key).ok);
     QVERIFY(exec_sql(db(), QStringLiteral("SELECT 1")));
     QVERIFY(delete_author(db(), app_state(), mine.key)); // affects no row of another user
     QCOMPARE(count(kAuthorTable), 2);
 
-    QVariantMap row = load_author(db(), theirs.key, app_state());
+    QVariantMap row = load_author(db(), theirs.key, app_state()).value_or({});
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), photo);
     QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1975, 6, 1));
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
@@ -627,12 +627,12 @@ void TestPartnersLogic::authors_own_rows()
         {{QStringLiteral("姓名"), QStringLiteral("王五")}, {QStringLiteral("操作员"), QStringLiteral("YG0001")}}, {},
         true, {});
     QVERIFY(admin_add.ok);
-    QCOMPARE(load_author(db(), admin_add.key, app_state()).value(QStringLiteral("操作员")).toString(),
+    QCOMPARE(load_author(db(), admin_add.key, app_state()).value_or({}).value(QStringLiteral("操作员")).toString(),
              QStringLiteral("admin"));
     QVariantMap hand_over{{QStringLiteral("姓名"), QStringLiteral("张三")},
                           {QStringLiteral("操作员"), QStringLiteral("YG0002")}};
     QVERIFY(save_author(db(), app_state(), hand_over, {}, false, mine.key).ok);
-    row = load_author(db(), mine.key, app_state());
+    row = load_author(db(), mine.key, app_state()).value_or({});
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
     QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1)); // empty date box
 
@@ -684,11 +684,11 @@ void TestPartnersLogic::agents()
     QCOMPARE(save_agent(db(), v, {}, true, {}).key, QStringLiteral("HZR0002"));
     QCOMPARE(propose_agent_number(db()).key, QStringLiteral("HZR0003"));
 
-    QVariantMap row = load_agent(db(), a.key);
+    QVariantMap row = load_agent(db(), a.key).value_or({});
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic"));
     row[QStringLiteral("备注")] = QStringLiteral("改");
     QVERIFY(save_agent(db(), row, {}, false, a.key).ok);
-    row = load_agent(db(), a.key);
+    row = load_agent(db(), a.key).value_or({});
     QCOMPARE(row.value(QStringLiteral("微信号")).toString(), QStringLiteral("wx1"));
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic")); // no new photo: kept
     QVERIFY(!save_agent(db(), row, {}, false, QStringLiteral("HZR0099")).ok);

@@ -118,7 +118,7 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     list->setCurrentRow(0);
     QCOMPARE(text_of(*dir, "编辑框_性别"), QStringLiteral("女"));
     QCOMPARE(text_of(*dir, "编辑框_出生日期"), QStringLiteral("1980-1-1"));
-    const QVariantMap row = load_author(SharedDatabase::db(), number, app_state());
+    const QVariantMap row = load_author(SharedDatabase::db(), number, app_state()).value_or({});
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0001"));
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray().size(), 15);
     // Closing asks first; Cancel keeps it open.
@@ -154,13 +154,16 @@ void TestPeopleWindows::administrator_sees_the_owner_saved()
     QCOMPARE(owner->currentText(), QStringLiteral("admin"));
     set_text(editor, "编辑框_姓名", QStringLiteral("管作者"));
     QVERIFY(editor.save());
-    const QVariantMap row = load_author(SharedDatabase::db(), editor.number(), app_state());
+    const QVariantMap row = load_author(SharedDatabase::db(), editor.number(), app_state()).value_or({});
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), owner->currentText());
     // Handing it to a staff member is still his choice.
     click(editor, "按钮_修改");
     owner->setCurrentText(QStringLiteral("YG0002"));
     QVERIFY(editor.save());
-    QCOMPARE(load_author(SharedDatabase::db(), editor.number(), app_state()).value(QStringLiteral("操作员")).toString(),
+    QCOMPARE(load_author(SharedDatabase::db(), editor.number(), app_state())
+                 .value_or({})
+                 .value(QStringLiteral("操作员"))
+                 .toString(),
              QStringLiteral("YG0002"));
 }
 
