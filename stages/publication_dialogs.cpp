@@ -6,6 +6,8 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/rights.h"
+#include "core/rows.h"
+#include "core/shown_reads.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
@@ -56,16 +58,17 @@ PublicationDialog::PublicationDialog(const QStringList &numbers, QWidget *parent
 {
     if (!ready_)
         return;
-    // The row itself, so the labels always belong to the manuscript saved.
-    QString author;
-    QString title;
-    Sql q(SharedDatabase::db());
-    if (q.exec(QStringLiteral("SELECT [作者姓名],[文章标题] FROM [文章信息表] WHERE [文章编号] = ?"),
-               {numbers_.first()})
-        && q.next()) {
-        author = masked_text(QStringLiteral("作者姓名"), q.value(0).toString());
-        title = masked_text(QStringLiteral("文章标题"), q.value(1).toString());
+    // The row itself, so the labels always belong to the manuscript saved; a
+    // failed read is said and the dialog stays shut.
+    const std::optional<Row> row = shown_read(
+        this, read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), numbers_.first(),
+                       {QStringLiteral("作者姓名"), QStringLiteral("文章标题")}, QStringLiteral("文章编号")));
+    if (!row) {
+        ready_ = false;
+        return;
     }
+    const QString author = masked_text(QStringLiteral("作者姓名"), row->text(QStringLiteral("作者姓名")));
+    const QString title = masked_text(QStringLiteral("文章标题"), row->text(QStringLiteral("文章标题")));
     form_->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
     form_->addRow(QStringLiteral("文章作者："), make_label(QStringLiteral("标签_文章作者"), author, this));
     form_->addRow(QStringLiteral("文章标题："), make_label(QStringLiteral("标签_文章标题"), title, this));

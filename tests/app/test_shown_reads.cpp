@@ -16,6 +16,7 @@
 #include "partners/contact_windows.h"
 #include "partners/journal_windows.h"
 #include "partners/people_windows.h"
+#include "stages/publication_dialogs.h"
 #include "stages/writers_window.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
@@ -116,6 +117,7 @@ private slots:
         QTest::newRow("own prices") << QStringLiteral("合作期刊信息表") << 6;
         QTest::newRow("author editor") << QStringLiteral("作者信息表") << 7;
         QTest::newRow("agent editor") << QStringLiteral("下级代理信息表") << 8;
+        QTest::newRow("publication") << QStringLiteral("文章信息表") << 9;
     }
     void failed_read_keeps_the_window_shut()
     {
@@ -135,6 +137,7 @@ private slots:
             [] { return OwnPriceWindow(QStringLiteral("QK0001")).ready(); },
             [] { return AuthorEditorWindow(false, QStringLiteral("ZZ0001"), false, QString()).ready(); },
             [] { return AgentEditorWindow(false, QStringLiteral("DL0001")).ready(); },
+            [article] { return PublicationDialog({article}).ready(); },
         };
         QVERIFY2(ready_of[which](), qPrintable(messages().join('\n')));
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
