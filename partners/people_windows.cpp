@@ -38,6 +38,16 @@ using namespace people_titles;
 
 namespace {
 
+// The record read again after a save; gone meanwhile (another client deleted
+// it) counts as a failed read, so the next change has no base and is refused
+// rather than written blind under a number someone else may get.
+Fetched<QVariantMap> found_or_gone(Fetched<QVariantMap> read, const QString &gone)
+{
+    if (read.ok() && !read.has_value())
+        return Fetched<QVariantMap>::failed(gone);
+    return read;
+}
+
 // Texts (the window titles are in the header).
 const QString kNothingToChangeAuthor = QStringLiteral("当前没有信息可以修改！");
 const QString kNothingToChangeAgent = QStringLiteral("当前没有数据可修改！");
@@ -420,7 +430,10 @@ bool AuthorEditorWindow::save()
         number_label_->setText(r.key);
         loaded_photo_ = photo_->bytes();
         reads_.reset();
-        loaded_ = reads_.take(this, load_author(SharedDatabase::db(), number_, app_state())).value_or(QVariantMap());
+        loaded_ = reads_
+                      .take(this, found_or_gone(load_author(SharedDatabase::db(), number_, app_state()),
+                                                QStringLiteral("该作者已不存在，无法修改！")))
+                      .value_or(QVariantMap());
     } else {
         Dialogs::warning(this, r.message);
     }
@@ -745,7 +758,10 @@ bool AgentEditorWindow::write()
     // 修改 goes on with the agent just saved, from what is stored now.
     number_ = r.key;
     reads_.reset();
-    loaded_ = reads_.take(this, load_agent(SharedDatabase::db(), number_)).value_or(QVariantMap());
+    loaded_ = reads_
+                  .take(this, found_or_gone(load_agent(SharedDatabase::db(), number_),
+                                            QStringLiteral("该合作人已不存在，无法修改！")))
+                  .value_or(QVariantMap());
     number_label_->setText(r.key);
     if (on_changed)
         on_changed();
