@@ -19,7 +19,9 @@ bool is_empty(const QVariant &v)
     return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
-QString shown(const QVariant &v)
+} // namespace
+
+QString stored_value_text(const QVariant &v)
 {
     if (is_empty(v))
         return QStringLiteral("（空）");
@@ -29,8 +31,6 @@ QString shown(const QVariant &v)
         return v.toDateTime().toString(QString::fromLatin1(kStoredDateFormat));
     return v.toString();
 }
-
-} // namespace
 
 QString stored_texts::record_gone(const QString &record)
 {
@@ -231,7 +231,7 @@ Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const 
     QStringList lines;
     for (const QString &c : read.columns()) {
         if (!same_stored_value(read.value(c), now->value(c)))
-            lines << QStringLiteral("【%1】现为：%2").arg(c, shown(now->value(c)));
+            lines << QStringLiteral("【%1】现为：%2").arg(c, stored_value_text(now->value(c)));
     }
     if (lines.isEmpty())
         return Outcome::success();

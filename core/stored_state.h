@@ -110,6 +110,9 @@ Row row_subset(const Row &row, const QStringList &columns);
 // (a column `read` does not hold counts as changed).
 RowValues changed_values(const Row &read, const RowValues &values);
 
+// A stored value as a refusal names it ("（空）" for NULL or empty text).
+QString stored_value_text(const QVariant &value);
+
 // True when two stored values mean the same (amounts within the money
 // tolerance, dates by their moment, NULL and empty text alike).
 bool same_stored_value(const QVariant &a, const QVariant &b);
