@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPieSeries>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTabBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -119,4 +120,22 @@ inline QStringList leaks(const QStringList &shown, const QStringList &secrets)
             if (t.contains(s))
                 out << s + QStringLiteral(" in \"") + t + QLatin1Char('"');
     return out;
+}
+
+// Runs app_other_client, another client in a process of its own, on the
+// database file `path` (see other_client.cpp for its commands); true when
+// its change was written.
+inline bool other_process(const QString &path, const QStringList &args)
+{
+    QProcess p;
+    p.start(QString::fromUtf8(OTHER_CLIENT_PATH), QStringList{path} + args);
+    if (!p.waitForFinished(60000)) {
+        qWarning() << "other client did not finish";
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << "other client:" << QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,9 @@
 //       books the manuscript's open receipt in a ledger entry of its own
 //   app_other_client <database file> move <number> <status>
 //       sets the manuscript's 处理情况
+//   app_other_client <database file> sql <statement> [<text parameter> ...]
+//       runs one statement with its parameters bound as texts (any record
+//       an editor holds: a column changed, a row deleted or renumbered)
 //
 // Exit code 0 when the change was written; the failure is printed otherwise.
 
@@ -67,7 +70,14 @@ int run(const QSqlDatabase &db, const QStringList &args)
             return fail(q.error_text());
         return q.rows_affected() == 1 ? 0 : fail(QStringLiteral("no such manuscript"));
     }
-    return fail(QStringLiteral("usage: app_other_client <db> replace|book|move <number> ..."));
+    if (command == QLatin1String("sql")) {
+        QVariantList params;
+        for (const QString &a : args.mid(4))
+            params << a;
+        Sql q(db);
+        return q.exec(number, params) ? 0 : fail(q.error_text());
+    }
+    return fail(QStringLiteral("usage: app_other_client <db> replace|book|move|sql <number|statement> ..."));
 }
 
 } // namespace

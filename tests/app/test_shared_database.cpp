@@ -36,6 +36,7 @@
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
 #include "stages/writers_window.h"
+#include "tests/app/app_fixture.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 #include "tests/finance/finance_fixture.h"
@@ -379,20 +380,7 @@ private slots:
 
 private:
     // Runs the other client as a process of its own on the same file.
-    bool other_process(const QStringList &args)
-    {
-        QProcess p;
-        p.start(QString::fromUtf8(OTHER_CLIENT_PATH), QStringList{path_} + args);
-        if (!p.waitForFinished(60000)) {
-            qWarning() << "other client did not finish";
-            return false;
-        }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            qWarning() << "other client:" << QString::fromUtf8(p.readAllStandardError());
-            return false;
-        }
-        return true;
-    }
+    bool other_process(const QStringList &args) { return ::other_process(path_, args); }
 
     // 财务登记 open for 钱七 (owes 2000); the other client deletes the
     // manuscript and registers 孙八 (owes 500) under the same number.
