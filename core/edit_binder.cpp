@@ -9,6 +9,7 @@
 #include "core/schema.h"
 #include "core/typed_values.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -335,6 +336,34 @@ Fetched<RowValues> EditBinder::all_values() const
         out << qMakePair(c, v);
     }
     return Fetched<RowValues>::found(out);
+}
+
+void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<void()> &show_base,
+                           const std::function<void()> &show_stored)
+{
+    auto state = [](QWidget *w) -> QVariant {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            return e->text();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            return b->isChecked();
+        return {};
+    };
+    QHash<QWidget *, QVariant> typed;
+    for (QWidget *w : boxes)
+        typed.insert(w, state(w));
+    show_base();
+    QHash<QWidget *, QVariant> based;
+    for (QWidget *w : boxes)
+        based.insert(w, state(w));
+    show_stored();
+    for (QWidget *w : boxes) {
+        if (typed.value(w) == based.value(w))
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setText(typed.value(w).toString());
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setChecked(typed.value(w).toBool());
+    }
 }
 
 EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,

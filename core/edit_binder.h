@@ -123,6 +123,18 @@ private:
     int filling_ = 0;
 };
 
+// 载入最新数据 for a window that fills its boxes itself: `show_base` shows
+// the base the window read, `show_stored` the row stored now; a box whose
+// text (a check box: its tick) differed from the base, the user's change,
+// gets it back.
+template <class W>
+QList<QWidget *> as_widgets(const QList<W *> &boxes)
+{
+    return QList<QWidget *>(boxes.begin(), boxes.end());
+}
+void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<void()> &show_base,
+                           const std::function<void()> &show_stored);
+
 // The save of a window on the edit model: reads the user's changes (a box
 // that cannot be read stops it, named), merges them through `model`, and on
 // success refills the boxes from the stored row and forgets the edits. A

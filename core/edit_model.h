@@ -25,6 +25,7 @@
 
 #include "core/outcome.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -37,8 +38,7 @@ namespace manudesk {
 
 namespace edit_texts {
 // Said for a conflict: another client, or this user's own other window.
-inline const QString kChangedElsewhere =
-    QStringLiteral("以下内容在打开本窗口后已被修改（其他用户或其他窗口），未保存：");
+inline const QString &kChangedElsewhere = stored_texts::kChangedMeanwhile;
 inline const QString kLoadLatest = QStringLiteral("载入最新数据");
 inline const QString kLoadLatestQuestion =
     QStringLiteral("是否载入最新数据？已修改的内容将保留在编辑框中，其余内容显示为最新数据，然后可再次保存。");

@@ -1,5 +1,7 @@
 #include "core/staff.h"
 
+#include "core/edit_model.h"
+
 #include "core/rows.h"
 #include "core/schema.h"
 #include "core/secrets.h"
@@ -133,7 +135,8 @@ KeyResult propose_staff_number(const QSqlDatabase &db)
     return next_key(db, key_formats::staff());
 }
 
-StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec, const QString &password)
+StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec, const QString &password,
+                           const StaffRecord *opened)
 {
     StaffSaveResult r;
     if (mode == StaffEditMode::None) {
@@ -173,6 +176,22 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
     // An empty password box keeps the stored hash.
     if (!hash.isEmpty())
         changes.append({QStringLiteral("密码"), hash});
+    if (opened) {
+        EditModel model(EditTable::of(kTable, staff_texts::kRowGone, QStringLiteral("编号"), {QStringLiteral("姓名")}),
+                        data_columns());
+        model.set_base(opened->number, Row(QStringList{QStringLiteral("编号")}, {opened->number}));
+        model.set_base(opened->number, merged_row(model.base(), data_row(*opened)));
+        const EditSave w = model.save(db, changes);
+        if (!w.ok) {
+            r.message = staff_texts::kSaveFailed + QLatin1Char('\n') + w.message;
+            r.refusal = w.refusal;
+            r.conflict = w.conflict();
+            return r;
+        }
+        r.ok = true;
+        r.number = rec.number;
+        return r;
+    }
     const RowWrite written = update_row(db, kTable, rec.number, changes);
     if (!written.ok) {
         r.message = staff_texts::kSaveFailed + QLatin1Char('\n') + written.message;

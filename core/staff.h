@@ -70,13 +70,19 @@ Fetched<StaffRecord> load_staff(const QSqlDatabase &db, const QString &number);
 KeyResult propose_staff_number(const QSqlDatabase &db);
 
 struct StaffSaveResult : Outcome {
-    QString number; // the number the row was saved under
+    QString number;        // the number the row was saved under
+    bool conflict = false; // refused: a column the user changed was changed elsewhere too
 };
 
 // Saves an employee. Add: a new row under the next free number. Modify: the
-// row of rec.number. `password` empty keeps the stored hash (a new employee
-// then has no password and cannot sign in); otherwise its Argon2id hash is stored.
-StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec, const QString &password);
+// row of rec.number; with `opened` (the employee as the editor read it: the
+// base) the change merges through the edit model, writing only what differs
+// from the base and refusing when the employee is gone, another took the
+// number, or a column it changes was changed elsewhere too. `password` empty
+// keeps the stored hash (a new employee then has no password and cannot sign
+// in); otherwise its Argon2id hash is stored.
+StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const StaffRecord &rec, const QString &password,
+                           const StaffRecord *opened = nullptr);
 
 // Deletes an employee together with his own journal prices (their rows
 // would otherwise pass to the next employee given the same number).

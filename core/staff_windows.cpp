@@ -3,6 +3,7 @@
 
 #include "core/date_text.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
 #include "core/export_dialog.h"
 #include "core/openers.h"
 #include "core/rights.h"
@@ -577,6 +578,7 @@ void StaffEditorWindow::propose_number()
 void StaffEditorWindow::load_record()
 {
     reads_.reset();
+    loaded_.reset();
     const Fetched<StaffRecord> loaded = load_staff(SharedDatabase::db(), number_);
     if (!reads_.worked(this, loaded))
         return;
@@ -584,7 +586,12 @@ void StaffEditorWindow::load_record()
         Dialogs::warning(this, staff_texts::kRowGone);
         return;
     }
-    const StaffRecord &r = *loaded;
+    loaded_ = *loaded;
+    show_record(*loaded);
+}
+
+void StaffEditorWindow::show_record(const StaffRecord &r)
+{
     number_label_->setText(r.number);
     edits_.value(QStringLiteral("姓名"))->setText(r.name);
     // The stored hash cannot be shown; an empty box keeps it.
@@ -611,6 +618,23 @@ void StaffEditorWindow::load_record()
     for (auto it = rights_.begin(); it != rights_.end(); ++it)
         it.value()->setChecked(r.rights.get(it.key()));
     hidden_->setText(r.hidden_columns);
+}
+
+void StaffEditorWindow::load_latest()
+{
+    if (!loaded_)
+        return;
+    const StaffRecord base = *loaded_;
+    const QByteArray photo = photo_bytes_;
+    QList<QWidget *> boxes = as_widgets(edits_.values());
+    boxes << as_widgets(rights_.values()) << hidden_;
+    refill_keeping_typing(
+        boxes, [&] { show_record(base); }, [&] { load_record(); });
+    // A photo the user chose stays too.
+    if (photo != base.photo) {
+        photo_bytes_ = photo;
+        show_photo();
+    }
 }
 
 StaffRecord StaffEditorWindow::read_form() const
@@ -653,11 +677,23 @@ void StaffEditorWindow::save()
     if (mode_ == StaffEditMode::Modify && !reads_.may_save(this))
         return;
     SharedDatabase::ensure_open();
+    // A change merges with what is stored against the employee as read.
+    if (mode_ == StaffEditMode::Modify && !loaded_) {
+        Dialogs::warning(this, kReadFailedNoSave);
+        return;
+    }
     const StaffSaveResult r =
-        save_staff(SharedDatabase::db(), mode_, read_form(), edits_.value(QStringLiteral("密码"))->text());
+        save_staff(SharedDatabase::db(), mode_, read_form(), edits_.value(QStringLiteral("密码"))->text(),
+                   mode_ == StaffEditMode::Modify ? &*loaded_ : nullptr);
     if (!r.ok) {
-        // Nothing was stored: the form stays open for another try.
-        Dialogs::critical(this, r.message);
+        // Nothing was stored: the form stays open for another try; a
+        // conflict offers the stored employee as the new base.
+        if (r.conflict) {
+            if (Dialogs::question(this, r.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion))
+                load_latest();
+        } else {
+            Dialogs::critical(this, r.message);
+        }
         return;
     }
     number_ = r.number;

@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <QMap>
+
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -76,6 +78,9 @@ private:
     void set_locked(bool locked);
     void clear_form();
     void load_record();
+    void show_record(const StaffRecord &r);
+    // After a refused save: the stored employee as the base, the typing kept.
+    void load_latest();
     void propose_number();
     StaffRecord read_form() const;
     void show_photo();
@@ -91,7 +96,8 @@ private:
     StaffEditMode mode_;
     bool saved_ = false;
     bool closing_confirmed_ = false;
-    QString number_; // the employee this editor works on
+    QString number_;                    // the employee this editor works on
+    std::optional<StaffRecord> loaded_; // as read: the base of a change
     FormReads reads_;
 
     QLabel *number_label_ = nullptr;

@@ -57,9 +57,17 @@ bool same_stored_value(const QVariant &a, const QVariant &b)
         if (ok_a && ok_b)
             return money_is_zero(x - y);
     }
-    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        const QDateTime x = read_date(a);
-        const QDateTime y = read_date(b);
+    const auto is_date = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+    };
+    const auto moment = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : read_date(v);
+    };
+    if (is_date(a) || is_date(b)) {
+        const QDateTime x = moment(a);
+        const QDateTime y = moment(b);
+        if (!x.isValid() && !y.isValid())
+            return true;
         if (x.isValid() && y.isValid())
             return x == y;
     }

@@ -18,7 +18,9 @@ namespace manudesk {
 namespace stored_texts {
 inline const QString kArticleGone = QStringLiteral("该文稿已被删除（或编号已被其他文稿使用），未保存。");
 inline const QString kStatusChanged = QStringLiteral("稿件状态已被其他用户改变");
-inline const QString kChangedMeanwhile = QStringLiteral("以下内容已被其他用户修改，未保存：");
+// Another client, or this user's own other window: the text claims neither.
+inline const QString kChangedMeanwhile =
+    QStringLiteral("以下内容在打开本窗口后已被修改（其他用户或其他窗口），未保存：");
 // "该<record>已被删除（或编号已被其他<record>使用），未保存。"
 QString record_gone(const QString &record);
 } // namespace stored_texts

@@ -7,6 +7,8 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
+#include "core/edit_model.h"
 #include "core/rights.h"
 #include "core/rows.h"
 #include "core/shown_reads.h"
@@ -212,6 +214,21 @@ void EntryEditorWindow::modify_again()
     set_entry_editable(true);
     save_button_->setEnabled(true);
     load_entry_fields();
+    // The boxes now show the stored entry: so does the base the save merges with.
+    if (!failed_)
+        remember_stored();
+}
+
+void EntryEditorWindow::load_latest()
+{
+    const OpenedEntry base = opened_;
+    refill_keeping_typing(
+        as_widgets(boxes_.values()), [&] { fill_boxes(base.entry); },
+        [&] {
+            remember_stored();
+            fill_boxes(opened_.entry);
+            booked_amount_ = income_side_ ? opened_.entry.income : opened_.entry.expense;
+        });
 }
 
 void EntryEditorWindow::batch_add()
@@ -344,6 +361,14 @@ void EntryEditorWindow::save()
         save_hint_->hide();
     }
     if (!r.ok) {
+        if (r.conflict) {
+            // Never a dead end: the stored entry becomes the base, the typing stays.
+            if (Dialogs::question(this, QStringLiteral("总账保存失败，未写入任何数据：") + r.message
+                                            + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion)
+                && self)
+                load_latest();
+            return;
+        }
         Dialogs::critical(this, QStringLiteral("总账保存失败，未写入任何数据：") + r.message);
         return;
     }

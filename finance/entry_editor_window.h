@@ -23,6 +23,8 @@ public:
 
     void new_entry();
     void modify_again();
+    // After a refused save: the stored entry as the base, the typing kept.
+    void load_latest();
     void batch_add();
     // Adds picked manuscripts as the batch add does after the picker.
     void add_picked(const QStringList &articles, const QString &category);

@@ -371,7 +371,7 @@ bool LedgerEntryDialog::may_book(const SaveCheck &c, const LedgerEntry &e)
         if (!self || !yes)
             return false;
     }
-    if (!e.occurred.isValid()) {
+    if (!e.occurred.isValid() && !stored_date_unset_) {
         Dialogs::warning(this, ledger_texts::kBadDate);
         return false;
     }
@@ -441,9 +441,9 @@ void LedgerEntryDialog::fill_boxes(const LedgerEntry &e)
     box(QStringLiteral("编辑框_摘要"))->setText(e.summary);
     set_money(box(QStringLiteral("编辑框_收入")), e.income);
     set_money(box(QStringLiteral("编辑框_支出")), e.expense);
-    // Dates before 2000 count as unset in dialogs.
-    box(QStringLiteral("编辑框_发生时间"))
-        ->setText(e.occurred.isValid() && e.occurred.date().year() >= 2000 ? ledger_date_text(e.occurred) : QString());
+    // Shown as stored, whatever its year, so an untouched date saves unchanged.
+    box(QStringLiteral("编辑框_发生时间"))->setText(e.occurred.isValid() ? ledger_date_text(e.occurred) : QString());
+    stored_date_unset_ = !e.occurred.isValid();
 }
 
 void LedgerEntryDialog::set_entry_editable(bool on)

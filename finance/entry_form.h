@@ -67,6 +67,8 @@ protected:
     double money(const QString &box_name) const;
     int locked_rows_ = 0;
     bool income_side_ = true;
+    // The entry the boxes show was stored without a date: left so, it is no error.
+    bool stored_date_unset_ = false;
     QGroupBox *entry_group_ = nullptr;
     QGroupBox *detail_group_ = nullptr;
     QHash<QString, QLineEdit *> boxes_;

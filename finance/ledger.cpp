@@ -1,5 +1,7 @@
 #include "finance/ledger.h"
 
+#include "core/edit_model.h"
+
 #include "core/rights.h"
 
 #include "core/app_state.h"
@@ -151,7 +153,7 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
         const double open = now->owed - now->paid;
         if (!money_is_zero(open - *l.open_when_picked))
             return Outcome::failure(
-                QStringLiteral("文稿【%1】的%2未结金额已被其他用户改变（打开时为%3，现为%4），未保存。")
+                QStringLiteral("文稿【%1】的%2未结金额已在别处改变（其他用户或其他窗口；打开时为%3，现为%4），未保存。")
                     .arg(l.article, c.label, money_text(*l.open_when_picked), money_text(open)));
     }
     return Outcome::success();
@@ -166,7 +168,8 @@ Outcome check_detail_sums(const QSqlDatabase &db, const QString &entry_number, c
         return Outcome::failure(sums.error);
     if (!money_is_zero(sums->income - read.income) || !money_is_zero(sums->expense - read.expense))
         return Outcome::failure(
-            QStringLiteral("该总账的明细已被其他用户修改（明细收入合计现为%1，支出合计现为%2），未保存。")
+            QStringLiteral(
+                "该总账的明细已在别处修改（其他用户或其他窗口；明细收入合计现为%1，支出合计现为%2），未保存。")
                 .arg(money_text(sums->income), money_text(sums->expense)));
     return Outcome::success();
 }
@@ -538,10 +541,11 @@ namespace {
 // sets the entry number or the message), its lines and the recomputation of
 // every manuscript booked, in one transaction.
 BookingResult write_booking(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &lines,
-                            const BookingProgress &progress, const std::function<bool(BookingResult &)> &write_entry)
+                            const BookingProgress &progress, const std::function<bool(BookingResult &)> &write_entry,
+                            bool date_may_stay_unset = false)
 {
     BookingResult r;
-    if (!entry.occurred.isValid()) {
+    if (!entry.occurred.isValid() && !date_may_stay_unset) {
         r.message = ledger_texts::kBadDate;
         return r;
     }
@@ -591,37 +595,49 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
 BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
                                   const BookingProgress &progress, const OpenedEntry *opened)
 {
-    return write_booking(db, entry, new_lines, progress, [&](BookingResult &r) {
-        if (opened) {
-            // The details the editor's amount was checked against must be the
-            // stored ones still.
-            if (const Outcome same = check_detail_sums(db, entry.number, opened->sums); !same) {
-                r.message = same.message;
-                return false;
+    // An entry stored undated may stay so when its date is left alone.
+    const bool undated = opened && !opened->entry.occurred.isValid();
+    return write_booking(
+        db, entry, new_lines, progress,
+        [&](BookingResult &r) {
+            if (opened) {
+                // The details the editor's amount was checked against must be the
+                // stored ones still.
+                if (const Outcome same = check_detail_sums(db, entry.number, opened->sums); !same) {
+                    r.message = same.message;
+                    return false;
+                }
+                // The entry's own columns merge with what other windows wrote
+                // since the editor read it: only a column changed on both sides
+                // refuses.
+                EditModel model(
+                    EditTable::of(kEntries, QStringLiteral("该总账记录已不存在（或编号已被其他总账使用），无法保存！")),
+                    column_names(ledger_entry_columns()));
+                model.set_base(entry.number, merged_row(as_row(opened->entry, ledger_entry_columns(), {kEntryNumber}),
+                                                        {{QStringLiteral("总账ID"), opened->entry.identity}}));
+                const EditSave s = model.save(db, entry_values(entry));
+                if (!s.ok) {
+                    r.message = s.message;
+                    r.refusal = s.refusal;
+                    r.conflict = s.conflict();
+                    return false;
+                }
+                r.entry_number = entry.number;
+                return true;
             }
-            const Row read = as_row(opened->entry, ledger_entry_columns(), {kEntryNumber});
-            const RowWrite w =
-                update_changed_columns(db, kEntries, entry.number, opened->entry.identity, read, entry_values(entry),
-                                       QStringLiteral("该总账记录已不存在，无法保存！"));
+            const RowWrite w = update_row(db, kEntries, entry.number, entry_values(entry));
             if (!w.ok) {
                 r.message = w.message;
                 return false;
             }
+            if (w.changed == 0) {
+                r.message = QStringLiteral("该总账记录已不存在，无法保存！");
+                return false;
+            }
             r.entry_number = entry.number;
             return true;
-        }
-        const RowWrite w = update_row(db, kEntries, entry.number, entry_values(entry));
-        if (!w.ok) {
-            r.message = w.message;
-            return false;
-        }
-        if (w.changed == 0) {
-            r.message = QStringLiteral("该总账记录已不存在，无法保存！");
-            return false;
-        }
-        r.entry_number = entry.number;
-        return true;
-    });
+        },
+        undated);
 }
 
 LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,
@@ -822,7 +838,8 @@ Outcome check_detail_base(const QSqlDatabase &db, const DetailEdit &e)
         for (const QString &c : e.read_article.paid.columns()) {
             if (!now.has_value() || !same_stored_value(e.read_article.paid.value(c), now->paid.value(c)))
                 return Outcome::failure(
-                    QStringLiteral("文稿【%1】的已记账金额已被其他用户改变，未保存。").arg(e.article));
+                    QStringLiteral("文稿【%1】的已记账金额已在别处改变（其他用户或其他窗口），未保存。")
+                        .arg(e.article));
         }
     }
     return Outcome::success();

@@ -208,6 +208,7 @@ using BookingProgress = std::function<void(bool settling, int row)>;
 struct BookingResult : Outcome {
     QString entry_number;       // the number stored (a fresh one when the proposal was taken)
     QStringList detail_numbers; // the numbers stored, in line order
+    bool conflict = false;      // refused: a column the user changed was changed elsewhere too
 };
 
 // Inserts the entry and its lines (each carrying its amount on the entry's

@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/doors.h"
 #include "core/export_dialog.h"
 #include "core/keys.h"
 #include "core/list_model.h"
@@ -395,13 +396,18 @@ void LedgerDesk::modify_entry()
     }
     const int income_col = entries_->column_of(QStringLiteral("收入"));
     const bool income = entries_->raw_value(row, income_col).toDouble() > kMoneyTolerance;
-    auto *w = new EntryEditorWindow(true, income, entries_->key_at(row), this);
+    // One editor per entry, whichever door opened it: a second click raises it.
+    const QString number = entries_->key_at(row);
+    if (raise_record_editor(door::添加修改总账, number))
+        return;
+    auto *w = new EntryEditorWindow(true, income, number, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowFlag(Qt::Window);
     if (!w->ready()) {
         w->close();
         return;
     }
+    register_record_editor(w, door::添加修改总账, number);
     editors_ << w;
     w->show();
 }

@@ -2,6 +2,7 @@
 
 #include "core/columns.h"
 #include "core/db.h"
+#include "core/edit_model.h"
 #include "core/keys.h"
 #include "core/list_model.h"
 #include "core/list_query.h"
@@ -163,11 +164,16 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         sets << qMakePair(QStringLiteral("任务金额"), QVariant(v.amount));
     // Compared with what is stored now: a task deleted meanwhile, or one
     // whose changed columns (or manuscript) another window changed, is refused.
-    const RowWrite w = update_changed_columns(db, QStringLiteral("代写任务明细表"), task_number, {}, loaded.read, sets,
-                                              stored_texts::record_gone(QStringLiteral("代写任务")),
-                                              QStringLiteral("任务编号"), {}, {QStringLiteral("文章编号")});
+    // The task's manuscript tells it from a later task given its number.
+    EditModel model(EditTable::of(QStringLiteral("代写任务明细表"),
+                                  stored_texts::record_gone(QStringLiteral("代写任务")), QStringLiteral("任务编号"),
+                                  {QStringLiteral("文章编号")}),
+                    column_names(task_record_columns()));
+    model.set_base(task_number, loaded.read);
+    const EditSave w = model.save(db, sets);
     bool ok = w.ok;
     error = w.message;
+    r.conflict = w.conflict();
     // A task moved to another manuscript changes the task sums of both.
     if (ok && (amount_changed || moved)) {
         Outcome settled = settle_article_money(db, v.article_number);

@@ -34,7 +34,8 @@ struct TaskValues {
 
 struct TaskSaveResult : Outcome {
     QString task_number;
-    bool settled = false; // the money was recomputed
+    bool settled = false;  // the money was recomputed
+    bool conflict = false; // refused: a column the user changed was changed elsewhere too
 };
 
 // The stored columns of a task a window edits (its writer and status are the stage's).
@@ -52,8 +53,9 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
 // manuscript changed. The status changes only for a manuscript the task
 // moves to; one transaction. Refuses, writing nothing, when the task or the
 // manuscript it was read under is gone (or its number given to another), or
-// when a column this save changes (or the task's manuscript) was changed
-// elsewhere since `loaded` was read.
+// when a column this save changes was changed elsewhere too since `loaded`
+// was read (the edit model's merge; the task's manuscript tells the task
+// from a later one under its number).
 TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, const QString &writer_number,
                            const QString &writer_name, const TaskValues &loaded, const TaskValues &v);
 

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
 #include "core/list_model.h"
 #include "core/money.h"
 #include "core/rights.h"
@@ -82,15 +83,35 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
             return;
         }
         loaded_ = *task;
-        article_->setText(loaded_.article_number);
-        if (!title_masked_)
-            title_->setText(loaded_.title);
-        description_->setText(loaded_.description);
-        start_->setText(day_text(loaded_.start));
-        if (!amount_masked_)
-            amount_->set_amount(loaded_.amount);
+        show_task(loaded_);
     }
     opened_ = true;
+}
+
+void TaskEditor::show_task(const TaskValues &t)
+{
+    article_->setText(t.article_number);
+    if (!title_masked_)
+        title_->setText(t.title);
+    description_->setText(t.description);
+    start_->setText(day_text(t.start));
+    if (!amount_masked_)
+        amount_->set_amount(t.amount);
+}
+
+void TaskEditor::load_latest()
+{
+    const TaskValues base = loaded_;
+    refill_keeping_typing(
+        {article_, title_, description_, start_, amount_}, [&] { show_task(base); },
+        [&] {
+            const Fetched<TaskValues> task = load_task(SharedDatabase::db(), task_number_);
+            if (task.has_value())
+                loaded_ = *task;
+            else
+                Dialogs::warning(this, task.ok() ? QStringLiteral("对不起，当前没有数据可以修改！") : task.error);
+            show_task(loaded_);
+        });
 }
 
 void TaskEditor::set_article(const QString &number, const QString &title)
@@ -156,8 +177,14 @@ void TaskEditor::save()
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);
     if (!r.ok) {
-        // A failed save keeps the editor open with what was typed.
-        Dialogs::warning(this, r.message);
+        // A failed save keeps the editor open with what was typed; a
+        // conflict offers the stored task as the new base.
+        if (r.conflict) {
+            if (Dialogs::question(this, r.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion))
+                load_latest();
+        } else {
+            Dialogs::warning(this, r.message);
+        }
         return;
     }
     emit saved();

@@ -38,6 +38,9 @@ signals:
 private:
     bool opened_ = false;
     QString writer_number_, writer_name_, task_number_;
+    void show_task(const TaskValues &t);
+    // After a refused save: the stored task as the base, the typing kept.
+    void load_latest();
     TaskValues loaded_;
     QString picked_number_; // the manuscript last picked, and its 文章ID then
     QVariant picked_identity_;

@@ -1,5 +1,7 @@
 #include "stages/writers.h"
 
+#include "core/edit_model.h"
+
 #include "core/columns.h"
 #include "core/db.h"
 #include "core/list_model.h"
@@ -145,12 +147,15 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
     }
     const RowValues values = writer_values(rec);
     if (!add && opened) {
-        const Row read = as_row(stored_writer(*opened), writer_record_columns(), {writer_columns().first()});
-        const RowWrite w = update_changed_columns(db, QStringLiteral("写手信息表"), opened->number, {}, read, values,
-                                                  stored_texts::record_gone(QStringLiteral("写手")),
-                                                  QStringLiteral("写手编号"), {QStringLiteral("写手姓名")});
+        EditModel model(EditTable::of(QStringLiteral("写手信息表"), stored_texts::record_gone(QStringLiteral("写手")),
+                                      QStringLiteral("写手编号"), {QStringLiteral("写手姓名")}),
+                        writer_columns());
+        model.set_base(opened->number, as_row(stored_writer(*opened), writer_record_columns()));
+        const EditSave w = model.save(db, values);
         if (!w.ok) {
             r.message = writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
+            r.refusal = w.refusal;
+            r.conflict = w.conflict();
             return r;
         }
         r.ok = true;

@@ -54,13 +54,15 @@ Fetched<WriterRecord> load_writer(const QSqlDatabase &db, const QString &number)
 QStringList writer_fee_category_items(const QSqlDatabase &db);
 
 struct WriterSaveResult : Outcome {
-    QString number; // the key the writer was saved under
+    QString number;        // the key the writer was saved under
+    bool conflict = false; // refused: a column the user changed was changed elsewhere too
 };
 // Add: a new key (the proposal if still free); modify: the row of rec.number.
 // fee_category_item is the box text "编号*写费类名" (or the bare 编号).
-// With `opened` (the writer as the window loaded it) a change writes only
-// what differs from it and refuses when the writer is gone, was replaced by
-// another under the number, or one of those columns changed meanwhile.
+// With `opened` (the writer as the window loaded it: the base) a change
+// merges through the edit model: it writes only what differs from the base
+// and refuses when the writer is gone, was replaced by another under the
+// number, or a column it changes was changed elsewhere too.
 WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bool add,
                              const WriterRecord *opened = nullptr);
 // Refused (kHasTasks) while the writer has tasks.

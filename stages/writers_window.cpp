@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
 #include "core/form_widgets.h"
 #include "core/list_model.h"
 #include "core/money.h"
@@ -490,21 +491,40 @@ WriterEditor::WriterEditor(bool modify, const QString &number, QWidget *parent) 
             Dialogs::warning(this, found.ok() ? QStringLiteral("该写手已不存在，无法修改！") : found.error);
             return;
         }
-        {
-            const WriterRecord &r = *found;
-            loaded_ = r;
-            has_loaded_ = true;
-            const QStringList values{r.number,    r.name,      r.qq,     r.phone, r.mail,  r.wechat,
-                                     r.residence, r.education, r.degree, r.major, r.scope, r.account};
-            for (int i = 0; i < values.size(); ++i)
-                box(cols.at(i))->setText(values.at(i));
-            category_->setText(r.fee_category_text);
-        }
+        loaded_ = *found;
+        has_loaded_ = true;
+        show_writer(loaded_);
         edit_->set_mode(EditPanel::Mode::Modifying);
     } else {
         modify_button_->hide();
         edit_->press_add();
     }
+}
+
+void WriterEditor::show_writer(const WriterRecord &r)
+{
+    const QStringList values{r.number,    r.name,      r.qq,     r.phone, r.mail,  r.wechat,
+                             r.residence, r.education, r.degree, r.major, r.scope, r.account};
+    const QStringList cols = writer_columns();
+    for (int i = 0; i < values.size(); ++i)
+        box(cols.at(i))->setText(values.at(i));
+    category_->setText(r.fee_category_text);
+}
+
+void WriterEditor::load_latest()
+{
+    const WriterRecord base = loaded_;
+    QList<QWidget *> boxes = as_widgets(boxes_.values());
+    boxes << category_;
+    refill_keeping_typing(
+        boxes, [&] { show_writer(base); },
+        [&] {
+            const Fetched<WriterRecord> stored = load_writer(SharedDatabase::db(), base.number);
+            has_loaded_ = read_worked(this, stored) && stored.has_value();
+            if (has_loaded_)
+                loaded_ = *stored;
+            show_writer(loaded_);
+        });
 }
 
 QLineEdit *WriterEditor::box(const QString &column) const
@@ -567,15 +587,24 @@ bool WriterEditor::write()
     const WriterSaveResult res =
         save_writer(SharedDatabase::db(), r, !modify_, modify_ && has_loaded_ ? &loaded_ : nullptr);
     if (!res.ok) {
-        Dialogs::warning(this, res.message);
+        // A conflict is no dead end: the stored writer becomes the base, the typing stays.
+        if (res.conflict) {
+            if (Dialogs::question(this, res.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion))
+                load_latest();
+        } else {
+            Dialogs::warning(this, res.message);
+        }
         return false;
     }
     box(QStringLiteral("写手编号"))->setText(res.number);
     // What is stored now is the base of the next change.
     const Fetched<WriterRecord> stored = load_writer(SharedDatabase::db(), res.number);
     has_loaded_ = read_worked(this, stored) && stored.has_value();
-    if (has_loaded_)
+    if (has_loaded_) {
+        // The boxes show it too: a stale box would count as a change next time.
         loaded_ = *stored;
+        show_writer(loaded_);
+    }
     // Saved: a later 修改 edits this writer.
     modify_ = true;
     if (modify_button_->isHidden())

@@ -103,6 +103,9 @@ private:
     bool opened_ = false;
     bool modify_ = false;
     EditPanel *edit_ = nullptr;
+    void show_writer(const WriterRecord &r);
+    // After a refused save: the stored writer as the base, the typing kept.
+    void load_latest();
     WriterRecord loaded_; // the writer as read: the base of a change
     bool has_loaded_ = false;
     QHash<QString, QLineEdit *> boxes_;

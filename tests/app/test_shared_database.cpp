@@ -309,7 +309,7 @@ private slots:
             fill_people(&w);
             QVERIFY(other_process({QStringLiteral("book"), kA}));
             QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
-            QVERIFY2(last_message().contains(QStringLiteral("未结金额已被其他用户改变")), qPrintable(last_message()));
+            QVERIFY2(last_message().contains(QStringLiteral("未结金额已在别处改变")), qPrintable(last_message()));
             QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
             QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
             VERIFY_LEDGER();
@@ -410,7 +410,7 @@ private:
         QVERIFY(click(&first, QStringLiteral("按钮_保存总账")));
         QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
         QVERIFY(click(&second, QStringLiteral("按钮_保存总账")));
-        QVERIFY2(last_message().contains(QStringLiteral("未结金额已被其他用户改变")), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(QStringLiteral("未结金额已在别处改变")), qPrintable(last_message()));
         QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
         QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
         VERIFY_LEDGER();
@@ -628,7 +628,7 @@ private:
         QVERIFY2(gone.ok, qPrintable(gone.message));
         w.box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("改摘要"));
         QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
-        QVERIFY2(last_message().contains(QStringLiteral("明细已被其他用户修改")), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(QStringLiteral("明细已在别处修改")), qPrintable(last_message()));
         QCOMPARE(load_entry(test_db::db(), booked.entry_number)->income, 200.2);
         VERIFY_LEDGER();
     }
@@ -977,7 +977,7 @@ private:
         const auto lines = registration_lines(other(), QStringLiteral("ZZ"), {kB}, MoneyKind::Receipt);
         QVERIFY(book_ledger_entry(other(), e, *lines).ok);
         QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));
-        QVERIFY2(last_message().contains(QStringLiteral("已记账金额已被其他用户改变")), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(QStringLiteral("已记账金额已在别处改变")), qPrintable(last_message()));
         QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 300.0);
         QCOMPARE(count(QStringLiteral("文稿财务明细表"), QStringLiteral("[文章编号] = ?"), {kB}), 1);
         // The entry keeps its confirmed rest of 300 for a later detail.

@@ -1,0 +1,278 @@
+// The writer, staff, ledger entry and task editors driven through their real
+// windows while another client (a second connection, or a process of its
+// own) changes, deletes or renumbers the record they hold. Every save
+// merges column by column: a change elsewhere to another column is kept, a
+// change to the user's column refuses naming the stored value and offers
+// 载入最新数据 (the next save goes through), and a record gone or replaced
+// under its number is never written.
+
+#include "app/registrations.h"
+#include "core/dialogs.h"
+#include "core/staff.h"
+#include "core/staff_windows.h"
+#include "finance/entry_editor_window.h"
+#include "stages/task_editor_window.h"
+#include "stages/writers_window.h"
+#include "tests/app/app_fixture.h"
+#include "tests/common/test_db.h"
+#include "tests/common/ui_driver.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace manudesk;
+using namespace ui_driver;
+
+namespace {
+
+const QString kOther = QStringLiteral("other");
+
+// One editor kind: how its record is made, how the window opens on it, and
+// two of its boxes with their columns.
+struct EditorKind {
+    QString table;
+    QString key_column;
+    QString key;
+    std::function<bool()> seed;
+    std::function<std::unique_ptr<QWidget>()> open;
+    QString save_button;
+    QString box_a, column_a; // the user's box
+    QString box_b, column_b; // a column only the other client changes
+    QString replace_sql;     // deletes the record and makes another under its number
+};
+
+QString last_message()
+{
+    const QStringList m = messages();
+    return m.isEmpty() ? QString() : m.last();
+}
+
+bool seed_sql(const QString &sql, const QVariantList &params = {})
+{
+    return test_db::exec(sql, params);
+}
+
+QHash<QString, EditorKind> kinds()
+{
+    QHash<QString, EditorKind> k;
+    k.insert(QStringLiteral("writer"),
+             EditorKind{QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS0001"),
+                        [] {
+                            return seed_sql(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[联系手机],"
+                                                           "[联系QQ]) VALUES ('XS0001','李四','1','q')"));
+                        },
+                        [] { return std::make_unique<WriterEditor>(true, QStringLiteral("XS0001")); },
+                        QStringLiteral("按钮_保存"), QStringLiteral("编辑框_联系手机"), QStringLiteral("联系手机"),
+                        QStringLiteral("编辑框_联系QQ"), QStringLiteral("联系QQ"),
+                        QStringLiteral("DELETE FROM [写手信息表]; INSERT INTO [写手信息表] ([写手编号],[写手姓名]) "
+                                       "VALUES ('XS0001','王五')")});
+    k.insert(QStringLiteral("staff"),
+             EditorKind{QStringLiteral("员工信息表"), QStringLiteral("编号"), QStringLiteral("YG0001"),
+                        [] {
+                            return seed_sql(QStringLiteral("INSERT INTO [员工信息表] ([编号],[姓名],[手机号],[QQ号]) "
+                                                           "VALUES ('YG0001','张三','1','q')"));
+                        },
+                        []() -> std::unique_ptr<QWidget> {
+                            auto w =
+                                std::make_unique<StaffEditorWindow>(StaffEditMode::Modify, QStringLiteral("YG0001"));
+                            click(w.get(), QStringLiteral("按钮_修改"));
+                            return w;
+                        },
+                        QStringLiteral("按钮_保存"), QStringLiteral("编辑框_手机号"), QStringLiteral("手机号"),
+                        QStringLiteral("编辑框_QQ号"), QStringLiteral("QQ号"),
+                        QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = 'YG0001'; INSERT INTO [员工信息表] "
+                                       "([编号],[姓名]) VALUES ('YG0001','王五')")});
+    k.insert(QStringLiteral("ledger entry"),
+             EditorKind{QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), QStringLiteral("ZZ2026120001"),
+                        [] {
+                            return seed_sql(
+                                QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[账务责任人],[记账人],"
+                                               "[对方联系人],[摘要],[收入],[支出],[发生时间]) VALUES ('ZZ2026120001',"
+                                               "'admin【admin】','admin','付款人','s',100,0,'2026-12-01 09:00:00')"));
+                        },
+                        [] { return std::make_unique<EntryEditorWindow>(true, true, QStringLiteral("ZZ2026120001")); },
+                        QStringLiteral("按钮_保存总账"), QStringLiteral("编辑框_摘要"), QStringLiteral("摘要"),
+                        QStringLiteral("编辑框_对方联系人"), QStringLiteral("对方联系人"),
+                        QStringLiteral("DELETE FROM [财务总账收支表]; INSERT INTO [财务总账收支表] ([总账编号],"
+                                       "[账务责任人],[对方联系人],[收入],[支出],[发生时间]) VALUES ('ZZ2026120001',"
+                                       "'admin【admin】','另一人',100,0,'2026-12-02 09:00:00')")});
+    k.insert(QStringLiteral("task"),
+             EditorKind{QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"),
+                        QStringLiteral("XS0001-202612001"),
+                        [] {
+                            return seed_sql(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],"
+                                                           "[处理情况],[合作类型]) VALUES ('WG2026120001','钱七',"
+                                                           "'钱七的文章','在写稿件','代写')"))
+                                && seed_sql(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],"
+                                                           "[写手编号],[文章标题],[任务说明],[任务金额],[任务状态]) "
+                                                           "VALUES ('XS0001-202612001','WG2026120001','XS0001',"
+                                                           "'钱七的文章','d',300,'在写稿件')"));
+                        },
+                        [] {
+                            return std::make_unique<TaskEditor>(QStringLiteral("XS0001"), QStringLiteral("李四"),
+                                                                QStringLiteral("XS0001-202612001"));
+                        },
+                        QStringLiteral("按钮_保存"), QStringLiteral("编辑框_任务说明"), QStringLiteral("任务说明"),
+                        QStringLiteral("编辑框_文章标题"), QStringLiteral("文章标题"),
+                        QStringLiteral("DELETE FROM [代写任务明细表]; INSERT INTO [代写任务明细表] ([任务编号],"
+                                       "[文章编号],[写手编号],[文章标题],[任务金额]) VALUES ('XS0001-202612001',"
+                                       "'WG2026120009','XS0002','另一篇',100)")});
+    return k;
+}
+
+} // namespace
+
+class TestMergeEditors : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+
+    // The other client's statements: a second connection, or a process of its own.
+    bool elsewhere(bool process, const QString &statements, const QStringList &params = {})
+    {
+        for (const QString &sql : statements.split(QStringLiteral("; "))) {
+            if (process) {
+                if (!other_process(path_, QStringList{QStringLiteral("sql"), sql} + params))
+                    return false;
+                continue;
+            }
+            QVariantList bound;
+            for (const QString &p : params)
+                bound << p;
+            if (!test_db::exec(QSqlDatabase::database(kOther), sql, bound))
+                return false;
+        }
+        return true;
+    }
+
+    QString stored(const EditorKind &k, const QString &column)
+    {
+        return test_db::value(k.table, k.key_column, k.key, column).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        path_ = dir_.filePath(QStringLiteral("merge.db"));
+        QVERIFY(test_db::create(path_));
+        QVERIFY(test_db::open_shared(path_));
+        ConnectionParams p;
+        p.sqlite_path = path_;
+        QString error;
+        QVERIFY2(open_connection(kOther, p, &error), qPrintable(error));
+        Dialogs::set_test_mode(true);
+        register_all_windows();
+        test_db::sign_in_admin();
+    }
+
+    void init()
+    {
+        QVERIFY(test_db::clear({QStringLiteral("写手信息表"), QStringLiteral("员工信息表"),
+                                QStringLiteral("财务总账收支表"), QStringLiteral("文稿财务明细表"),
+                                QStringLiteral("代写任务明细表"), QStringLiteral("文章信息表")}));
+        Dialogs::clear_shown();
+    }
+
+    void merges_beside_another_client_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("process");
+        for (const QString &kind : {QStringLiteral("writer"), QStringLiteral("staff"), QStringLiteral("ledger entry"),
+                                    QStringLiteral("task")}) {
+            QTest::newRow(qPrintable(kind)) << kind << false;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", other process"))) << kind << true;
+        }
+    }
+
+    // Different columns: both kept. The same column: refused with the
+    // stored value, 载入最新数据 keeps the typing, the second save keeps the
+    // user's value. Then the user's own save, a change elsewhere to another
+    // column and another save: no refusal.
+    void merges_beside_another_client()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, process);
+        const EditorKind k = kinds().value(kind);
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        QVERIFY(w);
+
+        QVERIFY(
+            elsewhere(process,
+                      QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                          .arg(quote_identifier(k.table), quote_identifier(k.column_b), quote_identifier(k.key_column)),
+                      {QStringLiteral("他改"), k.key}));
+        QVERIFY(set_text(w.get(), k.box_a, QStringLiteral("我改")));
+        QVERIFY(click(w.get(), k.save_button));
+        QCOMPARE(stored(k, k.column_a), QStringLiteral("我改"));
+        QCOMPARE(stored(k, k.column_b), QStringLiteral("他改"));
+
+        // The editor goes on from what it saved: the stale box of the other
+        // column is no change of the user's.
+        if (kind == QStringLiteral("task"))
+            w = k.open(); // the task editor closes after a save
+        if (kind == QStringLiteral("staff") || kind == QStringLiteral("writer"))
+            QVERIFY(click(w.get(), QStringLiteral("按钮_修改")));
+        if (kind == QStringLiteral("ledger entry"))
+            QVERIFY(click(w.get(), QStringLiteral("按钮_修改总账")));
+        QVERIFY(
+            elsewhere(process,
+                      QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                          .arg(quote_identifier(k.table), quote_identifier(k.column_a), quote_identifier(k.key_column)),
+                      {QStringLiteral("他的值"), k.key}));
+        QVERIFY(set_text(w.get(), k.box_a, QStringLiteral("我的值")));
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(last_message().contains(QStringLiteral("【%1】现为：他的值").arg(k.column_a)),
+                 qPrintable(last_message()));
+        QVERIFY2(!last_message().contains(QStringLiteral("其他用户修改")), qPrintable(last_message()));
+        QCOMPARE(stored(k, k.column_a), QStringLiteral("他的值"));
+        QCOMPARE(text_of(w.get(), k.box_a), QStringLiteral("我的值"));
+        QCOMPARE(text_of(w.get(), k.box_b), QStringLiteral("他改"));
+        QVERIFY(click(w.get(), k.save_button));
+        QCOMPARE(stored(k, k.column_a), QStringLiteral("我的值"));
+        QCOMPARE(stored(k, k.column_b), QStringLiteral("他改"));
+    }
+
+    void refuses_a_record_gone_or_replaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("process");
+        for (const QString &kind : {QStringLiteral("writer"), QStringLiteral("staff"), QStringLiteral("ledger entry"),
+                                    QStringLiteral("task")}) {
+            QTest::newRow(qPrintable(kind + QStringLiteral(" deleted"))) << kind << false << false;
+            QTest::newRow(qPrintable(kind + QStringLiteral(" number reused"))) << kind << true << false;
+            QTest::newRow(qPrintable(kind + QStringLiteral(" number reused, other process"))) << kind << true << true;
+        }
+    }
+
+    void refuses_a_record_gone_or_replaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, replace);
+        QFETCH(bool, process);
+        const EditorKind k = kinds().value(kind);
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        QVERIFY(elsewhere(process,
+                          replace ? k.replace_sql
+                                  : QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                        .arg(quote_identifier(k.table), quote_identifier(k.key_column)),
+                          replace ? QStringList{} : QStringList{k.key}));
+        QVERIFY(set_text(w.get(), k.box_a, QStringLiteral("旧窗口")));
+        Dialogs::clear_shown();
+        click(w.get(), k.save_button);
+        QVERIFY2(!messages().isEmpty(), "the refusal is said");
+        QCOMPARE(
+            test_db::count(k.table, quote_identifier(k.column_a) + QStringLiteral(" = ?"), {QStringLiteral("旧窗口")}),
+            0);
+    }
+};
+
+QTEST_MAIN(TestMergeEditors)
+#include "test_merge_editors.moc"
