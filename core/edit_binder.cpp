@@ -291,7 +291,7 @@ QVariant EditBinder::value(const QString &column, QString *why) const
             *why = n.message;
             return {};
         }
-        return n.empty ? QVariant() : QVariant(n.value);
+        return n.empty ? QVariant(QMetaType::fromType<int>()) : QVariant(int(n.value));
     }
     case ColumnKind::DateTime: {
         if (text.trimmed().isEmpty())

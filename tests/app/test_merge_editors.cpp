@@ -7,6 +7,7 @@
 // under its number is never written.
 
 #include "app/registrations.h"
+#include "core/db.h"
 #include "core/dialogs.h"
 #include "core/staff.h"
 #include "core/staff_windows.h"
@@ -271,6 +272,42 @@ private slots:
         QCOMPARE(
             test_db::count(k.table, quote_identifier(k.column_a) + QStringLiteral(" = ?"), {QStringLiteral("旧窗口")}),
             0);
+    }
+
+    void entry_date_kept_as_stored_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1999") << QVariant(QStringLiteral("1999-05-06 08:30:00")) << QStringLiteral("1999-5-6 8:30:0");
+        QTest::newRow("undated") << QVariant(QMetaType::fromType<QString>()) << QString();
+    }
+
+    // An entry dated before 2000, or undated, shows its date as stored, and
+    // a save that leaves the date alone keeps it.
+    void entry_date_kept_as_stored()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        QVERIFY(
+            test_db::exec(QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[账务责任人],[对方联系人],[摘要],"
+                                         "[收入],[支出],[发生时间]) VALUES ('ZZ1999050001','admin【admin】',"
+                                         "'付款人','s',100,0,?)"),
+                          {stored}));
+        EntryEditorWindow w(true, true, QStringLiteral("ZZ1999050001"));
+        QVERIFY(w.ready());
+        QCOMPARE(text_of(&w, QStringLiteral("编辑框_发生时间")).isEmpty(), shown.isEmpty());
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_摘要"), QStringLiteral("改摘要")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+        const QString key = QStringLiteral("ZZ1999050001");
+        QCOMPARE(
+            test_db::value(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), key, QStringLiteral("摘要"))
+                .toString(),
+            QStringLiteral("改摘要"));
+        const QVariant date = test_db::value(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), key,
+                                             QStringLiteral("发生时间"));
+        QCOMPARE(date.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(read_date(date), read_date(stored));
     }
 };
 
