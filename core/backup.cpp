@@ -1,6 +1,7 @@
 #include "core/backup.h"
 
 #include "core/app_state.h"
+#include "core/list_query.h"
 #include "core/login.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -109,9 +110,19 @@ BackupResult run_sqlserver_restore(RestoreSession &session, const QString &datab
     using namespace backup_texts;
     BackupResult r;
     r.path = path;
+    // Read while the catalog still holds them: the file brings older ones.
+    const Fetched<IdentitySequences> floor = session.identity_sequences();
+    if (!floor.has_value()) {
+        r.messages << kRestoreFailed << floor.error;
+        return finished(r);
+    }
     auto back_to_catalog = [&] {
-        if (!session.reopen_catalog())
+        if (!session.reopen_catalog()) {
             r.messages << kReconnectFailed;
+            return;
+        }
+        if (r.ok && !session.raise_identities(*floor))
+            r.messages << kIdentitiesFailed;
     };
     if (!session.open_master()) {
         r.messages << kMasterConnectFailed;
@@ -162,6 +173,17 @@ public:
         }
         SharedDatabase::close();
         return SharedDatabase::open(SharedDatabase::params());
+    }
+    Fetched<IdentitySequences> identity_sequences() override
+    {
+        QString error;
+        if (!SharedDatabase::ensure_open(&error))
+            return Fetched<IdentitySequences>::failed(error);
+        return read_identity_sequences(SharedDatabase::db());
+    }
+    bool raise_identities(const IdentitySequences &floor) override
+    {
+        return raise_identity_sequences(SharedDatabase::db(), floor).ok;
     }
 };
 
@@ -347,6 +369,19 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
         return finished(r);
     }
     {
+        // The restored data hands out no identity the live data already
+        // handed out: the live sequences go into the copy before it is copied.
+        const Fetched<IdentitySequences> floor = read_identity_sequences(live);
+        if (!floor.has_value()) {
+            r.messages << kRestoreFailed << floor.error;
+            return finished(r);
+        }
+        if (const Outcome raised = raise_identity_sequences(source.db(), *floor); !raised) {
+            r.messages << kRestoreFailed << raised.message;
+            return finished(r);
+        }
+    }
+    {
         // A WAL destination takes only pages of its own size.
         Sql q(source.db());
         q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -388,6 +423,8 @@ BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file)
     }
     r.ok = true;
     r.messages << kRestoreDone;
+    // This connection wrote every page: its kept lists are stale.
+    note_database_replaced();
     return finished(r);
 }
 

@@ -4,6 +4,7 @@
 // server's machine); the embedded SQLite file is copied by this program.
 
 #include "core/db.h"
+#include "core/keys.h"
 #include "core/outcome.h"
 
 #include <QDateTime>
@@ -34,6 +35,8 @@ inline const QString kNotOurDatabase =
     QStringLiteral("所选文件不是本系统的数据库备份文件或已经损坏，未执行恢复，当前数据保持不变！");
 inline const QString kNoFolder = QStringLiteral("请先选择备份文件保存目录！");
 inline const QString kNoFile = QStringLiteral("请先选择备份文件！");
+inline const QString kIdentitiesFailed =
+    QStringLiteral("恢复后未能调整数据表的编号序列，新登记的数据可能与已删除的数据编号相同，请立即联系管理员！");
 inline const QString kInitQuestion = QStringLiteral(
     "此操作将清空系统中的全部数据，如果系统中存在有用数据，请务必先备份！请三思而行，确定要继续此操作么？");
 inline const QString kInitDone = QStringLiteral("系统初始化完成！");
@@ -79,10 +82,21 @@ public:
     virtual bool exec(const BoundStatement &statement) = 0;
     // Closes the master connection and reopens the shared one on its catalog.
     virtual bool reopen_catalog() = 0;
+    // The catalog's identity sequences before the restore, and raising the
+    // restored ones to them afterwards (read_identity_sequences).
+    virtual Fetched<IdentitySequences> identity_sequences() { return Fetched<IdentitySequences>::found({}); }
+    virtual bool raise_identities(const IdentitySequences &floor)
+    {
+        Q_UNUSED(floor);
+        return true;
+    }
 };
 
 // The restore sequence: master, use master, offline, restore, online. Every
-// path out of it ends with the shared connection back on the catalog.
+// path out of it ends with the shared connection back on the catalog. The
+// identity sequences read before it are restored over the file's older ones,
+// so no identity is handed out twice; a restore that cannot read them does
+// not start.
 BackupResult run_sqlserver_restore(RestoreSession &session, const QString &database, const QString &path);
 
 // --- embedded SQLite -------------------------------------------------------------
@@ -95,8 +109,9 @@ Outcome sqlite_backup_to(const QSqlDatabase &live, const QString &target);
 Outcome sqlite_check_backup(const QString &file);
 // Replaces the live data with the checked file's data through the online
 // backup of the engine: one write transaction on the live file, which every
-// other connection to it sees as an ordinary change. The live data stays as
-// it was when the file is refused or the copy fails.
+// other connection to it sees as an ordinary change. The identity sequences
+// of the live data are carried over into the restored data (never lowered).
+// The live data stays as it was when the file is refused or the copy fails.
 BackupResult sqlite_restore_from(const QSqlDatabase &live, const QString &file);
 
 // --- on the shared connection, either engine ----------------------------------------

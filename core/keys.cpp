@@ -3,6 +3,7 @@
 #include "core/rights.h"
 
 #include "core/app_state.h"
+#include "core/schema.h"
 
 namespace manudesk {
 
@@ -292,6 +293,72 @@ QString like_contains_pattern(const QString &word)
 QStringList visible_search_fields()
 {
     return unmasked_columns(search_field_names());
+}
+
+namespace {
+
+bool table_exists(const QSqlDatabase &db, const QString &table)
+{
+    return db.tables().contains(table);
+}
+
+} // namespace
+
+Fetched<IdentitySequences> read_identity_sequences(const QSqlDatabase &db)
+{
+    const bool sqlite = dialect_of(db).kind() == DatabaseKind::Sqlite;
+    IdentitySequences out;
+    for (const TableDef &t : schema_tables()) {
+        if (t.identity.isEmpty() || !table_exists(db, t.name))
+            continue;
+        Sql q(db);
+        const QString engine = sqlite ? QStringLiteral("(SELECT [seq] FROM [sqlite_sequence] WHERE [name] = ?)")
+                                      : QStringLiteral("IDENT_CURRENT(?)");
+        if (!q.exec(QStringLiteral("SELECT COALESCE(%1, 0), COALESCE((SELECT MAX(%2) FROM %3), 0)")
+                        .arg(engine, quote_identifier(t.identity), quote_identifier(t.name)),
+                    {t.name})
+            || !q.next())
+            return Fetched<IdentitySequences>::failed(q.error_text());
+        out.insert(t.name, qMax(q.value(0).toLongLong(), q.value(1).toLongLong()));
+    }
+    return Fetched<IdentitySequences>::found(out);
+}
+
+Outcome raise_identity_sequences(const QSqlDatabase &db, const IdentitySequences &floor)
+{
+    const Fetched<IdentitySequences> now = read_identity_sequences(db);
+    if (!now.has_value())
+        return Outcome::failure(now.error);
+    const bool sqlite = dialect_of(db).kind() == DatabaseKind::Sqlite;
+    Transaction tx(db);
+    if (!tx.started())
+        return Outcome::failure(tx.begin_error());
+    for (auto it = floor.cbegin(); it != floor.cend(); ++it) {
+        const TableDef *t = schema_table(it.key());
+        if (!t || t->identity.isEmpty() || !now->contains(t->name) || now->value(t->name) >= it.value())
+            continue;
+        QString error;
+        bool ok;
+        if (sqlite) {
+            ok = exec_sql(db, QStringLiteral("DELETE FROM [sqlite_sequence] WHERE [name] = ?"), {t->name}, &error)
+              && exec_sql(db, QStringLiteral("INSERT INTO [sqlite_sequence] ([name], [seq]) VALUES (?, ?)"),
+                          {t->name, it.value()}, &error);
+        } else {
+            // The next identity is the reseed value or one above it, as the
+            // table's history decides: one above the floor is free either way.
+            // The name is the registry's own; the value a number.
+            QString name = quote_identifier(t->name);
+            name.replace(QLatin1Char('\''), QStringLiteral("''"));
+            ok = exec_sql(db, QStringLiteral("DBCC CHECKIDENT (N'%1', RESEED, %2)").arg(name).arg(it.value() + 1), {},
+                          &error);
+        }
+        if (!ok)
+            return Outcome::failure(error);
+    }
+    QString error;
+    if (!tx.commit(&error))
+        return Outcome::failure(error);
+    return Outcome::success();
 }
 
 } // namespace manudesk

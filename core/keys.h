@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -79,6 +80,16 @@ KeyResult insert_with_new_key(const QSqlDatabase &db, const KeyFormat &format, c
 // Table hint that makes a key read inside a transaction hold its range
 // until commit: " WITH (UPDLOCK, HOLDLOCK)" on SQL Server, empty on SQLite.
 QString key_read_lock_hint(const QSqlDatabase &db);
+
+// The identity sequences of the tables that have an identity column: the
+// last identity each has handed out (the engine's sequence, or the greatest
+// stored identity when that is higher). Tables the database lacks are left out.
+using IdentitySequences = QHash<QString, qint64>;
+Fetched<IdentitySequences> read_identity_sequences(const QSqlDatabase &db);
+// Raises every table's sequence to at least its value in `floor` (never
+// lowers one), so that no identity handed out before is handed out again
+// (a restore brings back older sequences). Inside the caller's transaction.
+Outcome raise_identity_sequences(const QSqlDatabase &db, const IdentitySequences &floor);
 
 // The current month as two digits.
 QString current_month_text();

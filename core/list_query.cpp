@@ -506,9 +506,17 @@ private:
     qint64 before_;
 };
 
+// Restores of this client (note_database_replaced).
+qint64 &database_replacements()
+{
+    static qint64 n = 0;
+    return n;
+}
+
 // What the connection knows of the database's state: commits of other
-// connections (data_version) and its own writes other than the pagers'
-// (total_changes()). Empty where it cannot be read (SQL Server).
+// connections (data_version), its own writes other than the pagers'
+// (total_changes()) and this client's restores. Empty where it cannot be
+// read (SQL Server).
 QString data_stamp(const QSqlDatabase &db)
 {
     const QString handle = connection_handle(db);
@@ -522,7 +530,10 @@ QString data_stamp(const QSqlDatabase &db)
     const qint64 changes = total_changes(db);
     if (changes < 0)
         return QStringLiteral("?");
-    return QStringLiteral("%1/%2").arg(version).arg(changes - pager_changes().value(handle));
+    return QStringLiteral("%1/%2/%3")
+        .arg(version)
+        .arg(changes - pager_changes().value(handle))
+        .arg(database_replacements());
 }
 
 BuiltSql keep_select(const ListSource &source, const SqlPart &where, const QString &order_column, bool descending,
@@ -756,6 +767,11 @@ Outcome ListPager::load_page(const QSqlDatabase &db, const ListSource &source, c
     }
     release();
     return run_paged_query(db, source, visible, where, order_column, descending, page_size, page, model, known_count);
+}
+
+void note_database_replaced()
+{
+    ++database_replacements();
 }
 
 } // namespace manudesk

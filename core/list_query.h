@@ -188,6 +188,12 @@ QStringList query_plan(const QSqlDatabase &db, const BuiltSql &statement);
 // conditions, and every list on SQL Server, is paged through the sort order
 // directly (build_page_sql); on SQLite its count is taken anew after a change
 // too.
+// A restore replaces the whole database through this client's own
+// connection, which neither data_version nor total_changes() counts: the
+// restore calls this so every kept list of this client is rebuilt at its
+// next step, as after another client's write.
+void note_database_replaced();
+
 class ListPager {
 public:
     ListPager();

@@ -363,7 +363,7 @@ ArticleMoneySettler::ArticleMoneySettler(const QSqlDatabase &db) : d(std::make_u
 
 ArticleMoneySettler::~ArticleMoneySettler() = default;
 
-Outcome ArticleMoneySettler::settle(const QString &article_number)
+Outcome ArticleMoneySettler::settle(const QString &article_number, QStringList *missing)
 {
     QString error;
     Transaction tx(d->db);
@@ -376,9 +376,17 @@ Outcome ArticleMoneySettler::settle(const QString &article_number)
     if (!read.run(settle_read_params(article_number)))
         return d->failed(read);
     if (!read.next()) {
+        read.finish();
+        if (missing) {
+            // Nothing to recompute and nothing written: the caller's unit goes on.
+            if (!missing->contains(article_number))
+                *missing << article_number;
+            if (!tx.commit(&error))
+                return Outcome::failure(error);
+            return Outcome::success();
+        }
         // No such manuscript: whatever the caller wrote under its number
         // belongs to no manuscript, so the caller's unit fails.
-        read.finish();
         tx.rollback();
         return Outcome::failure(stored_texts::kArticleGone);
     }
@@ -420,6 +428,18 @@ Outcome settle_article_money(const QSqlDatabase &db, const QString &article_numb
 {
     ArticleMoneySettler settler(db);
     return settler.settle(article_number);
+}
+
+Outcome settle_article_money_if_present(const QSqlDatabase &db, const QString &article_number, QStringList *missing)
+{
+    QStringList skipped;
+    ArticleMoneySettler settler(db);
+    return settler.settle(article_number, missing ? missing : &skipped);
+}
+
+QString missing_articles_notice(const QStringList &missing)
+{
+    return QStringLiteral("以下文稿已不存在，未清算：") + missing.join(QStringLiteral("、"));
 }
 
 // ---------------------------------------------------------------------------
@@ -533,11 +553,14 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
 
     ArticleMoneySettler settler(db);
     QSet<QString> done;
+    QStringList missing;
     const Outcome settled = run_batch(db, selected, [&](const QString &number) {
         if (done.contains(number))
             return Outcome::success(); // recomputing again would write the same values
         done.insert(number);
-        return settler.settle(number);
+        // Another client may have deleted a ticked manuscript: the others
+        // are still recomputed.
+        return settler.settle(number, &missing);
     });
     const QString error = settled.message;
 
@@ -549,8 +572,11 @@ SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringLis
     }
     r.outcome = ButtonOutcome::Done;
     r.ok = true;
-    r.settled = int(done.size());
+    r.missing = missing;
+    r.settled = int(done.size() - missing.size());
     r.message = money_texts::kSettleDone;
+    if (!missing.isEmpty())
+        r.message += QLatin1Char('\n') + missing_articles_notice(missing);
     return r;
 }
 

@@ -125,10 +125,18 @@ std::optional<QString> task_payment_status(double task_amount, double writing_pa
 
 // Recomputes one manuscript's actual amounts, totals, profit, its three money
 // statuses and the 结款状态 of its first task (by 任务编号), in one
-// transaction (joining the caller's, if any). A number that does not exist
-// changes nothing and is no error. Fails with a user text; then
-// nothing of this manuscript has been written.
+// transaction (joining the caller's, if any). Fails with a user text; then
+// nothing of this manuscript has been written. A number that names no
+// manuscript fails too (stored_texts::kArticleGone, and the caller's unit
+// with it): whatever the caller wrote under that number belongs to no one.
 Outcome settle_article_money(const QSqlDatabase &db, const QString &article_number);
+
+// The same for work that only takes rows away (ledger deletes, 财务清算):
+// a number that names no manuscript writes nothing and is no error; it is
+// added to *missing (each once) so the caller can say which were skipped.
+Outcome settle_article_money_if_present(const QSqlDatabase &db, const QString &article_number, QStringList *missing);
+// The notice naming manuscripts that were skipped because they no longer exist.
+QString missing_articles_notice(const QStringList &missing);
 
 // The same for many manuscripts in a row: keeps its statements prepared.
 class ArticleMoneySettler {
@@ -138,7 +146,9 @@ public:
     ArticleMoneySettler(const ArticleMoneySettler &) = delete;
     ArticleMoneySettler &operator=(const ArticleMoneySettler &) = delete;
 
-    Outcome settle(const QString &article_number);
+    // With `missing`, a number that names no manuscript is skipped (added
+    // there) instead of failing.
+    Outcome settle(const QString &article_number, QStringList *missing = nullptr);
 
 private:
     struct Private;
@@ -192,16 +202,18 @@ struct MoneyButtonResult : Outcome {
 MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, const QStringList &ticked,
                                       const QString &nothing_open_message = money_texts::kNothingOpen);
 
-// `ok` when every selected manuscript was recomputed.
+// `ok` when every selected manuscript that still exists was recomputed.
 struct SettleButtonResult : Outcome {
     ButtonOutcome outcome = ButtonOutcome::Refused;
     int settled = 0;
+    QStringList missing; // selected numbers that name no manuscript any more
 };
 
 // The 财务清算 button: the administrator (by number), the 总览文稿 or the
 // 财务管理 right (check_rights false for a list that tests nothing more);
 // recomputes every selected manuscript (the list's selected_articles(), each
-// once) in one transaction.
+// once) in one transaction. A number whose manuscript was deleted meanwhile
+// is skipped and named in the message; the list's refresh drops its row.
 SettleButtonResult settle_button_action(const QSqlDatabase &db, const QStringList &selected, bool check_rights = true,
                                         const QString &nothing_selected_message = money_texts::kNothingSelected);
 

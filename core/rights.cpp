@@ -1,5 +1,7 @@
 #include "core/rights.h"
 
+#include "core/money.h"
+
 namespace manudesk {
 
 namespace {
@@ -89,11 +91,11 @@ const QStringList &payable_columns()
     // The owed figures and what was paid out against them: a paid amount
     // equals the owed one once settled, so it masks with it.
     static const QStringList columns = {
-        QStringLiteral("应交款合计"), QStringLiteral("应交代写费"), QStringLiteral("应交版面费"),
-        QStringLiteral("应退款额"),   QStringLiteral("其他应付款"), QStringLiteral("支出合计"),
-        QStringLiteral("文章利润"),   QStringLiteral("实交版面费"), QStringLiteral("实交代写费"),
-        QStringLiteral("实退款额"),   QStringLiteral("其他实付款"), QStringLiteral("实付员工提成"),
-        QStringLiteral("任务金额"),
+        QStringLiteral("应交款合计"),   QStringLiteral("应交代写费"), QStringLiteral("应交版面费"),
+        QStringLiteral("应退款额"),     QStringLiteral("其他应付款"), QStringLiteral("支出合计"),
+        QStringLiteral("文章利润"),     QStringLiteral("实交版面费"), QStringLiteral("实交代写费"),
+        QStringLiteral("实退款额"),     QStringLiteral("其他实付款"), QStringLiteral("应付员工提成"),
+        QStringLiteral("实付员工提成"), QStringLiteral("任务金额"),
     };
     return columns;
 }
@@ -183,6 +185,24 @@ QHash<QString, QString> ledger_amount_masks(const AppState &state)
     if (!sees_ledger_receipts(state))
         out.insert(QStringLiteral("收入"), mask_of(QStringLiteral("实收款合计"), state));
     return out;
+}
+
+QString ledger_side_refusal(bool income_side, const AppState &state)
+{
+    if (income_side)
+        return sees_ledger_receipts(state) ? QString() : kNoReceiptRight;
+    return sees_ledger_payments(state) ? QString() : kNoPaymentRight;
+}
+
+QString ledger_balance_shown(double income, double expense, const AppState &state)
+{
+    const QHash<QString, QString> masks = ledger_amount_masks(state);
+    auto shown = [&](const QString &side, double v) { return masks.value(side, money_text(v)); };
+    // The balance with one side known gives the other away.
+    const QString balance = masks.isEmpty() ? money_text(income - expense)
+                                            : masks.value(QStringLiteral("支出"), masks.value(QStringLiteral("收入")));
+    return QStringLiteral("总收入") + shown(QStringLiteral("收入"), income) + QStringLiteral("元，总支出")
+         + shown(QStringLiteral("支出"), expense) + QStringLiteral("元，结余") + balance + QStringLiteral("元");
 }
 
 QHash<QString, QString> column_masks(const QStringList &columns, const AppState &state)

@@ -5,11 +5,14 @@
 #include "core/db.h"
 #include "core/money.h"
 #include "core/pricing.h"
+#include "core/rights.h"
 #include "core/rows.h"
 
 namespace manudesk {
 
 namespace {
+
+const QString kCommissionColumn = QStringLiteral("应付员工提成");
 
 // 应付员工提成 and 应交款合计 as the commission windows write them; the
 // recomputation then derives the final payable total.
@@ -80,6 +83,11 @@ CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStrin
                                             const std::function<void(int, int)> &progress)
 {
     CommissionBatchResult r;
+    if (is_column_masked(kCommissionColumn)) {
+        r.refusal = true;
+        r.message = commission_texts::kNoRight;
+        return r;
+    }
     const auto method = commission_method(method_text);
     const double percentage = money_from_text(percentage_text);
     int done = 0;
@@ -133,6 +141,11 @@ Fetched<SingleCommission> load_single_commission(const QSqlDatabase &db, const Q
 CommissionSaveResult save_single_commission(const QSqlDatabase &db, const QString &article, const QString &amount_text)
 {
     CommissionSaveResult r;
+    if (is_column_masked(kCommissionColumn)) {
+        r.refusal = true;
+        r.message = commission_texts::kNoRight;
+        return r;
+    }
     // Read as every amount box reads ("1,500", "1500元").
     const Typed<double> read = read_typed_amount(amount_text);
     const double amount = read.value;

@@ -26,6 +26,8 @@ inline const QString kBatchFailed = QStringLiteral("提成计算失败，所有�
 inline const QString kBadAmount = QStringLiteral("提成金额只能为大于0的数！");
 inline const QString kSaved = QStringLiteral("提成保存成功！");
 inline const QString kSaveFailed = QStringLiteral("提成保存失败！");
+// 应付员工提成 is a payable: a user who may not see it neither sets nor computes it.
+inline const QString kNoRight = QStringLiteral("你不具备查看出手价权限，不能设置或计算员工提成！");
 } // namespace commission_texts
 
 // 基数来源 that goes with a method: the margin's base, else the percentage's.

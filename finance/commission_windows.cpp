@@ -173,7 +173,12 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
         for (int i = 0; i < texts.size(); ++i)
             values.at(i)->setText(texts.at(i));
         shown_commission_ = s.commission;
-        amount_->setText(money_text(s.commission));
+        // A payable: masked and not editable for a user who may not see it.
+        amount_->setText(masked_text(QStringLiteral("应付员工提成"), money_text(s.commission)));
+        if (is_column_masked(QStringLiteral("应付员工提成"))) {
+            amount_->setReadOnly(true);
+            save_button->setEnabled(false);
+        }
     }
 }
 

@@ -140,11 +140,14 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         failed_ = true;
         return;
     }
-    // The details of a payment are payables.
-    if (e.has_value() && e->expense > kMoneyTolerance && !sees_ledger_payments()) {
-        Dialogs::warning(this, kNoPaymentRight);
-        failed_ = true;
-        return;
+    // The details of a payment are payables; those of a receipt add up to
+    // the manuscripts' 实收款合计.
+    if (e.has_value()) {
+        if (const QString refusal = ledger_side_refusal(!(e->expense > kMoneyTolerance)); !refusal.isEmpty()) {
+            Dialogs::warning(this, refusal);
+            failed_ = true;
+            return;
+        }
     }
     box(QStringLiteral("编辑框_总账编号"))->setText(entry_number_);
     read_entry_base();

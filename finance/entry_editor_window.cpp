@@ -93,8 +93,9 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
         failed_ = true;
         return;
     }
-    if (!income_side_ && !sees_ledger_payments()) {
-        Dialogs::warning(this, kNoPaymentRight);
+    // The amounts of a side the user may not see are not his to book or change.
+    if (const QString refusal = ledger_side_refusal(income_side_); !refusal.isEmpty()) {
+        Dialogs::warning(this, refusal);
         failed_ = true;
         return;
     }

@@ -70,9 +70,13 @@ RowWrite insert_detail(const QSqlDatabase &db, const QString &entry, const QStri
     return insert_row_with_new_key(db, kDetails, key_formats::ledger_detail(entry), values);
 }
 
-// Recomputes each manuscript once, in the order given.
-Outcome settle_all(const QSqlDatabase &db, const QStringList &articles, const BookingProgress &progress = {})
+// Recomputes each manuscript once, in the order given. With `missing` a
+// number that names no manuscript is skipped and noted there (work that only
+// takes rows away); without it, it fails the caller's unit.
+Outcome settle_all(const QSqlDatabase &db, const QStringList &articles, const BookingProgress &progress = {},
+                   QStringList *missing = nullptr)
 {
+    ArticleMoneySettler settler(db);
     QSet<QString> done;
     for (int i = 0; i < articles.size(); ++i) {
         const QString &a = articles.at(i);
@@ -81,7 +85,7 @@ Outcome settle_all(const QSqlDatabase &db, const QStringList &articles, const Bo
         done.insert(a);
         if (progress)
             progress(true, i + 1);
-        if (Outcome settled = settle_article_money(db, a); !settled)
+        if (Outcome settled = settler.settle(a, missing); !settled)
             return settled;
     }
     return Outcome::success();
@@ -167,10 +171,10 @@ Outcome check_detail_sums(const QSqlDatabase &db, const QString &entry_number, c
     if (!sums.has_value())
         return Outcome::failure(sums.error);
     if (!money_is_zero(sums->income - read.income) || !money_is_zero(sums->expense - read.expense))
-        return Outcome::failure(
+        return Outcome::refused(
             QStringLiteral(
                 "该总账的明细已在别处修改（其他用户或其他窗口；明细收入合计现为%1，支出合计现为%2），未保存。")
-                .arg(money_text(sums->income), money_text(sums->expense)));
+                .arg(shown_ledger_amount(true, sums->income), shown_ledger_amount(false, sums->expense)));
     return Outcome::success();
 }
 
@@ -266,7 +270,8 @@ QString last_detail_question(const QString &entry, bool income_side, double amou
 {
     return QStringLiteral("这是总账【%1】的最后一笔%2明细。总账%2金额【%3】元不能随之变为0。\r\n"
                           "是否连同该总账一起删除？选择“否”则只删除明细，总账金额保持不变。")
-        .arg(entry, income_side ? QStringLiteral("收入") : QStringLiteral("支出"), money_text(amount));
+        .arg(entry, income_side ? QStringLiteral("收入") : QStringLiteral("支出"),
+             shown_ledger_amount(income_side, amount));
 }
 } // namespace ledger_texts
 
@@ -640,19 +645,108 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
         undated);
 }
 
+namespace {
+
+// The entry and its detail sums as they are stored now, against what a
+// delete question showed; inside the delete's transaction.
+Outcome check_ledger_seen(const QSqlDatabase &db, const QString &entry_number, const LedgerSeen &seen)
+{
+    const Fetched<LedgerSeen> now = read_ledger_seen(db, entry_number);
+    if (!now.has_value())
+        return Outcome::failure(now.error);
+    const bool same = now->entry_found == seen.entry_found
+                   && (!seen.entry_found || now->identity.toLongLong() == seen.identity.toLongLong())
+                   && money_is_zero(now->income - seen.income) && money_is_zero(now->expense - seen.expense)
+                   && money_is_zero(now->sums.income - seen.sums.income)
+                   && money_is_zero(now->sums.expense - seen.sums.expense);
+    if (same)
+        return Outcome::success();
+    if (seen.entry_found && !now->entry_found)
+        return Outcome::refused(
+            QStringLiteral("总账【%1】已被删除（其他用户或其他窗口），未执行删除。").arg(entry_number));
+    return Outcome::refused(
+        QStringLiteral(
+            "总账【%1】或其明细已在别处修改（其他用户或其他窗口），未执行删除。\r\n现存总账收入%2元，支出%3元；"
+            "明细收入合计%4元，支出合计%5元。请刷新后重新操作。")
+            .arg(entry_number, shown_ledger_amount(true, now->income), shown_ledger_amount(false, now->expense),
+                 shown_ledger_amount(true, now->sums.income), shown_ledger_amount(false, now->sums.expense)));
+}
+
+bool same_detail(const StoredDetail &a, const StoredDetail &b)
+{
+    return a.entry == b.entry && a.article == b.article && a.reason == b.reason && money_is_zero(a.income - b.income)
+        && money_is_zero(a.expense - b.expense);
+}
+
+// The deletion done: what was recomputed and what was skipped.
+LedgerDeletion deletion_done(const QStringList &articles, const QStringList &missing)
+{
+    LedgerDeletion r;
+    r.ok = true;
+    r.articles = articles;
+    r.missing = missing;
+    if (!missing.isEmpty())
+        r.message = missing_articles_notice(missing);
+    return r;
+}
+
+} // namespace
+
+Fetched<LedgerSeen> read_ledger_seen(const QSqlDatabase &db, const QString &entry_number)
+{
+    LedgerSeen seen;
+    const Fetched<LedgerEntry> e = load_entry(db, entry_number);
+    if (!e.ok())
+        return Fetched<LedgerSeen>::failed(e.error);
+    if (e.has_value()) {
+        seen.entry_found = true;
+        seen.identity = e->identity;
+        seen.income = e->income;
+        seen.expense = e->expense;
+    }
+    const Fetched<DetailSums> sums = entry_detail_sums(db, entry_number);
+    if (!sums.has_value())
+        return Fetched<LedgerSeen>::failed(sums.error);
+    seen.sums = *sums;
+    return Fetched<LedgerSeen>::found(seen);
+}
+
+QString shown_ledger_amount(bool income_side, double amount)
+{
+    const QString mask = ledger_amount_masks().value(income_side ? QStringLiteral("收入") : QStringLiteral("支出"));
+    return mask.isEmpty() ? money_text(amount) : mask;
+}
+
 LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,
-                                    std::optional<double> entry_amount)
+                                    std::optional<double> entry_amount, const LedgerSeen *seen,
+                                    const StoredDetail *seen_detail)
 {
     LedgerDeletion r;
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = tx.begin_error();
+        return r;
+    }
     const auto d = load_detail(db, detail_number);
     if (!d.ok()) {
         r.message = d.error;
         return r;
     }
     if (!d.has_value()) {
+        r.refusal = true;
         r.message = QStringLiteral("当前没有数据可删除！");
         return r;
+    }
+    if (seen_detail && !same_detail(*seen_detail, *d)) {
+        r.refusal = true;
+        r.message = QStringLiteral("该明细账已在别处修改（其他用户或其他窗口），未执行删除。请刷新后重新操作。");
+        return r;
+    }
+    if (seen) {
+        if (const Outcome same = check_ledger_seen(db, d->entry, *seen); !same) {
+            static_cast<Outcome &>(r) = same;
+            return r;
+        }
     }
     if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [明细编号] = ?"), {detail_number}, &r.message))
         return r;
@@ -664,15 +758,14 @@ LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detai
             return r;
         }
     }
-    if (const Outcome settled = settle_all(db, {d->article}); !settled) {
+    QStringList missing;
+    if (const Outcome settled = settle_all(db, {d->article}, {}, &missing); !settled) {
         r.message = settled.message;
         return r;
     }
     if (!tx.commit(&r.message))
         return r;
-    r.ok = true;
-    r.articles = {d->article};
-    return r;
+    return deletion_done({d->article}, missing);
 }
 
 DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detail_number)
@@ -689,23 +782,20 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
     }
     p.detail = *d;
     p.income_side = d->income > kMoneyTolerance;
-    const auto e = load_entry(db, d->entry);
-    if (!e.ok()) {
-        p.message = e.error;
+    const auto seen = read_ledger_seen(db, d->entry);
+    if (!seen.has_value()) {
+        p.message = seen.error;
         return p;
     }
-    const auto sums = entry_detail_sums(db, d->entry);
-    if (!sums.ok()) {
-        p.message = sums.error;
-        return p;
-    }
+    p.seen = *seen;
     p.question = QStringLiteral("删除本记录后，将不可恢复。\r\n确定要删除当前选中的数据么？\r\n明细账：%1（总账：%"
                                 "2，文章编号：%3，金额：%4元）")
-                     .arg(d->number, d->entry, d->article, money_text(p.income_side ? d->income : d->expense));
-    if (e.has_value()) {
-        p.old_amount = p.income_side ? e->income : e->expense;
-        const double other = p.income_side ? e->expense : e->income;
-        const double old_sum = p.income_side ? sums->income : sums->expense;
+                     .arg(d->number, d->entry, d->article,
+                          shown_ledger_amount(p.income_side, p.income_side ? d->income : d->expense));
+    if (seen->entry_found) {
+        p.old_amount = p.income_side ? seen->income : seen->expense;
+        const double other = p.income_side ? seen->expense : seen->income;
+        const double old_sum = p.income_side ? seen->sums.income : seen->sums.expense;
         const double own = p.income_side ? d->income : d->expense;
         const double after = p.old_amount - own;
         p.follows_by_default = money_is_zero(p.old_amount - old_sum);
@@ -727,21 +817,32 @@ LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan 
     case DetailDeleteChoice::DeleteEntry:
         if (plan.entry_question.isEmpty())
             return {};
-        return delete_ledger_entry(db, plan.detail.entry);
+        // The entry goes with exactly the details the question was made from.
+        return delete_ledger_entry(db, plan.detail.entry, &plan.seen);
     case DetailDeleteChoice::AmountFollows:
         if (!plan.new_amount)
             return {};
-        return delete_ledger_detail(db, plan.detail.number, plan.new_amount);
+        return delete_ledger_detail(db, plan.detail.number, plan.new_amount, &plan.seen, &plan.detail);
     case DetailDeleteChoice::AmountStays:
         break;
     }
-    return delete_ledger_detail(db, plan.detail.number);
+    return delete_ledger_detail(db, plan.detail.number, {}, &plan.seen, &plan.detail);
 }
 
-LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number)
+LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number, const LedgerSeen *seen)
 {
     LedgerDeletion r;
     Transaction tx(db);
+    if (!tx.started()) {
+        r.message = tx.begin_error();
+        return r;
+    }
+    if (seen) {
+        if (const Outcome same = check_ledger_seen(db, entry_number, *seen); !same) {
+            static_cast<Outcome &>(r) = same;
+            return r;
+        }
+    }
     QStringList list;
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT [文章编号] FROM [文稿财务明细表] WHERE [总账编号] = ? ORDER BY [明细编号]"),
@@ -751,19 +852,41 @@ LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_
     }
     while (q.next())
         list << q.value(0).toString();
+    q.finish();
     if (!exec_sql(db, QStringLiteral("DELETE FROM [文稿财务明细表] WHERE [总账编号] = ?"), {entry_number}, &r.message))
         return r;
     if (!exec_sql(db, QStringLiteral("DELETE FROM [财务总账收支表] WHERE [总账编号] = ?"), {entry_number}, &r.message))
         return r;
-    if (const Outcome settled = settle_all(db, list); !settled) {
+    QStringList missing;
+    if (const Outcome settled = settle_all(db, list, {}, &missing); !settled) {
         r.message = settled.message;
         return r;
     }
     if (!tx.commit(&r.message))
         return r;
-    r.ok = true;
-    r.articles = list;
-    return r;
+    return deletion_done(list, missing);
+}
+
+EntryDeletePlan plan_entry_delete(const QSqlDatabase &db, const QString &entry_number)
+{
+    EntryDeletePlan p;
+    const Fetched<LedgerSeen> seen = read_ledger_seen(db, entry_number);
+    if (!seen.has_value()) {
+        p.message = seen.error;
+        return p;
+    }
+    if (!seen->entry_found) {
+        p.message = QStringLiteral("当前没有数据可删除！");
+        return p;
+    }
+    p.seen = *seen;
+    p.question =
+        QStringLiteral("删除本记录后，将连同删除相应明细账，并且删除后不可恢复。\r\n确定要删除当前选中的数据么？"
+                       "\r\n总账：%1（收入%2元，支出%3元；明细收入合计%4元，支出合计%5元）")
+            .arg(entry_number, shown_ledger_amount(true, seen->income), shown_ledger_amount(false, seen->expense),
+                 shown_ledger_amount(true, seen->sums.income), shown_ledger_amount(false, seen->sums.expense));
+    p.ok = true;
+    return p;
 }
 
 SaveCheck check_detail_save(const DetailEdit &e, const DetailSums &stored)
@@ -797,8 +920,8 @@ double entry_amount_after(double entry_amount, double old_sum, double new_sum)
 QString entry_amount_question(bool income_side, double old_amount, double new_amount)
 {
     return QStringLiteral("总账%1金额将由【%2】元改为【%3】元，确定要修改总账金额么？")
-        .arg(income_side ? QStringLiteral("收入") : QStringLiteral("支出"), money_text(old_amount),
-             money_text(new_amount));
+        .arg(income_side ? QStringLiteral("收入") : QStringLiteral("支出"),
+             shown_ledger_amount(income_side, old_amount), shown_ledger_amount(income_side, new_amount));
 }
 
 double coupled_entry_amount(double entry_amount, double stored_sum, double typed, double stored_own)
@@ -914,13 +1037,22 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
             return r;
         }
     }
-    if (const Outcome settled = settle_all(db, to_settle); !settled) {
+    // The detail's manuscript must exist; one it was moved away from may
+    // have been deleted (older data) and is then skipped.
+    QStringList missing;
+    if (const Outcome settled = settle_all(db, to_settle.mid(0, 1)); !settled) {
+        r.message = settled.message;
+        return r;
+    }
+    if (const Outcome settled = settle_all(db, to_settle.mid(1), {}, &missing); !settled) {
         r.message = settled.message;
         return r;
     }
     if (!tx.commit(&r.message))
         return r;
     r.ok = true;
+    if (!missing.isEmpty())
+        r.message = missing_articles_notice(missing);
     return r;
 }
 

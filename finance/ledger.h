@@ -225,16 +225,38 @@ BookingResult book_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry
 BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &new_lines,
                                   const BookingProgress &progress = {}, const OpenedEntry *opened = nullptr);
 
-// A deletion and the manuscripts it recomputed.
+// A deletion and the manuscripts it recomputed. Rows naming a manuscript
+// that no longer exists are deleted too; `missing` names those manuscripts
+// (not recomputed) and `message` says so when there are any.
 struct LedgerDeletion : Outcome {
     QStringList articles;
+    QStringList missing;
 };
+
+// What a delete question showed of an entry: its amounts (entry_found false
+// when no entry has the number) and the sums of its details. The delete
+// reads them again inside its transaction and refuses, naming the stored
+// figures, when they differ: nothing another client booked meanwhile is
+// deleted or reckoned with unseen.
+struct LedgerSeen {
+    bool entry_found = false;
+    QVariant identity; // 总账ID
+    double income = 0;
+    double expense = 0;
+    DetailSums sums;
+};
+Fetched<LedgerSeen> read_ledger_seen(const QSqlDatabase &db, const QString &entry_number);
+// A ledger amount of one side (收入 or 支出) as the signed-in user may see it.
+QString shown_ledger_amount(bool income_side, double amount);
 
 // Deletes one detail row and recomputes its manuscript; the entry's amounts
 // stay unless entry_amount (confirmed by the user) gives the new amount of
-// the detail's side. One transaction.
+// the detail's side. One transaction. With `seen` (and `seen_detail`, the
+// detail as the question showed it) the delete refuses when the entry, its
+// detail sums or the detail changed since.
 LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detail_number,
-                                    std::optional<double> entry_amount = {});
+                                    std::optional<double> entry_amount = {}, const LedgerSeen *seen = nullptr,
+                                    const StoredDetail *seen_detail = nullptr);
 // What deleting one stored detail may do to its entry, for the questions
 // before it. The delete itself is asked first; whether the entry amount
 // follows (goes down by the detail's amount) is asked separately. Following
@@ -245,6 +267,7 @@ LedgerDeletion delete_ledger_detail(const QSqlDatabase &db, const QString &detai
 // ok: read without error and the detail exists; else the message says why not.
 struct DetailDeletePlan : Outcome {
     StoredDetail detail;
+    LedgerSeen seen; // the entry and its detail sums the questions were made from
     bool income_side = false;
     double old_amount = 0;
     std::optional<double> new_amount; // the amount when it follows; unset when it cannot
@@ -257,12 +280,22 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
 // The answer to the questions of a plan.
 enum class DetailDeleteChoice { AmountStays, AmountFollows, DeleteEntry };
 // Runs the plan as answered: the detail (or the whole entry), the entry
-// amount when it follows, and the recomputation in one transaction.
+// amount when it follows, and the recomputation in one transaction; refused
+// when the entry, its detail sums or the detail are no longer what the plan read.
 LedgerDeletion run_detail_delete(const QSqlDatabase &db, const DetailDeletePlan &plan,
                                  DetailDeleteChoice choice = DetailDeleteChoice::AmountStays);
 
 // Deletes an entry with all its detail rows and recomputes their manuscripts.
-LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number);
+// With `seen` it refuses when the entry or its detail sums changed since.
+LedgerDeletion delete_ledger_entry(const QSqlDatabase &db, const QString &entry_number,
+                                   const LedgerSeen *seen = nullptr);
+// The question before deleting an entry, naming its amounts and detail sums
+// as read now; `seen` is what the delete compares.
+struct EntryDeletePlan : Outcome {
+    LedgerSeen seen;
+    QString question;
+};
+EntryDeletePlan plan_entry_delete(const QSqlDatabase &db, const QString &entry_number);
 
 // --- the detail editor -----------------------------------------------------
 

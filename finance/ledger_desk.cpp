@@ -443,10 +443,19 @@ void LedgerDesk::delete_entry()
         message(kNothingToDelete);
         return;
     }
+    if (!SharedDatabase::ensure_open()) {
+        close();
+        return;
+    }
+    // The question names the amounts and detail sums it was made from; the
+    // delete refuses when another client changed them meanwhile.
+    const EntryDeletePlan plan = plan_entry_delete(SharedDatabase::db(), number);
+    if (!plan.ok) {
+        Dialogs::warning(this, plan.message);
+        return;
+    }
     const QPointer<LedgerDesk> self(this);
-    const bool yes = Dialogs::ok_cancel(
-        this, QStringLiteral("删除本记录后，将连同删除相应明细账，并且删除后不可恢复。\r\n确定要删除当前选中的数据么？")
-                  + QStringLiteral("\r\n总账：") + number);
+    const bool yes = Dialogs::ok_cancel(this, plan.question);
     if (!self || !yes)
         return;
     if (!SharedDatabase::ensure_open()) {
@@ -454,11 +463,14 @@ void LedgerDesk::delete_entry()
         return;
     }
     SettleNotice notice(this);
-    if (const LedgerDeletion r = delete_ledger_entry(SharedDatabase::db(), number); !r.ok) {
+    const LedgerDeletion r = delete_ledger_entry(SharedDatabase::db(), number, &plan.seen);
+    if (!r.ok) {
         Dialogs::warning(this, QStringLiteral("执行删除失败！") + r.message);
+        filter_step();
         return;
     }
-    message(QStringLiteral("执行删除成功！"));
+    message(r.message.isEmpty() ? QStringLiteral("执行删除成功！")
+                                : QStringLiteral("执行删除成功！") + QStringLiteral("\n") + r.message);
     filter_step();
 }
 
@@ -536,10 +548,15 @@ std::optional<DetailDeleteDone> delete_detail_asking(QWidget *window, const QStr
         window->close();
         return std::nullopt;
     }
-    if (const LedgerDeletion r = run_detail_delete(SharedDatabase::db(), plan, done.choice); !r.ok) {
+    const LedgerDeletion r = run_detail_delete(SharedDatabase::db(), plan, done.choice);
+    if (!r.ok) {
         Dialogs::warning(window, QStringLiteral("执行删除失败！") + r.message);
+        // What was refused may have changed the rows shown.
+        LedgerNotifier::instance().notify();
         return std::nullopt;
     }
+    if (!r.missing.isEmpty())
+        Dialogs::information(window, r.message);
     return done;
 }
 

@@ -53,11 +53,8 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     const ListSource source = ledger_list_source();
     model->set_tick_column(false);
     model->set_money_columns(kTotals);
-    // An entry's 支出 is paid out against payables; its 收入 spans many
-    // manuscripts and tells no one manuscript's figure.
-    QHash<QString, QString> masks = ledger_amount_masks();
-    masks.remove(QStringLiteral("收入"));
-    model->set_masked_columns(masks);
+    // An entry's amount is the sum of its details: masked as they are.
+    model->set_masked_columns(ledger_amount_masks());
     if (count_again) {
         const ListCount n = count_list(db, source, where, kTotals, page_size);
         if (!n.ok) {
@@ -135,8 +132,7 @@ QString ledger_balance_text(const QSqlDatabase &db)
         in = q.value(0).toDouble();
         out = q.value(1).toDouble();
     }
-    return QStringLiteral("总收入") + money_text(in) + QStringLiteral("元，总支出") + money_text(out)
-         + QStringLiteral("元，结余") + money_text(in - out) + QStringLiteral("元");
+    return ledger_balance_shown(in, out);
 }
 
 } // namespace manudesk

@@ -44,9 +44,9 @@ RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind ki
         failed_ = true;
         return;
     }
-    // A payment books what the user may not see: its amounts are payables.
-    if (!income_side_ && !sees_ledger_payments()) {
-        Dialogs::warning(this, kNoPaymentRight);
+    // A side the user may not see books amounts he may not see.
+    if (const QString refusal = ledger_side_refusal(income_side_); !refusal.isEmpty()) {
+        Dialogs::warning(this, refusal);
         failed_ = true;
         return;
     }

@@ -8,6 +8,9 @@
 #include "core/core_register.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/keys.h"
+#include "core/list_model.h"
+#include "core/list_query.h"
 #include "core/login.h"
 #include "core/openers.h"
 #include "core/schema.h"
@@ -85,6 +88,20 @@ public:
     {
         steps << QStringLiteral("reopen");
         return fail_at != QLatin1String("reopen");
+    }
+    // The sequences the catalog held before, and what the restored one was raised to.
+    IdentitySequences held = {{QStringLiteral("文章信息表"), 41}};
+    std::optional<IdentitySequences> raised;
+    Fetched<IdentitySequences> identity_sequences() override
+    {
+        if (fail_at == QLatin1String("identities"))
+            return Fetched<IdentitySequences>::failed(QStringLiteral("cannot read"));
+        return Fetched<IdentitySequences>::found(held);
+    }
+    bool raise_identities(const IdentitySequences &floor) override
+    {
+        raised = floor;
+        return fail_at != QLatin1String("raise");
     }
 };
 
@@ -184,6 +201,10 @@ private slots:
         QTest::newRow("restore") << "RESTORE" << full << QStringList{kRestoreFailed} << false;
         QTest::newRow("online") << "ONLINE" << full << QStringList{kRestoreDone, kOnlineFailed} << true;
         QTest::newRow("reopen") << "reopen" << full << QStringList{kRestoreDone, kReconnectFailed} << true;
+        // Without the sequences it held, a restore could hand identities out twice.
+        QTest::newRow("identities") << "identities" << QStringList() << QStringList{kRestoreFailed, "cannot read"}
+                                    << false;
+        QTest::newRow("raise") << "raise" << full << QStringList{kRestoreDone, kIdentitiesFailed} << true;
     }
 
     void sqlserver_restore_sequence()
@@ -198,6 +219,12 @@ private slots:
         QCOMPARE(s.steps, steps);
         QCOMPARE(r.messages, messages);
         QCOMPARE(r.ok, ok);
+        // A restored catalog, back on line, gets the sequences it held before.
+        QCOMPARE(s.raised.has_value(), r.ok && fail_at != QLatin1String("reopen"));
+        if (s.raised)
+            QCOMPARE(*s.raised, s.held);
+        if (steps.isEmpty())
+            return;
         // Every path ends back on the catalog, exactly once.
         QCOMPARE(s.steps.count(QStringLiteral("reopen")), 1);
         QCOMPARE(s.steps.last(), QStringLiteral("reopen"));
@@ -260,6 +287,62 @@ private slots:
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other_client"));
         QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表]")));
+    }
+
+    // An older file brings older identity sequences: after the restore no
+    // table hands out an identity it handed out before. And the restore is
+    // this client's own change: its kept list rows are rebuilt at the next
+    // page step, as after another client's write.
+    void restore_keeps_identities_and_rebuilds_kept_lists()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        auto add_article = [&](const QString &number) {
+            return exec_sql(
+                db, QStringLiteral("INSERT INTO [文章信息表] ([文章编号], [处理情况]) VALUES (?, '新稿件')"), {number});
+        };
+        QVERIFY(add_article(QStringLiteral("WG2024030001")));
+        QVERIFY(add_article(QStringLiteral("WG2024030002")));
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号]) VALUES ('ZZ20240300001')")));
+        const QString folder = dir_.filePath(QStringLiteral("identities"));
+        QVERIFY(QDir().mkpath(folder));
+        const BackupResult b = backup_database(folder);
+        QVERIFY2(b.ok, qPrintable(b.message));
+        for (const char *n : {"WG2024030003", "WG2024030004", "WG2024030005"})
+            QVERIFY(add_article(QString::fromLatin1(n)));
+        QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号]) VALUES ('ZZ20240300002')")));
+        // Deleted rows handed their identities out too.
+        QVERIFY(exec_sql(db, QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = 'WG2024030005'")));
+        const IdentitySequences before = *read_identity_sequences(db);
+        const qint64 last_article = before.value(QStringLiteral("文章信息表"));
+        QVERIFY(last_article >= 5);
+
+        const ListSource src = article_list_source();
+        const SqlPart where{QStringLiteral("[文章信息表].[处理情况] = ?"), {QStringLiteral("新稿件")}};
+        const QStringList visible = {QStringLiteral("文章编号")};
+        ListPager pager;
+        QCOMPARE(pager.count(db, src, where, QStringLiteral("文章编号"), false, 20).count, 4);
+
+        const BackupResult r = restore_database(b.path);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const IdentitySequences after = *read_identity_sequences(SharedDatabase::db());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) >= it.value(), qPrintable(it.key()));
+
+        ListModel model;
+        ListCount recount;
+        QVERIFY(pager.load_page(SharedDatabase::db(), src, visible, where, QStringLiteral("文章编号"), false, 20, 1,
+                                &model, 4, &recount));
+        QVERIFY(recount.ok);
+        QCOMPARE(recount.count, 2);
+        QCOMPARE(model.data_row_count(), 2);
+
+        QVERIFY(add_article(QStringLiteral("WG2024030003")));
+        QVERIFY(query_scalar(SharedDatabase::db(),
+                             QStringLiteral("SELECT [文章ID] FROM [文章信息表] WHERE [文章编号] = 'WG2024030003'"))
+                    .toLongLong()
+                > last_article);
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [文章信息表]")));
+        QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("DELETE FROM [财务总账收支表]")));
     }
 
     void sqlite_restore_refuses_foreign_files_data()

@@ -179,13 +179,49 @@ private slots:
             QCOMPARE(masked_text(c, "x", s), QStringLiteral("x"));
         }
         QCOMPARE(unmasked_columns(masked + shown, s), shown);
-        QCOMPARE(payable_columns().size(), 13);
-        for (const char *paid : {"实交版面费", "实交代写费", "实退款额", "其他实付款", "实付员工提成", "任务金额"})
+        QCOMPARE(payable_columns().size(), 14);
+        for (const char *paid :
+             {"实交版面费", "实交代写费", "实退款额", "其他实付款", "应付员工提成", "实付员工提成", "任务金额"})
             QVERIFY(payable_columns().contains(QString::fromUtf8(paid)));
         // A payable on the hidden list reads as hidden.
         s.hidden_article_columns = "[作者姓名],[应交版面费]";
         if (who != "admin")
             QCOMPARE(masked_text("应交版面费", "x", s), kMaskedText);
+    }
+
+    // The ledger's figures follow the same decision: the 支出 side is a
+    // payable, the 收入 side adds up to 实收款合计; a balance next to one
+    // known side would give the other away.
+    void ledger_figures_data()
+    {
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<bool>("books_income");
+        QTest::addColumn<bool>("books_expense");
+        QTest::newRow("sees everything") << QStringList{"查看出手价"} << QString()
+                                         << "总收入500元，总支出300元，结余200元" << true << true;
+        QTest::newRow("without 查看出手价")
+            << QStringList() << QString() << "总收入500元，总支出****元，结余****元" << true << false;
+        QTest::newRow("实收款合计 hidden") << QStringList{"查看出手价"} << "[实收款合计]"
+                                           << "总收入***元，总支出300元，结余***元" << false << true;
+        QTest::newRow("both") << QStringList() << "[实收款合计]"
+                              << "总收入***元，总支出****元，结余****元" << false << false;
+    }
+    void ledger_figures()
+    {
+        QFETCH(QStringList, rights);
+        QFETCH(QString, hidden);
+        QFETCH(QString, balance);
+        QFETCH(bool, books_income);
+        QFETCH(bool, books_expense);
+        AppState s = staff(rights);
+        s.hidden_article_columns = hidden;
+        QCOMPARE(ledger_balance_shown(500, 300, s), balance);
+        QCOMPARE(ledger_side_refusal(true, s).isEmpty(), books_income);
+        QCOMPARE(ledger_side_refusal(false, s).isEmpty(), books_expense);
+        QCOMPARE(ledger_balance_shown(500, 300, administrator()),
+                 QStringLiteral("总收入500元，总支出300元，结余200元"));
     }
 };
 

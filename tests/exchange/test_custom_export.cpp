@@ -81,10 +81,11 @@ private slots:
         app_state().hidden_article_columns = QStringLiteral("[应收款合计],[期刊名称]");
         items = custom_export_columns(ExportTarget::Articles, app_state());
         QVERIFY(!items.contains(QStringLiteral("[应收款合计]")));
-        // Without 查看出手价 the payables go as well: the twelve of them that
+        // Without 查看出手价 the payables go as well: the thirteen of them that
         // are manuscript columns (owed, paid out, profit).
-        QCOMPARE(items.size(), 55);
+        QCOMPARE(items.size(), 54);
         QVERIFY(!items.contains(QStringLiteral("[实交版面费]")));
+        QVERIFY(!items.contains(QStringLiteral("[应付员工提成]")));
         QVERIFY(!custom_export_columns(ExportTarget::Journals, app_state()).contains(QStringLiteral("[期刊名称]")));
         // A hidden column is no keyword field: the keyword would tell its values.
         QVERIFY(!custom_export_query_fields(ExportTarget::Articles).contains(QStringLiteral("应收款合计")));

@@ -16,6 +16,7 @@
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/openers.h"
+#include "core/rights.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -93,6 +94,56 @@ private slots:
         QVERIFY(clear());
         sign_in_admin();
         Dialogs::clear_shown();
+    }
+
+    // Every ledger figure follows the one masking decision: with 实收款合计
+    // hidden and without 查看出手价 the desk masks both sides, its balance
+    // and the 合计 rows; the editors, which show and compute the amounts,
+    // do not open; 应付员工提成 is masked and kept like the other payables.
+    void ledger_and_commission_figures_masked()
+    {
+        QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 2100.33}, {QStringLiteral("应付员工提成"), 70}}));
+        const QString entry = book_receipt({kA}, 2100.33);
+        QVERIFY(exec(
+            QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[收入],[支出]) VALUES ('ZZ20240300009',0,300)")));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {QStringLiteral("财务管理")},
+                   QStringLiteral("[实收款合计]"));
+        {
+            LedgerDesk desk;
+            QVERIFY(desk.ready());
+            const QString label = child<QLabel>(&desk, QStringLiteral("透明标签_总账结余"))->text();
+            QCOMPARE(label, QStringLiteral("总收入***元，总支出****元，结余****元"));
+            for (ListModel *m : {desk.entry_model(), desk.detail_model()}) {
+                for (int row = 0; row < m->rowCount(); ++row) {
+                    for (int col = 0; col < m->columnCount(); ++col) {
+                        const QString cell = m->data(m->index(row, col)).toString();
+                        QVERIFY2(!cell.contains(QStringLiteral("2100")) && cell != QStringLiteral("300"),
+                                 qPrintable(cell));
+                    }
+                }
+            }
+        }
+        Dialogs::clear_shown();
+        EntryEditorWindow modify(true, true, entry);
+        QVERIFY(!modify.ready());
+        QCOMPARE(Dialogs::shown_texts().last(), kNoReceiptRight);
+        DetailEditorWindow detail(true, entry, entry + QStringLiteral("MX001"));
+        QVERIFY(!detail.ready());
+        QCOMPARE(Dialogs::shown_texts().last(), kNoReceiptRight);
+        RegistrationWindow registration({kA}, MoneyKind::Receipt);
+        QVERIFY(!registration.ready());
+
+        SingleCommissionWindow single(kA);
+        QVERIFY(single.ready());
+        QCOMPARE(child<QLineEdit>(&single, QStringLiteral("编辑框_员工提成"))->text(), kPayableMaskText);
+        QVERIFY(!child<QPushButton>(&single, QStringLiteral("按钮_保存"))->isEnabled());
+        QVERIFY(save_single_commission(db(), kA, QStringLiteral("500")).is_refused());
+        QVERIFY(
+            calculate_commissions(db(), {kA, kB}, commission_texts::kPercentage, QStringLiteral("10")).is_refused());
+        QCOMPARE(article_value(kA, QStringLiteral("应付员工提成")).toDouble(), 70.0);
+        QCOMPARE(article_value(kA, QStringLiteral("应交款合计")).toDouble(), 70.0);
+        // The payment entry holds no details: all of it is its confirmed rest.
+        VERIFY_LEDGER({{QStringLiteral("ZZ20240300009"), 300}});
     }
 
     void registration_books_once()
