@@ -96,11 +96,13 @@ Outcome connect_with_retry(ConnectionParams *params, const ReasonedConnector &co
         return first;
     params->server = toggle_sqlexpress(params->server);
     const Outcome second = connect(*params);
-    if (second || second.message.isEmpty() || second.message == first.message)
-        return second.ok ? second : first;
+    if (second || first.message.isEmpty())
+        return second;
     Outcome both = first;
-    both.message = (first.message.isEmpty() ? QString() : first.message + QLatin1Char('\n'))
-                 + QStringLiteral("以“%1”重试：%2").arg(params->server, second.message);
+    both.message += QLatin1Char('\n');
+    both.message += second.message.isEmpty() || second.message == first.message
+                      ? QStringLiteral("以“%1”重试也未能连接。").arg(params->server)
+                      : QStringLiteral("以“%1”重试：%2").arg(params->server, second.message);
     return both;
 }
 
