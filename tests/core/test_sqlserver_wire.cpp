@@ -84,6 +84,27 @@ private slots:
         QVERIFY(!QSqlDatabase::database(kConn, false).isOpen());
     }
 
+    void a_driver_that_cannot_load_is_a_refusal_not_an_unreached_server()
+    {
+        Listener l;
+        QVERIFY(l.started());
+        ConnectionParams p = l.params();
+        p.odbc_driver = QStringLiteral("/nonexistent/libtdsodbc.so");
+        QString error;
+        bool unreachable = true;
+        QVERIFY(!open_connection(kConn, p, &error, &unreachable));
+        QVERIFY(!unreachable);
+        QVERIFY2(error.contains("ODBC"), qPrintable(error));
+        QVERIFY(l.requests().isEmpty());
+        // A server that answers no is not unreached either; one that is not there is.
+        QVERIFY(!open_connection(kConn, l.params("wrong-pw"), &error, &unreachable));
+        QVERIFY(!unreachable);
+        p = l.params();
+        p.server = QStringLiteral("127.0.0.1,1");
+        QVERIFY(!open_connection(kConn, p, &error, &unreachable));
+        QVERIFY(unreachable);
+    }
+
     void chinese_text_arrives_intact_data()
     {
         QTest::addColumn<QString>("collation");
