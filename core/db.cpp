@@ -445,12 +445,15 @@ bool code_page_keeps(const QString &text, int code_page)
         // page 936 (GBK). Where the two differ ("€": a2e3 against 80) the
         // server stores another character.
         QByteArray gbk, gb18030;
-        return encode_as(text, "GBK", &gbk) && encode_as(text, "GB18030", &gb18030) && gbk == gb18030;
+        if (encode_as(text, "GBK", &gbk) && encode_as(text, "GB18030", &gb18030))
+            return gbk == gb18030;
+    } else {
+        QByteArray bytes;
+        if (encode_as(text, "CP" + QByteArray::number(code_page), &bytes))
+            return true;
     }
-    QByteArray bytes;
-    if (encode_as(text, "CP" + QByteArray::number(code_page), &bytes))
-        return true;
-    // A code page this machine has no table for: only ASCII is certain.
+    // A character the code page has no form for, or a code page this machine
+    // has no table for: only ASCII is certain.
     for (const QChar c : text)
         if (c.unicode() >= 0x80)
             return false;
@@ -474,8 +477,8 @@ bool run_plain_batch(const QSqlDatabase &db, const QString &sql, QVariant *first
     return true;
 }
 
-// Why the server refused a login (wrong user or password, no access to the
-// catalog); empty when the attempt failed otherwise.
+// True when the server answered the login with a refusal (wrong user or
+// password, no access to the catalog), not when it was never reached.
 bool login_refused(const QSqlError &e)
 {
     // 18456 login failed, 18452 untrusted, 18486 locked out, 18487/18488
@@ -962,10 +965,6 @@ QString sqlserver_reason(const QList<int> &codes, const QString &text)
     }
     return {};
 }
-
-} // namespace
-
-namespace {
 
 // The error of a failed call on the connection handle itself.
 QSqlError odbc_connection_error(SQLHANDLE dbc, const QString &what)

@@ -442,6 +442,10 @@ private slots:
         QVERIFY(l.matching("OFFLINE").isEmpty());
         QVERIFY(l.matching("^RESTORE").isEmpty());
         QVERIFY(SharedDatabase::is_open());
+
+        // The paths are typed (the server's own), so an empty box asks for one to be typed.
+        QCOMPARE(backup_database(QString()).messages, QStringList{backup_texts::kNoServerFolder});
+        QCOMPARE(restore_database("  ").messages, QStringList{backup_texts::kNoServerFile});
         SharedDatabase::release();
     }
 
