@@ -76,6 +76,14 @@ Outcome exec_draining(const QSqlDatabase &db, const BoundStatement &statement)
 {
     // Drained here rather than through Sql: an error may come in any result.
     check_no_open_query(db, statement.sql);
+    // A path the server's code page cannot hold would name another file.
+    for (const QVariant &v : statement.params) {
+        const QString c = v.metaType().id() == QMetaType::QString
+                            ? first_unstorable_char(v.toString(), storage_code_page(db))
+                            : QString();
+        if (!c.isEmpty())
+            return Outcome::refused(unstorable_text_message(v.toString(), c));
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     bool ok = q.prepare(statement.sql);
@@ -90,7 +98,7 @@ Outcome exec_draining(const QSqlDatabase &db, const BoundStatement &statement)
     if (ok && q.lastError().type() != QSqlError::NoError)
         ok = false;
     if (!ok)
-        return Outcome::failure(user_error_text(q.lastError()));
+        return Outcome::failure(user_error_text(with_all_server_codes(q.lastError(), q)));
     return Outcome::success();
 }
 
@@ -129,6 +137,13 @@ BackupResult run_sqlserver_restore(RestoreSession &session, const QString &datab
         back_to_catalog();
         return finished(r);
     }
+    // Known before the catalog goes offline.
+    const QString unsendable = session.unsendable_char(path);
+    if (!unsendable.isEmpty()) {
+        r.messages << kPathOutsideServerCodePage.arg(unsendable);
+        back_to_catalog();
+        return finished(r);
+    }
     if (!session.exec(sqlserver_use_master_statement())) {
         r.messages << kUseMasterFailed;
         back_to_catalog();
@@ -159,7 +174,14 @@ public:
         SharedDatabase::close();
         ConnectionParams p = SharedDatabase::params();
         p.database = QStringLiteral("master");
+        // master has the server's collation, often a Latin one; nothing of
+        // ours is stored there, and the path is checked on its own.
+        p.check_code_page = false;
         return open_connection(kMasterConnection, p);
+    }
+    QString unsendable_char(const QString &text) override
+    {
+        return first_unstorable_char(text, storage_code_page(QSqlDatabase::database(kMasterConnection, false)));
     }
     bool exec(const BoundStatement &statement) override
     {
@@ -471,7 +493,7 @@ BackupResult backup_database(const QString &folder, const QDateTime &now)
     using namespace backup_texts;
     BackupResult r;
     if (folder.trimmed().isEmpty()) {
-        r.messages << kNoFolder;
+        r.messages << (backup_on_server() ? kNoServerFolder : kNoFolder);
         return finished(r);
     }
     QString error;
@@ -506,7 +528,7 @@ BackupResult restore_database(const QString &file)
     using namespace backup_texts;
     if (file.trimmed().isEmpty()) {
         BackupResult r;
-        r.messages << kNoFile;
+        r.messages << (backup_on_server() ? kNoServerFile : kNoFile);
         return finished(r);
     }
     const ConnectionParams &p = SharedDatabase::params();

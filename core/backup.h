@@ -37,6 +37,12 @@ inline const QString kNoFolder = QStringLiteral("请先选择备份文件保存�
 inline const QString kNoFile = QStringLiteral("请先选择备份文件！");
 inline const QString kIdentitiesFailed =
     QStringLiteral("恢复后未能调整数据表的编号序列，新登记的数据可能与已删除的数据编号相同，请立即联系管理员！");
+// SQL Server reads and writes the files itself: the path is typed, there is no chooser.
+inline const QString kNoServerFolder = QStringLiteral("请先填写数据库服务器上的备份文件保存目录！");
+inline const QString kNoServerFile = QStringLiteral("请先填写数据库服务器上备份文件的完整路径！");
+inline const QString kPathOutsideServerCodePage =
+    QStringLiteral("备份文件路径中的字符“%1”不能被数据库服务器识别（master 数据库的排序规则不支持），"
+                   "未执行恢复，当前数据保持不变！请将备份文件放到路径中只含英文字母、数字的目录中。");
 inline const QString kInitQuestion = QStringLiteral(
     "此操作将清空系统中的全部数据，如果系统中存在有用数据，请务必先备份！请三思而行，确定要继续此操作么？");
 inline const QString kInitDone = QStringLiteral("系统初始化完成！");
@@ -80,6 +86,13 @@ public:
     // Closes the shared connection and opens one on the catalog "master".
     virtual bool open_master() = 0;
     virtual bool exec(const BoundStatement &statement) = 0;
+    // The first character of `text` the master session's code page does not
+    // carry as sent; empty when all do.
+    virtual QString unsendable_char(const QString &text)
+    {
+        Q_UNUSED(text);
+        return {};
+    }
     // Closes the master connection and reopens the shared one on its catalog.
     virtual bool reopen_catalog() = 0;
     // The catalog's identity sequences before the restore, and raising the

@@ -119,8 +119,9 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
         file_->setPlaceholderText(kServerPathHint);
         choose->setEnabled(false);
         choose->hide();
-        layout->addWidget(
-            new QLabel(QStringLiteral("请将备份文件放到 C盘（系统盘）和桌面以外的目录中，然后再选择导入"), this));
+        layout->addWidget(new QLabel(QStringLiteral("请将备份文件放到数据库服务器上 C盘（系统盘）和桌面以外的目录中，"
+                                                    "然后在上面填写它在服务器上的完整路径"),
+                                     this));
     } else {
         file_->setReadOnly(true);
     }

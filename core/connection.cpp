@@ -60,8 +60,9 @@ Outcome connect_database(const ConnectionParams &params)
 {
     // The shared connection checks an embedded file before it opens it.
     QString error;
-    if (!SharedDatabase::open(params, &error))
-        return Outcome::failure(error);
+    bool unreachable = false;
+    if (!SharedDatabase::open(params, &error, &unreachable))
+        return unreachable ? Outcome::failure(error) : Outcome::refused(error);
     return Outcome::success();
 }
 
@@ -76,17 +77,41 @@ QString toggle_sqlexpress(const QString &server)
     return host.left(host.size() - kSqlExpressSuffix.size()) + port;
 }
 
+ReasonedConnector with_reasons(const Connector &connect)
+{
+    return
+        [connect](const ConnectionParams &p) { return connect(p) ? Outcome::success() : Outcome::failure(QString()); };
+}
+
 bool connect_with_retry(ConnectionParams *params, const Connector &connect)
 {
-    if (connect(*params))
-        return true;
-    if (params->kind != DatabaseKind::SqlServer)
-        return false;
+    return connect_with_retry(params, with_reasons(connect)).ok;
+}
+
+Outcome connect_with_retry(ConnectionParams *params, const ReasonedConnector &connect)
+{
+    const Outcome first = connect(*params);
+    // A wrong password or collation stays wrong under the other name.
+    if (first || first.is_refused() || params->kind != DatabaseKind::SqlServer)
+        return first;
     params->server = toggle_sqlexpress(params->server);
-    return connect(*params);
+    const Outcome second = connect(*params);
+    if (second || first.message.isEmpty())
+        return second;
+    Outcome both = first;
+    both.message += QLatin1Char('\n');
+    both.message += second.message.isEmpty() || second.message == first.message
+                      ? QStringLiteral("以“%1”重试也未能连接。").arg(params->server)
+                      : QStringLiteral("以“%1”重试：%2").arg(params->server, second.message);
+    return both;
 }
 
 bool attempt_connection(ConnectionParams *params, const Connector &connect, bool retry)
+{
+    return attempt_connection(params, with_reasons(connect), retry).ok;
+}
+
+Outcome attempt_connection(ConnectionParams *params, const ReasonedConnector &connect, bool retry)
 {
     auto run = [params, &connect, retry] { return retry ? connect_with_retry(params, connect) : connect(*params); };
     if (params->kind != DatabaseKind::SqlServer)
@@ -96,7 +121,7 @@ bool attempt_connection(ConnectionParams *params, const Connector &connect, bool
     // would not be its to reopen.
     SharedDatabase::release();
     QThread *const caller = QThread::currentThread();
-    bool ok = false;
+    Outcome ok;
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         ok = run();

@@ -31,7 +31,8 @@ ConnectionParams read_stored_connection();
 // Stores the values that connected, enciphered, in an owner-only file.
 bool write_stored_connection(const ConnectionParams &params);
 
-// Opens the shared connection; true when it is open. Shows nothing.
+// Opens the shared connection. Shows nothing; the message says why not, a
+// refusal when trying another address cannot help.
 // An embedded file must exist and hold our tables; it is checked before
 // anything is written to it, and a missing or foreign file is left as it is.
 Outcome connect_database(const ConnectionParams &params);
@@ -42,10 +43,18 @@ Outcome connect_database(const ConnectionParams &params);
 QString toggle_sqlexpress(const QString &server);
 
 using Connector = std::function<bool(const ConnectionParams &)>;
+// A connect that says why it failed: refused (the server answered and said
+// no, or the values cannot be sent) or failed (the server was not reached).
+using ReasonedConnector = std::function<Outcome(const ConnectionParams &)>;
+// `connect` as a reasoned one: false is an unreached server, without words.
+ReasonedConnector with_reasons(const Connector &connect);
 
 // One attempt, and for SQL Server a second one with the toggled address.
 // `params` receives the values that connected (or those of the last try).
 bool connect_with_retry(ConnectionParams *params, const Connector &connect);
+// The same, and only an unreached server is tried again under the other
+// address; the message keeps the first reason, the retry's after it.
+Outcome connect_with_retry(ConnectionParams *params, const ReasonedConnector &connect);
 
 // The attempt of the start-up and the connection dialog: `connect`, and with
 // `retry` connect_with_retry. A SQL Server login can last its whole time-out,
@@ -54,6 +63,7 @@ bool connect_with_retry(ConnectionParams *params, const Connector &connect);
 // when the call returns. Meanwhile the caller's windows must leave the shared
 // connection alone (the dialog is disabled). An embedded file opens at once.
 bool attempt_connection(ConnectionParams *params, const Connector &connect, bool retry);
+Outcome attempt_connection(ConnectionParams *params, const ReasonedConnector &connect, bool retry);
 
 // The reconnect command: closes and reopens the shared connection with the
 // values it was opened with.

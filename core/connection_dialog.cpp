@@ -162,11 +162,6 @@ ConnectionDialog::ConnectionDialog(QWidget *parent)
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("数据库连接"));
-    connector = [this](const ConnectionParams &p) {
-        const Outcome connected = connect_database(p);
-        last_refusal_ = connected.message;
-        return connected.ok;
-    };
     ask_admin_password = &AdminPasswordDialog::ask;
 
     kind_ = new QComboBox(this);
@@ -368,17 +363,17 @@ void ConnectionDialog::on_connect()
     notice->setWindowModality(Qt::ApplicationModal);
     notice->show_now();
     attempting_ = true;
-    const Connector connect = connector;
-    last_refusal_.clear();
+    const ReasonedConnector connect = connector ? with_reasons(connector) : ReasonedConnector(&connect_database);
     SharedDatabase::close();
-    const bool ok = attempt_connection(&params, connect, true);
+    const Outcome ok = attempt_connection(&params, connect, true);
     if (!self)
         return;
     attempting_ = false;
     delete notice.data();
     if (!ok) {
-        // An embedded file says why (unwritable, not ours, unreadable).
-        const QString why = params.kind == DatabaseKind::Sqlite ? last_refusal_ : QString();
+        // Every refusal says why: an embedded file (unwritable, not ours), a
+        // server (login, collation, driver, not reached).
+        const QString why = ok.message;
         Dialogs::warning(this, why.isEmpty() ? kConnectFailed : kConnectFailed + QLatin1Char('\n') + why);
         return;
     }

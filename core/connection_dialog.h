@@ -58,7 +58,8 @@ public:
 
     ConnectionDialogEnd end() const { return end_; }
 
-    // Replaceable for tests: the connect call and the password prompt.
+    // Replaceable for tests: the connect call (empty: connect_database) and
+    // the password prompt.
     Connector connector;
     std::function<QString(QWidget *)> ask_admin_password;
 
@@ -91,7 +92,6 @@ private:
     QLineEdit *password_;
     QPushButton *help_button_;
     QPushButton *choose_file_;
-    QString last_refusal_; // why the last embedded attempt was refused
     QPointer<ConnectionHelpWindow> help_;
     bool help_shown_ = false;
     bool closing_ = false;

@@ -29,6 +29,10 @@
 #endif
 
 #include <iconv.h>
+#include <iterator>
+
+#include <sql.h>
+#include <sqlext.h>
 
 namespace manudesk {
 
@@ -123,11 +127,11 @@ public:
     bool is_unique_violation(const QSqlError &error) const override
     {
         // 2601: duplicate key in a unique index; 2627: in a unique or primary
-        // key constraint. The texts are the us_english ones the connection asks for.
-        static const QRegularExpression digits(QStringLiteral("[^0-9]+"));
-        const QStringList codes = error.nativeErrorCode().split(digits, Qt::SkipEmptyParts);
+        // key constraint; anywhere in the reply (3621 follows them). The texts
+        // are the us_english ones the connection asks for.
+        const QList<int> codes = server_error_codes(error);
         const QString text = error.databaseText();
-        return codes.contains(QLatin1String("2601")) || codes.contains(QLatin1String("2627"))
+        return codes.contains(2601) || codes.contains(2627)
             || text.contains(QLatin1String("Cannot insert duplicate key"))
             || text.contains(QLatin1String("Violation of UNIQUE KEY constraint"))
             || text.contains(QLatin1String("Violation of PRIMARY KEY constraint"));
@@ -411,21 +415,49 @@ bool open_sqlite(const QString &name, const ConnectionParams &p, bool create, QS
     return true;
 }
 
-// True when every character of `text` has a GBK (code page 936) form.
-bool converts_to_gbk(const QString &text)
+// The bytes of `text` in `charset`; false when a character has no form there.
+bool encode_as(const QString &text, const char *charset, QByteArray *out)
 {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
+    iconv_t cd = iconv_open(charset, "UTF-8");
     if (cd == iconv_t(-1))
-        return true;
+        return false;
     QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 2 + 4, '\0');
+    QByteArray buf(in.size() * 4 + 8, '\0');
     char *src = in.data();
     size_t src_left = size_t(in.size());
-    char *dst = out.data();
-    size_t dst_left = size_t(out.size());
+    char *dst = buf.data();
+    size_t dst_left = size_t(buf.size());
     const size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
     iconv_close(cd);
-    return r != size_t(-1) && src_left == 0;
+    if (r == size_t(-1) || src_left != 0)
+        return false;
+    *out = buf.left(buf.size() - int(dst_left));
+    return true;
+}
+
+// True when a catalog of `code_page` gives every character of `text` back as sent.
+bool code_page_keeps(const QString &text, int code_page)
+{
+    if (code_page == 0 || code_page == 65001)
+        return true;
+    if (code_page == 936) {
+        // FreeTDS converts to GB18030; the server reads the bytes as code
+        // page 936 (GBK). Where the two differ ("€": a2e3 against 80) the
+        // server stores another character.
+        QByteArray gbk, gb18030;
+        if (encode_as(text, "GBK", &gbk) && encode_as(text, "GB18030", &gb18030))
+            return gbk == gb18030;
+    } else {
+        QByteArray bytes;
+        if (encode_as(text, "CP" + QByteArray::number(code_page), &bytes))
+            return true;
+    }
+    // A character the code page has no form for, or a code page this machine
+    // has no table for: only ASCII is certain.
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
 QMutex g_code_page_mutex;
@@ -445,7 +477,20 @@ bool run_plain_batch(const QSqlDatabase &db, const QString &sql, QVariant *first
     return true;
 }
 
-bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *error)
+// True when the server answered the login with a refusal (wrong user or
+// password, no access to the catalog), not when it was never reached.
+bool login_refused(const QSqlError &e)
+{
+    // 18456 login failed, 18452 untrusted, 18486 locked out, 18487/18488
+    // password expired or must change, 4060 the catalog cannot be opened.
+    static const QList<int> refusals = {18456, 18452, 18486, 18487, 18488, 4060};
+    for (int code : server_error_codes(e))
+        if (refusals.contains(code))
+            return true;
+    return e.databaseText().contains(QLatin1String("Login failed"), Qt::CaseInsensitive);
+}
+
+bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *error, bool *unreachable)
 {
     const QString refused = sqlserver_params_refusal(p);
     if (!refused.isEmpty()) {
@@ -467,8 +512,24 @@ bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *err
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(p.login_timeout_seconds));
     if (!db.open()) {
-        if (error)
-            *error = QStringLiteral("无法连接数据库服务器：") + db.lastError().text();
+        const QSqlError e = db.lastError();
+        const QString detail = e.text().trimmed();
+        if (login_refused(e)) {
+            if (error)
+                *error = QStringLiteral(
+                             "数据库服务器拒绝了登录：数据库用户名或密码不正确，或该用户无权访问数据库 %1。\n（%2）")
+                             .arg(p.database, detail);
+        } else if (detail.contains(QLatin1String("[Driver Manager]"))) {
+            // The ODBC manager could not load the driver: no server was asked.
+            if (error)
+                *error = QStringLiteral("无法加载 ODBC 数据库驱动（FreeTDS）。\n（%1）").arg(detail);
+        } else {
+            if (unreachable)
+                *unreachable = true;
+            if (error)
+                *error = QStringLiteral("无法连接数据库服务器：服务器地址不正确、服务器未运行或网络不通。\n（%1）")
+                             .arg(detail);
+        }
         return false;
     }
     // Text parameters travel in the catalog's code page (the ODBC driver binds
@@ -483,7 +544,7 @@ bool open_sqlserver(const QString &name, const ConnectionParams &p, QString *err
         db.close();
         return false;
     }
-    const QString wrong = sqlserver_code_page_refusal(code_page.toInt());
+    const QString wrong = p.check_code_page ? sqlserver_code_page_refusal(code_page.toInt()) : QString();
     if (!wrong.isEmpty()) {
         if (error)
             *error = wrong;
@@ -545,8 +606,10 @@ QString network_folder_warning(const ConnectionParams &params)
                           "多台计算机共用同一数据库时请使用 SQL Server 数据库。");
 }
 
-bool open_connection(const QString &name, const ConnectionParams &p, QString *error)
+bool open_connection(const QString &name, const ConnectionParams &p, QString *error, bool *unreachable)
 {
+    if (unreachable)
+        *unreachable = false;
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase old = QSqlDatabase::database(name, false);
         old.close();
@@ -554,7 +617,7 @@ bool open_connection(const QString &name, const ConnectionParams &p, QString *er
     if (p.kind == DatabaseKind::Sqlite)
         return open_sqlite(name, p, true, error);
 
-    return open_sqlserver(name, p, error);
+    return open_sqlserver(name, p, error, unreachable);
 }
 
 namespace {
@@ -731,8 +794,10 @@ bool hand_over_connection(const QString &name, QThread *target)
 ConnectionParams SharedDatabase::params_;
 bool SharedDatabase::marked_closed_ = false;
 
-bool SharedDatabase::open(const ConnectionParams &params, QString *error)
+bool SharedDatabase::open(const ConnectionParams &params, QString *error, bool *unreachable)
 {
+    if (unreachable)
+        *unreachable = false;
     params_ = params;
     bool ok;
     if (params.kind == DatabaseKind::Sqlite) {
@@ -750,7 +815,7 @@ bool SharedDatabase::open(const ConnectionParams &params, QString *error)
                 qWarning("manudesk: index not added: %s", qPrintable(added.message));
         }
     } else {
-        ok = open_connection(kName, params, error);
+        ok = open_connection(kName, params, error, unreachable);
     }
     marked_closed_ = !ok;
     return ok;
@@ -834,6 +899,96 @@ bool SharedDatabase::marked_closed()
     return marked_closed_;
 }
 
+QList<int> server_error_codes(const QSqlError &error)
+{
+    static const QRegularExpression separators(QStringLiteral("[^0-9]+"));
+    QList<int> out;
+    for (const QString &code : error.nativeErrorCode().split(separators, Qt::SkipEmptyParts))
+        out << code.toInt();
+    return out;
+}
+
+namespace {
+
+// Every diagnostic record of an ODBC handle: native codes in order, and
+// the texts when asked for.
+QStringList odbc_native_codes(SQLSMALLINT type, SQLHANDLE handle, QStringList *texts = nullptr)
+{
+    QStringList codes;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR text[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN r =
+            SQLGetDiagRecW(type, handle, i, state, &native, text, SQLSMALLINT(std::size(text)), &length);
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
+            break;
+        codes << QString::number(native);
+        if (texts)
+            *texts << QString::fromUtf16(reinterpret_cast<const char16_t *>(text),
+                                         qMin<qsizetype>(length, qsizetype(std::size(text)) - 1));
+    }
+    return codes;
+}
+
+SQLHANDLE odbc_handle(const QVariant &v)
+{
+    // Qt hands the ODBC handles over as SQLHANDLE (a void *).
+    if (!v.isValid() || (qstrcmp(v.typeName(), "SQLHANDLE") != 0 && qstrcmp(v.typeName(), "void*") != 0))
+        return nullptr;
+    return *static_cast<const SQLHANDLE *>(v.constData());
+}
+
+// SQL Server's reasons a user meets, by number, with the us_english text the
+// connection asks for as a second way to know them.
+QString sqlserver_reason(const QList<int> &codes, const QString &text)
+{
+    struct Reason {
+        QList<int> numbers;
+        const char *english;
+        const char *chinese;
+    };
+    static const Reason reasons[] = {
+        {{2601, 2627}, "Cannot insert duplicate key", "数据重复：该编号（或其他不能重复的值）已存在，请刷新后重试"},
+        {{1222}, "Lock request time out period exceeded", "数据正被其他用户占用，等待超时，请稍后再试"},
+        {{1205}, "was deadlocked on lock resources", "与其他用户的操作相互冲突，本次操作已撤销，请重试"},
+        {{8152, 2628}, "would be truncated", "输入的内容超出了数据库允许的长度"},
+        {{242}, "out-of-range value", "日期超出了数据库允许的范围（1753年至9999年）"},
+    };
+    for (const Reason &r : reasons) {
+        for (int n : r.numbers)
+            if (codes.contains(n))
+                return QString::fromUtf8(r.chinese);
+        if (text.contains(QLatin1String(r.english), Qt::CaseInsensitive))
+            return QString::fromUtf8(r.chinese);
+    }
+    return {};
+}
+
+// The error of a failed call on the connection handle itself.
+QSqlError odbc_connection_error(SQLHANDLE dbc, const QString &what)
+{
+    QStringList texts;
+    const QStringList codes = odbc_native_codes(SQL_HANDLE_DBC, dbc, &texts);
+    return QSqlError(what, texts.join(QLatin1Char(' ')), QSqlError::TransactionError, codes.join(QLatin1Char(';')));
+}
+
+} // namespace
+
+QSqlError with_all_server_codes(const QSqlError &error, const QSqlQuery &query)
+{
+    if (!error.isValid() || !query.result())
+        return error;
+    SQLHANDLE statement = odbc_handle(query.result()->handle());
+    if (!statement)
+        return error;
+    const QStringList codes = odbc_native_codes(SQL_HANDLE_STMT, statement);
+    if (codes.isEmpty())
+        return error;
+    return QSqlError(error.driverText(), error.databaseText(), error.type(), codes.join(QLatin1Char(';')));
+}
+
 QString user_error_text(const QSqlError &error)
 {
     if (!error.isValid())
@@ -841,7 +996,17 @@ QString user_error_text(const QSqlError &error)
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
-    detail = sqlite_text_for_user(detail);
+    if (detail.contains(QLatin1String("[SQL Server]"))) {
+        // The driver's tags say nothing to a user; the server's words stay as the detail.
+        static const QRegularExpression tags(QStringLiteral("\\[(FreeTDS|SQL Server)\\]"));
+        QString server = detail;
+        server.remove(tags);
+        server = server.simplified();
+        const QString reason = sqlserver_reason(server_error_codes(error), server);
+        detail = reason.isEmpty() ? server : QStringLiteral("%1（%2）").arg(reason, server);
+    } else {
+        detail = sqlite_text_for_user(detail);
+    }
     if (is_connection_lost(error))
         return QStringLiteral("数据库连接已断开，请重新连接数据库后再试。\n%1").arg(detail);
     return QStringLiteral("数据库操作失败：%1").arg(detail);
@@ -922,12 +1087,12 @@ int sqlserver_code_page(const QSqlDatabase &db)
 
 QString first_unstorable_char(const QString &text, int code_page)
 {
-    if (code_page != 936 || converts_to_gbk(text))
+    if (code_page_keeps(text, code_page))
         return {};
     for (int i = 0; i < text.size(); ++i) {
         const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString c = text.mid(i, n);
-        if (!converts_to_gbk(c))
+        if (!code_page_keeps(c, code_page))
             return c;
         i += n - 1;
     }
@@ -1049,7 +1214,7 @@ bool Sql::run(const QVariantList &params)
         query_.bindValue(i, v);
     }
     if (!query_.exec()) {
-        error_ = query_.lastError();
+        error_ = with_all_server_codes(query_.lastError(), query_);
         // The ODBC driver reports a dropped server as an ordinary statement
         // error; the probe tells the caller which it was.
         if (db_.driverName() == QLatin1String("QODBC") && !is_connection_lost(error_)
@@ -1115,6 +1280,16 @@ QString quote_identifier(const QString &name)
     n.replace(QLatin1Char(']'), QLatin1String("]]"));
     return QLatin1Char('[') + n + QLatin1Char(']');
 }
+
+namespace {
+
+bool restore_autocommit(SQLHANDLE dbc)
+{
+    return SQL_SUCCEEDED(
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER));
+}
+
+} // namespace
 
 Transaction::Transaction(const QSqlDatabase &db) : db_(db)
 {
@@ -1202,12 +1377,34 @@ bool Transaction::commit(QString *error)
     }
     check_no_open_query(db_, QStringLiteral("COMMIT"));
     bool ok;
-    if (manual)
+    QSqlError e;
+    SQLHANDLE dbc =
+        db_.driverName() == QLatin1String("QODBC") && db_.driver() ? odbc_handle(db_.driver()->handle()) : nullptr;
+    if (manual) {
         ok = QSqlQuery(db_).exec(QStringLiteral("COMMIT"));
-    else
+    } else if (dbc) {
+        // The commit and the switch back to autocommit apart: FreeTDS follows
+        // the COMMIT with a ROLLBACK of its own there, and what the server
+        // committed stays saved when that one fails.
+        ok = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+        if (!ok) {
+            e = odbc_connection_error(dbc, QStringLiteral("Unable to commit transaction"));
+        } else if (!restore_autocommit(dbc) && !restore_autocommit(dbc)) {
+            // Left in manual mode, later statements would wait for a commit
+            // that never comes: the connection is dropped and opened afresh
+            // by the next guard (nothing is pending in it).
+            qWarning("manudesk: autocommit not restored after a commit; connection closed");
+            if (name == SharedDatabase::kName)
+                SharedDatabase::close();
+            else
+                db_.close();
+        }
+    } else {
         ok = db_.commit();
+    }
     if (!ok) {
-        const QSqlError e = db_.lastError();
+        if (!e.isValid())
+            e = db_.lastError();
         if (manual)
             QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         else

@@ -63,6 +63,9 @@ struct ConnectionParams {
     QString password;
     QString database = QStringLiteral("velderdb_test");
     QString odbc_driver; // empty: the FreeTDS driver installed on this machine
+    // False only for the restore's session on "master", whose collation is
+    // the server's: its one text, the backup path, is checked on its own.
+    bool check_code_page = true;
     int login_timeout_seconds = 8;
     int busy_timeout_ms = 10000;
 };
@@ -91,7 +94,9 @@ void pretend_sqlserver_catalog(const QString &connection_name, int code_page);
 // The code page whose rules the connection's writes obey: the catalog's on
 // SQL Server, a pretended one, else 0 (SQLite stores every text).
 int storage_code_page(const QSqlDatabase &db);
-// The first character of `text` that the code page cannot hold; empty when all fit.
+// The first character of `text` that a catalog of `code_page` does not give
+// back as sent; empty when all fit. FreeTDS sends a code page 936 catalog
+// GB18030 bytes, so 936 keeps only what GBK and GB18030 write alike ("€" not).
 QString first_unstorable_char(const QString &text, int code_page);
 // Message for a text the catalog cannot hold; names the box when `label` is given.
 QString unstorable_text_message(const QString &text, const QString &character, const QString &label = {});
@@ -101,8 +106,12 @@ inline constexpr int kSqlServerLockTimeoutMs = 20000;
 QString sqlserver_connection_string(const ConnectionParams &params);
 
 // Opens (or reopens) a named connection. Returns false with a user text in *error.
-// A missing SQLite file is created (scratch and new databases).
-bool open_connection(const QString &connection_name, const ConnectionParams &params, QString *error = nullptr);
+// A missing SQLite file is created (scratch and new databases). *unreachable
+// is set when the server could not be reached at all (worth another address);
+// a server that answered and said no (login, collation) or a driver that
+// cannot load leaves it false.
+bool open_connection(const QString &connection_name, const ConnectionParams &params, QString *error = nullptr,
+                     bool *unreachable = nullptr);
 
 // Opens an embedded file on `connection_name` exactly as the program uses
 // it and proves it usable: the file carries the SQLite header and no other
@@ -150,7 +159,7 @@ public:
     // An embedded file is opened only when open_embedded_checked accepts
     // it, and never created: a missing, foreign or unwritable file leaves it
     // closed.
-    static bool open(const ConnectionParams &params, QString *error = nullptr);
+    static bool open(const ConnectionParams &params, QString *error = nullptr, bool *unreachable = nullptr);
     static void close();
     // Closes and unregisters the connection, so that another thread can
     // make it afresh (see hand_over_connection).
@@ -172,8 +181,16 @@ private:
 
 // True when a failed statement means the connection itself is gone.
 bool is_connection_lost(const QSqlError &error);
-// A text for a message box, for a failed statement.
+// A text for a message box, for a failed statement. SQL Server's reasons a
+// user meets (duplicate key, lock time-out, deadlock, text too long, date out
+// of range) are said in Chinese with the server's text after it.
 QString user_error_text(const QSqlError &error);
+// The error of a failed statement with the native code of every diagnostic
+// record of the server's reply, joined by ";" (Qt keeps only the last one,
+// and a duplicate key is followed by "the statement has been terminated").
+QSqlError with_all_server_codes(const QSqlError &error, const QSqlQuery &query);
+// The server's native error numbers an error carries.
+QList<int> server_error_codes(const QSqlError &error);
 // SQLite's English reason ("unable to open database file", "attempt to write
 // a readonly database", ...) in Chinese, the original after it in brackets;
 // any other text comes back as it is.

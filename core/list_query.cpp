@@ -141,7 +141,12 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
                 r.message = kFieldNotAllowed;
                 return r;
             }
-            add({c->expr + QLatin1Char(' ') + kLikeEscaped, {like_contains_pattern(t.word)}});
+            // A word the catalog cannot hold is in no row: it matches nothing,
+            // and is not sent (it would be refused like a save).
+            if (!first_unstorable_char(t.word, storage_code_page(SharedDatabase::db())).isEmpty())
+                add({QStringLiteral("1 = 0"), {}});
+            else
+                add({c->expr + QLatin1Char(' ') + kLikeEscaped, {like_contains_pattern(t.word)}});
         }
     }
 

@@ -17,12 +17,15 @@ StartupResult run_startup(const StartupHooks &hooks, AppState &state)
         ConnectionParams stored = read_stored_connection();
         if (hooks.show_notice)
             hooks.show_notice();
-        const Connector connect =
-            hooks.connect ? Connector(hooks.connect) : [](const ConnectionParams &p) { return connect_database(p).ok; };
-        const bool ok = attempt_connection(&stored, connect, false);
+        const ReasonedConnector connect =
+            hooks.connect ? with_reasons(hooks.connect) : ReasonedConnector(&connect_database);
+        const Outcome ok = attempt_connection(&stored, connect, false);
         if (hooks.hide_notice)
             hooks.hide_notice();
         next = ok ? Next::Login : Next::ConnectionDialog;
+        // The dialog that follows is no place to guess why.
+        if (!ok && !ok.message.isEmpty() && hooks.warn)
+            hooks.warn(kStoredConnectionFailed.arg(ok.message));
     }
 
     while (next != Next::Done) {

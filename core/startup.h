@@ -12,6 +12,7 @@
 namespace manudesk {
 
 inline const QString kIllegalLoginText = QStringLiteral("当前系统遭遇非法登录，不能继续运行！");
+inline const QString kStoredConnectionFailed = QStringLiteral("无法用保存的连接设置连接数据库：\n%1");
 
 // The version text shown after the system title.
 inline const QString kVersionText = QStringLiteral("V1.0");

@@ -207,7 +207,8 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
     const bool empty = cell.is_empty() || (cell.kind == SheetCell::Kind::Text && text.trimmed().isEmpty());
     switch (kind) {
     case ColumnKind::Text:
-        return Fetched<QVariant>::found(text);
+        // An empty cell is the empty text, not NULL (a null QString binds as NULL).
+        return Fetched<QVariant>::found(text.isNull() ? QString(QLatin1String("")) : text);
     case ColumnKind::Amount:
     case ColumnKind::Number: {
         if (empty)

@@ -3,10 +3,21 @@
 -- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 core_test_schema
 -- Run on the server, e.g.:
 --   sqlcmd -S <server> -f 65001 -i sqlserver.sql
+-- The unique keys are filtered indexes, which need the SET options below;
+-- sqlcmd starts with QUOTED_IDENTIFIER off, so the script sets them itself.
 -- The catalog must hold Chinese text: it is made with a Chinese collation
 -- (on SQL Server 2019 and later Chinese_PRC_90_CI_AS_SC_UTF8 keeps every character).
 -- The administrator, data-key and configuration rows are added by the
 -- program's seeding, not by this script (the password is stored hashed).
+
+SET ANSI_NULLS ON;
+SET ANSI_PADDING ON;
+SET ANSI_WARNINGS ON;
+SET ARITHABORT ON;
+SET CONCAT_NULL_YIELDS_NULL ON;
+SET QUOTED_IDENTIFIER ON;
+SET NUMERIC_ROUNDABORT OFF;
+GO
 
 IF DB_ID(N'velderdb_test') IS NULL
     CREATE DATABASE [velderdb_test] COLLATE Chinese_PRC_CI_AS;

@@ -37,6 +37,15 @@ inline QJsonObject error(const QString &pattern, int number, const QString &text
     return QJsonObject{{"match", pattern}, {"error", QJsonArray{number, text}}};
 }
 
+// Several messages in one reply: {number, text, class}; class 10 and below is information.
+inline QJsonObject errors(const QString &pattern, const QList<std::tuple<int, QString, int>> &messages)
+{
+    QJsonArray list;
+    for (const auto &[number, text, cls] : messages)
+        list.append(QJsonArray{number, text, cls});
+    return QJsonObject{{"match", pattern}, {"errors", list}};
+}
+
 // Statements matching `pattern` find the server gone: the connection closes unanswered.
 inline QJsonObject drop(const QString &pattern)
 {
@@ -51,11 +60,14 @@ inline QJsonObject count(const QString &pattern, int n)
 class Listener {
 public:
     // `collation`: "chinese" (code page 936), "latin1" or "utf8".
+    // `options`: further settings ("master_collation", "fail_rollback").
     explicit Listener(const QString &collation = QStringLiteral("chinese"), const QJsonArray &results = {},
-                      const QString &password = kPassword)
+                      const QString &password = kPassword, const QJsonObject &options = {})
     {
         log_ = dir_.filePath(QStringLiteral("requests.jsonl"));
-        const QJsonObject config{{"collation", collation}, {"results", results}, {"password", password}};
+        QJsonObject config{{"collation", collation}, {"results", results}, {"password", password}};
+        for (auto it = options.begin(); it != options.end(); ++it)
+            config.insert(it.key(), it.value());
         process_.setProgram(QStringLiteral("python3"));
         process_.setArguments({QStringLiteral(MANUDESK_SOURCE_DIR "/tests/common/tds_listener.py"), log_,
                                QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))});

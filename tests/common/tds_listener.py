@@ -6,9 +6,13 @@
 #   tds_listener.py <log file> <config json>
 #
 # config: {"collation": "chinese" | "latin1" | "utf8",
+#          "master_collation": the collation of a session on "master" (default: "collation"),
+#          "fail_rollback": true: a ROLLBACK request is answered with an error,
 #          "results": [{"match": <regex on the statement>, "columns": [[name, kind]],
-#                       "rows": [[...]], "error": [number, text], "count": n, "drop": true}]}
+#                       "rows": [[...]], "error": [number, text], "errors": [[number, text, class]],
+#                       "count": n, "drop": true}]}
 # "drop" closes the connection without an answer (a server gone mid-work).
+# "errors" sends several messages in one reply (class 10 and below as information).
 # kinds: "int", "float", "text". The first match wins; a query that matches
 # nothing gets no rows, any other statement a row count of 1.
 # Prints the port on its first line; ends when its standard input closes.
@@ -25,8 +29,18 @@ COLLATIONS = {
     'utf8': struct.pack('<I', 0x0804 | ((0x19 | 0x40) << 20)) + b'\x00',
 }
 CODE_PAGES = {'chinese': 936, 'latin1': 1252, 'utf8': 65001}
-collation_name = config.get('collation', 'chinese')
-COLLATION = COLLATIONS[collation_name]
+catalog_collation = config.get('collation', 'chinese')
+master_collation = config.get('master_collation', catalog_collation)
+local = threading.local()
+
+
+def collation_name():
+    """The collation of this session's database (each connection has its thread)."""
+    return getattr(local, 'collation', catalog_collation)
+
+
+def collation():
+    return COLLATIONS[collation_name()]
 
 
 def record(entry):
@@ -64,7 +78,7 @@ def result_set(columns, rows):
         elif kind == 'float':
             out += b'\x6D\x08'
         else:
-            out += b'\xE7' + struct.pack('<H', 8000) + COLLATION
+            out += b'\xE7' + struct.pack('<H', 8000) + collation()
         out += b_varchar(name)
     for row in rows:
         out += b'\xD1'
@@ -82,9 +96,9 @@ def result_set(columns, rows):
     return out
 
 
-def error_token(number, text):
-    body = struct.pack('<iBB', number, 1, 14) + us_varchar(text) + b_varchar('capture') + b_varchar('') + struct.pack('<i', 1)
-    return b'\xAA' + struct.pack('<H', len(body)) + body
+def error_token(number, text, cls=14):
+    body = struct.pack('<iBB', number, 1, cls) + us_varchar(text) + b_varchar('capture') + b_varchar('') + struct.pack('<i', 1)
+    return (b'\xAA' if cls > 10 else b'\xAB') + struct.pack('<H', len(body)) + body
 
 
 def answer(sql, in_proc):
@@ -93,13 +107,15 @@ def answer(sql, in_proc):
     # Inside a procedure call more tokens follow (its status, DONEPROC): DONE_MORE.
     more = 0x01 if in_proc else 0x00
     if re.search(r'COLLATIONPROPERTY', sql, re.I):
-        return result_set([('cp', 'int')], [[CODE_PAGES[collation_name]]]) + done(done_token, 0x10 | more, 1)
+        return result_set([('cp', 'int')], [[CODE_PAGES[collation_name()]]]) + done(done_token, 0x10 | more, 1)
     for r in config.get('results', []):
         if re.search(r['match'], sql, re.S):
             if r.get('drop'):
                 raise ConnectionError('dropped')
             if 'error' in r:
                 return error_token(*r['error']) + done(done_token, 0x02 | more, 0)
+            if 'errors' in r:
+                return b''.join(error_token(*e) for e in r['errors']) + done(done_token, 0x02 | more, 0)
             if 'columns' in r:
                 return result_set(r['columns'], r['rows']) + done(done_token, 0x10 | more, len(r['rows']))
             return done(done_token, 0x10 | more, r.get('count', 1), 0xC3)
@@ -251,7 +267,7 @@ def shown(info, raw):
     if t in (0xE7, 0xEF, 0x63):
         return raw.decode('utf-16-le', 'replace')
     if t in (0xA7, 0xAF, 0x23):
-        enc = {'chinese': 'gbk', 'utf8': 'utf-8'}.get(collation_name, 'cp1252')
+        enc = {'chinese': 'gbk', 'utf8': 'utf-8'}.get(collation_name(), 'cp1252')
         return raw.decode(enc, 'replace')
     if t in (0x26, 0x38, 0x7F, 0x68, 0x32):
         return int.from_bytes(raw, 'little', signed=True)
@@ -308,13 +324,14 @@ def serve(conn):
             send(conn, head + b'\xFF' + body)
         elif kind == 0x10:  # LOGIN7
             fields = login_fields(data)
+            local.collation = master_collation if fields['database'].lower() == 'master' else catalog_collation
             record(fields)
             if config.get('password') is not None and fields['password'] != config['password']:
                 send(conn, error_token(18456, "Login failed for user '%s'." % fields['user']) + done(0xFD, 0x02, 0, 0))
                 continue
             ack = struct.pack('<BI', 1, 0x04000074) + b_varchar('capture') + b'\x10\x00\x00\x00'
             tokens = (envchange(1, b_varchar(fields['database'] or 'master'), b_varchar('master'))
-                      + envchange(7, bytes([5]) + COLLATION, b'\x00')
+                      + envchange(7, bytes([5]) + collation(), b'\x00')
                       + envchange(2, b_varchar('us_english'), b_varchar(''))
                       + b'\xAD' + struct.pack('<H', len(ack)) + ack
                       + envchange(4, b_varchar('4096'), b_varchar('4096'))
@@ -355,10 +372,15 @@ def serve(conn):
             record({'type': 'attention'})
             send(conn, done(0xFD, 0x20, 0, 0))
         elif kind == 0x0E:  # transaction manager request
-            record({'type': 'transaction', 'request': struct.unpack('<H', skip_all_headers(data)[:2])[0]})
+            request = struct.unpack('<H', skip_all_headers(data)[:2])[0]
+            record({'type': 'transaction', 'request': request})
             out = b''
-            if struct.unpack('<H', skip_all_headers(data)[:2])[0] == 5:  # begin
+            if request == 5:  # begin
                 out += envchange(8, bytes([8]) + b'\x01' * 8, b'\x00')
+            if request == 8 and config.get('fail_rollback'):  # rollback
+                send(conn, error_token(3903, 'The ROLLBACK TRANSACTION request has no corresponding BEGIN '
+                                             'TRANSACTION.', 16) + done(0xFD, 0x02, 0, 0))
+                continue
             send(conn, out + done(0xFD, 0, 0, 0))
         else:
             record({'type': 'unknown', 'kind': kind})

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -83,6 +84,7 @@ private slots:
     void create_refuses_empty_password();
     void missing_table_is_reported();
     void sqlserver_ddl();
+    void sqlserver_script_sets_what_filtered_indexes_need();
     void checked_in_scripts_match_generator_data();
     void checked_in_scripts_match_generator();
 
@@ -662,6 +664,53 @@ void TestSchema::sqlserver_ddl()
     // No catalog-qualified names, and the output is stable.
     QVERIFY(!ddl.contains(QStringLiteral("velderdb_test].")));
     QCOMPARE(schema_ddl(DatabaseKind::SqlServer), ddl);
+}
+
+// Reads the script as sqlcmd runs it (batches ended by GO, session SET
+// options kept from batch to batch) and checks every filtered index is made
+// with the options SQL Server requires for one; sqlcmd's own defaults are
+// assumed otherwise (QUOTED_IDENTIFIER off unless -I is given).
+void TestSchema::sqlserver_script_sets_what_filtered_indexes_need()
+{
+    QFile in(QStringLiteral(MANUDESK_SOURCE_DIR "/resources/schema/sqlserver.sql"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(in.readAll());
+    const QHash<QString, bool> needed = {
+        {"ANSI_NULLS", true},          {"ANSI_PADDING", true},      {"ANSI_WARNINGS", true},
+        {"ARITHABORT", true},          {"QUOTED_IDENTIFIER", true}, {"CONCAT_NULL_YIELDS_NULL", true},
+        {"NUMERIC_ROUNDABORT", false},
+    };
+    QHash<QString, bool> session = {{"QUOTED_IDENTIFIER", false}, {"ARITHABORT", false}};
+    static const QRegularExpression set(QStringLiteral("^SET\\s+([A-Z_,\\s]+?)\\s+(ON|OFF)\\s*;?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression filtered(
+        QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?(NONCLUSTERED\\s+)?INDEX\\b.*\\bWHERE\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    int indexes = 0;
+    int batches = 0;
+    for (const QString &batch :
+         script.split(QRegularExpression(QStringLiteral("^GO\\s*$"), QRegularExpression::MultilineOption))) {
+        ++batches;
+        for (QString line : batch.split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1String("--")))
+                continue;
+            const QRegularExpressionMatch m = set.match(line);
+            if (m.hasMatch()) {
+                for (const QString &option : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    session.insert(option.trimmed().toUpper(), m.captured(2).toUpper() == QLatin1String("ON"));
+                continue;
+            }
+            if (!filtered.match(line).hasMatch())
+                continue;
+            ++indexes;
+            for (auto it = needed.begin(); it != needed.end(); ++it)
+                QVERIFY2(session.value(it.key(), !it.value()) == it.value(),
+                         qPrintable(it.key() + QStringLiteral(" not set for: ") + line));
+        }
+    }
+    QCOMPARE(indexes, 14);
+    QVERIFY(batches > indexes);
 }
 
 void TestSchema::checked_in_scripts_match_generator_data()

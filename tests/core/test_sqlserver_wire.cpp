@@ -84,6 +84,27 @@ private slots:
         QVERIFY(!QSqlDatabase::database(kConn, false).isOpen());
     }
 
+    void a_driver_that_cannot_load_is_a_refusal_not_an_unreached_server()
+    {
+        Listener l;
+        QVERIFY(l.started());
+        ConnectionParams p = l.params();
+        p.odbc_driver = QStringLiteral("/nonexistent/libtdsodbc.so");
+        QString error;
+        bool unreachable = true;
+        QVERIFY(!open_connection(kConn, p, &error, &unreachable));
+        QVERIFY(!unreachable);
+        QVERIFY2(error.contains("ODBC"), qPrintable(error));
+        QVERIFY(l.requests().isEmpty());
+        // A server that answers no is not unreached either; one that is not there is.
+        QVERIFY(!open_connection(kConn, l.params("wrong-pw"), &error, &unreachable));
+        QVERIFY(!unreachable);
+        p = l.params();
+        p.server = QStringLiteral("127.0.0.1,1");
+        QVERIFY(!open_connection(kConn, p, &error, &unreachable));
+        QVERIFY(unreachable);
+    }
+
     void chinese_text_arrives_intact_data()
     {
         QTest::addColumn<QString>("collation");
@@ -125,6 +146,62 @@ private slots:
         QVERIFY2(w.message.contains("作者姓名") && w.message.contains(QString("😀")), qPrintable(w.message));
         QVERIFY(l.matching("^UPDATE").isEmpty());
         QCOMPARE(unstorable_text_refusal("作者姓名", "王五", db), QString());
+    }
+
+    void text_is_refused_unless_the_catalog_gives_it_back_data()
+    {
+        QTest::addColumn<QString>("collation");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sent");
+        // FreeTDS writes GB18030: "€" becomes a2e3, which code page 936 reads as another character.
+        QTest::newRow("euro, gbk catalog") << "chinese" << QString("价格€5") << false;
+        QTest::newRow("euro, utf-8 catalog") << "utf8" << QString("价格€5") << true;
+        QTest::newRow("middle dot, gbk catalog") << "chinese" << QString("阿依·古丽") << true;
+        QTest::newRow("yen, gbk catalog") << "chinese" << QString("￥5") << true;
+    }
+    void text_is_refused_unless_the_catalog_gives_it_back()
+    {
+        QFETCH(QString, collation);
+        QFETCH(QString, text);
+        QFETCH(bool, sent);
+        Listener l(collation);
+        QVERIFY(l.started());
+        QVERIFY(open_on(l));
+        QString error;
+        QCOMPARE(exec_sql(QSqlDatabase::database(kConn), "UPDATE [文章信息表] SET [文章备注] = ?", {text}, &error),
+                 sent);
+        const QList<QJsonObject> updates = l.matching("^UPDATE");
+        QCOMPARE(updates.size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(params_of(updates.first()).at(0).toObject().value("value").toString(), text);
+        else
+            QVERIFY2(error.contains(QString("€")), qPrintable(error));
+    }
+
+    void a_search_word_outside_the_code_page_finds_nothing()
+    {
+        Listener l;
+        QVERIFY(l.started());
+        QVERIFY(SharedDatabase::open(l.params()));
+        const ListSource source = article_list_source();
+        ListFilter filter;
+        filter.mode = SearchMode::Keyword;
+        filter.keywords = {{QString("作者姓名"), QString("阿依・古丽")}};
+        const ConditionResult c = build_conditions(source, filter, dialect_of(SharedDatabase::db()), {});
+        QVERIFY2(c.ok, qPrintable(c.message));
+        QVERIFY(c.where.params.isEmpty());
+        ListModel model;
+        l.clear();
+        const Outcome page = run_paged_query(SharedDatabase::db(), source, {"文章编号", "作者姓名"}, c.where,
+                                             "文章编号", true, 20, 1, &model, 0);
+        QVERIFY2(page.ok, qPrintable(page.message));
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!l.statements().value(0).value("sql").toString().contains("LIKE"));
+        // A word the catalog holds is searched as typed.
+        filter.keywords = {{QString("作者姓名"), QString("古丽")}};
+        QCOMPARE(build_conditions(source, filter, dialect_of(SharedDatabase::db()), {}).where.params,
+                 QVariantList{QString("%古丽%")});
+        SharedDatabase::release();
     }
 
     void nulls_travel_with_their_type()
@@ -181,24 +258,74 @@ private slots:
 
     void duplicate_keys_are_recognised_by_number()
     {
+        // A server answers a duplicate with 2627 (or 2601) and then 3621, in
+        // its own language: the number counts wherever it comes.
         Listener l(
             QStringLiteral("chinese"),
             {
-                tds_fixture::error("^INSERT INTO \\[作者信息表\\]", 2601,
-                                   "Cannot insert duplicate key row in object 'dbo.作者信息表' with unique index "
-                                   "'UX_作者信息表_编号'. The duplicate key value is (ZZ202400001)."),
+                tds_fixture::errors(
+                    "^INSERT INTO \\[作者信息表\\]",
+                    {{2627, "违反了 PRIMARY KEY 约束“PK_作者信息表”。不能在对象“dbo.作者信息表”中插入重复键。", 14},
+                     {3621, "语句已终止。", 0}}),
+                tds_fixture::errors("^INSERT INTO \\[写手信息表\\]",
+                                    {{2601,
+                                      "Cannot insert duplicate key row in object 'dbo.写手信息表' with unique "
+                                      "index 'UX_写手信息表_写手编号'. The duplicate key value is (XS0001).",
+                                      14},
+                                     {3621, "The statement has been terminated.", 0}}),
             });
         QVERIFY(l.started());
         QVERIFY(open_on(l));
         const QSqlDatabase db = QSqlDatabase::database(kConn);
-        Sql dup(db);
-        QVERIFY(!dup.exec("INSERT INTO [作者信息表] ([编号]) VALUES (?)", {QString("ZZ202400001")}));
-        QVERIFY2(dialect_of(db).is_unique_violation(dup.error()), qPrintable(dup.error().nativeErrorCode()));
+        for (const QString &table : {QString("作者信息表"), QString("写手信息表")}) {
+            Sql dup(db);
+            QVERIFY(!dup.exec(QString("INSERT INTO [%1] ([编号]) VALUES (?)").arg(table), {QString("ZZ202400001")}));
+            QVERIFY2(dialect_of(db).is_unique_violation(dup.error()), qPrintable(dup.error().nativeErrorCode()));
+            QVERIFY2(server_error_codes(dup.error()).contains(3621), qPrintable(dup.error().nativeErrorCode()));
+            QVERIFY2(dup.error_text().startsWith("数据库操作失败：数据重复"), qPrintable(dup.error_text()));
+        }
 
         // Another constraint is no duplicate, whatever its SQLSTATE.
         QVERIFY(!dialect_of(db).is_unique_violation(QSqlError("QODBC: Unable to execute statement",
                                                               "Cannot insert the value NULL into column '写手编号'.",
                                                               QSqlError::StatementError, "515")));
+    }
+
+    void server_errors_are_said_in_chinese_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("lock time-out") << 1222 << "Lock request time out period exceeded."
+                                       << "数据正被其他用户占用，等待超时，请稍后再试";
+        QTest::newRow("deadlock")
+            << 1205 << "Transaction (Process ID 53) was deadlocked on lock resources with another process."
+            << "与其他用户的操作相互冲突，本次操作已撤销，请重试";
+        QTest::newRow("truncation") << 8152 << "String or binary data would be truncated."
+                                    << "输入的内容超出了数据库允许的长度";
+        QTest::newRow("date out of range")
+            << 242 << "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."
+            << "日期超出了数据库允许的范围（1753年至9999年）";
+        QTest::newRow("duplicate key") << 2627 << "Violation of PRIMARY KEY constraint 'PK_x'."
+                                       << "数据重复：该编号（或其他不能重复的值）已存在，请刷新后重试";
+    }
+    void server_errors_are_said_in_chinese()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, server);
+        QFETCH(QString, said);
+        Listener l(
+            QStringLiteral("chinese"),
+            {tds_fixture::errors("^UPDATE", {{number, server, 16}, {3621, "The statement has been terminated.", 0}})});
+        QVERIFY(l.started());
+        QVERIFY(open_on(l));
+        Sql q(QSqlDatabase::database(kConn));
+        QVERIFY(!q.exec("UPDATE [文章信息表] SET [作者姓名] = ?", {QString("张三")}));
+        const QString text = q.error_text();
+        QVERIFY2(text.startsWith("数据库操作失败：" + said + "（"), qPrintable(text));
+        QVERIFY2(text.contains(server), qPrintable(text));
+        QVERIFY2(!text.contains("[FreeTDS]"), qPrintable(text));
+        QVERIFY(!is_connection_lost(q.error()));
     }
 
     void identity_comes_back_from_the_insert_itself()
@@ -286,6 +413,69 @@ private slots:
         for (const QJsonValue &p : params_of(sent.first()))
             path_sent = path_sent || p.toObject().value("value").toString() == "D:\\备份\\velderdb_test20260501.bak";
         QVERIFY(path_sent);
+    }
+
+    void a_restore_runs_on_a_master_of_another_collation()
+    {
+        Listener l(QStringLiteral("chinese"), {}, tds_fixture::kPassword, QJsonObject{{"master_collation", "latin1"}});
+        QVERIFY(l.started());
+        QVERIFY(SharedDatabase::open(l.params()));
+        l.clear();
+        const BackupResult done = restore_database("D:\\backup\\velderdb_test20260501.bak");
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QCOMPARE(done.messages.value(0), backup_texts::kRestoreDone);
+        QCOMPARE(l.requests().value(0).value("database").toString(), QString("master"));
+        const QList<QJsonObject> restore = l.matching("^RESTORE DATABASE \\[velderdb_test\\]");
+        QCOMPARE(restore.size(), 1);
+        QCOMPARE(params_of(restore.first()).at(0).toObject().value("value").toString(),
+                 QString("D:\\backup\\velderdb_test20260501.bak"));
+        QCOMPARE(l.matching("SET ONLINE").size(), 1);
+        // Back on the catalog, which keeps its own check.
+        QVERIFY(SharedDatabase::is_open());
+        QCOMPARE(sqlserver_code_page(SharedDatabase::db()), 936);
+
+        // A path master's code page cannot carry is refused before the catalog goes offline.
+        l.clear();
+        const BackupResult refused = restore_database("D:\\备份\\velderdb_test.bak");
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.contains(QString("备")), qPrintable(refused.message));
+        QVERIFY(l.matching("OFFLINE").isEmpty());
+        QVERIFY(l.matching("^RESTORE").isEmpty());
+        QVERIFY(SharedDatabase::is_open());
+
+        // The paths are typed (the server's own), so an empty box asks for one to be typed.
+        QCOMPARE(backup_database(QString()).messages, QStringList{backup_texts::kNoServerFolder});
+        QCOMPARE(restore_database("  ").messages, QStringList{backup_texts::kNoServerFile});
+        SharedDatabase::release();
+    }
+
+    void a_commit_stands_when_the_rollback_after_it_fails()
+    {
+        Listener l(QStringLiteral("chinese"), {}, tds_fixture::kPassword, QJsonObject{{"fail_rollback", true}});
+        QVERIFY(l.started());
+        QVERIFY(SharedDatabase::open(l.params()));
+        {
+            Transaction tx;
+            QVERIFY(tx.started());
+            QVERIFY(exec_sql(SharedDatabase::db(), "UPDATE [系统配置表] SET [使用单位] = ?", {QString("甲")}));
+            QString error;
+            QVERIFY2(tx.commit(&error), qPrintable(error));
+        }
+        QList<int> requests;
+        for (const QJsonObject &r : l.requests())
+            if (r.value("type") == "transaction")
+                requests << r.value("request").toInt();
+        // The commit went out, and the failing rollback after it.
+        QVERIFY(requests.contains(7));
+        QVERIFY(requests.indexOf(8, requests.indexOf(7)) > 0);
+        // The next statement runs on a connection in autocommit again: the
+        // guard opens it afresh when the switch back failed.
+        QVERIFY(SharedDatabase::ensure_open());
+        l.clear();
+        QVERIFY(exec_sql(SharedDatabase::db(), "UPDATE [系统配置表] SET [使用单位] = ?", {QString("乙")}));
+        for (const QJsonObject &r : l.requests())
+            QVERIFY2(r.value("type") != "transaction" || r.value("request").toInt() != 5, "no transaction opened");
+        SharedDatabase::release();
     }
 
     void a_dropped_server_marks_the_shared_connection_lost()

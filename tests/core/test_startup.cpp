@@ -11,6 +11,7 @@
 #include "core/secrets.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "tests/common/tds_listener.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
@@ -626,6 +627,80 @@ private slots:
         QCOMPARE(seen, QStringList{"login"});
         QVERIFY(!on_gui_thread);
         QVERIFY(ticks_during_attempt > 0);
+    }
+
+    // ---- SQL Server refusals, through the real driver against a capture listener ----
+
+    void dialog_says_why_a_server_refused_data()
+    {
+        QTest::addColumn<QString>("collation");
+        QTest::addColumn<QString>("typed_password");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("logins");
+        QTest::newRow("latin1 catalog") << "latin1" << tds_fixture::kPassword << true << QString(kSqlServerCollation)
+                                        << 1;
+        QTest::newRow("wrong password") << "chinese"
+                                        << "wrong-pw" << true << "数据库服务器拒绝了登录" << 1;
+        QTest::newRow("password that cannot be sent") << "chinese"
+                                                      << "a};b" << true << "数据库密码中不能含有“};”" << 0;
+        // Only a server not reached is tried under the other name; its reason follows the first.
+        QTest::newRow("not reached") << "chinese" << tds_fixture::kPassword << false << "无法连接数据库服务器" << 0;
+    }
+    void dialog_says_why_a_server_refused()
+    {
+        QFETCH(QString, collation);
+        QFETCH(QString, typed_password);
+        QFETCH(bool, listening);
+        QFETCH(QString, reason);
+        QFETCH(int, logins);
+        tds_fixture::Listener l(collation);
+        QVERIFY(l.started());
+        QString server = l.params().server;
+        if (!listening)
+            server = QStringLiteral("127.0.0.1,1"); // a port nothing listens on
+        ConnectionDialog d;
+        child<QComboBox>(d, "组合框_数据库类型")->setCurrentIndex(1);
+        child<QLineEdit>(d, "编辑框_服务器地址")->setText(server);
+        child<QLineEdit>(d, "编辑框_数据库用户名")->setText("sa");
+        child<QLineEdit>(d, "编辑框_数据库密码")->setText(typed_password);
+        child<QPushButton>(d, "按钮_连接")->click();
+        QCOMPARE(d.end() == ConnectionDialogEnd::Connected, false);
+        const QStringList shown = Dialogs::shown_texts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith("数据库连接失败，请检查相关设置是否正确。\n"), qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(reason), qPrintable(shown.first()));
+        if (!listening)
+            QVERIFY2(shown.first().contains("以“127.0.0.1\\SQLEXPRESS,"), qPrintable(shown.first()));
+        int seen = 0;
+        for (const QJsonObject &r : l.requests())
+            seen += r.value("type") == "login";
+        QCOMPARE(seen, logins);
+        QVERIFY(!stored_connection_exists());
+    }
+
+    void startup_says_why_the_stored_server_refused()
+    {
+        tds_fixture::Listener l;
+        QVERIFY(l.started());
+        QVERIFY(write_stored_connection(l.params(QStringLiteral("wrong-pw"))));
+        StartupHooks hooks;
+        QStringList warned;
+        hooks.warn = [&](const QString &text) { warned << text; };
+        QStringList seen;
+        hooks.connection_dialog = [&] {
+            seen << "dialog:" + QString::number(warned.size());
+            return ConnectionDialogEnd::Exit;
+        };
+        hooks.login_window = [&] {
+            seen << "login";
+            return LoginWindowEnd::Exit;
+        };
+        QCOMPARE(run_startup(hooks), StartupResult::Exit);
+        // Told before the dialog opens.
+        QCOMPARE(seen, QStringList{"dialog:1"});
+        QVERIFY2(warned.first().contains("数据库服务器拒绝了登录"), qPrintable(warned.first()));
+        SharedDatabase::release();
     }
 
     void dialog_stores_the_address_that_connected()

@@ -253,7 +253,9 @@ private slots:
         QVERIFY(q.value(4).isNull());
         QVERIFY(q.value(5).isNull()); // only mapped columns are written
         QVERIFY(q.next());
+        // An empty text cell is stored as the empty text.
         QCOMPARE(q.value(1).toString(), QString());
+        QVERIFY(!q.value(1).isNull());
         QCOMPARE(q.value(2).toDouble(), 7.0);
         QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0))); // a serial number
         QVERIFY(q.next()); // a row with only an unmapped value still becomes a record with its key
@@ -407,6 +409,15 @@ private slots:
             QVERIFY(ps.at(i).toObject().value(QStringLiteral("null")).toBool());
             QVERIFY(ps.at(i).toObject().value(QStringLiteral("type")).toString() != QStringLiteral("VARBINARY"));
         }
+        // An empty text cell travels as the empty text, not as NULL.
+        const Fetched<QVariant> text = convert_cell_for_column(SheetCell{}, ColumnKind::Text, db);
+        QVERIFY(text.has_value());
+        l.clear();
+        QVERIFY(exec_sql(db, QStringLiteral("UPDATE [文章信息表] SET [文章备注] = ?"), {*text.value}));
+        const QJsonObject remark =
+            l.matching(QStringLiteral("^UPDATE")).value(0).value(QStringLiteral("params")).toArray().at(0).toObject();
+        QCOMPARE(remark.value(QStringLiteral("null")).toBool(), false);
+        QCOMPARE(remark.value(QStringLiteral("value")).toString(), QString());
 
         l.clear();
         const KeyResult k = next_import_key(db, ImportTarget::Articles, QDate(2026, 5, 1));
