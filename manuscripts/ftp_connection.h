@@ -41,6 +41,12 @@ struct FtpResult : Outcome {
     bool stopped = false;
     QString reply;
     bool exists = false; // refused: the target name is taken
+    bool busy = false;   // refused: the shared connection runs another command
+    // The parts of `message` for a caller that says in its own words what
+    // failed: why (without the action), and the server's reply or the
+    // library's note. Empty for failures found before anything was sent.
+    QString reason;
+    QString detail;
     static FtpResult success()
     {
         FtpResult r;
@@ -110,7 +116,9 @@ public:
     // confirmed the whole file; a failed or stopped upload removes the
     // temporary file and leaves the remote file as it was. Temporary files
     // of uploads into the same folder that were cut off (older than an
-    // hour) are removed first. Progress counts what the server took in.
+    // hour) are removed first. Progress counts what the server took in:
+    // what it acknowledged, and the size its file has reached, asked on a
+    // connection of its own while the data flows.
     FtpResult download(const QString &remote_path, const QString &local_file, const FtpProgress &progress = {});
     FtpResult upload(const QString &local_file, const QString &remote_path, const FtpProgress &progress = {});
 
@@ -122,6 +130,7 @@ public:
 
 private:
     friend struct FtpCallbacks;
+    friend class FtpUploadWatch;
     class Action;
     FtpResult run(Call &call);
     FtpResult run_once(Call &call);

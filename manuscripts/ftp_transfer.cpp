@@ -69,6 +69,8 @@ bool FtpTransfer::begin(Kind kind, const FtpAccount &account)
     account_ = account;
     state_ = State::Idle;
     message_.clear();
+    reason_.clear();
+    detail_.clear();
     local_path_.clear();
     remote_path_.clear();
     return true;
@@ -167,6 +169,8 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
         post([this, result, done, total] {
             running_ = false;
             message_ = result.message;
+            reason_ = result.reason;
+            detail_ = result.detail;
             emit progress(done, total);
             set_state(result.ok ? State::Finished : result.stopped ? State::Stopped : State::Failed);
             emit finished(result.ok, result.message);

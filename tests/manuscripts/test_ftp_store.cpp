@@ -553,8 +553,10 @@ void TestFtpStore::open_document_failures()
 
     app_state().ftp_settings.password = QStringLiteral("wrong");
     QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030004")), OpenDocumentEnd::ConnectFailed);
-    QCOMPARE(Dialogs::shown_texts(),
-             QStringList{QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！")});
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(
+        QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！\n登录FTP服务器失败：用户名或密码不正确\n服"
+                       "务器回复：530")));
 
     // Not on the server: reported, nothing opened, an earlier copy kept.
     use_server(utf8_);
@@ -563,7 +565,10 @@ void TestFtpStore::open_document_failures()
     Dialogs::queue_answer(true);
     QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030004")), OpenDocumentEnd::DownloadFailed);
     QCOMPARE(Dialogs::shown_texts().size(), 2);
-    QVERIFY(Dialogs::shown_texts().at(1).startsWith(QStringLiteral("文稿下载失败：")));
+    // Said once what failed, the server's reply as the detail.
+    QVERIFY2(
+        Dialogs::shown_texts().at(1).startsWith(QStringLiteral("文稿下载失败：服务器上没有这个文件\n服务器回复：550")),
+        qPrintable(Dialogs::shown_texts().at(1)));
     QVERIFY(Dialogs::opened_paths().isEmpty());
     QCOMPARE(read_file(local), QByteArray("earlier"));
 }

@@ -14,6 +14,7 @@
 #include "core/openers.h"
 #include "core/pricing.h"
 #include "core/settings.h"
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/manuscripts_register.h"
 #include "manuscripts/new_articles_window.h"
@@ -588,27 +589,39 @@ private slots:
         w.findChild<QPushButton *>(QStringLiteral("按钮_上传文稿"))->click();
         QVERIFY2(Dialogs::shown_texts() == QStringList{registration_texts::kUploadDone},
                  qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
-        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{name + QStringLiteral(".doc")});
-        QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
+        // Until the row is written the file has a name of this form's own.
+        const QStringList staged = ftp_fixture::files_under(server.root);
+        QCOMPARE(staged.size(), 1);
+        QVERIFY2(staged.first().startsWith(QStringLiteral(".staged-"))
+                     && staged.first().endsWith(QStringLiteral(".doc")),
+                 qPrintable(staged.first()));
         QCOMPARE(w.document_extension(), QStringLiteral("doc"));
         w.save();
+        QVERIFY2(Dialogs::shown_texts() == QStringList{registration_texts::kUploadDone},
+                 qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
         const QString number = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
         QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
         QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), name);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{name + QStringLiteral(".doc")});
+        QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
 
-        // A server that is gone: the connect message, nothing else.
+        // A server that is gone: the connect message with its reason, nothing else.
         Dialogs::clear_shown();
         app_state().ftp_settings.port = 1;
         w.modify();
         w.upload();
-        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kFtpConnectFailed});
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY2(Dialogs::shown_texts().first().startsWith(registration_texts::kFtpConnectFailed
+                                                           + QStringLiteral("\n连接FTP服务器失败：")),
+                 qPrintable(Dialogs::shown_texts().first()));
         w.save();
     }
 
     // The stored 文档名称 and 后缀名 name a file on the server after every
-    // save: edits after the upload rename the uploaded file first, a number
-    // taken meanwhile renames it after the stored number, and a rename that
-    // cannot be made keeps the name the file has.
+    // save: the upload waits under the form's own name, the row is written,
+    // then the file takes the name the row is to hold (after the stored
+    // number when another client took the proposal); a server gone at the
+    // save leaves the row without a document until the next save.
     void document_name_follows_edits_after_upload_data()
     {
         QTest::addColumn<QString>("edit");
@@ -638,8 +651,8 @@ private slots:
         w.upload();
         QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
         Dialogs::clear_shown();
-        const QString uploaded = proposal + QStringLiteral("-张作者-论稻作");
-        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{uploaded + QStringLiteral(".pdf")});
+        QCOMPARE(ftp_fixture::files_under(server.root).size(), 1);
+        QVERIFY(ftp_fixture::files_under(server.root).first().startsWith(QStringLiteral(".staged-")));
 
         if (edit == QLatin1String("title") || edit == QLatin1String("gone"))
             box(&w, "编辑框_文章标题")->setText(QStringLiteral("论水稻"));
@@ -657,8 +670,26 @@ private slots:
         QVERIFY(w.saved());
         const QString number = box(&w, "编辑框_文章编号")->text();
         const QString stored = column(number, QStringLiteral("文档名称")).toString();
-        QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
         QCOMPARE(box(&w, "编辑框_文档名称")->text(), stored);
+        if (edit == QLatin1String("gone")) {
+            // The row is written; with the server gone the file keeps this
+            // form's own name and the row names no document yet.
+            QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QString());
+            QCOMPARE(stored, proposal + QStringLiteral("-张作者-论水稻"));
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(
+                         kDocumentNotPlaced.arg(stored + QStringLiteral(".pdf"), QString())),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("连接FTP服务器失败")));
+            // The server back: 修改 and 保存 give the file its name.
+            QVERIFY(server.restart());
+            app_state().ftp_settings.port = server.port;
+            Dialogs::clear_shown();
+            w.modify();
+            w.save();
+            QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        }
+        QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
         QCOMPARE(ftp_fixture::read_file(server.disk(stored + QStringLiteral(".pdf"))), data);
         QCOMPARE(ftp_fixture::files_under(server.root), QStringList{stored + QStringLiteral(".pdf")});
         if (edit == QLatin1String("title")) {
@@ -672,14 +703,6 @@ private slots:
             QCOMPARE(stored, number + QStringLiteral("-张作者-论稻作"));
             QCOMPARE(Dialogs::shown_texts(),
                      QStringList{registration_texts::kNumberMoved.arg(proposal, number, stored)});
-        } else {
-            // The file keeps the name it was uploaded under, and so does the row.
-            QCOMPARE(stored, uploaded);
-            QCOMPARE(Dialogs::shown_texts().size(), 1);
-            QVERIFY2(Dialogs::shown_texts().first().startsWith(
-                         QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“") + uploaded),
-                     qPrintable(Dialogs::shown_texts().first()));
-            QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("连接FTP服务器失败")));
         }
     }
 
@@ -843,13 +866,16 @@ private slots:
             QTRY_VERIFY(w.isNull());
             QCOMPARE(article_count(), 0);
             if (mode == QLatin1String("throttle")) {
-                // The transfer itself ended cleanly.
-                QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
+                // The upload was never saved with a manuscript: it is not kept.
+                QTRY_COMPARE(ftp_fixture::files_under(server.root), QStringList());
             }
         } else {
             QVERIFY(w);
             QCOMPARE(Dialogs::shown_texts().size(), 1);
-            QVERIFY(Dialogs::shown_texts().first().startsWith(registration_texts::kUploadFailed));
+            // Said once what failed, with the reason.
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("上传失败：")),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(!Dialogs::shown_texts().first().contains(QStringLiteral("上传失败！")));
             QProgressBar *bar = w->findChild<QProgressBar *>(QStringLiteral("进度条"));
             QCOMPARE(bar->value(), 0);
             QCOMPARE(bar->text(), registration_texts::kUploadFailed);
