@@ -332,15 +332,19 @@ private:
 // second login leaves the count to the socket.
 class FtpUploadWatch {
 public:
-    FtpUploadWatch(const FtpAccount &account, const QByteArray &raw_path) : side_(account)
+    FtpUploadWatch(const FtpAccount &account, const QByteArray &raw_path, std::function<void(qint64)> told)
+        : side_(account)
     {
-        thread_ = std::thread([this, raw_path] {
+        thread_ = std::thread([this, raw_path, told = std::move(told)] {
             std::unique_lock<std::mutex> lock(mutex_);
             while (!cv_.wait_for(lock, std::chrono::milliseconds(400), [this] { return done_; })) {
                 lock.unlock();
                 const qint64 size = side_.remote_size(raw_path);
-                if (size > size_.load())
+                if (size > size_.load()) {
                     size_.store(size);
+                    if (told)
+                        told(size);
+                }
                 lock.lock();
             }
         });
@@ -1008,7 +1012,7 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
     call.source = &file;
     call.source_size = file.size();
     if (progress) {
-        FtpUploadWatch watch(account_, temp);
+        FtpUploadWatch watch(account_, temp, server_size_watch_);
         call.server_size = watch.size();
         r = run(call);
         watch.stop();

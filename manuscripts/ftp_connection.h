@@ -78,6 +78,10 @@ public:
     void set_account(const FtpAccount &account); // disconnects
     const FtpAccount &account() const { return account_; }
     void set_log(FtpLog log) { log_ = std::move(log); }
+    // Told, from a thread of its own, each larger size an upload's file has
+    // reached on the server (between the progress calls, which may come only
+    // once a second while the server's final word is awaited).
+    void set_server_size_watch(std::function<void(qint64 size)> watch) { server_size_watch_ = std::move(watch); }
 
     // Logs in. Every path of this connection is relative to the folder the
     // server puts the account in (its login folder): "/" is that folder,
@@ -151,6 +155,7 @@ private:
 
     FtpAccount account_;
     FtpLog log_;
+    std::function<void(qint64)> server_size_watch_;
     void *curl_ = nullptr;  // easy handle
     void *multi_ = nullptr; // holds the control connection between calls
     bool connected_ = false;

@@ -68,7 +68,11 @@ ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *
     }
 }
 
-ArticleRegistrationWindow::~ArticleRegistrationWindow() = default;
+ArticleRegistrationWindow::~ArticleRegistrationWindow()
+{
+    // An upload never saved with a manuscript is not kept.
+    discard_staged_document(uploaded_file_);
+}
 
 void ArticleRegistrationWindow::build_ui()
 {

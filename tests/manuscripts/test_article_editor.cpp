@@ -611,8 +611,11 @@ private slots:
         QVERIFY(!box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
         QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("按钮_修改"))->isEnabled());
+        // The file to upload is part of the edit: locked with the rest.
+        QVERIFY(!w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->isEnabled());
         w.press_modify();
         QVERIFY(box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
+        QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->isEnabled());
         QTEST(box(w, QStringLiteral("编辑框_收稿人"))->isEnabled(), "receiver_enabled");
         QTEST(w.findChild<QComboBox *>(QStringLiteral("组合框_收稿人"))->isEnabled(), "receiver_enabled");
         QFETCH(bool, payables_editable);

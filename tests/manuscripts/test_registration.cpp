@@ -785,6 +785,170 @@ private slots:
         QCOMPARE(article_count(), 4);
     }
 
+    // 修改 with a new upload and a corrected title, refused because another
+    // client changed a column the form changed too: nothing is renamed, the
+    // row and the server still agree, and the upload waits in the form.
+    void refused_modify_renames_nothing()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QByteArray first = ftp_fixture::random_bytes(4000);
+        const QByteArray second = ftp_fixture::random_bytes(5000);
+        const QString first_file = dir_.filePath(QStringLiteral("谷子.doc"));
+        const QString second_file = dir_.filePath(QStringLiteral("谷子二.doc"));
+        QVERIFY(ftp_fixture::write_file(first_file, first));
+        QVERIFY(ftp_fixture::write_file(second_file, second));
+
+        ArticleRegistrationWindow w;
+        fill_form(&w, QStringLiteral("周八"), QStringLiteral("论谷子"));
+        box(&w, "编辑框_拟传文稿")->setText(first_file);
+        w.upload();
+        w.save();
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        const QString stored = number + QStringLiteral("-周八-论谷子");
+        QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), stored);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{stored + QStringLiteral(".doc")});
+
+        for (const bool with_upload : {false, true}) {
+            w.modify();
+            box(&w, "编辑框_文章标题")->setText(with_upload ? QStringLiteral("论谷子三") : QStringLiteral("论谷子二"));
+            box(&w, "编辑框_文章备注")->setText(QStringLiteral("本窗改过"));
+            if (with_upload) {
+                box(&w, "编辑框_拟传文稿")->setText(second_file);
+                w.upload();
+            }
+            // Another client changes the remark meanwhile.
+            QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [文章备注] = ? WHERE [文章编号] = ?"),
+                             {QStringLiteral("他处改过"), number}));
+            Dialogs::clear_shown();
+            w.save();
+            QVERIFY(!w.saved());
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY(Dialogs::shown_texts().first().startsWith(registration_texts::kSaveFailed));
+            QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), stored);
+            QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
+            QCOMPARE(column(number, QStringLiteral("文章标题")).toString(), QStringLiteral("论谷子"));
+            QCOMPARE(ftp_fixture::read_file(server.disk(stored + QStringLiteral(".doc"))), first);
+            const QStringList files = ftp_fixture::files_under(server.root);
+            QCOMPARE(files.filter(QStringLiteral("周八")), QStringList{stored + QStringLiteral(".doc")});
+            QCOMPARE(files.size(), with_upload ? 2 : 1); // the form's own upload waits beside it
+        }
+    }
+
+    // Two forms (as two clients) upload before any name is typed: each file
+    // has its form's own name, and each saved row names its own file.
+    void two_forms_upload_before_any_name()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QByteArray data_a = ftp_fixture::random_bytes(3000);
+        const QByteArray data_b = ftp_fixture::random_bytes(3500);
+        QVERIFY(ftp_fixture::write_file(dir_.filePath(QStringLiteral("a.doc")), data_a));
+        QVERIFY(ftp_fixture::write_file(dir_.filePath(QStringLiteral("b.doc")), data_b));
+
+        ArticleRegistrationWindow a;
+        ArticleRegistrationWindow b;
+        for (auto [w, file] : {std::pair{&a, "a.doc"}, std::pair{&b, "b.doc"}}) {
+            QVERIFY(box(w, "编辑框_文档名称")->text().isEmpty());
+            box(w, "编辑框_拟传文稿")->setText(dir_.filePath(QString::fromUtf8(file)));
+            Dialogs::clear_shown();
+            w->upload();
+            QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
+        }
+        QCOMPARE(ftp_fixture::files_under(server.root).size(), 2);
+        QCOMPARE(ftp_fixture::files_under(server.root).filter(QStringLiteral(".staged-")).size(), 2);
+
+        fill_form(&a, QStringLiteral("甲"), QStringLiteral("先存"));
+        fill_form(&b, QStringLiteral("乙"), QStringLiteral("后存"));
+        Dialogs::clear_shown();
+        a.save();
+        b.save();
+        for (const QString &text : Dialogs::shown_texts())
+            QVERIFY2(!text.contains(QStringLiteral("“”")), qPrintable(text));
+        auto file_of = [](ArticleRegistrationWindow &w) {
+            const QString number = box(&w, "编辑框_文章编号")->text();
+            return column(number, QStringLiteral("文档名称")).toString() + QLatin1Char('.')
+                 + column(number, QStringLiteral("后缀名")).toString();
+        };
+        QCOMPARE(ftp_fixture::read_file(server.disk(file_of(a))), data_a);
+        QCOMPARE(ftp_fixture::read_file(server.disk(file_of(b))), data_b);
+        QStringList both{file_of(a), file_of(b)};
+        both.sort();
+        QCOMPARE(ftp_fixture::files_under(server.root), both);
+    }
+
+    // Two clients register the same proposed number and name: the second
+    // save moves to the next number and its document with it; a name that
+    // another manuscript's row or a foreign file holds is refused, naming it.
+    void same_number_and_name_replace_nothing()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        QList<QByteArray> data;
+        for (int i = 0; i < 4; ++i) {
+            data << ftp_fixture::random_bytes(2000 + i);
+            QVERIFY(ftp_fixture::write_file(dir_.filePath(QStringLiteral("same%1.doc").arg(i)), data.last()));
+        }
+        const QByteArray foreign = "a file nobody registered";
+        QVERIFY(ftp_fixture::write_file(server.disk(QStringLiteral("外来.doc")), foreign));
+
+        ArticleRegistrationWindow first;
+        ArticleRegistrationWindow second;
+        const QString proposal = box(&first, "编辑框_文章编号")->text();
+        QCOMPARE(box(&second, "编辑框_文章编号")->text(), proposal);
+        int i = 0;
+        for (ArticleRegistrationWindow *w : {&first, &second}) {
+            fill_form(w, QStringLiteral("张三"), QStringLiteral("同一篇稿"));
+            box(w, "编辑框_拟传文稿")->setText(dir_.filePath(QStringLiteral("same%1.doc").arg(i++)));
+            w->upload();
+        }
+        first.save();
+        Dialogs::clear_shown();
+        second.save();
+        const QString moved = box(&second, "编辑框_文章编号")->text();
+        QVERIFY(moved != proposal);
+        const QString first_name = proposal + QStringLiteral("-张三-同一篇稿");
+        const QString second_name = moved + QStringLiteral("-张三-同一篇稿");
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{registration_texts::kNumberMoved.arg(proposal, moved, second_name)});
+        QCOMPARE(column(proposal, QStringLiteral("文档名称")).toString(), first_name);
+        QCOMPARE(column(moved, QStringLiteral("文档名称")).toString(), second_name);
+        QCOMPARE(ftp_fixture::read_file(server.disk(first_name + QStringLiteral(".doc"))), data.at(0));
+        QCOMPARE(ftp_fixture::read_file(server.disk(second_name + QStringLiteral(".doc"))), data.at(1));
+
+        // Names typed by hand: one another row names, one a foreign file has.
+        const QStringList taken = {first_name, QStringLiteral("外来")};
+        for (int k = 0; k < taken.size(); ++k) {
+            ArticleRegistrationWindow w;
+            fill_form(&w, QStringLiteral("张三"), QStringLiteral("同一篇稿"));
+            box(&w, "编辑框_文档名称")->setText(taken.at(k));
+            box(&w, "编辑框_拟传文稿")->setText(dir_.filePath(QStringLiteral("same%1.doc").arg(2 + k)));
+            w.upload();
+            Dialogs::clear_shown();
+            w.save();
+            const QString number = box(&w, "编辑框_文章编号")->text();
+            const QString file = taken.at(k) + QStringLiteral(".doc");
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(kDocumentNotPlaced.arg(file, QString())),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(Dialogs::shown_texts().first().contains(kDocumentNameTaken.arg(file)));
+            // The row names no document; nothing was replaced.
+            QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QString());
+            QCOMPARE(ftp_fixture::read_file(server.disk(first_name + QStringLiteral(".doc"))), data.at(0));
+            QCOMPARE(ftp_fixture::read_file(server.disk(QStringLiteral("外来.doc"))), foreign);
+        }
+        QTRY_COMPARE(ftp_fixture::files_under(server.root).filter(QStringLiteral(".staged-")), QStringList());
+    }
+
     // The form opened as the program opens it, with an upload that takes a
     // while: what the user can do during the wait, and how it ends.
     void upload_waits_data()
@@ -889,9 +1053,12 @@ private slots:
     }
 
 private:
+    // Every test starts with an empty store.
     void start_server(ftp_fixture::FtpServer &server, const QString &python, const QString &mode)
     {
         QVERIFY(ftp_fixture::start_for_program(server, python, dir_.path(), mode));
+        QVERIFY(QDir(server.root).removeRecursively());
+        QVERIFY(QDir().mkpath(server.root));
     }
 
     static void combo_select(QWidget *w, const QString &name, const QString &text)
