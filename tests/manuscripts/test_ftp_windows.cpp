@@ -302,7 +302,10 @@ void TestFtpWindows::browser_navigates_and_edits()
     Dialogs::clear_shown();
     list->currentItem()->setText(QStringLiteral("again.doc"));
     QCOMPARE(Dialogs::shown_texts().size(), 1);
-    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：")));
+    // Said once what failed, the server's reply as the detail.
+    QVERIFY2(
+        Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：服务器拒绝了此操作\n服务器回复：550")),
+        qPrintable(Dialogs::shown_texts().first()));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("新名.doc"));
     QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("nav/again.doc"))));
     save_picture(w, QStringLiteral("ftp_browser.png"));
