@@ -615,8 +615,16 @@ void ArticleRegistrationWindow::hold_document_columns(RegistrationEntry *e) cons
         return;
     }
     // 修改: the stored document keeps its columns until its file is renamed.
-    const QString stored_name = saved_base_.row.text(QStringLiteral("文档名称"));
-    const QString stored_extension = saved_base_.row.text(QStringLiteral("后缀名"));
+    Row stored = saved_base_.row;
+    if (!saved_base_.valid()) {
+        const Fetched<Row> read =
+            read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), saved_number_,
+                     {QStringLiteral("文档名称"), QStringLiteral("后缀名")}, QStringLiteral("文章编号"));
+        if (read.has_value())
+            stored = *read;
+    }
+    const QString stored_name = stored.text(QStringLiteral("文档名称"));
+    const QString stored_extension = stored.text(QStringLiteral("后缀名"));
     if (!stored_extension.isEmpty())
         e->values.insert(QStringLiteral("文档名称"), stored_name);
     e->extension = stored_extension;
@@ -631,6 +639,7 @@ QString ArticleRegistrationWindow::settle_document(const QString &number, const 
         return read.ok() ? T::kArticleGone : read.error;
     const QString stored_name = read->text(QStringLiteral("文档名称"));
     const QString stored_extension = read->text(QStringLiteral("后缀名"));
+    QPointer<ArticleRegistrationWindow> self(this);
     QString problem;
     if (is_staged_document_file_name(uploaded_file_)) {
         problem = place_upload(number, name, stored_name, stored_extension);
@@ -641,6 +650,8 @@ QString ArticleRegistrationWindow::settle_document(const QString &number, const 
         if (const Outcome stored = store_document(db, number, name, stored_extension); !stored)
             problem = stored.message;
     }
+    if (!self)
+        return {};
     // The stored name is part of the base of a later 修改.
     const Fetched<Row> now =
         read_row(db, QStringLiteral("文章信息表"), number, saved_base_.row.columns(), QStringLiteral("文章编号"));
