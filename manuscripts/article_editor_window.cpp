@@ -1,6 +1,7 @@
 #include "manuscripts/article_editor_window.h"
 #include "core/form_widgets.h"
 
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
 
 #include "core/app_state.h"
@@ -41,6 +42,7 @@ const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
 const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
 const QString kUploadDone = QStringLiteral("上传完成！");
 const QString kUploadFailed = QStringLiteral("上传失败！");
+const QString kUploadWhat = QStringLiteral("上传");
 const QString kNumberLabel = QStringLiteral("文章编号：");
 const QString kProfitLabel = QStringLiteral("净利润(元)：");
 const QString kStatusLabel = QStringLiteral("稿件处理情况：");
@@ -182,7 +184,8 @@ void ArticleEditorWindow::build()
     place(base, QStringLiteral("文档名称"), document_name);
     auto *file_box = make_edit(QStringLiteral("编辑框_拟传文稿"), this);
     auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
-    lockable_ << choose;
+    // The file to upload is part of the edit: locked with the other boxes.
+    lockable_ << file_box << choose;
     place(base, QStringLiteral("拟传文稿"), file_box, choose);
     auto *upload = make_button(QStringLiteral("按钮_上传"), QStringLiteral("上传"), this);
     upload_ = upload;
@@ -464,8 +467,16 @@ void ArticleEditorWindow::press_save()
     for (const EditorSaveRow &r : editor_save_rows())
         boxes << qMakePair(r.column, r.box);
     const BoxLabels labels(box_labels(this, boxes));
-    last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, box_texts(), upload_extension_,
-                                     rights_, uploaded_name_, uploaded_document_name_);
+    // An upload waits under this window's own name: the row is written
+    // first, and the document columns follow once the file has its name.
+    const bool staged = is_staged_document_file_name(uploaded_name_);
+    QHash<QString, QString> texts = box_texts();
+    if (staged)
+        texts.insert(QStringLiteral("编辑框_文档名称"), record_.values.value(QStringLiteral("文档名称")).toString());
+    const QString desired_name = upload_document_name();
+    last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, texts,
+                                     staged ? QString() : upload_extension_, rights_,
+                                     staged ? QString() : uploaded_name_, staged ? QString() : uploaded_document_name_);
     if (!last_save_.ok) {
         // Nothing was written; the window stays open for another try.
         Dialogs::warning(this, last_save_.message);
@@ -514,10 +525,22 @@ void ArticleEditorWindow::press_save()
         if (!message.isEmpty())
             Dialogs::warning(this, message);
     }
-    // What was uploaded is the stored document now: the next save starts from there.
-    upload_extension_.clear();
-    uploaded_name_.clear();
-    uploaded_document_name_.clear();
+    if (staged) {
+        QPointer<ArticleEditorWindow> self(this);
+        begin_wait();
+        const QString problem = place_upload(desired_name);
+        if (!self || !end_wait())
+            return;
+        if (!problem.isEmpty())
+            Dialogs::warning(this, problem);
+    }
+    // What was uploaded is the stored document now: the next save starts
+    // from there. An upload that could not take its name waits for the next.
+    if (!is_staged_document_file_name(uploaded_name_)) {
+        upload_extension_.clear();
+        uploaded_name_.clear();
+        uploaded_document_name_.clear();
+    }
     // The recomputation changed amounts the boxes show: what is stored now
     // is what the window shows and the base of its next save.
     if (last_save_.settled)
@@ -527,8 +550,58 @@ void ArticleEditorWindow::press_save()
 
 QString ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
 {
-    const FtpResult renamed = rename_document_on_store(result.rename_from.mid(1), result.rename_to, result.missing_ok);
+    if (const Outcome free = check_document_name_free(SharedDatabase::db(), article_number_, result.document_name,
+                                                      record_.values.value(QStringLiteral("后缀名")).toString());
+        !free)
+        return free.message;
+    const FtpResult renamed =
+        place_document_on_store(result.rename_from.mid(1), result.rename_to, {}, result.missing_ok);
     return renamed.ok ? QString() : renamed.message;
+}
+
+QString ArticleEditorWindow::place_upload(const QString &name)
+{
+    const QSqlDatabase db = SharedDatabase::db();
+    const QStringList columns = {QStringLiteral("文档名称"), QStringLiteral("后缀名")};
+    const Fetched<Row> read =
+        read_row(db, QStringLiteral("文章信息表"), article_number_, columns, QStringLiteral("文章编号"));
+    if (!read.has_value())
+        return read.ok() ? QStringLiteral("文稿【%1】已不存在").arg(article_number_) : read.error;
+    const QString stored_name = read->text(QStringLiteral("文档名称"));
+    const QString stored_extension = read->text(QStringLiteral("后缀名"));
+    QLineEdit *name_box = boxes_.value(QStringLiteral("编辑框_文档名称"));
+    auto keep_stored = [&](const QString &why) {
+        if (!rights_.hides_document_name())
+            name_box->setText(stored_name);
+        return why;
+    };
+    const QString target = ftp_document_file_name(name, upload_extension_);
+    if (target.isEmpty())
+        return keep_stored(kDocumentNotPlaced.arg(name, QStringLiteral("文档名称不能用作文件名")));
+    if (const Outcome free = check_document_name_free(db, article_number_, name, upload_extension_); !free)
+        return keep_stored(kDocumentNotPlaced.arg(target, free.message));
+    // Only the document this row names may give way to the new upload.
+    const QString own = stored_extension.isEmpty() ? QString() : ftp_document_file_name(stored_name, stored_extension);
+    const QString staged = uploaded_name_;
+    QPointer<ArticleEditorWindow> self(this);
+    const FtpResult placed = place_document_on_store(staged, target, own);
+    if (!self)
+        return {};
+    if (!placed.ok)
+        return keep_stored(kDocumentNotPlaced.arg(target, placed.message));
+    if (const Outcome stored = store_document(db, article_number_, name, upload_extension_); !stored) {
+        // Unnamed by the row, the file goes back to this window's own name.
+        if (!place_document_on_store(target, staged).ok && self)
+            uploaded_name_ = target;
+        return self ? keep_stored(kDocumentNameNotStored.arg(name, stored.message)) : QString();
+    }
+    uploaded_name_ = target;
+    record_.values.insert(QStringLiteral("文档名称"), name);
+    record_.values.insert(QStringLiteral("后缀名"), upload_extension_);
+    last_save_.written << QStringLiteral("文档名称") << QStringLiteral("后缀名");
+    if (!rights_.hides_document_name())
+        name_box->setText(name);
+    return {};
 }
 
 void ArticleEditorWindow::begin_wait()
@@ -551,6 +624,7 @@ bool ArticleEditorWindow::end_wait()
         return true;
     close_pending_ = false;
     locked_ = true;
+    discard_staged_document(uploaded_name_);
     QDialog::reject();
     return false;
 }
@@ -582,13 +656,14 @@ void ArticleEditorWindow::press_upload()
             Dialogs::warning(this, kFtpFailed);
         return;
     }
+    // A name of this window's own until the row is written: never another
+    // manuscript's document, and the stored one stays until the save.
     const QString extension = ftp_document_extension(path);
-    const QString uploading_name = upload_document_name();
-    const QString remote = ftp_document_file_name(uploading_name, extension);
+    const QString remote = staged_document_file_name(extension);
     const Outcome started = upload_document(path, remote, QStringLiteral("/"));
     if (!started) {
         if (end_wait())
-            Dialogs::warning(this, kUploadFailed + started.message);
+            Dialogs::warning(this, ftp_failure_text(kUploadWhat, {}, {}, started.message));
         return;
     }
     progress_->setFormat(QStringLiteral("%p%"));
@@ -599,10 +674,12 @@ void ArticleEditorWindow::press_upload()
         return;
     progress_timer_->stop();
     if (waited.completed()) {
-        // Only a file that reached the store changes the stored extension.
+        // Only a file that reached the store changes the stored extension;
+        // an earlier upload never saved gives way.
+        discard_staged_document(uploaded_name_);
         upload_extension_ = extension;
         uploaded_name_ = remote;
-        uploaded_document_name_ = uploading_name;
+        uploaded_document_name_.clear();
         progress_->setValue(100);
     } else {
         progress_->setValue(0);
@@ -613,7 +690,9 @@ void ArticleEditorWindow::press_upload()
     if (waited.completed())
         Dialogs::information(this, kUploadDone);
     else
-        Dialogs::warning(this, kUploadFailed + waited.message);
+        Dialogs::warning(this, waited.message.isEmpty()
+                                   ? kUploadFailed
+                                   : ftp_failure_text(kUploadWhat, waited.reason, waited.detail, waited.message));
 }
 
 void ArticleEditorWindow::reject()
@@ -628,6 +707,8 @@ void ArticleEditorWindow::reject()
         hide();
         return;
     }
+    // An upload never saved with the manuscript is not kept.
+    discard_staged_document(uploaded_name_);
     QDialog::reject();
 }
 

@@ -68,6 +68,9 @@ private:
     QHash<QString, QString> box_texts() const;
     // Renames the document on the store; empty when done, else why not.
     QString rename_on_store(const EditorSaveResult &result);
+    // The staged upload takes `name` on the store, then the row stores it;
+    // empty when done, else why not.
+    QString place_upload(const QString &name);
     void begin_wait();
     // False when a close was asked for during the wait: the window closes now.
     bool end_wait();
@@ -77,7 +80,7 @@ private:
     EditorRecord record_;
     EditorSaveResult last_save_;
     QString upload_extension_;
-    QString uploaded_name_;          // the file name the upload got on the store
+    QString uploaded_name_;          // the file name the upload has on the store (staged until saved)
     QString uploaded_document_name_; // the 文档名称 it was uploaded under
     int waiting_ = 0;
     bool close_pending_ = false;

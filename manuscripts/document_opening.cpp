@@ -16,7 +16,7 @@ namespace {
 const QString kNoDocument = QStringLiteral("当前记录没有上传过文档！");
 const QString kAlreadyDownloaded = QStringLiteral("当前要下载的文件已经存在于指定目录，是否要重新下载？");
 const QString kServerFailed = QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！");
-const QString kDownloadFailed = QStringLiteral("文稿下载失败：");
+const QString kDownloadFailed = QStringLiteral("文稿下载");
 const QString kOpenFailed = QStringLiteral("没有找到打开此文件的程序：");
 } // namespace
 
@@ -68,21 +68,23 @@ OpenDocumentEnd open_article_document(QWidget *parent, const QString &article_nu
     if (QFileInfo::exists(local) && !Dialogs::ok_cancel(parent, kAlreadyDownloaded))
         return open_local(local);
 
-    if (!reconnect_ftp()) {
-        Dialogs::warning(parent, kServerFailed);
+    // The browser may be running a command on the shared connection: that
+    // is said as such, not as a fault of the settings.
+    if (const FtpResult connected = reconnect_ftp_result(); !connected.ok) {
+        Dialogs::warning(parent, ftp_connect_failure_text(kServerFailed, connected));
         return OpenDocumentEnd::ConnectFailed;
     }
     const Outcome started =
         store.start_download(ftp_join(QStringLiteral("/"), file_name), folder, QFileInfo(local).fileName());
     if (!started) {
-        Dialogs::warning(parent, kDownloadFailed + started.message);
+        Dialogs::warning(parent, ftp_failure_text(kDownloadFailed, {}, {}, started.message));
         return OpenDocumentEnd::DownloadFailed;
     }
     const FtpWaitResult w = store.wait(FtpTransfer::Kind::Download, 500);
     if (w.stopped())
         return OpenDocumentEnd::Stopped;
     if (!w.completed()) {
-        Dialogs::warning(parent, kDownloadFailed + w.message);
+        Dialogs::warning(parent, ftp_failure_text(kDownloadFailed, w.reason, w.detail, w.message));
         return OpenDocumentEnd::DownloadFailed;
     }
     return open_local(store.downloaded_file_path());

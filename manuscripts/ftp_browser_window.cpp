@@ -34,10 +34,12 @@ const QString kDeleteFailed = QStringLiteral("删除失败！");
 const QString kDeleteFolderFailed = QStringLiteral("删除文件夹失败！");
 const QString kDownloaded = QStringLiteral("文件下载完成！");
 const QString kDownloadFailed = QStringLiteral("文件下载失败：");
-const QString kRenameFailed = QStringLiteral("重命名失败：");
+// What failed, for messages that add the connection's reason.
+const QString kDownloadWhat = QStringLiteral("文件下载");
+const QString kRenameWhat = QStringLiteral("重命名");
+const QString kUploadWhat = QStringLiteral("上传");
 const QString kChooseUpload = QStringLiteral("请选择要上传的文件");
 const QString kUploaded = QStringLiteral("上传完成！");
-const QString kUploadFailed = QStringLiteral("上传失败：");
 
 QAction *named_action(QMenu *menu, const QString &text)
 {
@@ -324,7 +326,7 @@ void FtpBrowserWindow::download_current()
     Busy busy(this);
     const Outcome started = start_download_task(remote, folder, entry.display_name());
     if (!started) {
-        Dialogs::warning(this, kDownloadFailed + started.message);
+        Dialogs::warning(this, ftp_failure_text(kDownloadWhat, {}, {}, started.message));
         return;
     }
     downloading_ = true;
@@ -337,7 +339,7 @@ void FtpBrowserWindow::download_current()
     if (w.completed())
         Dialogs::information(this, kDownloaded);
     else if (!w.stopped())
-        Dialogs::warning(this, kDownloadFailed + w.message);
+        Dialogs::warning(this, ftp_failure_text(kDownloadWhat, w.reason, w.detail, w.message));
 }
 
 void FtpBrowserWindow::upload()
@@ -434,7 +436,7 @@ void FtpBrowserWindow::item_edited(QListWidgetItem *item)
     filling_ = true;
     item->setText(old_name);
     filling_ = false;
-    Dialogs::warning(this, kRenameFailed + r.message);
+    Dialogs::warning(this, ftp_failure_text(kRenameWhat, r));
 }
 
 void FtpBrowserWindow::open_settings()
@@ -513,7 +515,7 @@ void FtpUploadWindow::run_upload()
     // Straight into the folder being browsed.
     const Outcome started = upload_document(path, {}, target_folder_);
     if (!started) {
-        Dialogs::warning(this, kUploadFailed + started.message);
+        Dialogs::warning(this, ftp_failure_text(kUploadWhat, {}, {}, started.message));
         return;
     }
     uploading_ = true;
@@ -529,7 +531,7 @@ void FtpUploadWindow::run_upload()
     if (w.completed())
         Dialogs::information(this, kUploaded);
     else
-        Dialogs::warning(this, kUploadFailed + w.message);
+        Dialogs::warning(this, ftp_failure_text(kUploadWhat, w.reason, w.detail, w.message));
 }
 
 } // namespace manudesk

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -167,6 +168,8 @@ struct FtpConnection::Call {
     // The socket opened last: during an upload, its data connection.
     curl_socket_t last_socket = CURL_SOCKET_BAD;
     qint64 confirmed = 0; // upload bytes the server has acknowledged
+    // The size of the upload's file on the server, as last asked; null when not watched.
+    const std::atomic<qint64> *server_size = nullptr;
     char error_buffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -219,6 +222,10 @@ struct FtpCallbacks {
                 const qint64 acknowledged = queued < 0 ? qint64(ulnow) : std::max<qint64>(0, ulnow - queued);
                 call->confirmed = std::max(call->confirmed, acknowledged);
             }
+            // Once the data socket has closed, only the server's file tells
+            // how far it is; the library still calls here while it waits.
+            if (call->server_size)
+                call->confirmed = std::max(call->confirmed, call->server_size->load());
         }
         if (call->progress) {
             const bool go_on = call->upload ? call->progress(std::min<qint64>(call->confirmed, ulnow), ultotal)
@@ -318,6 +325,55 @@ public:
 private:
     FtpConnection *self_;
     bool outer_;
+};
+
+// Asks the size of an upload's file on the server about twice a second,
+// on a connection of its own, until stopped. A server that refuses a
+// second login leaves the count to the socket.
+class FtpUploadWatch {
+public:
+    FtpUploadWatch(const FtpAccount &account, const QByteArray &raw_path, std::function<void(qint64)> told)
+        : side_(account)
+    {
+        thread_ = std::thread([this, raw_path, told = std::move(told)] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!cv_.wait_for(lock, std::chrono::milliseconds(400), [this] { return done_; })) {
+                lock.unlock();
+                const qint64 size = side_.remote_size(raw_path);
+                if (size > size_.load()) {
+                    size_.store(size);
+                    if (told)
+                        told(size);
+                }
+                lock.lock();
+            }
+        });
+    }
+    ~FtpUploadWatch() { stop(); }
+    FtpUploadWatch(const FtpUploadWatch &) = delete;
+    FtpUploadWatch &operator=(const FtpUploadWatch &) = delete;
+
+    const std::atomic<qint64> *size() const { return &size_; }
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        side_.stop(); // ends a question under way
+        thread_.join();
+    }
+
+private:
+    FtpConnection side_;
+    std::atomic<qint64> size_{0};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 FtpConnection::FtpConnection()
@@ -586,8 +642,9 @@ FtpResult FtpConnection::run(Call &call)
         why = QStringLiteral("读取本地文件失败");
     if (r.reply.startsWith(QLatin1String("421")))
         why = QStringLiteral("服务器关闭了连接");
-    r.message = what + QStringLiteral("失败：") + why + QLatin1Char('\n')
-              + (r.reply.isEmpty() ? QStringLiteral("详细信息：") + detail : QStringLiteral("服务器回复：") + r.reply);
+    r.reason = why;
+    r.detail = r.reply.isEmpty() ? QStringLiteral("详细信息：") + detail : QStringLiteral("服务器回复：") + r.reply;
+    r.message = what + QStringLiteral("失败：") + why + QLatin1Char('\n') + r.detail;
     return r;
 }
 
@@ -954,7 +1011,15 @@ FtpResult FtpConnection::upload(const QString &local_file, const QString &remote
     call.progress = progress;
     call.source = &file;
     call.source_size = file.size();
-    r = run(call);
+    if (progress) {
+        FtpUploadWatch watch(account_, temp, server_size_watch_);
+        call.server_size = watch.size();
+        r = run(call);
+        watch.stop();
+        call.server_size = nullptr;
+    } else {
+        r = run(call);
+    }
     if (r.ok) {
         // A server that confirmed less than it was sent holds no document.
         const qint64 stored = remote_size(temp);

@@ -41,6 +41,12 @@ struct FtpResult : Outcome {
     bool stopped = false;
     QString reply;
     bool exists = false; // refused: the target name is taken
+    bool busy = false;   // refused: the shared connection runs another command
+    // The parts of `message` for a caller that says in its own words what
+    // failed: why (without the action), and the server's reply or the
+    // library's note. Empty for failures found before anything was sent.
+    QString reason;
+    QString detail;
     static FtpResult success()
     {
         FtpResult r;
@@ -72,6 +78,10 @@ public:
     void set_account(const FtpAccount &account); // disconnects
     const FtpAccount &account() const { return account_; }
     void set_log(FtpLog log) { log_ = std::move(log); }
+    // Told, from a thread of its own, each larger size an upload's file has
+    // reached on the server (between the progress calls, which may come only
+    // once a second while the server's final word is awaited).
+    void set_server_size_watch(std::function<void(qint64 size)> watch) { server_size_watch_ = std::move(watch); }
 
     // Logs in. Every path of this connection is relative to the folder the
     // server puts the account in (its login folder): "/" is that folder,
@@ -110,7 +120,9 @@ public:
     // confirmed the whole file; a failed or stopped upload removes the
     // temporary file and leaves the remote file as it was. Temporary files
     // of uploads into the same folder that were cut off (older than an
-    // hour) are removed first. Progress counts what the server took in.
+    // hour) are removed first. Progress counts what the server took in:
+    // what it acknowledged, and the size its file has reached, asked on a
+    // connection of its own while the data flows.
     FtpResult download(const QString &remote_path, const QString &local_file, const FtpProgress &progress = {});
     FtpResult upload(const QString &local_file, const QString &remote_path, const FtpProgress &progress = {});
 
@@ -122,6 +134,7 @@ public:
 
 private:
     friend struct FtpCallbacks;
+    friend class FtpUploadWatch;
     class Action;
     FtpResult run(Call &call);
     FtpResult run_once(Call &call);
@@ -142,6 +155,7 @@ private:
 
     FtpAccount account_;
     FtpLog log_;
+    std::function<void(qint64)> server_size_watch_;
     void *curl_ = nullptr;  // easy handle
     void *multi_ = nullptr; // holds the control connection between calls
     bool connected_ = false;

@@ -1,5 +1,6 @@
 #include "manuscripts/ftp_settings_window.h"
 
+#include "core/app_state.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
 #include "manuscripts/ftp_store.h"
@@ -36,7 +37,11 @@ FtpSettingsWindow::FtpSettingsWindow(QWidget *parent) : QDialog(parent)
     host_ = make_edit(QStringLiteral("编辑框_主机IP"), this);
     port_ = make_edit(QStringLiteral("编辑框_端口号"), this);
     port_->setValidator(new QIntValidator(0, 65535, port_));
-    port_->setText(QStringLiteral("21"));
+    // The port is no secret: the stored one shows, so any other, 21 included,
+    // is a change the save can tell from an untouched box.
+    const int stored_port = app_state().ftp_settings.port;
+    shown_port_ = stored_port > 0 ? QString::number(stored_port) : QStringLiteral("21");
+    port_->setText(shown_port_);
     user_ = make_edit(QStringLiteral("编辑框_FTP用户名"), this);
     password_ = make_edit(QStringLiteral("编辑框_FTP密码"), this);
     password_->setEchoMode(QLineEdit::Password);
@@ -95,6 +100,7 @@ FtpSettingsInput FtpSettingsWindow::input() const
     in.user = user_->text();
     in.password = password_->text();
     in.name_conversion = utf8_->isChecked() ? 1 : 0;
+    in.shown_port_text = shown_port_;
     return in;
 }
 

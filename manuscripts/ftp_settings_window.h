@@ -2,6 +2,7 @@
 // FTP账号设置: the FTP account and the name-conversion flag.
 
 #include <QDialog>
+#include <QString>
 
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,7 @@ private:
     QRadioButton *utf8_ = nullptr;
     QPushButton *check_ = nullptr;
     QPushButton *save_ = nullptr;
+    QString shown_port_; // what the port box started with
 };
 
 } // namespace manudesk

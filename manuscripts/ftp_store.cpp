@@ -128,6 +128,29 @@ QString ftp_folder_text(const QString &folder)
     return f == QLatin1String("/") ? f : f + QLatin1Char('/');
 }
 
+QString ftp_failure_text(const QString &what, const QString &reason, const QString &detail, const QString &message)
+{
+    QString text = what + QStringLiteral("失败：");
+    if (reason.isEmpty())
+        return text + message;
+    text += reason;
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
+}
+
+QString ftp_failure_text(const QString &what, const FtpResult &result)
+{
+    return ftp_failure_text(what, result.reason, result.detail, result.message);
+}
+
+QString ftp_connect_failure_text(const QString &text, const FtpResult &result)
+{
+    if (result.busy)
+        return result.message;
+    return result.message.isEmpty() ? text : text + QLatin1Char('\n') + result.message;
+}
+
 // --- the store --------------------------------------------------------------------------
 
 FtpStore &FtpStore::instance()
@@ -144,7 +167,21 @@ FtpStore::FtpStore(QObject *parent) : QObject(parent), download_(new FtpTransfer
     follow(upload_, FtpTransfer::Kind::Upload);
 }
 
-FtpStore::~FtpStore() = default;
+FtpStore::~FtpStore()
+{
+    for (std::thread &t : discards_)
+        t.join();
+}
+
+void FtpStore::discard_later(const QString &remote_path)
+{
+    const FtpAccount account = current_account();
+    discards_.emplace_back([account, remote_path] {
+        FtpConnection c(account);
+        if (c.connect().ok)
+            c.remove_file(remote_path);
+    });
+}
 
 void FtpStore::follow(FtpTransfer *task, FtpTransfer::Kind kind)
 {
@@ -204,8 +241,11 @@ FtpResult run_ftp_in_background(const std::function<FtpResult()> &work)
 
 FtpResult FtpStore::run_command(const std::function<FtpResult(FtpConnection &)> &command)
 {
-    if (command_running_)
-        return FtpResult::failure(kBusy);
+    if (command_running_) {
+        FtpResult busy = FtpResult::failure(kBusy);
+        busy.busy = true;
+        return busy;
+    }
     command_running_ = true;
     const FtpResult result = run_ftp_in_background([this, &command] { return command(connection_); });
     command_running_ = false;
@@ -254,6 +294,8 @@ FtpWaitResult FtpStore::wait(FtpTransfer::Kind kind, int check_ms)
     r.state = task->state();
     r.ok = r.completed();
     r.message = task->message();
+    r.reason = task->reason();
+    r.detail = task->detail();
     return r;
 }
 
@@ -302,33 +344,6 @@ FtpWaitResult wait_for_download(int check_ms, qint64 total_size)
 FtpWaitResult wait_for_upload(int check_ms)
 {
     return FtpStore::instance().wait(FtpTransfer::Kind::Upload, check_ms);
-}
-
-FtpResult rename_document_on_store(const QString &from_file, const QString &to_file, bool missing_ok)
-{
-    if (from_file == to_file)
-        return FtpResult::success();
-    if (app_state().ftp_settings.host.trimmed().isEmpty())
-        return FtpResult::failure(QStringLiteral("连接FTP服务器失败：没有设置FTP服务器地址"));
-    const FtpResult connected = reconnect_ftp_result();
-    if (!connected.ok)
-        return connected;
-    const QString from = ftp_join(QStringLiteral("/"), from_file);
-    return FtpStore::instance().run_command([from, to_file, missing_ok](FtpConnection &c) {
-        FtpResult r = c.rename(from, to_file);
-        if (r.ok || !missing_ok || r.exists)
-            return r;
-        // No document under the old name: nothing to rename.
-        QList<FtpEntry> entries;
-        if (c.list(&entries, QStringLiteral("/")).ok) {
-            bool present = false;
-            for (const FtpEntry &e : std::as_const(entries))
-                present = present || e.name == ftp_file_name(from);
-            if (!present)
-                return FtpResult::success();
-        }
-        return r;
-    });
 }
 
 // --- the browser's folder -------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 class QWidget;
 
@@ -54,11 +56,22 @@ QString ftp_size_text(qint64 size);
 // A folder as the browser shows it: "/" or "/a/b/".
 QString ftp_folder_text(const QString &folder);
 
+// What failed, said once: "<what>失败：<why>" with the server's reply (or the
+// library's note) on a line of its own. A failure found before anything was
+// sent has no parts: its message is the why.
+QString ftp_failure_text(const QString &what, const QString &reason, const QString &detail, const QString &message);
+QString ftp_failure_text(const QString &what, const FtpResult &result);
+// A connect that failed: a busy shared connection says it is busy; otherwise
+// the window's own `text`, with the connection's message as the detail.
+QString ftp_connect_failure_text(const QString &text, const FtpResult &result);
+
 // --- the store --------------------------------------------------------------------------
 
 // Outcome of a wait for a transfer: `ok` when it completed.
 struct FtpWaitResult : Outcome {
     FtpTransfer::State state = FtpTransfer::State::Idle;
+    QString reason; // the failure's parts, as FtpResult has them
+    QString detail;
     bool completed() const { return state == FtpTransfer::State::Finished; }
     bool stopped() const { return state == FtpTransfer::State::Stopped; }
 };
@@ -103,6 +116,10 @@ public:
     // `check_ms` is how often the wait looks at the task besides its signals.
     FtpWaitResult wait(FtpTransfer::Kind kind, int check_ms);
 
+    // Deletes a file in the background, on a connection of its own, without
+    // a word on failure (a staged upload nobody needs); waited for at exit.
+    void discard_later(const QString &remote_path);
+
 signals:
     void transfer_handed_over(manudesk::FtpTransfer::Kind kind);
     void transfer_started(manudesk::FtpTransfer::Kind kind);
@@ -122,6 +139,7 @@ private:
     QString downloaded_file_path_;
     qint64 download_total_ = 0;
     FtpTransfer::Kind followed_ = FtpTransfer::Kind::Download;
+    std::vector<std::thread> discards_;
 };
 
 FtpConnection &ftp_connection();
@@ -147,12 +165,6 @@ FtpWaitResult wait_for_upload(int check_ms = 1000);
 // and its stored name would part.
 inline const QString kDocumentRenameFailed = QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“%1”。\n%2");
 inline const QString kDocumentNameNotStored = QStringLiteral("文稿已在FTP服务器上改名为“%1”，但文档名称未能保存：\n%2");
-
-// Renames a manuscript's document in the store's root (file names with their
-// extension) on a freshly connected shared connection. With `missing_ok` a
-// store without `from_file` counts as done: there was nothing to rename.
-// The message says in Chinese what failed, the server's reply on a line of its own.
-FtpResult rename_document_on_store(const QString &from_file, const QString &to_file, bool missing_ok);
 
 // --- the browser's folder -------------------------------------------------------------
 

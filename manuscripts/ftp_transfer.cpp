@@ -69,6 +69,8 @@ bool FtpTransfer::begin(Kind kind, const FtpAccount &account)
     account_ = account;
     state_ = State::Idle;
     message_.clear();
+    reason_.clear();
+    detail_.clear();
     local_path_.clear();
     remote_path_.clear();
     return true;
@@ -123,7 +125,15 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
     thread_ = QThread::create([this, shared, account, kind, work = std::move(work)] {
         auto post = [this](auto fn) { QMetaObject::invokeMethod(this, fn, Qt::QueuedConnection); };
 
+        // Counts only grow while the transfer runs: the progress calls and
+        // the watch of the server's file report from different threads.
+        auto raise_done = [shared](qint64 done) {
+            qint64 now = shared->done.load();
+            while (done > now && !shared->done.compare_exchange_weak(now, done)) {
+            }
+        };
         FtpConnection connection(account);
+        connection.set_server_size_watch(raise_done);
         connection.set_log([this, post](const QString &line) { post([this, line] { emit log_line(line); }); });
         post([this] { set_state(State::Started); });
 
@@ -132,13 +142,14 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
         const FtpProgress on_progress = [&](qint64 done, qint64 total) {
             if (shared->stop)
                 return false;
-            shared->done = done;
+            raise_done(done);
             if (total > 0)
                 shared->total = total;
             if (since_report.elapsed() >= 100) {
                 since_report.restart();
                 const qint64 t = shared->total;
-                post([this, done, t] { emit progress(done, t); });
+                const qint64 d = shared->done;
+                post([this, d, t] { emit progress(d, t); });
             }
             return true;
         };
@@ -167,6 +178,8 @@ void FtpTransfer::launch(std::function<FtpResult(FtpConnection &, const FtpProgr
         post([this, result, done, total] {
             running_ = false;
             message_ = result.message;
+            reason_ = result.reason;
+            detail_ = result.detail;
             emit progress(done, total);
             set_state(result.ok ? State::Finished : result.stopped ? State::Stopped : State::Failed);
             emit finished(result.ok, result.message);

@@ -48,6 +48,9 @@ public:
     QString local_path() const { return local_path_; }
     QString remote_path() const { return remote_path_; }
     QString message() const { return message_; }
+    // The failure's parts (FtpResult::reason and detail).
+    QString reason() const { return reason_; }
+    QString detail() const { return detail_; }
 
 signals:
     void state_changed(manudesk::FtpTransfer::State state);
@@ -71,6 +74,8 @@ private:
     QString local_path_;
     QString remote_path_;
     QString message_;
+    QString reason_;
+    QString detail_;
 };
 
 } // namespace manudesk

@@ -108,9 +108,8 @@ void FtpTransferWindow::ended(FtpTransfer::Kind kind, FtpTransfer::State state, 
         return;
     }
     // A failed or stopped transfer leaves its log for the user to read.
-    log_->appendPlainText(
-        (state == FtpTransfer::State::Stopped ? QStringLiteral("* 传输已停止：") : QStringLiteral("* 传输失败："))
-        + message);
+    // The message already says what failed.
+    log_->appendPlainText(QStringLiteral("* ") + message);
     label_->setText(message);
 }
 

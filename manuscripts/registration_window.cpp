@@ -12,6 +12,7 @@
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
 #include "manuscripts/article_editor.h"
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QCloseEvent>
@@ -32,6 +33,9 @@ namespace manudesk {
 namespace {
 
 namespace T = registration_texts;
+
+// What an upload's failure message says failed.
+const QString kUploadWhat = QStringLiteral("上传");
 
 const QStringList kUnits = {QStringLiteral("版"), QStringLiteral("千字符"), QStringLiteral("篇")};
 
@@ -64,7 +68,11 @@ ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *
     }
 }
 
-ArticleRegistrationWindow::~ArticleRegistrationWindow() = default;
+ArticleRegistrationWindow::~ArticleRegistrationWindow()
+{
+    // An upload never saved with a manuscript is not kept.
+    discard_staged_document(uploaded_file_);
+}
 
 void ArticleRegistrationWindow::build_ui()
 {
@@ -485,9 +493,7 @@ void ArticleRegistrationWindow::category_chosen(const QString &item)
 void ArticleRegistrationWindow::add_new()
 {
     modify_ = false;
-    extension_.clear();
-    uploaded_file_.clear();
-    uploaded_name_.clear();
+    discard_upload();
     set_locked(false);
     static const QStringList cleared = {QStringLiteral("编辑框_作者"),         QStringLiteral("编辑框_推荐人"),
                                         QStringLiteral("编辑框_文章标题"),     QStringLiteral("组合框_所属省份"),
@@ -523,9 +529,7 @@ void ArticleRegistrationWindow::copy_new()
 {
     modify_ = false;
     // The uploaded document belongs to the copied manuscript, under its name.
-    extension_.clear();
-    uploaded_file_.clear();
-    uploaded_name_.clear();
+    discard_upload();
     set_locked(false);
     set_text(QStringLiteral("编辑框_文章编号"), copied_article_number(text_of(QStringLiteral("编辑框_文章编号"))));
     rebuild_document_name();
@@ -565,30 +569,9 @@ void ArticleRegistrationWindow::save()
         refresh_list();
         return;
     }
-    // The document this form uploaded takes the name to be stored before
-    // the row is written; when it cannot, the row keeps the name the file has.
-    QPointer<ArticleRegistrationWindow> self(this);
-    QStringList notices;
-    const QString name_box = QStringLiteral("编辑框_文档名称");
-    if (!uploaded_file_.isEmpty()) {
-        const QString wanted = e.value(QStringLiteral("文档名称"));
-        const QString target = ftp_document_file_name(wanted, extension_);
-        if (target != uploaded_file_) {
-            FtpResult renamed = FtpResult::failure(QStringLiteral("文档名称不能用作文件名"));
-            if (!target.isEmpty() && !rename_upload(target, &renamed))
-                return;
-            if (!self)
-                return;
-            if (renamed.ok) {
-                uploaded_file_ = target;
-                uploaded_name_ = wanted;
-            } else {
-                e.values.insert(QStringLiteral("文档名称"), uploaded_name_);
-                set_text(name_box, uploaded_name_);
-                notices << kDocumentRenameFailed.arg(uploaded_name_, renamed.message);
-            }
-        }
-    }
+    // The row is written first; the document takes its name afterwards.
+    const QString wanted = e.value(QStringLiteral("文档名称"));
+    hold_document_columns(&e);
     QList<QPair<QString, QString>> boxes;
     for (const RegistrationField &f : registration_fields())
         boxes << qMakePair(f.column, f.control);
@@ -596,9 +579,8 @@ void ArticleRegistrationWindow::save()
     const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
                                                  app_state().commission_rule, {}, modify_ ? &saved_base_ : nullptr);
     if (!r.ok) {
-        // Nothing was stored: the form stays open for another try.
-        notices << r.message;
-        Dialogs::warning(this, notices.join(QLatin1Char('\n')));
+        // Nothing was stored and nothing renamed: the form stays open for another try.
+        Dialogs::warning(this, r.message);
         return;
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
@@ -607,60 +589,137 @@ void ArticleRegistrationWindow::save()
     set_locked(true);
 
     // Another client took the proposed number: the name built from it
-    // follows the stored number, and so does the uploaded file.
-    if (!modify_ && r.number != shown) {
-        const QString stored_name = e.value(QStringLiteral("文档名称"));
-        const QString moved_name = document_name_for_number(stored_name, shown, r.number);
-        QString final_name = stored_name;
-        if (moved_name != stored_name) {
-            FtpResult renamed = FtpResult::success();
-            const QString target = ftp_document_file_name(moved_name, extension_);
-            if (!uploaded_file_.isEmpty()) {
-                renamed = FtpResult::failure(QStringLiteral("文档名称不能用作文件名"));
-                if (!target.isEmpty() && !rename_upload(target, &renamed))
-                    return;
-                if (!self)
-                    return;
-            }
-            if (renamed.ok) {
-                const Outcome stored = store_document_name(SharedDatabase::db(), r.number, moved_name);
-                if (stored) {
-                    final_name = moved_name;
-                    // The stored name is part of the base of a later 修改.
-                    const Fetched<Row> now = read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), r.number,
-                                                      saved_base_.row.columns(), QStringLiteral("文章编号"));
-                    if (read_worked(this, now) && now.has_value())
-                        saved_base_.row = *now;
-                    if (!uploaded_file_.isEmpty()) {
-                        uploaded_file_ = target;
-                        uploaded_name_ = moved_name;
-                    }
-                } else if (!uploaded_file_.isEmpty()) {
-                    // The file has the new name; the next 修改 and 保存 writes it.
-                    uploaded_file_ = target;
-                    uploaded_name_ = moved_name;
-                    final_name = moved_name;
-                    notices << kDocumentNameNotStored.arg(moved_name, stored.message);
-                }
-            } else {
-                notices << kDocumentRenameFailed.arg(stored_name, renamed.message);
-            }
-        }
-        set_text(name_box, final_name);
-        notices.prepend(
-            (final_name == stored_name ? T::kNumberMovedNameKept : T::kNumberMoved).arg(shown, r.number, final_name));
-    }
+    // follows the stored number, and so does the document.
+    const bool moved = !modify_ && r.number != shown;
+    const QString final_name = moved ? document_name_for_number(wanted, shown, r.number) : wanted;
+    QPointer<ArticleRegistrationWindow> self(this);
+    QStringList notices;
+    if (const QString problem = settle_document(r.number, final_name); !problem.isEmpty())
+        notices << problem;
+    if (!self)
+        return;
+    const QString now = saved_base_.row.text(QStringLiteral("文档名称"));
+    set_text(QStringLiteral("编辑框_文档名称"), now);
+    if (moved)
+        notices.prepend((now == wanted ? T::kNumberMovedNameKept : T::kNumberMoved).arg(shown, r.number, now));
     refresh_list();
     if (!notices.isEmpty())
         Dialogs::warning(this, notices.join(QLatin1Char('\n')));
 }
 
-bool ArticleRegistrationWindow::rename_upload(const QString &to_file, FtpResult *result)
+void ArticleRegistrationWindow::hold_document_columns(RegistrationEntry *e) const
+{
+    // A new row names no document until its file has the final name.
+    if (!modify_) {
+        e->extension.clear();
+        return;
+    }
+    // 修改: the stored document keeps its columns until its file is renamed.
+    Row stored = saved_base_.row;
+    if (!saved_base_.valid()) {
+        const Fetched<Row> read =
+            read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), saved_number_,
+                     {QStringLiteral("文档名称"), QStringLiteral("后缀名")}, QStringLiteral("文章编号"));
+        if (read.has_value())
+            stored = *read;
+    }
+    const QString stored_name = stored.text(QStringLiteral("文档名称"));
+    const QString stored_extension = stored.text(QStringLiteral("后缀名"));
+    if (!stored_extension.isEmpty())
+        e->values.insert(QStringLiteral("文档名称"), stored_name);
+    e->extension = stored_extension;
+}
+
+QString ArticleRegistrationWindow::settle_document(const QString &number, const QString &name)
+{
+    const QSqlDatabase db = SharedDatabase::db();
+    const QStringList columns = {QStringLiteral("文档名称"), QStringLiteral("后缀名")};
+    const Fetched<Row> read = read_row(db, QStringLiteral("文章信息表"), number, columns, QStringLiteral("文章编号"));
+    if (!read.has_value())
+        return read.ok() ? T::kArticleGone : read.error;
+    const QString stored_name = read->text(QStringLiteral("文档名称"));
+    const QString stored_extension = read->text(QStringLiteral("后缀名"));
+    QPointer<ArticleRegistrationWindow> self(this);
+    QString problem;
+    if (is_staged_document_file_name(uploaded_file_)) {
+        problem = place_upload(number, name, stored_name, stored_extension);
+    } else if (!stored_extension.isEmpty() && name != stored_name) {
+        problem = rename_document(number, name, stored_name, stored_extension);
+    } else if (name != stored_name) {
+        // No document: the name alone.
+        if (const Outcome stored = store_document(db, number, name, stored_extension); !stored)
+            problem = stored.message;
+    }
+    if (!self)
+        return {};
+    // The stored name is part of the base of a later 修改.
+    const Fetched<Row> now =
+        read_row(db, QStringLiteral("文章信息表"), number, saved_base_.row.columns(), QStringLiteral("文章编号"));
+    if (now.has_value())
+        saved_base_.row = *now;
+    return problem;
+}
+
+QString ArticleRegistrationWindow::place_upload(const QString &number, const QString &name, const QString &stored_name,
+                                                const QString &stored_extension)
+{
+    const QString target = ftp_document_file_name(name, extension_);
+    if (target.isEmpty())
+        return kDocumentNotPlaced.arg(name, QStringLiteral("文档名称不能用作文件名"));
+    const QSqlDatabase db = SharedDatabase::db();
+    if (const Outcome free = check_document_name_free(db, number, name, extension_); !free)
+        return kDocumentNotPlaced.arg(target, free.message);
+    // Only the document this row names may give way to the new upload.
+    const QString own = stored_extension.isEmpty() ? QString() : ftp_document_file_name(stored_name, stored_extension);
+    const QString staged = uploaded_file_;
+    FtpResult placed;
+    if (!run_on_store([&] { return place_document_on_store(staged, target, own); }, &placed))
+        return {};
+    if (!placed.ok)
+        return kDocumentNotPlaced.arg(target, placed.message);
+    if (const Outcome stored = store_document(db, number, name, extension_); !stored) {
+        // Unnamed by any row, the file goes back to this form's own name.
+        FtpResult back;
+        if (run_on_store([&] { return place_document_on_store(target, staged); }, &back) && !back.ok)
+            uploaded_file_ = target;
+        return kDocumentNameNotStored.arg(name, stored.message);
+    }
+    uploaded_file_ = target;
+    uploaded_name_ = name;
+    return {};
+}
+
+QString ArticleRegistrationWindow::rename_document(const QString &number, const QString &name,
+                                                   const QString &stored_name, const QString &stored_extension)
+{
+    const QString from = ftp_document_file_name(stored_name, stored_extension);
+    const QString to = ftp_document_file_name(name, stored_extension);
+    const QSqlDatabase db = SharedDatabase::db();
+    if (const Outcome free = check_document_name_free(db, number, name, stored_extension); !free)
+        return kDocumentRenameFailed.arg(stored_name, free.message);
+    FtpResult renamed;
+    if (!run_on_store([&] { return place_document_on_store(from, to, {}, true); }, &renamed))
+        return {};
+    if (!renamed.ok)
+        return kDocumentRenameFailed.arg(stored_name, renamed.message);
+    if (const Outcome stored = store_document(db, number, name, stored_extension); !stored) {
+        FtpResult back;
+        run_on_store([&] { return place_document_on_store(to, from); }, &back);
+        return kDocumentRenameFailed.arg(stored_name, stored.message);
+    }
+    if (uploaded_file_ == from) {
+        uploaded_file_ = to;
+        uploaded_name_ = name;
+    }
+    return {};
+}
+
+bool ArticleRegistrationWindow::run_on_store(const std::function<FtpResult()> &step, FtpResult *result)
 {
     QPointer<ArticleRegistrationWindow> self(this);
     ++waiting_;
     update_buttons();
-    *result = rename_document_on_store(uploaded_file_, to_file, false);
+    *result = step();
     if (!self)
         return false;
     --waiting_;
@@ -669,6 +728,15 @@ bool ArticleRegistrationWindow::rename_upload(const QString &to_file, FtpResult 
     if (close_pending_)
         QTimer::singleShot(0, this, [this] { finish_pending_close(); });
     return true;
+}
+
+void ArticleRegistrationWindow::discard_upload()
+{
+    // A staged upload of a manuscript never saved with it.
+    discard_staged_document(uploaded_file_);
+    extension_.clear();
+    uploaded_file_.clear();
+    uploaded_name_.clear();
 }
 
 void ArticleRegistrationWindow::refresh_list()
@@ -743,22 +811,23 @@ void ArticleRegistrationWindow::upload()
         return finish_pending_close();
     };
 
-    const bool connected = reconnect_ftp();
+    const FtpResult connected = reconnect_ftp_result();
     if (!self)
         return;
     // A close asked for during the connect: nothing is sent any more.
-    if (!connected || close_pending_) {
+    if (!connected.ok || close_pending_) {
         if (!wait_ended())
-            Dialogs::warning(this, T::kFtpConnectFailed);
+            Dialogs::warning(this, ftp_connect_failure_text(T::kFtpConnectFailed, connected));
         return;
     }
+    // A name of this form's own until the row is written: never another
+    // manuscript's document, nor another form's upload.
     const QString extension = ftp_document_extension(path);
-    const QString uploading_name = text_of(QStringLiteral("编辑框_文档名称"));
-    const QString remote = ftp_document_file_name(uploading_name, extension);
+    const QString remote = staged_document_file_name(extension);
     const Outcome started = upload_document(path, remote, QStringLiteral("/"));
     if (!started) {
         if (!wait_ended())
-            Dialogs::warning(this, started.message.isEmpty() ? T::kUploadFailed : started.message);
+            Dialogs::warning(this, ftp_failure_text(kUploadWhat, {}, {}, started.message));
         return;
     }
     progress_timer_->start();
@@ -766,20 +835,25 @@ void ArticleRegistrationWindow::upload()
     if (!self)
         return;
     progress_timer_->stop();
+    if (w.completed()) {
+        // Only a document that reached the store names the extension saved
+        // with the manuscript; an earlier upload never saved gives way.
+        // Known before a close asked for meanwhile ends the form, which
+        // then discards it too.
+        discard_upload();
+        extension_ = extension;
+        uploaded_file_ = remote;
+    }
     if (wait_ended())
         return;
     if (w.completed()) {
-        // Only a document that reached the store names the extension saved with the manuscript.
-        extension_ = extension;
-        uploaded_file_ = remote;
-        uploaded_name_ = uploading_name;
         progress_->setValue(100);
         Dialogs::information(this, T::kUploadDone);
     } else {
         progress_->setValue(0);
         progress_->setFormat(T::kUploadFailed);
-        Dialogs::warning(this,
-                         w.message.isEmpty() ? T::kUploadFailed : T::kUploadFailed + QLatin1Char('\n') + w.message);
+        Dialogs::warning(this, w.message.isEmpty() ? T::kUploadFailed
+                                                   : ftp_failure_text(kUploadWhat, w.reason, w.detail, w.message));
     }
 }
 
@@ -841,6 +915,7 @@ void ArticleRegistrationWindow::closeEvent(QCloseEvent *event)
         hide();
         return;
     }
+    discard_upload();
     event->accept();
 }
 

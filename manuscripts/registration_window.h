@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -69,9 +71,18 @@ private:
     void update_progress();
     void update_buttons();
     bool guard();
-    // Renames this form's uploaded document on the store to `to_file`
-    // (the window stays busy meanwhile); false when the window went.
-    bool rename_upload(const QString &to_file, FtpResult *result);
+    // The save's document step, after the row is written: the staged
+    // upload takes its final name, or the stored document its new one, and
+    // then the row stores the name. Says what could not be done.
+    void hold_document_columns(RegistrationEntry *e) const;
+    QString settle_document(const QString &number, const QString &name);
+    QString place_upload(const QString &number, const QString &name, const QString &stored_name,
+                         const QString &stored_extension);
+    QString rename_document(const QString &number, const QString &name, const QString &stored_name,
+                            const QString &stored_extension);
+    // Runs a step on the store (the window stays busy meanwhile); false when the window went.
+    bool run_on_store(const std::function<FtpResult()> &step, FtpResult *result);
+    void discard_upload();
     // Ends a close that was asked for while a transfer was waited for.
     bool finish_pending_close();
 
@@ -83,8 +94,8 @@ private:
     QProgressBar *progress_ = nullptr;
     QTimer *progress_timer_ = nullptr;
     QString extension_;     // 后缀名 of this form's upload
-    QString uploaded_file_; // the file this form uploaded, as the store names it now
-    QString uploaded_name_; // the 文档名称 that file name follows
+    QString uploaded_file_; // the file this form uploaded, as the store names it now (staged until saved)
+    QString uploaded_name_; // the 文档名称 that file name follows ("" while staged)
     QString saved_number_;  // the row this form saved last: what 修改 corrects
     OpenedRow saved_base_;  // the form as the last save stored it
     int waiting_ = 0;       // nested waits for the FTP store running

@@ -29,7 +29,8 @@ inline const QString kPassword = QStringLiteral("Pw#9-secret");
 // with path steps; names that are not UTF-8 on disk go out as their bytes),
 // "gbk" (names in GBK, no MLSD, as older servers), "throttle" (data at
 // 64 KiB/s), "silent" (accepts, never answers); options "rate=<bytes/s>"
-// (throttled data), "home=<folder>" (the login folder, below the server's
+// (throttled data, taken in bursts), "steady=<bytes/s>" (uploads taken in
+// at an even pace), "home=<folder>" (the login folder, below the server's
 // "/", as a server without chroot), "idle=<s>" (drops an idle control
 // connection, as servers with an idle time-out do), "halfclose=<s>" (after
 // that idle time answers 421 and stops sending, the socket left half open,
@@ -163,7 +164,23 @@ if mode == 'gbk':
     Handler.decode = lambda self, b: b.decode('gbk', self.unicode_errors)
     Handler.push = lambda self, s: super(H.FTPHandler, self).push(s.encode('gbk', 'replace'))
 
-if mode == 'throttle' or 'rate' in options:
+if 'steady' in options:
+    class Steady(H.ThrottledDTPHandler):
+        # Takes data in at an even pace, as a slow disk would: a pause
+        # after every chunk, in proportion to its size.
+        read_limit = int(options['steady'])
+        ac_in_buffer_size = 32768
+        def _throttle_bandwidth(self, len_chunk, max_speed):
+            if len_chunk <= 0:
+                return
+            def unsleep():
+                self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+            self.del_channel()
+            self._cancel_throttler()
+            self._throttler = self.ioloop.call_later(len_chunk / float(max_speed), unsleep,
+                                                     _errback=self.handle_error)
+    Handler.dtp_handler = Steady
+elif mode == 'throttle' or 'rate' in options:
     class Slow(H.ThrottledDTPHandler):
         read_limit = int(options.get('rate', 64 * 1024))
         write_limit = read_limit

@@ -4,6 +4,7 @@
 
 #include "manuscripts/article_editor.h"
 #include "manuscripts/article_editor_window.h"
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/manuscripts_register.h"
 #include "tests/common/test_db.h"
@@ -272,9 +273,13 @@ private slots:
         QCOMPARE(ftp_fixture::files_under(server.root),
                  (QStringList{base + QStringLiteral("新论文.pdf"), base + QStringLiteral("论文.doc")}));
 
-        // Uploaded under one name, edited to another, the server gone before the save.
+        // Uploaded, edited, the server gone before the save: the row is
+        // written, the stored document and its name stay, and the upload
+        // waits under the window's own name for the next save.
         w.press_modify();
         title->setText(QStringLiteral("再论"));
+        const QByteArray third = ftp_fixture::random_bytes(5000);
+        QVERIFY(ftp_fixture::write_file(local, third));
         w.press_upload();
         Dialogs::clear_shown();
         title->setText(QStringLiteral("三论"));
@@ -282,13 +287,26 @@ private slots:
         w.press_save();
         QVERIFY(w.last_save().ok);
         QCOMPARE(Dialogs::shown_texts().size(), 1);
-        QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“")
-                                                           + base + QStringLiteral("再论")),
+        QVERIFY2(Dialogs::shown_texts().first().startsWith(
+                     kDocumentNotPlaced.arg(base + QStringLiteral("三论.pdf"), QString())),
                  qPrintable(Dialogs::shown_texts().first()));
-        QCOMPARE(stored_file(), base + QStringLiteral("再论.pdf"));
-        QCOMPARE(box(w, QStringLiteral("编辑框_文档名称"))->text(), base + QStringLiteral("再论"));
+        QCOMPARE(stored_file(), base + QStringLiteral("新论文.pdf"));
+        QCOMPARE(box(w, QStringLiteral("编辑框_文档名称"))->text(), base + QStringLiteral("新论文"));
         QCOMPARE(ftp_fixture::read_file(server.disk(stored_file())), fresh);
         QCOMPARE(column(QStringLiteral("文章标题")).toString(), QStringLiteral("三论"));
+
+        QVERIFY(server.restart());
+        app_state().ftp_settings.port = server.port;
+        Dialogs::clear_shown();
+        w.press_modify();
+        w.rebuild_document_name(); // the rule's name again
+        w.press_save();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(stored_file(), base + QStringLiteral("三论.pdf"));
+        QCOMPARE(ftp_fixture::read_file(server.disk(stored_file())), third);
+        QCOMPARE(ftp_fixture::files_under(server.root),
+                 (QStringList{base + QStringLiteral("三论.pdf"), base + QStringLiteral("新论文.pdf"),
+                              base + QStringLiteral("论文.doc")}));
     }
 
     // Closed (Esc, answered OK) while an upload waits: the window goes once
@@ -328,7 +346,8 @@ private slots:
                  QStringList{QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？")});
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Rejected));
-        QCOMPARE(ftp_fixture::read_file(server.disk(kArticle + QStringLiteral("-张三-论文.pdf"))), data);
+        // Never saved with the manuscript, the upload is not kept.
+        QTRY_COMPARE(ftp_fixture::files_under(server.root).filter(QStringLiteral(".staged-")), QStringList());
         QCOMPARE(column(QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
     }
 
@@ -592,8 +611,11 @@ private slots:
         QVERIFY(!box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
         QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("按钮_保存"))->isEnabled());
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("按钮_修改"))->isEnabled());
+        // The file to upload is part of the edit: locked with the rest.
+        QVERIFY(!w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->isEnabled());
         w.press_modify();
         QVERIFY(box(w, QStringLiteral("编辑框_文章标题"))->isEnabled());
+        QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->isEnabled());
         QTEST(box(w, QStringLiteral("编辑框_收稿人"))->isEnabled(), "receiver_enabled");
         QTEST(w.findChild<QComboBox *>(QStringLiteral("组合框_收稿人"))->isEnabled(), "receiver_enabled");
         QFETCH(bool, payables_editable);

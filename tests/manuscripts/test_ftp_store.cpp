@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -106,6 +107,8 @@ private slots:
     void failed_listing_keeps_the_shown_folder();
     void links_to_folders_open_as_folders();
     void killed_upload_leaves_no_temporary_after_the_next();
+    void upload_progress_follows_the_server();
+    void busy_connection_says_so();
 
     // Qt cannot remove names that are not UTF-8; the system's rm can.
     void cleanupTestCase() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), work_.path()}); }
@@ -117,6 +120,7 @@ private:
     FtpServer slow_;
     FtpServer late_;
     FtpServer home_;
+    FtpServer reader_;
 };
 
 void TestFtpStore::initTestCase()
@@ -125,13 +129,14 @@ void TestFtpStore::initTestCase()
     QVERIFY(work_.isValid());
     Dialogs::set_test_mode(true);
 
-    QVERIFY(start_servers(work_.path(),
-                          {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
-                           {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
-                           {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
-                           {&late_, work_.filePath(QStringLiteral("srv-late")), QStringLiteral("utf8,rate=32768")},
-                           {&home_, work_.filePath(QStringLiteral("srv-home")),
-                            QStringLiteral("utf8,home=/home/editor"), QStringLiteral("home/editor")}}));
+    QVERIFY(start_servers(
+        work_.path(), {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
+                       {&gbk_, work_.filePath(QStringLiteral("srv-gbk")), QStringLiteral("gbk")},
+                       {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")},
+                       {&late_, work_.filePath(QStringLiteral("srv-late")), QStringLiteral("utf8,rate=32768")},
+                       {&reader_, work_.filePath(QStringLiteral("srv-reader")), QStringLiteral("utf8,steady=524288")},
+                       {&home_, work_.filePath(QStringLiteral("srv-home")), QStringLiteral("utf8,home=/home/editor"),
+                        QStringLiteral("home/editor")}}));
 
     // Test-mode folders outlive a run: start with an empty file/.
     QVERIFY(QDir(downloads_dir()).removeRecursively());
@@ -553,8 +558,10 @@ void TestFtpStore::open_document_failures()
 
     app_state().ftp_settings.password = QStringLiteral("wrong");
     QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030004")), OpenDocumentEnd::ConnectFailed);
-    QCOMPARE(Dialogs::shown_texts(),
-             QStringList{QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！")});
+    QCOMPARE(Dialogs::shown_texts().size(), 1);
+    QVERIFY(Dialogs::shown_texts().first().startsWith(
+        QStringLiteral("文稿所在FTP服务器打开失败，请检查相关配置是否正确！\n登录FTP服务器失败：用户名或密码不正确\n服"
+                       "务器回复：530")));
 
     // Not on the server: reported, nothing opened, an earlier copy kept.
     use_server(utf8_);
@@ -563,7 +570,10 @@ void TestFtpStore::open_document_failures()
     Dialogs::queue_answer(true);
     QCOMPARE(open_article_document(nullptr, QStringLiteral("WG2024030004")), OpenDocumentEnd::DownloadFailed);
     QCOMPARE(Dialogs::shown_texts().size(), 2);
-    QVERIFY(Dialogs::shown_texts().at(1).startsWith(QStringLiteral("文稿下载失败：")));
+    // Said once what failed, the server's reply as the detail.
+    QVERIFY2(
+        Dialogs::shown_texts().at(1).startsWith(QStringLiteral("文稿下载失败：服务器上没有这个文件\n服务器回复：550")),
+        qPrintable(Dialogs::shown_texts().at(1)));
     QVERIFY(Dialogs::opened_paths().isEmpty());
     QCOMPARE(read_file(local), QByteArray("earlier"));
 }
@@ -809,4 +819,69 @@ void TestFtpStore::killed_upload_leaves_no_temporary_after_the_next()
     QVERIFY(QFileInfo::exists(slow_.disk(young)));
     QCOMPARE(read_file(slow_.disk(QStringLiteral("killed.doc"))), QByteArray("small"));
     QVERIFY(QFile::remove(slow_.disk(young)));
+}
+
+void TestFtpStore::upload_progress_follows_the_server()
+{
+    // 3 MB to a server that takes in 512 KiB a second: the socket buffers
+    // take it all at once, so only what reached the server tells how far it is.
+    use_server(reader_);
+    const QByteArray data = random_bytes(3 * 1024 * 1024);
+    const QString local = work_.filePath(QStringLiteral("reader/大稿.doc"));
+    QVERIFY(write_file(local, data));
+    QList<QPair<qint64, int>> seen; // elapsed ms, percent
+    QElapsedTimer timer;
+    timer.start();
+    QTimer sample;
+    sample.setInterval(100);
+    connect(&sample, &QTimer::timeout, &sample, [&] {
+        if (FtpStore::instance().upload_task().state() == FtpTransfer::State::Started)
+            seen << qMakePair(timer.elapsed(), FtpStore::instance().progress_percent());
+    });
+    const Outcome started = upload_document(local, QStringLiteral("大稿.doc"), QStringLiteral("/"));
+    QVERIFY2(started, qPrintable(started.message));
+    sample.start();
+    const FtpWaitResult w = wait_for_upload();
+    sample.stop();
+    QVERIFY2(w.completed(), qPrintable(w.message));
+    QCOMPARE(read_file(reader_.disk(QStringLiteral("大稿.doc"))), data);
+
+    // It moves at least every second until it is done, through the middle.
+    qint64 still = 0;
+    qint64 since = 0;
+    int last = -2;
+    bool middle = false;
+    for (const auto &[at, percent] : std::as_const(seen)) {
+        if (percent != last) {
+            last = percent;
+            since = at;
+        } else if (percent < 100) {
+            still = std::max(still, at - since);
+        }
+        middle = middle || (percent > 30 && percent < 70);
+    }
+    QVERIFY2(seen.size() > 20, qPrintable(QString::number(seen.size())));
+    QStringList trace;
+    for (const auto &[at, percent] : std::as_const(seen))
+        trace << QStringLiteral("%1:%2").arg(at).arg(percent);
+    QVERIFY2(still <= 1000, qPrintable(QStringLiteral("still for %1 ms: ").arg(still) + trace.join(QLatin1Char(' '))));
+    QVERIFY(middle);
+}
+
+void TestFtpStore::busy_connection_says_so()
+{
+    // While the browser runs a command on the shared connection, 下载打开文稿
+    // says the server is busy: the settings are not at fault.
+    QVERIFY(add_document(QStringLiteral("WG2024030031"), QStringLiteral("忙时"), QStringLiteral("doc")));
+    QVERIFY(write_file(utf8_.disk(QStringLiteral("忙时.doc")), "busy"));
+    OpenDocumentEnd end = OpenDocumentEnd::Opened;
+    QTimer::singleShot(100, this, [&end] { end = open_article_document(nullptr, QStringLiteral("WG2024030031")); });
+    const FtpResult r = FtpStore::instance().run_command([](FtpConnection &) {
+        QThread::msleep(600);
+        return FtpResult::success();
+    });
+    QVERIFY(r.ok);
+    QCOMPARE(end, OpenDocumentEnd::ConnectFailed);
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("FTP服务器正在执行其他指令，请稍候再试")});
+    QVERIFY(Dialogs::opened_paths().isEmpty());
 }

@@ -148,9 +148,9 @@ void TestFtpWindows::settings_window()
     QCOMPARE(w.windowTitle(), QStringLiteral("FTP账号设置"));
     QVERIFY(child<QRadioButton>(&w, QStringLiteral("单选框1"))->isChecked());
     QVERIFY(!child<QRadioButton>(&w, QStringLiteral("单选框0"))->isChecked());
-    // The stored account is not shown.
+    // The stored account is not shown; the port, no secret, is.
     QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_主机IP"))->text(), QString());
-    QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_端口号"))->text(), QStringLiteral("21"));
+    QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_端口号"))->text(), QString::number(utf8_.port));
     QLineEdit *password = child<QLineEdit>(&w, QStringLiteral("编辑框_FTP密码"));
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 
@@ -194,6 +194,19 @@ void TestFtpWindows::settings_window()
     QCOMPARE(read.password, kPassword);
     QCOMPARE(app_state().ftp_settings.port, 2121);
     QCOMPARE(app_state().ftp_settings.user, kUser);
+
+    // Back to port 21 with the account boxes left empty.
+    FtpSettingsWindow third;
+    QCOMPARE(child<QLineEdit>(&third, QStringLiteral("编辑框_端口号"))->text(), QStringLiteral("2121"));
+    child<QLineEdit>(&third, QStringLiteral("编辑框_端口号"))->setText(QStringLiteral("21"));
+    Dialogs::clear_shown();
+    click(&third, QStringLiteral("按钮_保存设置"));
+    QCOMPARE(Dialogs::shown_texts(),
+             QStringList{QStringLiteral(
+                 "FTP配置保存完毕！\n已保存：端口号21、中文编码转换方案（无需转换）；原有的FTP账号未改变")});
+    QCOMPARE(read_ftp_settings().port, 21);
+    QCOMPARE(read_ftp_settings().user, kUser);
+    QCOMPARE(app_state().ftp_settings.port, 21);
     app_state().ftp_settings.port = utf8_.port;
 }
 
@@ -289,7 +302,10 @@ void TestFtpWindows::browser_navigates_and_edits()
     Dialogs::clear_shown();
     list->currentItem()->setText(QStringLiteral("again.doc"));
     QCOMPARE(Dialogs::shown_texts().size(), 1);
-    QVERIFY(Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：")));
+    // Said once what failed, the server's reply as the detail.
+    QVERIFY2(
+        Dialogs::shown_texts().first().startsWith(QStringLiteral("重命名失败：服务器拒绝了此操作\n服务器回复：550")),
+        qPrintable(Dialogs::shown_texts().first()));
     QCOMPARE(list->currentItem()->text(), QStringLiteral("新名.doc"));
     QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("nav/again.doc"))));
     save_picture(w, QStringLiteral("ftp_browser.png"));

@@ -14,6 +14,7 @@
 #include "core/openers.h"
 #include "core/pricing.h"
 #include "core/settings.h"
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/manuscripts_register.h"
 #include "manuscripts/new_articles_window.h"
@@ -588,27 +589,39 @@ private slots:
         w.findChild<QPushButton *>(QStringLiteral("按钮_上传文稿"))->click();
         QVERIFY2(Dialogs::shown_texts() == QStringList{registration_texts::kUploadDone},
                  qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
-        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{name + QStringLiteral(".doc")});
-        QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
+        // Until the row is written the file has a name of this form's own.
+        const QStringList staged = ftp_fixture::files_under(server.root);
+        QCOMPARE(staged.size(), 1);
+        QVERIFY2(staged.first().startsWith(QStringLiteral(".staged-"))
+                     && staged.first().endsWith(QStringLiteral(".doc")),
+                 qPrintable(staged.first()));
         QCOMPARE(w.document_extension(), QStringLiteral("doc"));
         w.save();
+        QVERIFY2(Dialogs::shown_texts() == QStringList{registration_texts::kUploadDone},
+                 qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
         const QString number = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
         QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
         QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), name);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{name + QStringLiteral(".doc")});
+        QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
 
-        // A server that is gone: the connect message, nothing else.
+        // A server that is gone: the connect message with its reason, nothing else.
         Dialogs::clear_shown();
         app_state().ftp_settings.port = 1;
         w.modify();
         w.upload();
-        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kFtpConnectFailed});
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY2(Dialogs::shown_texts().first().startsWith(registration_texts::kFtpConnectFailed
+                                                           + QStringLiteral("\n连接FTP服务器失败：")),
+                 qPrintable(Dialogs::shown_texts().first()));
         w.save();
     }
 
     // The stored 文档名称 and 后缀名 name a file on the server after every
-    // save: edits after the upload rename the uploaded file first, a number
-    // taken meanwhile renames it after the stored number, and a rename that
-    // cannot be made keeps the name the file has.
+    // save: the upload waits under the form's own name, the row is written,
+    // then the file takes the name the row is to hold (after the stored
+    // number when another client took the proposal); a server gone at the
+    // save leaves the row without a document until the next save.
     void document_name_follows_edits_after_upload_data()
     {
         QTest::addColumn<QString>("edit");
@@ -638,8 +651,8 @@ private slots:
         w.upload();
         QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
         Dialogs::clear_shown();
-        const QString uploaded = proposal + QStringLiteral("-张作者-论稻作");
-        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{uploaded + QStringLiteral(".pdf")});
+        QCOMPARE(ftp_fixture::files_under(server.root).size(), 1);
+        QVERIFY(ftp_fixture::files_under(server.root).first().startsWith(QStringLiteral(".staged-")));
 
         if (edit == QLatin1String("title") || edit == QLatin1String("gone"))
             box(&w, "编辑框_文章标题")->setText(QStringLiteral("论水稻"));
@@ -657,8 +670,26 @@ private slots:
         QVERIFY(w.saved());
         const QString number = box(&w, "编辑框_文章编号")->text();
         const QString stored = column(number, QStringLiteral("文档名称")).toString();
-        QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
         QCOMPARE(box(&w, "编辑框_文档名称")->text(), stored);
+        if (edit == QLatin1String("gone")) {
+            // The row is written; with the server gone the file keeps this
+            // form's own name and the row names no document yet.
+            QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QString());
+            QCOMPARE(stored, proposal + QStringLiteral("-张作者-论水稻"));
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(
+                         kDocumentNotPlaced.arg(stored + QStringLiteral(".pdf"), QString())),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("连接FTP服务器失败")));
+            // The server back: 修改 and 保存 give the file its name.
+            QVERIFY(server.restart());
+            app_state().ftp_settings.port = server.port;
+            Dialogs::clear_shown();
+            w.modify();
+            w.save();
+            QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        }
+        QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
         QCOMPARE(ftp_fixture::read_file(server.disk(stored + QStringLiteral(".pdf"))), data);
         QCOMPARE(ftp_fixture::files_under(server.root), QStringList{stored + QStringLiteral(".pdf")});
         if (edit == QLatin1String("title")) {
@@ -672,14 +703,6 @@ private slots:
             QCOMPARE(stored, number + QStringLiteral("-张作者-论稻作"));
             QCOMPARE(Dialogs::shown_texts(),
                      QStringList{registration_texts::kNumberMoved.arg(proposal, number, stored)});
-        } else {
-            // The file keeps the name it was uploaded under, and so does the row.
-            QCOMPARE(stored, uploaded);
-            QCOMPARE(Dialogs::shown_texts().size(), 1);
-            QVERIFY2(Dialogs::shown_texts().first().startsWith(
-                         QStringLiteral("FTP服务器上的文稿未能改名，文档名称仍为“") + uploaded),
-                     qPrintable(Dialogs::shown_texts().first()));
-            QVERIFY(Dialogs::shown_texts().first().contains(QStringLiteral("连接FTP服务器失败")));
         }
     }
 
@@ -760,6 +783,170 @@ private slots:
         QCOMPARE(column(box(&uploaded, "编辑框_文章编号")->text(), QStringLiteral("后缀名")).toString(), QString());
         QCOMPARE(column(with_document, QStringLiteral("后缀名")).toString(), QStringLiteral("pdf"));
         QCOMPARE(article_count(), 4);
+    }
+
+    // 修改 with a new upload and a corrected title, refused because another
+    // client changed a column the form changed too: nothing is renamed, the
+    // row and the server still agree, and the upload waits in the form.
+    void refused_modify_renames_nothing()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QByteArray first = ftp_fixture::random_bytes(4000);
+        const QByteArray second = ftp_fixture::random_bytes(5000);
+        const QString first_file = dir_.filePath(QStringLiteral("谷子.doc"));
+        const QString second_file = dir_.filePath(QStringLiteral("谷子二.doc"));
+        QVERIFY(ftp_fixture::write_file(first_file, first));
+        QVERIFY(ftp_fixture::write_file(second_file, second));
+
+        ArticleRegistrationWindow w;
+        fill_form(&w, QStringLiteral("周八"), QStringLiteral("论谷子"));
+        box(&w, "编辑框_拟传文稿")->setText(first_file);
+        w.upload();
+        w.save();
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        const QString stored = number + QStringLiteral("-周八-论谷子");
+        QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), stored);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{stored + QStringLiteral(".doc")});
+
+        for (const bool with_upload : {false, true}) {
+            w.modify();
+            box(&w, "编辑框_文章标题")->setText(with_upload ? QStringLiteral("论谷子三") : QStringLiteral("论谷子二"));
+            box(&w, "编辑框_文章备注")->setText(QStringLiteral("本窗改过"));
+            if (with_upload) {
+                box(&w, "编辑框_拟传文稿")->setText(second_file);
+                w.upload();
+            }
+            // Another client changes the remark meanwhile.
+            QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [文章备注] = ? WHERE [文章编号] = ?"),
+                             {QStringLiteral("他处改过"), number}));
+            Dialogs::clear_shown();
+            w.save();
+            QVERIFY(!w.saved());
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY(Dialogs::shown_texts().first().startsWith(registration_texts::kSaveFailed));
+            QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), stored);
+            QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
+            QCOMPARE(column(number, QStringLiteral("文章标题")).toString(), QStringLiteral("论谷子"));
+            QCOMPARE(ftp_fixture::read_file(server.disk(stored + QStringLiteral(".doc"))), first);
+            const QStringList files = ftp_fixture::files_under(server.root);
+            QCOMPARE(files.filter(QStringLiteral("周八")), QStringList{stored + QStringLiteral(".doc")});
+            QCOMPARE(files.size(), with_upload ? 2 : 1); // the form's own upload waits beside it
+        }
+    }
+
+    // Two forms (as two clients) upload before any name is typed: each file
+    // has its form's own name, and each saved row names its own file.
+    void two_forms_upload_before_any_name()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QByteArray data_a = ftp_fixture::random_bytes(3000);
+        const QByteArray data_b = ftp_fixture::random_bytes(3500);
+        QVERIFY(ftp_fixture::write_file(dir_.filePath(QStringLiteral("a.doc")), data_a));
+        QVERIFY(ftp_fixture::write_file(dir_.filePath(QStringLiteral("b.doc")), data_b));
+
+        ArticleRegistrationWindow a;
+        ArticleRegistrationWindow b;
+        for (auto [w, file] : {std::pair{&a, "a.doc"}, std::pair{&b, "b.doc"}}) {
+            QVERIFY(box(w, "编辑框_文档名称")->text().isEmpty());
+            box(w, "编辑框_拟传文稿")->setText(dir_.filePath(QString::fromUtf8(file)));
+            Dialogs::clear_shown();
+            w->upload();
+            QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
+        }
+        QCOMPARE(ftp_fixture::files_under(server.root).size(), 2);
+        QCOMPARE(ftp_fixture::files_under(server.root).filter(QStringLiteral(".staged-")).size(), 2);
+
+        fill_form(&a, QStringLiteral("甲"), QStringLiteral("先存"));
+        fill_form(&b, QStringLiteral("乙"), QStringLiteral("后存"));
+        Dialogs::clear_shown();
+        a.save();
+        b.save();
+        for (const QString &text : Dialogs::shown_texts())
+            QVERIFY2(!text.contains(QStringLiteral("“”")), qPrintable(text));
+        auto file_of = [](ArticleRegistrationWindow &w) {
+            const QString number = box(&w, "编辑框_文章编号")->text();
+            return column(number, QStringLiteral("文档名称")).toString() + QLatin1Char('.')
+                 + column(number, QStringLiteral("后缀名")).toString();
+        };
+        QCOMPARE(ftp_fixture::read_file(server.disk(file_of(a))), data_a);
+        QCOMPARE(ftp_fixture::read_file(server.disk(file_of(b))), data_b);
+        QStringList both{file_of(a), file_of(b)};
+        both.sort();
+        QCOMPARE(ftp_fixture::files_under(server.root), both);
+    }
+
+    // Two clients register the same proposed number and name: the second
+    // save moves to the next number and its document with it; a name that
+    // another manuscript's row or a foreign file holds is refused, naming it.
+    void same_number_and_name_replace_nothing()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        QList<QByteArray> data;
+        for (int i = 0; i < 4; ++i) {
+            data << ftp_fixture::random_bytes(2000 + i);
+            QVERIFY(ftp_fixture::write_file(dir_.filePath(QStringLiteral("same%1.doc").arg(i)), data.last()));
+        }
+        const QByteArray foreign = "a file nobody registered";
+        QVERIFY(ftp_fixture::write_file(server.disk(QStringLiteral("外来.doc")), foreign));
+
+        ArticleRegistrationWindow first;
+        ArticleRegistrationWindow second;
+        const QString proposal = box(&first, "编辑框_文章编号")->text();
+        QCOMPARE(box(&second, "编辑框_文章编号")->text(), proposal);
+        int i = 0;
+        for (ArticleRegistrationWindow *w : {&first, &second}) {
+            fill_form(w, QStringLiteral("张三"), QStringLiteral("同一篇稿"));
+            box(w, "编辑框_拟传文稿")->setText(dir_.filePath(QStringLiteral("same%1.doc").arg(i++)));
+            w->upload();
+        }
+        first.save();
+        Dialogs::clear_shown();
+        second.save();
+        const QString moved = box(&second, "编辑框_文章编号")->text();
+        QVERIFY(moved != proposal);
+        const QString first_name = proposal + QStringLiteral("-张三-同一篇稿");
+        const QString second_name = moved + QStringLiteral("-张三-同一篇稿");
+        QCOMPARE(Dialogs::shown_texts(),
+                 QStringList{registration_texts::kNumberMoved.arg(proposal, moved, second_name)});
+        QCOMPARE(column(proposal, QStringLiteral("文档名称")).toString(), first_name);
+        QCOMPARE(column(moved, QStringLiteral("文档名称")).toString(), second_name);
+        QCOMPARE(ftp_fixture::read_file(server.disk(first_name + QStringLiteral(".doc"))), data.at(0));
+        QCOMPARE(ftp_fixture::read_file(server.disk(second_name + QStringLiteral(".doc"))), data.at(1));
+
+        // Names typed by hand: one another row names, one a foreign file has.
+        const QStringList taken = {first_name, QStringLiteral("外来")};
+        for (int k = 0; k < taken.size(); ++k) {
+            ArticleRegistrationWindow w;
+            fill_form(&w, QStringLiteral("张三"), QStringLiteral("同一篇稿"));
+            box(&w, "编辑框_文档名称")->setText(taken.at(k));
+            box(&w, "编辑框_拟传文稿")->setText(dir_.filePath(QStringLiteral("same%1.doc").arg(2 + k)));
+            w.upload();
+            Dialogs::clear_shown();
+            w.save();
+            const QString number = box(&w, "编辑框_文章编号")->text();
+            const QString file = taken.at(k) + QStringLiteral(".doc");
+            QCOMPARE(Dialogs::shown_texts().size(), 1);
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(kDocumentNotPlaced.arg(file, QString())),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(Dialogs::shown_texts().first().contains(kDocumentNameTaken.arg(file)));
+            // The row names no document; nothing was replaced.
+            QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QString());
+            QCOMPARE(ftp_fixture::read_file(server.disk(first_name + QStringLiteral(".doc"))), data.at(0));
+            QCOMPARE(ftp_fixture::read_file(server.disk(QStringLiteral("外来.doc"))), foreign);
+        }
+        QTRY_COMPARE(ftp_fixture::files_under(server.root).filter(QStringLiteral(".staged-")), QStringList());
     }
 
     // The form opened as the program opens it, with an upload that takes a
@@ -843,13 +1030,16 @@ private slots:
             QTRY_VERIFY(w.isNull());
             QCOMPARE(article_count(), 0);
             if (mode == QLatin1String("throttle")) {
-                // The transfer itself ended cleanly.
-                QCOMPARE(ftp_fixture::read_file(server.disk(name + QStringLiteral(".doc"))), data);
+                // The upload was never saved with a manuscript: it is not kept.
+                QTRY_COMPARE(ftp_fixture::files_under(server.root), QStringList());
             }
         } else {
             QVERIFY(w);
             QCOMPARE(Dialogs::shown_texts().size(), 1);
-            QVERIFY(Dialogs::shown_texts().first().startsWith(registration_texts::kUploadFailed));
+            // Said once what failed, with the reason.
+            QVERIFY2(Dialogs::shown_texts().first().startsWith(QStringLiteral("上传失败：")),
+                     qPrintable(Dialogs::shown_texts().first()));
+            QVERIFY(!Dialogs::shown_texts().first().contains(QStringLiteral("上传失败！")));
             QProgressBar *bar = w->findChild<QProgressBar *>(QStringLiteral("进度条"));
             QCOMPARE(bar->value(), 0);
             QCOMPARE(bar->text(), registration_texts::kUploadFailed);
@@ -863,9 +1053,12 @@ private slots:
     }
 
 private:
+    // Every test starts with an empty store.
     void start_server(ftp_fixture::FtpServer &server, const QString &python, const QString &mode)
     {
         QVERIFY(ftp_fixture::start_for_program(server, python, dir_.path(), mode));
+        QVERIFY(QDir(server.root).removeRecursively());
+        QVERIFY(QDir().mkpath(server.root));
     }
 
     static void combo_select(QWidget *w, const QString &name, const QString &text)
