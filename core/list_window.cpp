@@ -279,8 +279,10 @@ QWidget *ListWindow::build_search_panel()
         g3->addWidget(field3_);
         g3->addWidget(word3_, 1);
         g3->addWidget(three);
+        // Side by side under the first condition and the period: opened, the
+        // panel grows by one row only, so a page and its 合计 row still fit.
         grid->addWidget(second_group_, 1, 0);
-        grid->addWidget(third_group_, 2, 0);
+        grid->addWidget(third_group_, 1, 1);
         second_group_->hide();
         third_group_->hide();
 
@@ -676,10 +678,12 @@ void ListWindow::open_display_items()
 
 bool ListWindow::read_period(QDate *start, QDate *end)
 {
-    // An empty box takes the date its picker shows, as the user sees it.
-    for (auto [edit, picker] : {std::pair{start_edit_, start_picker_}, std::pair{end_edit_, end_picker_}})
-        if (edit->text().trimmed().isEmpty())
-            edit->setText(shown_date_text(edit, picker));
+    // Both ends are the user's choice: an empty box is asked for, never
+    // taken as today (the picker's own start).
+    if (start_edit_->text().trimmed().isEmpty() || end_edit_->text().trimmed().isEmpty()) {
+        message(config_.messages.period_empty);
+        return false;
+    }
     if (!typed_boxes_readable(this, {{start_edit_, QStringLiteral("起始日期"), TypedKind::Date},
                                      {end_edit_, QStringLiteral("终止日期"), TypedKind::Date}}))
         return false;
