@@ -233,6 +233,9 @@ QWidget *ListWindow::build_search_panel()
 {
     search_group_ = named(new QGroupBox(this), QStringLiteral("分组框2"));
     auto *grid = new QGridLayout(search_group_);
+    // Tight: every pixel the panel takes is a row of the page less.
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setVerticalSpacing(2);
 
     auto fill = [this](QComboBox *combo, const QStringList &items, const QString &initial) {
         combo->addItems(items);
@@ -243,6 +246,7 @@ QWidget *ListWindow::build_search_panel()
     // First condition.
     first_group_ = new QGroupBox(config_.keyword_group_title, search_group_);
     auto *g1 = new QHBoxLayout(first_group_);
+    g1->setContentsMargins(6, 2, 6, 2);
     field1_ = named(new QComboBox(first_group_), QStringLiteral("组合框_查询字段"));
     fill(field1_, config_.search_fields, config_.initial_search_field);
     word1_ = make_edit(QStringLiteral("编辑框_关键词"), first_group_);
@@ -258,6 +262,7 @@ QWidget *ListWindow::build_search_panel()
     if (config_.multi_condition) {
         second_group_ = named(new QGroupBox(QStringLiteral("第二条件"), search_group_), QStringLiteral("分组框4"));
         auto *g2 = new QHBoxLayout(second_group_);
+        g2->setContentsMargins(6, 2, 6, 2);
         field2_ = named(new QComboBox(second_group_), QStringLiteral("组合框_查询字段2"));
         fill(field2_, config_.search_fields, QString());
         word2_ = make_edit(QStringLiteral("编辑框_关键词2"), second_group_);
@@ -270,6 +275,7 @@ QWidget *ListWindow::build_search_panel()
 
         third_group_ = named(new QGroupBox(QStringLiteral("第三条件"), search_group_), QStringLiteral("分组框5"));
         auto *g3 = new QHBoxLayout(third_group_);
+        g3->setContentsMargins(6, 2, 6, 2);
         field3_ = named(new QComboBox(third_group_), QStringLiteral("组合框_查询字段3"));
         fill(field3_, config_.search_fields, QString());
         word3_ = make_edit(QStringLiteral("编辑框_关键词3"), third_group_);
