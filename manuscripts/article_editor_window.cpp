@@ -316,6 +316,8 @@ void ArticleEditorWindow::build()
     outer->addLayout(bottom);
     connect(modify_, &QPushButton::clicked, this, &ArticleEditorWindow::press_modify);
     connect(save_, &QPushButton::clicked, this, &ArticleEditorWindow::press_save);
+    // As wide as the screen lets it (titles and notes are long), as tall as it needs.
+    fit_to_screen(this, QSize(1240, sizeHint().height()));
 }
 
 bool ArticleEditorWindow::load_editor_record()
