@@ -35,10 +35,6 @@ namespace {
 const QString kTitle = QStringLiteral("财务管理");
 const QString kNothingToDelete = QStringLiteral("当前没有数据可删除！");
 
-// No column of the desk squeezed below this: a 账务责任人 such as
-// "admin-admin" or "YG0001-张三" stays whole.
-constexpr int kColumnFloor = 112;
-
 QTableView *make_grid(QWidget *parent, const QString &name, ListModel *model)
 {
     auto *g = named(new QTableView(parent), name);
@@ -50,7 +46,7 @@ QTableView *make_grid(QWidget *parent, const QString &name, ListModel *model)
     g->horizontalHeader()->setStretchLastSection(true);
     keep_key_columns_readable(g);
     // Amounts stay in sight after every refill; long texts give way.
-    keep_columns_in_view(g, kColumnFloor);
+    keep_columns_in_view(g);
     return g;
 }
 } // namespace
@@ -274,7 +270,7 @@ void LedgerDesk::page_step()
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), page_.page,
                              entries_, true, page_);
     // Every column in sight: the key whole, long texts giving way.
-    fit_columns_in_view(entry_grid_, kColumnFloor);
+    fit_columns_in_view(entry_grid_);
     caption_->setText(page_caption(page_.count, page_.pages, page_.page));
     int &row = ledger_state().remembered_entry_row;
     if (row <= 0)
