@@ -39,6 +39,8 @@ const QString kCreateQuestion = QStringLiteral("数据库文件不存在，是�
 const QString kCreateFailed = QStringLiteral("数据库创建失败：%1");
 const QString kSeedQuestion = QStringLiteral("数据库中还没有管理员账号，是否现在设置管理员(admin)的密码？");
 const QString kSeedFailed = QStringLiteral("管理员账号设置失败：%1");
+const QString kNoAdministrator =
+    QStringLiteral("数据库中没有管理员账号，无法登录。连接信息未保存，请设置管理员(admin)的密码后再连接。");
 const QString kChooseFileCaption = QStringLiteral("选择数据库文件");
 const QString kDatabaseFilter = QStringLiteral("数据库文件 (*.db *.sqlite *.sqlite3);;所有文件 (*)");
 const QString kStoreFailed = QStringLiteral("数据库连接信息未能保存，下次启动时需重新填写。");
@@ -377,29 +379,38 @@ void ConnectionDialog::on_connect()
         Dialogs::warning(this, why.isEmpty() ? kConnectFailed : kConnectFailed + QLatin1Char('\n') + why);
         return;
     }
-    offer_administrator();
+    // Without an administrator nobody can sign in: such a database is not
+    // stored as the connection, and the dialog stays.
+    if (!offer_administrator()) {
+        SharedDatabase::close();
+        Dialogs::warning(this, kNoAdministrator);
+        return;
+    }
     // The address is stored as it connected, with or without the suffix.
     if (!write_stored_connection(params))
         Dialogs::warning(this, kStoreFailed);
     finish(ConnectionDialogEnd::Connected);
 }
 
-void ConnectionDialog::offer_administrator()
+bool ConnectionDialog::offer_administrator()
 {
     // A server catalog prepared from the schema script has no accounts yet.
     bool ok = false;
     const QVariant admins =
         query_scalar(SharedDatabase::db(), QStringLiteral("SELECT COUNT(*) FROM [管理员表]"), {}, &ok);
     if (!ok || admins.toInt() > 0)
-        return;
+        return true;
     if (!Dialogs::ok_cancel(this, kSeedQuestion))
-        return;
+        return false;
     const QString admin_password = ask_admin_password ? ask_admin_password(this) : QString();
     if (admin_password.isEmpty())
-        return;
+        return false;
     const Outcome seeded = seed_database(SharedDatabase::db(), admin_password);
-    if (!seeded)
+    if (!seeded) {
         Dialogs::critical(this, kSeedFailed.arg(seeded.message));
+        return false;
+    }
+    return true;
 }
 
 void ConnectionDialog::on_cancel()

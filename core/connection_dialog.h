@@ -82,7 +82,8 @@ private slots:
 private:
     bool embedded() const;
     bool connect_embedded(ConnectionParams *params);
-    void offer_administrator();
+    // False when the database still has no administrator (declined or failed).
+    bool offer_administrator();
     void finish(ConnectionDialogEnd end);
 
     QComboBox *kind_;

@@ -678,9 +678,35 @@ bool create_owner_only_file(const QString &path, QString *error)
     // Made with its mode, so it is never readable by others, not even for a moment.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
+        // The user's folder and the reason in his words: a working file's own
+        // name (a backup's hidden ".part") means nothing to him.
+        const int code = errno;
+        QString reason;
+        switch (code) {
+        case EACCES:
+        case EPERM:
+            reason = QStringLiteral("没有在该文件夹中写入文件的权限");
+            break;
+        case EROFS:
+            reason = QStringLiteral("该文件夹所在的磁盘只读");
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            reason = QStringLiteral("磁盘空间已满");
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            reason = QStringLiteral("文件夹不存在");
+            break;
+        case EEXIST:
+            reason = QStringLiteral("文件已存在");
+            break;
+        default:
+            reason = QStringLiteral("系统错误代码%1").arg(code);
+        }
         if (error)
-            *error = QStringLiteral("无法创建文件：%1（%2）")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("无法在文件夹“%1”中创建文件：%2")
+                         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), reason);
         return false;
     }
     ::close(fd);

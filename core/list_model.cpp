@@ -510,6 +510,8 @@ QString typical_key_text(const QString &header)
         {QStringLiteral("写手编号"), QStringLiteral("XS0001")},
         {QStringLiteral("账户编号"), QStringLiteral("QK0001ZH01")},
         {QStringLiteral("编号"), QStringLiteral("ZZ202400001")},
+        // The ledger's user number and name: read whole, never "admin…".
+        {QStringLiteral("账务责任人"), QStringLiteral("admin-admin")},
         // Row numbers run to six digits on a large list.
         {QStringLiteral("序号"), QStringLiteral("999999")},
     };

@@ -233,6 +233,9 @@ QWidget *ListWindow::build_search_panel()
 {
     search_group_ = named(new QGroupBox(this), QStringLiteral("分组框2"));
     auto *grid = new QGridLayout(search_group_);
+    // Tight: every pixel the panel takes is a row of the page less.
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setVerticalSpacing(2);
 
     auto fill = [this](QComboBox *combo, const QStringList &items, const QString &initial) {
         combo->addItems(items);
@@ -243,6 +246,7 @@ QWidget *ListWindow::build_search_panel()
     // First condition.
     first_group_ = new QGroupBox(config_.keyword_group_title, search_group_);
     auto *g1 = new QHBoxLayout(first_group_);
+    g1->setContentsMargins(6, 2, 6, 2);
     field1_ = named(new QComboBox(first_group_), QStringLiteral("组合框_查询字段"));
     fill(field1_, config_.search_fields, config_.initial_search_field);
     word1_ = make_edit(QStringLiteral("编辑框_关键词"), first_group_);
@@ -258,6 +262,7 @@ QWidget *ListWindow::build_search_panel()
     if (config_.multi_condition) {
         second_group_ = named(new QGroupBox(QStringLiteral("第二条件"), search_group_), QStringLiteral("分组框4"));
         auto *g2 = new QHBoxLayout(second_group_);
+        g2->setContentsMargins(6, 2, 6, 2);
         field2_ = named(new QComboBox(second_group_), QStringLiteral("组合框_查询字段2"));
         fill(field2_, config_.search_fields, QString());
         word2_ = make_edit(QStringLiteral("编辑框_关键词2"), second_group_);
@@ -270,6 +275,7 @@ QWidget *ListWindow::build_search_panel()
 
         third_group_ = named(new QGroupBox(QStringLiteral("第三条件"), search_group_), QStringLiteral("分组框5"));
         auto *g3 = new QHBoxLayout(third_group_);
+        g3->setContentsMargins(6, 2, 6, 2);
         field3_ = named(new QComboBox(third_group_), QStringLiteral("组合框_查询字段3"));
         fill(field3_, config_.search_fields, QString());
         word3_ = make_edit(QStringLiteral("编辑框_关键词3"), third_group_);
@@ -279,8 +285,10 @@ QWidget *ListWindow::build_search_panel()
         g3->addWidget(field3_);
         g3->addWidget(word3_, 1);
         g3->addWidget(three);
+        // Side by side under the first condition and the period: opened, the
+        // panel grows by one row only, so a page and its 合计 row still fit.
         grid->addWidget(second_group_, 1, 0);
-        grid->addWidget(third_group_, 2, 0);
+        grid->addWidget(third_group_, 1, 1);
         second_group_->hide();
         third_group_->hide();
 
@@ -676,10 +684,12 @@ void ListWindow::open_display_items()
 
 bool ListWindow::read_period(QDate *start, QDate *end)
 {
-    // An empty box takes the date its picker shows, as the user sees it.
-    for (auto [edit, picker] : {std::pair{start_edit_, start_picker_}, std::pair{end_edit_, end_picker_}})
-        if (edit->text().trimmed().isEmpty())
-            edit->setText(shown_date_text(edit, picker));
+    // Both ends are the user's choice: an empty box is asked for, never
+    // taken as today (the picker's own start).
+    if (start_edit_->text().trimmed().isEmpty() || end_edit_->text().trimmed().isEmpty()) {
+        message(config_.messages.period_empty);
+        return false;
+    }
     if (!typed_boxes_readable(this, {{start_edit_, QStringLiteral("起始日期"), TypedKind::Date},
                                      {end_edit_, QStringLiteral("终止日期"), TypedKind::Date}}))
         return false;

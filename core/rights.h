@@ -83,6 +83,8 @@ inline const QString kMaskedText = QStringLiteral("***");
 inline const QString kPayableMaskText = QStringLiteral("****");
 // A search, sort or import field the user may not see.
 inline const QString kFieldNotAllowed = QStringLiteral("你无权使用此字段！");
+// A print that would carry a column the user may not see; %1 names it.
+inline const QString kPrintCarriesHidden = QStringLiteral("打印内容含有你无权查看的信息项【%1】，不能打印！");
 
 // The payable figures: what the agency owes or paid out, and its profit.
 const QStringList &payable_columns();

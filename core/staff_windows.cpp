@@ -446,12 +446,21 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     auto *hidden_layout = new QGridLayout(hidden_row);
     hidden_layout->setContentsMargins(0, 0, 0, 0);
     hidden_layout->addWidget(hidden_, 0, 0, 1, 3);
-    hidden_layout->addWidget(chooser_button_, 1, 1);
-    hidden_layout->addWidget(clear_hidden, 1, 2);
+    // However long the list, all of it shows: wrapped under the box, item by item.
+    auto *hidden_all = make_label(QStringLiteral("标签_屏蔽项全部"), QString(), hidden_row);
+    hidden_all->setWordWrap(true);
+    hidden_all->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hidden_layout->addWidget(hidden_all, 1, 0, 1, 3);
+    hidden_layout->addWidget(chooser_button_, 2, 1);
+    hidden_layout->addWidget(clear_hidden, 2, 2);
     hidden_layout->setColumnStretch(0, 1);
     hidden_->setMinimumWidth(
         hidden_->fontMetrics().horizontalAdvance(QStringLiteral("[文章标题],[作者姓名],[联系电话],[作者单位]")));
-    connect(hidden_, &QLineEdit::textChanged, hidden_, [this](const QString &t) { hidden_->setToolTip(t); });
+    connect(hidden_, &QLineEdit::textChanged, hidden_, [this, hidden_all](const QString &t) {
+        hidden_->setToolTip(t);
+        // A break may fall after each comma.
+        hidden_all->setText(QString(t).replace(QLatin1Char(','), QStringLiteral(",\u200b")));
+    });
     QWidget *rights = rights_panel(rights_, hidden_row, &scope_group_, this);
 
     // Command buttons.

@@ -2,9 +2,11 @@
 
 #include "core/db.h"
 #include "core/keys.h"
+#include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
 #include "core/schema.h"
+#include "manuscripts/article_editor.h"
 
 #include <QLocale>
 #include <QMap>
@@ -22,6 +24,8 @@ const QString kDatabaseBusy = QStringLiteral("数据库正被其他用户写入�
 const QString kKeyReadFailed = QStringLiteral("读取已有编号失败：%1");
 const QString kNotNumber = QStringLiteral("“%1”列的值“%2”不是数字");
 const QString kNotInteger = QStringLiteral("“%1”列的值“%2”不是整数");
+const QString kDigitsUnknown =
+    QStringLiteral("“%1”列的值“%2”超出数字能精确保存的位数，请在EXCEL中把该列设为文本后再导入");
 const QString kNotDate = QStringLiteral("“%1”列的值“%2”不是日期");
 const QString kNotBoolean = QStringLiteral("“%1”列的值“%2”不是是/否值");
 const QString kSaveFailed = QStringLiteral("保存失败：%1");
@@ -30,6 +34,8 @@ const QString kImported = QStringLiteral("成功导入%1条记录。");
 const QString kFailedRows = QStringLiteral("以下%1行未导入：");
 const QString kRowLine = QStringLiteral("第%1行：%2");
 const QString kMoreRows = QStringLiteral("……另有%1行");
+const QString kNotStatus = QStringLiteral("“处理情况”列的值“%1”不是你可以设置的稿件状态");
+const QString kSettleFailed = QStringLiteral("导入文稿“%1”的经费重算失败：%2");
 
 QList<ImportSpec> build_specs()
 {
@@ -184,6 +190,13 @@ QStringList receiving_columns(ImportTarget target, const AppState &state)
             continue;
         names << c.name;
     }
+    if (target == ImportTarget::Articles) {
+        // What the record editor lets this user change, and the key: never
+        // the figures the bookings keep or the statuses derived from them.
+        const QStringList changeable = editor_changeable_columns(editor_rights(state));
+        names.removeIf([&](const QString &c) { return c != QStringLiteral("文章编号") && !changeable.contains(c); });
+        return names;
+    }
     return target == ImportTarget::Authors ? names : unmasked_columns(names, state);
 }
 
@@ -207,6 +220,9 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
     const bool empty = cell.is_empty() || (cell.kind == SheetCell::Kind::Text && text.trimmed().isEmpty());
     switch (kind) {
     case ColumnKind::Text:
+        // Digits a double cannot hold are refused rather than invented.
+        if (cell.digits_unknown())
+            return Fetched<QVariant>::failed(kDigitsUnknown.arg(QString(), text));
         // An empty cell is the empty text, not NULL (a null QString binds as NULL).
         return Fetched<QVariant>::found(text.isNull() ? QString(QLatin1String("")) : text);
     case ColumnKind::Amount:
@@ -348,6 +364,7 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     if (!greatest.ok())
         return fail(kKeyReadFailed.arg(greatest.error));
     qint64 sequence = *greatest;
+    const QStringList statuses = editor_status_items(editor_rights().withdraw);
     for (int r = first; r <= last; ++r) {
         // A blank sheet row is no record.
         if (sheet.row_is_empty(r)) {
@@ -372,6 +389,16 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                 at->second = *converted;
             else
                 values << qMakePair(m.column, *converted);
+        }
+        // A status the user could not pick in the record editor is not taken from a file either.
+        if (row_ok && target == ImportTarget::Articles) {
+            for (const auto &[column, value] : values) {
+                const QString status = value.toString();
+                if (column == QStringLiteral("处理情况") && !status.isEmpty() && !statuses.contains(status)) {
+                    reason = kNotStatus.arg(status);
+                    row_ok = false;
+                }
+            }
         }
         if (!row_ok) {
             result.failures << ImportRowFailure{r, reason};
@@ -424,6 +451,14 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
             result.failures << ImportRowFailure{r, kSaveFailed.arg(spec.key_column)};
         if (progress)
             progress(r - first + 1, total);
+    }
+    // The money of every imported manuscript is recomputed before the commit,
+    // so no imported status contradicts the amounts.
+    if (target == ImportTarget::Articles && !result.keys.isEmpty()) {
+        ArticleMoneySettler settler(db);
+        for (const QString &key : std::as_const(result.keys))
+            if (const Outcome settled = settler.settle(key); !settled)
+                return fail(kSettleFailed.arg(key, settled.message));
     }
     if (QString error; !tx.commit(&error))
         return fail(error);

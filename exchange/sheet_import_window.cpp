@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,10 +19,13 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <memory>
 
 namespace manudesk {
@@ -29,6 +33,7 @@ namespace manudesk {
 namespace {
 const QString kChosenSources = QStringLiteral("拟导出字段(%1)");
 const QString kChosenColumns = QStringLiteral("拟接收字段(%1)");
+const QString kReading = QStringLiteral("正在读取EXCEL文档……");
 
 QListWidget *make_list(const QString &name)
 {
@@ -45,21 +50,50 @@ struct BusyCursor {
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// Reads the workbook on a worker thread; meanwhile the window repaints and
-// `bar` moves to and fro. Input waits until the sheet is read.
-SheetReadResult read_sheet_aside(const QString &path, QProgressBar *bar)
+// Reads the workbook on a worker thread. A modal progress box shows how far
+// it is and its 取消 ends the read; `bar` follows it.
+SheetReadResult read_sheet_aside(const QString &path, QProgressBar *bar, QWidget *parent)
 {
     const BusyCursor busy;
     const int min = bar->minimum(), max = bar->maximum(), value = bar->value();
-    bar->setRange(0, 0);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+    SheetLimits limits;
+    limits.cancel = &cancel;
+    limits.progress = [&permille](int p) { permille = p; };
+    QPointer<QProgressDialog> box = new QProgressDialog(kReading, QStringLiteral("取消"), 0, 1000, parent);
+    box->setObjectName(QStringLiteral("进度框_读取EXCEL"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAutoClose(false);
+    box->setAutoReset(false);
+    box->setMinimumDuration(0);
+    QObject::connect(box, &QProgressDialog::canceled, box, [&cancel] { cancel = true; });
+    box->setValue(0);
     SheetReadResult result;
     QPointer<QProgressBar> guard(bar);
-    std::unique_ptr<QThread> worker(QThread::create([&result, path] { result = read_sheet(path); }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&result, path, &limits] { result = read_sheet(path, QString(), limits); }));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        // Esc and the close button cancel too, without the canceled signal.
+        if (box && box->wasCanceled())
+            cancel = true;
+        else if (box)
+            box->setValue(permille);
+        if (guard)
+            guard->setValue(permille);
+    });
     worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    tick.start();
+    // Input reaches only the progress box, which holds the window meanwhile.
+    loop.exec();
     worker->wait();
+    delete box.data();
     if (guard) {
         bar->setRange(min, max);
         bar->setValue(value);
@@ -234,13 +268,13 @@ void SheetImportWindow::read_sheet_headers()
     const int header_row = header_row_of_box(this, header_row_box_);
     if (header_row <= 0)
         return;
-    SheetReadResult sheet;
-    if (!read_chosen_sheet(&sheet))
+    const std::shared_ptr<const SheetReadResult> sheet = read_chosen_sheet();
+    if (!sheet)
         return;
     header_row_ = header_row;
     sources_->clear();
     chosen_sources_->clear();
-    for (const SourceField &f : sheet_source_fields(sheet.data, header_row, spec_.excluded_header)) {
+    for (const SourceField &f : sheet_source_fields(sheet->data, header_row, spec_.excluded_header)) {
         auto *item = new QListWidgetItem(f.text);
         item->setData(Qt::UserRole, f.column);
         sources_->addItem(item);
@@ -292,20 +326,31 @@ void SheetImportWindow::update_captions()
     chosen_columns_group_->setTitle(kChosenColumns.arg(chosen_columns_->count()));
 }
 
-bool SheetImportWindow::read_chosen_sheet(SheetReadResult *sheet)
+std::shared_ptr<const SheetReadResult> SheetImportWindow::read_chosen_sheet()
 {
+    // Both steps use one read while the file stays as it was: a large sheet
+    // is neither read twice nor held twice.
+    const QString path = path_->text().trimmed();
+    const QFileInfo info(path);
+    if (sheet_ && sheet_path_ == path && sheet_size_ == info.size() && sheet_time_ == info.lastModified())
+        return sheet_;
+    sheet_.reset();
     // The window may be closed, and deleted, while the sheet is read.
     QPointer<SheetImportWindow> self(this);
     set_running(true);
-    *sheet = read_sheet_aside(path_->text().trimmed(), rows_bar_);
+    auto sheet = std::make_shared<SheetReadResult>(read_sheet_aside(path, rows_bar_, this));
     if (!self)
-        return false;
+        return nullptr;
     set_running(false);
     if (!sheet->ok) {
         Dialogs::warning(this, sheet->message);
-        return false;
+        return nullptr;
     }
-    return true;
+    sheet_ = sheet;
+    sheet_path_ = path;
+    sheet_size_ = info.size();
+    sheet_time_ = info.lastModified();
+    return sheet_;
 }
 
 void SheetImportWindow::set_running(bool running)
@@ -336,9 +381,10 @@ void SheetImportWindow::run_sheet_import()
         pairs << ImportPair{chosen_sources_->item(j)->text(), chosen_columns_->item(j)->text()};
     if (!SharedDatabase::ensure_open())
         return;
-    SheetReadResult sheet;
-    if (!read_chosen_sheet(&sheet))
+    const std::shared_ptr<const SheetReadResult> read = read_chosen_sheet();
+    if (!read)
         return;
+    const SheetReadResult &sheet = *read;
     const BusyCursor busy;
     const int total = std::max(0, sheet.data.row_count() - header_row);
     rows_bar_->setRange(0, std::max(1, total));

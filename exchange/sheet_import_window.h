@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -35,9 +37,10 @@ private:
     void move_within(QListWidget *list, int delta);
     void update_captions();
     void set_running(bool running);
-    // Reads the chosen workbook off the GUI thread; false (and said why)
-    // when it cannot be read or the window went away meanwhile.
-    bool read_chosen_sheet(SheetReadResult *sheet);
+    // Reads the chosen workbook off the GUI thread (cancellable), or takes
+    // the last read while the file is unchanged; null (and said why) when it
+    // cannot be read, the read was cancelled or the window went away.
+    std::shared_ptr<const SheetReadResult> read_chosen_sheet();
 
     ImportTarget target_;
     const ImportSpec &spec_;
@@ -56,6 +59,11 @@ private:
     int header_row_ = 0; // taken at the last reading of the source fields
     bool running_ = false;
     ImportResult last_result_;
+    // The last read workbook and the file it came from.
+    std::shared_ptr<const SheetReadResult> sheet_;
+    QString sheet_path_;
+    qint64 sheet_size_ = -1;
+    QDateTime sheet_time_;
 };
 
 } // namespace manudesk

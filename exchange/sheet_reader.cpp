@@ -14,7 +14,9 @@
 #include <freexl.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace manudesk {
 
@@ -31,8 +33,6 @@ const QString kCellTooLong = QStringLiteral("EXCEL工作表第%1行第%2列的�
 const QString kStringTooLong = QStringLiteral("EXCEL文档中有超过%1个字符的文字，已拒绝读取");
 const QString kTooManyStrings = QStringLiteral("EXCEL文档中的文字条目过多，已拒绝读取");
 const QString kTooMuchText = QStringLiteral("EXCEL工作表的文字内容过多，已拒绝读取");
-
-const SheetCell kEmptyCell;
 
 // Counts the text placed in cells so that a small file cannot expand into
 // gigabytes (one long shared string used by many cells).
@@ -69,15 +69,17 @@ QString SheetCell::as_text() const
     case Kind::Number: {
         // Account and card numbers are whole numbers of 16 and more digits:
         // rounding them to the digits an amount shows would change them.
-        constexpr double kExact = 9007199254740992.0; // 2^53
         if (std::isfinite(number) && number == std::trunc(number)) {
             // 2^53 itself may stand for a larger number the double could not hold.
-            if (std::fabs(number) < kExact)
+            if (std::fabs(number) < kSheetExactWhole)
                 return QString::number(qlonglong(number));
-            static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+            // Beyond that only the file's own text is true ("1e+308" is not
+            // 309 digits); a file without one (.xls) shows the double as the
+            // approximation it is, never as invented digits.
             const QString own = source.trimmed();
-            if (digits.match(own).hasMatch())
+            if (!own.isEmpty())
                 return own.startsWith(QLatin1Char('+')) ? own.mid(1) : own;
+            return QString::number(number, 'g', 17);
         }
         return money_text(number);
     }
@@ -91,30 +93,138 @@ QString SheetCell::as_text() const
     return {};
 }
 
-const SheetCell &SheetData::cell(int row, int column) const
+bool SheetCell::digits_unknown() const
 {
-    const auto it = cells_.constFind(index(row, column));
-    return it == cells_.constEnd() ? kEmptyCell : it.value();
+    return kind == Kind::Number && source.trimmed().isEmpty() && std::isfinite(number)
+        && std::fabs(number) >= kSheetExactWhole;
+}
+
+SheetCell SheetData::cell(int row, int column) const
+{
+    const Slot *slot = find(index(row, column));
+    SheetCell c;
+    if (!slot)
+        return c;
+    c.kind = SheetCell::Kind(slot->kind);
+    c.number = slot->number;
+    switch (c.kind) {
+    case SheetCell::Kind::Text:
+    case SheetCell::Kind::Error:
+        c.text = texts_.value(slot->aux);
+        break;
+    case SheetCell::Kind::Number:
+        if (slot->aux >= 0)
+            c.source = texts_.value(slot->aux);
+        break;
+    case SheetCell::Kind::Date:
+        c.date = dates_.value(slot->aux);
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+bool SheetData::row_is_empty(int row) const
+{
+    settle();
+    return !row_cells_.contains(row);
+}
+
+qsizetype SheetData::cell_count() const
+{
+    settle();
+    return qsizetype(slots_.size());
+}
+
+qint32 SheetData::keep_text(const QString &text)
+{
+    texts_.append(text);
+    return qint32(texts_.size() - 1);
+}
+
+void SheetData::set_kept_text(int row, int column, qint32 text_index)
+{
+    if (row < 1 || column < 1 || column >= 65536 || text_index < 0 || text_index >= texts_.size())
+        return;
+    place(Slot{index(row, column), 0.0, text_index, quint8(SheetCell::Kind::Text)}, true);
+    rows_ = std::max(rows_, row);
+    columns_ = std::max(columns_, column);
 }
 
 void SheetData::set(int row, int column, const SheetCell &cell)
 {
     if (row < 1 || column < 1 || column >= 65536)
         return;
-    const bool had = cells_.contains(index(row, column));
-    if (cell.is_empty()) {
-        if (had) {
-            cells_.remove(index(row, column));
-            if (--row_cells_[row] <= 0)
-                row_cells_.remove(row);
-        }
+    Slot slot{index(row, column), cell.number, -1, quint8(cell.kind)};
+    switch (cell.kind) {
+    case SheetCell::Kind::Empty:
+        place(slot, false);
         return;
+    case SheetCell::Kind::Text:
+    case SheetCell::Kind::Error:
+        slot.aux = keep_text(cell.text);
+        break;
+    case SheetCell::Kind::Number:
+        if (!cell.source.isEmpty())
+            slot.aux = keep_text(cell.source);
+        break;
+    case SheetCell::Kind::Date:
+        dates_.append(cell.date);
+        slot.aux = qint32(dates_.size() - 1);
+        break;
+    case SheetCell::Kind::Boolean:
+        break;
     }
-    cells_.insert(index(row, column), cell);
-    if (!had)
-        ++row_cells_[row];
+    place(slot, true);
     rows_ = std::max(rows_, row);
     columns_ = std::max(columns_, column);
+}
+
+void SheetData::place(const Slot &slot, bool has_value)
+{
+    // A sheet's cells come row by row, left to right: appended in order they
+    // need no index. Anything else is settled (sorted) when next read.
+    if (!slots_.empty() && slots_.back().key == slot.key) {
+        slots_.back() = slot; // the same cell again: the later value wins
+        settled_ = false;     // an emptied cell leaves its row count behind
+        return;
+    }
+    if (!has_value && (slots_.empty() || slots_.back().key < slot.key))
+        return; // emptying a cell never set
+    if (!slots_.empty() && slots_.back().key > slot.key)
+        settled_ = false;
+    slots_.push_back(slot);
+    if (settled_)
+        ++row_cells_[int(slot.key / 65536)];
+}
+
+void SheetData::settle() const
+{
+    if (settled_)
+        return;
+    // Later values of a cell win: sorted stably, the last of equal keys stays.
+    std::stable_sort(slots_.begin(), slots_.end(), [](const Slot &a, const Slot &b) { return a.key < b.key; });
+    std::deque<Slot> kept;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (i + 1 < slots_.size() && slots_[i + 1].key == slots_[i].key)
+            continue;
+        if (slots_[i].kind != quint8(SheetCell::Kind::Empty))
+            kept.push_back(slots_[i]);
+    }
+    slots_.swap(kept);
+    row_cells_.clear();
+    for (const Slot &slot : slots_)
+        ++row_cells_[int(slot.key / 65536)];
+    settled_ = true;
+}
+
+const SheetData::Slot *SheetData::find(qint64 key) const
+{
+    settle();
+    const auto it =
+        std::lower_bound(slots_.begin(), slots_.end(), key, [](const Slot &slot, qint64 k) { return slot.key < k; });
+    return it != slots_.end() && it->key == key ? &*it : nullptr;
 }
 
 QDateTime sheet_serial_to_datetime(double serial, bool date1904)
@@ -328,6 +438,7 @@ public:
         // A cell's characters take at most 10 bytes each ("&#1114111;").
         const qint64 text_limit = 10LL * limits_.max_cell_chars + 64;
         XmlRunGuard guard(text_limit, std::max<qint64>(text_limit, 4LL * 1024 * 1024));
+        int chunks = 0;
         for (;;) {
             const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
             if (n < 0) {
@@ -336,6 +447,13 @@ public:
             }
             if (n == 0)
                 break;
+            if (limits_.cancel && limits_.cancel->load()) {
+                error = kReadCancelled;
+                break;
+            }
+            // Unpacking is the first third of a read.
+            if (limits_.progress && info.uncompressed_size > 0 && ++chunks % 64 == 0)
+                limits_.progress(int(std::min<qint64>(300, out.size() * 300 / qint64(info.uncompressed_size))));
             total_ += n;
             if (out.size() + n > limits_.max_part_bytes || total_ > limits_.max_total_bytes) {
                 error = kTooLarge.arg(part);
@@ -585,6 +703,8 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
     int column = 0;
     qint64 cells = 0;
     TextBudget budget(limits);
+    // Each shared string is kept once, however many cells use it.
+    QList<qint32> kept_shared(shared.size(), -1);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -614,6 +734,12 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
         }
         if (row > limits.max_rows || column > limits.max_columns || ++cells > limits.max_cells)
             return Read::failed(kTooManyCells);
+        if (cells % 16384 == 0) {
+            if (limits.cancel && limits.cancel->load())
+                return Read::failed(kReadCancelled);
+            if (limits.progress && !bytes.isEmpty())
+                limits.progress(300 + int(std::min<qint64>(699, xml.characterOffset() * 700 / bytes.size())));
+        }
         const QString type = attribute(xml, u"t");
         const QString style_text = attribute(xml, u"s");
         const int style = style_text.isEmpty() ? -1 : style_text.toInt();
@@ -649,6 +775,12 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
                         kBadXml.arg(part).arg(xml.lineNumber()).arg(QStringLiteral("shared string index")));
                 cell.kind = SheetCell::Kind::Text;
                 cell.text = shared.at(i);
+                if (Outcome taken = budget.take(row, column, cell); !taken)
+                    return Read::failed(taken.message);
+                if (kept_shared.at(i) < 0)
+                    kept_shared[i] = data.keep_text(shared.at(i));
+                data.set_kept_text(row, column, kept_shared.at(i));
+                continue;
             }
         } else if (type == u"inlineStr") {
             if (has_inline) {
@@ -856,6 +988,13 @@ SheetReadResult read_xls_sheet(const QString &path, const QString &sheet_name, c
     qint64 cells = 0;
     TextBudget budget(limits);
     for (unsigned int r = 0; r < rows; ++r) {
+        if (limits.cancel && limits.cancel->load()) {
+            result.message = kReadCancelled;
+            result.data = SheetData();
+            return result;
+        }
+        if (limits.progress && r % 256 == 0)
+            limits.progress(int(qint64(r) * 1000 / rows));
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v{};
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)

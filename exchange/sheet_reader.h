@@ -11,7 +11,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <deque>
+#include <functional>
+
 namespace manudesk {
+
+// Whole numbers below this are exact in a double.
+inline constexpr double kSheetExactWhole = 9007199254740992.0; // 2^53
 
 struct SheetCell {
     enum class Kind { Empty, Text, Number, Boolean, Date, Error };
@@ -24,30 +31,56 @@ struct SheetCell {
     bool is_empty() const { return kind == Kind::Empty; }
     // The cell as the user sees it: numbers in shortest form ("12", "1.5"),
     // whole numbers with all their digits (up to 2^53 exactly, beyond that
-    // as the file writes them), dates as "2024-3-5" (with the time when it
-    // has one), TRUE / FALSE.
+    // as the file writes them, or in exponent form when the file holds no
+    // text for them), dates as "2024-3-5" (with the time when it has one),
+    // TRUE / FALSE.
     QString as_text() const;
+    // A whole number at or beyond 2^53 that the file gives only as a double
+    // (.xls): its digits are not known.
+    bool digits_unknown() const;
 };
 
 // One worksheet; rows and columns count from 1 like the sheet's own numbers.
+// Cells are kept compactly (24 bytes a cell, texts and dates aside, a text
+// that many cells share kept once), so memory follows what the sheet holds.
 class SheetData {
 public:
     // The last row and column that hold a value (0 when the sheet is empty).
     int row_count() const { return rows_; }
     int column_count() const { return columns_; }
-    const SheetCell &cell(int row, int column) const;
+    SheetCell cell(int row, int column) const;
     QString text(int row, int column) const { return cell(row, column).as_text(); }
 
     // True when no cell of the row holds a value.
-    bool row_is_empty(int row) const { return !row_cells_.contains(row); }
+    bool row_is_empty(int row) const;
 
     void set(int row, int column, const SheetCell &cell);
-    qsizetype cell_count() const { return cells_.size(); }
+    // A text many cells share (a workbook's shared string) is kept once:
+    // keep it, then place its index in each cell.
+    qint32 keep_text(const QString &text);
+    void set_kept_text(int row, int column, qint32 text_index);
+    qsizetype cell_count() const;
 
 private:
+    struct Slot {
+        qint64 key = 0;
+        double number = 0.0;
+        qint32 aux = -1; // text, source or date index
+        quint8 kind = 0; // SheetCell::Kind
+    };
     static qint64 index(int row, int column) { return qint64(row) * 65536 + column; }
-    QHash<qint64, SheetCell> cells_;
-    QHash<int, int> row_cells_; // row -> number of cells with a value
+    void place(const Slot &slot, bool has_value);
+    // Sorts and settles what was placed out of order; counts the rows.
+    void settle() const;
+    const Slot *find(qint64 key) const;
+
+    // A deque grows without copying what it holds (a vector would hold
+    // twice the cells while it grows).
+    mutable std::deque<Slot> slots_;
+    mutable bool settled_ = true;
+    mutable QHash<int, int> row_cells_; // row -> number of cells with a value
+    QList<QString> texts_;
+    QList<QDateTime> dates_;
     int rows_ = 0;
     int columns_ = 0;
 };
@@ -65,7 +98,12 @@ struct SheetLimits {
     // All texts of the sheet as placed in its cells (a shared string counts
     // once per cell that uses it).
     qint64 max_text_chars = 32LL * 1024 * 1024;
+    // Set from another thread to end a long read: it then fails with kReadCancelled.
+    const std::atomic<bool> *cancel = nullptr;
+    // Told now and then how far the read is (parts of 1000), from the reading thread.
+    std::function<void(int permille)> progress;
 };
+inline const QString kReadCancelled = QStringLiteral("已取消读取EXCEL文档");
 
 // On failure `message` says why the workbook could not be read.
 struct SheetReadResult : Outcome {

@@ -299,6 +299,27 @@ QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count,
     return out;
 }
 
+QString take_other_groups(QList<StatisticsRow> &groups, qsizetype all_groups, StatisticsKind kind, bool amount_masked)
+{
+    if (groups.isEmpty() || groups.size() >= all_groups)
+        return {};
+    const StatisticsRow other = groups.takeLast();
+    QString note = QStringLiteral("（另有%1组未画出：文章共%2").arg(all_groups - groups.size()).arg(other.count);
+    if (amount_masked)
+        note += QStringLiteral("篇");
+    else
+        note += statistics_texts(kind).pie_caption_end + money_text(other.amount);
+    return note + QStringLiteral("）");
+}
+
+QString statistics_axis_label_format(const AxisRange &range)
+{
+    int decimals = 0;
+    for (double step = range.step; decimals < 7 && std::fabs(step - std::round(step)) > 1e-9; step *= 10)
+        ++decimals;
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
 QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked)
 {
     return row.label + QStringLiteral(":文章共") + QString::number(row.count) + statistics_texts(kind).pie_caption_end

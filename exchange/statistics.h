@@ -112,6 +112,16 @@ AxisRange statistics_axis_range(const QList<StatisticsRow> &rows);
 inline const QString kOtherGroups = QStringLiteral("其他");
 QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count, int max_slices = 30);
 
+// Takes the summed-up "其他" group off `groups` (made by pie_groups from
+// `all_groups` groups) and says what it holds, for the chart's title: drawn,
+// it would flatten every other bar or slice. Empty when nothing was summed.
+QString take_other_groups(QList<StatisticsRow> &groups, qsizetype all_groups, StatisticsKind kind,
+                          bool amount_masked = false);
+
+// The value axis's label format for `range`: plain digits, with the
+// decimals its step needs ("1500000", never "1.5e+06").
+QString statistics_axis_label_format(const AxisRange &range);
+
 // The pie slice caption: group ":文章共" count + the window's ending + amount.
 QString pie_slice_caption(StatisticsKind kind, const StatisticsRow &row, bool amount_masked = false);
 

@@ -1,6 +1,7 @@
 #include "exchange/statistics_window.h"
 
 #include "core/db.h"
+#include "core/dialogs.h"
 #include "core/form_widgets.h"
 #include "core/money.h"
 #include "core/rights.h"
@@ -28,8 +29,8 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -43,6 +44,7 @@ namespace manudesk {
 namespace {
 const QString kPrintMenu = QStringLiteral("打印菜单");
 const QString kPrintChart = QStringLiteral("打印当前图表");
+const QString kPrintFailed = QStringLiteral("图表打印失败！");
 const QString kTotals = QStringLiteral("合计");
 const int kMaxBars = 60;
 
@@ -81,7 +83,7 @@ std::pair<QBarCategoryAxis *, QValueAxis *> add_axes(QChart *chart, const QStrin
     y->setRange(range.min, range.max);
     y->setTickCount(range.ticks);
     y->setTitleText(QStringLiteral("元"));
-    y->setLabelFormat(QStringLiteral("%g"));
+    y->setLabelFormat(statistics_axis_label_format(range));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     return {x, y};
@@ -340,8 +342,9 @@ void StatisticsWindow::draw_bar_chart()
     amount_set->setColor(chart_series_colour(1));
     QStringList labels;
     // Thousands of bars can be neither drawn quickly nor read: past 60
-    // groups the smallest are summed up as "其他".
-    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    // groups the smallest are left out, and the title says what they hold.
+    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    chart->setTitle(chart->title() + take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked));
     for (const StatisticsRow &r : groups) {
         labels << r.label;
         *count_set << double(r.count);
@@ -371,7 +374,8 @@ void StatisticsWindow::draw_curve_chart()
     amount_line->setName(texts_.amount_series);
     amount_line->setColor(chart_series_colour(1));
     QStringList labels;
-    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
+    chart->setTitle(chart->title() + take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked));
     for (int i = 0; i < groups.size(); ++i) {
         const StatisticsRow &r = groups.at(i);
         labels << r.label;
@@ -401,9 +405,10 @@ void StatisticsWindow::draw_pie_chart()
     clear_chart(chart);
     chart->setTitle(result_.chart_title + QStringLiteral("饼状图"));
     auto *series = new QPieSeries;
-    // Past 30 groups the smallest go into one "其他" slice, so the pie and
-    // its legend stay readable and quick to build and tear down.
-    const QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked);
+    // Past 30 groups the smallest are left out, so the pie and its legend
+    // stay readable and quick to build; the title says what they hold.
+    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked);
+    chart->setTitle(chart->title() + take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked));
     const QList<QColor> colours = pie_slice_colours(int(groups.size()));
     QList<QPieSlice *> slices;
     slices.reserve(groups.size());
@@ -475,17 +480,31 @@ bool StatisticsWindow::print_chart(int chart, QPrinter *printer)
     return painter.end();
 }
 
+std::function<bool(QPrinter &)> &StatisticsWindow::printer_dialog_hook()
+{
+    static std::function<bool(QPrinter &)> hook;
+    return hook;
+}
+
 void StatisticsWindow::print_current_chart()
 {
     const int chart = chart_to_print_;
-    // The preview waits in its own loop; closing this window meanwhile takes
-    // the preview with it and ends the wait.
-    QPointer<QPrintPreviewDialog> preview = new QPrintPreviewDialog(&session_printer(), this);
-    preview->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, chart](QPrinter *printer) { print_chart(chart, printer); });
-    preview->exec();
-    delete preview.data();
+    QPrinter &printer = session_printer();
+    // The printer dialog waits in its own loop; closing this window meanwhile
+    // takes the dialog with it and ends the wait.
+    QPointer<StatisticsWindow> self(this);
+    bool chosen = false;
+    if (printer_dialog_hook()) {
+        chosen = printer_dialog_hook()(printer);
+    } else {
+        QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, this);
+        chosen = dialog->exec() == QDialog::Accepted;
+        delete dialog.data();
+    }
+    if (!self || !chosen)
+        return;
+    if (!print_chart(chart, &printer))
+        Dialogs::warning(this, kPrintFailed);
 }
 
 } // namespace manudesk

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QAbstractButton;
 class QChartView;
 class QComboBox;
@@ -29,7 +31,10 @@ public:
     // Renders a chart (1 bar, 2 pie, 3 curve) onto a printer: as it shows,
     // scaled to fit the page.
     bool print_chart(int chart, QPrinter *printer);
+    // Asks for the printer (the session's, so its settings persist), then prints.
     void print_current_chart();
+    // Answers the printer dialog in tests: true prints on the printer as set.
+    static std::function<bool(QPrinter &)> &printer_dialog_hook();
     // The chart last right-clicked (1 bar, 2 pie, 3 curve).
     int chart_to_print() const { return chart_to_print_; }
 

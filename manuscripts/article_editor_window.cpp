@@ -144,8 +144,19 @@ void ArticleEditorWindow::build()
         ++c.i;
         c.grid->addWidget(new QLabel(label, this), row, col);
         c.grid->addWidget(value, row, col + 1);
+        // The boxes share the width alike; labels and pickers keep their own.
+        c.grid->setColumnStretch(col + 1, 1);
         if (picker)
             c.grid->addWidget(picker, row, col + 2);
+    };
+    // A long value on a row of its own, across the fields' columns, so its
+    // width is not forced onto the column it would share.
+    auto place_wide = [this](Cursor &c, const QString &label, QWidget *value) {
+        c.i = (c.i + c.per_row - 1) / c.per_row * c.per_row;
+        const int row = c.i / c.per_row;
+        c.i += c.per_row;
+        c.grid->addWidget(new QLabel(label, this), row, 0);
+        c.grid->addWidget(value, row, 1, 1, c.per_row * 3 - 1);
     };
 
     // Registration data.
@@ -179,9 +190,9 @@ void ArticleEditorWindow::build()
     copy_into(receiver, QStringLiteral("编辑框_收稿人"));
     place(base, QStringLiteral("文章备注"), add_box(QStringLiteral("编辑框_文章备注")));
     QLineEdit *document_name = add_box(QStringLiteral("编辑框_文档名称"));
-    // A document name runs to author, title and number: room to read it.
+    // A document name runs to author, title and number: a row of its own to read it.
     document_name->setMinimumWidth(document_name->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
-    place(base, QStringLiteral("文档名称"), document_name);
+    place_wide(base, QStringLiteral("文档名称"), document_name);
     auto *file_box = make_edit(QStringLiteral("编辑框_拟传文稿"), this);
     auto *choose = make_button(QStringLiteral("按钮_选择"), QStringLiteral("选择"), this);
     // The file to upload is part of the edit: locked with the other boxes.
@@ -308,6 +319,8 @@ void ArticleEditorWindow::build()
     outer->addLayout(bottom);
     connect(modify_, &QPushButton::clicked, this, &ArticleEditorWindow::press_modify);
     connect(save_, &QPushButton::clicked, this, &ArticleEditorWindow::press_save);
+    // As wide as the screen lets it (titles and notes are long), as tall as it needs.
+    fit_to_screen(this, QSize(1240, sizeHint().height()));
 }
 
 bool ArticleEditorWindow::load_editor_record()

@@ -129,9 +129,13 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent) : QWidget(parent)
     };
     c.on_row_captured = [this](ListWindow &w, int row) {
         if (row < 0) {
-            // An emptied list has no current journal.
-            if (w.model()->data_row_count() < 1)
+            // An emptied list has no current journal, and its panel shows no
+            // journal's prices.
+            if (w.model()->data_row_count() < 1) {
                 current_journal_.clear();
+                show_price_panel();
+                load_quotation_tab(quote_tabs_ ? quote_tabs_->currentIndex() : 0);
+            }
             return;
         }
         current_journal_ = w.model()->is_data_row(row) ? w.model()->key_at(row) : QString();
@@ -421,8 +425,10 @@ void JournalBrowserWindow::clear_all()
         Dialogs::warning(this, QStringLiteral("删除失败！") + cleared.message);
         return;
     }
-    // Nothing is left to be the current journal.
+    // Nothing is left to be the current journal, nor to show prices of.
     current_journal_.clear();
+    show_price_panel();
+    load_quotation_tab(quote_tabs_ ? quote_tabs_->currentIndex() : 0);
     list_->refresh_list_page();
 }
 

@@ -391,7 +391,7 @@ void AuthorEditorWindow::start_edit()
     number_label_->setText(number_);
     for (const QString &c : author_text_columns())
         box(c)->setText(row.value(c).toString());
-    box(QStringLiteral("出生日期"))->setText(shown_date(row.value(QStringLiteral("出生日期")), true));
+    show_birth_date(row.value(QStringLiteral("出生日期")));
     loaded_photo_ = row.value(QStringLiteral("照片")).toByteArray();
     photo_->set_bytes(loaded_photo_);
     const QString owner = row.value(QStringLiteral("操作员")).toString();
@@ -401,6 +401,14 @@ void AuthorEditorWindow::start_edit()
     owner_->setCurrentText(owner.isEmpty() ? app_state().current_user_number : owner);
     findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(false);
     findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
+}
+
+void AuthorEditorWindow::show_birth_date(const QVariant &stored)
+{
+    QLineEdit *birth = box(QStringLiteral("出生日期"));
+    birth->setText(shown_date(stored, true));
+    if (auto *picker = findChild<QDateEdit *>(QStringLiteral("日期框_出生日期")))
+        sync_date_picker(picker, birth->text());
 }
 
 QVariantMap AuthorEditorWindow::read_form() const
@@ -434,6 +442,9 @@ bool AuthorEditorWindow::save()
                       .take(this, found_or_gone(load_author(SharedDatabase::db(), number_, app_state()),
                                                 QStringLiteral("该作者已不存在，无法修改！")))
                       .value_or(QVariantMap());
+        // The box shows what was stored (an empty one took the default date).
+        if (!loaded_.isEmpty())
+            show_birth_date(loaded_.value(QStringLiteral("出生日期")));
     } else {
         Dialogs::warning(this, r.message);
     }

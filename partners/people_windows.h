@@ -68,6 +68,8 @@ private:
     QString number_;
     bool opened_ = true;
     QVariantMap loaded_; // the author as read: the base of a change
+    // The stored birth date into its box, with the picker beside it on the same day.
+    void show_birth_date(const QVariant &stored);
     FormReads reads_;
     QString prefill_name_;
     QByteArray loaded_photo_;

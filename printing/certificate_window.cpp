@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
 #include "core/list_model.h"
+#include "core/rights.h"
 #include "core/settings.h"
 #include "printing/local_store.h"
 
@@ -578,6 +579,15 @@ bool CertificateWindow::build_preview()
 {
     if (!usable_)
         return false;
+    // Every length is read by its reader here, not only when saving: "23.8" is
+    // named, never drawn as 0.
+    if (!lengths_readable())
+        return false;
+    // A bound column the user may not see is never printed, not even as "***".
+    if (const QString hidden = certificate_hidden_field(item_values()); !hidden.isEmpty()) {
+        Dialogs::warning(this, kPrintCarriesHidden.arg(hidden));
+        return false;
+    }
     CertificatePage page;
     page.form = form_values();
     page.print_background = print_background_->isChecked();

@@ -404,6 +404,15 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
         {article_number}));
 }
 
+QString certificate_hidden_field(const QList<CertificateItem> &items)
+{
+    for (const CertificateItem &item : items)
+        if (!item.field.isEmpty() && item.field != certificate_texts::kNone
+            && is_known_column(QStringLiteral("文章信息表"), item.field) && is_column_masked(item.field))
+            return item.field;
+    return {};
+}
+
 QString article_author(const QSqlDatabase &db, const QString &article_number)
 {
     if (is_column_masked(QStringLiteral("作者姓名")))

@@ -6,6 +6,7 @@
 
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/rights.h"
 #include "printing/certificates.h"
 #include "printing/local_store.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleValidator>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -203,8 +205,9 @@ NoticeWindow::NoticeWindow(const QString &article_number, QWidget *parent)
         open_document_or_say(this, body_->text());
     });
     connect(pick_seal, &QPushButton::clicked, this, [this] {
-        const QString p = Dialogs::open_file(this, QStringLiteral("选择印章图片"),
-                                             QStringLiteral("JPG图片印章 (*.jpg)"), report_folder());
+        const QString p =
+            Dialogs::open_file(this, QStringLiteral("选择印章图片"), QStringLiteral("JPG图片印章 (*.jpg)"),
+                               QFileInfo(certificate_default_seal()).absolutePath());
         if (!p.isEmpty())
             seal_->setText(p);
     });
@@ -232,6 +235,11 @@ void NoticeWindow::set_title_color(const QColor &c)
 
 bool NoticeWindow::build_preview()
 {
+    // The notice carries the manuscript's fields: one the user may not see is never printed.
+    if (const QString hidden = notice_hidden_column(); !hidden.isEmpty()) {
+        Dialogs::warning(this, kPrintCarriesHidden.arg(hidden));
+        return false;
+    }
     if (body_->text().isEmpty()) {
         Dialogs::information(this, notice_texts::kNoBody);
         return false;

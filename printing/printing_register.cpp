@@ -1,10 +1,12 @@
 #include "printing/printing_register.h"
 
 #include "core/db.h"
+#include "core/dialogs.h"
 #include "core/openers.h"
 #include "core/rights.h"
 #include "printing/certificate_window.h"
 #include "printing/envelope_window.h"
+#include "printing/notice.h"
 #include "printing/notice_window.h"
 #include "printing/waybill_windows.h"
 
@@ -58,6 +60,11 @@ void register_printing_windows()
         const QString article = ArticleArgs::from(args).number;
         if (!guard())
             return;
+        // Boxes the user could not fill: refused at the door, with the column named.
+        if (const QString hidden = notice_hidden_column(); !hidden.isEmpty()) {
+            Dialogs::warning(parent, kPrintCarriesHidden.arg(hidden));
+            return;
+        }
         exec_guarded(new NoticeWindow(article, parent), parent);
     });
 }

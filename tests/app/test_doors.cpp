@@ -656,7 +656,9 @@ private slots:
             SheetImportWindow w(ImportTarget::Articles);
             w.findChild<QAbstractButton *>(QStringLiteral("按钮_读入接收字段"))->click();
             const QStringList offered = items_of(&w, QStringLiteral("列表框_可接收字段"));
-            QVERIFY(offered.contains(QStringLiteral("实收款合计")));
+            // What the record editor lets the user change: never the figures the bookings keep.
+            QVERIFY(!offered.contains(QStringLiteral("实收款合计")));
+            QVERIFY(offered.contains(QStringLiteral("文章编号")));
             QVERIFY2(leaks(offered, names).isEmpty(), qPrintable(leaks(offered, names).join('\n')));
         }
         { // the custom export: columns and the keyword field

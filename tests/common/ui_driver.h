@@ -10,9 +10,13 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -37,6 +41,25 @@ template <typename T>
 T *child(QWidget &root, const QString &name)
 {
     return child<T>(&root, name);
+}
+
+// With SCREEN_SHOTS=<folder> (under xvfb-run, QT_QPA_PLATFORM=xcb), the
+// window is shown at the size it takes by itself and the whole screen is
+// saved there as <name>-<width>x<height>.png with `import -window root`.
+inline void shoot_screen(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("SCREEN_SHOTS");
+    if (folder.isEmpty() || !w)
+        return;
+    w->show();
+    w->raise();
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning() << name << "was not shown";
+    QTest::qWait(500);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QString file =
+        QDir(folder).filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height()));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
 }
 
 // Clicks the named button; it must be there and enabled. A failure is

@@ -363,6 +363,10 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.message.contains(named), qPrintable(r.message));
         QVERIFY2(!r.message.contains(QStringLiteral("连接已断开")), qPrintable(r.message));
+        // The user's own names and words: no working file, no system English.
+        QVERIFY2(!r.message.contains(QStringLiteral(".part")), qPrintable(r.message));
+        for (const char *system : {"denied", "Permission", "No such", "Not a directory"})
+            QVERIFY2(!r.message.contains(QLatin1String(system)), qPrintable(r.message));
         QVERIFY(SharedDatabase::is_open());
         QVERIFY(!SharedDatabase::marked_closed());
         QVERIFY(test_db::exec(QStringLiteral("UPDATE [系统配置表] SET [使用单位] = ?"), {QStringLiteral("丙")}));

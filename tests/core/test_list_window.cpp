@@ -136,10 +136,10 @@ private slots:
         w.tab_bar()->setCurrentIndex(0);
         QCOMPARE(w.row_count(), 25);
 
-        // Period search: an unreadable date, then a period. (Empty boxes
-        // take their pickers' dates.)
+        // Period search: an unreadable date, then a period.
         Dialogs::clear_shown();
         child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"))->setText(QStringLiteral("x"));
+        child<QLineEdit>(&w, QStringLiteral("编辑框_终止日期"))->setText(QStringLiteral("2024-3-10"));
         click(&w, QStringLiteral("按钮_时段查询"));
         QCOMPARE(messages().size(), 1);
         QVERIFY(messages().first().startsWith(QStringLiteral("“起始日期”的内容无法识别")));
@@ -320,26 +320,41 @@ private slots:
                              {double(r), number_of(r)}));
     }
 
-    // Picking the date a picker already shows fills its box, and the period
-    // search reads what the pickers show when a box is empty.
-    void period_search_reads_the_pickers()
+    // Picking the date a picker already shows fills its box; the period
+    // search asks for both dates while a box is empty, never taking today.
+    void period_search_needs_both_dates()
     {
         ListWindow w(test_config());
         w.start();
         auto *start_box = child<QLineEdit>(&w, QStringLiteral("编辑框_起始日期"));
         auto *end_box = child<QLineEdit>(&w, QStringLiteral("编辑框_终止日期"));
         auto *start_pick = child<QDateEdit>(&w, QStringLiteral("日期框_起始日期"));
-        QVERIFY(start_box && end_box && start_pick);
+        auto *end_pick = child<QDateEdit>(&w, QStringLiteral("日期框_终止日期"));
+        QVERIFY(start_box && end_box && start_pick && end_pick);
+        const QString kAsk = QStringLiteral("请选择好起始日期、截止日期！");
+        for (const QString &button : {QStringLiteral("按钮_时段查询"), QStringLiteral("按钮_时段和关键词组合查询")}) {
+            child<QLineEdit>(&w, QStringLiteral("编辑框_关键词"))->setText(QStringLiteral("作者"));
+            Dialogs::clear_shown();
+            click(&w, button);
+            QCOMPARE(messages(), QStringList{kAsk});
+            QVERIFY(start_box->text().isEmpty() && end_box->text().isEmpty());
+            QCOMPARE(w.search_mode(), SearchMode::None);
+        }
         start_pick->setDate(QDate(2024, 3, 1));
         QVERIFY(start_box->text().isEmpty());
         emit start_pick->calendarWidget()->clicked(QDate(2024, 3, 1));
         QCOMPARE(start_box->text(), format_date_text(QDate(2024, 3, 1).startOfDay(), true));
-        QVERIFY(end_box->text().isEmpty());
+        Dialogs::clear_shown();
         click(&w, QStringLiteral("按钮_时段查询"));
-        QVERIFY(!messages().contains(QStringLiteral("请选择好起始日期、截止日期！")));
+        QCOMPARE(messages(), QStringList{kAsk});
+        QVERIFY(end_box->text().isEmpty());
+        emit end_pick->calendarWidget()->clicked(QDate::currentDate());
+        Dialogs::clear_shown();
+        click(&w, QStringLiteral("按钮_时段查询"));
+        QVERIFY(messages().isEmpty());
         QCOMPARE(w.search_mode(), SearchMode::Period);
-        QCOMPARE(end_box->text(), format_date_text(QDate::currentDate().startOfDay(), true));
         QCOMPARE(w.row_count(), 25);
+        child<QLineEdit>(&w, QStringLiteral("编辑框_关键词"))->clear();
     }
 
     void ticks_and_opening_rule()
@@ -470,6 +485,30 @@ private slots:
         click(&cfg, QStringLiteral("按钮_清空"));
         QVERIFY(cfg.shown_items().isEmpty());
         QCOMPARE(cfg.candidate_items().size(), all);
+    }
+
+    // As a user sees it: the window at the size it takes on the screen,
+    // with 多条件组合查询 open; a page and its 合计 row in sight.
+    void multi_condition_panel_keeps_the_totals_row_in_sight()
+    {
+        ListWindow w(test_config());
+        w.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *grid = w.findChild<QTableView *>();
+        QVERIFY(grid);
+        const int closed_height = grid->viewport()->height();
+        click(&w, QStringLiteral("按钮_多条件组合查询"));
+        QCOMPARE(child<QPushButton>(&w, QStringLiteral("按钮_多条件组合查询"))->text(), QStringLiteral("关闭组合查询"));
+        QVERIFY(child<QGroupBox>(&w, QStringLiteral("分组框5"))->isVisible());
+        QTest::qWait(50);
+        // One row of conditions more, not two.
+        const int lost = closed_height - grid->viewport()->height();
+        QVERIFY2(lost < 2 * child<QGroupBox>(&w, QStringLiteral("分组框4"))->height(),
+                 qPrintable(QString::number(lost)));
+        shoot_screen(&w, QStringLiteral("list_multi_condition"));
+        click(&w, QStringLiteral("按钮_多条件组合查询"));
+        QVERIFY(!child<QGroupBox>(&w, QStringLiteral("分组框5"))->isVisible());
     }
 
     void screenshots()

@@ -768,12 +768,30 @@ private slots:
         SharedDatabase::close();
 
         ConnectionDialog d;
-        d.ask_admin_password = [](QWidget *) { return QStringLiteral("seeded"); };
+        QString typed;
+        d.ask_admin_password = [&typed](QWidget *) { return typed; };
         child<QLineEdit>(d, "编辑框_服务器地址")->setText(path);
+        const QString question = QStringLiteral("数据库中还没有管理员账号，是否现在设置管理员(admin)的密码？");
+        // Declined, or no password given: nobody could sign in, so the
+        // connection is not stored and the dialog stays.
+        for (bool agree : {false, true}) {
+            Dialogs::clear_shown();
+            Dialogs::queue_answer(agree);
+            child<QPushButton>(d, "按钮_连接")->click();
+            QCOMPARE(Dialogs::shown_texts().size(), 2);
+            QCOMPARE(Dialogs::shown_texts().first(), question);
+            QVERIFY(Dialogs::shown_texts().last().contains(QStringLiteral("连接信息未保存")));
+            QCOMPARE(d.end(), ConnectionDialogEnd::Closed);
+            QVERIFY(read_stored_connection().sqlite_path != QFileInfo(path).absoluteFilePath());
+            QVERIFY(!SharedDatabase::is_open());
+        }
+        typed = QStringLiteral("seeded");
+        Dialogs::clear_shown();
         Dialogs::queue_answer(true);
         child<QPushButton>(d, "按钮_连接")->click();
-        QCOMPARE(Dialogs::shown_texts(), QStringList{"数据库中还没有管理员账号，是否现在设置管理员(admin)的密码？"});
+        QCOMPARE(Dialogs::shown_texts(), QStringList{question});
         QCOMPARE(d.end(), ConnectionDialogEnd::Connected);
+        QCOMPARE(read_stored_connection().sqlite_path, QFileInfo(path).absoluteFilePath());
         AppState state;
         QVERIFY(sign_in(SharedDatabase::db(), "admin", "seeded", state).ok);
     }

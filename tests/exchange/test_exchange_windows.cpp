@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -27,9 +28,11 @@
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QValueAxis>
 
 using namespace manudesk;
 using namespace exchange_fixture;
@@ -307,9 +310,9 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(amount_bar).arg(count_bar)));
     }
 
-    // The window is destroyed while its print preview waits: the preview
+    // The window is destroyed while its printer dialog waits: the dialog
     // goes with it and nothing is touched afterwards.
-    void destroyed_during_print_preview()
+    void destroyed_during_print_dialog()
     {
         auto *w = new StatisticsWindow(StatisticsKind::Profit);
         w->show();
@@ -319,7 +322,8 @@ private slots:
         QVERIFY(guard.isNull());
     }
 
-    // Right-clicking the pie chart offers "打印当前图表", which previews the pie.
+    // Right-clicking the pie chart offers "打印当前图表", which prints the pie
+    // after the printer dialog (no preview on the way).
     void print_menu_on_right_click()
     {
         StatisticsWindow w(StatisticsKind::Profit);
@@ -332,17 +336,103 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(w.chart_to_print(), 2);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("打印当前图表"));
-        bool previewed = false;
-        QTimer::singleShot(300, [&previewed] {
-            for (QWidget *t : QApplication::topLevelWidgets()) {
-                if (auto *d = qobject_cast<QPrintPreviewDialog *>(t); d && d->isVisible()) {
-                    previewed = true;
-                    d->reject();
-                }
+        const QString pdf = dir_.filePath(QStringLiteral("menu_pie.pdf"));
+        int asked = 0;
+        StatisticsWindow::printer_dialog_hook() = [&](QPrinter &p) {
+            ++asked;
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        menu->actions().first()->trigger();
+        QTRY_COMPARE(asked, 1);
+        QTRY_VERIFY(QFileInfo(pdf).size() > 1000);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QPrintPreviewDialog *>(t) || !t->isVisible());
+        // 取消 in the printer dialog prints nothing.
+        QFile::remove(pdf);
+        StatisticsWindow::printer_dialog_hook() = [&](QPrinter &) {
+            ++asked;
+            return false;
+        };
+        w.print_current_chart();
+        QCOMPARE(asked, 2);
+        QVERIFY(!QFileInfo::exists(pdf));
+        StatisticsWindow::printer_dialog_hook() = nullptr;
+    }
+
+    // The value axis reads plain digits, and past 60 groups the bars that
+    // are left out are stated in the title, not drawn as one giant bar.
+    void value_axis_and_left_out_groups()
+    {
+        const QString now = QDateTime::currentDateTime().toString(QString::fromLatin1(kStoredDateFormat));
+        for (int i = 0; i < 80; ++i)
+            QVERIFY(
+                add_row(QStringLiteral("文章信息表"),
+                        {{QStringLiteral("文章编号"), QStringLiteral("WG20240399%1").arg(i, 2, 10, QLatin1Char('0'))},
+                         {QStringLiteral("处理情况"), QStringLiteral("已完结稿件")},
+                         {QStringLiteral("推荐人"), QStringLiteral("荐%1").arg(i)},
+                         {QStringLiteral("文章利润"), 1480000.0 - i},
+                         {QStringLiteral("登记时间"), now}}));
+        StatisticsWindow w(StatisticsKind::Profit);
+        w.resize(1280, 760);
+        w.show();
+        QChartView *bar = child<QChartView>(&w, QStringLiteral("柱状图控件1"));
+        auto *y = qobject_cast<QValueAxis *>(bar->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(y);
+        QCOMPARE(y->labelFormat(), QStringLiteral("%.0f"));
+        QCOMPARE(QString::asprintf(y->labelFormat().toLatin1().constData(), y->max()), QStringLiteral("1500000"));
+        auto *x = qobject_cast<QBarCategoryAxis *>(bar->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(x);
+        QCOMPARE(x->count(), 59);
+        QVERIFY(!x->categories().contains(kOtherGroups));
+        QVERIFY2(bar->chart()->title().contains(QStringLiteral("另有21组未画出")), qPrintable(bar->chart()->title()));
+        StatisticsWindow shown(StatisticsKind::Profit);
+        shoot_screen(&shown, QStringLiteral("statistics"));
+    }
+
+    // A long read of a workbook ends on 取消 in its progress box: nothing is
+    // taken from it and the window says so.
+    void long_read_cancelled()
+    {
+        const QString file = dir_.filePath(QStringLiteral("many_cells.xlsx"));
+        const QString script = QStringLiteral(
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+            "z.writestr('xl/workbook.xml', \"<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/"
+            "main'><sheets><sheet name='S' sheetId='1'/></sheets></workbook>\")\n"
+            "with z.open('xl/worksheets/sheet1.xml', 'w') as f:\n"
+            "    f.write(b'<worksheet><sheetData>')\n"
+            "    row = b''.join(b'<c><v>%d</v></c>' % (c % 10) for c in range(1000))\n"
+            "    for r in range(2000):\n"
+            "        f.write(b'<row>' + row + b'</row>')\n"
+            "    f.write(b'</sheetData></worksheet>')\n"
+            "z.close()\n");
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+        SheetImportWindow w(ImportTarget::Articles);
+        w.show();
+        child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL文档"))->setText(file);
+        child<QLineEdit>(&w, QStringLiteral("编辑框_EXCEL列名所在行号"))->setText(QStringLiteral("1"));
+        Dialogs::clear_shown();
+        bool cancelled = false;
+        QTimer::singleShot(300, &w, [&] {
+            if (auto *box = w.findChild<QProgressDialog *>(QStringLiteral("进度框_读取EXCEL"))) {
+                QVERIFY(box->isVisible());
+                box->cancel();
+                cancelled = true;
             }
         });
-        menu->actions().first()->trigger();
-        QTRY_VERIFY(previewed);
+        QElapsedTimer timer;
+        timer.start();
+        click(&w, QStringLiteral("按钮_读入源字段"));
+        QVERIFY(cancelled);
+        QCOMPARE(Dialogs::shown_texts(), QStringList{kReadCancelled});
+        QCOMPARE(child<QListWidget>(&w, QStringLiteral("列表框_可导出字段"))->count(), 0);
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!w.findChild<QProgressDialog *>());
+        QVERIFY(child<QPushButton>(&w, QStringLiteral("按钮_读入源字段"))->isEnabled());
     }
 
     // A full import from a legacy .xls workbook.

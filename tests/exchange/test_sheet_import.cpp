@@ -263,6 +263,122 @@ private slots:
         QVERIFY(!q.next());
     }
 
+    // Numbers imported into text columns: an .xlsx keeps its own text, an
+    // .xls refuses the row whose digits a double does not hold.
+    void numbers_into_text_columns()
+    {
+        const QString xlsx = dir_.filePath(QStringLiteral("big.xlsx"));
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys\nfrom openpyxl import Workbook\nwb = Workbook()\nws = wb.active\n"
+                                "ws.append(['备注', '电话'])\nws.append([1e308, 13800000000])\nwb.save(sys.argv[1])\n"),
+                 xlsx});
+        QVERIFY(p.waitForFinished(60000));
+        if (p.exitCode() != 0)
+            QSKIP("python3-openpyxl is not available");
+        const QString xls = dir_.filePath(QStringLiteral("big.xls"));
+        QVERIFY(write_xls(xls, {{QStringLiteral("备注"), QStringLiteral("电话")},
+                                {12345678901234567890.0, 13800000000.0},
+                                {QStringLiteral("文字"), 13900000000.0}}));
+        const QList<ImportPair> pairs = {{QStringLiteral("备注"), QStringLiteral("文章备注")},
+                                         {QStringLiteral("电话"), QStringLiteral("联系电话")}};
+
+        SheetReadResult sheet = read_sheet(xlsx);
+        QVERIFY2(sheet.ok, qPrintable(sheet.message));
+        ImportResult r = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.imported, 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT [文章备注] FROM [文章信息表] WHERE [文章编号] = ?"), {r.keys.first()})
+                     .toString(),
+                 QStringLiteral("1e+308"));
+        QCOMPARE(scalar(QStringLiteral("SELECT [联系电话] FROM [文章信息表] WHERE [文章编号] = ?"), {r.keys.first()})
+                     .toString(),
+                 QStringLiteral("13800000000"));
+
+        sheet = read_sheet(xls);
+        QVERIFY2(sheet.ok, qPrintable(sheet.message));
+        r = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.imported, 1);
+        QCOMPARE(r.failures.size(), 1);
+        QCOMPARE(r.failures.first().sheet_row, 2);
+        QVERIFY2(r.failures.first().reason.contains(QStringLiteral("文章备注")), qPrintable(r.failures.first().reason));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章备注] LIKE ?"),
+                        {QStringLiteral("%99936%")})
+                     .toInt(),
+                 0);
+    }
+
+    // A user with only 出刊管理 imports what the record editor lets him
+    // change: 收稿人, 应付员工提成 and the money statuses are not taken from the
+    // sheet, a status he could not pick refuses its row, and the money of
+    // every imported manuscript is recomputed before the commit.
+    void import_as_a_publishing_only_user()
+    {
+        sign_in_as(QStringLiteral("YG0007"), QStringLiteral("出刊员"), {QStringLiteral("出刊管理")}, {});
+        const QStringList offered = receiving_columns(ImportTarget::Articles);
+        for (const char *c : {"收稿人", "财务收入状态", "财务支出状态", "提成支付状态", "应付员工提成", "实收款合计",
+                              "文章利润", "文档名称", "应交版面费"})
+            QVERIFY2(!offered.contains(QString::fromUtf8(c)), c);
+        for (const char *c : {"文章编号", "作者姓名", "处理情况", "应收款合计"})
+            QVERIFY2(offered.contains(QString::fromUtf8(c)), c);
+
+        const QStringList headers = {QStringLiteral("作者"),     QStringLiteral("收稿人"),   QStringLiteral("状态"),
+                                     QStringLiteral("收款状态"), QStringLiteral("支出状态"), QStringLiteral("提成"),
+                                     QStringLiteral("应收")};
+        Cells rows = {{}};
+        for (const QString &h : headers)
+            rows[0] << h;
+        rows << QVariantList{QStringLiteral("甲"),
+                             QStringLiteral("admin-admin"),
+                             QStringLiteral("待寄刊稿件"),
+                             QStringLiteral("已清账"),
+                             QStringLiteral("已清账"),
+                             880.0,
+                             500.0};
+        rows << QVariantList{QStringLiteral("乙"),
+                             QStringLiteral("admin-admin"),
+                             QStringLiteral("已撤退稿件"),
+                             QStringLiteral("已清账"),
+                             QStringLiteral("已清账"),
+                             880.0,
+                             500.0};
+        const QString path = dir_.filePath(QStringLiteral("publisher.xlsx"));
+        QVERIFY(write_workbook(path, rows));
+        const SheetReadResult sheet = read_sheet(path);
+        QVERIFY2(sheet.ok, qPrintable(sheet.message));
+        const QList<ImportPair> pairs = {{QStringLiteral("作者"), QStringLiteral("作者姓名")},
+                                         {QStringLiteral("收稿人"), QStringLiteral("收稿人")},
+                                         {QStringLiteral("状态"), QStringLiteral("处理情况")},
+                                         {QStringLiteral("收款状态"), QStringLiteral("财务收入状态")},
+                                         {QStringLiteral("支出状态"), QStringLiteral("财务支出状态")},
+                                         {QStringLiteral("提成"), QStringLiteral("应付员工提成")},
+                                         {QStringLiteral("应收"), QStringLiteral("应收款合计")}};
+        const ImportResult r = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.imported, 1);
+        QCOMPARE(r.failures.size(), 1);
+        QCOMPARE(r.failures.first().sheet_row, 3);
+        QVERIFY2(r.failures.first().reason.contains(QStringLiteral("已撤退稿件")),
+                 qPrintable(r.failures.first().reason));
+
+        Sql q(db());
+        QVERIFY(q.exec(QStringLiteral("SELECT [作者姓名],[收稿人],[处理情况],[财务收入状态],[财务支出状态],"
+                                      "[应付员工提成],[应收款合计] FROM [文章信息表] WHERE [文章编号] = ?"),
+                       {r.keys.first()}));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("甲"));
+        QVERIFY(q.value(1).toString().isEmpty());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("待寄刊稿件"));
+        // Recomputed from the (absent) bookings, not the sheet's "已清账".
+        QCOMPARE(q.value(3).toString(), QStringLiteral("待收款"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("已清账"));
+        QVERIFY(q.value(5).isNull() || q.value(5).toDouble() == 0.0);
+        QCOMPARE(q.value(6).toDouble(), 500.0);
+        sign_in_admin();
+    }
+
     void header_row_at_or_after_the_last_row()
     {
         const SheetData d = sheet_of({{QStringLiteral("姓名")}, {QStringLiteral("甲")}});

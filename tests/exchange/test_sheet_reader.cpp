@@ -384,7 +384,10 @@ private slots:
         QTest::newRow("beyond 2^53, the file's digits")
             << QByteArray("9007199254740993") << QStringLiteral("9007199254740993");
         QTest::newRow("20 digits") << QByteArray("12345678901234567890") << QStringLiteral("12345678901234567890");
-        QTest::newRow("exponent form") << QByteArray("1E+20") << QStringLiteral("100000000000000000000");
+        // Beyond 2^53 the file's own text: its digits are all that is known.
+        QTest::newRow("exponent form") << QByteArray("1E+20") << QStringLiteral("1E+20");
+        QTest::newRow("1e+308, not 309 digits") << QByteArray("1e+308") << QStringLiteral("1e+308");
+        QTest::newRow("small exponent") << QByteArray("1.5E+3") << QStringLiteral("1500");
         QTest::newRow("fraction") << QByteArray("1200.5") << QStringLiteral("1200.5");
         QTest::newRow("binary tail") << QByteArray("0.30000000000000004") << QStringLiteral("0.3");
     }
@@ -499,6 +502,28 @@ private slots:
         QCOMPARE(r.data.text(3, 1), QStringLiteral("0012"));
         QCOMPARE(r.data.text(3, 2), QStringLiteral("7"));
         QVERIFY(r.data.cell(3, 3).is_empty());
+    }
+
+    // An .xls holds numbers only as doubles: a text column takes the digits
+    // a double holds exactly and refuses the rest, never inventing digits.
+    void xls_digits_beyond_a_double_refused()
+    {
+        const QString file = path(QStringLiteral("digits.xls"));
+        QVERIFY(write_xls(file, {{QStringLiteral("卡号")}, {12345678901234567890.0}, {6222021234567891.0}}));
+        const SheetReadResult r = read_sheet(file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const SheetCell &big = r.data.cell(2, 1);
+        QCOMPARE(big.kind, SheetCell::Kind::Number);
+        QVERIFY(big.digits_unknown());
+        QVERIFY2(!r.data.text(2, 1).contains(QStringLiteral("12345678901234599936")), qPrintable(r.data.text(2, 1)));
+        const Fetched<QVariant> refused = convert_cell_for_column(big, ColumnKind::Text, QSqlDatabase());
+        QVERIFY(!refused.has_value());
+        QVERIFY2(refused.error.contains(QStringLiteral("位数")), qPrintable(refused.error));
+        // An amount column still takes the number.
+        QCOMPARE(convert_cell_for_column(big, ColumnKind::Amount, QSqlDatabase())->toDouble(), 12345678901234567890.0);
+        const Fetched<QVariant> card = convert_cell_for_column(r.data.cell(3, 1), ColumnKind::Text, QSqlDatabase());
+        QVERIFY(card.has_value());
+        QCOMPARE(card->toString(), QStringLiteral("6222021234567891"));
     }
 };
 

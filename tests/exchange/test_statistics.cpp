@@ -189,20 +189,27 @@ private slots:
         QTest::addColumn<QList<double>>("amounts");
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");
-        QTest::newRow("none") << QList<double>{} << 0.0 << 1.0;
-        QTest::newRow("34") << QList<double>{34} << 0.0 << 40.0;
-        QTest::newRow("340 and 360") << QList<double>{340, 360} << 0.0 << 400.0;
-        QTest::newRow("exact") << QList<double>{500} << 0.0 << 500.0;
-        QTest::newRow("negative") << QList<double>{-30, 150.5} << -50.0 << 200.0;
-        QTest::newRow("negative, large") << QList<double>{-500, 2499} << -1000.0 << 3000.0;
-        QTest::newRow("all negative") << QList<double>{-120} << -150.0 << 50.0;
-        QTest::newRow("small") << QList<double>{0.3} << 0.0 << 1.0;
+        QTest::addColumn<QStringList>("labels"); // the first three tick labels
+        QTest::newRow("none") << QList<double>{} << 0.0 << 1.0 << QStringList{"0.0", "0.2", "0.4"};
+        QTest::newRow("34") << QList<double>{34} << 0.0 << 40.0 << QStringList{"0", "10", "20"};
+        QTest::newRow("340 and 360") << QList<double>{340, 360} << 0.0 << 400.0 << QStringList{"0", "100", "200"};
+        QTest::newRow("exact") << QList<double>{500} << 0.0 << 500.0 << QStringList{"0", "100", "200"};
+        QTest::newRow("negative") << QList<double>{-30, 150.5} << -50.0 << 200.0 << QStringList{"-50", "0", "50"};
+        QTest::newRow("negative, large") << QList<double>{-500, 2499} << -1000.0 << 3000.0
+                                         << QStringList{"-1000", "0", "1000"};
+        QTest::newRow("all negative") << QList<double>{-120} << -150.0 << 50.0 << QStringList{"-150", "-100", "-50"};
+        QTest::newRow("small") << QList<double>{0.3} << 0.0 << 1.0 << QStringList{"0.0", "0.2", "0.4"};
+        // Plain digits, never "5e+05, 1e+06, 1.5e+06".
+        QTest::newRow("millions") << QList<double>{1480000} << 0.0 << 1500000.0
+                                  << QStringList{"0", "500000", "1000000"};
+        QTest::newRow("half steps") << QList<double>{2.3} << 0.0 << 2.5 << QStringList{"0.0", "0.5", "1.0"};
     }
     void axis_range()
     {
         QFETCH(QList<double>, amounts);
         QFETCH(double, min);
         QFETCH(double, max);
+        QFETCH(QStringList, labels);
         QList<StatisticsRow> rows;
         for (double a : amounts)
             rows << StatisticsRow{QStringLiteral("x"), 1, a};
@@ -218,6 +225,12 @@ private slots:
                  qPrintable(QString::number(range.step)));
         QVERIFY(std::abs(range.min / range.step - std::round(range.min / range.step)) < 1e-9);
         QCOMPARE(range.min + (range.ticks - 1) * range.step, range.max);
+        // The tick labels as the chart prints them with the axis's format.
+        const QByteArray format = statistics_axis_label_format(range).toLatin1();
+        QStringList shown;
+        for (int i = 0; i < 3 && i < range.ticks; ++i)
+            shown << QString::asprintf(format.constData(), range.min + i * range.step);
+        QCOMPARE(shown, labels);
     }
 
     // Past 30 groups a pie shows the 29 largest and one "其他" slice that
@@ -249,6 +262,26 @@ private slots:
         const QList<StatisticsRow> few = rows.mid(0, 30);
         QCOMPARE(pie_groups(few, true).size(), 30);
         QCOMPARE(pie_groups(few, true).last().label, QStringLiteral("作者29"));
+    }
+
+    // What a chart leaves out is not drawn as one giant "其他" group: it is
+    // taken off and its size stated for the title.
+    void other_groups_stated_apart()
+    {
+        QList<StatisticsRow> rows;
+        for (int i = 0; i < 5000; ++i)
+            rows << StatisticsRow{QStringLiteral("作者%1").arg(i), 1, 10.0};
+        QList<StatisticsRow> groups = pie_groups(rows, false, 60);
+        const QString note = take_other_groups(groups, rows.size(), StatisticsKind::Profit);
+        QCOMPARE(groups.size(), 59);
+        for (const StatisticsRow &r : groups)
+            QVERIFY(r.label != kOtherGroups);
+        QCOMPARE(note, QStringLiteral("（另有4941组未画出：文章共4941篇，利润合计为：49410）"));
+        QCOMPARE(take_other_groups(groups, groups.size(), StatisticsKind::Profit), QString());
+        QCOMPARE(groups.size(), 59);
+        QList<StatisticsRow> masked = pie_groups(rows, true, 30);
+        QCOMPARE(take_other_groups(masked, rows.size(), StatisticsKind::Daily, true),
+                 QStringLiteral("（另有4971组未画出：文章共4971篇）"));
     }
 
     void pie_caption()

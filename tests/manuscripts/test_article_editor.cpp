@@ -646,6 +646,11 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(),
                  (QStringList{QStringLiteral("此编辑框只能输入数字！"), QStringLiteral("此编辑框只能输入数字！")}));
         w.grab().save(dir_.filePath(QStringLiteral("article_editor.png")));
+        {
+            // As it opens by itself on the screen.
+            ArticleEditorWindow shown(nullptr, kArticle);
+            ui_driver::shoot_screen(&shown, QStringLiteral("record_editor"));
+        }
 
         // Unlocked: closing asks; Cancel keeps the window.
         Dialogs::queue_answer(false);

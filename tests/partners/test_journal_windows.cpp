@@ -33,6 +33,7 @@ private slots:
     void editor_adds_then_updates();
     void browser_folds_panels_and_ignores_the_totals_row();
     void editor_offers_lookups_added_meanwhile();
+    void clearing_every_journal_empties_the_price_panel();
 
 private:
     QTemporaryDir dir_;
@@ -44,6 +45,29 @@ void TestJournalWindows::initTestCase()
     QVERIFY(test_db::open(dir_, QStringLiteral("w.db")));
     test_db::sign_in_admin();
     register_partners_windows();
+}
+
+// After 清空期刊信息 the panel shows no deleted journal's prices.
+void TestJournalWindows::clearing_every_journal_empties_the_price_panel()
+{
+    const QSqlDatabase db = SharedDatabase::db();
+    JournalRecord r;
+    r.texts.insert(QStringLiteral("期刊名称"), QStringLiteral("丁刊"));
+    QVERIFY(save_journal(db, r, true).ok);
+    QVERIFY(exec_sql(db, QStringLiteral("UPDATE [合作期刊信息表] SET [本级对作者价] = 300, [本级对代理价] = 200, "
+                                        "[期刊备注] = '旧备注'")));
+    test_db::sign_in_admin();
+    JournalBrowserWindow w;
+    auto *author_price = w.findChild<QLineEdit *>(QStringLiteral("编辑框_对作者价格"));
+    QVERIFY(w.list()->row_count() > 0);
+    QCOMPARE(author_price->text(), QStringLiteral("300"));
+    Dialogs::clear_shown();
+    Dialogs::queue_answer(true);
+    w.findChild<QPushButton *>(QStringLiteral("超级按钮_清空期刊信息"))->click();
+    QCOMPARE(w.list()->row_count(), 0);
+    QCOMPARE(query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表]")).toInt(), 0);
+    for (const char *box : {"编辑框_对作者价格", "编辑框_对下级代理价格", "编辑框_备注"})
+        QVERIFY2(w.findChild<QLineEdit *>(QString::fromUtf8(box))->text().isEmpty(), box);
 }
 
 void TestJournalWindows::browser_tabs_categories_and_delete()

@@ -13,6 +13,7 @@
 #include "core/schema.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +49,7 @@ private slots:
     void windows_are_registered();
     void staff_author_is_invisible_to_other_staff();
     void administrator_sees_the_owner_saved();
+    void birth_date_box_and_picker_show_what_is_stored();
     void registration_mode_prefills_and_resets();
     void picker_hands_the_chosen_author_over();
     void agent_add_and_modify();
@@ -143,6 +145,27 @@ void TestPeopleWindows::staff_author_is_invisible_to_other_staff()
     test_db::sign_in_admin();
     AuthorDirectoryWindow all;
     QCOMPARE(all.findChild<QListWidget *>(QStringLiteral("列表框_作者列表"))->count(), 1);
+}
+
+// The editor's birth date box and its picker show the stored date: a loaded
+// 1975-3-4 beside the picker's same day, and an author added with an empty
+// box shows the date that was stored for it.
+void TestPeopleWindows::birth_date_box_and_picker_show_what_is_stored()
+{
+    AuthorEditorWindow adding(true, QString(), false, QString());
+    set_text(adding, "编辑框_姓名", QStringLiteral("钱生日"));
+    QVERIFY(text_of(adding, "编辑框_出生日期").isEmpty());
+    QVERIFY(adding.save());
+    const QString number = adding.number();
+    const QVariantMap stored = load_author(SharedDatabase::db(), number, app_state()).value_or({});
+    QCOMPARE(read_date(stored.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1));
+    QCOMPARE(text_of(adding, "编辑框_出生日期"), QStringLiteral("1980-1-1"));
+
+    QVERIFY(exec_sql(SharedDatabase::db(), QStringLiteral("UPDATE [作者信息表] SET [出生日期] = ? WHERE [编号] = ?"),
+                     {QStringLiteral("1975-03-04 00:00:00"), number}));
+    AuthorEditorWindow editing(false, number, false, QString());
+    QCOMPARE(text_of(editing, "编辑框_出生日期"), QStringLiteral("1975-3-4"));
+    QCOMPARE(editing.findChild<QDateEdit *>(QStringLiteral("日期框_出生日期"))->date(), QDate(1975, 3, 4));
 }
 
 void TestPeopleWindows::administrator_sees_the_owner_saved()

@@ -10,6 +10,7 @@
 #include "tests/printing/printing_fixture.h"
 
 #include "core/openers.h"
+#include "core/rights.h"
 #include "core/settings.h"
 
 #include <QCheckBox>
@@ -440,6 +441,97 @@ private slots:
             QCOMPARE(QString::number(CertificateStore().load(QStringLiteral("MB1000"))->print_width), kept);
         }
         certificate_window_state().remembered_position = 0;
+    }
+
+    // Every length box is read when a preview or a batch starts: a text its
+    // reader refuses is named, and nothing is drawn or printed with a 0.
+    void certificate_lengths_are_read_before_preview_and_batch_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paper width") << "编辑框_打印宽度"
+                                     << "纸宽"
+                                     << "23.8";
+        QTest::newRow("content left") << "编辑框_内容左起"
+                                      << "内容左"
+                                      << "abc";
+        QTest::newRow("seal diameter") << "编辑框_印章直径"
+                                       << "印章直径"
+                                       << "23.8";
+        QTest::newRow("seal top too large") << "编辑框_印章上起位"
+                                            << "印章上起位"
+                                            << "100000";
+    }
+    void certificate_lengths_are_read_before_preview_and_batch()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QFile::remove(certificate_store_path());
+        certificate_window_state().remembered_position = 0;
+        CertificateWindow w({kA1, kA2});
+        QVERIFY(w.ready());
+        QVERIFY(Dialogs::shown_texts().isEmpty());
+        const QSizeF paper = w.report().paper_mm;
+        child<QLineEdit>(&w, box)->setText(text);
+        const QString named = QStringLiteral("“%1”").arg(label);
+
+        child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
+        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QVERIFY2(Dialogs::shown_texts().last().contains(named), qPrintable(Dialogs::shown_texts().last()));
+        QCOMPARE(w.report().paper_mm, paper);
+
+        auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
+        grid->item(1, 0)->setCheckState(Qt::Checked);
+        child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+        QCOMPARE(Dialogs::shown_texts().size(), 2);
+        QVERIFY2(Dialogs::shown_texts().last().contains(named), qPrintable(Dialogs::shown_texts().last()));
+        QVERIFY(printed_reports().isEmpty());
+        QVERIFY(!w.batch_running());
+    }
+
+    // A user who may not see the author gets no certificate that carries it,
+    // and no notice: the column is named and nothing reads "***" on paper.
+    void prints_refused_to_a_user_hiding_what_they_carry()
+    {
+        fx::sign_in_staff(QStringLiteral("[作者姓名]"));
+        QFile::remove(certificate_store_path());
+        certificate_window_state().remembered_position = 0;
+        {
+            CertificateWindow w({kA1, kA2});
+            QVERIFY(w.ready());
+            const QString refusal = kPrintCarriesHidden.arg(QStringLiteral("作者姓名"));
+            QCOMPARE(Dialogs::shown_texts(), QStringList{refusal});
+            QVERIFY(!w.report().parameters.values().contains(QStringLiteral("***")));
+            auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
+            grid->item(0, 0)->setCheckState(Qt::Checked);
+            grid->item(1, 0)->setCheckState(Qt::Checked);
+            Dialogs::clear_shown();
+            child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+            QVERIFY(printed_reports().isEmpty());
+            QCOMPARE(Dialogs::shown_texts(), QStringList{refusal});
+
+            // Unbound, the same items print for that user.
+            child<QComboBox>(&w, QStringLiteral("组合框_抬头数据字段"))->setCurrentText(certificate_texts::kNone);
+            child<QLineEdit>(&w, QStringLiteral("编辑框_抬头内容"))->setText(QStringLiteral("作者"));
+            Dialogs::clear_shown();
+            child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
+            QVERIFY(Dialogs::shown_texts().isEmpty());
+            const Report &r = w.report();
+            QVERIFY(r.expanded_text(*r.control(QStringLiteral("证书内容"))).startsWith(QStringLiteral("作者 老师：")));
+        }
+
+        fx::sign_in_staff(QStringLiteral("[文章标题]"));
+        Dialogs::clear_shown();
+        QVERIFY(WindowOpeners::open(door::生成用稿通知, nullptr, ArticleArgs{kA1}));
+        QCOMPARE(Dialogs::shown_texts(), QStringList{kPrintCarriesHidden.arg(QStringLiteral("文章标题"))});
+        // Built directly, the window refuses its preview and print the same way.
+        NoticeWindow n(kA1);
+        child<QLineEdit>(&n, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
+        child<QPushButton>(&n, QStringLiteral("按钮_打印用稿"))->click();
+        QVERIFY(printed_reports().isEmpty());
+        QCOMPARE(Dialogs::shown_texts().last(), kPrintCarriesHidden.arg(QStringLiteral("文章标题")));
     }
 
     void notice_window()
