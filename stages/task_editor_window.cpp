@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/pricing.h"
 #include "core/rights.h"
 #include "core/stored_state.h"
 #include "stages/ghost_widgets.h"
@@ -149,6 +150,17 @@ void TaskEditor::save()
     v.description = description_->text();
     v.start = typed_date(start_);
     v.amount = amount_masked_ ? loaded_.amount : amount_->amount();
+    // A user who may not see the amount has a new task priced from the
+    // writer's category and the manuscript's quantity; a changed one keeps
+    // its stored amount.
+    if (amount_masked_ && !modify_mode()) {
+        const TaskPrice price = price_writer_task(db, writer_number_, v.article_number);
+        if (!price) {
+            Dialogs::warning(this, price.message);
+            return;
+        }
+        v.amount = price.amount;
+    }
     if (v.article_number == picked_number_)
         v.article_identity = picked_identity_;
     else if (v.article_number == loaded_.article_number)
