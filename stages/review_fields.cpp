@@ -49,10 +49,12 @@ QStringList journal_names(const QSqlDatabase &db)
 namespace {
 const char *const kMaskedProperty = "masked_column";
 
-// The edit a box shows its value in, and the pick lists beside it.
+// The edit a box shows its value in, and the pick lists beside it. A date
+// picker is put back to today: it followed the stored date.
 QLineEdit *value_edit(QWidget *box, QList<QWidget *> *pickers)
 {
     if (auto *date = qobject_cast<DateBox *>(box)) {
+        date->picker()->setDate(QDate::currentDate());
         *pickers << date->picker();
         return date->edit();
     }
