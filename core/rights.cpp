@@ -106,20 +106,23 @@ bool is_payable_column(const QString &column)
 namespace {
 const QString kDocumentName = QStringLiteral("文档名称");
 
-// A mailing's receiver is the manuscript's, copied when it is registered.
-const QHash<QString, QString> &receiver_copies()
+// A mailing's receiver is the manuscript's, copied when it is registered;
+// a writer task's dates are the manuscript's ghost-writing dates.
+const QHash<QString, QString> &copied_columns()
 {
     static const QHash<QString, QString> copies = {
         {QStringLiteral("收件人"), QStringLiteral("收刊人")},
         {QStringLiteral("收件电话"), QStringLiteral("联系电话")},
         {QStringLiteral("收件地址"), QStringLiteral("寄刊地址")},
+        {QStringLiteral("开始时间"), QStringLiteral("代写开始时间")},
+        {QStringLiteral("完成时间"), QStringLiteral("代写完成时间")},
     };
     return copies;
 }
 
 QString copied_from(const QString &column)
 {
-    return receiver_copies().value(column, column);
+    return copied_columns().value(column, column);
 }
 
 // 文档名称 is number-journal-author-title: it carries both.
@@ -155,7 +158,7 @@ QStringList masked_columns(const AppState &state)
     QStringList out = state.hidden_columns();
     if (!state.is_admin() && document_name_hidden(state) && !out.contains(kDocumentName))
         out << kDocumentName;
-    for (auto it = receiver_copies().cbegin(); it != receiver_copies().cend(); ++it)
+    for (auto it = copied_columns().cbegin(); it != copied_columns().cend(); ++it)
         if (state.is_column_hidden(it.value()) && !out.contains(it.key()))
             out << it.key();
     if (!sees_selling_prices(state))

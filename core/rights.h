@@ -91,7 +91,7 @@ const QStringList &payable_columns();
 bool is_payable_column(const QString &column);
 // On the user's hidden list, or a payable figure and the user lacks 查看出手价;
 // 文档名称 (number-journal-author-title) with a hidden author or title; a
-// mailing's receiver columns with the manuscript columns they are copied from.
+// mailing's receiver and a task's dates with the manuscript columns they copy.
 bool is_column_masked(const QString &column, const AppState &state = app_state());
 // The columns of a save the user may see, in their order: a masked one keeps
 // its stored value. 处理情况 always goes, it is the move itself, and so do

@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/stored_state.h"
 #include "stages/ghost_widgets.h"
+#include "stages/review_fields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -88,6 +89,8 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
             title_->setText(loaded_.title);
         description_->setText(loaded_.description);
         start_->setText(day_text(loaded_.start));
+        // A start the user may not see is typed afresh or left as stored.
+        start_masked_ = make_write_only(start_->parentWidget(), QStringLiteral("开始时间"));
         if (!amount_masked_)
             amount_->set_amount(loaded_.amount);
     }
@@ -148,7 +151,7 @@ void TaskEditor::save()
                                {v.article_number})
                       .toString();
     v.description = description_->text();
-    v.start = typed_date(start_);
+    v.start = start_masked_ && start_->text().trimmed().isEmpty() ? loaded_.start : typed_date(start_);
     v.amount = amount_masked_ ? loaded_.amount : amount_->amount();
     // A user who may not see the amount has a new task priced from the
     // writer's category and the manuscript's quantity; a changed one keeps

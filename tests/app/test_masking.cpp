@@ -22,6 +22,7 @@
 #include "manuscripts/status_change_window.h"
 #include "printing/report.h"
 #include "stages/ghost_dialogs.h"
+#include "stages/mailing_dialogs.h"
 #include "stages/publication_dialogs.h"
 #include "stages/review_dialogs.h"
 #include "stages/task_editor_window.h"
@@ -842,6 +843,77 @@ private slots:
         }
         QCOMPARE(task_amounts(db, kForTask).size(), 1);
         QVERIFY(money_is_zero(task_amounts(db, kForTask).first() - 68.25));
+    }
+
+    // Saves of the same user: what a move needs is typed into boxes that show
+    // nothing stored and is saved; every other hidden column keeps its value,
+    // and a new mailing left without a receiver takes the manuscript's.
+    void hidden_columns_keep_their_stored_values()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        sign_in_hiding_all();
+        const QStringList kept = {QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审结时间"),
+                                  QStringLiteral("审稿意见"), QStringLiteral("安排页码"),   QStringLiteral("送审时间")};
+        auto stored = [&](const QString &column) {
+            return query_scalar(
+                       db,
+                       QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(column)),
+                       {kFull})
+                .toString();
+        };
+        QHash<QString, QString> before;
+        for (const QString &c : kept)
+            before.insert(c, stored(c));
+        QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?", {kFull}));
+        {
+            SubmissionDialog d({kFull});
+            QVERIFY(d.ready());
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_送审时间"))->setText(QStringLiteral("2025-2-3"));
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿人"))->setText(QStringLiteral("新审稿人"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        QCOMPARE(stored(QStringLiteral("处理情况")), QStringLiteral("在审稿件"));
+        QCOMPARE(stored(QStringLiteral("审稿人")), QStringLiteral("新审稿人"));
+        before.insert(QStringLiteral("送审时间"), stored(QStringLiteral("送审时间")));
+        QVERIFY(before.value(QStringLiteral("送审时间")).startsWith(QStringLiteral("2025-02-03")));
+        {
+            ConclusionDialog d({kFull});
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->text(), QString());
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->setText(QStringLiteral("审稿通过"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        QCOMPARE(stored(QStringLiteral("处理情况")), QStringLiteral("审结稿件"));
+        {
+            ScheduleDialog d({kFull});
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_安排刊期"))->setText(QStringLiteral("2025年3期"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        QCOMPARE(stored(QStringLiteral("处理情况")), QStringLiteral("待出刊稿件"));
+        QCOMPARE(stored(QStringLiteral("安排刊期")), QStringLiteral("2025年3期"));
+        for (const QString &c : kept)
+            QCOMPARE(stored(c), before.value(c));
+
+        // A new mailing, its receiver boxes left empty.
+        QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?", {kFull}));
+        {
+            MailingDialog d(kFull);
+            QVERIFY(d.ready());
+            ui_driver::click(&d, QStringLiteral("按钮_新增"));
+            for (const char *name : {"编辑框_收件人", "编辑框_收件地址", "编辑框_收件电话"}) {
+                auto *box = d.findChild<QLineEdit *>(QString::fromUtf8(name));
+                QCOMPARE(box->text(), QString());
+                QCOMPARE(box->placeholderText(), kMaskedText);
+            }
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        Sql q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT m.[收件人], m.[收件地址], m.[收件电话], a.[收刊人], a.[寄刊地址], "
+                                      "a.[联系电话] FROM [寄刊登记表] m JOIN [文章信息表] a ON a.[文章编号] = "
+                                      "m.[文章编号] WHERE m.[寄刊编号] = ?"),
+                       {kFull + QStringLiteral("YD02")}));
+        QVERIFY(q.next());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(q.value(i).toString(), q.value(i + 3).toString());
     }
 };
 
