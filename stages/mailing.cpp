@@ -46,6 +46,12 @@ bool receiver_kept(const QString &column, const QString &text)
     return text.isEmpty() && is_column_masked(column);
 }
 
+// An empty receiver box the user could have filled in.
+bool receiver_missing(const QString &column, const QString &text)
+{
+    return text.isEmpty() && !is_column_masked(column);
+}
+
 // The boxes show the date and the count as text; they are stored typed.
 RowValues mailing_values(const MailingFields &f, int count)
 {
@@ -171,9 +177,8 @@ QString check_mailing_fields(const MailingFields &f)
 {
     if (!read_typed_date(f.date_text).ok)
         return typed_refusal_message(QStringLiteral("寄刊时间"), TypedKind::Date);
-    if ((f.receiver.isEmpty() && !receiver_kept(QStringLiteral("收件人"), f.receiver))
-        || (f.phone.isEmpty() && !receiver_kept(QStringLiteral("收件电话"), f.phone))
-        || (f.address.isEmpty() && !receiver_kept(QStringLiteral("收件地址"), f.address)))
+    if (receiver_missing(QStringLiteral("收件人"), f.receiver) || receiver_missing(QStringLiteral("收件电话"), f.phone)
+        || receiver_missing(QStringLiteral("收件地址"), f.address))
         return mailing_texts::kNeedReceiver;
     if (f.count_text.isEmpty())
         return mailing_texts::kNeedCount;
@@ -245,7 +250,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         r.message = mailing_texts::kNeedSender;
         return r;
     }
-    if (f.receiver.isEmpty() && !receiver_kept(QStringLiteral("收件人"), f.receiver)) {
+    if (receiver_missing(QStringLiteral("收件人"), f.receiver)) {
         r.message = mailing_texts::kNeedBatchReceiver;
         return r;
     }
