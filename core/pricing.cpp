@@ -156,6 +156,50 @@ double page_fee_total(double quantity, double unit_price)
     return quantity * unit_price;
 }
 
+Fetched<double> writer_category_price(const QSqlDatabase &db, const QString &writer_number)
+{
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT c.[单价] FROM [写手信息表] w JOIN [代写计费类别表] c ON c.[编号] = "
+                               "w.[代写计费类别] WHERE w.[写手编号] = ?"),
+                {writer_number}))
+        return failed<double>(q);
+    if (!q.next())
+        return Fetched<double>::missing();
+    return Fetched<double>::found(q.value(0).toDouble());
+}
+
+double writer_task_amount(double unit_price, double quantity)
+{
+    return unit_price * quantity;
+}
+
+TaskPrice price_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
+                            std::optional<double> quantity)
+{
+    TaskPrice r;
+    if (!quantity) {
+        Sql q(db);
+        if (!q.exec(QStringLiteral("SELECT [代写计价数量] FROM [文章信息表] WHERE [文章编号] = ?"), {article_number})) {
+            r.message = q.error_text();
+            return r;
+        }
+        quantity = q.next() ? q.value(0).toDouble() : 0.0;
+    }
+    const Fetched<double> price = writer_category_price(db, writer_number);
+    if (!price.ok()) {
+        r.message = price.error;
+        return r;
+    }
+    if (!price.has_value() || !(*quantity > kMoneyTolerance)) {
+        r.message = kTaskNotPriced;
+        r.refusal = true;
+        return r;
+    }
+    r.ok = true;
+    r.amount = writer_task_amount(*price, *quantity);
+    return r;
+}
+
 double registration_writing_fee_total(double quantity, double unit_price)
 {
     return quantity * unit_price;

@@ -35,6 +35,28 @@ struct FeeCategoryPrice {
 Fetched<FeeCategoryPrice> fee_category_price(const QSqlDatabase &db, const QString &item);
 
 // ---------------------------------------------------------------------------
+// Ghost-writing tasks: what a writer is paid.
+
+// Why a task cannot be priced for a user who may not see its amount.
+inline const QString kTaskNotPriced =
+    QStringLiteral("无法计算任务金额：代写稿人没有代写计费类别，或稿件没有代写计价数量！");
+
+// 单价 of the writer's fee category; missing for a writer without a category
+// (or with an unknown one).
+Fetched<double> writer_category_price(const QSqlDatabase &db, const QString &writer_number);
+// 任务金额 = 单价 × 代写计价数量.
+double writer_task_amount(double unit_price, double quantity);
+// The writer's task amount for a manuscript, at `quantity` or, when none is
+// given, at the manuscript's stored 代写计价数量. Refused (kTaskNotPriced)
+// when the writer has no category or the quantity is not above 0: the amount
+// is never guessed as 0.
+struct TaskPrice : Outcome {
+    double amount = 0;
+};
+TaskPrice price_writer_task(const QSqlDatabase &db, const QString &writer_number, const QString &article_number,
+                            std::optional<double> quantity = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Journals and the page-fee unit price.
 
 struct JournalItem {

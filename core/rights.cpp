@@ -108,6 +108,25 @@ bool is_payable_column(const QString &column)
 namespace {
 const QString kDocumentName = QStringLiteral("文档名称");
 
+// A mailing's receiver is the manuscript's, copied when it is registered;
+// a writer task's dates are the manuscript's ghost-writing dates.
+const QHash<QString, QString> &copied_columns()
+{
+    static const QHash<QString, QString> copies = {
+        {QStringLiteral("收件人"), QStringLiteral("收刊人")},
+        {QStringLiteral("收件电话"), QStringLiteral("联系电话")},
+        {QStringLiteral("收件地址"), QStringLiteral("寄刊地址")},
+        {QStringLiteral("开始时间"), QStringLiteral("代写开始时间")},
+        {QStringLiteral("完成时间"), QStringLiteral("代写完成时间")},
+    };
+    return copies;
+}
+
+QString copied_from(const QString &column)
+{
+    return copied_columns().value(column, column);
+}
+
 // 文档名称 is number-journal-author-title: it carries both.
 bool document_name_hidden(const AppState &state)
 {
@@ -123,7 +142,17 @@ bool is_column_masked(const QString &column, const AppState &state)
         return true;
     if (column == kDocumentName && document_name_hidden(state))
         return true;
-    return state.is_column_hidden(column);
+    return state.is_column_hidden(copied_from(column));
+}
+
+QList<QPair<QString, QVariant>> unmasked_values(const QList<QPair<QString, QVariant>> &values,
+                                                const QStringList &must_set, const AppState &state)
+{
+    QList<QPair<QString, QVariant>> out;
+    for (const auto &v : values)
+        if (v.first == QStringLiteral("处理情况") || must_set.contains(v.first) || !is_column_masked(v.first, state))
+            out << v;
+    return out;
 }
 
 QStringList masked_columns(const AppState &state)
@@ -131,6 +160,9 @@ QStringList masked_columns(const AppState &state)
     QStringList out = state.hidden_columns();
     if (!state.is_admin() && document_name_hidden(state) && !out.contains(kDocumentName))
         out << kDocumentName;
+    for (auto it = copied_columns().cbegin(); it != copied_columns().cend(); ++it)
+        if (state.is_column_hidden(it.value()) && !out.contains(it.key()))
+            out << it.key();
     if (!sees_selling_prices(state))
         for (const QString &c : payable_columns())
             if (!out.contains(c))
@@ -153,7 +185,7 @@ QString mask_of(const QString &column, const AppState &state)
     if (!is_column_masked(column, state))
         return {};
     // A hidden column reads "***" even when it is also a payable.
-    return state.is_column_hidden(column) || !is_payable_column(column) ? kMaskedText : kPayableMaskText;
+    return state.is_column_hidden(copied_from(column)) || !is_payable_column(column) ? kMaskedText : kPayableMaskText;
 }
 
 QString masked_text(const QString &column, const QString &text, const AppState &state)

@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace manudesk {
 
@@ -90,8 +92,15 @@ inline const QString kPrintCarriesHidden = QStringLiteral("打印内容含有你
 const QStringList &payable_columns();
 bool is_payable_column(const QString &column);
 // On the user's hidden list, or a payable figure and the user lacks 查看出手价;
-// 文档名称 (number-journal-author-title) with a hidden author or title.
+// 文档名称 (number-journal-author-title) with a hidden author or title; a
+// mailing's receiver and a task's dates with the manuscript columns they copy.
 bool is_column_masked(const QString &column, const AppState &state = app_state());
+// The columns of a save the user may see, in their order: a masked one keeps
+// its stored value. 处理情况 always goes, it is the move itself, and so do
+// `must_set`, what the move needs and the user typed into a box that shows
+// nothing stored.
+QList<QPair<QString, QVariant>> unmasked_values(const QList<QPair<QString, QVariant>> &values,
+                                                const QStringList &must_set = {}, const AppState &state = app_state());
 // Every masked column of the user: his hidden list, then the payables he may not see.
 QStringList masked_columns(const AppState &state = app_state());
 // `columns` without the masked ones, in their order.

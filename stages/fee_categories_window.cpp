@@ -58,13 +58,14 @@ FeeCategoriesWindow::FeeCategoriesWindow(QWidget *parent) : QDialog(parent)
     sort_->setValidator(new TypedValidator(TypedKind::WholeNumber, sort_));
     auto *target_combo = new RefillCombo(QStringLiteral("组合框_对象类别"), panel_);
     target_combo->addItems({QStringLiteral("客户"), QStringLiteral("写手")});
-    target_combo->setCurrentIndex(-1);
     target_combo->set_buddy(target_);
+    // The list shows what its box holds: nothing once 新增 empties the box.
+    pair_pick_list(target_combo, target_);
     pl->addWidget(target_combo, 1, 2);
     auto *unit_combo = new RefillCombo(QStringLiteral("组合框_计价单位"), panel_);
     unit_combo->addItems({QStringLiteral("千字符"), QStringLiteral("版"), QStringLiteral("篇")});
-    unit_combo->setCurrentIndex(-1);
     unit_combo->set_buddy(unit_);
+    pair_pick_list(unit_combo, unit_);
     pl->addWidget(unit_combo, 2, 2);
 
     new_ = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), this);

@@ -7,6 +7,7 @@
 #include "core/shown_reads.h"
 #include "stages/ghost_widgets.h"
 #include "stages/ghost_writing.h"
+#include "stages/review_fields.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -64,8 +65,9 @@ void ArrangeForm::add_writer_rows(QFormLayout *form)
     auto *confirm = make_button(QStringLiteral("按钮_确定选择"), QStringLiteral("确定选择"), choice_group_);
     cl->addWidget(writers_);
     cl->addWidget(confirm);
-    choice_group_->hide();
     form->addRow(choice_group_);
+    form_ = form;
+    show_writer_choice(false);
     connect(choose_, &QPushButton::clicked, this, &ArrangeForm::toggle_writer_choice);
     connect(confirm, &QPushButton::clicked, this, &ArrangeForm::confirm_writer);
 }
@@ -83,6 +85,14 @@ void ArrangeForm::add_amount_rows(QFormLayout *form)
     form->addRow(QStringLiteral("任务说明："), description_);
 }
 
+void ArrangeForm::mask_boxes()
+{
+    // Hidden from the user: the writer and start the arrangement needs are
+    // entered afresh, nothing stored is shown.
+    make_write_only(writer_, QStringLiteral("代写稿人"));
+    make_write_only(start_box_, QStringLiteral("代写开始时间"));
+}
+
 void ArrangeForm::add_buttons(QFormLayout *form)
 {
     auto *layout = new QVBoxLayout(this);
@@ -92,11 +102,21 @@ void ArrangeForm::add_buttons(QFormLayout *form)
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
+void ArrangeForm::show_writer_choice(bool on)
+{
+    // The row goes with the list, and the dialog shrinks back: no gap is left.
+    form_->setRowVisible(choice_group_, on);
+    choose_->setText(on ? kCloseChoice : kChoose);
+    if (!on && isVisible()) {
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
+}
+
 void ArrangeForm::toggle_writer_choice()
 {
     if (choose_->text() == kChoose) {
-        choice_group_->show();
-        choose_->setText(kCloseChoice);
+        show_writer_choice(true);
         writers_->clear();
         if (const auto entries = shown_read(this, writer_entries(SharedDatabase::db())))
             writers_->addItems(*entries);
@@ -104,16 +124,14 @@ void ArrangeForm::toggle_writer_choice()
     }
     if (writers_->currentItem())
         writer_->setText(writers_->currentItem()->text());
-    choice_group_->hide();
-    choose_->setText(kChoose);
+    show_writer_choice(false);
 }
 
 void ArrangeForm::confirm_writer()
 {
     if (writers_->currentItem())
         writer_->setText(writers_->currentItem()->text());
-    choice_group_->hide();
-    choose_->setText(kChoose);
+    show_writer_choice(false);
     writer_confirmed();
 }
 
@@ -134,7 +152,7 @@ std::optional<Arrangement> ArrangeForm::read_arrangement(const QString &writer_m
                           {quantity_, QStringLiteral("计费数量"), TypedKind::Amount}};
     if (!amount_masked_)
         typed << TypedBox{amount_, QStringLiteral("任务金额"), TypedKind::Amount};
-    if (!typed_boxes_readable(this, typed)) {
+    if (!typed_boxes_readable(this, unmasked_boxes(typed))) {
         finish(Outcome::refused({}), Close::Stay);
         return std::nullopt;
     }
@@ -143,7 +161,10 @@ std::optional<Arrangement> ArrangeForm::read_arrangement(const QString &writer_m
     a.start = typed_date(start_);
     a.description = description_->text();
     a.amount = amount_->amount();
-    a.keep_stored_fee = amount_masked_;
+    // Priced by the logic from the stored figures: the box shows nothing.
+    a.priced_by_logic = amount_masked_;
+    if (quantity_ && !unmasked_text(quantity_).isEmpty())
+        a.quantity = money_from_box(quantity_->text(), shown_quantity_);
     return a;
 }
 
@@ -157,8 +178,9 @@ ArrangeDialog::ArrangeDialog(const QString &article_number, QWidget *parent)
     title_label_ = named(new QLabel(this), QStringLiteral("标签_文章标题"));
     form->addRow(QStringLiteral("文章标题："), title_label_);
     add_writer_rows(form);
-    form->addRow(QStringLiteral("送写时间："),
-                 date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start_));
+    start_box_ = new DateBox(QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), this);
+    start_ = start_box_->edit();
+    form->addRow(QStringLiteral("送写时间："), start_box_);
     quantity_ = make_edit(QStringLiteral("编辑框_代写计费数量"), this);
     quantity_->setValidator(new TypedValidator(TypedKind::Amount, quantity_));
     form->addRow(QStringLiteral("计费数量"), quantity_);
@@ -182,9 +204,12 @@ ArrangeDialog::ArrangeDialog(const QString &article_number, QWidget *parent)
     writer_->setText(s.writer_entry);
     // The price of the writer in the box: the stored one until another is confirmed.
     unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
-    start_->setText(day_text(s.start.isValid() ? s.start : QDate::currentDate()));
+    // The picker beside the box shows the stored date too.
+    start_box_->set_text(day_text(s.start.isValid() ? s.start : QDate::currentDate()));
     shown_quantity_ = s.quantity;
     quantity_->setText(money_text(s.quantity));
+    mask_boxes();
+    mask_stored_box(quantity_, QStringLiteral("代写计价数量"));
 }
 
 void ArrangeDialog::writer_confirmed()
@@ -197,7 +222,7 @@ void ArrangeDialog::writer_confirmed()
 
 void ArrangeDialog::update_amount()
 {
-    if (!amount_masked_)
+    if (!amount_masked_ && !unmasked_text(quantity_).isEmpty())
         amount_->set_amount(unit_price_ * money_from_box(quantity_->text(), shown_quantity_));
 }
 
@@ -214,12 +239,15 @@ BatchArrangeDialog::BatchArrangeDialog(const QStringList &article_numbers, QWidg
     set_rule(kBatchRule);
     auto *form = new QFormLayout;
     add_writer_rows(form);
-    form->addRow(QStringLiteral("送写时间："),
-                 date_box(this, QStringLiteral("编辑框_送写时间"), QStringLiteral("日期框_送写时间"), &start_));
+    start_box_ = new DateBox(QStringLiteral("编辑框_送写时间"), QStringLiteral("日期框_送写时间"), this);
+    start_ = start_box_->edit();
+    form->addRow(QStringLiteral("送写时间："), start_box_);
     add_amount_rows(form);
     add_buttons(form);
-    if (ready_)
-        start_->setText(day_text(QDate::currentDate()));
+    if (!ready_)
+        return;
+    start_box_->set_text(day_text(QDate::currentDate()));
+    mask_boxes();
 }
 
 void BatchArrangeDialog::commit()
@@ -259,10 +287,29 @@ void CompleteForm::add_marks_and_buttons(QFormLayout *form)
     });
 }
 
+void CompleteForm::add_date_rows(QFormLayout *form, const QString &completed_label, const QString &completed_edit,
+                                 const QString &completed_picker, const QString &handed_edit,
+                                 const QString &handed_picker)
+{
+    completed_box_ = new DateBox(completed_edit, completed_picker, this);
+    handed_over_box_ = new DateBox(handed_edit, handed_picker, this);
+    completed_ = completed_box_->edit();
+    handed_over_ = handed_over_box_->edit();
+    form->addRow(completed_label, completed_box_);
+    form->addRow(QStringLiteral("交付作者时间："), handed_over_box_);
+}
+
+void CompleteForm::mask_dates()
+{
+    // Hidden from the user: shown masked, and the save keeps them as stored.
+    mask_stored_box(completed_box_, QStringLiteral("代写完成时间"));
+    mask_stored_box(handed_over_box_, QStringLiteral("代写稿交作者时间"));
+}
+
 bool CompleteForm::dates_readable(const QString &completed_label)
 {
-    if (typed_boxes_readable(this, {{completed_, completed_label, TypedKind::Date},
-                                    {handed_over_, QStringLiteral("交付作者时间"), TypedKind::Date}}))
+    if (typed_boxes_readable(this, unmasked_boxes({{completed_, completed_label, TypedKind::Date},
+                                                   {handed_over_, QStringLiteral("交付作者时间"), TypedKind::Date}})))
         return true;
     finish(Outcome::refused({}), Close::Stay);
     return false;
@@ -273,7 +320,6 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
 {
     set_rule(kSingleRule);
     auto *form = new QFormLayout;
-    QLineEdit *start = nullptr;
     form->addRow(QStringLiteral("文章编号："),
                  named(new QLabel(numbers_.value(0), this), QStringLiteral("标签_文章编号")));
     QLabel *author = named(new QLabel(this), QStringLiteral("标签_文章作者"));
@@ -284,12 +330,11 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
     writer->setReadOnly(true);
     form->addRow(QStringLiteral("文章标题："), title);
     form->addRow(QStringLiteral("代写稿人："), writer);
-    form->addRow(QStringLiteral("代写开始时间："),
-                 date_box(this, QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), &start));
-    form->addRow(QStringLiteral("代写完成时间："), date_box(this, QStringLiteral("编辑框_代写完成时间"),
-                                                            QStringLiteral("日期框_代写完成时间"), &completed_));
-    form->addRow(QStringLiteral("交付作者时间："), date_box(this, QStringLiteral("编辑框_代写稿交作者时间"),
-                                                            QStringLiteral("日期框_代写稿交作者时间"), &handed_over_));
+    auto *start = new DateBox(QStringLiteral("编辑框_代写开始时间"), QStringLiteral("日期框_代写开始时间"), this);
+    form->addRow(QStringLiteral("代写开始时间："), start);
+    add_date_rows(form, QStringLiteral("代写完成时间："), QStringLiteral("编辑框_代写完成时间"),
+                  QStringLiteral("日期框_代写完成时间"), QStringLiteral("编辑框_代写稿交作者时间"),
+                  QStringLiteral("日期框_代写稿交作者时间"));
     mark_written_ = named(new QCheckBox(QStringLiteral("标记为“写就稿件”"), this), QStringLiteral("选择框1"));
     mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“完结稿件”"), this), QStringLiteral("选择框2"));
     // The single dialog always moves the manuscript to 写就稿件.
@@ -314,9 +359,12 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
     author->setText(masked_text(QStringLiteral("作者姓名"), s.author));
     title->setText(masked_text(QStringLiteral("文章标题"), s.title));
     writer->setText(s.writer_entry);
-    start->setText(day_text(s.start));
-    completed_->setText(day_text(s.completed.isValid() ? s.completed : today));
-    handed_over_->setText(day_text(s.handed_over.isValid() ? s.handed_over : today));
+    start->set_text(day_text(s.start));
+    completed_box_->set_text(day_text(s.completed.isValid() ? s.completed : today));
+    handed_over_box_->set_text(day_text(s.handed_over.isValid() ? s.handed_over : today));
+    mask_stored_box(writer, QStringLiteral("代写稿人"));
+    mask_stored_box(start, QStringLiteral("代写开始时间"));
+    mask_dates();
 }
 
 void CompleteDialog::commit()
@@ -331,10 +379,9 @@ BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWi
 {
     set_rule(kBatchRule);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("写就时间："),
-                 date_box(this, QStringLiteral("编辑框_写就时间"), QStringLiteral("日期框_写就时间"), &completed_));
-    form->addRow(QStringLiteral("交付作者时间："), date_box(this, QStringLiteral("编辑框_交作者时间"),
-                                                            QStringLiteral("日期框_交作者时间"), &handed_over_));
+    add_date_rows(form, QStringLiteral("写就时间："), QStringLiteral("编辑框_写就时间"),
+                  QStringLiteral("日期框_写就时间"), QStringLiteral("编辑框_交作者时间"),
+                  QStringLiteral("日期框_交作者时间"));
     mark_written_ = named(new QCheckBox(QStringLiteral("标记为“代写完成稿件”"), this), QStringLiteral("选择框1"));
     mark_finished_ = named(new QCheckBox(QStringLiteral("标记为“已完结稿件”"), this), QStringLiteral("选择框2"));
     add_marks_and_buttons(form);
@@ -343,8 +390,9 @@ BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWi
     // The save moves each manuscript only from what is read here.
     seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
     const QDate today = QDate::currentDate();
-    completed_->setText(day_text(today));
-    handed_over_->setText(day_text(today));
+    completed_box_->set_text(day_text(today));
+    handed_over_box_->set_text(day_text(today));
+    mask_dates();
 }
 
 void BatchCompleteDialog::commit()

@@ -22,6 +22,7 @@ class QPushButton;
 
 namespace manudesk {
 
+class DateBox;
 class MoneyEdit;
 struct Arrangement;
 
@@ -42,13 +43,18 @@ protected:
     std::optional<Arrangement> read_arrangement(const QString &writer_missing);
     // A writer was picked from the list.
     virtual void writer_confirmed() {}
+    // The writer and start boxes of a user who may not see them stored.
+    void mask_boxes();
     // 取消: closes, after asking where the dialog asks.
     virtual void cancel() { reject(); }
 
     QStringList numbers_;
     QLineEdit *writer_ = nullptr;
+    DateBox *start_box_ = nullptr;
     QLineEdit *start_ = nullptr;
     QLineEdit *quantity_ = nullptr;
+    // What the boxes were filled with, read back unrounded while unchanged.
+    double shown_quantity_ = 0;
     MoneyEdit *amount_ = nullptr;
     // 任务金额 is a payable: a user who may not see it gets "****", and each
     // manuscript keeps its stored fee.
@@ -58,9 +64,12 @@ protected:
 private:
     void toggle_writer_choice();
     void confirm_writer();
+    // Shows or hides the writer list with its row.
+    void show_writer_choice(bool on);
 
     QPushButton *choose_ = nullptr;
     QGroupBox *choice_group_ = nullptr;
+    QFormLayout *form_ = nullptr;
     QListWidget *writers_ = nullptr;
 };
 
@@ -81,8 +90,6 @@ private:
 
     bool rearrangement_ = false;
     double unit_price_ = 0;
-    // What the boxes were filled with, read back unrounded while unchanged.
-    double shown_quantity_ = 0;
     QString title_;
     QLabel *title_label_ = nullptr;
 };
@@ -106,12 +113,19 @@ protected:
     CompleteForm(const QString &title, const QStringList &article_numbers, QWidget *parent);
     // The two marks in a row, then 保存 and 取消 under the form.
     void add_marks_and_buttons(QFormLayout *form);
+    // The completion and hand-over date boxes, in their rows.
+    void add_date_rows(QFormLayout *form, const QString &completed_label, const QString &completed_edit,
+                       const QString &completed_picker, const QString &handed_edit, const QString &handed_picker);
+    // The two dates of a user who may not see them.
+    void mask_dates();
     // False, after finish(), when a date box cannot be read.
     bool dates_readable(const QString &completed_label);
 
     QStringList numbers_;
     // What each manuscript held when the dialog read it; the save moves it only from there.
     ArticlesSeen seen_;
+    DateBox *completed_box_ = nullptr;
+    DateBox *handed_over_box_ = nullptr;
     QLineEdit *completed_ = nullptr;
     QLineEdit *handed_over_ = nullptr;
     QCheckBox *mark_written_ = nullptr;

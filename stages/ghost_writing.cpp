@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/pricing.h"
 #include "core/rights.h"
 #include "core/rows.h"
 #include "core/stored_state.h"
@@ -42,20 +43,44 @@ Outcome update_arranged_article(const QSqlDatabase &db, const QString &article_n
     return Outcome::success();
 }
 
-// The arrangement as written for one manuscript: with keep_stored_fee its
-// stored 应交代写费 stays the amount.
-Fetched<Arrangement> arrangement_for(const QSqlDatabase &db, const QString &article_number, Arrangement a)
+// The arrangement as written for one manuscript. A user who may not see the
+// amount has it priced here: a fee stored by an earlier arrangement stays,
+// else the writer's category price × the quantity. A failed read or a
+// refusal carries the text to show.
+struct PricedArrangement : Outcome {
+    Arrangement a;
+};
+PricedArrangement arrangement_for(const QSqlDatabase &db, const QString &article_number, const Arrangement &given)
 {
-    if (!a.keep_stored_fee)
-        return Fetched<Arrangement>::found(a);
-    bool ok = false;
-    QString error;
-    const QVariant fee = query_scalar(db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"),
-                                      {article_number}, &ok, &error);
-    if (!ok)
-        return Fetched<Arrangement>::failed(error);
-    a.amount = fee.toDouble();
-    return Fetched<Arrangement>::found(a);
+    PricedArrangement r;
+    r.a = given;
+    r.ok = true;
+    if (!given.priced_by_logic)
+        return r;
+    const Fetched<Row> stored =
+        read_row(db, QStringLiteral("文章信息表"), article_number,
+                 {QStringLiteral("代写稿人"), QStringLiteral("应交代写费")}, QStringLiteral("文章编号"));
+    if (!stored.ok()) {
+        static_cast<Outcome &>(r) = Outcome::failure(kArticleUpdateFailed + QLatin1Char('\n') + stored.error);
+        return r;
+    }
+    if (stored.has_value() && !stored->text(QStringLiteral("代写稿人")).isEmpty()) {
+        const double fee = stored->value(QStringLiteral("应交代写费")).toDouble();
+        if (!money_is_zero(fee)) {
+            r.a.amount = fee;
+            return r;
+        }
+    }
+    const TaskPrice price =
+        price_writer_task(db, writer_number_of_entry(given.writer_entry), article_number, given.quantity);
+    if (!price) {
+        static_cast<Outcome &>(r) = price.refusal
+                                      ? Outcome::refused(price.message)
+                                      : Outcome::failure(kArticleUpdateFailed + QLatin1Char('\n') + price.message);
+        return r;
+    }
+    r.a.amount = price.amount;
+    return r;
 }
 
 } // namespace
@@ -101,12 +126,7 @@ Fetched<QStringList> writer_entries(const QSqlDatabase &db)
 
 double writer_unit_price(const QSqlDatabase &db, const QString &writer_number)
 {
-    const QVariant v = query_scalar(
-        db,
-        QStringLiteral("SELECT c.[单价] FROM [写手信息表] w JOIN [代写计费类别表] c ON c.[编号] = w.[代写计费类别] "
-                       "WHERE w.[写手编号] = ?"),
-        {writer_number});
-    return v.isValid() ? v.toDouble() : 0.0;
+    return writer_category_price(db, writer_number).value_or(0.0);
 }
 
 Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const QString &article_number)
@@ -146,13 +166,14 @@ StageResult arrange_article(const QSqlDatabase &db, const QString &article_numbe
         r.message = kArticleUpdateFailed + QLatin1Char('\n') + tx.begin_error();
         return r;
     }
-    const Fetched<Arrangement> arranged = arrangement_for(db, article_number, given);
-    if (!arranged.ok()) {
+    const PricedArrangement arranged = arrangement_for(db, article_number, given);
+    if (!arranged) {
         tx.rollback();
-        r.message = kArticleUpdateFailed;
+        r.message = arranged.message;
+        r.refusal = arranged.refusal;
         return r;
     }
-    const Arrangement a = arranged.value_or(given);
+    const Arrangement &a = arranged.a;
     // Arranged again or not is decided by what is stored now: another
     // window may have arranged the manuscript since this one opened.
     Q_UNUSED(rearrangement);
@@ -189,10 +210,13 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
         if (!read.ok())
             return Outcome::failure(read.error);
         const ArrangementStart start = read.value_or({});
-        const Fetched<Arrangement> arranged = arrangement_for(db, number, a);
-        if (!arranged.ok())
-            return Outcome::failure(arranged.error);
-        const Arrangement &mine = *arranged;
+        const PricedArrangement arranged = arrangement_for(db, number, a);
+        if (!arranged) {
+            Outcome why = arranged;
+            why.message = number + QStringLiteral("：") + arranged.message;
+            return why;
+        }
+        const Arrangement &mine = arranged.a;
         const RowWrite key = insert_task(db, number, start.title, mine);
         if (!key.ok)
             return Outcome::failure(key.message);
@@ -210,7 +234,9 @@ StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_
         return Outcome::success();
     });
     if (!done) {
-        r.message = kBatchArrangeFailed;
+        // A refusal names the manuscript that stopped the batch, and why.
+        r.message = done.refusal ? kBatchArrangeFailed + QLatin1Char('\n') + done.message : kBatchArrangeFailed;
+        r.refusal = done.refusal;
         r.keys.clear();
         return r;
     }
@@ -250,11 +276,19 @@ Outcome write_completion(const QSqlDatabase &db, const QString &number, const QD
                    {QStringLiteral("代写稿交作者时间"), bind_day(db, handed_over)}};
     if (!status.isEmpty())
         sets << qMakePair(QStringLiteral("处理情况"), QVariant(status));
+    // A date the user may not see stays as stored, on the tasks as well.
+    sets = unmasked_values(sets);
+    const bool task_dates = !is_column_masked(QStringLiteral("代写完成时间"));
     if (const Outcome moved = move_seen_article(db, seen, number, {}, sets); !moved)
         return moved;
     QString error;
-    if (!exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? WHERE [文章编号] = ?"),
-                  {bind_day(db, completed), kWritten, number}, &error))
+    const bool ran =
+        task_dates ? exec_sql(
+            db, QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? WHERE [文章编号] = ?"),
+            {bind_day(db, completed), kWritten, number}, &error)
+                   : exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [任务状态] = ? WHERE [文章编号] = ?"),
+                              {kWritten, number}, &error);
+    if (!ran)
         return Outcome::failure(kTaskCompleteFailed + QLatin1Char('\n') + error);
     return Outcome::success();
 }
@@ -345,8 +379,8 @@ Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &artic
         QStringLiteral("任务编号：") + article_number,
         QStringLiteral("文章标题：") + masked_text(QStringLiteral("文章标题"), title),
         QStringLiteral("代写要求：") + description,
-        QStringLiteral("送写时间：") + start,
-        QStringLiteral("任务总金额：") + masked_text(QStringLiteral("应交代写费"), amount),
+        QStringLiteral("送写时间：") + masked_text(QStringLiteral("代写开始时间"), start),
+        QStringLiteral("任务总金额：") + masked_text(QStringLiteral("任务金额"), amount),
         QStringLiteral("代写人：") + masked_text(QStringLiteral("代写稿人"), writer_entry),
     };
     return Fetched<QString>::found(lines.join(QStringLiteral("\r\n")));

@@ -8,6 +8,8 @@
 #include "stages/task_editor.h"
 #include <QDate>
 
+#include <optional>
+
 #include "core/rows.h"
 #include "core/stored_state.h"
 
@@ -55,9 +57,12 @@ struct Arrangement {
     QDate start;          // 开始时间 / 代写开始时间
     QString description;  // 任务说明
     double amount = 0;    // 任务金额 = 应交代写费
-    // For a user who may not see 任务金额: each manuscript keeps its stored
-    // 应交代写费 as the task's amount, and `amount` is not used.
-    bool keep_stored_fee = false;
+    // For a user who may not see 任务金额 `amount` is not used: each
+    // manuscript is priced at the writer's category price × `quantity` (its
+    // stored 代写计价数量 when none), and one arranged before keeps the fee
+    // stored for it. One that cannot be priced refuses the save.
+    bool priced_by_logic = false;
+    std::optional<double> quantity;
 };
 
 // What the single arrangement dialog shows at opening.

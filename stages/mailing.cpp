@@ -38,22 +38,71 @@ const QString kMailNumber = QStringLiteral("寄刊编号");
 const QString kSent = QStringLiteral("寄刊时间");
 const QString kCount = QStringLiteral("寄刊数量");
 
+// A receiver box of a user who may not see the receiver shows nothing
+// stored: left empty, a new mailing takes the manuscript's receiver and a
+// changed one keeps its own.
+bool receiver_kept(const QString &column, const QString &text)
+{
+    return text.isEmpty() && is_column_masked(column);
+}
+
+// An empty receiver box the user could have filled in.
+bool receiver_missing(const QString &column, const QString &text)
+{
+    return text.isEmpty() && !is_column_masked(column);
+}
+
 // The boxes show the date and the count as text; they are stored typed.
 RowValues mailing_values(const MailingFields &f, int count)
 {
-    RowValues values = to_values(f, mailing_record_columns(), {kMailNumber});
+    RowValues values;
+    for (const auto &v : to_values(f, mailing_record_columns(), {kMailNumber}))
+        if (!receiver_kept(v.first, v.second.toString()))
+            values << v;
     values << qMakePair(kSent, QVariant(date_from_text(f.date_text))) << qMakePair(kCount, QVariant(count));
     return values;
 }
 
+// A new mailing's receiver boxes left empty by a user who may not see them:
+// the manuscript's own receiver, read here and never shown.
+Fetched<MailingFields> with_stored_receiver(const QSqlDatabase &db, const QString &article_number, MailingFields f)
+{
+    const QList<QPair<QString *, QString>> boxes = {{&f.receiver, QStringLiteral("收件人")},
+                                                    {&f.address, QStringLiteral("收件地址")},
+                                                    {&f.phone, QStringLiteral("收件电话")}};
+    bool any = false;
+    for (const auto &b : boxes)
+        any = any || receiver_kept(b.second, *b.first);
+    if (!any)
+        return Fetched<MailingFields>::found(f);
+    const Fetched<Row> row = read_row(
+        db, QStringLiteral("文章信息表"), article_number,
+        {QStringLiteral("收刊人"), QStringLiteral("寄刊地址"), QStringLiteral("联系电话")}, QStringLiteral("文章编号"));
+    if (!row.ok())
+        return Fetched<MailingFields>::failed(row.error);
+    const QStringList stored = {row.has_value() ? row->text(QStringLiteral("收刊人")) : QString(),
+                                row.has_value() ? row->text(QStringLiteral("寄刊地址")) : QString(),
+                                row.has_value() ? row->text(QStringLiteral("联系电话")) : QString()};
+    for (int i = 0; i < boxes.size(); ++i)
+        if (receiver_kept(boxes.at(i).second, *boxes.at(i).first))
+            *boxes.at(i).first = stored.at(i);
+    return Fetched<MailingFields>::found(f);
+}
+
 // Inserts one mailing under a fresh number of its manuscript and marks the
 // manuscript mailed; the write's key is the number used.
-RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &f, int count,
+RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, const MailingFields &given, int count,
                          const ArticlesSeen &seen)
 {
+    const Fetched<MailingFields> f = with_stored_receiver(db, article_number, given);
+    if (!f.has_value()) {
+        RowWrite failed_read;
+        failed_read.message = f.error;
+        return failed_read;
+    }
     RowWrite w =
         insert_row_with_new_key(db, QStringLiteral("寄刊登记表"), key_formats::mailing(article_number),
-                                RowValues{{QStringLiteral("文章编号"), article_number}} + mailing_values(f, count));
+                                RowValues{{QStringLiteral("文章编号"), article_number}} + mailing_values(*f, count));
     if (w.ok) {
         if (const Outcome mailed = set_mailed(db, article_number, seen); !mailed) {
             w.ok = false;
@@ -128,7 +177,8 @@ QString check_mailing_fields(const MailingFields &f)
 {
     if (!read_typed_date(f.date_text).ok)
         return typed_refusal_message(QStringLiteral("寄刊时间"), TypedKind::Date);
-    if (f.receiver.isEmpty() || f.phone.isEmpty() || f.address.isEmpty())
+    if (receiver_missing(QStringLiteral("收件人"), f.receiver) || receiver_missing(QStringLiteral("收件电话"), f.phone)
+        || receiver_missing(QStringLiteral("收件地址"), f.address))
         return mailing_texts::kNeedReceiver;
     if (f.count_text.isEmpty())
         return mailing_texts::kNeedCount;
@@ -200,7 +250,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
         r.message = mailing_texts::kNeedSender;
         return r;
     }
-    if (f.receiver.isEmpty()) {
+    if (receiver_missing(QStringLiteral("收件人"), f.receiver)) {
         r.message = mailing_texts::kNeedBatchReceiver;
         return r;
     }

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/list_model.h"
+#include "core/rights.h"
 #include "core/shown_reads.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
@@ -75,6 +76,28 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
     form->addRow(QStringLiteral("备注："), b.remark);
 }
 
+// The receiver boxes of a user who may not see the manuscript's receiver:
+// they show nothing stored and offer no stored values; what is typed is
+// saved, and a box left empty takes the stored receiver.
+void mask_receiver_boxes(MailingBoxes &b, QStringList *addresses)
+{
+    if (make_write_only(b.receiver, QStringLiteral("收件人")))
+        b.receiver->combo()->set_source({});
+    if (make_write_only(b.address, QStringLiteral("收件地址"))) {
+        b.address_pick->set_source({});
+        addresses->clear();
+    }
+    make_write_only(b.phone, QStringLiteral("收件电话"));
+}
+
+// A stored receiver value as a box may show it: nothing when hidden.
+void show_receiver(const MailingBoxes &b, const QString &receiver, const QString &address, const QString &phone)
+{
+    b.receiver->edit()->setText(prefill_text(QStringLiteral("收件人"), receiver));
+    b.address->setText(prefill_text(QStringLiteral("收件地址"), address));
+    b.phone->setText(prefill_text(QStringLiteral("收件电话"), phone));
+}
+
 // The typed boxes of a mailing, checked before a save.
 bool typed_boxes_of_readable(QWidget *parent, const MailingBoxes &b)
 {
@@ -86,9 +109,7 @@ bool typed_boxes_of_readable(QWidget *parent, const MailingBoxes &b)
 void fill_waybill_receiver(const MailingBoxes &b)
 {
     const WaybillReceiver w = recall_waybill(SharedDatabase::db(), b.waybill->text());
-    b.receiver->edit()->setText(w.receiver);
-    b.address->setText(w.address);
-    b.phone->setText(w.phone);
+    show_receiver(b, w.receiver, w.address, w.phone);
 }
 
 MailingFields fields_of(const MailingBoxes &b)
@@ -149,6 +170,8 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent) : Q
     model_ = new ListModel(this);
     model_->set_tick_column(false);
     model_->set_money_columns({});
+    // The receiver is the manuscript's: hidden with it.
+    model_->set_masked_columns(column_masks({QStringLiteral("收件人")}));
     grid_->setModel(model_);
     keep_key_columns_readable(grid_);
     // The whole history in sight: all eight columns.
@@ -164,6 +187,7 @@ MailingDialog::MailingDialog(const QString &article_number, QWidget *parent) : Q
     number_->setReadOnly(true);
     form->addRow(QStringLiteral("寄刊编号："), number_);
     build_boxes(this, form, boxes_, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("组合框1"), &addresses_);
+    mask_receiver_boxes(boxes_, &addresses_);
     right->addLayout(form);
     right->addWidget(new QLabel(QStringLiteral("温馨提示：请点“新增”后再填写相关信息！"), this));
     auto *buttons = new QHBoxLayout;
@@ -241,9 +265,7 @@ void MailingDialog::add_new()
     number_->setText(k.key);
     boxes_.date->set_text(today_text());
     boxes_.sender->edit()->setText(app_state().current_user_name);
-    boxes_.receiver->edit()->setText(receiver_.receiver);
-    boxes_.address->setText(receiver_.address);
-    boxes_.phone->setText(receiver_.phone);
+    show_receiver(boxes_, receiver_.receiver, receiver_.address, receiver_.phone);
     boxes_.count->setText(QStringLiteral("1"));
 }
 
@@ -367,9 +389,7 @@ void MailingDialog::show_mailing(const QString &mail_number)
     boxes_.waybill->setText(f.waybill);
     boxes_.count->setText(f.count_text);
     boxes_.enclosed->setText(f.enclosed);
-    boxes_.receiver->edit()->setText(f.receiver);
-    boxes_.address->setText(f.address);
-    boxes_.phone->setText(f.phone);
+    show_receiver(boxes_, f.receiver, f.address, f.phone);
     boxes_.remark->setText(f.remark);
 }
 
@@ -399,6 +419,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     auto *form = new QFormLayout;
     build_boxes(this, form, boxes_, QStringLiteral("编辑框_样刊数量"), QStringLiteral("组合框_自动显示地址"),
                 &addresses_);
+    mask_receiver_boxes(boxes_, &addresses_);
     layout->addLayout(form);
     add_save_button(layout);
     connect(boxes_.waybill, &QLineEdit::editingFinished, this, &BatchMailingDialog::recall_waybill_receiver);
@@ -409,9 +430,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     ready_ = first.has_value();
     if (!ready_)
         return;
-    boxes_.receiver->edit()->setText(first->receiver);
-    boxes_.address->setText(first->address);
-    boxes_.phone->setText(first->phone);
+    show_receiver(boxes_, first->receiver, first->address, first->phone);
 }
 
 void BatchMailingDialog::commit()

@@ -3,6 +3,7 @@
 #include "stages/review_fields.h"
 
 #include "core/db.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
@@ -18,10 +19,12 @@ Outcome write_publication(const QSqlDatabase &db, const QString &number, const Q
 {
     // Only a manuscript still waiting for its issue (the window's only tab),
     // as the dialog read it.
-    return move_seen_article(db, seen, number, {QStringLiteral("待出刊稿件")},
-                             {{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
-                              {QStringLiteral("样刊数量"), count},
-                              {QStringLiteral("处理情况"), kToMail}});
+    // A date the user may not see stays as stored.
+    const RowValues sets =
+        unmasked_values({{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
+                         {QStringLiteral("样刊数量"), count},
+                         {QStringLiteral("处理情况"), kToMail}});
+    return move_seen_article(db, seen, number, {QStringLiteral("待出刊稿件")}, sets);
 }
 
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,

@@ -42,15 +42,16 @@ void PublicationForm::build_form(QFormLayout *form)
     count_->setObjectName(QStringLiteral("编辑框_样刊数量"));
     count_->setValidator(new TypedValidator(TypedKind::WholeNumber, count_));
     form->addRow(QStringLiteral("样刊数量："), count_);
+    mask_stored_box(date_, QStringLiteral("出刊时间"));
     add_save_button(qobject_cast<QBoxLayout *>(layout()));
 }
 
 void PublicationForm::commit()
 {
-    if (!typed_boxes_readable(this, {{date_->edit(), QStringLiteral("出刊时间"), TypedKind::Date},
-                                     {count_, QStringLiteral("样刊数量"), TypedKind::WholeNumber}}))
+    if (!typed_boxes_readable(this, unmasked_boxes({{date_->edit(), QStringLiteral("出刊时间"), TypedKind::Date},
+                                                    {count_, QStringLiteral("样刊数量"), TypedKind::WholeNumber}})))
         return finish(Outcome::refused({}), Close::Stay);
-    finish(write(date_->text(), count_->text()));
+    finish(write(unmasked_text(date_), count_->text()));
 }
 
 PublicationDialog::PublicationDialog(const QStringList &numbers, QWidget *parent)

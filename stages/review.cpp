@@ -35,10 +35,11 @@ QVariant date_value(const QSqlDatabase &db, const QString &text)
 Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
                         double reference_fee, bool settle_always, const QStringList &from)
 {
-    std::optional<double> fee = changed_page_fee(fee_text, reference_fee);
-    // A user who may not see the fee never changes it.
-    if (is_column_masked(QStringLiteral("应交版面费")))
-        fee.reset();
+    // A user who may not see the fee sets it by typing one; his empty box
+    // keeps the stored fee.
+    const std::optional<double> fee = is_column_masked(QStringLiteral("应交版面费"))
+                                        ? typed_page_fee(fee_text)
+                                        : changed_page_fee(fee_text, reference_fee);
     QString error;
     if (fee) {
         bool ok = false;
@@ -159,6 +160,13 @@ Fetched<ReviewArticle> load_review_article(const QSqlDatabase &db, const QString
     return a;
 }
 
+std::optional<double> typed_page_fee(const QString &fee_text)
+{
+    if (fee_text.trimmed().isEmpty())
+        return std::nullopt;
+    return money_from_text(fee_text);
+}
+
 std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee)
 {
     const double fee = money_from_text(fee_text);
@@ -178,13 +186,17 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
         return refused(t);
     if (in.reviewer.isEmpty())
         return refused(review_texts::kNeedReviewer);
-    const ColumnValues sets = {
-        {QStringLiteral("发表刊物"), in.journal},
-        {QStringLiteral("期刊联系人"), in.contact},
-        {QStringLiteral("送审时间"), date_value(db, in.date_text)},
-        {QStringLiteral("审稿人"), in.reviewer},
-        {QStringLiteral("处理情况"), kInReview},
-    };
+    // A column the user may not see keeps its stored value, but for what the
+    // submission needs, typed into boxes that show nothing stored.
+    const ColumnValues sets = unmasked_values(
+        {
+            {QStringLiteral("发表刊物"), in.journal},
+            {QStringLiteral("期刊联系人"), in.contact},
+            {QStringLiteral("送审时间"), date_value(db, in.date_text)},
+            {QStringLiteral("审稿人"), in.reviewer},
+            {QStringLiteral("处理情况"), kInReview},
+        },
+        {QStringLiteral("送审时间"), QStringLiteral("审稿人")});
     return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
 }
 
@@ -196,13 +208,13 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
         out.failed = int(numbers.size());
         return out;
     }
-    const ColumnValues sets = {
+    const ColumnValues sets = unmasked_values({
         {QStringLiteral("期刊联系人"), in.contact},
         {QStringLiteral("发表刊物"), in.journal},
         {QStringLiteral("送审时间"), date_value(db, in.date_text)},
         {QStringLiteral("审稿人"), in.reviewer},
         {QStringLiteral("处理情况"), kInReview},
-    };
+    });
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
         const bool ok =
@@ -222,12 +234,15 @@ QString status_after_result(const QString &result)
 
 static ColumnValues conclusion_sets(const QSqlDatabase &db, const ConclusionInput &in)
 {
-    return {
-        {QStringLiteral("审结时间"), date_value(db, in.date_text)},
-        {QStringLiteral("审稿结果"), in.result},
-        {QStringLiteral("审稿意见"), in.opinion},
-        {QStringLiteral("处理情况"), status_after_result(in.result)},
-    };
+    // The result leads the move: typed afresh, it is set also when hidden.
+    return unmasked_values(
+        {
+            {QStringLiteral("审结时间"), date_value(db, in.date_text)},
+            {QStringLiteral("审稿结果"), in.result},
+            {QStringLiteral("审稿意见"), in.opinion},
+            {QStringLiteral("处理情况"), status_after_result(in.result)},
+        },
+        {QStringLiteral("审稿结果")});
 }
 
 StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const ConclusionInput &in)
@@ -266,6 +281,7 @@ StageResult save_schedule(const QSqlDatabase &db, const QString &number, const S
     sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
          << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages))
          << qMakePair(QStringLiteral("处理情况"), QVariant(kToPublish));
+    sets = unmasked_values(sets, {QStringLiteral("安排刊期")});
     return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
 }
 
@@ -275,11 +291,13 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
         return refused(t);
     if (in.issue.isEmpty())
         return refused(review_texts::kNeedIssue);
-    const ColumnValues sets = {
-        {QStringLiteral("安排刊期"), in.issue},
-        {QStringLiteral("安排页码"), in.pages},
-        {QStringLiteral("处理情况"), kToPublish},
-    };
+    const ColumnValues sets = unmasked_values(
+        {
+            {QStringLiteral("安排刊期"), in.issue},
+            {QStringLiteral("安排页码"), in.pages},
+            {QStringLiteral("处理情况"), kToPublish},
+        },
+        {QStringLiteral("安排刊期")});
     return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled,
                     in.statuses_at_open);
 }

@@ -58,6 +58,8 @@ Outcome update_article_row(const QSqlDatabase &db, const QString &number, const 
 // A fee box against the reference fee: empty or no number reads as 0; the
 // box's fee when it differs by more than the money tolerance, else none.
 std::optional<double> changed_page_fee(const QString &fee_text, double reference_fee);
+// The fee box of a user who may not see the fee: a typed fee, none when empty.
+std::optional<double> typed_page_fee(const QString &fee_text);
 
 // --- submission --------------------------------------------------------------
 

@@ -103,29 +103,22 @@ ReviewArticle ReviewStageDialog::open_article()
 QLineEdit *ReviewStageDialog::add_fee_row(QFormLayout *form)
 {
     QLineEdit *fee = make_edit(QStringLiteral("编辑框_应交版面费"), this);
-    fee_masked_ = is_column_masked(QStringLiteral("应交版面费"));
-    if (fee_masked_) {
-        // Shown masked and kept: the save leaves the stored fee alone.
-        fee->setText(mask_of(QStringLiteral("应交版面费")));
-        fee->setReadOnly(true);
-    } else {
-        fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
-        fee->setText(money_text(reference_fee_));
-    }
+    fee->setValidator(new TypedValidator(TypedKind::Amount, fee));
+    fee->setText(money_text(reference_fee_));
+    // A user who may not see the fee may still set it: the box shows nothing
+    // stored, a typed fee is saved and an empty box keeps the stored one.
+    fee_masked_ = make_write_only(fee, QStringLiteral("应交版面费"));
     form->addRow(QStringLiteral("应交版面费："), with_unit(fee, this));
     return fee;
 }
 
 QString ReviewStageDialog::fee_text() const
 {
-    // A masked fee is never typed: the save sees it unchanged.
-    return fee_masked_ ? money_text(reference_fee_) : fee_->text();
+    return fee_->text();
 }
 
 QList<TypedBox> ReviewStageDialog::fee_box() const
 {
-    if (fee_masked_)
-        return {};
     return {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}};
 }
 
@@ -157,18 +150,19 @@ void SubmissionForm::build_form(QFormLayout *form, const ReviewArticle &a, const
 
 bool SubmissionForm::boxes_readable()
 {
-    return typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}}
-                                          + fee_box());
+    return typed_boxes_readable(
+        this,
+        unmasked_boxes(QList<TypedBox>{{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}} + fee_box()));
 }
 
 SubmissionInput SubmissionForm::input() const
 {
     SubmissionInput in;
     in.statuses_at_open = statuses_at_open_;
-    in.journal = journal_->currentText();
-    in.contact = contact_->edit()->text();
-    in.date_text = date_->text();
-    in.reviewer = reviewer_->text();
+    in.journal = unmasked_text(journal_);
+    in.contact = unmasked_text(contact_);
+    in.date_text = unmasked_text(date_);
+    in.reviewer = unmasked_text(reviewer_);
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     return in;
@@ -192,6 +186,12 @@ SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
     contact_->edit()->setText(a.contact);
     reviewer_->setText(a.reviewer);
     date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
+    // Hidden from the user: what the submission needs is typed afresh, the
+    // rest shows the mask and stays as stored.
+    mask_stored_box(journal_, QStringLiteral("发表刊物"));
+    mask_stored_box(contact_, QStringLiteral("期刊联系人"));
+    make_write_only(date_, QStringLiteral("送审时间"));
+    make_write_only(reviewer_pick, QStringLiteral("审稿人"));
     layout_->addWidget(
         make_label(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
     add_save_button(layout_);
@@ -216,6 +216,11 @@ BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget
     build_form(form, a, QStringLiteral("拟发刊物："), reviewer_);
 
     date_->set_text(today_text());
+    // The batch needs none of them: a hidden one stays as stored.
+    mask_stored_box(journal_, QStringLiteral("发表刊物"));
+    mask_stored_box(contact_, QStringLiteral("期刊联系人"));
+    mask_stored_box(date_, QStringLiteral("送审时间"));
+    mask_stored_box(reviewer_, QStringLiteral("审稿人"));
     result_ = new QPlainTextEdit(this);
     result_->setObjectName(QStringLiteral("编辑框_结果"));
     result_->setReadOnly(true);
@@ -275,18 +280,26 @@ void ConclusionForm::build_form(QFormLayout *form, const ReviewArticle &a)
     opinion_->setPlainText(a.opinion);
     form->addRow(QStringLiteral("审稿意见："), opinion_);
     fee_ = add_fee_row(form);
+    // Hidden from the user: the result the conclusion needs is picked afresh,
+    // the rest shows the mask and stays as stored.
+    mask_stored_box(submitted_, QStringLiteral("送审时间"));
+    mask_stored_box(reviewer_, QStringLiteral("审稿人"));
+    mask_stored_box(date_, QStringLiteral("审结时间"));
+    make_write_only(result_, QStringLiteral("审稿结果"));
+    mask_stored_box(opinion_, QStringLiteral("审稿意见"));
 }
 
 void ConclusionForm::commit()
 {
-    if (!typed_boxes_readable(this, QList<TypedBox>{{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}}
-                                        + fee_box()))
+    if (!typed_boxes_readable(
+            this,
+            unmasked_boxes(QList<TypedBox>{{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}} + fee_box())))
         return finish(Outcome::refused({}), Close::Stay);
     ConclusionInput in;
     in.statuses_at_open = statuses_at_open_;
-    in.date_text = date_->text();
+    in.date_text = unmasked_text(date_);
     in.result = result_->text();
-    in.opinion = opinion_->toPlainText();
+    in.opinion = unmasked_text(opinion_);
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     const StageResult r = write(in);
@@ -366,12 +379,12 @@ void ScheduleForm::commit()
         return finish(Outcome::refused({}), Close::Stay);
     ScheduleInput in;
     in.statuses_at_open = statuses_at_open_;
-    in.journal = journal_->currentText();
-    in.contact = contact_->edit()->text();
+    in.journal = unmasked_text(journal_);
+    in.contact = unmasked_text(contact_);
     in.journal_at_open = journal_at_open_;
     in.contact_at_open = contact_at_open_;
     in.issue = issue_->text();
-    in.pages = pages_->text();
+    in.pages = unmasked_text(pages_);
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     finish(write(in));
@@ -388,7 +401,18 @@ ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)
     build_form(form, a);
     journal_->set_source([] { return journal_names(SharedDatabase::db()); });
     contact_->combo()->set_source(contact_values);
+    mask_boxes();
     add_save_button(layout_);
+}
+
+void ScheduleForm::mask_boxes()
+{
+    // Hidden from the user: the issue the scheduling needs is typed afresh,
+    // the rest shows the mask and stays as stored.
+    mask_stored_box(journal_, QStringLiteral("发表刊物"));
+    mask_stored_box(contact_, QStringLiteral("期刊联系人"));
+    make_write_only(issue_, QStringLiteral("安排刊期"));
+    mask_stored_box(pages_, QStringLiteral("安排页码"));
 }
 
 StageResult ScheduleDialog::write(const ScheduleInput &in)
@@ -410,6 +434,7 @@ BatchScheduleDialog::BatchScheduleDialog(const QStringList &numbers, QWidget *pa
     contact_->setEnabled(false);
     issue_->setText(a.issue);
     pages_->setText(a.pages);
+    mask_boxes();
     layout_->addWidget(make_label(QStringLiteral("标签10"),
                                   QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
     add_save_button(layout_);

@@ -71,8 +71,8 @@ protected:
     // 处理情况 of each manuscript when the dialog opened.
     QHash<QString, QString> statuses_at_open_;
     double reference_fee_ = 0;
-    // The fee as the save reads it, and its box for the typed check (none
-    // when the fee is masked from the user).
+    // The fee as the save reads it, and its box for the typed check. A fee
+    // masked from the user is a box he may type into but that shows nothing.
     QString fee_text() const;
     QList<TypedBox> fee_box() const;
     QLineEdit *fee_ = nullptr;
@@ -166,6 +166,8 @@ protected:
     ScheduleForm(const QString &title, const QStringList &numbers, QWidget *parent);
     // Journal and contact as stored, issue, pages and fee.
     void build_form(QFormLayout *form, const ReviewArticle &a);
+    // The boxes of columns hidden from the user, once they are filled.
+    void mask_boxes();
     void commit() override;
     virtual StageResult write(const ScheduleInput &in) = 0;
 

@@ -6,9 +6,11 @@
 #include "core/edit_binder.h"
 #include "core/list_model.h"
 #include "core/money.h"
+#include "core/pricing.h"
 #include "core/rights.h"
 #include "core/stored_state.h"
 #include "stages/ghost_widgets.h"
+#include "stages/review_fields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -84,6 +86,8 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
         }
         loaded_ = *task;
         show_task(loaded_);
+        // A start the user may not see is typed afresh or left as stored.
+        start_masked_ = make_write_only(start_->parentWidget(), QStringLiteral("开始时间"));
     }
     opened_ = true;
 }
@@ -94,7 +98,8 @@ void TaskEditor::show_task(const TaskValues &t)
     if (!title_masked_)
         title_->setText(t.title);
     description_->setText(t.description);
-    start_->setText(day_text(t.start));
+    if (!start_masked_)
+        start_->setText(day_text(t.start));
     if (!amount_masked_)
         amount_->set_amount(t.amount);
 }
@@ -168,8 +173,19 @@ void TaskEditor::save()
                                {v.article_number})
                       .toString();
     v.description = description_->text();
-    v.start = typed_date(start_);
+    v.start = start_masked_ && start_->text().trimmed().isEmpty() ? loaded_.start : typed_date(start_);
     v.amount = amount_masked_ ? loaded_.amount : amount_->amount();
+    // A user who may not see the amount has a new task priced from the
+    // writer's category and the manuscript's quantity; a changed one keeps
+    // its stored amount.
+    if (amount_masked_ && !modify_mode()) {
+        const TaskPrice price = price_writer_task(db, writer_number_, v.article_number);
+        if (!price) {
+            Dialogs::warning(this, price.message);
+            return;
+        }
+        v.amount = price.amount;
+    }
     if (v.article_number == picked_number_)
         v.article_identity = picked_identity_;
     else if (v.article_number == loaded_.article_number)

@@ -53,6 +53,8 @@ private:
     // value kept.
     bool title_masked_ = false;
     bool amount_masked_ = false;
+    // The stored start is hidden from the user: an empty box keeps it.
+    bool start_masked_ = false;
 };
 
 class ArticlePicker : public QDialog {

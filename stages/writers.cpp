@@ -226,7 +226,8 @@ Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, 
     }
     model->set_tick_column(true);
     model->set_money_columns({QStringLiteral("任务金额")});
-    model->set_masked_columns(column_masks({QStringLiteral("文章标题"), QStringLiteral("任务金额")}));
+    model->set_masked_columns(column_masks({QStringLiteral("文章标题"), QStringLiteral("任务金额"),
+                                            QStringLiteral("开始时间"), QStringLiteral("完成时间")}));
     model->load(q.query());
     model->compute_totals_from_rows();
     return Outcome::success();

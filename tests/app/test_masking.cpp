@@ -7,26 +7,32 @@
 
 #include "app/registrations.h"
 #include "core/app_state.h"
+#include "core/date_text.h"
 #include "core/db.h"
 #include "core/dialogs.h"
 #include "core/form_widgets.h"
 #include "core/list_window.h"
 #include "core/money.h"
 #include "core/openers.h"
+#include "core/pricing.h"
 #include "core/rights.h"
 #include "core/schema.h"
+#include "core/staff.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
 #include "printing/report.h"
 #include "stages/ghost_dialogs.h"
+#include "stages/mailing_dialogs.h"
 #include "stages/publication_dialogs.h"
 #include "stages/review_dialogs.h"
+#include "stages/task_editor_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/door_table.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -212,6 +218,135 @@ QStringList secrets(const QSqlDatabase &db)
     return out;
 }
 
+// --- a user who hides every column he may hide -------------------------------
+
+const QString kHidesAll = QStringLiteral("YG0003");
+const QString kHidesAllName = QStringLiteral("周三");
+const QString kFull = QStringLiteral("WG2025010001"); // every column stored, distinctively
+// Waiting for a writer, at their 代写计价数量.
+const QString kPriced = QStringLiteral("WG2025010002");      // 3.2
+const QString kBatchFirst = QStringLiteral("WG2025010003");  // 2
+const QString kBatchSecond = QStringLiteral("WG2025010004"); // 5
+const QString kForTask = QStringLiteral("WG2025010005");     // 1.5
+const QString kUnpriced = QStringLiteral("WG2025010006");    // 0: no quantity
+
+// Columns whose values come from a fixed set or a fixed form: stored, not searched for.
+const QStringList kFixedForm = {QStringLiteral("处理情况"),     QStringLiteral("合作类型"),
+                                QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
+                                QStringLiteral("提成支付状态"), QStringLiteral("审稿结果"),
+                                QStringLiteral("版费计价单位"), QStringLiteral("代写计价单位"),
+                                QStringLiteral("后缀名"),       QStringLiteral("收稿人")};
+
+// Stores kFull with a distinctive value in every column (with a task and a
+// mailing that copy them) and the manuscripts to price; returns the values
+// as a window would show them.
+QStringList seed_every_column(const QSqlDatabase &db)
+{
+    QStringList shown;
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0001', '写手普通', '写手', 45.5, '篇', 1)");
+    exec_sql(db,
+             "INSERT INTO [写手信息表] ([写手编号], [写手姓名], [代写计费类别]) VALUES ('XS0001', '李写', 'DXF0001')");
+    exec_sql(db, "INSERT INTO [写手信息表] ([写手编号], [写手姓名]) VALUES ('XS0002', '王写')");
+    const TableDef *table = schema_table(QStringLiteral("文章信息表"));
+    QStringList columns, marks;
+    QVariantList values;
+    QHash<QString, QVariant> stored;
+    int i = 0;
+    for (const ColumnDef &c : table->columns) {
+        ++i;
+        if (c.kind == ColumnKind::Identity || c.name == QStringLiteral("文章编号"))
+            continue;
+        QVariant v;
+        QStringList as_shown;
+        switch (c.kind) {
+        case ColumnKind::Amount:
+        case ColumnKind::Number:
+            v = 7000 + i + 0.37;
+            as_shown << money_text(v.toDouble());
+            break;
+        case ColumnKind::Integer:
+            v = 8000 + i;
+            as_shown << v.toString();
+            break;
+        case ColumnKind::DateTime: {
+            const QDate d = QDate(2019, 1, 1).addDays(i);
+            v = d.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+            as_shown << format_date_text(d.startOfDay(), true) << d.toString(QStringLiteral("yyyy-MM-dd"));
+            break;
+        }
+        default:
+            v = QStringLiteral("隐%1值").arg(i);
+            as_shown << v.toString();
+        }
+        if (c.name == QStringLiteral("代写稿人")) {
+            v = QStringLiteral("XS0001|隐写手");
+            as_shown = QStringList{QStringLiteral("隐写手")};
+        }
+        const QHash<QString, QString> fixed = {
+            {QStringLiteral("处理情况"), QStringLiteral("待写稿件")},
+            {QStringLiteral("合作类型"), QStringLiteral("代写代发")},
+            {QStringLiteral("财务收入状态"), QStringLiteral("待收款")},
+            {QStringLiteral("财务支出状态"), QStringLiteral("待交款")},
+            {QStringLiteral("提成支付状态"), QStringLiteral("未付清")},
+            {QStringLiteral("审稿结果"), QStringLiteral("审稿通过")},
+            {QStringLiteral("版费计价单位"), QStringLiteral("版")},
+            {QStringLiteral("代写计价单位"), QStringLiteral("篇")},
+            {QStringLiteral("后缀名"), QStringLiteral("doc")},
+            {QStringLiteral("收稿人"), kHidesAll + QLatin1Char('-') + kHidesAllName},
+        };
+        if (fixed.contains(c.name)) {
+            v = fixed.value(c.name);
+            as_shown.clear();
+        }
+        columns << quote_identifier(c.name);
+        marks << QStringLiteral("?");
+        values << v;
+        stored.insert(c.name, v);
+        shown << as_shown;
+    }
+    columns << QStringLiteral("[文章编号]");
+    marks << QStringLiteral("?");
+    values << kFull;
+    exec_sql(db,
+             QStringLiteral("INSERT INTO [文章信息表] (%1) VALUES (%2)")
+                 .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+             values);
+    // The journal it names, a task and a mailing that copy its values.
+    exec_sql(db, "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称]) VALUES ('QK0001', ?)",
+             {stored.value(QStringLiteral("发表刊物"))});
+    exec_sql(db,
+             "INSERT INTO [代写任务明细表] ([任务编号], [文章编号], [写手编号], [文章标题], [开始时间], [完成时间], "
+             "[任务金额], [任务状态]) VALUES ('XS0001-201901001', ?, 'XS0001', ?, ?, ?, ?, '在写稿件')",
+             {kFull, stored.value(QStringLiteral("文章标题")), stored.value(QStringLiteral("代写开始时间")),
+              stored.value(QStringLiteral("代写完成时间")), stored.value(QStringLiteral("应交代写费"))});
+    exec_sql(db,
+             "INSERT INTO [寄刊登记表] ([寄刊编号], [文章编号], [收件人], [收件地址], [收件电话], [寄刊数量]) "
+             "VALUES (?, ?, ?, ?, ?, 1)",
+             {kFull + QStringLiteral("YD01"), kFull, stored.value(QStringLiteral("收刊人")),
+              stored.value(QStringLiteral("寄刊地址")), stored.value(QStringLiteral("联系电话"))});
+    const QList<QPair<QString, double>> priced = {
+        {kPriced, 3.2}, {kBatchFirst, 2}, {kBatchSecond, 5}, {kForTask, 1.5}, {kUnpriced, 0}};
+    for (const auto &[number, quantity] : priced)
+        exec_sql(db,
+                 "INSERT INTO [文章信息表] ([文章编号], [文章标题], [处理情况], [合作类型], [代写计价数量], [收稿人]) "
+                 "VALUES (?, '价题', '待写稿件', '代写', ?, ?)",
+                 {number, quantity, kHidesAll + QLatin1Char('-') + kHidesAllName});
+    return shown;
+}
+
+// The task amounts and fee due of a manuscript.
+QList<double> task_amounts(const QSqlDatabase &db, const QString &number)
+{
+    QList<double> out;
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT [任务金额] FROM [代写任务明细表] WHERE [文章编号] = ? ORDER BY [任务编号]"),
+               {number}))
+        while (q.next())
+            out << q.value(0).toDouble();
+    return out;
+}
+
 } // namespace
 
 class TestMasking : public QObject {
@@ -234,6 +369,14 @@ class TestMasking : public QObject {
                                 kHidden);
         else
             test_db::sign_in_as(kPublisher, kPublisherName, {QStringLiteral("出刊管理")}, kHidden);
+    }
+
+    void sign_in_hiding_all()
+    {
+        test_db::sign_in_as(kHidesAll, kHidesAllName,
+                            {test_db::kSeesAll, QStringLiteral("写手管理"), QStringLiteral("代写管理"),
+                             QStringLiteral("审稿管理"), QStringLiteral("出刊管理")},
+                            hidden_column_choices().join(QLatin1Char(',')));
     }
 
 private slots:
@@ -337,13 +480,16 @@ private slots:
     }
 
     // Each stage dialog saved by the staff member moves the manuscript on and
-    // leaves every payable as stored, also when its masked fee box was typed into.
+    // shows no payable. A fee box he may type into starts empty: left so, every
+    // payable stays as stored; a typed fee is saved with its total. A task he
+    // may not see the amount of keeps the fee stored by the earlier arrangement.
     void stage_dialogs_keep_the_payables_data()
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("batch");
         QTest::addColumn<QString>("status_before");
         QTest::addColumn<QString>("status_after");
+        QTest::addColumn<QString>("fee"); // typed into the fee box
         const struct {
             const char *title, *dialog, *before, *after;
         } rows[] = {
@@ -351,10 +497,17 @@ private slots:
             {"刊期排版登记", "排版", "审结稿件", "待出刊稿件"}, {"出刊登记", "出刊", "待出刊稿件", "待寄刊稿件"},
             {"文章代写安排", "安排", "待写稿件", "在写稿件"},   {"文章代写完成登记", "完成", "在写稿件", "写就稿件"}};
         for (bool batch : {false, true})
-            for (const auto &r : rows)
-                QTest::newRow(qPrintable(QString::fromUtf8(r.title) + (batch ? QStringLiteral(" batch") : QString())))
-                    << QString::fromUtf8(r.dialog) << batch << QString::fromUtf8(r.before)
-                    << QString::fromUtf8(r.after);
+            for (const auto &r : rows) {
+                const QString name = QString::fromUtf8(r.title) + (batch ? QStringLiteral(" batch") : QString());
+                QTest::newRow(qPrintable(name)) << QString::fromUtf8(r.dialog) << batch << QString::fromUtf8(r.before)
+                                                << QString::fromUtf8(r.after) << QString();
+                // The review dialogs carry the journal fee.
+                if (QStringList{QStringLiteral("送审"), QStringLiteral("审结"), QStringLiteral("排版")}.contains(
+                        QString::fromUtf8(r.dialog)))
+                    QTest::newRow(qPrintable(name + QStringLiteral(" fee typed")))
+                        << QString::fromUtf8(r.dialog) << batch << QString::fromUtf8(r.before)
+                        << QString::fromUtf8(r.after) << QStringLiteral("99.5");
+            }
     }
     void stage_dialogs_keep_the_payables()
     {
@@ -362,6 +515,7 @@ private slots:
         QFETCH(bool, batch);
         QFETCH(QString, status_before);
         QFETCH(QString, status_after);
+        QFETCH(QString, fee);
         if (!SharedDatabase::is_open())
             QVERIFY(test_db::open_shared(path_));
         const QSqlDatabase db = SharedDatabase::db();
@@ -395,13 +549,21 @@ private slots:
             d = batch ? std::unique_ptr<QDialog>(std::make_unique<BatchCompleteDialog>(numbers))
                       : std::make_unique<CompleteDialog>(numbers.first());
         d->show();
-        // Whatever box the dialog shows for a payable, typing into it changes nothing.
-        for (const char *name : {"编辑框_应交版面费", "编辑框_任务金额"}) {
-            if (auto *fee = d->findChild<QLineEdit *>(QString::fromUtf8(name))) {
-                QVERIFY2(fee->isReadOnly(), name);
-                QCOMPARE(fee->text(), kPayableMaskText);
-                fee->setText(QStringLiteral("99"));
-            }
+        // The task amount is priced by the save, never typed; the journal fee
+        // box shows nothing stored and takes what is typed.
+        if (auto *amount = d->findChild<QLineEdit *>(QStringLiteral("编辑框_任务金额"))) {
+            QVERIFY(amount->isReadOnly());
+            QCOMPARE(amount->text(), kPayableMaskText);
+        }
+        QStringList fee_set;
+        if (auto *box = d->findChild<QLineEdit *>(QStringLiteral("编辑框_应交版面费"))) {
+            QVERIFY(!box->isReadOnly());
+            QCOMPARE(box->text(), QString());
+            QCOMPARE(box->placeholderText(), kPayableMaskText);
+            box->setText(fee);
+            if (!fee.isEmpty())
+                for (const QString &n : numbers)
+                    fee_set << n + QStringLiteral(".应交版面费") << n + QStringLiteral(".应交款合计");
         }
         auto fill = [&](const char *name, const QString &text) {
             if (auto *e = d->findChild<QLineEdit *>(QString::fromUtf8(name)); e && e->text().isEmpty())
@@ -421,9 +583,19 @@ private slots:
                          .toString(),
                      status_after);
         const QMap<QString, QString> after = stored_payables(db);
+        // A typed fee is stored, and the total due moves by as much.
+        for (const QString &n : numbers) {
+            if (fee.isEmpty())
+                break;
+            const QString fee_key = n + QStringLiteral(".应交版面费");
+            const QString total_key = n + QStringLiteral(".应交款合计");
+            QCOMPARE(after.value(fee_key).toDouble(), 99.5);
+            const double expected = before.value(total_key).toDouble() - before.value(fee_key).toDouble() + 99.5;
+            QVERIFY2(money_is_zero(after.value(total_key).toDouble() - expected), qPrintable(after.value(total_key)));
+        }
         QStringList changed;
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            if (after.value(it.key()) != it.value())
+            if (after.value(it.key()) != it.value() && !fee_set.contains(it.key()))
                 changed << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
                                + after.value(it.key());
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n')) + QLatin1Char('\n')
@@ -521,6 +693,227 @@ private slots:
             QVERIFY2(!v.ok, qPrintable(c));
             QCOMPARE(v.message, status_change_texts::kUnknownColumn);
         }
+    }
+
+    // A user who hides every column he may hide and lacks 查看出手价 opens
+    // every stage dialog, with its writer list and its new mailing: no stored
+    // value of a hidden column shows anywhere.
+    void every_hidden_column_stays_hidden_data()
+    {
+        QTest::addColumn<QString>("id");
+        namespace d = manudesk::door;
+        for (const QString &id :
+             {d::文章代写安排, d::批量代写安排, d::文章代写完成登记, d::批量代写完成登记, d::生成代写信息, d::送审登记,
+              d::批量送审, d::审结登记, d::批量审结登记, d::刊期排版登记, d::批量刊期排版登记, d::出刊登记,
+              d::批量出刊登记, d::寄刊登记, d::批量寄刊, d::生成核对信息})
+            QTest::newRow(qPrintable(id)) << id;
+    }
+    void every_hidden_column_stays_hidden()
+    {
+        QFETCH(QString, id);
+        static QStringList secrets;
+        if (secrets.isEmpty()) {
+            QVERIFY(test_db::open(dir_, "all_hidden.db", "pw"));
+            secrets = seed_every_column(SharedDatabase::db());
+            QVERIFY(secrets.size() > 60);
+        }
+        QVERIFY(SharedDatabase::is_open());
+        sign_in_hiding_all();
+        QStringList texts;
+        auto collect = [&](QWidget *w) {
+            texts << shown_texts(w);
+            // The writer list and a new mailing's proposals as well.
+            for (const char *name : {"按钮_选择代写人", "按钮_新增"})
+                if (auto *b = w->findChild<QAbstractButton *>(QString::fromUtf8(name)); b && b->isEnabled()) {
+                    b->click();
+                    texts << shown_texts(w);
+                }
+        };
+        QWidget parent;
+        parent.show();
+        {
+            for (int q = 0; q < 5; ++q)
+                Dialogs::queue_answer(false);
+            ModalCloser closer(collect);
+            DoorWork work;
+            work.article = kFull;
+            work.articles = {kFull, kPriced};
+            WindowOpeners::open(id, &parent, door_args(id, work));
+            QCoreApplication::processEvents();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != &parent && w->isVisible())
+                    collect(w);
+            texts << Dialogs::shown_texts();
+            close_top_levels(&parent);
+        }
+        Dialogs::set_test_mode(true);
+        QVERIFY(!texts.isEmpty());
+        const QStringList found = leaks(texts, secrets);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The same user arranges writers and adds a task: each amount is the
+    // writer's category price (45.5) times the manuscript's quantity, the fee
+    // stored by an earlier arrangement stays, and what cannot be priced is
+    // refused, never written as 0.
+    void every_task_priced_without_being_shown()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        sign_in_hiding_all();
+        auto pick_writer = [](QWidget *d, int row) {
+            ui_driver::click(d, QStringLiteral("按钮_选择代写人"));
+            d->findChild<QListWidget *>(QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(row);
+            ui_driver::click(d, QStringLiteral("按钮_确定选择"));
+        };
+        auto fee_of = [&](const QString &n) {
+            return query_scalar(db, QStringLiteral("SELECT [应交代写费] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+                .toDouble();
+        };
+
+        // One manuscript: 45.5 × 3.2.
+        {
+            ArrangeDialog d(kPriced);
+            QVERIFY(d.ready());
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_任务金额"))->text(), kPayableMaskText);
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写计费数量"))->text(), kMaskedText);
+            auto *start = d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写开始时间"));
+            QCOMPARE(start->text(), QString());
+            QCOMPARE(start->placeholderText(), kMaskedText);
+            pick_writer(&d, 0);
+            start->setText(QStringLiteral("2025-1-6"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(task_amounts(db, kPriced).size(), 1);
+        QVERIFY(money_is_zero(task_amounts(db, kPriced).first() - 145.6));
+        QVERIFY(money_is_zero(fee_of(kPriced) - 145.6));
+
+        // A batch: each at its own quantity, 45.5 × 2 and 45.5 × 5.
+        {
+            BatchArrangeDialog d({kBatchFirst, kBatchSecond});
+            pick_writer(&d, 0);
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_送写时间"))->setText(QStringLiteral("2025-1-6"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(money_is_zero(fee_of(kBatchFirst) - 91));
+        QVERIFY(money_is_zero(fee_of(kBatchSecond) - 227.5));
+        QCOMPARE(task_amounts(db, kBatchSecond).size(), 1);
+        QVERIFY(money_is_zero(task_amounts(db, kBatchSecond).first() - 227.5));
+
+        // A writer without a category, or a manuscript without a quantity,
+        // cannot be priced: refused, nothing written.
+        for (const auto &[writer_row, numbers] :
+             QList<QPair<int, QStringList>>{{1, {kForTask}}, {0, {kForTask, kUnpriced}}}) {
+            Dialogs::clear_shown();
+            BatchArrangeDialog d(numbers);
+            pick_writer(&d, writer_row);
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_送写时间"))->setText(QStringLiteral("2025-1-6"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+            QVERIFY(d.result() != int(QDialog::Accepted));
+            QVERIFY2(Dialogs::shown_texts().join(QLatin1Char('|')).contains(kTaskNotPriced),
+                     qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            for (const QString &n : numbers) {
+                QVERIFY(task_amounts(db, n).isEmpty());
+                QCOMPARE(
+                    query_scalar(db, QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+                        .toString(),
+                    QStringLiteral("待写稿件"));
+            }
+        }
+
+        // Arranged again: the fee stored for it stays the task's amount.
+        const double stored = fee_of(kFull);
+        QVERIFY(!money_is_zero(stored));
+        {
+            ArrangeDialog d(kFull);
+            pick_writer(&d, 0);
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写开始时间"))->setText(QStringLiteral("2025-1-6"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(task_amounts(db, kFull).size(), 1);
+        QVERIFY(money_is_zero(task_amounts(db, kFull).first() - stored));
+
+        // A new task from the writer window: 45.5 × 1.5.
+        {
+            TaskEditor editor(QStringLiteral("XS0001"), QStringLiteral("李写"), QString());
+            editor.set_article(kForTask, QString());
+            editor.save();
+        }
+        QCOMPARE(task_amounts(db, kForTask).size(), 1);
+        QVERIFY(money_is_zero(task_amounts(db, kForTask).first() - 68.25));
+    }
+
+    // Saves of the same user: what a move needs is typed into boxes that show
+    // nothing stored and is saved; every other hidden column keeps its value,
+    // and a new mailing left without a receiver takes the manuscript's.
+    void hidden_columns_keep_their_stored_values()
+    {
+        const QSqlDatabase db = SharedDatabase::db();
+        sign_in_hiding_all();
+        const QStringList kept = {QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审结时间"),
+                                  QStringLiteral("审稿意见"), QStringLiteral("安排页码"),   QStringLiteral("送审时间")};
+        auto stored = [&](const QString &column) {
+            return query_scalar(
+                       db,
+                       QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(column)),
+                       {kFull})
+                .toString();
+        };
+        QHash<QString, QString> before;
+        for (const QString &c : kept)
+            before.insert(c, stored(c));
+        QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?", {kFull}));
+        {
+            SubmissionDialog d({kFull});
+            QVERIFY(d.ready());
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_送审时间"))->setText(QStringLiteral("2025-2-3"));
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿人"))->setText(QStringLiteral("新审稿人"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        QCOMPARE(stored(QStringLiteral("处理情况")), QStringLiteral("在审稿件"));
+        QCOMPARE(stored(QStringLiteral("审稿人")), QStringLiteral("新审稿人"));
+        before.insert(QStringLiteral("送审时间"), stored(QStringLiteral("送审时间")));
+        QVERIFY(before.value(QStringLiteral("送审时间")).startsWith(QStringLiteral("2025-02-03")));
+        {
+            ConclusionDialog d({kFull});
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->text(), QString());
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿结果"))->setText(QStringLiteral("审稿通过"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        QCOMPARE(stored(QStringLiteral("处理情况")), QStringLiteral("审结稿件"));
+        {
+            ScheduleDialog d({kFull});
+            d.findChild<QLineEdit *>(QStringLiteral("编辑框_安排刊期"))->setText(QStringLiteral("2025年3期"));
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        QCOMPARE(stored(QStringLiteral("处理情况")), QStringLiteral("待出刊稿件"));
+        QCOMPARE(stored(QStringLiteral("安排刊期")), QStringLiteral("2025年3期"));
+        for (const QString &c : kept)
+            QCOMPARE(stored(c), before.value(c));
+
+        // A new mailing, its receiver boxes left empty.
+        QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?", {kFull}));
+        {
+            MailingDialog d(kFull);
+            QVERIFY(d.ready());
+            ui_driver::click(&d, QStringLiteral("按钮_新增"));
+            for (const char *name : {"编辑框_收件人", "编辑框_收件地址", "编辑框_收件电话"}) {
+                auto *box = d.findChild<QLineEdit *>(QString::fromUtf8(name));
+                QCOMPARE(box->text(), QString());
+                QCOMPARE(box->placeholderText(), kMaskedText);
+            }
+            ui_driver::click(&d, QStringLiteral("按钮_保存"));
+        }
+        Sql q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT m.[收件人], m.[收件地址], m.[收件电话], a.[收刊人], a.[寄刊地址], "
+                                      "a.[联系电话] FROM [寄刊登记表] m JOIN [文章信息表] a ON a.[文章编号] = "
+                                      "m.[文章编号] WHERE m.[寄刊编号] = ?"),
+                       {kFull + QStringLiteral("YD02")}));
+        QVERIFY(q.next());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(q.value(i).toString(), q.value(i + 3).toString());
     }
 };
 

@@ -172,8 +172,12 @@ private slots:
 
         // Clicking a row while adding keeps the typed entries: 保存 adds
         // the new category, not a second copy of the clicked one.
+        QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_计价单位"))->currentText(), QStringLiteral("篇"));
         child<QPushButton>(&w, QStringLiteral("按钮_新增"))->click();
         QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_编号"))->text(), QStringLiteral("DXF0002"));
+        // The pick lists are emptied with their boxes: no last pick beside an empty box.
+        QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_对象类别"))->currentText(), QString());
+        QCOMPARE(child<QComboBox>(&w, QStringLiteral("组合框_计价单位"))->currentText(), QString());
         child<QLineEdit>(&w, QStringLiteral("编辑框_写费类名"))->setText(QStringLiteral("加急"));
         emit child<QComboBox>(&w, QStringLiteral("组合框_对象类别"))->textActivated(QStringLiteral("客户"));
         emit child<QComboBox>(&w, QStringLiteral("组合框_计价单位"))->textActivated(QStringLiteral("版"));

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -526,6 +527,52 @@ private slots:
         QCOMPARE(Dialogs::shown_texts().last(), QStringLiteral("任务金额必须填写！"));
         QCOMPARE(tasks_of(a.number).size(), 1);
         QCOMPARE(article_value(a.number, QStringLiteral("应交代写费")).toDouble(), 180.0);
+    }
+
+    // Both arrangement dialogs: the writer list leaves no gap once closed,
+    // and a picker beside a stored date shows that date, not today.
+    void arrangement_dialogs_keep_their_shape_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("single") << false;
+        QTest::newRow("batch") << true;
+    }
+    void arrangement_dialogs_keep_their_shape()
+    {
+        QFETCH(bool, batch);
+        QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三")));
+        Article a;
+        a.number = QStringLiteral("WG2024030001");
+        a.writer = QStringLiteral("XS0001|张三");
+        QVERIFY(add_article(a));
+        Article b;
+        b.number = QStringLiteral("WG2024030002");
+        QVERIFY(add_article(b));
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [代写开始时间] = '2024-03-05 00:00:00'")));
+        std::unique_ptr<ArrangeForm> d;
+        if (batch)
+            d = std::make_unique<BatchArrangeDialog>(QStringList{a.number, b.number});
+        else
+            d = std::make_unique<ArrangeDialog>(a.number);
+        QVERIFY(d->ready());
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        const QString picker = batch ? QStringLiteral("日期框_送写时间") : QStringLiteral("日期框_代写开始时间");
+        // The batch starts at today; the single dialog at the stored start.
+        QCOMPARE(child<QDateEdit>(d.get(), picker)->date(), batch ? QDate::currentDate() : QDate(2024, 3, 5));
+        const int height = d->height();
+        auto *choose = child<QPushButton>(d.get(), QStringLiteral("按钮_选择代写人"));
+        choose->click();
+        QCoreApplication::processEvents();
+        QVERIFY(d->height() > height);
+        choose->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(d->height(), height);
+        choose->click();
+        child<QListWidget>(d.get(), QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(0);
+        child<QPushButton>(d.get(), QStringLiteral("按钮_确定选择"))->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(d->height(), height);
     }
 
     // A date or amount that cannot be read stops the save at its box; the
