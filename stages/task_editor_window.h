@@ -39,8 +39,10 @@ private:
     bool opened_ = false;
     QString writer_number_, writer_name_, task_number_;
     TaskValues loaded_;
-    QString picked_number_; // the manuscript last picked, and its 文章ID then
+    QString picked_number_; // the manuscript last picked, and its 文章ID, 处理情况 and 代写稿人 then
     QVariant picked_identity_;
+    QString picked_status_;
+    QString picked_writer_;
     QLineEdit *article_ = nullptr;
     QLineEdit *title_ = nullptr;
     QLineEdit *description_ = nullptr;

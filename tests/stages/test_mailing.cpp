@@ -132,7 +132,11 @@ private slots:
 
         // Only manuscripts whose two money statuses read 已清账 are finished.
         QVERIFY(set_field(B, QStringLiteral("财务支出状态"), QStringLiteral("未清账")));
-        const FinishResult f = mark_articles_finished(db(), {A, B, A});
+        // Marked from a tab that shows them; a tab that does not changes nothing.
+        FinishResult f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("已寄刊稿件"));
+        QVERIFY(f.ok);
+        QCOMPARE(f.marked, 0);
+        f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("待寄刊稿件"));
         QVERIFY(f.ok);
         QCOMPARE(f.marked, 1);
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("已完结稿件"));
