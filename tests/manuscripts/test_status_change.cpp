@@ -200,10 +200,12 @@ private slots:
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
         QCOMPARE(column_of(number_of(3), QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
 
-        // What the bookings keep is never typed here.
+        // What the bookings keep is written as typed; its statuses stay until
+        // the next recomputation.
         v = prepare_batch_field(db, QStringLiteral("实收款合计"), QStringLiteral("1000"), 1);
-        QVERIFY(!v.ok);
-        QVERIFY(!apply_batch_field(db, {number_of(1)}, v).ok);
+        QVERIFY(v.ok);
+        QVERIFY(apply_batch_field(db, {number_of(1)}, v).ok);
+        QCOMPARE(column_of(number_of(1), QStringLiteral("实收款合计")).toDouble(), 1000.0);
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
     }
 
@@ -220,16 +222,15 @@ private slots:
         QVERIFY(r.message.startsWith(status_change_texts::kBatchFailed));
         QVERIFY(column_of(number_of(1), QStringLiteral("期刊联系人")).toString().isEmpty());
 
-        // The key is never offered: giving one manuscript the number of
-        // another would break it.
+        // The number of another manuscript is refused by the key: nothing changes.
         const BatchFieldValue key = prepare_batch_field(db, QStringLiteral("文章编号"), number_of(2), 1);
-        QVERIFY(!key.ok);
+        QVERIFY(key.ok);
         QVERIFY(!apply_batch_field(db, {number_of(1)}, key).ok);
         QVERIFY(column_of(number_of(1), QStringLiteral("作者姓名")).isValid());
     }
 
-    // The dialog never offers the key; a number changed through the batch
-    // write takes every dependant along.
+    // A number changed through the batch write (one manuscript) takes every
+    // dependant along.
     void key_change_moves_every_dependant()
     {
         const QSqlDatabase db = SharedDatabase::db();
@@ -256,7 +257,7 @@ private slots:
                 .toInt();
         };
 
-        QVERIFY(!prepare_batch_field(db, QStringLiteral("文章编号"), to, 1).ok);
+        QVERIFY(prepare_batch_field(db, QStringLiteral("文章编号"), to, 1).ok);
         const BatchFieldValue v = key_value(to);
         const CommandResult r = apply_batch_field(db, {from}, v);
         QVERIFY2(r.ok, qPrintable(r.message));
