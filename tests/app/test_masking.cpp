@@ -369,7 +369,9 @@ private slots:
         const QStringList numbers =
             batch ? QStringList{article_number(1), article_number(2)} : QStringList{article_number(1)};
         for (const QString &n : numbers)
-            QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?", {status_before, n}));
+            // A concluded one as the 审过稿件 tab shows it.
+            QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = ?, [审稿结果] = '审稿通过' WHERE [文章编号] = ?",
+                             {status_before, n}));
         const QMap<QString, QString> before = stored_payables(db);
         Dialogs::clear_shown();
         for (int q = 0; q < 5; ++q)
