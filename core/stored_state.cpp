@@ -112,7 +112,29 @@ Outcome check_article_identity(const QSqlDatabase &db, const QString &article_nu
     return check_row_identity(db, kArticles, article_number, identity, stored_texts::kArticleGone, kArticleNumber);
 }
 
-Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
+QString status_condition(const QList<StatusTest> &from, QVariantList *params)
+{
+    if (from.isEmpty())
+        return QStringLiteral("1 = 1");
+    const TableDef *t = schema_table(kArticles);
+    QStringList tests;
+    for (const StatusTest &s : from) {
+        QString test = s.status.isEmpty() ? QStringLiteral("([处理情况] = ? OR [处理情况] IS NULL)")
+                                          : QStringLiteral("[处理情况] = ?");
+        *params << s.status;
+        if (!s.column.isEmpty()) {
+            // The column comes from the table of moves; a name it does not know passes nothing.
+            if (!t->has_column(s.column))
+                return QStringLiteral("1 = 0");
+            test += QStringLiteral(" AND ") + quote_identifier(s.column) + QStringLiteral(" = ?");
+            *params << s.value;
+        }
+        tests << QLatin1Char('(') + test + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QList<StatusTest> &from,
                             const RowValues &values)
 {
     const TableDef *t = schema_table(kArticles);
@@ -130,42 +152,44 @@ Outcome move_article_status(const QSqlDatabase &db, const QString &article_numbe
         else
             params << value;
     }
-    QStringList marks;
-    bool or_unset = false;
     params << article_number;
-    for (const QString &s : from) {
-        marks << QStringLiteral("?");
-        params << s;
-        or_unset = or_unset || s.isEmpty();
-    }
-    QString status_test = QStringLiteral("[处理情况] IN (%1)").arg(marks.join(QLatin1Char(',')));
-    if (or_unset)
-        status_test = QStringLiteral("(%1 OR [处理情况] IS NULL)").arg(status_test);
-    if (from.isEmpty())
-        status_test = QStringLiteral("1 = 1");
+    const QString status_test = status_condition(from, &params);
     Sql q(db);
-    if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ? AND %2")
-                    .arg(sets.join(QStringLiteral(", ")), status_test),
-                params))
-        return Outcome::failure(q.error_text());
-    if (q.rows_affected() > 0)
+    bool passed = false;
+    if (sets.isEmpty()) {
+        // Nothing to write: only whether it still passes.
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ? AND %1").arg(status_test),
+                    params))
+            return Outcome::failure(q.error_text());
+        passed = q.next() && q.value(0).toInt() > 0;
+    } else {
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ? AND %2")
+                        .arg(sets.join(QStringLiteral(", ")), status_test),
+                    params))
+            return Outcome::failure(q.error_text());
+        passed = q.rows_affected() > 0;
+    }
+    if (passed)
         return Outcome::success();
     if (const Outcome exists = check_article_identity(db, article_number); !exists)
-        return exists;
-    return Outcome::failure(stored_texts::kStatusChanged);
+        return Outcome::refused(exists.message);
+    return Outcome::refused(stored_texts::kStatusChanged);
 }
 
-QHash<QString, QString> read_article_statuses(const QSqlDatabase &db, const QStringList &article_numbers)
+Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
+                            const RowValues &values)
 {
-    QHash<QString, QString> out;
-    for (const QString &n : article_numbers) {
-        if (n.isEmpty() || out.contains(n))
-            continue;
-        Sql q(db);
-        if (q.exec(QStringLiteral("SELECT [处理情况] FROM [文章信息表] WHERE [文章编号] = ?"), {n}) && q.next())
-            out.insert(n, q.value(0).toString());
-    }
-    return out;
+    QList<StatusTest> tests;
+    for (const QString &s : from)
+        tests << StatusTest{s, {}, {}};
+    return move_article_status(db, article_number, tests, values);
+}
+
+void ArticlesSeen::moved(const QStringList &numbers, const QString &status)
+{
+    for (const QString &n : numbers)
+        if (identities.contains(n))
+            left.insert(n, status);
 }
 
 ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers)
@@ -199,31 +223,7 @@ Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, con
     const Fetched<bool> same = article_still_seen(db, seen, number);
     if (!same.ok())
         return Outcome::failure(same.error);
-    return *same ? Outcome::success() : Outcome::failure(stored_texts::kArticleGone);
-}
-
-QStringList expected_statuses(const QHash<QString, QString> &at_open, const QString &number,
-                              const QStringList &fallback)
-{
-    const auto it = at_open.constFind(number);
-    return it == at_open.cend() ? fallback : QStringList{*it};
-}
-
-Outcome move_seen_article(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number,
-                          const QStringList &allowed, const RowValues &values, const QStringList &also)
-{
-    if (const Outcome same = check_article_seen(db, seen, number); !same)
-        return same;
-    QStringList from = allowed;
-    if (const auto it = seen.statuses.constFind(number); it != seen.statuses.cend()) {
-        // Already moved on when the window read it: the window's list was stale.
-        if (!allowed.isEmpty() && !allowed.contains(*it) && !also.contains(*it))
-            return Outcome::failure(stored_texts::kStatusChanged);
-        from = QStringList{*it};
-    }
-    if (!from.isEmpty())
-        from << also;
-    return move_article_status(db, number, from, values);
+    return *same ? Outcome::success() : Outcome::refused(stored_texts::kArticleGone);
 }
 
 Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const QVariant &key, const Row &read,

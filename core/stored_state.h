@@ -46,21 +46,37 @@ Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const Q
 // The same for a manuscript, with the manuscript's refusal.
 Outcome check_article_identity(const QSqlDatabase &db, const QString &article_number, const QVariant &identity = {});
 
-// Sets `values` (which hold the new 处理情况) of the manuscript only while its
-// 处理情况 is one of `from` (any, when `from` is empty). A manuscript that
-// is gone refuses with kArticleGone, one in another status with kStatusChanged.
+// One status a move accepts: the 处理情况, and for a list tab that shows only
+// some manuscripts of it, the column value the tab asks for too (none: any).
+struct StatusTest {
+    QString status;
+    QString column;
+    QString value;
+};
+
+// The SQL condition that a manuscript passes one of `from` (any, when empty),
+// its parameters appended to `params`.
+QString status_condition(const QList<StatusTest> &from, QVariantList *params);
+
+// Sets `values` of the manuscript only while it passes one of `from` (any
+// status, when `from` is empty); without values it only checks. A manuscript
+// that is gone refuses with kArticleGone, one that no longer passes with
+// kStatusChanged.
+Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QList<StatusTest> &from,
+                            const RowValues &values);
+// The same for plain statuses.
 Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
                             const RowValues &values);
-
-// The 处理情况 of each manuscript as stored now (a window keeps it from its
-// opening and passes it to move_article_status); a missing one is left out.
-QHash<QString, QString> read_article_statuses(const QSqlDatabase &db, const QStringList &article_numbers);
 
 // What a window saw of each manuscript when it read it: its 处理情况 and its
 // identity (文章ID). A missing manuscript is left out of both.
 struct ArticlesSeen {
     QHash<QString, QString> statuses;
     QHash<QString, QVariant> identities;
+    // Where the window's own last save left a manuscript: its next save
+    // starts from there.
+    QHash<QString, QString> left;
+    void moved(const QStringList &numbers, const QString &status);
 };
 ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers);
 
@@ -69,20 +85,6 @@ ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &artic
 Fetched<bool> article_still_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number);
 // The same as a refusal (kArticleGone).
 Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number);
-
-// The statuses a move accepts for `number`: the one the window saw when it
-// opened, or `fallback` when it saw none.
-QStringList expected_statuses(const QHash<QString, QString> &at_open, const QString &number,
-                              const QStringList &fallback);
-
-// A stage move of a manuscript a window read (`seen`): refuses with
-// kArticleGone unless it is still that manuscript, and sets `values` only
-// while it holds the status the window saw (one of `allowed`, the statuses
-// the move comes from; any when empty) or one of `also`. A manuscript the
-// window did not see moves from any of `allowed`. Run it inside the save's
-// transaction.
-Outcome move_seen_article(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number,
-                          const QStringList &allowed, const RowValues &values, const QStringList &also = {});
 
 // Compares the stored row `key` with what the window read (`read`, only the
 // columns it names): refuses naming each changed column with its stored

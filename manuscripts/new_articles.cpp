@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/rows.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 
 namespace manudesk {
@@ -13,8 +14,7 @@ QString new_articles_texts::change_question(const QString &status)
 
 const QStringList &next_stage_statuses()
 {
-    static const QStringList statuses = {new_articles_texts::kToWrite, new_articles_texts::kToReview};
-    return statuses;
+    return move_rule(MoveKind::NextStage).to;
 }
 
 StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers, const QString &status,
@@ -38,14 +38,14 @@ StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers,
             return Outcome::failure(new_articles_texts::kSaveFailed);
         if (!*same)
             return Outcome::success();
-        const Outcome moved =
-            move_seen_article(db, seen, number, {new_articles_texts::kTab}, {{QStringLiteral("处理情况"), status}});
+        const Outcome moved = move_seen_article(db, MoveKind::NextStage, seen, number, status);
         if (!moved)
-            return Outcome::failure(number + QStringLiteral("：") + moved.message);
+            return Outcome{false, number + QStringLiteral("：") + moved.message, moved.refusal};
         ++changed;
         return Outcome::success();
     });
     if (!done) {
+        r.refusal = done.refusal;
         r.message = new_articles_texts::kSaveFailed + QLatin1Char('\n') + done.message;
         return r;
     }

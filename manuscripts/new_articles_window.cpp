@@ -212,6 +212,7 @@ void NextStageDialog::confirm()
         Dialogs::warning(this, r.message);
         return;
     }
+    seen_.moved({number_}, status);
     accept();
 }
 

@@ -1,5 +1,7 @@
 #include "manuscripts/overview.h"
 
+#include "core/stage_moves.h"
+
 #include "core/db.h"
 #include "core/rights.h"
 #include "core/rows.h"
@@ -227,7 +229,7 @@ OverviewResult empty_article_table(const QSqlDatabase &db)
     return r;
 }
 
-OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked)
+OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked, const QString &tab_status)
 {
     const QStringList numbers = unique_numbers(ticked);
     if (numbers.isEmpty()) {
@@ -236,14 +238,20 @@ OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList 
         return r;
     }
     // The statuses are tested in the statement itself, so a row another
-    // client has changed in the meantime is judged by what it holds now.
+    // client has changed in the meantime is judged by what it holds now:
+    // only what the tab shows (the table of moves), settled on both sides.
     const QString settled = overview_texts::kSettled;
-    return for_each_number(db,
-                           QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
-                                          "AND [财务收入状态] = ? AND [财务支出状态] = ?"),
-                           numbers, overview_texts::kFinishFailed, [&](const QString &number) {
-                               return QVariantList{overview_texts::kFinished, number, settled, settled};
-                           });
+    QVariantList tab_params;
+    const QString tab_test = status_condition(move_starts(MoveKind::Finish, tab_status), &tab_params);
+    return for_each_number(
+        db,
+        QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                       "AND [财务收入状态] = ? AND [财务支出状态] = ? AND ")
+            + tab_test,
+        move_starts_from(MoveKind::Finish, tab_status) ? numbers : QStringList{}, overview_texts::kFinishFailed,
+        [&](const QString &number) {
+            return QVariantList{move_target(MoveKind::Finish), number, settled, settled} + tab_params;
+        });
 }
 
 } // namespace manudesk

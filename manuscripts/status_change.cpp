@@ -4,6 +4,7 @@
 #include "core/rights.h"
 #include "core/rows.h"
 #include "core/schema.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
 #include "manuscripts/article_editor.h"
@@ -29,12 +30,7 @@ const QString kHiddenMark = QStringLiteral("***");
 const QStringList &offered_statuses()
 {
     // 在审稿件 and 审结稿件 only come from the review dialogs.
-    static const QStringList statuses = {
-        QStringLiteral("新稿件"),     QStringLiteral("待写稿件"),   QStringLiteral("在写稿件"),
-        QStringLiteral("写就稿件"),   QStringLiteral("待审稿件"),   QStringLiteral("待出刊稿件"),
-        QStringLiteral("待寄刊稿件"), QStringLiteral("已寄刊稿件"), QStringLiteral("已转让稿件"),
-        QStringLiteral("已撤退稿件"), QStringLiteral("已完结稿件")};
-    return statuses;
+    return move_rule(MoveKind::ChangeStatus).to;
 }
 
 CommandResult change_article_status(const QSqlDatabase &db, const QString &article_number, const QString &status,
@@ -48,9 +44,10 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
     // Moved only from the status the window read, and only while it is the
     // manuscript the window read (not a later one given its number).
     const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
-        return move_seen_article(db, seen, number, {}, {{kStatus, status}});
+        return move_seen_article(db, MoveKind::ChangeStatus, seen, number, status);
     });
     if (!done) {
+        r.refusal = done.refusal;
         r.message = status_change_texts::kStatusFailed + QLatin1Char('\n') + done.message;
         return r;
     }
@@ -61,11 +58,19 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
 
 QStringList batch_field_columns(const AppState &state)
 {
-    // Exactly what the record editor lets the user type, less 应交代写费:
-    // the editor spreads it onto the manuscript's only writer task, which a
-    // batch cannot do for each manuscript.
-    QStringList out = editor_changeable_columns(editor_rights(state));
-    out.removeAll(QStringLiteral("应交代写费"));
+    // Every column but the identity, less what the rights rule takes from
+    // this user: the columns masked from him and 收稿人 without the right to
+    // change it. 文档名称 and 后缀名 name the manuscript's file on the FTP
+    // server, which only the record editor renames with them.
+    const bool change_receiver = editor_rights(state).change_receiver;
+    QStringList out;
+    for (const QString &c : schema_table(kArticles)->column_names()) {
+        if (c == kIdentity || c == QStringLiteral("文档名称") || c == QStringLiteral("后缀名"))
+            continue;
+        if (is_column_masked(c, state) || (c == QStringLiteral("收稿人") && !change_receiver))
+            continue;
+        out << c;
+    }
     return out;
 }
 

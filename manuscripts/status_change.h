@@ -63,9 +63,9 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
 
 // --- batch field change ----------------------------------------------------------------------
 
-// The columns the batch dialog offers: those the record editor lets the
-// user type (editor_changeable_columns) but 应交代写费; never the key, the
-// derived statuses or the booked amounts.
+// The columns the batch dialog offers: every column of the manuscript table
+// but 文章ID (and the document's file name), less those the user may not see
+// and 收稿人 without the right to change it.
 QStringList batch_field_columns(const AppState &state = app_state());
 
 // A typed value checked against the column's kind: text as typed; numbers,

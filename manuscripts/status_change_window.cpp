@@ -71,6 +71,7 @@ void StatusChangeWindow::save()
         Dialogs::warning(this, r.message);
         return;
     }
+    seen_.moved({number_}, status);
     accept();
 }
 

@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/shown_reads.h"
+#include "core/stage_moves.h"
 #include "stages/ghost_widgets.h"
 #include "stages/ghost_writing.h"
 #include "stages/review_fields.h"
@@ -46,7 +47,20 @@ const StageDialog::Rule kBatchRule{Close::Accept,     Close::Stay,   Close::Stay
 ArrangeForm::ArrangeForm(const QString &title, const QStringList &article_numbers, QWidget *parent)
     : StageDialog(title, parent)
     , numbers_(article_numbers)
+    , seen_(std::make_unique<ArrangementSeen>())
 {
+    // The save arranges each manuscript only as read here.
+    if (ready_)
+        *seen_ = read_arrangement_seen(SharedDatabase::db(), numbers_);
+}
+
+ArrangeForm::~ArrangeForm() = default;
+
+void ArrangeForm::finish_arrangement(const StageResult &r, const Arrangement &a)
+{
+    if (r.ok)
+        seen_->arranged(numbers_, a.writer_entry);
+    finish(r);
 }
 
 void ArrangeForm::add_writer_rows(QFormLayout *form)
@@ -230,7 +244,7 @@ void ArrangeDialog::commit()
 {
     const std::optional<Arrangement> a = read_arrangement(QStringLiteral("代写稿人不能缺少！"));
     if (a)
-        finish(arrange_article(SharedDatabase::db(), numbers_.value(0), title_, *a, rearrangement_));
+        finish_arrangement(arrange_article(SharedDatabase::db(), numbers_.value(0), title_, *a, *seen_), *a);
 }
 
 BatchArrangeDialog::BatchArrangeDialog(const QStringList &article_numbers, QWidget *parent)
@@ -254,7 +268,7 @@ void BatchArrangeDialog::commit()
 {
     const std::optional<Arrangement> a = read_arrangement(QStringLiteral("代写人不能缺少！"));
     if (a)
-        finish(arrange_articles(SharedDatabase::db(), numbers_, *a));
+        finish_arrangement(arrange_articles(SharedDatabase::db(), numbers_, *a, *seen_), *a);
 }
 
 void BatchArrangeDialog::cancel()
@@ -304,6 +318,13 @@ void CompleteForm::mask_dates()
     // Hidden from the user: shown masked, and the save keeps them as stored.
     mask_stored_box(completed_box_, QStringLiteral("代写完成时间"));
     mask_stored_box(handed_over_box_, QStringLiteral("代写稿交作者时间"));
+}
+
+void CompleteForm::finish_completion(const StageResult &r, const QString &status)
+{
+    if (r.ok && !status.isEmpty())
+        seen_.moved(numbers_, status);
+    finish(r);
 }
 
 bool CompleteForm::dates_readable(const QString &completed_label)
@@ -370,8 +391,9 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
 void CompleteDialog::commit()
 {
     if (dates_readable(QStringLiteral("代写完成时间")))
-        finish(complete_article(SharedDatabase::db(), numbers_.value(0), typed_date(completed_),
-                                typed_date(handed_over_), seen_));
+        finish_completion(complete_article(SharedDatabase::db(), numbers_.value(0), typed_date(completed_),
+                                           typed_date(handed_over_), seen_),
+                          move_target(MoveKind::Complete));
 }
 
 BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWidget *parent)
@@ -398,8 +420,12 @@ BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWi
 void BatchCompleteDialog::commit()
 {
     if (dates_readable(QStringLiteral("写就时间")))
-        finish(complete_articles(SharedDatabase::db(), numbers_, typed_date(completed_), typed_date(handed_over_),
-                                 mark_written_->isChecked(), mark_finished_->isChecked(), seen_));
+        finish_completion(complete_articles(SharedDatabase::db(), numbers_, typed_date(completed_),
+                                            typed_date(handed_over_), mark_written_->isChecked(),
+                                            mark_finished_->isChecked(), seen_),
+                          mark_finished_->isChecked()  ? move_rule(MoveKind::Complete).to.value(1)
+                          : mark_written_->isChecked() ? move_target(MoveKind::Complete)
+                                                       : QString());
 }
 
 // ---------------------------------------------------------------------------

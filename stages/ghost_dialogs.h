@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
+
 class QCheckBox;
 class QFormLayout;
 class QGroupBox;
@@ -23,8 +25,11 @@ class QPushButton;
 namespace manudesk {
 
 class DateBox;
+struct StageResult;
+
 class MoneyEdit;
 struct Arrangement;
+struct ArrangementSeen;
 
 // The writer, the start date, the amount and the description of an
 // arrangement, with the writer picker.
@@ -32,6 +37,7 @@ class ArrangeForm : public StageDialog {
     Q_OBJECT
 protected:
     ArrangeForm(const QString &title, const QStringList &article_numbers, QWidget *parent);
+    ~ArrangeForm() override;
     // The writer box with its picker.
     void add_writer_rows(QFormLayout *form);
     // 任务金额 (masked for a user who may not see it) and 任务说明.
@@ -48,7 +54,13 @@ protected:
     // 取消: closes, after asking where the dialog asks.
     virtual void cancel() { reject(); }
 
+    // Ends a save: tells it and, when saved, renews what the dialog saw.
+    void finish_arrangement(const StageResult &r, const Arrangement &a);
+
     QStringList numbers_;
+    // Each manuscript as the dialog read it (status, identity and writer),
+    // renewed by its own saves.
+    std::unique_ptr<ArrangementSeen> seen_;
     QLineEdit *writer_ = nullptr;
     DateBox *start_box_ = nullptr;
     QLineEdit *start_ = nullptr;
@@ -120,6 +132,8 @@ protected:
     void mask_dates();
     // False, after finish(), when a date box cannot be read.
     bool dates_readable(const QString &completed_label);
+    // Ends a save; a saved one renews what the dialog saw (`status`: what it set, empty: kept).
+    void finish_completion(const StageResult &r, const QString &status);
 
     QStringList numbers_;
     // What each manuscript held when the dialog read it; the save moves it only from there.

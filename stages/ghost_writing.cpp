@@ -9,6 +9,7 @@
 #include "core/pricing.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 
 namespace manudesk {
@@ -157,86 +158,131 @@ Outcome drop_other_tasks(const QSqlDatabase &db, const QString &article_number, 
 }
 } // namespace
 
+void ArrangementSeen::arranged(const QStringList &numbers, const QString &writer_entry)
+{
+    articles.moved(numbers, move_target(MoveKind::Arrange));
+    for (const QString &n : numbers)
+        if (articles.identities.contains(n))
+            writers.insert(n, writer_entry);
+}
+
+ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList &article_numbers)
+{
+    ArrangementSeen out;
+    out.articles = read_articles_seen(db, article_numbers);
+    for (const QString &n : article_numbers) {
+        if (!out.articles.identities.contains(n) || out.writers.contains(n))
+            continue;
+        out.writers.insert(
+            n, query_scalar(db, QStringLiteral("SELECT [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+                   .toString());
+    }
+    return out;
+}
+
+QString arranged_elsewhere_text(const QString &stored_writer)
+{
+    return QStringLiteral("该文稿已被其他用户安排给【%1】代写，未保存。")
+        .arg(masked_text(QStringLiteral("代写稿人"), stored_writer));
+}
+
+Fetched<bool> move_to_writing(const QSqlDatabase &db, const QString &number, const ArrangementSeen &seen, MoveKind kind,
+                              Outcome *refusal)
+{
+    *refusal = Outcome::success();
+    if (const Outcome same = check_article_seen(db, seen.articles, number); !same) {
+        *refusal = same;
+        return Fetched<bool>::found(false);
+    }
+    const Fetched<ArrangementStart> stored = read_arrangement_start(db, number);
+    if (!stored.ok())
+        return Fetched<bool>::failed(stored.error);
+    const QString writer = stored.value_or({}).writer_entry;
+    // Another window arranged it since this one read it: never replaced.
+    if (const auto it = seen.writers.constFind(number); it != seen.writers.cend() && *it != writer) {
+        *refusal = Outcome::refused(writer.isEmpty() ? stored_texts::kStatusChanged : arranged_elsewhere_text(writer));
+        return Fetched<bool>::found(false);
+    }
+    if (const Outcome moved = move_seen_article(db, kind, seen.articles, number, move_target(kind)); !moved) {
+        *refusal = moved;
+        return Fetched<bool>::found(false);
+    }
+    return Fetched<bool>::found(!writer.isEmpty());
+}
+
+namespace {
+
+// One manuscript's arrangement inside the caller's transaction: the checks,
+// its task, a re-arranged manuscript's other tasks removed, its columns and money.
+Outcome arrange_one(const QSqlDatabase &db, const QString &number, const QString &title, const Arrangement &given,
+                    const ArrangementSeen &seen, QString *task_number)
+{
+    Outcome refusal;
+    const Fetched<bool> arranged_before = move_to_writing(db, number, seen, MoveKind::Arrange, &refusal);
+    if (!arranged_before.ok())
+        return Outcome::failure(arranged_before.error);
+    if (!refusal)
+        return refusal;
+    // A fee the user may not see is priced by the logic (or kept as stored).
+    const PricedArrangement arranged = arrangement_for(db, number, given);
+    if (!arranged)
+        return arranged;
+    const Arrangement &a = arranged.a;
+    const RowWrite key = insert_task(db, number, title, a);
+    if (!key.ok)
+        return Outcome::failure(kTaskInsertFailed + QLatin1Char('\n') + key.message);
+    // A manuscript arranged again gets the new writer's task only: the
+    // earlier task would still count as owed.
+    if (*arranged_before) {
+        if (const Outcome dropped = drop_other_tasks(db, number, key.key); !dropped)
+            return dropped;
+    }
+    if (const Outcome updated = update_arranged_article(db, number, a); !updated)
+        return updated;
+    if (const Outcome settled = settle_article_money(db, number); !settled)
+        return settled;
+    *task_number = key.key;
+    return Outcome::success();
+}
+
+} // namespace
+
 StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
-                            const Arrangement &given, bool rearrangement)
+                            const Arrangement &given, const ArrangementSeen &seen)
 {
     StageResult r;
-    Transaction tx(db);
-    if (!tx.started()) {
-        r.message = kArticleUpdateFailed + QLatin1Char('\n') + tx.begin_error();
-        return r;
-    }
-    const PricedArrangement arranged = arrangement_for(db, article_number, given);
-    if (!arranged) {
-        tx.rollback();
-        r.message = arranged.message;
-        r.refusal = arranged.refusal;
-        return r;
-    }
-    const Arrangement &a = arranged.a;
-    // Arranged again or not is decided by what is stored now: another
-    // window may have arranged the manuscript since this one opened.
-    Q_UNUSED(rearrangement);
-    const Fetched<ArrangementStart> stored = read_arrangement_start(db, article_number);
-    if (!stored.has_value()) {
-        r.message = kArticleUpdateFailed;
-        return r;
-    }
-    const bool arranged_before = !stored->writer_entry.isEmpty();
-    const RowWrite key = insert_task(db, article_number, title, a);
-    if (!key.ok) {
-        tx.rollback();
-        r.message = kTaskInsertFailed;
-        return r;
-    }
-    bool ok = !arranged_before || drop_other_tasks(db, article_number, key.key);
-    ok = ok && update_arranged_article(db, article_number, a);
-    ok = ok && settle_article_money(db, article_number);
-    if (!ok || !tx.commit()) {
-        tx.rollback();
-        r.message = kArticleUpdateFailed;
+    QString task;
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
+        return arrange_one(db, number, title, given, seen, &task);
+    });
+    if (!done) {
+        r.refusal = done.refusal;
+        r.message = done.refusal ? done.message : kArticleUpdateFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;
-    r.keys << key.key;
+    r.keys << task;
     return r;
 }
 
-StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a)
+StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a,
+                             const ArrangementSeen &seen)
 {
     StageResult r;
     const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         const Fetched<ArrangementStart> read = read_arrangement_start(db, number);
         if (!read.ok())
             return Outcome::failure(read.error);
-        const ArrangementStart start = read.value_or({});
-        const PricedArrangement arranged = arrangement_for(db, number, a);
-        if (!arranged) {
-            Outcome why = arranged;
-            why.message = number + QStringLiteral("：") + arranged.message;
-            return why;
-        }
-        const Arrangement &mine = arranged.a;
-        const RowWrite key = insert_task(db, number, start.title, mine);
-        if (!key.ok)
-            return Outcome::failure(key.message);
-        // A manuscript arranged again gets the new writer's task only, as in
-        // the single dialog: the earlier task would still count as owed.
-        if (!start.writer_entry.isEmpty()) {
-            if (const Outcome dropped = drop_other_tasks(db, number, key.key); !dropped)
-                return dropped;
-        }
-        if (const Outcome updated = update_arranged_article(db, number, mine); !updated)
-            return updated;
-        if (const Outcome settled = settle_article_money(db, number); !settled)
-            return settled;
-        r.keys << key.key;
-        return Outcome::success();
+        QString task;
+        const Outcome one = arrange_one(db, number, read.value_or({}).title, a, seen, &task);
+        if (!one)
+            return Outcome{false, number + QStringLiteral("：") + one.message, one.refusal};
+        r.keys << task;
+        return one;
     });
     if (!done) {
-        // A refusal names the manuscript that stopped the batch, and why.
-        r.message = done.refusal ? kBatchArrangeFailed + QLatin1Char('\n') + done.message : kBatchArrangeFailed;
         r.refusal = done.refusal;
+        r.message = kBatchArrangeFailed + QLatin1Char('\n') + done.message;
         r.keys.clear();
         return r;
     }
@@ -272,14 +318,11 @@ namespace {
 Outcome write_completion(const QSqlDatabase &db, const QString &number, const QDate &completed,
                          const QDate &handed_over, const QString &status, const ArticlesSeen &seen)
 {
-    RowValues sets{{QStringLiteral("代写完成时间"), bind_day(db, completed)},
-                   {QStringLiteral("代写稿交作者时间"), bind_day(db, handed_over)}};
-    if (!status.isEmpty())
-        sets << qMakePair(QStringLiteral("处理情况"), QVariant(status));
     // A date the user may not see stays as stored, on the tasks as well.
-    sets = unmasked_values(sets);
+    const RowValues sets = unmasked_values({{QStringLiteral("代写完成时间"), bind_day(db, completed)},
+                                            {QStringLiteral("代写稿交作者时间"), bind_day(db, handed_over)}});
     const bool task_dates = !is_column_masked(QStringLiteral("代写完成时间"));
-    if (const Outcome moved = move_seen_article(db, seen, number, {}, sets); !moved)
+    if (const Outcome moved = move_seen_article(db, MoveKind::Complete, seen, number, status, sets); !moved)
         return moved;
     QString error;
     const bool ran =
@@ -300,9 +343,10 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
 {
     StageResult r;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
-        return write_completion(db, number, completed, handed_over, kWritten, seen);
+        return write_completion(db, number, completed, handed_over, move_target(MoveKind::Complete), seen);
     });
     if (!done) {
+        r.refusal = done.refusal;
         r.message =
             done.message.isEmpty() ? kArticleCompleteFailed : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
@@ -315,11 +359,13 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
                               const QDate &handed_over, bool mark_written, bool mark_finished, const ArticlesSeen &seen)
 {
     StageResult r;
+    // The completion's row: written, or finished straight away (which wins), or kept.
+    const QStringList &to = move_rule(MoveKind::Complete).to;
     QString status;
     if (mark_written)
-        status = kWritten;
+        status = to.value(0);
     if (mark_finished)
-        status = kFinished;
+        status = to.value(1);
     const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         // A manuscript deleted (or its number given to another) meanwhile is
         // left out; one moved on elsewhere stops the batch, naming it.
@@ -330,10 +376,11 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
             return Outcome::success();
         const Outcome written = write_completion(db, number, completed, handed_over, status, seen);
         if (!written)
-            return Outcome::failure(number + QStringLiteral("：") + written.message);
+            return Outcome{false, number + QStringLiteral("：") + written.message, written.refusal};
         return written;
     });
     if (!done) {
+        r.refusal = done.refusal;
         r.message =
             done.message.isEmpty() ? kBatchCompleteFailed : kBatchCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
@@ -345,7 +392,8 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
 
 FinishResult mark_finished_ghost_articles(const QSqlDatabase &db, const QStringList &article_numbers)
 {
-    return mark_articles_finished(db, article_numbers, QStringLiteral("代写"));
+    // The list's 写就稿件 tab, which shows only "代写" manuscripts.
+    return mark_articles_finished(db, article_numbers, article_status::kWritten);
 }
 
 Fetched<QString> ghost_writing_info(const QSqlDatabase &db, const QString &article_number)

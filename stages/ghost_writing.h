@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "core/rows.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -75,17 +77,38 @@ struct ArrangementStart {
 // Missing for an unknown number.
 Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const QString &article_number);
 
+// What an arrangement dialog read of its manuscripts: each one's status and
+// identity, and the writer it had then (empty: none). Its own saves renew it.
+struct ArrangementSeen {
+    ArticlesSeen articles;
+    QHash<QString, QString> writers;
+    void arranged(const QStringList &numbers, const QString &writer_entry);
+};
+ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList &article_numbers);
+
+// Refused when another window arranged the manuscript (`stored_writer`)
+// since this one read it: "该文稿已被其他用户安排给【…】代写，未保存。"
+QString arranged_elsewhere_text(const QString &stored_writer);
+
+// Inside the caller's transaction, the move of manuscript `number` to
+// 在写稿件 by `kind` as a window read it (`seen`): still the manuscript read,
+// with the writer it had then (never one arranged elsewhere meanwhile), from
+// the status read then. `refusal` holds why not; found true when it had a writer.
+Fetched<bool> move_to_writing(const QSqlDatabase &db, const QString &number, const ArrangementSeen &seen, MoveKind kind,
+                              Outcome *refusal);
+
 // Arranges one manuscript: a new task, on re-arrangement the manuscript's
 // other tasks removed, the manuscript's writer, start, fee due, total due and
-// status, and its money recomputed — one transaction. Whether it is a
-// re-arrangement is read from the stored manuscript inside the transaction
-// (`rearrangement`, what the dialog saw, is only what it showed).
+// status, and its money recomputed — one transaction. The manuscript must
+// still be the one the dialog read (`seen`), in the status read then, with the
+// writer it had then: a writer arranged elsewhere meanwhile is never replaced.
 StageResult arrange_article(const QSqlDatabase &db, const QString &article_number, const QString &title,
-                            const Arrangement &a, bool rearrangement);
+                            const Arrangement &a, const ArrangementSeen &seen = {});
 // The same values for several manuscripts, each with a task of its own; a
 // manuscript that had a writer keeps only its new task. One transaction:
 // all or nothing.
-StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a);
+StageResult arrange_articles(const QSqlDatabase &db, const QStringList &article_numbers, const Arrangement &a,
+                             const ArrangementSeen &seen = {});
 
 // What the single completion dialog shows.
 struct CompletionStart {

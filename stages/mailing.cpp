@@ -8,6 +8,7 @@
 #include "core/list_model.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
 
@@ -22,11 +23,9 @@ QString failed(const QString &error)
 
 Outcome set_mailed(const QSqlDatabase &db, const QString &article_number, const ArticlesSeen &seen)
 {
-    // A manuscript moved on (or deleted) since the dialog read it is not put
-    // back to mailed; one another mailing marked mailed meanwhile takes this
-    // one too.
-    return move_seen_article(db, seen, article_number, {QStringLiteral("待寄刊稿件"), mailing_texts::kMailed},
-                             {{QStringLiteral("处理情况"), mailing_texts::kMailed}}, {mailing_texts::kMailed});
+    // Whatever its status, a manuscript with a mailing is mailed; but not one
+    // moved (or deleted) elsewhere since the dialog read it.
+    return move_seen_article(db, MoveKind::Mail, seen, article_number, move_target(MoveKind::Mail));
 }
 
 QString stored_count_text(const QVariant &stored)
@@ -107,6 +106,7 @@ RowWrite add_mailing_row(const QSqlDatabase &db, const QString &article_number, 
         if (const Outcome mailed = set_mailed(db, article_number, seen); !mailed) {
             w.ok = false;
             w.message = mailed.message;
+            w.refusal = mailed.refusal;
         }
     }
     return w;
@@ -199,9 +199,10 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
         const RowWrite w = add_mailing_row(db, article, f, int(read_typed_whole_number(f.count_text).value), seen);
         number = w.key;
-        return Outcome{w.ok, w.message};
+        return Outcome{w.ok, w.message, w.refusal};
     });
     r.ok = r.written = done.ok;
+    r.refusal = done.refusal;
     r.message = done.ok ? QString() : failed(done.message);
     if (done.ok)
         r.keys << number;
@@ -226,6 +227,7 @@ StageResult change_mailing(const QSqlDatabase &db, const QString &article_number
         return set_mailed(db, article, seen);
     });
     r.ok = r.written = done.ok;
+    r.refusal = done.refusal;
     r.message = done.ok ? QString() : failed(done.message);
     return r;
 }
@@ -269,9 +271,10 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
     r.refusal = false;
     const Outcome done = run_batch(db, article_numbers, [&](const QString &article) {
         const RowWrite w = add_mailing_row(db, article, f, count, seen);
-        return w.ok ? Outcome::success() : Outcome::failure(article + QStringLiteral("：") + w.message);
+        return w.ok ? Outcome::success() : Outcome{false, article + QStringLiteral("：") + w.message, w.refusal};
     });
     r.ok = r.written = done.ok;
+    r.refusal = done.refusal;
     r.message = done.ok ? mailing_texts::kBatchSaved : failed(done.message);
     return r;
 }

@@ -1,5 +1,7 @@
 #include "stages/mailing_dialogs.h"
 
+#include "core/stage_moves.h"
+
 #include "stages/review_fields.h"
 
 #include "core/app_state.h"
@@ -303,6 +305,8 @@ bool MailingDialog::save()
         Dialogs::warning(this, r.message);
         return false;
     }
+    // The next save starts from where this one left the manuscript.
+    seen_.moved({article_}, move_target(MoveKind::Mail));
     new_flag_ = modify_flag_ = false;
     return true;
 }
@@ -437,7 +441,10 @@ void BatchMailingDialog::commit()
 {
     if (!typed_boxes_of_readable(this, boxes_))
         return finish(Outcome::refused({}), Close::Stay);
-    finish(save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_), seen_));
+    const StageResult r = save_batch_mailing(SharedDatabase::db(), numbers_, fields_of(boxes_), seen_);
+    if (r.ok)
+        seen_.moved(numbers_, move_target(MoveKind::Mail));
+    finish(r);
 }
 
 void BatchMailingDialog::recall_waybill_receiver()

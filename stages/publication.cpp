@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
 
@@ -12,19 +13,14 @@ namespace manudesk {
 
 namespace {
 
-const QString kToMail = QStringLiteral("待寄刊稿件");
-
 Outcome write_publication(const QSqlDatabase &db, const QString &number, const QString &date_text, int count,
                           const ArticlesSeen &seen)
 {
-    // Only a manuscript still waiting for its issue (the window's only tab),
-    // as the dialog read it.
     // A date the user may not see stays as stored.
-    const RowValues sets =
+    return move_seen_article(
+        db, MoveKind::Publish, seen, number, move_target(MoveKind::Publish),
         unmasked_values({{QStringLiteral("出刊时间"), dialect_of(db).bind_date(date_from_text(date_text))},
-                         {QStringLiteral("样刊数量"), count},
-                         {QStringLiteral("处理情况"), kToMail}});
-    return move_seen_article(db, seen, number, {QStringLiteral("待出刊稿件")}, sets);
+                         {QStringLiteral("样刊数量"), count}}));
 }
 
 StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text, int count,
@@ -32,11 +28,13 @@ StageResult run(const QSqlDatabase &db, const QStringList &numbers, const QStrin
 {
     const Outcome done = run_batch(db, numbers, [&](const QString &number) {
         const Outcome written = write_publication(db, number, date_text, count, seen);
-        return written || numbers.size() == 1 ? written
-                                              : Outcome::failure(number + QStringLiteral("：") + written.message);
+        return written || numbers.size() == 1
+                 ? written
+                 : Outcome{false, number + QStringLiteral("：") + written.message, written.refusal};
     });
     StageResult r;
     r.ok = r.written = done.ok;
+    r.refusal = done.refusal;
     r.message = done.ok ? done_text : review_texts::kSaveFailed + QLatin1Char('\n') + done.message;
     return r;
 }
@@ -87,20 +85,24 @@ StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &nu
     return run(db, numbers, date_text, int(count.value), publication_texts::kBatchSaved, seen);
 }
 
-FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &cooperation)
+FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &tab_status)
 {
     FinishResult r;
     // A manuscript mailed twice is ticked on two rows.
     QStringList once = numbers;
     once.removeDuplicates();
-    QString sql = QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
-                                 "AND [财务收入状态] = ? AND [财务支出状态] = ?");
-    if (!cooperation.isEmpty())
-        sql += QStringLiteral(" AND [合作类型] = ?");
-    const Outcome done = run_batch(db, once, [&](const QString &number) {
-        QVariantList params{QStringLiteral("已完结稿件"), number, QStringLiteral("已清账"), QStringLiteral("已清账")};
-        if (!cooperation.isEmpty())
-            params << cooperation;
+    // Only what the list's tab shows, as it asks (the table of moves), and
+    // only with both money sides settled; the others stay as they are.
+    QVariantList tab_params;
+    const QString tab_test = status_condition(move_starts(MoveKind::Finish, tab_status), &tab_params);
+    const QString sql = QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
+                                       "AND [财务收入状态] = ? AND [财务支出状态] = ? AND ")
+                      + tab_test;
+    const bool starts = move_starts_from(MoveKind::Finish, tab_status);
+    const Outcome done = run_batch(db, starts ? once : QStringList{}, [&](const QString &number) {
+        const QVariantList params =
+            QVariantList{move_target(MoveKind::Finish), number, QStringLiteral("已清账"), QStringLiteral("已清账")}
+            + tab_params;
         Sql q(db);
         if (!q.exec(sql, params))
             return Outcome::failure(q.error_text());

@@ -29,10 +29,9 @@ StageResult save_publication(const QSqlDatabase &db, const QString &number, cons
 StageResult save_publication_batch(const QSqlDatabase &db, const QStringList &numbers, const QString &date_text,
                                    const QString &count_text, const ArticlesSeen &seen = {});
 
-// Sets "已完结稿件" on each manuscript (each once) whose two money statuses
-// read "已清账" and, when given, whose 合作类型 is `cooperation`; the others
-// stay as they are. One transaction.
-FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers,
-                                    const QString &cooperation = {});
+// Sets "已完结稿件" on each manuscript (each once) that the list's tab in
+// `tab_status` shows (as the table of moves asks) and whose two money
+// statuses read "已清账"; the others stay as they are. One transaction.
+FinishResult mark_articles_finished(const QSqlDatabase &db, const QStringList &numbers, const QString &tab_status);
 
 } // namespace manudesk

@@ -1,5 +1,7 @@
 #include "stages/publication_dialogs.h"
 
+#include "core/stage_moves.h"
+
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
@@ -51,7 +53,10 @@ void PublicationForm::commit()
     if (!typed_boxes_readable(this, unmasked_boxes({{date_->edit(), QStringLiteral("出刊时间"), TypedKind::Date},
                                                     {count_, QStringLiteral("样刊数量"), TypedKind::WholeNumber}})))
         return finish(Outcome::refused({}), Close::Stay);
-    finish(write(unmasked_text(date_), count_->text()));
+    const StageResult r = write(unmasked_text(date_), count_->text());
+    if (r.ok)
+        seen_.moved(numbers_, move_target(MoveKind::Publish));
+    finish(r);
 }
 
 PublicationDialog::PublicationDialog(const QStringList &numbers, QWidget *parent)

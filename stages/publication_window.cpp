@@ -51,7 +51,7 @@ void mark_finished_command(ListWindow &w)
         w.close();
         return;
     }
-    const FinishResult r = mark_articles_finished(SharedDatabase::db(), numbers);
+    const FinishResult r = mark_articles_finished(SharedDatabase::db(), numbers, w.current_tab_title());
     if (!r.ok)
         Dialogs::warning(&w, review_texts::kSaveFailed + QLatin1Char('\n') + r.message);
     w.refresh_list_page();

@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/rights.h"
 #include "core/rows.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 #include "core/typed_values.h"
 
@@ -20,26 +21,32 @@ namespace {
 
 using ColumnValues = RowValues;
 
-const QString kInReview = QStringLiteral("在审稿件");
-const QString kConcluded = QStringLiteral("审结稿件");
-const QString kWaiting = QStringLiteral("待审稿件");
-const QString kToPublish = QStringLiteral("待出刊稿件");
-
 QVariant date_value(const QSqlDatabase &db, const QString &text)
 {
     return dialect_of(db).bind_date(date_from_text(text));
 }
 
-// The stage columns plus the page-fee rule, then the recomputation when the
-// fee changed (or always, when asked). Runs inside the caller's transaction.
-Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnValues sets, const QString &fee_text,
-                        double reference_fee, bool settle_always, const QStringList &from)
+// One move of the review stage: its columns plus the page-fee rule, then
+// the recomputation when the fee changed (or always, when asked).
+struct ReviewMove {
+    MoveKind kind;
+    QString to;
+    ColumnValues sets;
+    QString fee_text;
+    double reference_fee = 0;
+    bool settle_always = false;
+    const ArticlesSeen *seen = nullptr;
+};
+
+// Runs inside the caller's transaction.
+Outcome write_stage_row(const QSqlDatabase &db, const QString &number, const ReviewMove &m)
 {
+    ColumnValues sets = m.sets;
     // A user who may not see the fee sets it by typing one; his empty box
     // keeps the stored fee.
     const std::optional<double> fee = is_column_masked(QStringLiteral("应交版面费"))
-                                        ? typed_page_fee(fee_text)
-                                        : changed_page_fee(fee_text, reference_fee);
+                                        ? typed_page_fee(m.fee_text)
+                                        : changed_page_fee(m.fee_text, m.reference_fee);
     QString error;
     if (fee) {
         bool ok = false;
@@ -50,9 +57,9 @@ Outcome write_stage_row(const QSqlDatabase &db, const QString &number, ColumnVal
         sets << qMakePair(QStringLiteral("应交版面费"), QVariant(*fee))
              << qMakePair(QStringLiteral("应交款合计"), QVariant(*fee + writing.toDouble()));
     }
-    if (const Outcome updated = move_article_status(db, number, from, sets); !updated)
+    if (const Outcome updated = move_seen_article(db, m.kind, *m.seen, number, m.to, sets); !updated)
         return updated;
-    if (fee || settle_always)
+    if (fee || m.settle_always)
         return settle_article_money(db, number);
     return Outcome::success();
 }
@@ -67,38 +74,21 @@ StageResult stage_result(const Outcome &done, const QString &done_text)
 {
     StageResult r;
     r.ok = r.written = done.ok;
+    r.refusal = done.refusal;
     r.message = done.ok ? done_text : failed_text(done.message);
     return r;
 }
 
 // The stage columns of each manuscript, all in one unit of work; a batch's
 // failure names the manuscript.
-Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
-                   const QString &fee_text, double reference_fee, bool settle_always, bool name_failure,
-                   const QHash<QString, QString> &at_open)
+Outcome write_rows(const QSqlDatabase &db, const QStringList &numbers, const ReviewMove &m, bool name_failure)
 {
-    // Each manuscript moves only from the status its dialog saw (any status
-    // when the caller saw none).
     return run_batch(db, numbers, [&](const QString &n) {
-        const Outcome written =
-            write_stage_row(db, n, sets, fee_text, reference_fee, settle_always, expected_statuses(at_open, n, {}));
+        const Outcome written = write_stage_row(db, n, m);
         if (!written && name_failure)
-            return Outcome::failure(n + QStringLiteral("：") + written.message);
+            return Outcome{false, n + QStringLiteral("：") + written.message, written.refusal};
         return written;
     });
-}
-
-StageResult one_row(const QSqlDatabase &db, const QString &number, const ColumnValues &sets, const QString &fee_text,
-                    double reference_fee, const QString &done_text, const QHash<QString, QString> &at_open)
-{
-    return stage_result(write_rows(db, {number}, sets, fee_text, reference_fee, false, false, at_open), done_text);
-}
-
-StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ColumnValues &sets,
-                     const QString &fee_text, double reference_fee, const QString &done_text,
-                     const QHash<QString, QString> &at_open)
-{
-    return stage_result(write_rows(db, numbers, sets, fee_text, reference_fee, false, true, at_open), done_text);
 }
 
 StageResult refused(const QString &text)
@@ -177,6 +167,41 @@ std::optional<double> changed_page_fee(const QString &fee_text, double reference
 
 // --- submission --------------------------------------------------------------
 
+namespace {
+
+StageResult one_row(const QSqlDatabase &db, const QString &number, const ReviewMove &m, const QString &done_text)
+{
+    return stage_result(write_rows(db, {number}, m, false), done_text);
+}
+
+StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ReviewMove &m, const QString &done_text)
+{
+    return stage_result(write_rows(db, numbers, m, true), done_text);
+}
+
+ReviewMove submission_move(const QSqlDatabase &db, const SubmissionInput &in, bool settle_always)
+{
+    // A column the user may not see keeps its stored value, but for what the
+    // single submission needs, typed into boxes that show nothing stored.
+    return ReviewMove{
+        MoveKind::Submit,
+        move_target(MoveKind::Submit),
+        unmasked_values(
+            {
+                {QStringLiteral("发表刊物"), in.journal},
+                {QStringLiteral("期刊联系人"), in.contact},
+                {QStringLiteral("送审时间"), date_value(db, in.date_text)},
+                {QStringLiteral("审稿人"), in.reviewer},
+            },
+            settle_always ? QStringList{} : QStringList{QStringLiteral("送审时间"), QStringLiteral("审稿人")}),
+        in.fee_text,
+        in.reference_fee,
+        settle_always,
+        &in.seen};
+}
+
+} // namespace
+
 StageResult save_submission(const QSqlDatabase &db, const QString &number, const SubmissionInput &in)
 {
     // A date that cannot be read would be stored as no date at all.
@@ -186,18 +211,7 @@ StageResult save_submission(const QSqlDatabase &db, const QString &number, const
         return refused(t);
     if (in.reviewer.isEmpty())
         return refused(review_texts::kNeedReviewer);
-    // A column the user may not see keeps its stored value, but for what the
-    // submission needs, typed into boxes that show nothing stored.
-    const ColumnValues sets = unmasked_values(
-        {
-            {QStringLiteral("发表刊物"), in.journal},
-            {QStringLiteral("期刊联系人"), in.contact},
-            {QStringLiteral("送审时间"), date_value(db, in.date_text)},
-            {QStringLiteral("审稿人"), in.reviewer},
-            {QStringLiteral("处理情况"), kInReview},
-        },
-        {QStringLiteral("送审时间"), QStringLiteral("审稿人")});
-    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
+    return one_row(db, number, submission_move(db, in, false), review_texts::kSaved);
 }
 
 BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in)
@@ -208,18 +222,16 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
         out.failed = int(numbers.size());
         return out;
     }
-    const ColumnValues sets = unmasked_values({
-        {QStringLiteral("期刊联系人"), in.contact},
-        {QStringLiteral("发表刊物"), in.journal},
-        {QStringLiteral("送审时间"), date_value(db, in.date_text)},
-        {QStringLiteral("审稿人"), in.reviewer},
-        {QStringLiteral("处理情况"), kInReview},
-    });
+    const ReviewMove m = submission_move(db, in, true);
     for (const QString &number : numbers) {
         // Each manuscript on its own: a failed one leaves the others saved.
-        const bool ok =
-            write_rows(db, {number}, sets, in.fee_text, in.reference_fee, true, false, in.statuses_at_open).ok;
-        out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed) + QStringLiteral("\r\n");
+        const Outcome written = write_rows(db, {number}, m, false);
+        const bool ok = written.ok;
+        // A refusal says why, after the line's word.
+        out.text += number + (ok ? review_texts::kLineSaved : review_texts::kLineFailed)
+                  + (written.refusal ? QStringLiteral("：") + written.message : QString()) + QStringLiteral("\r\n");
+        if (ok)
+            out.saved_numbers << number;
         ok ? ++out.saved : ++out.failed;
     }
     return out;
@@ -229,20 +241,24 @@ BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numb
 
 QString status_after_result(const QString &result)
 {
-    return result == review_texts::kResubmit ? kWaiting : kConcluded;
+    // The conclusion's row: a passed or failed review is concluded, one to
+    // revise goes back to wait for review.
+    const QStringList &to = move_rule(MoveKind::Conclude).to;
+    return result == review_texts::kResubmit ? to.value(1) : to.value(0);
 }
 
-static ColumnValues conclusion_sets(const QSqlDatabase &db, const ConclusionInput &in)
+static ReviewMove conclusion_move(const QSqlDatabase &db, const ConclusionInput &in)
 {
-    // The result leads the move: typed afresh, it is set also when hidden.
-    return unmasked_values(
-        {
-            {QStringLiteral("审结时间"), date_value(db, in.date_text)},
-            {QStringLiteral("审稿结果"), in.result},
-            {QStringLiteral("审稿意见"), in.opinion},
-            {QStringLiteral("处理情况"), status_after_result(in.result)},
-        },
-        {QStringLiteral("审稿结果")});
+    return ReviewMove{MoveKind::Conclude, status_after_result(in.result),
+                      // The result leads the move: typed afresh, it is set also when hidden.
+                      unmasked_values(
+                          {
+                              {QStringLiteral("审结时间"), date_value(db, in.date_text)},
+                              {QStringLiteral("审稿结果"), in.result},
+                              {QStringLiteral("审稿意见"), in.opinion},
+                          },
+                          {QStringLiteral("审稿结果")}),
+                      in.fee_text, in.reference_fee, false, &in.seen};
 }
 
 StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const ConclusionInput &in)
@@ -251,8 +267,7 @@ StageResult save_conclusion(const QSqlDatabase &db, const QString &number, const
         return refused(t);
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
-    return one_row(db, number, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kSaved,
-                   in.statuses_at_open);
+    return one_row(db, number, conclusion_move(db, in), review_texts::kSaved);
 }
 
 StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &numbers, const ConclusionInput &in)
@@ -261,11 +276,20 @@ StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &num
         return refused(t);
     if (in.result.isEmpty())
         return refused(review_texts::kNeedResult);
-    return all_rows(db, numbers, conclusion_sets(db, in), in.fee_text, in.reference_fee, review_texts::kBatchConcluded,
-                    in.statuses_at_open);
+    return all_rows(db, numbers, conclusion_move(db, in), review_texts::kBatchConcluded);
 }
 
 // --- scheduling --------------------------------------------------------------
+
+static ReviewMove schedule_move(const ScheduleInput &in, ColumnValues sets)
+{
+    sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
+         << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages));
+    // Hidden columns keep their stored values, but the issue the move needs.
+    sets = unmasked_values(sets, {QStringLiteral("安排刊期")});
+    return ReviewMove{
+        MoveKind::Schedule, move_target(MoveKind::Schedule), sets, in.fee_text, in.reference_fee, false, &in.seen};
+}
 
 StageResult save_schedule(const QSqlDatabase &db, const QString &number, const ScheduleInput &in)
 {
@@ -278,11 +302,7 @@ StageResult save_schedule(const QSqlDatabase &db, const QString &number, const S
         sets << qMakePair(QStringLiteral("发表刊物"), QVariant(in.journal));
     if (in.contact != in.contact_at_open)
         sets << qMakePair(QStringLiteral("期刊联系人"), QVariant(in.contact));
-    sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
-         << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages))
-         << qMakePair(QStringLiteral("处理情况"), QVariant(kToPublish));
-    sets = unmasked_values(sets, {QStringLiteral("安排刊期")});
-    return one_row(db, number, sets, in.fee_text, in.reference_fee, review_texts::kSaved, in.statuses_at_open);
+    return one_row(db, number, schedule_move(in, sets), review_texts::kSaved);
 }
 
 StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbers, const ScheduleInput &in)
@@ -291,15 +311,7 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
         return refused(t);
     if (in.issue.isEmpty())
         return refused(review_texts::kNeedIssue);
-    const ColumnValues sets = unmasked_values(
-        {
-            {QStringLiteral("安排刊期"), in.issue},
-            {QStringLiteral("安排页码"), in.pages},
-            {QStringLiteral("处理情况"), kToPublish},
-        },
-        {QStringLiteral("安排刊期")});
-    return all_rows(db, numbers, sets, in.fee_text, in.reference_fee, review_texts::kBatchScheduled,
-                    in.statuses_at_open);
+    return all_rows(db, numbers, schedule_move(in, {}), review_texts::kBatchScheduled);
 }
 
 // --- check-info text ---------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "core/columns.h"
 #include "core/rows.h"
+#include "core/stored_state.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -70,8 +71,9 @@ struct SubmissionInput {
     QString reviewer;
     QString fee_text;
     double reference_fee = 0;
-    // 处理情况 of each manuscript when the dialog opened: the save moves it only from there.
-    QHash<QString, QString> statuses_at_open;
+    // Each manuscript as the dialog read it (or its own last save left it):
+    // the save moves it only while it is still that manuscript, there.
+    ArticlesSeen seen = {};
 };
 
 // 送审登记: refuses an empty (or unreadable) date and an empty reviewer.
@@ -83,6 +85,7 @@ struct BatchLines {
     QString text; // lines joined with "\r\n" after each
     int saved = 0;
     int failed = 0;
+    QStringList saved_numbers;
 };
 BatchLines save_submission_batch(const QSqlDatabase &db, const QStringList &numbers, const SubmissionInput &in);
 
@@ -94,8 +97,9 @@ struct ConclusionInput {
     QString opinion;
     QString fee_text;
     double reference_fee = 0;
-    // 处理情况 of each manuscript when the dialog opened: the save moves it only from there.
-    QHash<QString, QString> statuses_at_open;
+    // Each manuscript as the dialog read it (or its own last save left it):
+    // the save moves it only while it is still that manuscript, there.
+    ArticlesSeen seen = {};
 };
 
 // The status a result leads to: "待审稿件" for "修改后复审", else "审结稿件".
@@ -116,8 +120,9 @@ struct ScheduleInput {
     QString pages;
     QString fee_text;
     double reference_fee = 0;
-    // 处理情况 of each manuscript when the dialog opened: the save moves it only from there.
-    QHash<QString, QString> statuses_at_open;
+    // Each manuscript as the dialog read it (or its own last save left it):
+    // the save moves it only while it is still that manuscript, there.
+    ArticlesSeen seen = {};
 };
 
 // 刊期排版登记: writes the journal and contact only when they were changed.

@@ -9,6 +9,7 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/shown_reads.h"
+#include "core/stage_moves.h"
 #include "core/stored_state.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
@@ -49,7 +50,7 @@ ReviewStageDialog::ReviewStageDialog(const QString &title, const QStringList &nu
 {
     ready_ = ready_ && !numbers_.isEmpty() && !numbers_.first().isEmpty();
     if (ready_)
-        statuses_at_open_ = read_article_statuses(SharedDatabase::db(), numbers_);
+        seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
     // A refusal closes the dialog as a save does; a failed write keeps the entries.
     set_rule({Close::Accept, Close::Reject, Close::Stay, Tell::Information, Tell::Information, Tell::Information});
 }
@@ -158,7 +159,7 @@ bool SubmissionForm::boxes_readable()
 SubmissionInput SubmissionForm::input() const
 {
     SubmissionInput in;
-    in.statuses_at_open = statuses_at_open_;
+    in.seen = seen_;
     in.journal = unmasked_text(journal_);
     in.contact = unmasked_text(contact_);
     in.date_text = unmasked_text(date_);
@@ -201,7 +202,10 @@ void SubmissionDialog::commit()
 {
     if (!boxes_readable())
         return finish(Outcome::refused({}), Close::Stay);
-    finish(save_submission(SharedDatabase::db(), numbers_.first(), input()));
+    const StageResult r = save_submission(SharedDatabase::db(), numbers_.first(), input());
+    if (r.ok)
+        seen_.moved(numbers_, move_target(MoveKind::Submit));
+    finish(r);
 }
 
 BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget *parent)
@@ -233,6 +237,8 @@ void BatchSubmissionDialog::commit()
     if (!boxes_readable())
         return finish(Outcome::refused({}), Close::Stay);
     const BatchLines lines = save_submission_batch(SharedDatabase::db(), numbers_, input());
+    // Saving again runs the batch again: from where this save left each manuscript.
+    seen_.moved(lines.saved_numbers, move_target(MoveKind::Submit));
     result_buffer_ += lines.text;
     result_->setPlainText(result_buffer_);
     // The lines tell each manuscript's outcome: nothing more to say.
@@ -296,13 +302,15 @@ void ConclusionForm::commit()
             unmasked_boxes(QList<TypedBox>{{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}} + fee_box())))
         return finish(Outcome::refused({}), Close::Stay);
     ConclusionInput in;
-    in.statuses_at_open = statuses_at_open_;
+    in.seen = seen_;
     in.date_text = unmasked_text(date_);
     in.result = result_->text();
     in.opinion = unmasked_text(opinion_);
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
     const StageResult r = write(in);
+    if (r.ok)
+        seen_.moved(numbers_, status_after_result(in.result));
     // Without a result the dialog stays, with the opinion as typed.
     if (!r.written && in.result.isEmpty()) {
         finish(r, Close::Stay);
@@ -378,7 +386,7 @@ void ScheduleForm::commit()
     if (!typed_boxes_readable(this, fee_box()))
         return finish(Outcome::refused({}), Close::Stay);
     ScheduleInput in;
-    in.statuses_at_open = statuses_at_open_;
+    in.seen = seen_;
     in.journal = unmasked_text(journal_);
     in.contact = unmasked_text(contact_);
     in.journal_at_open = journal_at_open_;
@@ -387,7 +395,10 @@ void ScheduleForm::commit()
     in.pages = unmasked_text(pages_);
     in.fee_text = fee_text();
     in.reference_fee = reference_fee_;
-    finish(write(in));
+    const StageResult r = write(in);
+    if (r.ok)
+        seen_.moved(numbers_, move_target(MoveKind::Schedule));
+    finish(r);
 }
 
 ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)

@@ -5,6 +5,7 @@
 // A single and a batch dialog share their form through a base of the pair.
 
 #include "core/stage_dialog.h"
+#include "core/stored_state.h"
 #include "core/typed_boxes.h"
 #include "core/typed_values.h"
 
@@ -68,8 +69,8 @@ protected:
     QLineEdit *add_fee_row(QFormLayout *form);
     QVBoxLayout *layout_ = nullptr;
     QStringList numbers_;
-    // 处理情况 of each manuscript when the dialog opened.
-    QHash<QString, QString> statuses_at_open_;
+    // Each manuscript as the dialog read it, renewed by its own saves.
+    ArticlesSeen seen_;
     double reference_fee_ = 0;
     // The fee as the save reads it, and its box for the typed check. A fee
     // masked from the user is a box he may type into but that shows nothing.

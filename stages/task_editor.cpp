@@ -21,21 +21,35 @@ QVariant bind_day(const QSqlDatabase &db, const QDate &day)
     return dialect_of(db).bind_date(day.isValid() ? day.startOfDay() : QDateTime());
 }
 
-// The manuscript's writer and start; its status only when it gains the task
-// (a new task, or one moved to it). The amounts due are left to the
-// recomputation, which sums every task and every other amount due.
+// The move of the manuscript that gains the task (a new task, or one moved
+// to it) as the editor picked it: the table of moves decides where from.
+Outcome move_gaining_article(const QSqlDatabase &db, const TaskValues &v)
+{
+    ArrangementSeen seen;
+    if (v.article_identity.isValid() && !v.article_identity.isNull())
+        seen.articles.identities.insert(v.article_number, v.article_identity);
+    if (!v.article_status.isNull()) {
+        seen.articles.statuses.insert(v.article_number, v.article_status);
+        seen.writers.insert(v.article_number, v.article_writer);
+    }
+    Outcome refusal;
+    const Fetched<bool> moved = move_to_writing(db, v.article_number, seen, MoveKind::AddTask, &refusal);
+    if (!moved.ok())
+        return Outcome::failure(moved.error);
+    return refusal;
+}
+
+// The manuscript's writer and start. Its status is the move's; the amounts
+// due are left to the recomputation, which sums every task and every other
+// amount due.
 Outcome update_task_article(const QSqlDatabase &db, const QString &writer_number, const QString &writer_name,
-                            const TaskValues &v, bool gains_task)
+                            const TaskValues &v)
 {
     Sql q(db);
     const QString writer = writer_number + QLatin1Char('|') + writer_name;
     const bool ran =
-        gains_task
-            ? q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ?, [处理情况] = ? "
-                                    "WHERE [文章编号] = ?"),
-                     {writer, bind_day(db, v.start), QStringLiteral("在写稿件"), v.article_number})
-            : q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ? WHERE [文章编号] = ?"),
-                     {writer, bind_day(db, v.start), v.article_number});
+        q.exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = ?, [代写开始时间] = ? WHERE [文章编号] = ?"),
+               {writer, bind_day(db, v.start), v.article_number});
     if (!ran)
         return Outcome::failure(q.error_text());
     if (q.rows_affected() < 1)
@@ -86,11 +100,12 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         r.message = task_texts::kSaveFailed + tx.begin_error();
         return r;
     }
-    if (const Outcome same = check_article_identity(db, v.article_number, v.article_identity); !same) {
-        r.message = task_texts::kSaveFailed + same.message;
+    if (const Outcome moved = move_gaining_article(db, v); !moved) {
+        r.refusal = moved.refusal;
+        r.message = task_texts::kSaveFailed + moved.message;
         return r;
     }
-    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, true); !updated) {
+    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v); !updated) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + updated.message;
         return r;
@@ -136,14 +151,15 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
             return r;
         }
     }
-    // A manuscript the task moves to must be the one picked.
+    // A manuscript the task moves to must be the one picked, where it was picked.
     if (moved) {
-        if (const Outcome same = check_article_identity(db, v.article_number, v.article_identity); !same) {
-            r.message = task_texts::kSaveFailed + same.message;
+        if (const Outcome gained = move_gaining_article(db, v); !gained) {
+            r.refusal = gained.refusal;
+            r.message = task_texts::kSaveFailed + gained.message;
             return r;
         }
     }
-    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v, moved); !updated) {
+    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v); !updated) {
         tx.rollback();
         r.message = task_texts::kSaveFailed + updated.message;
         return r;

@@ -28,8 +28,12 @@ struct TaskValues {
     // As load_task read them: the stored task columns and the identity of
     // its manuscript (of a new task: of the manuscript picked), the base a
     // change is compared with.
-    Row read;
-    QVariant article_identity;
+    Row read = {};
+    QVariant article_identity = {};
+    // The manuscript's 处理情况 and 代写稿人 when the editor picked it (null:
+    // not seen): a task added or moved to it moves it on only from there.
+    QString article_status = {};
+    QString article_writer = {};
 };
 
 struct TaskSaveResult : Outcome {

@@ -10,6 +10,7 @@
 #include "core/rights.h"
 #include "core/stored_state.h"
 #include "stages/ghost_widgets.h"
+#include "stages/ghost_writing.h"
 #include "stages/review_fields.h"
 
 #include <QComboBox>
@@ -121,10 +122,14 @@ void TaskEditor::load_latest()
 
 void TaskEditor::set_article(const QString &number, const QString &title)
 {
-    // The save writes under this manuscript only while it is the one picked.
-    picked_identity_ =
-        read_row_identity(SharedDatabase::db(), QStringLiteral("文章信息表"), number, QStringLiteral("文章编号"))
-            .value_or({});
+    // The save writes under this manuscript only while it is the one picked,
+    // where it was picked.
+    const ArrangementSeen seen = read_arrangement_seen(SharedDatabase::db(), {number});
+    picked_identity_ = seen.articles.identities.value(number);
+    picked_status_ = seen.articles.statuses.contains(number) ? seen.articles.statuses.value(number) : QString();
+    if (seen.articles.statuses.contains(number) && picked_status_.isNull())
+        picked_status_ = QLatin1String("");
+    picked_writer_ = seen.writers.value(number);
     picked_number_ = number;
     article_->setText(number);
     if (!title_masked_)
@@ -186,9 +191,11 @@ void TaskEditor::save()
         }
         v.amount = price.amount;
     }
-    if (v.article_number == picked_number_)
+    if (v.article_number == picked_number_) {
         v.article_identity = picked_identity_;
-    else if (v.article_number == loaded_.article_number)
+        v.article_status = picked_status_;
+        v.article_writer = picked_writer_;
+    } else if (v.article_number == loaded_.article_number)
         v.article_identity = loaded_.article_identity;
     const TaskSaveResult r = modify_mode() ? modify_task(db, task_number_, writer_number_, writer_name_, loaded_, v)
                                            : add_task(db, writer_number_, writer_name_, v);

@@ -42,8 +42,10 @@ private:
     // After a refused save: the stored task as the base, the typing kept.
     void load_latest();
     TaskValues loaded_;
-    QString picked_number_; // the manuscript last picked, and its 文章ID then
+    QString picked_number_; // the manuscript last picked, and its 文章ID, 处理情况 and 代写稿人 then
     QVariant picked_identity_;
+    QString picked_status_;
+    QString picked_writer_;
     QLineEdit *article_ = nullptr;
     QLineEdit *title_ = nullptr;
     QLineEdit *description_ = nullptr;

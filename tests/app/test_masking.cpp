@@ -523,7 +523,9 @@ private slots:
         const QStringList numbers =
             batch ? QStringList{article_number(1), article_number(2)} : QStringList{article_number(1)};
         for (const QString &n : numbers)
-            QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ?", {status_before, n}));
+            // A concluded one as the 审过稿件 tab shows it.
+            QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [处理情况] = ?, [审稿结果] = '审稿通过' WHERE [文章编号] = ?",
+                             {status_before, n}));
         const QMap<QString, QString> before = stored_payables(db);
         Dialogs::clear_shown();
         for (int q = 0; q < 5; ++q)
@@ -658,14 +660,14 @@ private slots:
     // The batch field dialog, as the staff member and the publisher, offers
     // none of the derived statuses, booked amounts, payables or the key, and
     // refuses them when named.
-    void batch_field_dialog_refuses_what_the_editor_withholds_data()
+    void batch_field_dialog_offers_all_but_what_rights_remove_data()
     {
         QTest::addColumn<QString>("who");
         QTest::newRow("staff") << kStaff;
         QTest::newRow("publisher") << kPublisher;
         QTest::newRow("admin") << QStringLiteral("admin");
     }
-    void batch_field_dialog_refuses_what_the_editor_withholds()
+    void batch_field_dialog_offers_all_but_what_rights_remove()
     {
         QFETCH(QString, who);
         if (!SharedDatabase::is_open())
@@ -674,12 +676,12 @@ private slots:
         BatchFieldWindow w(nullptr, {article_number(0)});
         const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
         QVERIFY(offered.contains(QStringLiteral("合作类型")));
-        QStringList refused = {
-            QStringLiteral("文章编号"),     QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"),
-            QStringLiteral("提成支付状态"), QStringLiteral("实收款合计"),   QStringLiteral("实交版面费"),
-            QStringLiteral("实交代写费"),   QStringLiteral("实退款额"),     QStringLiteral("其他实付款"),
-            QStringLiteral("实付员工提成"), QStringLiteral("应交款合计"),   QStringLiteral("支出合计"),
-            QStringLiteral("文章利润")};
+        // Every plain column is offered, whoever may see it.
+        for (const char *c : {"审稿人", "审稿意见", "审结时间", "安排页码", "代写开始时间", "代写完成时间",
+                              "代写稿交作者时间", "转让时间", "转让对象", "转让说明", "样刊数量", "文章编号"})
+            QVERIFY2(offered.contains(QString::fromUtf8(c)), c);
+        // Never the identity, nor the document's file name (renamed with its file only).
+        QStringList refused = {QStringLiteral("文章ID"), QStringLiteral("文档名称"), QStringLiteral("后缀名")};
         if (who != QStringLiteral("admin"))
             refused << kPayables << QStringLiteral("作者姓名") << QStringLiteral("推荐人") << QStringLiteral("文章标题")
                     << QStringLiteral("收刊人") << QStringLiteral("联系电话") << QStringLiteral("应收款合计")

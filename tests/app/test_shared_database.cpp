@@ -566,16 +566,30 @@ private:
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待写稿件")));
         QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0002','王五')")));
         ArrangeDialog first(kA);
         ArrangeDialog second(kA);
-        QVERIFY(first.ready() && second.ready());
-        for (ArrangeDialog *d : {&first, &second}) {
-            QVERIFY(set_text(d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
-            QVERIFY(set_text(d, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+        BatchArrangeDialog batch({kA});
+        QVERIFY(first.ready() && second.ready() && batch.ready());
+        QVERIFY(set_text(&first, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
+        QVERIFY(set_text(&first, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+        QVERIFY(click(&first, QStringLiteral("按钮_保存")));
+        // Neither window replaces the writer arranged since it opened: each says who it is.
+        for (ArrangeForm *d : std::initializer_list<ArrangeForm *>{&second, &batch}) {
+            QVERIFY(set_text(d, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0002|王五")));
+            QVERIFY(set_text(d, QStringLiteral("编辑框_任务金额"), QStringLiteral("500")));
             QVERIFY(click(d, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(arranged_elsewhere_text(QStringLiteral("XS0001|李四"))),
+                     qPrintable(last_message()));
         }
         QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
+        QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|李四"));
         QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), 300.0);
+        // The first window arranges again from where its own save left it.
+        QVERIFY(set_text(&first, QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0002|王五")));
+        QVERIFY(click(&first, QStringLiteral("按钮_保存")));
+        QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0002|王五"));
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
     }
 
     // 送审登记 opened on a manuscript in review (to send it again); the

@@ -2,6 +2,7 @@
 // logic against a real SQLite file, and the three dialogs offscreen.
 
 #include "core/dialogs.h"
+#include "core/schema.h"
 #include "core/typed_values.h"
 #include "manuscripts/article_editor.h"
 #include "manuscripts/overview.h"
@@ -84,25 +85,23 @@ private slots:
         QVERIFY(r.message.contains(stored_texts::kArticleGone));
     }
 
-    // The batch dialog offers what the record editor lets the user type:
-    // never the key, the derived statuses or the booked amounts.
-    void batch_columns_are_what_the_editor_lets_change()
+    // The batch dialog offers every column but the identity (and the
+    // document's file name, which only the editor renames with the file);
+    // only the rights rule takes more away.
+    void batch_columns_are_every_column_the_user_may_change()
     {
         const QStringList all = batch_field_columns();
-        for (const char *c : {"文章ID", "文章编号", "财务收入状态", "财务支出状态", "提成支付状态", "实收款合计",
-                              "实交版面费", "实交代写费", "实退款额", "其他实付款", "实付员工提成", "应交款合计",
-                              "支出合计", "文章利润", "文档名称", "后缀名", "应交代写费"})
+        for (const char *c : {"文章ID", "文档名称", "后缀名"})
             QVERIFY2(!all.contains(QString::fromUtf8(c)), c);
-        for (const char *c : {"合作类型", "作者姓名", "收稿人", "处理情况", "应收款合计", "应交版面费", "出刊时间"})
+        for (const char *c : {"文章编号", "合作类型", "作者姓名", "收稿人", "处理情况", "审稿人", "审稿意见",
+                              "审结时间", "安排页码", "代写开始时间", "代写完成时间", "代写稿交作者时间", "转让时间",
+                              "转让对象", "转让说明", "样刊数量", "应交代写费", "财务收入状态", "实收款合计"})
             QVERIFY2(all.contains(QString::fromUtf8(c)), c);
-        QStringList editor = editor_changeable_columns(editor_rights());
-        QVERIFY(editor.removeAll(QStringLiteral("应交代写费")) == 1);
-        QCOMPARE(all, editor);
-        for (const char *c : {"文章编号", "财务收入状态", "实收款合计", "实交版面费"}) {
+        QCOMPARE(all.size(), schema_table(QStringLiteral("文章信息表"))->columns.size() - 3);
+        for (const char *c : {"审稿意见", "样刊数量", "转让时间"}) {
             const BatchFieldValue v =
-                prepare_batch_field(SharedDatabase::db(), QString::fromUtf8(c), QStringLiteral("1"), 1);
-            QVERIFY2(!v.ok, c);
-            QCOMPARE(v.message, status_change_texts::kUnknownColumn);
+                prepare_batch_field(SharedDatabase::db(), QString::fromUtf8(c), QStringLiteral("2024-3-5"), 1);
+            QVERIFY2(v.ok || QString::fromUtf8(c) == QStringLiteral("样刊数量"), c);
         }
         // A hidden column is not offered, nor written; nor are the payables
         // without 查看出手价, nor 收稿人 without the right to hand over.
@@ -137,9 +136,10 @@ private slots:
                                << QVariant(1000.05);
         QTest::newRow("money grouped") << QStringLiteral("应收款合计") << QStringLiteral("1,500") << 3 << QString()
                                        << QVariant(1500.0);
-        // No whole-number column is one the record editor lets the user type.
-        QTest::newRow("integer column") << QStringLiteral("样刊数量") << QStringLiteral("3") << 3 << unknown
-                                        << QVariant();
+        QTest::newRow("integer column") << QStringLiteral("样刊数量") << QStringLiteral("3") << 3 << QString()
+                                        << QVariant(qint64(3));
+        QTest::newRow("integer not whole") << QStringLiteral("样刊数量") << QStringLiteral("2.5") << 3
+                                           << status_change_texts::kNotInteger << QVariant();
         QTest::newRow("money not a number") << QStringLiteral("应收款合计") << QStringLiteral("一千") << 3
                                             << status_change_texts::kNotNumber << QVariant();
         QTest::newRow("number") << QStringLiteral("总字符数") << QStringLiteral("3500") << 3 << QString()
@@ -148,10 +148,14 @@ private slots:
                               << QVariant(QStringLiteral("2024-03-05 00:00:00"));
         QTest::newRow("not a date") << QStringLiteral("送审时间") << QStringLiteral("下周") << 3
                                     << status_change_texts::kNotDate << QVariant();
-        QTest::newRow("key") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 1 << unknown
-                             << QVariant();
-        QTest::newRow("derived status") << QStringLiteral("财务收入状态") << QStringLiteral("已清账") << 1 << unknown
-                                        << QVariant();
+        QTest::newRow("key") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 1 << QString()
+                             << QVariant(QStringLiteral("WG2024039999"));
+        QTest::newRow("key for many") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 2
+                                      << status_change_texts::kKeyForMany << QVariant();
+        QTest::newRow("derived status") << QStringLiteral("财务收入状态") << QStringLiteral("已清账") << 1 << QString()
+                                        << QVariant(QStringLiteral("已清账"));
+        QTest::newRow("document name") << QStringLiteral("文档名称") << QStringLiteral("x") << 1 << unknown
+                                       << QVariant();
     }
     void batch_value_checked_by_column()
     {
@@ -196,10 +200,12 @@ private slots:
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
         QCOMPARE(column_of(number_of(3), QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
 
-        // What the bookings keep is never typed here.
+        // What the bookings keep is written as typed; its statuses stay until
+        // the next recomputation.
         v = prepare_batch_field(db, QStringLiteral("实收款合计"), QStringLiteral("1000"), 1);
-        QVERIFY(!v.ok);
-        QVERIFY(!apply_batch_field(db, {number_of(1)}, v).ok);
+        QVERIFY(v.ok);
+        QVERIFY(apply_batch_field(db, {number_of(1)}, v).ok);
+        QCOMPARE(column_of(number_of(1), QStringLiteral("实收款合计")).toDouble(), 1000.0);
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
     }
 
@@ -216,16 +222,15 @@ private slots:
         QVERIFY(r.message.startsWith(status_change_texts::kBatchFailed));
         QVERIFY(column_of(number_of(1), QStringLiteral("期刊联系人")).toString().isEmpty());
 
-        // The key is never offered: giving one manuscript the number of
-        // another would break it.
+        // The number of another manuscript is refused by the key: nothing changes.
         const BatchFieldValue key = prepare_batch_field(db, QStringLiteral("文章编号"), number_of(2), 1);
-        QVERIFY(!key.ok);
+        QVERIFY(key.ok);
         QVERIFY(!apply_batch_field(db, {number_of(1)}, key).ok);
         QVERIFY(column_of(number_of(1), QStringLiteral("作者姓名")).isValid());
     }
 
-    // The dialog never offers the key; a number changed through the batch
-    // write takes every dependant along.
+    // A number changed through the batch write (one manuscript) takes every
+    // dependant along.
     void key_change_moves_every_dependant()
     {
         const QSqlDatabase db = SharedDatabase::db();
@@ -252,7 +257,7 @@ private slots:
                 .toInt();
         };
 
-        QVERIFY(!prepare_batch_field(db, QStringLiteral("文章编号"), to, 1).ok);
+        QVERIFY(prepare_batch_field(db, QStringLiteral("文章编号"), to, 1).ok);
         const BatchFieldValue v = key_value(to);
         const CommandResult r = apply_batch_field(db, {from}, v);
         QVERIFY2(r.ok, qPrintable(r.message));

@@ -87,8 +87,7 @@ private slots:
         a.number = QStringLiteral("WG2024030001");
         a.page_fee = 30;
         QVERIFY(add_article(a));
-        const StageResult r =
-            arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150), false);
+        const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150));
         QVERIFY2(r.ok, qPrintable(r.message));
         const QString task = month_stem(QStringLiteral("XS0001")) + QStringLiteral("001");
         QCOMPARE(r.keys, QStringList{task});
@@ -113,7 +112,7 @@ private slots:
         Article a;
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
-        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100), false).ok);
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100)).ok);
         // The batch dialog replaces the earlier writer's task as the single one does.
         QVERIFY(arrange_articles(db(), {a.number}, arrangement(QStringLiteral("XS0002|李四"), 120)).ok);
         QCOMPARE(tasks_of(a.number), QStringList{month_stem(QStringLiteral("XS0002")) + QStringLiteral("001")});
@@ -121,8 +120,7 @@ private slots:
 
         const Fetched<ArrangementStart> s = read_arrangement_start(db(), a.number);
         QVERIFY(s.has_value() && !s->writer_entry.isEmpty());
-        const StageResult r =
-            arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90), true);
+        const StageResult r = arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 90));
         QVERIFY(r.ok);
         QCOMPARE(tasks_of(a.number), r.keys);
         // XS0001's earlier task went with the batch re-arrangement.
@@ -167,14 +165,17 @@ private slots:
         QFETCH(QString, action);
         QFETCH(double, amount);
         QFETCH(bool, ok);
+        QFETCH(QString, status);
         Article a;
         a.number = QStringLiteral("WG2024030001");
         a.page_fee = 1000;
         QVERIFY(add_article(a));
-        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100), false).ok);
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 100)).ok);
+        // Where the manuscript stays: a move starts there (being written), a
+        // task change keeps it (finished).
         QVERIFY(exec_sql(
             db(), QStringLiteral("UPDATE [文章信息表] SET [应退款额] = 300, [处理情况] = ? WHERE [文章编号] = ?"),
-            {QStringLiteral("已完结稿件"), a.number}));
+            {status, a.number}));
         QVERIFY(settle_article_money(db(), a.number));
         QCOMPARE(article_value(a.number, QStringLiteral("应交款合计")).toDouble(), 1400.0);
         const QString task = tasks_of(a.number).value(0);
@@ -190,8 +191,7 @@ private slots:
             done = r.ok;
         } else if (action == QStringLiteral("single")) {
             const StageResult r =
-                arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0002|李四"), amount),
-                                !read_arrangement_start(db(), a.number)->writer_entry.isEmpty());
+                arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0002|李四"), amount));
             done = r.ok;
         } else if (action.startsWith(QStringLiteral("task "))) {
             TaskValues v = loaded;
@@ -239,9 +239,9 @@ private slots:
     {
         // No such manuscript: the task insert is undone with the failed update.
         const StageResult r = arrange_article(db(), QStringLiteral("WG2099010001"), QStringLiteral("无"),
-                                              arrangement(QStringLiteral("XS0001|张三"), 10), false);
+                                              arrangement(QStringLiteral("XS0001|张三"), 10));
         QVERIFY(!r.ok);
-        QCOMPARE(r.message, ghost_texts::kArticleUpdateFailed);
+        QCOMPARE(r.message, stored_texts::kArticleGone);
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表]")).toInt(), 0);
 
         // A batch with one bad number is refused as a whole.
@@ -251,7 +251,7 @@ private slots:
         const StageResult b = arrange_articles(db(), {a.number, QStringLiteral("WG2099010001")},
                                                arrangement(QStringLiteral("XS0001|张三"), 10));
         QVERIFY(!b.ok);
-        QCOMPARE(b.message, ghost_texts::kBatchArrangeFailed);
+        QVERIFY(b.message.startsWith(ghost_texts::kBatchArrangeFailed));
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表]")).toInt(), 0);
         QCOMPARE(article_value(a.number, QStringLiteral("处理情况")).toString(), QStringLiteral("待写稿件"));
     }
@@ -300,7 +300,7 @@ private slots:
         Article a;
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
-        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 10), false).ok);
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 10)).ok);
         // A second task of the manuscript (from the task editor).
         QVERIFY(exec_sql(
             db(),
@@ -375,7 +375,7 @@ private slots:
         a.number = QStringLiteral("WG2024030001");
         a.title = QStringLiteral("论文");
         QVERIFY(add_article(a));
-        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150.5), false).ok);
+        QVERIFY(arrange_article(db(), a.number, a.title, arrangement(QStringLiteral("XS0001|张三"), 150.5)).ok);
         const Fetched<QString> info = ghost_writing_info(db(), a.number);
         QVERIFY(info.ok());
         QCOMPARE(*info, QStringLiteral("任务编号：WG2024030001\r\n文章标题：论文\r\n代写要求：要求\r\n"

@@ -7,6 +7,8 @@
 
 #include "core/dialogs.h"
 #include "core/list_model.h"
+#include "core/schema.h"
+#include "core/stored_state.h"
 #include "core/typed_values.h"
 #include "stages/mailing.h"
 #include "stages/mailing_dialogs.h"
@@ -132,7 +134,11 @@ private slots:
 
         // Only manuscripts whose two money statuses read 已清账 are finished.
         QVERIFY(set_field(B, QStringLiteral("财务支出状态"), QStringLiteral("未清账")));
-        const FinishResult f = mark_articles_finished(db(), {A, B, A});
+        // Marked from a tab that shows them; a tab that does not changes nothing.
+        FinishResult f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("已寄刊稿件"));
+        QVERIFY(f.ok);
+        QCOMPARE(f.marked, 0);
+        f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("待寄刊稿件"));
         QVERIFY(f.ok);
         QCOMPARE(f.marked, 1);
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("已完结稿件"));
@@ -180,6 +186,40 @@ private slots:
         QVERIFY(delete_mailing(db(), A + QStringLiteral("YD02")).ok);
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
         QCOMPARE(delete_mailing(db(), changed.number).message, QStringLiteral("删除失败！"));
+    }
+
+    void mailing_from_every_status_data()
+    {
+        QTest::addColumn<QString>("status");
+        for (const QString &status : values::article_status)
+            QTest::newRow(qPrintable(status)) << status;
+    }
+
+    // 寄刊登记 is offered on every tab and a mailing marks the manuscript
+    // mailed whatever its status: new, corrected and batch, each also a
+    // second time from where the first save left it.
+    void mailing_from_every_status()
+    {
+        QFETCH(QString, status);
+        for (const QString &n : {A, B, C})
+            QVERIFY(set_field(n, QStringLiteral("处理情况"), status));
+        ArticlesSeen seen = read_articles_seen(db(), {A, B, C});
+        StageResult r = add_mailing(db(), A, fields(), seen);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        seen.moved({A}, mailing_texts::kMailed);
+        MailingFields changed = fields(QStringLiteral("5"));
+        changed.number = r.keys.value(0);
+        r = change_mailing(db(), A, changed, seen);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY(add_mailing(db(), A, fields(), seen).ok);
+        r = save_batch_mailing(db(), {B, C}, fields(), seen);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        seen.moved({B, C}, mailing_texts::kMailed);
+        QVERIFY(save_batch_mailing(db(), {B, C}, fields(), seen).ok);
+        for (const QString &n : {A, B, C}) {
+            QCOMPARE(field(n, QStringLiteral("处理情况")).toString(), mailing_texts::kMailed);
+            QCOMPARE(mailings_of(n), 2);
+        }
     }
 
     void batch_mailing_numbers_each_manuscript()

@@ -101,12 +101,15 @@ private slots:
     void batch_submission_lists_each_number()
     {
         QVERIFY(add_review_article(A, QStringLiteral("待审稿件"), 800, 300));
-        QVERIFY(add_review_article(B, QStringLiteral("未审过稿件"), 500, 0));
+        // B failed its review: the 未审过稿件 tab offers it again.
+        QVERIFY(add_review_article(B, QStringLiteral("审结稿件"), 500, 0, QStringLiteral("代发"),
+                                   QStringLiteral("审稿不过")));
         const QString missing = QStringLiteral("WG2024039999");
         // Fee box left at the first manuscript's fee: every fee stays.
         SubmissionInput in{QStringLiteral("刊物乙"), {}, QStringLiteral("2024-4-1"), {}, QStringLiteral("800"), 800};
         BatchLines lines = save_submission_batch(db(), {A, missing, B}, in);
-        QCOMPARE(lines.text, A + QStringLiteral("保存成功\r\n") + missing + QStringLiteral("数据保存失败\r\n") + B
+        QCOMPARE(lines.text, A + QStringLiteral("保存成功\r\n") + missing + QStringLiteral("数据保存失败：")
+                                 + stored_texts::kArticleGone + QStringLiteral("\r\n") + B
                                  + QStringLiteral("保存成功\r\n"));
         QCOMPARE(lines.saved, 2);
         QCOMPARE(lines.failed, 1);
@@ -169,7 +172,10 @@ private slots:
         // Concluded again: the stored result shows when the dialog opens.
         QCOMPARE(load_review_article(db(), A)->result, QStringLiteral("修改后复审"));
 
-        // A changed fee reaches every manuscript, each with its own total.
+        // Submitted again, then concluded: a changed fee reaches every
+        // manuscript, each with its own total.
+        for (const QString &n : {A, B})
+            QVERIFY(set_field(n, QStringLiteral("处理情况"), QStringLiteral("在审稿件")));
         r = save_conclusion_batch(
             db(), {A, B}, {QStringLiteral("2024-4-3"), QStringLiteral("审稿通过"), {}, QStringLiteral("700"), 800});
         QVERIFY(r.ok);
@@ -178,6 +184,7 @@ private slots:
         QCOMPARE(field(B, QStringLiteral("处理情况")).toString(), QStringLiteral("审结稿件"));
 
         // One unknown manuscript: the batch is one unit, nothing is written.
+        QVERIFY(set_field(A, QStringLiteral("处理情况"), QStringLiteral("在审稿件")));
         r = save_conclusion_batch(
             db(), {A, QStringLiteral("WG2024039999")},
             {QStringLiteral("2024-4-4"), QStringLiteral("审稿不过"), {}, QStringLiteral("800"), 800});
@@ -211,8 +218,11 @@ private slots:
         QCOMPARE(field(A, QStringLiteral("发表刊物")).toString(), QStringLiteral("刊物丙"));
         QCOMPARE(field(A, QStringLiteral("安排刊期")).toString(), QStringLiteral("2024年第5期"));
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("待出刊稿件"));
+        // Scheduled once more from 审过稿件 (the only tab that offers it).
+        QVERIFY(set_field(A, QStringLiteral("处理情况"), QStringLiteral("审结稿件")));
         in.journal = QStringLiteral("刊物丁");
         QVERIFY(save_schedule(db(), A, in).ok);
+        QVERIFY(set_field(A, QStringLiteral("处理情况"), QStringLiteral("审结稿件")));
         QCOMPARE(field(A, QStringLiteral("发表刊物")).toString(), QStringLiteral("刊物丁"));
 
         // Batch: issue and pages for all; journal and contact stay.
