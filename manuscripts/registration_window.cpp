@@ -44,11 +44,15 @@ bool lock_exempt(const QString &name)
 
 } // namespace
 
-ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent) : QWidget(parent), list_(list)
+ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent)
+    : QWidget(parent)
+    , list_(list)
+    , model_(registration_model())
 {
     setWindowTitle(T::kTitle);
     setObjectName(QStringLiteral("新稿登记"));
     build_ui();
+    bind_fields();
 
     // Fee categories once per opening.
     if (guard()) {
@@ -330,6 +334,29 @@ void ArticleRegistrationWindow::build_ui()
     resize(900, 680);
 }
 
+void ArticleRegistrationWindow::bind_fields()
+{
+    binder_ = new EditBinder(QStringLiteral("文章信息表"), this);
+    for (const RegistrationField &f : registration_fields()) {
+        if (f.column == QStringLiteral("文章编号"))
+            continue;
+        if (QComboBox *c = combo(f.control)) {
+            binder_->bind(f.column, c);
+        } else if (f.column == QStringLiteral("代写计费类别")) {
+            // The box shows 编号*写费类名; the manuscript keeps the 编号.
+            binder_->bind(
+                f.column, edit(f.control),
+                [](const QVariant &v) {
+                    return SharedDatabase::is_open() ? editor_category_text(SharedDatabase::db(), v.toString())
+                                                     : QString();
+                },
+                [](const QString &text, QString *) { return QVariant(fee_category_code(text)); });
+        } else {
+            binder_->bind(f.column, edit(f.control));
+        }
+    }
+}
+
 QLineEdit *ArticleRegistrationWindow::edit(const QString &name) const
 {
     return qobject_cast<QLineEdit *>(fields_.value(name));
@@ -422,6 +449,9 @@ void ArticleRegistrationWindow::propose_number()
 
 void ArticleRegistrationWindow::rebuild_document_name()
 {
+    // A stored row shown again keeps the name it has.
+    if (binder_ && binder_->filling())
+        return;
     set_text(QStringLiteral("编辑框_文档名称"),
              document_name(text_of(QStringLiteral("编辑框_文章编号")), text_of(QStringLiteral("编辑框_发表刊物")),
                            text_of(QStringLiteral("编辑框_作者")), text_of(QStringLiteral("编辑框_文章标题"))));
@@ -429,7 +459,7 @@ void ArticleRegistrationWindow::rebuild_document_name()
 
 void ArticleRegistrationWindow::money_changed(const QString &box)
 {
-    if (applying_formulas_)
+    if (applying_formulas_ || (binder_ && binder_->filling()))
         return;
     QHash<QString, QString> boxes;
     for (const FeeFormula &f : fee_formulas()) {
@@ -441,8 +471,11 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
     }
     const QStringList written = apply_fee_formulas(kRegistrationForm, box, boxes);
     applying_formulas_ = true;
-    for (const QString &name : written)
+    for (const QString &name : written) {
         set_text(name, boxes.value(name));
+        // Shown for the user; a 修改 has the logic work it out from the stored row.
+        binder_->forget_edit(name.mid(name.indexOf(QLatin1Char('_')) + 1));
+    }
     applying_formulas_ = false;
 }
 
@@ -589,12 +622,36 @@ void ArticleRegistrationWindow::save()
             }
         }
     }
+    if (modify_) {
+        // 修改 merges what the user changed since the save into the row as
+        // stored now; a conflict offers 载入最新数据 and the next 保存 goes through.
+        if (!model_.loaded()) {
+            const Fetched<Row> base = model_.load(SharedDatabase::db(), saved_number_);
+            if (!base.has_value()) {
+                notices << (base.ok() ? T::kArticleGone : base.error);
+                Dialogs::warning(this, notices.join(QLatin1Char('\n')));
+                return;
+            }
+        }
+        const EditSave s = save_edits(this, T::kTitle, &model_, binder_, [this](const RowValues &changes) {
+            return modify_registration(SharedDatabase::db(), &model_, changes, extension_, app_state().commission_rule);
+        });
+        if (!self)
+            return;
+        if (s.ok) {
+            set_locked(true);
+            refresh_list();
+        }
+        if (!notices.isEmpty())
+            Dialogs::warning(this, notices.join(QLatin1Char('\n')));
+        return;
+    }
     QList<QPair<QString, QString>> boxes;
     for (const RegistrationField &f : registration_fields())
         boxes << qMakePair(f.column, f.control);
     const BoxLabels labels(box_labels(this, boxes));
-    const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
-                                                 app_state().commission_rule, {}, modify_ ? &saved_base_ : nullptr);
+    const RegistrationSave r = save_registration(SharedDatabase::db(), e, false, shown, app_state().receiver_text(),
+                                                 app_state().commission_rule);
     if (!r.ok) {
         // Nothing was stored: the form stays open for another try.
         notices << r.message;
@@ -603,7 +660,11 @@ void ArticleRegistrationWindow::save()
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
     saved_number_ = r.number;
-    saved_base_ = r.stored;
+    if (r.stored.columns().isEmpty())
+        model_.clear();
+    else
+        model_.set_base(r.number, r.stored);
+    binder_->forget_edits();
     set_locked(true);
 
     // Another client took the proposed number: the name built from it
@@ -627,10 +688,9 @@ void ArticleRegistrationWindow::save()
                 if (stored) {
                     final_name = moved_name;
                     // The stored name is part of the base of a later 修改.
-                    const Fetched<Row> now = read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), r.number,
-                                                      saved_base_.row.columns(), QStringLiteral("文章编号"));
-                    if (read_worked(this, now) && now.has_value())
-                        saved_base_.row = *now;
+                    const Fetched<Row> now = model_.load(SharedDatabase::db(), r.number);
+                    if (!read_worked(this, now))
+                        model_.clear();
                     if (!uploaded_file_.isEmpty()) {
                         uploaded_file_ = target;
                         uploaded_name_ = moved_name;
