@@ -355,6 +355,8 @@ void ArticleRegistrationWindow::bind_fields()
             binder_->bind(f.column, edit(f.control));
         }
     }
+    // Columns the user may not see show their mask and are never written.
+    binder_->apply_masks();
 }
 
 QLineEdit *ArticleRegistrationWindow::edit(const QString &name) const
@@ -395,10 +397,30 @@ void ArticleRegistrationWindow::set_text(const QString &name, const QString &tex
 RegistrationEntry ArticleRegistrationWindow::entry() const
 {
     RegistrationEntry e;
-    for (const RegistrationField &f : registration_fields())
-        e.values.insert(f.column, text_of(f.control));
+    QHash<QString, double> amounts;
+    for (const RegistrationField &f : registration_fields()) {
+        // A masked box holds its mask, never a value of the user's.
+        const QString text = binder_->masked(f.column) ? QString() : text_of(f.control);
+        e.values.insert(f.column, text);
+        amounts.insert(f.column, money_from_text(text));
+    }
     // The manuscript keeps the category's code only.
-    e.values.insert(QStringLiteral("代写计费类别"), fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    if (!binder_->masked(QStringLiteral("代写计费类别")))
+        e.values.insert(QStringLiteral("代写计费类别"),
+                        fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    // A total the user may not see is worked out from its parts, not left empty.
+    QStringList columns, parts;
+    QVariantList values;
+    for (auto it = amounts.constBegin(); it != amounts.constEnd(); ++it) {
+        columns << it.key();
+        values << it.value();
+        if (!binder_->masked(it.key()))
+            parts << it.key();
+    }
+    for (const auto &[column, value] : fee_totals_derived(kRegistrationForm, Row(columns, values), parts)) {
+        if (binder_->masked(column))
+            e.values.insert(column, money_text(value.toDouble()));
+    }
     e.extension = extension_;
     return e;
 }
@@ -417,6 +439,10 @@ void ArticleRegistrationWindow::set_locked(bool locked)
 {
     for (QWidget *w : lockable_)
         w->setEnabled(!locked);
+    for (const RegistrationField &f : registration_fields()) {
+        if (QComboBox *c = combo(f.control); c && binder_ && binder_->masked(f.column))
+            c->setEnabled(false);
+    }
     load_->setEnabled(!locked && load_->property("available").toBool());
     add_->setEnabled(locked);
     copy_->setEnabled(locked);
@@ -449,8 +475,8 @@ void ArticleRegistrationWindow::propose_number()
 
 void ArticleRegistrationWindow::rebuild_document_name()
 {
-    // A stored row shown again keeps the name it has.
-    if (binder_ && binder_->filling())
+    // A stored row shown again keeps the name it has; a masked one stays masked.
+    if (binder_ && (binder_->filling() || binder_->masked(QStringLiteral("文档名称"))))
         return;
     set_text(QStringLiteral("编辑框_文档名称"),
              document_name(text_of(QStringLiteral("编辑框_文章编号")), text_of(QStringLiteral("编辑框_发表刊物")),
@@ -469,9 +495,17 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
             boxes.insert(t, text_of(t));
         boxes.insert(f.result, text_of(f.result));
     }
+    // A masked part counts with its stored value (a new record has none).
+    for (auto it = boxes.begin(); it != boxes.end(); ++it) {
+        const QString column = it.key().mid(it.key().indexOf(QLatin1Char('_')) + 1);
+        if (binder_->masked(column))
+            *it = money_text(modify_ && model_.loaded() ? model_.base().amount(column) : 0.0);
+    }
     const QStringList written = apply_fee_formulas(kRegistrationForm, box, boxes);
     applying_formulas_ = true;
     for (const QString &name : written) {
+        if (binder_->masked(name.mid(name.indexOf(QLatin1Char('_')) + 1)))
+            continue;
         set_text(name, boxes.value(name));
         // Shown for the user; a 修改 has the logic work it out from the stored row.
         binder_->forget_edit(name.mid(name.indexOf(QLatin1Char('_')) + 1));
@@ -540,6 +574,10 @@ void ArticleRegistrationWindow::add_new()
     applying_formulas_ = true;
     for (const QString &name : cleared)
         set_text(name, QString());
+    for (const RegistrationField &f : registration_fields()) {
+        if (binder_->masked(f.column))
+            binder_->show_value(f.column, QVariant());
+    }
     applying_formulas_ = false;
     propose_number();
     // Clearing the author and title rebuilt the name; the new form starts without one.
@@ -579,7 +617,7 @@ void ArticleRegistrationWindow::save()
 {
     QList<TypedBox> typed;
     for (const RegistrationField &f : registration_fields()) {
-        if (f.number)
+        if (f.number && !binder_->masked(f.column))
             typed << TypedBox{findChild<QLineEdit *>(f.control), f.column, TypedKind::Amount};
     }
     if (!typed_boxes_readable(this, typed))
