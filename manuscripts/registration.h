@@ -39,9 +39,9 @@ inline const QString kMailingTip = QStringLiteral("此处可输入作者的通�
 inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
 inline const QString kArticleGone = QStringLiteral("当前文稿已不存在，未能保存修改！");
 inline const QString kNumberMoved =
-    QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2，文档名称随之改为“%3”。");
+    QStringLiteral("文章编号%1已被其他稿件占用，本稿已保存为%2，文档名称随之改为“%3”。");
 inline const QString kNumberMovedNameKept =
-    QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2；文档名称仍为“%3”。");
+    QStringLiteral("文章编号%1已被其他稿件占用，本稿已保存为%2；文档名称仍为“%3”。");
 } // namespace registration_texts
 
 // One column of the form: the column it fills and the control that holds it.
