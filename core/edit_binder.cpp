@@ -369,6 +369,13 @@ void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<vo
 EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
                     const EditDerive &derive)
 {
+    return save_edits(parent, title, model, binder, [model, &derive](const RowValues &changes) {
+        return model->save(SharedDatabase::db(), changes, derive);
+    });
+}
+
+EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder, const EditSaver &saver)
+{
     EditSave s;
     const Fetched<RowValues> changes = binder->changes();
     if (!changes.ok()) {
@@ -382,7 +389,7 @@ EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, Edi
     for (const QString &c : binder->columns())
         labels.insert(c, binder->label(c));
     const BoxLabels scope(labels);
-    s = model->save(SharedDatabase::db(), *changes, derive);
+    s = saver(*changes);
     if (s.ok) {
         binder->forget_edits();
         binder->fill(model->base());

@@ -78,6 +78,8 @@ public:
     bool edited(const QString &column) const { return edited_.contains(column); }
     QStringList edited_columns() const;
     void forget_edits() { edited_.clear(); }
+    // One column back to untouched (a total a formula has written anew).
+    void forget_edit(const QString &column) { edited_.remove(column); }
     bool filling() const { return filling_ > 0; }
 
     // The value a box holds now, read as stored (`why` names the box when
@@ -144,5 +146,11 @@ void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<vo
 // `derive` computes the record's derived columns (see EditDerive).
 EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
                     const EditDerive &derive = {});
+// The same flow for a record whose save does more than the merge (side
+// effects in the same transaction): `saver` gets the user's changes, merges
+// them through `model` and returns what the merge did.
+using EditSaver = std::function<EditSave(const RowValues &changes)>;
+EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
+                    const EditSaver &saver);
 
 } // namespace manudesk

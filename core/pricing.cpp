@@ -1,6 +1,7 @@
 #include "core/pricing.h"
 
 #include "core/db.h"
+#include "core/edit_model.h"
 #include "core/money.h"
 
 #include <QSet>
@@ -271,6 +272,63 @@ QStringList apply_fee_formulas(FeeForm form, const QString &changed_box, QHash<Q
         }
     }
     return written;
+}
+
+namespace {
+// A formula box is 编辑框_ + its column.
+QString formula_column(const QString &box)
+{
+    return box.mid(box.indexOf(QLatin1Char('_')) + 1);
+}
+} // namespace
+
+RowValues fee_totals_derived(FeeForm form, const Row &merged, const QStringList &changed)
+{
+    RowValues out;
+    QStringList moved = changed;
+    Row row = merged;
+    // The list runs parts before the totals they feed: one pass carries a
+    // change through.
+    for (const FeeFormula &f : fee_formulas()) {
+        if (!(f.forms & form))
+            continue;
+        const QString result = formula_column(f.result);
+        if (changed.contains(result))
+            continue;
+        QList<double> values;
+        bool triggered = false;
+        for (const QString &t : f.triggers) {
+            const QString column = formula_column(t);
+            triggered = triggered || moved.contains(column);
+            values << row.amount(column);
+        }
+        if (!triggered)
+            continue;
+        const double total = f.compute(values);
+        out << qMakePair(result, QVariant(total));
+        row = merged_row(row, {{result, total}});
+        moved << result;
+    }
+    return out;
+}
+
+QStringList fee_totals_following(FeeForm form, const QString &column)
+{
+    QStringList out;
+    QStringList moved = {column};
+    for (const FeeFormula &f : fee_formulas()) {
+        if (!(f.forms & form))
+            continue;
+        for (const QString &t : f.triggers) {
+            if (moved.contains(formula_column(t))) {
+                const QString result = formula_column(f.result);
+                out << result;
+                moved << result;
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "core/app_state.h"
 #include "core/outcome.h"
+#include "core/rows.h"
 
 #include <QHash>
 #include <QList>
@@ -115,6 +116,14 @@ const QList<FeeFormula> &fee_formulas();
 // boxes read as empty) and carries on with each result box that changed.
 // Returns the boxes written with a new text, in order.
 QStringList apply_fee_formulas(FeeForm form, const QString &changed_box, QHash<QString, QString> &boxes);
+
+// The same formulas on a record's columns, for a save that derives its
+// totals from the stored row with the user's changes applied (`merged`):
+// every total one of whose parts is in `changed` (or was derived here) is
+// computed anew; a total in `changed` itself was typed by the user and stands.
+RowValues fee_totals_derived(FeeForm form, const Row &merged, const QStringList &changed);
+// The totals that follow `column` of `form`, directly or through another total.
+QStringList fee_totals_following(FeeForm form, const QString &column);
 
 // ---------------------------------------------------------------------------
 // Commission.

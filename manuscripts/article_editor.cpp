@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "core/keys.h"
 #include "core/money.h"
+#include "core/pricing.h"
 #include "core/rights.h"
 #include "core/rows.h"
 #include "core/schema.h"
@@ -26,13 +27,6 @@ EditorSaveRow row(const char *column, const char *box, K kind, bool counts = fal
 
 const QString kWithdrawn = QStringLiteral("已撤退稿件");
 const QString kDiquIni = QStringLiteral("ini/diqu.ini");
-
-// The category number of a pick-list text: before the first "*", empty without one.
-QString category_code(const QString &text)
-{
-    const qsizetype star = text.indexOf(QLatin1Char('*'));
-    return star < 0 ? QString() : text.left(star);
-}
 
 IniFile diqu_file()
 {
@@ -159,6 +153,15 @@ const QList<EditorSaveRow> &editor_save_rows()
     return rows;
 }
 
+const EditorSaveRow *editor_save_row(const QString &column)
+{
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (r.column == column)
+            return &r;
+    }
+    return nullptr;
+}
+
 QStringList editor_changeable_columns(const EditorRights &rights)
 {
     static const QStringList kept_by_bookings = {QStringLiteral("实收款合计"), QStringLiteral("应交款合计"),
@@ -174,32 +177,23 @@ QStringList editor_changeable_columns(const EditorRights &rights)
     return out;
 }
 
-Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number)
+EditModel editor_model()
 {
-    QStringList cols;
+    QStringList columns;
     for (const EditorSaveRow &r : editor_save_rows())
-        cols << QStringLiteral("a.") + quote_identifier(r.column);
+        columns << r.column;
+    return EditModel(
+        EditTable::of(QStringLiteral("文章信息表"), stored_texts::kArticleGone, QStringLiteral("文章编号")), columns);
+}
+
+QString editor_category_text(const QSqlDatabase &db, const QString &code)
+{
+    if (code.isEmpty())
+        return {};
     Sql q(db);
-    if (!q.exec(QStringLiteral("SELECT %1, c.[写费类名] AS [写费类名_], a.[文章ID] AS [文章ID_] FROM [文章信息表] a "
-                               "LEFT JOIN [代写计费类别表] c ON c.[编号] = a.[代写计费类别] "
-                               "WHERE a.[文章编号] = ?")
-                    .arg(cols.join(QLatin1Char(','))),
-                {article_number}))
-        return Fetched<EditorRecord>::failed(q.error_text());
-    EditorRecord rec;
-    if (q.next()) {
-        rec.found = true;
-        const QSqlRecord r = q.query().record();
-        int i = 0;
-        for (const EditorSaveRow &row : editor_save_rows())
-            rec.values.insert(row.column, r.value(i++));
-        rec.identity = r.value(QStringLiteral("文章ID_"));
-        const QVariant category_name = r.value(QStringLiteral("写费类名_"));
-        if (!category_name.isNull())
-            rec.category_text = rec.values.value(QStringLiteral("代写计费类别")).toString() + QLatin1Char('*')
-                              + category_name.toString();
-    }
-    return Fetched<EditorRecord>::found(rec);
+    if (!q.exec(QStringLiteral("SELECT [写费类名] FROM [代写计费类别表] WHERE [编号] = ?"), {code}) || !q.next())
+        return {};
+    return code + QLatin1Char('*') + q.value(0).toString();
 }
 
 QString editor_display_text(EditorValueKind kind, const QVariant &value)
@@ -216,29 +210,15 @@ QString editor_display_text(EditorValueKind kind, const QVariant &value)
     }
 }
 
-QHash<QString, QString> editor_box_texts(const EditorRecord &record, const QString &article_number,
-                                         const EditorRights &rights)
+RowValues editor_derived(const Row &merged, const QStringList &changed)
 {
-    QHash<QString, QString> boxes;
-    for (const EditorSaveRow &r : editor_save_rows()) {
-        if (r.box.isEmpty())
-            continue;
-        QString text =
-            r.kind == K::Category ? record.category_text : editor_display_text(r.kind, record.values.value(r.column));
-        if (rights.hides(r.column))
-            text = kMaskedText;
-        else if (r.payable && !rights.see_payables)
-            text = kPayableMask;
-        boxes.insert(r.box, text);
-    }
-    // The name follows the rule from the start, as the boxes are filled.
-    boxes.insert(QStringLiteral("编辑框_文档名称"),
-                 rights.hides_document_name()
-                     ? kMaskedText
-                     : editor_document_name(article_number, boxes.value(QStringLiteral("编辑框_发表刊物")),
-                                            boxes.value(QStringLiteral("编辑框_作者名")),
-                                            boxes.value(QStringLiteral("编辑框_文章标题"))));
-    return boxes;
+    RowValues out = fee_totals_derived(kEditorForm, merged, changed);
+    // Only from the status stored now: a writer may have started meanwhile.
+    if (changed.contains(QStringLiteral("合作类型")) && !changed.contains(QStringLiteral("处理情况"))
+        && merged.text(QStringLiteral("合作类型")) == QStringLiteral("代发")
+        && merged.text(QStringLiteral("处理情况")) == QStringLiteral("待写稿件"))
+        out << qMakePair(QStringLiteral("处理情况"), QVariant(QStringLiteral("待审稿件")));
+    return out;
 }
 
 QString editor_document_name(const QString &article_number, const QString &journal, const QString &author,
@@ -249,14 +229,6 @@ QString editor_document_name(const QString &article_number, const QString &journ
         parts << journal;
     parts << author << title;
     return parts.join(QLatin1Char('-'));
-}
-
-Fetched<QDateTime> parse_editor_date(const QString &text)
-{
-    const Typed<QDateTime> r = read_typed_date(text);
-    if (!r.ok)
-        return Fetched<QDateTime>::failed(typed_expected_form(TypedKind::Date));
-    return Fetched<QDateTime>::found(r.value);
 }
 
 QStringList editor_status_items(bool withdraw)
@@ -306,239 +278,182 @@ QString writing_fee_refusal(int tasks)
         .arg(tasks);
 }
 
-EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number, const EditorRecord &loaded,
-                                     const QHash<QString, QString> &boxes, const QString &upload_extension,
-                                     const EditorRights &rights, const QString &uploaded_name,
-                                     const QString &uploaded_document_name)
+EditorSaveResult save_editor_changes(const QSqlDatabase &db, EditModel *model, RowValues changes,
+                                     const EditorRights &rights, const QString &upload_extension,
+                                     const QString &uploaded_name, const QString &uploaded_document_name)
 {
     EditorSaveResult result;
-    if (!loaded.found) {
-        result.message = QStringLiteral("文稿【%1】已不存在，修改未能保存！").arg(article_number);
+    const QString article_number = model->key().toString();
+    auto refuse = [&result](const QString &message) {
+        result.message = message;
+        result.refusal = true;
+        result.merge.refusal = true;
+        result.merge.message = message;
         return result;
-    }
-    auto loaded_text = [&](const QString &column) { return loaded.values.value(column).toString(); };
+    };
+    if (!model->loaded())
+        return refuse(stored_texts::kArticleGone);
 
+    // Only what this user may change here: never a masked column, nor the
+    // figures the bookings keep (their boxes are read-only).
+    static const QStringList kept_by_bookings = {QStringLiteral("实收款合计"), QStringLiteral("应交款合计"),
+                                                 QStringLiteral("支出合计"), QStringLiteral("文章利润"),
+                                                 QStringLiteral("后缀名")};
+    RowValues mine;
+    for (const auto &[column, value] : changes) {
+        const EditorSaveRow *row = editor_save_row(column);
+        if (!row || kept_by_bookings.contains(column) || rights.hides(column) || (row->payable && !rights.see_payables)
+            || (column == QStringLiteral("文档名称") && rights.hides_document_name()))
+            continue;
+        // A text that is no date or amount is refused, never stored.
+        QVariant typed = value;
+        if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty()) {
+            if (row->kind == K::Date) {
+                const Typed<QDateTime> d = read_typed_date(value.toString());
+                if (!d.ok)
+                    return refuse(typed_refusal_message(column, TypedKind::Date));
+                typed = d.value;
+            } else if (row->kind == K::Number) {
+                const Typed<double> a = read_typed_amount(value.toString());
+                if (!a.ok)
+                    return refuse(typed_refusal_message(column, TypedKind::Amount));
+                typed = a.value;
+            }
+        }
+        mine << qMakePair(column, typed);
+    }
+    mine = model->changed_from_base(mine);
+    auto mine_value = [&mine](const QString &column, QVariant *value) {
+        for (const auto &v : mine) {
+            if (v.first == column) {
+                *value = v.second;
+                return true;
+            }
+        }
+        return false;
+    };
     // What the window offers only with a right is refused here as well.
-    const QString receiver_box = boxes.value(QStringLiteral("编辑框_收稿人"));
-    const QString status_box = boxes.value(QStringLiteral("编辑框_稿件处理情况"));
-    if ((!rights.change_receiver && receiver_box != loaded_text(QStringLiteral("收稿人")))
-        || (!rights.withdraw && status_box == kWithdrawn && loaded_text(QStringLiteral("处理情况")) != kWithdrawn)) {
-        result.message = kNoModuleRight;
-        return result;
-    }
+    QVariant v;
+    if ((!rights.change_receiver && mine_value(QStringLiteral("收稿人"), &v))
+        || (!rights.withdraw && mine_value(QStringLiteral("处理情况"), &v) && v.toString() == kWithdrawn))
+        return refuse(kNoModuleRight);
+    // A status is only ever picked; an empty box changes nothing.
+    if (mine_value(QStringLiteral("处理情况"), &v) && v.toString().isEmpty())
+        mine.removeIf([](const auto &c) { return c.first == QStringLiteral("处理情况"); });
+    // A file uploaded from the window is the document from now on.
+    if (!upload_extension.isEmpty())
+        mine << qMakePair(QStringLiteral("后缀名"), QVariant(upload_extension));
+    // The document's name: the user's (the rule rebuilt it from his edits),
+    // else the one an upload under a masked name was given, else the stored.
+    QVariant name_value;
+    const bool name_changed = mine_value(QStringLiteral("文档名称"), &name_value);
+    const QString new_name = name_changed                      ? name_value.toString()
+                           : !uploaded_document_name.isEmpty() ? uploaded_document_name
+                                                               : model->base().text(QStringLiteral("文档名称"));
+    // A file uploaded under another name than the one to be stored takes
+    // the name, also when the box is back at the loaded name.
+    if (!name_changed && !uploaded_name.isEmpty()
+        && (ftp_document_file_name(new_name, upload_extension) != uploaded_name
+            || new_name != model->base().text(QStringLiteral("文档名称"))))
+        mine << qMakePair(QStringLiteral("文档名称"), QVariant(new_name));
+    QStringList changed;
+    for (const auto &c : mine)
+        changed << c.first;
 
-    const Dialect &dialect = dialect_of(db);
     Transaction tx(db);
     if (!tx.started()) {
         result.message = tx.begin_error();
+        result.merge.message = result.message;
         return result;
     }
-    // The manuscript the window opened, not a later one given its number.
-    if (const Outcome there = check_article_identity(db, article_number, loaded.identity); !there) {
-        result.message = there.message;
-        return result;
-    }
-    // Compare and set: the columns this save writes, and with an amount all
-    // the amounts its formulas were worked out from, must still hold what
-    // the window read; another window's change is not overwritten.
-    {
-        auto box_differs = [&](const EditorSaveRow &r) {
-            const QString box = boxes.value(r.box);
-            switch (r.kind) {
-            case K::Text:
-                return box != loaded_text(r.column);
-            case K::Status:
-                return !box.isEmpty() && box != loaded_text(r.column);
-            case K::Number:
-                return read_typed_amount(box).ok
-                    && !money_is_zero(money_from_text(box) - loaded.values.value(r.column).toDouble());
-            case K::Date:
-                return box.trimmed() != editor_display_text(K::Date, loaded.values.value(r.column));
-            case K::Category:
-                return box != loaded.category_text;
-            case K::Extension:
-                return !upload_extension.isEmpty() && upload_extension != loaded_text(r.column);
-            }
-            return false;
-        };
-        QStringList relied;
-        bool amounts = false;
-        for (const EditorSaveRow &r : editor_save_rows()) {
-            if (r.payable && !rights.see_payables)
-                continue;
-            if (box_differs(r)) {
-                relied << r.column;
-                amounts = amounts || r.counts;
-            }
-        }
-        if (amounts) {
-            for (const EditorSaveRow &r : editor_save_rows()) {
-                if (r.counts && !(r.payable && !rights.see_payables) && !relied.contains(r.column))
-                    relied << r.column;
-            }
-        }
-        QVariantList read;
-        for (const QString &c : relied)
-            read << loaded.values.value(c);
-        if (const Outcome same =
-                check_row_unchanged(db, QStringLiteral("文章信息表"), article_number, Row(relied, read),
-                                    stored_texts::kArticleGone, QStringLiteral("文章编号"));
-            !same) {
-            result.message = same.message;
-            return result;
-        }
-    }
-    // One column of the manuscript. A manuscript another client deleted
-    // since it was loaded takes no write, and the save says so.
-    auto write = [&](const QString &column, const QVariant &value) -> Outcome {
-        const RowWrite w =
-            update_row(db, QStringLiteral("文章信息表"), article_number, {{column, value}}, QStringLiteral("文章编号"));
-        if (w && w.changed == 0)
-            return Outcome::failure(QStringLiteral("文稿【%1】已不存在").arg(article_number));
-        return w;
-    };
-
-    bool amount_changed = false;
-    for (const EditorSaveRow &r : editor_save_rows()) {
-        if (r.payable && !rights.see_payables)
-            continue;
-        // A column the user may not see keeps its stored value; a masked
-        // document name is the one the window uploaded under, if any.
-        if (rights.hides(r.column))
-            continue;
-        const bool masked_name = r.column == QStringLiteral("文档名称") && rights.hides_document_name();
-        const QString box = !masked_name                     ? boxes.value(r.box)
-                          : uploaded_document_name.isEmpty() ? loaded_text(r.column)
-                                                             : uploaded_document_name;
-        QVariant value;
-        bool differs = false;
-        switch (r.kind) {
-        case K::Text:
-            differs = box != loaded_text(r.column);
-            value = box;
-            break;
-        case K::Status:
-            differs = !box.isEmpty() && box != loaded_text(r.column);
-            value = box;
-            break;
-        case K::Number: {
-            if (!read_typed_amount(box).ok) {
-                result.message = typed_refusal_message(r.column, TypedKind::Amount);
-                return result;
-            }
-            const double now = money_from_text(box);
-            differs = !money_is_zero(now - loaded.values.value(r.column).toDouble());
-            value = now;
-            break;
-        }
-        case K::Date: {
-            differs = box.trimmed() != editor_display_text(K::Date, loaded.values.value(r.column));
-            if (!differs)
-                break;
-            const Fetched<QDateTime> read = parse_editor_date(box);
-            if (!read.ok()) {
-                result.message = typed_refusal_message(r.column, TypedKind::Date);
-                return result;
-            }
-            const QDateTime date = read.value_or({});
-            value = dialect.bind_date(date); // an emptied box is an unset date: NULL
-            break;
-        }
-        case K::Category:
-            differs = box != loaded.category_text;
-            value = category_code(box);
-            break;
-        case K::Extension:
-            differs = !upload_extension.isEmpty() && upload_extension != loaded_text(r.column);
-            value = upload_extension;
-            break;
-        }
-        // A file uploaded under another name than the one to be stored
-        // takes the name, also when the box is back at the loaded name.
-        if (r.column == QStringLiteral("文档名称") && !uploaded_name.isEmpty()
-            && ftp_document_file_name(box, upload_extension) != uploaded_name)
-            differs = true;
-        if (!differs)
-            continue;
-        if (r.column == QStringLiteral("文档名称")) {
-            const Fetched<bool> waits = document_waits_for_store(db, article_number, box, upload_extension,
-                                                                 uploaded_name, uploaded_document_name, &result);
-            if (!waits.ok()) {
-                result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, waits.error);
-                return result;
-            }
-            if (*waits)
-                continue;
-        }
+    const Row old_base = model->base();
+    bool renames = false;
+    const EditDerive derive = [&](const Row &merged, QString *why) -> RowValues {
+        RowValues out = editor_derived(merged, changed);
         // The fee due is the sum of the writer tasks: a typed fee goes into
         // the manuscript's only task; with none or several it cannot be
         // spread without guessing, so the edit is refused.
-        if (r.column == QStringLiteral("应交代写费")) {
+        if (changed.contains(QStringLiteral("应交代写费"))) {
             const int tasks =
                 query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] = ?"),
                              {article_number})
                     .toInt();
             if (tasks != 1) {
-                result.message = writing_fee_refusal(tasks);
-                return result;
+                *why = writing_fee_refusal(tasks);
+                return {};
             }
         }
-        if (const Outcome written = write(r.column, value); !written) {
-            result.message = QStringLiteral("保存【%1】失败：%2").arg(r.column, written.message);
-            return result;
-        }
-        result.written << r.column;
-        result.written_values.insert(r.column, value);
-        if (r.kind == K::Category)
-            result.category_text = box;
-        amount_changed = amount_changed || r.counts;
-
-        if (r.column == QStringLiteral("合作类型") && box == QStringLiteral("代发")
-            && loaded_text(QStringLiteral("处理情况")) == QStringLiteral("待写稿件")) {
-            // Only from the status the window read: a writer may have started meanwhile.
-            if (const Outcome written = move_article_status(db, article_number, {QStringLiteral("待写稿件")},
-                                                            {{QStringLiteral("处理情况"), QStringLiteral("待审稿件")}});
-                !written) {
-                result.message = QStringLiteral("保存【处理情况】失败：%1").arg(written.message);
-                return result;
+        if (changed.contains(QStringLiteral("文档名称"))) {
+            // The row keeps the stored name until the store holds the
+            // document under the new one (store_document_name).
+            const Fetched<bool> waits = document_waits_for_store(db, article_number, new_name, upload_extension,
+                                                                 uploaded_name, uploaded_document_name, &result);
+            if (!waits.ok()) {
+                *why = QStringLiteral("保存【文档名称】失败：%1").arg(waits.error);
+                return {};
             }
-            result.written_values.insert(QStringLiteral("处理情况"), QStringLiteral("待审稿件"));
-        } else if (r.column == QStringLiteral("应交代写费")) {
-            QString error;
-            if (!exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
-                          {value, article_number}, &error)) {
-                result.message = QStringLiteral("保存代写任务金额失败：%1").arg(error);
-                return result;
+            renames = *waits;
+            if (renames) {
+                const Fetched<Row> now = read_row(db, QStringLiteral("文章信息表"), article_number,
+                                                  {QStringLiteral("文档名称")}, QStringLiteral("文章编号"));
+                out << qMakePair(QStringLiteral("文档名称"),
+                                 QVariant(now.has_value() ? now->text(QStringLiteral("文档名称")) : QString()));
             }
         }
-    }
-
-    if (amount_changed) {
-        const Outcome settled = settle_article_money(db, article_number);
-        if (!settled) {
-            result.message = QStringLiteral("文稿财务重新计算失败：%1").arg(settled.message);
-            return result;
-        }
-        result.settled = true;
-    }
-    if (QString error; !tx.commit(&error)) {
-        result.message = error;
-        result.written.clear();
-        result.written_values.clear();
-        result.settled = false;
+        return out;
+    };
+    const EditSave merged = model->save(db, mine, derive);
+    result.merge = merged;
+    if (!merged.ok) {
+        result.message = merged.message;
+        result.refusal = merged.refusal;
         result.rename_document = false;
         return result;
     }
+    auto failed = [&](const QString &message) {
+        model->set_base(model->key(), old_base);
+        result.ok = false;
+        result.message = message;
+        result.merge.ok = false;
+        result.merge.message = message;
+        result.written.clear();
+        result.settled = false;
+        result.rename_document = false;
+        return result;
+    };
+    bool amounts = false;
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        const auto w = std::find_if(merged.written.begin(), merged.written.end(),
+                                    [&r](const auto &c) { return c.first == r.column; });
+        if (w == merged.written.end() || (r.column == QStringLiteral("文档名称") && renames))
+            continue; // the name is written once the store has renamed the document
+        result.written << r.column;
+        amounts = amounts || r.counts;
+        if (r.column == QStringLiteral("应交代写费")) {
+            QString error;
+            if (!exec_sql(db, QStringLiteral("UPDATE [代写任务明细表] SET [任务金额] = ? WHERE [文章编号] = ?"),
+                          {w->second, article_number}, &error))
+                return failed(QStringLiteral("保存代写任务金额失败：%1").arg(error));
+        }
+    }
+    if (amounts) {
+        const Outcome settled = settle_article_money(db, article_number);
+        if (!settled)
+            return failed(QStringLiteral("文稿财务重新计算失败：%1").arg(settled.message));
+        result.settled = true;
+        // The recomputation changed amounts: the stored row is the next base.
+        const Fetched<Row> now =
+            read_row(db, QStringLiteral("文章信息表"), article_number, model->columns(), QStringLiteral("文章编号"));
+        if (!now.has_value())
+            return failed(now.ok() ? stored_texts::kArticleGone : now.error);
+        model->adopt(*now);
+        result.merge.stored = *now;
+    }
+    if (QString error; !tx.commit(&error))
+        return failed(error);
     result.ok = true;
+    result.merge.ok = true;
     return result;
-}
-
-void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result)
-{
-    for (auto it = result.written_values.constBegin(); it != result.written_values.constEnd(); ++it)
-        record->values.insert(it.key(), it.value());
-    if (result.written_values.contains(QStringLiteral("代写计费类别")))
-        record->category_text = result.category_text;
 }
 
 Outcome store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name)

@@ -4,6 +4,7 @@
 // writes the changed columns in one transaction and recomputes the money.
 
 #include "core/app_state.h"
+#include "core/edit_model.h"
 #include "core/outcome.h"
 
 #include <QHash>
@@ -42,6 +43,8 @@ struct EditorSaveRow {
 };
 // The rows of the save, in the order of the writes.
 const QList<EditorSaveRow> &editor_save_rows();
+// The row of `column`; null for a column the editor does not show.
+const EditorSaveRow *editor_save_row(const QString &column);
 // The columns whose box a user with `rights` may type into, in the order of
 // the save rows: never the figures the bookings keep (实收款合计, 应交款合计,
 // 支出合计, 文章利润), the derived money statuses, the key, 文档名称 (it follows
@@ -49,30 +52,26 @@ const QList<EditorSaveRow> &editor_save_rows();
 // 查看出手价, 收稿人 only with the right to hand over, no hidden column.
 QStringList editor_changeable_columns(const EditorRights &rights);
 
-// The record as loaded when the window opened: the comparison base of every save.
-struct EditorRecord {
-    bool found = false;
-    QHash<QString, QVariant> values; // by column; 后缀名 and 处理情况 included
-    QString category_text;           // 代写计费类别 "*" 写费类名, empty without a category row
-    QVariant identity;               // 文章ID: the row the window opened
-};
-// An unknown number reads as a record that is not `found`.
-Fetched<EditorRecord> load_editor_record(const QSqlDatabase &db, const QString &article_number);
+// The record the editor works on: 文章信息表 by 文章编号, the columns of the
+// save rows (the base of every save, renewed by each one).
+EditModel editor_model();
+// The category pick-list text of a stored 代写计费类别: 编号*写费类名, empty
+// without a category or when its row is gone.
+QString editor_category_text(const QSqlDatabase &db, const QString &code);
 
 // A loaded value as its box shows it: numbers as plain text, dates as
 // "2024-3-5" (empty when unset or before 2000), texts as they are.
 QString editor_display_text(EditorValueKind kind, const QVariant &value);
-// Box texts of a loaded record by objectName, payables masked without the right.
-QHash<QString, QString> editor_box_texts(const EditorRecord &record, const QString &article_number,
-                                         const EditorRights &rights);
+
+// What the logic derives from the stored row with the user's changes
+// applied (`merged`; `changed` the columns the user changed): the fee totals
+// whose parts changed, and 处理情况 "待审稿件" when 合作类型 became "代发" on
+// a manuscript in "待写稿件" (a status the user picked wins).
+RowValues editor_derived(const Row &merged, const QStringList &changed);
 
 // 文章编号-发表刊物-作者姓名-文章标题 (the journal left out when empty).
 QString editor_document_name(const QString &article_number, const QString &journal, const QString &author,
                              const QString &title);
-
-// A date box's text read back: "2024-3-5" (a time may follow). Invalid for
-// an empty text; fails for text that is no date.
-Fetched<QDateTime> parse_editor_date(const QString &text);
 
 // The status pick list: 12 items, "已撤退稿件" as the 13th with the right.
 QStringList editor_status_items(bool withdraw);
@@ -85,12 +84,12 @@ QStringList city_items(const QString &province);
 // True for a character 版费计价数量 accepts as typed: "." "/" and 0-9.
 bool editor_quantity_char_allowed(QChar c);
 
-// On failure `message` says why the save failed.
+// What a save did. On failure `message` says why; a conflict or a record
+// gone is refused with `merge` telling which (the stored row for 载入最新数据).
 struct EditorSaveResult : Outcome {
-    QStringList written;                     // columns written, in order
-    QHash<QString, QVariant> written_values; // by column, as written (a moved status included)
-    QString category_text;                   // the category box text when 代写计费类别 was written
-    bool settled = false;                    // the money was recomputed
+    EditSave merge;
+    QStringList written;  // columns written, in order
+    bool settled = false; // the money was recomputed
     // A new 文档名称 whose document must first take the new name on the
     // store; the column is written by store_document_name() once it has.
     bool rename_document = false;
@@ -108,22 +107,21 @@ struct EditorSaveResult : Outcome {
 // several (the fee due is their sum).
 QString writing_fee_refusal(int tasks);
 
-// Writes every column whose box differs from `loaded` (the comparison base),
-// with the status move and the task amounts, then recomputes the money when
-// an amount changed, all in one transaction: on any failure nothing is
-// written. `boxes` maps objectName -> text; `upload_extension` is the
-// extension of a file uploaded from the window ("" when none),
-// `uploaded_name` the file name it got on the store and
+// Merges the user's `changes` into the manuscript of `model` in one
+// transaction: refused when the manuscript is gone or its number names
+// another, or when a column the user changed was changed elsewhere too;
+// writes the user's columns and what editor_derived() computes, with the
+// task amounts of a typed 应交代写费, then recomputes the money when an
+// amount was written. Columns the user may not change are never written.
+// `upload_extension` is the extension of a file uploaded from the window
+// ("" when none), `uploaded_name` the file name it got on the store and
 // `uploaded_document_name` the 文档名称 it was uploaded under. Such a file
 // is the document: a name changed after the upload renames it (with its own
-// extension), never the document stored before.
-EditorSaveResult save_editor_changes(const QSqlDatabase &db, const QString &article_number, const EditorRecord &loaded,
-                                     const QHash<QString, QString> &boxes, const QString &upload_extension,
-                                     const EditorRights &rights, const QString &uploaded_name = {},
-                                     const QString &uploaded_document_name = {});
-
-// After a successful save the written values are the base of the next one.
-void adopt_saved_values(EditorRecord *record, const EditorSaveResult &result);
+// extension), never the document stored before. On success the model's base
+// is the row stored now.
+EditorSaveResult save_editor_changes(const QSqlDatabase &db, EditModel *model, RowValues changes,
+                                     const EditorRights &rights, const QString &upload_extension = {},
+                                     const QString &uploaded_name = {}, const QString &uploaded_document_name = {});
 
 // Writes 文档名称 once the store holds the document under that name.
 Outcome store_document_name(const QSqlDatabase &db, const QString &article_number, const QString &name);

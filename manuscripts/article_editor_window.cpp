@@ -11,6 +11,7 @@
 #include "core/keys.h"
 #include "core/money.h"
 #include "core/pricing.h"
+#include "core/rights.h"
 #include "core/rows.h"
 #include "core/schema.h"
 #include "core/shown_reads.h"
@@ -51,10 +52,6 @@ const QStringList kCooperationItems = {QStringLiteral("代写"), QStringLiteral(
 const QStringList kUnitItems = {QStringLiteral("版"), QStringLiteral("篇"), QStringLiteral("千字符")};
 
 const QString kQuantityBox = QStringLiteral("编辑框_版费计价数量");
-const QStringList kDocumentNameSources = {QStringLiteral("编辑框_发表刊物"), QStringLiteral("编辑框_作者名"),
-                                          QStringLiteral("编辑框_文章标题")};
-const QStringList kPayableEditable = {QStringLiteral("编辑框_应交代写费"), QStringLiteral("编辑框_应交版面费"),
-                                      QStringLiteral("编辑框_应退款额"), QStringLiteral("编辑框_其他应付款")};
 const QStringList kAlwaysReadOnly = {QStringLiteral("编辑框_收稿人"), QStringLiteral("编辑框_实收款合计"),
                                      QStringLiteral("编辑框_应交款合计"), QStringLiteral("编辑框_支出合计"),
                                      QStringLiteral("编辑框_稿件处理情况")};
@@ -64,10 +61,12 @@ ArticleEditorWindow::ArticleEditorWindow(QWidget *parent, const QString &article
     : QDialog(parent)
     , article_number_(article_number)
     , rights_(editor_rights())
+    , model_(editor_model())
 {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("文稿信息修改"));
     build();
+    bind_boxes();
     if (!SharedDatabase::ensure_open())
         return;
     if (!load_editor_record())
@@ -87,7 +86,6 @@ QLineEdit *ArticleEditorWindow::add_box(const QString &name, bool number)
         box->setReadOnly(true);
     boxes_.insert(name, box);
     lockable_ << box;
-    connect(box, &QLineEdit::textChanged, this, [this, name] { box_changed(name); });
     return box;
 }
 
@@ -293,15 +291,6 @@ void ArticleEditorWindow::build()
     profit_label_ = new QLabel(this);
     profit_label_->setObjectName(QStringLiteral("标签_文章利润"));
     place(money, kProfitLabel, profit_label_);
-    if (!rights_.see_payables)
-        for (const QString &name : kPayableEditable)
-            boxes_.value(name)->setReadOnly(true);
-    // Hidden columns show "***" and are never written.
-    for (const EditorSaveRow &r : editor_save_rows())
-        if (QLineEdit *box = boxes_.value(r.box); box && rights_.hides(r.column))
-            box->setReadOnly(true);
-    if (rights_.hides_document_name())
-        boxes_.value(QStringLiteral("编辑框_文档名称"))->setReadOnly(true);
 
     // Status and buttons.
     auto *bottom = new QHBoxLayout;
@@ -323,33 +312,64 @@ void ArticleEditorWindow::build()
     fit_to_screen(this, QSize(1240, sizeHint().height()));
 }
 
+void ArticleEditorWindow::bind_boxes()
+{
+    binder_ = new EditBinder(QStringLiteral("文章信息表"), this);
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (r.box.isEmpty() || r.column == QStringLiteral("文章利润"))
+            continue;
+        if (auto *combo = findChild<QComboBox *>(r.box)) {
+            binder_->bind(r.column, combo);
+            continue;
+        }
+        QLineEdit *box = boxes_.value(r.box);
+        if (r.kind == EditorValueKind::Date) {
+            binder_->bind(r.column, box,
+                          [](const QVariant &v) { return editor_display_text(EditorValueKind::Date, v); });
+        } else if (r.kind == EditorValueKind::Category) {
+            // The box shows 编号*写费类名; the manuscript keeps the 编号.
+            binder_->bind(
+                r.column, box,
+                [](const QVariant &v) {
+                    return SharedDatabase::is_open() ? editor_category_text(SharedDatabase::db(), v.toString())
+                                                     : QString();
+                },
+                [](const QString &text, QString *) { return QVariant(fee_category_code(text)); });
+        } else {
+            binder_->bind(r.column, box);
+        }
+    }
+    // Kept by the bookings and the recomputation: shown, never read back.
+    binder_->set_derived({QStringLiteral("实收款合计"), QStringLiteral("应交款合计"), QStringLiteral("支出合计")});
+    // Hidden columns and, without 查看出手价, the payables show their mask and are never written.
+    binder_->apply_masks();
+    connect(binder_, static_cast<void (EditBinder::*)(const QString &)>(&EditBinder::edited), this,
+            &ArticleEditorWindow::box_changed);
+}
+
 bool ArticleEditorWindow::load_editor_record()
 {
-    const Fetched<EditorRecord> loaded = manudesk::load_editor_record(SharedDatabase::db(), article_number_);
-    if (!loaded.has_value()) {
+    const Fetched<Row> loaded = model_.load(SharedDatabase::db(), article_number_);
+    if (!loaded.ok()) {
         Dialogs::warning(this, loaded.error);
         return false;
     }
-    if (!loaded->found) {
+    if (!loaded.has_value()) {
         // Deleted by another window or client since it was listed.
         Dialogs::warning(this, QStringLiteral("文稿【%1】已不存在！").arg(article_number_));
         return false;
     }
-    record_ = *loaded;
-    loading_ = true;
-    const QHash<QString, QString> texts = editor_box_texts(record_, article_number_, rights_);
-    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-        if (QLineEdit *box = boxes_.value(it.key())) {
-            box->setText(it.value());
-            box->setCursorPosition(0);
-        } else if (it.key() == QStringLiteral("标签_文章利润")) {
-            profit_label_->setText(it.value());
-        } else if (auto *combo = findChild<QComboBox *>(it.key())) {
-            combo->setCurrentText(it.value());
-        }
-    }
-    loading_ = false;
+    binder_->fill(model_.base());
+    show_profit();
+    for (QLineEdit *box : std::as_const(boxes_))
+        box->setCursorPosition(0);
     return true;
+}
+
+void ArticleEditorWindow::show_profit()
+{
+    const QString profit = QStringLiteral("文章利润");
+    profit_label_->setText(is_column_masked(profit) ? mask_of(profit) : money_text(model_.base().amount(profit)));
 }
 
 void ArticleEditorWindow::fill_editor_fee_categories()
@@ -376,6 +396,19 @@ void ArticleEditorWindow::unlock_editor()
     const bool receiver = rights_.change_receiver;
     boxes_.value(QStringLiteral("编辑框_收稿人"))->setEnabled(receiver);
     findChild<QComboBox *>(QStringLiteral("组合框_收稿人"))->setEnabled(receiver);
+    // A masked box takes nothing from its pick list or date picker either.
+    for (const EditorSaveRow &r : editor_save_rows()) {
+        if (!binder_->masked(r.column) || r.box.isEmpty())
+            continue;
+        QString stem = r.box.mid(r.box.indexOf(QLatin1Char('_')) + 1);
+        if (stem == QStringLiteral("稿件处理情况"))
+            stem = QStringLiteral("处理情况");
+        for (const QString &prefix : {QStringLiteral("组合框_"), QStringLiteral("日期框_")})
+            if (QWidget *w = findChild<QWidget *>(prefix + stem))
+                w->setEnabled(false);
+        if (auto *combo = findChild<QComboBox *>(r.box))
+            combo->setEnabled(false);
+    }
     locked_ = false;
 }
 
@@ -395,7 +428,7 @@ QString ArticleEditorWindow::upload_document_name() const
         return boxes_.value(QStringLiteral("编辑框_文档名称"))->text();
     // The box shows "***": the document keeps its stored name, or is named
     // from the record, which the user cannot have changed where it is hidden.
-    auto value = [this](const char *column) { return record_.values.value(QString::fromUtf8(column)).toString(); };
+    auto value = [this](const char *column) { return model_.base().text(QString::fromUtf8(column)); };
     if (!value("文档名称").isEmpty())
         return value("文档名称");
     const QString journal_box = boxes_.value(QStringLiteral("编辑框_发表刊物"))->text();
@@ -404,43 +437,38 @@ QString ArticleEditorWindow::upload_document_name() const
                                 value("作者姓名"), value("文章标题"));
 }
 
-void ArticleEditorWindow::box_changed(const QString &name)
+void ArticleEditorWindow::box_changed(const QString &column)
 {
-    if (loading_)
-        return;
-    if (kDocumentNameSources.contains(name)) {
+    // The name follows author, title and journal as the user changes them.
+    if (column == QStringLiteral("发表刊物") || column == QStringLiteral("作者姓名")
+        || column == QStringLiteral("文章标题")) {
         rebuild_document_name();
         return;
     }
-    if (recalculating_)
+    const QStringList totals = fee_totals_following(kEditorForm, column);
+    if (totals.isEmpty())
         return;
-    // The fee formulas; a masked figure ("****") is never a trigger nor written.
-    QHash<QString, QString> texts;
-    for (auto it = boxes_.constBegin(); it != boxes_.constEnd(); ++it)
-        texts.insert(it.key(), it.value()->text());
-    if (texts.value(name) == kPayableMask)
-        return;
-    const QStringList written = apply_fee_formulas(kEditorForm, name, texts);
-    recalculating_ = true;
-    for (const QString &result : written) {
-        QLineEdit *box = boxes_.value(result);
-        if (box && box->text() != kPayableMask)
-            box->setText(texts.value(result));
-    }
-    recalculating_ = false;
+    // A total the user typed stands until one of its parts changes again.
+    for (const QString &t : totals)
+        binder_->forget_edit(t);
+    show_totals();
 }
 
-QHash<QString, QString> ArticleEditorWindow::box_texts() const
+void ArticleEditorWindow::show_totals()
 {
-    QHash<QString, QString> texts;
-    for (auto it = boxes_.constBegin(); it != boxes_.constEnd(); ++it)
-        texts.insert(it.key(), it.value()->text());
-    for (const char *name : {"组合框_所属省份", "组合框_所属市县"}) {
-        const QString n = QString::fromUtf8(name);
-        texts.insert(n, findChild<QComboBox *>(n)->currentText());
+    RowValues edits;
+    for (const QString &c : binder_->edited_columns()) {
+        QString why;
+        const QVariant v = binder_->value(c, &why);
+        if (why.isEmpty())
+            edits << qMakePair(c, v);
     }
-    texts.insert(QStringLiteral("标签_文章利润"), profit_label_->text());
-    return texts;
+    QStringList changed;
+    for (const auto &e : edits)
+        changed << e.first;
+    // A masked total shows its mask; a masked part takes its stored value.
+    for (const auto &[column, value] : fee_totals_derived(kEditorForm, merged_row(model_.base(), edits), changed))
+        binder_->show_value(column, value);
 }
 
 void ArticleEditorWindow::press_modify()
@@ -465,44 +493,46 @@ void ArticleEditorWindow::press_save()
         Dialogs::information(this, kLockedSave);
         return;
     }
-    // Unreadable dates and amounts are refused at their box before anything is written.
+    // Unreadable dates and amounts the user typed are refused at their box
+    // before anything is written.
     QList<TypedBox> typed;
     for (const EditorSaveRow &r : editor_save_rows()) {
-        if ((r.payable && !rights_.see_payables) || rights_.hides(r.column))
-            continue; // masked, never saved
+        if (!std::as_const(*binder_).edited(r.column))
+            continue;
         if (r.kind == EditorValueKind::Date || r.kind == EditorValueKind::Number)
             typed << TypedBox{boxes_.value(r.box), r.column,
                               r.kind == EditorValueKind::Date ? TypedKind::Date : TypedKind::Amount};
     }
     if (!typed_boxes_readable(this, typed))
         return;
-    QList<QPair<QString, QString>> boxes;
-    for (const EditorSaveRow &r : editor_save_rows())
-        boxes << qMakePair(r.column, r.box);
-    const BoxLabels labels(box_labels(this, boxes));
     // An upload waits under this window's own name: the row is written
     // first, and the document columns follow once the file has its name.
     const bool staged = is_staged_document_file_name(uploaded_name_);
-    QHash<QString, QString> texts = box_texts();
-    if (staged)
-        texts.insert(QStringLiteral("编辑框_文档名称"), record_.values.value(QStringLiteral("文档名称")).toString());
     const QString desired_name = upload_document_name();
-    last_save_ = save_editor_changes(SharedDatabase::db(), article_number_, record_, texts,
-                                     staged ? QString() : upload_extension_, rights_,
-                                     staged ? QString() : uploaded_name_, staged ? QString() : uploaded_document_name_);
-    if (!last_save_.ok) {
-        // Nothing was written; the window stays open for another try.
-        Dialogs::warning(this, last_save_.message);
+    last_save_ = EditorSaveResult();
+    const EditSave merged = save_edits(this, kTitle, &model_, binder_, [this, staged](const RowValues &changes) {
+        RowValues held;
+        for (const auto &c : changes) {
+            if (!staged || c.first != QStringLiteral("文档名称"))
+                held << c;
+        }
+        last_save_ =
+            save_editor_changes(SharedDatabase::db(), &model_, held, rights_, staged ? QString() : upload_extension_,
+                                staged ? QString() : uploaded_name_, staged ? QString() : uploaded_document_name_);
+        EditSave s = last_save_.merge;
+        s.ok = last_save_.ok;
+        s.refusal = last_save_.refusal;
+        s.message = last_save_.message;
+        return s;
+    });
+    if (!merged.ok) {
+        // Nothing was written; the window stays open for another try (a
+        // conflict offered the stored row as the next base).
+        if (last_save_.message.isEmpty())
+            last_save_.message = merged.message;
         return;
     }
-    adopt_saved_values(&record_, last_save_);
-    // A status moved by the save shows, so the next save does not move it back.
-    if (last_save_.written_values.contains(QStringLiteral("处理情况"))) {
-        loading_ = true;
-        boxes_.value(QStringLiteral("编辑框_稿件处理情况"))
-            ->setText(last_save_.written_values.value(QStringLiteral("处理情况")).toString());
-        loading_ = false;
-    }
+    show_profit();
     if (last_save_.rename_document) {
         // The column follows the store: a name the store did not take is not written.
         QPointer<ArticleEditorWindow> self(this);
@@ -512,27 +542,29 @@ void ArticleEditorWindow::press_save()
         if (!self)
             return;
         QString message;
-        Outcome stored;
+        Outcome stored = Outcome::success();
         if (!problem.isEmpty()) {
             // The name of the file that is there stays (or becomes) the stored one.
-            boxes_.value(QStringLiteral("编辑框_文档名称"))->setText(saved.stored_document_name);
             message = kDocumentRenameFailed.arg(saved.stored_document_name, problem);
             if (saved.store_fallback) {
                 stored = store_document_name(SharedDatabase::db(), article_number_, saved.stored_document_name);
-                if (stored) {
+                if (stored)
                     last_save_.written << QStringLiteral("文档名称");
-                    record_.values.insert(QStringLiteral("文档名称"), saved.stored_document_name);
-                } else {
+                else
                     message += QLatin1Char('\n') + stored.message;
-                }
             }
         } else if ((stored = store_document_name(SharedDatabase::db(), article_number_, saved.document_name))) {
             last_save_.written << QStringLiteral("文档名称");
-            record_.values.insert(QStringLiteral("文档名称"), saved.document_name);
         } else {
             // The store holds the new name; the next save tries the column again.
             message = kDocumentNameNotStored.arg(saved.document_name, stored.message);
         }
+        // The name as stored now is the base of the next save.
+        const Fetched<Row> now = model_.load(SharedDatabase::db(), article_number_);
+        if (now.has_value())
+            binder_->fill(model_.base());
+        if (!stored && now.has_value())
+            binder_->show_value(QStringLiteral("文档名称"), saved.document_name);
         if (!end_wait())
             return;
         if (!message.isEmpty())
@@ -554,17 +586,13 @@ void ArticleEditorWindow::press_save()
         uploaded_name_.clear();
         uploaded_document_name_.clear();
     }
-    // The recomputation changed amounts the boxes show: what is stored now
-    // is what the window shows and the base of its next save.
-    if (last_save_.settled)
-        load_editor_record();
     lock_editor();
 }
 
 QString ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
 {
     if (const Outcome free = check_document_name_free(SharedDatabase::db(), article_number_, result.document_name,
-                                                      record_.values.value(QStringLiteral("后缀名")).toString());
+                                                      model_.base().text(QStringLiteral("后缀名")));
         !free)
         return free.message;
     const FtpResult renamed =
@@ -582,10 +610,8 @@ QString ArticleEditorWindow::place_upload(const QString &name)
         return read.ok() ? QStringLiteral("文稿【%1】已不存在").arg(article_number_) : read.error;
     const QString stored_name = read->text(QStringLiteral("文档名称"));
     const QString stored_extension = read->text(QStringLiteral("后缀名"));
-    QLineEdit *name_box = boxes_.value(QStringLiteral("编辑框_文档名称"));
     auto keep_stored = [&](const QString &why) {
-        if (!rights_.hides_document_name())
-            name_box->setText(stored_name);
+        binder_->show_value(QStringLiteral("文档名称"), stored_name);
         return why;
     };
     const QString target = ftp_document_file_name(name, upload_extension_);
@@ -609,11 +635,11 @@ QString ArticleEditorWindow::place_upload(const QString &name)
         return self ? keep_stored(kDocumentNameNotStored.arg(name, stored.message)) : QString();
     }
     uploaded_name_ = target;
-    record_.values.insert(QStringLiteral("文档名称"), name);
-    record_.values.insert(QStringLiteral("后缀名"), upload_extension_);
     last_save_.written << QStringLiteral("文档名称") << QStringLiteral("后缀名");
-    if (!rights_.hides_document_name())
-        name_box->setText(name);
+    // The stored name is the base of the next save.
+    if (model_.load(db, article_number_).has_value())
+        binder_->refill_untouched(model_.base());
+    binder_->show_value(QStringLiteral("文档名称"), name);
     return {};
 }
 

@@ -2,6 +2,7 @@
 // 文稿信息修改: the record editor of one manuscript. Opens locked; 修改
 // unlocks it, 保存 writes the changed columns and locks it again.
 
+#include "core/edit_binder.h"
 #include "manuscripts/article_editor.h"
 
 #include <QComboBox>
@@ -35,7 +36,8 @@ public:
     bool ready() const { return loaded_; }
     bool is_locked() const { return locked_; }
     QString article_number() const { return article_number_; }
-    const EditorRecord &loaded_record() const { return record_; }
+    // The record as last read or saved: the base of the next save.
+    const EditModel &model() const { return model_; }
     // The outcome of the last save (for the opener's refresh and for tests).
     const EditorSaveResult &last_save() const { return last_save_; }
     // True while a transfer or a rename on the FTP store is waited for.
@@ -64,8 +66,11 @@ private:
     QDateEdit *add_date_picker(const QString &name, QLineEdit *box);
     void build();
     bool load_editor_record();
+    void bind_boxes();
+    void show_profit();
     void box_changed(const QString &name);
-    QHash<QString, QString> box_texts() const;
+    // The fee totals while the user types: the logic's, on the record with his edits.
+    void show_totals();
     // Renames the document on the store; empty when done, else why not.
     QString rename_on_store(const EditorSaveResult &result);
     // The staged upload takes `name` on the store, then the row stores it;
@@ -77,7 +82,8 @@ private:
 
     QString article_number_;
     EditorRights rights_;
-    EditorRecord record_;
+    EditModel model_;
+    EditBinder *binder_ = nullptr;
     EditorSaveResult last_save_;
     QString upload_extension_;
     QString uploaded_name_;          // the file name the upload has on the store (staged until saved)
@@ -86,8 +92,6 @@ private:
     bool close_pending_ = false;
     bool loaded_ = false;
     bool locked_ = true;
-    bool loading_ = false;
-    bool recalculating_ = false;
     bool setting_picker_ = false;
 
     QHash<QString, QLineEdit *> boxes_;

@@ -115,68 +115,116 @@ QString check_registration(const QString &number, const RegistrationEntry &entry
     return {};
 }
 
+EditModel registration_model()
+{
+    QStringList columns;
+    for (const RegistrationField &f : registration_fields()) {
+        if (f.column != QStringLiteral("文章编号"))
+            columns << f.column;
+    }
+    columns << QStringLiteral("后缀名");
+    return EditModel(
+        EditTable::of(QStringLiteral("文章信息表"), registration_texts::kArticleGone, QStringLiteral("文章编号")),
+        columns);
+}
+
+EditSave modify_registration(const QSqlDatabase &db, EditModel *model, RowValues changes, const QString &extension,
+                             const CommissionRule &rule)
+{
+    EditSave s;
+    if (!extension.isEmpty())
+        changes << qMakePair(QStringLiteral("后缀名"), QVariant(extension));
+    QStringList changed;
+    for (const auto &c : model->changed_from_base(changes))
+        changed << c.first;
+    Transaction tx(db);
+    if (!tx.started()) {
+        s.message = registration_texts::kSaveFailed + QLatin1Char('\n') + tx.begin_error();
+        return s;
+    }
+    const Row old_base = model->base();
+    s = model->save(db, changes, [&changed](const Row &merged, QString *) {
+        return fee_totals_derived(kRegistrationForm, merged, changed);
+    });
+    if (!s.ok) {
+        if (!s.refusal)
+            s.message = registration_texts::kSaveFailed + QLatin1Char('\n') + s.message;
+        return s;
+    }
+    auto failed = [&](const QString &message) {
+        model->set_base(model->key(), old_base);
+        s.ok = false;
+        s.message = registration_texts::kSaveFailed + QLatin1Char('\n') + message;
+        return s;
+    };
+    const QString number = model->key().toString();
+    const CommissionResult c = apply_registration_commission(db, number, rule);
+    if (!c.ok)
+        return failed(c.message);
+    // The commission and the recomputation may have changed the row.
+    const Fetched<Row> now =
+        read_row(db, QStringLiteral("文章信息表"), number, model->columns(), QStringLiteral("文章编号"));
+    if (!now.has_value())
+        return failed(now.ok() ? registration_texts::kArticleGone : now.error);
+    if (QString error; !tx.commit(&error))
+        return failed(error);
+    model->adopt(*now);
+    s.stored = *now;
+    return s;
+}
+
 RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
                                    const QString &shown_number, const QString &receiver, const CommissionRule &rule,
-                                   const QDate &today, const OpenedRow *opened)
+                                   const QDate &today)
 {
     RegistrationSave r;
     r.message = check_registration(shown_number, entry);
     if (!r.message.isEmpty())
         return r;
 
-    const QList<RegistrationField> &fields = registration_fields();
+    // The boxes of the form; the number is the row's key, never one of its values.
+    RowValues values;
+    for (const RegistrationField &f : registration_fields()) {
+        if (f.column != QStringLiteral("文章编号"))
+            values << qMakePair(f.column, bound_value(f, entry));
+    }
+    if (modify) {
+        // Merged into the row as stored now: only what differs is written.
+        EditModel model = registration_model();
+        const Fetched<Row> base = model.load(db, shown_number);
+        if (!base.has_value()) {
+            r.message = base.ok() ? registration_texts::kArticleGone
+                                  : registration_texts::kSaveFailed + QLatin1Char('\n') + base.error;
+            return r;
+        }
+        const EditSave s = modify_registration(db, &model, values, entry.extension, rule);
+        r.message = s.message;
+        if (!s.ok)
+            return r;
+        r.ok = true;
+        r.number = shown_number;
+        r.stored = s.stored;
+        return r;
+    }
+
     Transaction tx(db);
     if (!tx.started()) {
         r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + tx.begin_error();
         return r;
     }
-
-    // The boxes of the form; the number is the row's key, never one of its values.
-    RowValues values;
-    for (const RegistrationField &f : fields) {
-        if (f.column != QStringLiteral("文章编号"))
-            values << qMakePair(f.column, bound_value(f, entry));
+    const QDate day = day_or_today(today);
+    values << qMakePair(QStringLiteral("后缀名"), QVariant(entry.extension))
+           << qMakePair(QStringLiteral("处理情况"), QVariant(QStringLiteral("新稿件")))
+           << qMakePair(QStringLiteral("财务收入状态"), QVariant(QStringLiteral("待收款")))
+           << qMakePair(QStringLiteral("财务支出状态"), QVariant(QStringLiteral("待交款")))
+           << qMakePair(QStringLiteral("收稿人"), QVariant(receiver))
+           << qMakePair(QStringLiteral("登记时间"), dialect_of(db).bind_date(day.startOfDay()));
+    const RowWrite w = insert_row_with_new_key(db, QStringLiteral("文章信息表"), key_formats::article(), values, day);
+    if (!w.ok) {
+        r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
+        return r;
     }
-    values << qMakePair(QStringLiteral("后缀名"), QVariant(entry.extension));
-    if (modify && opened && opened->valid()) {
-        // Only what the user changed, and only over the form as this window
-        // stored it: a change made elsewhere meanwhile is not overwritten.
-        const RowWrite w = update_changed_columns(db, QStringLiteral("文章信息表"), shown_number, opened->identity,
-                                                  opened->row, values, registration_texts::kArticleGone,
-                                                  QStringLiteral("文章编号"), {}, opened->row.columns());
-        if (!w.ok) {
-            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
-            return r;
-        }
-        r.number = shown_number;
-    } else if (modify) {
-        const RowWrite w =
-            update_row(db, QStringLiteral("文章信息表"), shown_number, values, QStringLiteral("文章编号"));
-        if (!w.ok) {
-            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
-            return r;
-        }
-        // A row deleted meanwhile must not look saved.
-        if (w.changed == 0) {
-            r.message = registration_texts::kArticleGone;
-            return r;
-        }
-        r.number = shown_number;
-    } else {
-        const QDate day = day_or_today(today);
-        values << qMakePair(QStringLiteral("处理情况"), QVariant(QStringLiteral("新稿件")))
-               << qMakePair(QStringLiteral("财务收入状态"), QVariant(QStringLiteral("待收款")))
-               << qMakePair(QStringLiteral("财务支出状态"), QVariant(QStringLiteral("待交款")))
-               << qMakePair(QStringLiteral("收稿人"), QVariant(receiver))
-               << qMakePair(QStringLiteral("登记时间"), dialect_of(db).bind_date(day.startOfDay()));
-        const RowWrite w =
-            insert_row_with_new_key(db, QStringLiteral("文章信息表"), key_formats::article(), values, day);
-        if (!w.ok) {
-            r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + w.message;
-            return r;
-        }
-        r.number = w.key;
-    }
+    r.number = w.key;
 
     const CommissionResult c = apply_registration_commission(db, r.number, rule);
     if (!c.ok) {
@@ -184,21 +232,14 @@ RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEnt
         return r;
     }
     // The form's columns as stored now: the base of a later 修改.
-    QStringList form_columns;
-    for (const auto &v : values)
-        form_columns << v.first;
-    const Fetched<Row> stored =
-        read_row(db, QStringLiteral("文章信息表"), r.number, form_columns, QStringLiteral("文章编号"));
-    const Fetched<QVariant> identity =
-        read_row_identity(db, QStringLiteral("文章信息表"), r.number, QStringLiteral("文章编号"));
+    const Fetched<Row> stored = read_row(db, QStringLiteral("文章信息表"), r.number, registration_model().columns(),
+                                         QStringLiteral("文章编号"));
     if (QString error; !tx.commit(&error)) {
         r.message = registration_texts::kSaveFailed + QLatin1Char('\n') + error;
         return r;
     }
-    if (stored.has_value() && identity.has_value()) {
-        r.stored.row = *stored;
-        r.stored.identity = *identity;
-    }
+    if (stored.has_value())
+        r.stored = *stored;
     r.ok = true;
     r.commission_applied = c.applied;
     r.commission = c.commission;

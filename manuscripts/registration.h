@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/author_fill.h"
+#include "core/edit_model.h"
 #include "core/keys.h"
 #include "core/outcome.h"
 #include "core/stored_state.h"
@@ -38,9 +39,9 @@ inline const QString kMailingTip = QStringLiteral("此处可输入作者的通�
 inline const QString kSaveFailed = QStringLiteral("数据保存失败！");
 inline const QString kArticleGone = QStringLiteral("当前文稿已不存在，未能保存修改！");
 inline const QString kNumberMoved =
-    QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2，文档名称随之改为“%3”。");
+    QStringLiteral("文章编号%1已被其他稿件占用，本稿已保存为%2，文档名称随之改为“%3”。");
 inline const QString kNumberMovedNameKept =
-    QStringLiteral("文章编号%1已被其他用户占用，本稿已保存为%2；文档名称仍为“%3”。");
+    QStringLiteral("文章编号%1已被其他稿件占用，本稿已保存为%2；文档名称仍为“%3”。");
 } // namespace registration_texts
 
 // One column of the form: the column it fills and the control that holds it.
@@ -82,20 +83,30 @@ struct RegistrationSave : Outcome {
     QString number; // the stored number (may differ from the proposal)
     bool commission_applied = false;
     double commission = 0;
-    OpenedRow stored; // the form's columns as stored by this save: the base of a 修改
+    Row stored; // the form's columns (with 文章ID) as stored by this save: the base of a 修改
 };
 
 // Saves a registration in one transaction: an insert takes the next free
 // number at that moment (and retries past a number another client took),
-// an update writes the row of `shown_number`; then the registration
-// commission of `rule` with the money recomputation. `receiver` is the
-// signed-in user's number "-" name.
-// With `opened` (what the window's last save stored) an update writes only
-// the columns that differ from it and refuses, naming the stored values, when
-// the manuscript is gone or another window changed any of the form's columns.
+// an update merges the entry into the row of `shown_number` as it is stored
+// now (modify_registration); then the registration commission of `rule`
+// with the money recomputation. `receiver` is the signed-in user's number
+// "-" name.
 RegistrationSave save_registration(const QSqlDatabase &db, const RegistrationEntry &entry, bool modify,
                                    const QString &shown_number, const QString &receiver, const CommissionRule &rule,
-                                   const QDate &today = {}, const OpenedRow *opened = nullptr);
+                                   const QDate &today = {});
+
+// The row a 修改 corrects: 文章信息表 by 文章编号, the form's columns and 后缀名.
+EditModel registration_model();
+// 修改 of a saved registration, merged through `model` (its base: the row as
+// the form's last save stored it) in one transaction: refused when the
+// manuscript is gone or its number names another, or when a column the user
+// changed was changed elsewhere too; writes the user's columns, the fee
+// totals the logic derives from the stored row with them, and `extension`
+// (a document uploaded meanwhile); then the commission of `rule` with the
+// recomputation. On success the model's base is the row stored now.
+EditSave modify_registration(const QSqlDatabase &db, EditModel *model, RowValues changes, const QString &extension,
+                             const CommissionRule &rule);
 
 // --- author look-up ---------------------------------------------------------------
 

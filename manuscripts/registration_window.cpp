@@ -48,11 +48,15 @@ bool lock_exempt(const QString &name)
 
 } // namespace
 
-ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent) : QWidget(parent), list_(list)
+ArticleRegistrationWindow::ArticleRegistrationWindow(ListWindow *list, QWidget *parent)
+    : QWidget(parent)
+    , list_(list)
+    , model_(registration_model())
 {
     setWindowTitle(T::kTitle);
     setObjectName(QStringLiteral("新稿登记"));
     build_ui();
+    bind_fields();
 
     // Fee categories once per opening.
     if (guard()) {
@@ -338,6 +342,31 @@ void ArticleRegistrationWindow::build_ui()
     resize(900, 680);
 }
 
+void ArticleRegistrationWindow::bind_fields()
+{
+    binder_ = new EditBinder(QStringLiteral("文章信息表"), this);
+    for (const RegistrationField &f : registration_fields()) {
+        if (f.column == QStringLiteral("文章编号"))
+            continue;
+        if (QComboBox *c = combo(f.control)) {
+            binder_->bind(f.column, c);
+        } else if (f.column == QStringLiteral("代写计费类别")) {
+            // The box shows 编号*写费类名; the manuscript keeps the 编号.
+            binder_->bind(
+                f.column, edit(f.control),
+                [](const QVariant &v) {
+                    return SharedDatabase::is_open() ? editor_category_text(SharedDatabase::db(), v.toString())
+                                                     : QString();
+                },
+                [](const QString &text, QString *) { return QVariant(fee_category_code(text)); });
+        } else {
+            binder_->bind(f.column, edit(f.control));
+        }
+    }
+    // Columns the user may not see show their mask and are never written.
+    binder_->apply_masks();
+}
+
 QLineEdit *ArticleRegistrationWindow::edit(const QString &name) const
 {
     return qobject_cast<QLineEdit *>(fields_.value(name));
@@ -376,10 +405,30 @@ void ArticleRegistrationWindow::set_text(const QString &name, const QString &tex
 RegistrationEntry ArticleRegistrationWindow::entry() const
 {
     RegistrationEntry e;
-    for (const RegistrationField &f : registration_fields())
-        e.values.insert(f.column, text_of(f.control));
+    QHash<QString, double> amounts;
+    for (const RegistrationField &f : registration_fields()) {
+        // A masked box holds its mask, never a value of the user's.
+        const QString text = binder_->masked(f.column) ? QString() : text_of(f.control);
+        e.values.insert(f.column, text);
+        amounts.insert(f.column, money_from_text(text));
+    }
     // The manuscript keeps the category's code only.
-    e.values.insert(QStringLiteral("代写计费类别"), fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    if (!binder_->masked(QStringLiteral("代写计费类别")))
+        e.values.insert(QStringLiteral("代写计费类别"),
+                        fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    // A total the user may not see is worked out from its parts, not left empty.
+    QStringList columns, parts;
+    QVariantList values;
+    for (auto it = amounts.constBegin(); it != amounts.constEnd(); ++it) {
+        columns << it.key();
+        values << it.value();
+        if (!binder_->masked(it.key()))
+            parts << it.key();
+    }
+    for (const auto &[column, value] : fee_totals_derived(kRegistrationForm, Row(columns, values), parts)) {
+        if (binder_->masked(column))
+            e.values.insert(column, money_text(value.toDouble()));
+    }
     e.extension = extension_;
     return e;
 }
@@ -398,6 +447,10 @@ void ArticleRegistrationWindow::set_locked(bool locked)
 {
     for (QWidget *w : lockable_)
         w->setEnabled(!locked);
+    for (const RegistrationField &f : registration_fields()) {
+        if (QComboBox *c = combo(f.control); c && binder_ && binder_->masked(f.column))
+            c->setEnabled(false);
+    }
     load_->setEnabled(!locked && load_->property("available").toBool());
     add_->setEnabled(locked);
     copy_->setEnabled(locked);
@@ -430,6 +483,9 @@ void ArticleRegistrationWindow::propose_number()
 
 void ArticleRegistrationWindow::rebuild_document_name()
 {
+    // A stored row shown again keeps the name it has; a masked one stays masked.
+    if (binder_ && (binder_->filling() || binder_->masked(QStringLiteral("文档名称"))))
+        return;
     set_text(QStringLiteral("编辑框_文档名称"),
              document_name(text_of(QStringLiteral("编辑框_文章编号")), text_of(QStringLiteral("编辑框_发表刊物")),
                            text_of(QStringLiteral("编辑框_作者")), text_of(QStringLiteral("编辑框_文章标题"))));
@@ -437,7 +493,7 @@ void ArticleRegistrationWindow::rebuild_document_name()
 
 void ArticleRegistrationWindow::money_changed(const QString &box)
 {
-    if (applying_formulas_)
+    if (applying_formulas_ || (binder_ && binder_->filling()))
         return;
     QHash<QString, QString> boxes;
     for (const FeeFormula &f : fee_formulas()) {
@@ -447,10 +503,21 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
             boxes.insert(t, text_of(t));
         boxes.insert(f.result, text_of(f.result));
     }
+    // A masked part counts with its stored value (a new record has none).
+    for (auto it = boxes.begin(); it != boxes.end(); ++it) {
+        const QString column = it.key().mid(it.key().indexOf(QLatin1Char('_')) + 1);
+        if (binder_->masked(column))
+            *it = money_text(modify_ && model_.loaded() ? model_.base().amount(column) : 0.0);
+    }
     const QStringList written = apply_fee_formulas(kRegistrationForm, box, boxes);
     applying_formulas_ = true;
-    for (const QString &name : written)
+    for (const QString &name : written) {
+        if (binder_->masked(name.mid(name.indexOf(QLatin1Char('_')) + 1)))
+            continue;
         set_text(name, boxes.value(name));
+        // Shown for the user; a 修改 has the logic work it out from the stored row.
+        binder_->forget_edit(name.mid(name.indexOf(QLatin1Char('_')) + 1));
+    }
     applying_formulas_ = false;
 }
 
@@ -513,6 +580,10 @@ void ArticleRegistrationWindow::add_new()
     applying_formulas_ = true;
     for (const QString &name : cleared)
         set_text(name, QString());
+    for (const RegistrationField &f : registration_fields()) {
+        if (binder_->masked(f.column))
+            binder_->show_value(f.column, QVariant());
+    }
     applying_formulas_ = false;
     propose_number();
     // Clearing the author and title rebuilt the name; the new form starts without one.
@@ -550,7 +621,7 @@ void ArticleRegistrationWindow::save()
 {
     QList<TypedBox> typed;
     for (const RegistrationField &f : registration_fields()) {
-        if (f.number)
+        if (f.number && !binder_->masked(f.column))
             typed << TypedBox{findChild<QLineEdit *>(f.control), f.column, TypedKind::Amount};
     }
     if (!typed_boxes_readable(this, typed))
@@ -571,13 +642,47 @@ void ArticleRegistrationWindow::save()
     }
     // The row is written first; the document takes its name afterwards.
     const QString wanted = e.value(QStringLiteral("文档名称"));
+    QPointer<ArticleRegistrationWindow> self(this);
+    QStringList notices;
+    if (modify_) {
+        // 修改 merges what the user changed since the save into the row as
+        // stored now; a conflict offers 载入最新数据 and the next 保存 goes through.
+        if (!model_.loaded()) {
+            const Fetched<Row> base = model_.load(SharedDatabase::db(), saved_number_);
+            if (!base.has_value()) {
+                Dialogs::warning(this, base.ok() ? T::kArticleGone : base.error);
+                return;
+            }
+        }
+        const EditSave s = save_edits(this, T::kTitle, &model_, binder_, [this](const RowValues &changes) {
+            // The document columns keep what is stored until the file has its new name.
+            RowValues held;
+            for (const auto &c : changes) {
+                if (c.first != QStringLiteral("文档名称") && c.first != QStringLiteral("后缀名"))
+                    held << c;
+            }
+            return modify_registration(SharedDatabase::db(), &model_, held, QString(), app_state().commission_rule);
+        });
+        if (!self || !s.ok)
+            return;
+        set_locked(true);
+        if (const QString problem = settle_document(saved_number_, wanted); !problem.isEmpty())
+            notices << problem;
+        if (!self)
+            return;
+        binder_->show_value(QStringLiteral("文档名称"), model_.base().value(QStringLiteral("文档名称")));
+        refresh_list();
+        if (!notices.isEmpty())
+            Dialogs::warning(this, notices.join(QLatin1Char('\n')));
+        return;
+    }
     hold_document_columns(&e);
     QList<QPair<QString, QString>> boxes;
     for (const RegistrationField &f : registration_fields())
         boxes << qMakePair(f.column, f.control);
     const BoxLabels labels(box_labels(this, boxes));
-    const RegistrationSave r = save_registration(SharedDatabase::db(), e, modify_, shown, app_state().receiver_text(),
-                                                 app_state().commission_rule, {}, modify_ ? &saved_base_ : nullptr);
+    const RegistrationSave r = save_registration(SharedDatabase::db(), e, false, shown, app_state().receiver_text(),
+                                                 app_state().commission_rule);
     if (!r.ok) {
         // Nothing was stored and nothing renamed: the form stays open for another try.
         Dialogs::warning(this, r.message);
@@ -585,21 +690,23 @@ void ArticleRegistrationWindow::save()
     }
     set_text(QStringLiteral("编辑框_文章编号"), r.number);
     saved_number_ = r.number;
-    saved_base_ = r.stored;
+    if (r.stored.columns().isEmpty())
+        model_.clear();
+    else
+        model_.set_base(r.number, r.stored);
+    binder_->forget_edits();
     set_locked(true);
 
     // Another client took the proposed number: the name built from it
     // follows the stored number, and so does the document.
-    const bool moved = !modify_ && r.number != shown;
+    const bool moved = r.number != shown;
     const QString final_name = moved ? document_name_for_number(wanted, shown, r.number) : wanted;
-    QPointer<ArticleRegistrationWindow> self(this);
-    QStringList notices;
     if (const QString problem = settle_document(r.number, final_name); !problem.isEmpty())
         notices << problem;
     if (!self)
         return;
-    const QString now = saved_base_.row.text(QStringLiteral("文档名称"));
-    set_text(QStringLiteral("编辑框_文档名称"), now);
+    const QString now = model_.loaded() ? model_.base().text(QStringLiteral("文档名称")) : final_name;
+    binder_->show_value(QStringLiteral("文档名称"), now);
     if (moved)
         notices.prepend((now == wanted ? T::kNumberMovedNameKept : T::kNumberMoved).arg(shown, r.number, now));
     refresh_list();
@@ -610,24 +717,7 @@ void ArticleRegistrationWindow::save()
 void ArticleRegistrationWindow::hold_document_columns(RegistrationEntry *e) const
 {
     // A new row names no document until its file has the final name.
-    if (!modify_) {
-        e->extension.clear();
-        return;
-    }
-    // 修改: the stored document keeps its columns until its file is renamed.
-    Row stored = saved_base_.row;
-    if (!saved_base_.valid()) {
-        const Fetched<Row> read =
-            read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), saved_number_,
-                     {QStringLiteral("文档名称"), QStringLiteral("后缀名")}, QStringLiteral("文章编号"));
-        if (read.has_value())
-            stored = *read;
-    }
-    const QString stored_name = stored.text(QStringLiteral("文档名称"));
-    const QString stored_extension = stored.text(QStringLiteral("后缀名"));
-    if (!stored_extension.isEmpty())
-        e->values.insert(QStringLiteral("文档名称"), stored_name);
-    e->extension = stored_extension;
+    e->extension.clear();
 }
 
 QString ArticleRegistrationWindow::settle_document(const QString &number, const QString &name)
@@ -653,10 +743,12 @@ QString ArticleRegistrationWindow::settle_document(const QString &number, const 
     if (!self)
         return {};
     // The stored name is part of the base of a later 修改.
-    const Fetched<Row> now =
-        read_row(db, QStringLiteral("文章信息表"), number, saved_base_.row.columns(), QStringLiteral("文章编号"));
-    if (now.has_value())
-        saved_base_.row = *now;
+    if (model_.loaded()) {
+        const Fetched<Row> now =
+            read_row(db, QStringLiteral("文章信息表"), number, model_.columns(), QStringLiteral("文章编号"));
+        if (now.has_value())
+            model_.set_base(number, *now);
+    }
     return problem;
 }
 

@@ -2,6 +2,7 @@
 // 新稿登记: the registration form of a new manuscript. The logic lives in
 // registration.h; this window reads and writes its boxes and shows messages.
 
+#include "core/edit_binder.h"
 #include "manuscripts/ftp_connection.h"
 #include "manuscripts/registration.h"
 
@@ -56,6 +57,7 @@ protected:
 
 private:
     void build_ui();
+    void bind_fields();
     QLineEdit *edit(const QString &name) const;
     QComboBox *combo(const QString &name) const;
     QString text_of(const QString &name) const;
@@ -93,12 +95,13 @@ private:
     QPushButton *load_ = nullptr, *choose_ = nullptr, *upload_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QTimer *progress_timer_ = nullptr;
-    QString extension_;     // 后缀名 of this form's upload
-    QString uploaded_file_; // the file this form uploaded, as the store names it now (staged until saved)
-    QString uploaded_name_; // the 文档名称 that file name follows ("" while staged)
-    QString saved_number_;  // the row this form saved last: what 修改 corrects
-    OpenedRow saved_base_;  // the form as the last save stored it
-    int waiting_ = 0;       // nested waits for the FTP store running
+    QString extension_;            // 后缀名 of this form's upload
+    QString uploaded_file_;        // the file this form uploaded, as the store names it now (staged until saved)
+    QString uploaded_name_;        // the 文档名称 that file name follows ("" while staged)
+    QString saved_number_;         // the row this form saved last: what 修改 corrects
+    EditModel model_;              // the row as the last save stored it: the base of a 修改
+    EditBinder *binder_ = nullptr; // which boxes the user changed since
+    int waiting_ = 0;              // nested waits for the FTP store running
     bool close_pending_ = false;
     bool saved_ = false;
     bool modify_ = false;

@@ -430,8 +430,9 @@ private:
         QCOMPARE(article_value(kA, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
     }
 
-    // The window works out 应收款合计 from its own boxes; another client set
-    // 版费合计 meanwhile. The save refuses and names the stored value.
+    // The window shows 应收款合计 from its own boxes; another client set
+    // 版费合计 meanwhile. The save keeps both changes and the total follows
+    // the stored parts, not the window's stale figure.
     void editor_stale_formula()
     {
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
@@ -443,20 +444,18 @@ private:
             {kA}));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_代写费合计"), QStringLiteral("100")));
         w.press_save();
-        QVERIFY2(last_message().contains(stored_texts::kChangedMeanwhile), qPrintable(last_message()));
-        QVERIFY(last_message().contains(QStringLiteral("【版费合计】现为：1500")));
-        QCOMPARE(article_value(kA, QStringLiteral("应收款合计")).toDouble(), 1500.0);
-        QCOMPARE(article_value(kA, QStringLiteral("代写费合计")).toDouble(), 0.0);
-        // A save of a column nobody else touched still goes through.
-        ArticleEditorWindow again(nullptr, kA);
-        again.press_modify();
-        QVERIFY(set_text(&again, QStringLiteral("编辑框_文章备注"), QStringLiteral("改备注")));
-        again.press_save();
-        QCOMPARE(article_value(kA, QStringLiteral("文章备注")).toString(), QStringLiteral("改备注"));
+        QVERIFY2(w.last_save().ok, qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("版费合计")).toDouble(), 1500.0);
+        QCOMPARE(article_value(kA, QStringLiteral("代写费合计")).toDouble(), 100.0);
+        QCOMPARE(article_value(kA, QStringLiteral("应收款合计")).toDouble(),
+                 1500.0 + 100.0 + article_value(kA, QStringLiteral("其他应收费")).toDouble()
+                     - article_value(kA, QStringLiteral("优惠金额")).toDouble());
+        // The window shows what is stored now.
+        QCOMPARE(text_of(&w, QStringLiteral("编辑框_版费合计")), QStringLiteral("1500"));
     }
 
     // 新稿登记 saved a manuscript; 送审登记 elsewhere set its journal; the
-    // form's 修改 must not blank it.
+    // form's 修改 of another column keeps it and saves.
     void registration_modify_keeps_other_change()
     {
         ArticleRegistrationWindow w;
@@ -470,9 +469,10 @@ private:
         QVERIFY(click(&w, QStringLiteral("按钮_修改")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("补充说明")));
         QVERIFY(click(&w, QStringLiteral("按钮_保存")));
-        QVERIFY2(last_message().contains(QStringLiteral("【发表刊物】现为：甲刊")), qPrintable(last_message()));
+        QVERIFY2(w.saved(), qPrintable(messages().join(QLatin1Char('|'))));
         QCOMPARE(article_value(number, QStringLiteral("发表刊物")).toString(), QStringLiteral("甲刊"));
-        QVERIFY(article_value(number, QStringLiteral("文章备注")).toString().isEmpty());
+        QCOMPARE(article_value(number, QStringLiteral("文章备注")).toString(), QStringLiteral("补充说明"));
+        QCOMPARE(text_of(&w, QStringLiteral("编辑框_发表刊物")), QStringLiteral("甲刊"));
     }
 
     void journal_editor_on_reused_number()

@@ -214,6 +214,45 @@ private slots:
             QStringLiteral("甲刊X"));
         QVERIFY(binder.edited_columns().isEmpty());
     }
+
+    // A record whose save does more than the merge runs its own saver in
+    // the same window flow: a conflict still offers 载入最新数据, and a
+    // column a formula wrote anew is no longer the user's.
+    void saver_in_the_window_flow()
+    {
+        QWidget form;
+        auto *name = new QLineEdit(&form);
+        auto *pages = new QLineEdit(&form);
+        EditBinder binder(kJournals, &form);
+        binder.bind(QStringLiteral("期刊名称"), name);
+        binder.bind(QStringLiteral("单期页数"), pages);
+        EditModel m = journal_model();
+        QVERIFY(m.load(test_db::db(), QStringLiteral("QK1")).has_value());
+        binder.fill(m.base());
+        pages->setText(QStringLiteral("7"));
+        binder.forget_edit(QStringLiteral("单期页数"));
+        QTest::keyClicks(name, QStringLiteral("X"));
+        QCOMPARE(binder.edited_columns(), QStringList{QStringLiteral("期刊名称")});
+        QVERIFY(test_db::exec_or_fail(other(), QStringLiteral("UPDATE [合作期刊信息表] SET [期刊名称] = '他刊'")));
+        int saves = 0;
+        const EditSaver saver = [&](const RowValues &changes) {
+            ++saves;
+            return m.save(test_db::db(), changes);
+        };
+        Dialogs::set_test_mode(true);
+        Dialogs::queue_answer(true); // 载入最新数据
+        EditSave s = save_edits(nullptr, QStringLiteral("t"), &m, &binder, saver);
+        QVERIFY(s.conflict());
+        QCOMPARE(name->text(), QStringLiteral("甲刊X"));
+        s = save_edits(nullptr, QStringLiteral("t"), &m, &binder, saver);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(saves, 2);
+        QCOMPARE(pages->text(), QStringLiteral("100")); // not the user's: the stored value shows
+        QCOMPARE(
+            test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), QStringLiteral("单期页数"))
+                .toInt(),
+            100);
+    }
 };
 
 QTEST_MAIN(TestEditModel)

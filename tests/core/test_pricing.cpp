@@ -78,6 +78,8 @@ private slots:
     void referrer_contact();
     void fee_formulas_data();
     void fee_formulas();
+    void totals_from_the_record_data();
+    void totals_from_the_record();
     void commission_amount_data();
     void commission_amount();
     void registration_commission_data();
@@ -346,6 +348,64 @@ void TestPricing::fee_formulas()
 }
 
 // ---------------------------------------------------------------------------
+
+// The same formulas on a record's columns: only totals whose parts the user
+// changed are worked out, from the record as merged; a total the user typed
+// stands, and a part he did not change keeps the record's value.
+void TestPricing::totals_from_the_record_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QList<double>>("totals");
+    const QStringList receivable = {QStringLiteral("版费合计"), QStringLiteral("应收款合计")};
+    QTest::newRow("nothing changed") << int(kEditorForm) << QStringList{QStringLiteral("文章备注")} << QStringList()
+                                     << QList<double>();
+    QTest::newRow("other fee: the total from the stored parts")
+        << int(kEditorForm) << QStringList{QStringLiteral("其他应收费")} << QStringList{QStringLiteral("应收款合计")}
+        << QList<double>{650 + 500 + 50 - 100};
+    QTest::newRow("unit price: page total, then receivable")
+        << int(kEditorForm) << QStringList{QStringLiteral("版费单价")} << receivable
+        << QList<double>{2.5 * 300, 2.5 * 300 + 500 + 50 - 100};
+    QTest::newRow("typed page total stands")
+        << int(kEditorForm) << QStringList{QStringLiteral("版费单价"), QStringLiteral("版费合计")}
+        << QStringList{QStringLiteral("应收款合计")} << QList<double>{650 + 500 + 50 - 100};
+    QTest::newRow("editor drops the writing fraction")
+        << int(kEditorForm) << QStringList{QStringLiteral("代写计价数量")}
+        << QStringList{QStringLiteral("代写费合计"), QStringLiteral("应收款合计")}
+        << QList<double>{2 * 100, 650 + 200 + 50 - 100};
+    QTest::newRow("registration keeps it") << int(kRegistrationForm) << QStringList{QStringLiteral("代写计价数量")}
+                                           << QStringList{QStringLiteral("代写费合计"), QStringLiteral("应收款合计")}
+                                           << QList<double>{2.5 * 100, 650 + 250 + 50 - 100};
+    QTest::newRow("payables only in the editor")
+        << int(kEditorForm) << QStringList{QStringLiteral("应退款额")} << QStringList{QStringLiteral("应交款合计")}
+        << QList<double>{10 + 20 + 30 + 40};
+}
+
+void TestPricing::totals_from_the_record()
+{
+    QFETCH(int, form);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, columns);
+    QFETCH(QList<double>, totals);
+    // 版费合计 650 is not 2.5 x 300 on purpose: it is the stored figure.
+    const Row merged({QStringLiteral("版费计价数量"), QStringLiteral("版费单价"), QStringLiteral("版费合计"),
+                      QStringLiteral("代写计价数量"), QStringLiteral("代写单价"), QStringLiteral("代写费合计"),
+                      QStringLiteral("其他应收费"), QStringLiteral("优惠金额"), QStringLiteral("应收款合计"),
+                      QStringLiteral("应交代写费"), QStringLiteral("应交版面费"), QStringLiteral("应退款额"),
+                      QStringLiteral("其他应付款"), QStringLiteral("应交款合计")},
+                     {2.5, 300.0, 650.0, 2.5, 100.0, 500.0, 50.0, 100.0, 9999.0, 10.0, 20.0, 30.0, 40.0, 1.0});
+    const RowValues out = fee_totals_derived(FeeForm(form), merged, changed);
+    QStringList got;
+    for (const auto &[column, value] : out)
+        got << column;
+    QCOMPARE(got, columns);
+    for (int i = 0; i < out.size(); ++i)
+        QVERIFY2(money_is_zero(out.at(i).second.toDouble() - totals.at(i)), qPrintable(out.at(i).first));
+    // What a changed box carries through, while the user types.
+    QCOMPARE(fee_totals_following(kEditorForm, QStringLiteral("版费单价")),
+             (QStringList{QStringLiteral("版费合计"), QStringLiteral("应收款合计")}));
+}
 
 void TestPricing::commission_amount_data()
 {

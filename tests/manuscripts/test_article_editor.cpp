@@ -489,7 +489,7 @@ private slots:
         box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("写不进去"));
         w.press_save();
         QVERIFY(!w.last_save().ok);
-        QVERIFY(w.last_save().message.contains(QStringLiteral("文章备注")));
+        QVERIFY2(w.last_save().message.contains(QStringLiteral("refused")), qPrintable(w.last_save().message));
         QCOMPARE(Dialogs::shown_texts().size(), 1);
         QVERIFY(!w.is_locked());
         QCOMPARE(column(QStringLiteral("作者姓名")).toString(), QStringLiteral("张三"));
@@ -538,9 +538,10 @@ private slots:
         QCOMPARE(w.focusWidget(), box(w, QStringLiteral("编辑框_登记时间")));
         QCOMPARE(column(QStringLiteral("文章备注")).toString(), QStringLiteral("旧备注"));
         // The logic refuses it as well, for any caller.
-        QHash<QString, QString> boxes = editor_box_texts(w.loaded_record(), kArticle, editor_rights());
-        boxes.insert(QStringLiteral("编辑框_登记时间"), QStringLiteral("明天"));
-        QVERIFY(!save_editor_changes(db(), kArticle, w.loaded_record(), boxes, {}, editor_rights()).ok);
+        EditModel model = w.model();
+        QVERIFY(
+            !save_editor_changes(db(), &model, {{QStringLiteral("登记时间"), QStringLiteral("明天")}}, editor_rights())
+                 .ok);
         // The other typed forms are read, and an amount that cannot be read is refused too.
         box(w, QStringLiteral("编辑框_登记时间"))->setText(QStringLiteral("2024年3月1日 8:05"));
         box(w, QStringLiteral("编辑框_总字符数"))->setText(QStringLiteral("5OOO"));
@@ -626,10 +627,9 @@ private slots:
         QTEST(int(w.findChild<QComboBox *>(QStringLiteral("组合框_处理情况"))->count()), "status_items");
 
         // The save refuses what the window would not offer.
-        const EditorRights rights = editor_rights();
-        QHash<QString, QString> boxes = editor_box_texts(w.loaded_record(), kArticle, rights);
-        boxes.insert(QStringLiteral("编辑框_稿件处理情况"), QStringLiteral("已撤退稿件"));
-        const EditorSaveResult r = save_editor_changes(db(), kArticle, w.loaded_record(), boxes, {}, rights);
+        EditModel model = w.model();
+        const EditorSaveResult r = save_editor_changes(
+            db(), &model, {{QStringLiteral("处理情况"), QStringLiteral("已撤退稿件")}}, editor_rights());
         QVERIFY2(r.ok == (overview || number == QStringLiteral("admin")), qPrintable(r.message));
     }
 

@@ -211,13 +211,10 @@ private slots:
                 v.amount = 50;
                 QVERIFY(add_task(db(), QStringLiteral("XS0002"), QStringLiteral("李四"), v).ok);
             }
-            const Fetched<EditorRecord> loaded_record = load_editor_record(db(), a.number);
-            QVERIFY(loaded_record.has_value());
-            const EditorRecord record = *loaded_record;
-            const EditorRights rights = editor_rights();
-            QHash<QString, QString> boxes = editor_box_texts(record, a.number, rights);
-            boxes.insert(QStringLiteral("编辑框_应交代写费"), money_text(amount));
-            const EditorSaveResult r = save_editor_changes(db(), a.number, record, boxes, {}, rights);
+            EditModel model = editor_model();
+            QVERIFY(model.load(db(), a.number).has_value());
+            const EditorSaveResult r =
+                save_editor_changes(db(), &model, {{QStringLiteral("应交代写费"), amount}}, editor_rights());
             done = r.ok;
             message = r.message;
             if (!ok)
