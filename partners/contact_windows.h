@@ -17,6 +17,7 @@ class QTableView;
 
 namespace manudesk {
 
+class EditBinder;
 class EditPanel;
 
 // Window titles (their doors are in core/doors.h).
@@ -61,8 +62,13 @@ private:
     QString number_;
     RecordForm *form_ = nullptr;
     QComboBox *trust_ = nullptr;
-    FormReads reads_;
+    EditModel model_; // the contact as stored after the last read or save
+    EditBinder *binder_ = nullptr;
 };
+
+// The contact editor of `number` (a new contact when adding); a contact
+// that an editor already edits raises that editor instead.
+void open_contact_editor(QWidget *parent, bool adding, const QString &number);
 
 // 期刊联系人详情: read-only card.
 class ContactCardWindow : public QDialog {
@@ -146,8 +152,12 @@ private:
     EditPanel *edit_ = nullptr;
     RecordForm *form_ = nullptr;
     ListModel *model_ = nullptr;
-    FormReads reads_;
+    EditModel account_; // the shown account as stored after the last read or save
+    EditBinder *binder_ = nullptr;
     QTableView *grid_ = nullptr;
 };
+
+// The account editor of `journal`; one per journal (a second door raises it).
+void open_account_editor(QWidget *parent, const QString &journal, const QVariant &journal_identity = {});
 
 } // namespace manudesk
