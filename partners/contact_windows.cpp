@@ -251,10 +251,13 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
         new_b->hide();
         form_->edit(QStringLiteral("联系人编号"))->setText(number_);
         const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
-        if (read.has_value())
+        if (read.has_value()) {
             binder_->fill(*read);
-        else
-            Dialogs::warning(this, read.ok() ? kContactGone : read.error);
+        } else {
+            // Deleted by another window or client since the list showed it.
+            opened_ = false;
+            Dialogs::warning(this, read.ok() ? QStringLiteral("该联系人已不存在，无法修改！") : read.error);
+        }
         edit_->set_mode(EditPanel::Mode::Modifying);
     }
 }
@@ -316,6 +319,8 @@ void open_contact_editor(QWidget *parent, bool adding, const QString &number)
     if (!adding && raise_record_editor(door::添加修改期刊联系人, number))
         return;
     ContactEditorWindow w(adding, number, parent);
+    if (!w.ready())
+        return;
     if (!adding)
         register_record_editor(&w, door::添加修改期刊联系人, number);
     w.exec();

@@ -53,6 +53,8 @@ public:
     void start_new();
     bool save();
     QString number() const { return number_; }
+    // False when the contact to change could not be read (it is gone).
+    bool ready() const { return opened_; }
 
 private:
     void fill_new();
@@ -60,6 +62,7 @@ private:
 
     EditPanel *edit_ = nullptr;
     QString number_;
+    bool opened_ = true;
     RecordForm *form_ = nullptr;
     QComboBox *trust_ = nullptr;
     EditModel model_; // the contact as stored after the last read or save
