@@ -253,10 +253,10 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
         const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
         if (read.has_value()) {
             binder_->fill(*read);
-        } else {
+        } else if (reads_.worked(this, read)) {
             // Deleted by another window or client since the list showed it.
             opened_ = false;
-            Dialogs::warning(this, read.ok() ? QStringLiteral("该联系人已不存在，无法修改！") : read.error);
+            Dialogs::warning(this, QStringLiteral("该联系人已不存在，无法修改！"));
         }
         edit_->set_mode(EditPanel::Mode::Modifying);
     }
@@ -295,8 +295,10 @@ bool ContactEditorWindow::write()
     }
     if (!edit_->adding()) {
         // Only what the user changed, merged with what is stored now.
+        // A form from a failed read is not saved over the contact.
         if (!model_.loaded()) {
-            Dialogs::warning(this, kContactGone);
+            if (reads_.may_save(this))
+                Dialogs::warning(this, kContactGone);
             return false;
         }
         return save_edits(this, windowTitle(), &model_, binder_).ok;
@@ -646,11 +648,12 @@ void AccountEditorWindow::show_row(int row)
     const QString number = model_->text(row, 1);
     form_->edit(QStringLiteral("账户编号"))->setText(number);
     // The base of a change; an account that cannot be read is not changed.
+    reads_.reset();
     const Fetched<Row> read = account_.load(SharedDatabase::db(), number);
     if (read.has_value())
         binder_->fill(*read);
-    else if (!read.ok())
-        Dialogs::warning(this, read.error);
+    else
+        reads_.worked(this, read);
 }
 
 void AccountEditorWindow::reload()
@@ -714,7 +717,8 @@ bool AccountEditorWindow::write()
         // Only what the user changed, merged with what is stored now; the
         // journal must still be the one this window opened on.
         if (!account_.loaded()) {
-            Dialogs::warning(this, kAccountGone);
+            if (reads_.may_save(this))
+                Dialogs::warning(this, kAccountGone);
             return false;
         }
         if (!save_edits(this, windowTitle(), &account_, binder_,

@@ -67,6 +67,7 @@ private:
     QComboBox *trust_ = nullptr;
     EditModel model_; // the contact as stored after the last read or save
     EditBinder *binder_ = nullptr;
+    FormReads reads_;
 };
 
 // The contact editor of `number` (a new contact when adding); a contact
@@ -157,6 +158,7 @@ private:
     ListModel *model_ = nullptr;
     EditModel account_; // the shown account as stored after the last read or save
     EditBinder *binder_ = nullptr;
+    FormReads reads_;
     QTableView *grid_ = nullptr;
 };
 
