@@ -10,6 +10,7 @@
 #include "core/typed_values.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,6 +110,23 @@ void EditBinder::bind(const QString &column, QTextEdit *box)
     connect(box, &QTextEdit::textChanged, this, [this, column] { changed_by_user(column); });
 }
 
+void EditBinder::bind(const QString &column, QCheckBox *box)
+{
+    Binding b;
+    b.box = box;
+    b.check = box;
+    add(column, b);
+    connect(box, &QCheckBox::toggled, this, [this, column] { changed_by_user(column); });
+}
+
+void EditBinder::bind(const QString &column, PictureBox *box)
+{
+    Binding b;
+    b.box = box;
+    b.picture = box;
+    add(column, b);
+}
+
 void EditBinder::set_derived(const QStringList &columns)
 {
     for (const QString &c : columns) {
@@ -135,6 +153,10 @@ void EditBinder::apply_masks()
             b.plain->setReadOnly(true);
         if (b.rich)
             b.rich->setReadOnly(true);
+        if (b.check)
+            b.check->setEnabled(false);
+        if (b.picture)
+            b.picture->setEnabled(false);
         ++filling_;
         put(c, mask_of(c));
         --filling_;
@@ -148,6 +170,8 @@ QString EditBinder::shown_text(const QString &column, const QVariant &value) con
     const Binding &b = bindings_[column];
     if (b.shown)
         return b.shown(value);
+    if (b.check)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (value.isNull() || !value.isValid())
         return {};
     switch (kind_of(table_, column)) {
@@ -183,6 +207,19 @@ void EditBinder::put(const QString &column, const QString &text)
         b.plain->setPlainText(text);
     else if (b.rich)
         b.rich->setPlainText(text);
+    else if (b.check)
+        b.check->setChecked(text == QLatin1String("1"));
+    else if (b.picture)
+        b.picture->set_bytes({}); // a mask, or a new record: no picture
+}
+
+void EditBinder::put_value(const QString &column, const QVariant &value)
+{
+    const Binding &b = bindings_[column];
+    if (b.picture && b.box && !masked_.contains(column))
+        b.picture->set_bytes(value.toByteArray());
+    else
+        put(column, shown_text(column, value));
 }
 
 QString EditBinder::text_of(const QString &column) const
@@ -205,7 +242,7 @@ void EditBinder::fill(const Row &row)
 {
     ++filling_;
     for (const QString &c : order_)
-        put(c, shown_text(c, row.value(c)));
+        put_value(c, row.value(c));
     --filling_;
     edited_.clear();
 }
@@ -215,7 +252,7 @@ void EditBinder::refill_untouched(const Row &row)
     ++filling_;
     for (const QString &c : order_) {
         if (!edited_.contains(c))
-            put(c, shown_text(c, row.value(c)));
+            put_value(c, row.value(c));
     }
     --filling_;
 }
@@ -225,7 +262,7 @@ void EditBinder::show_value(const QString &column, const QVariant &value)
     if (!bindings_.contains(column))
         return;
     ++filling_;
-    put(column, shown_text(column, value));
+    put_value(column, value);
     --filling_;
 }
 
@@ -268,11 +305,39 @@ QString EditBinder::label(const QString &column) const
     return l.isEmpty() ? column : l;
 }
 
+QHash<QString, QString> EditBinder::labels() const
+{
+    QHash<QString, QString> out;
+    for (const QString &c : order_)
+        out.insert(c, label(c));
+    return out;
+}
+
+QList<QWidget *> EditBinder::unlockable(const QList<QWidget *> &widgets) const
+{
+    QSet<const QWidget *> locked;
+    for (const QString &c : masked_) {
+        const Binding &b = bindings_[c];
+        locked << b.box.data() << b.line;
+    }
+    QList<QWidget *> out;
+    for (QWidget *w : widgets) {
+        const auto *pick = qobject_cast<const RefillCombo *>(w);
+        if (!locked.contains(w) && !(pick && locked.contains(pick->buddy())))
+            out << w;
+    }
+    return out;
+}
+
 QVariant EditBinder::value(const QString &column, QString *why) const
 {
     why->clear();
-    const QString text = text_of(column);
     const Binding &b = bindings_[column];
+    if (b.check)
+        return QVariant(b.check->isChecked() ? 1 : 0);
+    if (b.picture)
+        return QVariant(b.picture->bytes());
+    const QString text = text_of(column);
     if (b.read)
         return b.read(text, why);
     switch (kind_of(table_, column)) {
@@ -385,10 +450,7 @@ EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, Edi
         return s;
     }
     // A refusal for a text the catalog cannot hold names the box.
-    QHash<QString, QString> labels;
-    for (const QString &c : binder->columns())
-        labels.insert(c, binder->label(c));
-    const BoxLabels scope(labels);
+    const BoxLabels scope(binder->labels());
     s = saver(*changes);
     if (s.ok) {
         binder->forget_edits();

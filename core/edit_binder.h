@@ -28,6 +28,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,6 +38,7 @@ class QWidget;
 namespace manudesk {
 
 class DateBox;
+class PictureBox;
 
 class EditBinder : public QObject {
     Q_OBJECT
@@ -56,6 +58,11 @@ public:
     void bind(const QString &column, QComboBox *box, Shown shown = {}, Read read = {});
     void bind(const QString &column, QPlainTextEdit *box);
     void bind(const QString &column, QTextEdit *box);
+    // A yes/no column: ticked stores 1, else 0.
+    void bind(const QString &column, QCheckBox *box);
+    // A picture column: the bytes as stored. A picture changes only when the
+    // window says so (mark_edited after the user chose a file).
+    void bind(const QString &column, PictureBox *box);
     // Columns shown but computed by the logic: never read back, never changed.
     void set_derived(const QStringList &columns);
     // Locks the boxes of the columns the signed-in user may not see and
@@ -95,6 +102,11 @@ public:
     QWidget *box(const QString &column) const;
     // The label a refusal names for a column: its box's label, else the column.
     QString label(const QString &column) const;
+    // Column -> label of every bound column (for BoxLabels around a write).
+    QHash<QString, QString> labels() const;
+    // Of `widgets`, those an edit panel may unlock: not the box of a masked
+    // column, nor a pick list that writes into one.
+    QList<QWidget *> unlockable(const QList<QWidget *> &widgets) const;
 
 signals:
     void edited(const QString &column);
@@ -107,11 +119,14 @@ private:
         QComboBox *combo = nullptr;
         QPlainTextEdit *plain = nullptr;
         QTextEdit *rich = nullptr;
+        QCheckBox *check = nullptr;
+        PictureBox *picture = nullptr;
         Shown shown;
         Read read;
     };
     void add(const QString &column, Binding b);
     void put(const QString &column, const QString &text);
+    void put_value(const QString &column, const QVariant &value);
     QString text_of(const QString &column) const;
     QString shown_text(const QString &column, const QVariant &value) const;
     void changed_by_user(const QString &column);

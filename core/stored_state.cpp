@@ -27,6 +27,9 @@ QString stored_value_text(const QVariant &v)
         return QStringLiteral("（空）");
     if (is_number_value(v))
         return money_text(v.toDouble());
+    // A picture's bytes mean nothing as text.
+    if (v.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("（图片）");
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(QString::fromLatin1(kStoredDateFormat));
     return v.toString();

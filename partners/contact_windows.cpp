@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
 #include "core/export_dialog.h"
 #include "core/list_model.h"
 #include "core/openers.h"
@@ -187,13 +188,11 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
     };
 
     add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加联系人"), [this] {
-        ContactEditorWindow w(true, QString(), this);
-        w.exec();
+        open_contact_editor(this, true, QString());
         refill();
     });
     add_button(QStringLiteral("按钮_修改联系人"), QStringLiteral("修改联系人"), [this] {
-        ContactEditorWindow w(false, current_key(), this);
-        w.exec();
+        open_contact_editor(this, false, current_key());
         // A changed name shows in the list at once.
         refill();
     });
@@ -234,20 +233,31 @@ ContactEditorWindow::ContactEditorWindow(bool adding, const QString &number, QWi
     buttons->addWidget(new_b);
     buttons->addWidget(save_b);
     layout->addLayout(buttons);
+    model_ = contact_edit_model();
+    binder_ = new EditBinder(kContactTable, this);
+    for (const QString &c : contact_edit_columns().mid(1))
+        binder_->bind(c, form_->edit(c));
+    binder_->apply_masks();
     EditPanel::Hooks hooks;
     hooks.add = [this] { fill_new(); };
     hooks.save = [this] { return write(); };
-    edit_ = new EditPanel({new_b, nullptr, save_b}, form_->field_boxes({QStringLiteral("联系人编号")}) << trust_, hooks,
-                          this);
+    edit_ =
+        new EditPanel({new_b, nullptr, save_b},
+                      binder_->unlockable(form_->field_boxes({QStringLiteral("联系人编号")}) << trust_), hooks, this);
 
     if (adding) {
         start_new();
     } else {
         new_b->hide();
-        // A form from a failed read is not saved over the contact.
-        QVariantMap row = reads_.take(this, load_contact(SharedDatabase::db(), number_)).value_or(QVariantMap());
-        row.insert(QStringLiteral("联系人编号"), number_);
-        form_->set_values(row);
+        form_->edit(QStringLiteral("联系人编号"))->setText(number_);
+        const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
+        if (read.has_value()) {
+            binder_->fill(*read);
+        } else if (reads_.worked(this, read)) {
+            // Deleted by another window or client since the list showed it.
+            opened_ = false;
+            Dialogs::warning(this, QStringLiteral("该联系人已不存在，无法修改！"));
+        }
         edit_->set_mode(EditPanel::Mode::Modifying);
     }
 }
@@ -264,6 +274,8 @@ bool ContactEditorWindow::save()
 
 void ContactEditorWindow::fill_new()
 {
+    model_.clear();
+    binder_->clear();
     form_->clear();
     const KeyResult k = propose_contact_number(SharedDatabase::db());
     if (!k.ok) {
@@ -275,15 +287,24 @@ void ContactEditorWindow::fill_new()
 
 bool ContactEditorWindow::write()
 {
-    if (!edit_->adding() && !reads_.may_save(this))
-        return false;
     const QVariantMap values = form_->values();
     if (values.value(QStringLiteral("联系人编号")).toString().isEmpty()
         || values.value(QStringLiteral("联系人姓名")).toString().isEmpty()) {
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r = save_contact(SharedDatabase::db(), values, edit_->adding(), number_);
+    if (!edit_->adding()) {
+        // Only what the user changed, merged with what is stored now.
+        // A form from a failed read is not saved over the contact.
+        if (!model_.loaded()) {
+            if (reads_.may_save(this))
+                Dialogs::warning(this, kContactGone);
+            return false;
+        }
+        return save_edits(this, windowTitle(), &model_, binder_).ok;
+    }
+    const BoxLabels labels(binder_->labels());
+    const RecordSave r = add_contact(SharedDatabase::db(), values);
     if (!r.ok) {
         // Nothing stored: the boxes stay open for another try.
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
@@ -293,6 +314,18 @@ bool ContactEditorWindow::write()
     number_ = r.key;
     form_->edit(QStringLiteral("联系人编号"))->setText(r.key);
     return true;
+}
+
+void open_contact_editor(QWidget *parent, bool adding, const QString &number)
+{
+    if (!adding && raise_record_editor(door::添加修改期刊联系人, number))
+        return;
+    ContactEditorWindow w(adding, number, parent);
+    if (!w.ready())
+        return;
+    if (!adding)
+        register_record_editor(&w, door::添加修改期刊联系人, number);
+    w.exec();
 }
 
 // --- contact card ---
@@ -545,9 +578,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
                       journal_name_of(SharedDatabase::db(), journal_), head);
     add_panel(head, true);
     add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加或修改账户"), [this] {
-        AccountEditorWindow w(journal_, this);
-        w.set_journal_identity(journal_identity_);
-        w.exec();
+        open_account_editor(this, journal_, journal_identity_);
         refill();
     });
     add_button(QStringLiteral("按钮_导出到EXCEL"), QStringLiteral("导出到EXCEL"), [this] { export_all(); });
@@ -589,11 +620,17 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
     grid_ = make_grid(this, model_);
     layout->addWidget(grid_, 1);
     layout->addWidget(named(new QLabel(kAccountHint, this), QStringLiteral("标签16")));
+    account_ = account_edit_model();
+    binder_ = new EditBinder(kAccountTable, this);
+    for (const QString &c : account_edit_columns())
+        binder_->bind(c, form_->edit(c));
+    binder_->apply_masks();
     EditPanel::Hooks hooks;
     hooks.add = [this] { fill_new(); };
     hooks.modify = [this] { return can_edit(); };
     hooks.save = [this] { return write(); };
-    edit_ = new EditPanel({new_b, edit_b, save_b, nullptr, del_b}, form_->field_boxes(), hooks, this);
+    edit_ =
+        new EditPanel({new_b, edit_b, save_b, nullptr, del_b}, binder_->unlockable(form_->field_boxes()), hooks, this);
     connect(del_b, &QPushButton::clicked, this, [this] { delete_shown(); });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { show_row(cur.row()); });
@@ -603,15 +640,20 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
 
 void AccountEditorWindow::show_row(int row)
 {
+    account_.clear();
+    binder_->clear();
     form_->clear();
     if (!model_->is_data_row(row))
         return;
-    // A form from a failed read is not saved over the account.
+    const QString number = model_->text(row, 1);
+    form_->edit(QStringLiteral("账户编号"))->setText(number);
+    // The base of a change; an account that cannot be read is not changed.
     reads_.reset();
-    QVariantMap values =
-        reads_.take(this, load_account(SharedDatabase::db(), model_->text(row, 1))).value_or(QVariantMap());
-    values.insert(QStringLiteral("账户编号"), model_->text(row, 1));
-    form_->set_values(values);
+    const Fetched<Row> read = account_.load(SharedDatabase::db(), number);
+    if (read.has_value())
+        binder_->fill(*read);
+    else
+        reads_.worked(this, read);
 }
 
 void AccountEditorWindow::reload()
@@ -643,6 +685,8 @@ bool AccountEditorWindow::save()
 
 void AccountEditorWindow::fill_new()
 {
+    account_.clear();
+    binder_->clear();
     form_->clear();
     const KeyResult k = propose_account_number(SharedDatabase::db(), journal_);
     if (!k.ok) {
@@ -663,16 +707,29 @@ bool AccountEditorWindow::can_edit()
 
 bool AccountEditorWindow::write()
 {
-    if (!edit_->adding() && !reads_.may_save(this))
-        return false;
     const QVariantMap values = form_->values();
     const QString number = values.value(QStringLiteral("账户编号")).toString();
     if (number.isEmpty() || values.value(QStringLiteral("户名")).toString().isEmpty()) {
         Dialogs::information(this, QStringLiteral("联系人编号 和 联系人姓名 不能为空！"));
         return false;
     }
-    const RecordSave r =
-        save_account(SharedDatabase::db(), journal_, values, edit_->adding(), number, journal_identity_);
+    if (!edit_->adding()) {
+        // Only what the user changed, merged with what is stored now; the
+        // journal must still be the one this window opened on.
+        if (!account_.loaded()) {
+            if (reads_.may_save(this))
+                Dialogs::warning(this, kAccountGone);
+            return false;
+        }
+        if (!save_edits(this, windowTitle(), &account_, binder_,
+                        account_journal_check(SharedDatabase::db(), journal_, journal_identity_))
+                 .ok)
+            return false;
+        reload();
+        return true;
+    }
+    const BoxLabels labels(binder_->labels());
+    const RecordSave r = add_account(SharedDatabase::db(), journal_, values, journal_identity_);
     if (!r.ok) {
         Dialogs::warning(this, r.message.isEmpty() ? kSaveFailed : r.message);
         return false;
@@ -694,6 +751,17 @@ void AccountEditorWindow::delete_shown()
     if (!deleted)
         Dialogs::warning(this, kDeleteFailed + deleted.message);
     reload();
+}
+
+void open_account_editor(QWidget *parent, const QString &journal, const QVariant &journal_identity)
+{
+    if (raise_record_editor(door::添加修改期刊账户, journal))
+        return;
+    AccountEditorWindow w(journal, parent);
+    if (journal_identity.isValid())
+        w.set_journal_identity(journal_identity);
+    register_record_editor(&w, door::添加修改期刊账户, journal);
+    w.exec();
 }
 
 } // namespace manudesk

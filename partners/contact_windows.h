@@ -17,6 +17,7 @@ class QTableView;
 
 namespace manudesk {
 
+class EditBinder;
 class EditPanel;
 
 // Window titles (their doors are in core/doors.h).
@@ -52,6 +53,8 @@ public:
     void start_new();
     bool save();
     QString number() const { return number_; }
+    // False when the contact to change could not be read (it is gone).
+    bool ready() const { return opened_; }
 
 private:
     void fill_new();
@@ -59,10 +62,17 @@ private:
 
     EditPanel *edit_ = nullptr;
     QString number_;
+    bool opened_ = true;
     RecordForm *form_ = nullptr;
     QComboBox *trust_ = nullptr;
+    EditModel model_; // the contact as stored after the last read or save
+    EditBinder *binder_ = nullptr;
     FormReads reads_;
 };
+
+// The contact editor of `number` (a new contact when adding); a contact
+// that an editor already edits raises that editor instead.
+void open_contact_editor(QWidget *parent, bool adding, const QString &number);
 
 // 期刊联系人详情: read-only card.
 class ContactCardWindow : public QDialog {
@@ -146,8 +156,13 @@ private:
     EditPanel *edit_ = nullptr;
     RecordForm *form_ = nullptr;
     ListModel *model_ = nullptr;
+    EditModel account_; // the shown account as stored after the last read or save
+    EditBinder *binder_ = nullptr;
     FormReads reads_;
     QTableView *grid_ = nullptr;
 };
+
+// The account editor of `journal`; one per journal (a second door raises it).
+void open_account_editor(QWidget *parent, const QString &journal, const QVariant &journal_identity = {});
 
 } // namespace manudesk

@@ -10,20 +10,6 @@ namespace manudesk {
 
 namespace {
 
-// A contact or account: added under a fresh key, or changed under its own.
-RecordSave save_keyed(const QSqlDatabase &db, const QString &table, const KeyFormat &format, const QString &key_column,
-                      bool adding, const QString &number, const Fields &f)
-{
-    if (adding)
-        return insert_keyed_record(db, table, format, f, QStringLiteral("数据保存失败！"));
-    RecordSave r;
-    r.ok = update_row(db, table, number, f, key_column).ok;
-    r.key = number;
-    if (!r.ok)
-        r.message = QStringLiteral("数据保存失败！");
-    return r;
-}
-
 bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &params, ListModel *model)
 {
     model->set_tick_column(false);
@@ -115,15 +101,22 @@ Fetched<QVariantMap> load_contact(const QSqlDatabase &db, const QString &number)
     return fetched_row_map(read_row(db, kContactTable, number, cols, QStringLiteral("联系人编号")));
 }
 
-RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number)
+RecordSave add_contact(const QSqlDatabase &db, const QVariantMap &values)
 {
-    RecordSave r;
-    if ((!adding && number.isEmpty()) || values.value(QStringLiteral("联系人姓名")).toString().isEmpty()) {
+    if (values.value(QStringLiteral("联系人姓名")).toString().isEmpty()) {
+        RecordSave r;
         r.message = QStringLiteral("联系人编号 和 联系人姓名 不能为空！");
         return r;
     }
-    return save_keyed(db, kContactTable, key_formats::contact(), QStringLiteral("联系人编号"), adding, number,
-                      text_fields(contact_edit_columns().mid(1), values));
+    return insert_keyed_record(db, kContactTable, key_formats::contact(),
+                               text_fields(contact_edit_columns().mid(1), values), QStringLiteral("数据保存失败！"));
+}
+
+EditModel contact_edit_model()
+{
+    return EditModel(
+        EditTable::of(kContactTable, kContactGone, QStringLiteral("联系人编号"), {QStringLiteral("联系人姓名")}),
+        contact_edit_columns().mid(1));
 }
 
 Outcome delete_contact(const QSqlDatabase &db, const QString &number)
@@ -278,11 +271,11 @@ Fetched<QVariantMap> load_account(const QSqlDatabase &db, const QString &number)
     return fetched_row_map(read_row(db, kAccountTable, number, cols, QStringLiteral("账户编号")));
 }
 
-RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
-                        const QString &number, const QVariant &journal_identity)
+RecordSave add_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values,
+                       const QVariant &journal_identity)
 {
     RecordSave r;
-    if ((!adding && number.isEmpty()) || values.value(QStringLiteral("户名")).toString().isEmpty()) {
+    if (values.value(QStringLiteral("户名")).toString().isEmpty()) {
         r.message = QStringLiteral("联系人编号 和 联系人姓名 不能为空！");
         return r;
     }
@@ -297,11 +290,27 @@ RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QV
         r.message = QStringLiteral("数据保存失败！") + there.message;
         return r;
     }
-    r = save_keyed(db, kAccountTable, key_formats::journal_account(journal), QStringLiteral("账户编号"), adding, number,
-                   f);
+    r = insert_keyed_record(db, kAccountTable, key_formats::journal_account(journal), f,
+                            QStringLiteral("数据保存失败！"));
     if (r.ok && !tx.commit(&r.message))
         r.ok = false;
     return r;
+}
+
+EditModel account_edit_model()
+{
+    return EditModel(EditTable::of(kAccountTable, kAccountGone, QStringLiteral("账户编号"),
+                                   {QStringLiteral("期刊编号"), QStringLiteral("户名")}),
+                     account_edit_columns());
+}
+
+EditDerive account_journal_check(const QSqlDatabase &db, const QString &journal, const QVariant &journal_identity)
+{
+    return [db, journal, journal_identity](const Row &, QString *why) {
+        if (const Outcome there = check_journal_exists(db, journal, journal_identity); !there)
+            *why = QStringLiteral("数据保存失败！") + there.message;
+        return RowValues();
+    };
 }
 
 Outcome delete_account(const QSqlDatabase &db, const QString &number)

@@ -1,6 +1,7 @@
 #pragma once
 // Journal contacts with their quotations, and the journals' payment accounts.
 
+#include "core/edit_model.h"
 #include "core/keys.h"
 #include "partners/records.h"
 
@@ -45,8 +46,12 @@ const QStringList &trust_values();
 KeyResult propose_contact_number(const QSqlDatabase &db);
 Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const DirectorySearch &search);
 Fetched<QVariantMap> load_contact(const QSqlDatabase &db, const QString &number);
-// Adding takes a new number (the proposal, or the next free one on a clash).
-RecordSave save_contact(const QSqlDatabase &db, const QVariantMap &values, bool adding, const QString &number);
+// A new contact under a new number (the proposal, or the next free one on a clash).
+RecordSave add_contact(const QSqlDatabase &db, const QVariantMap &values);
+// The editor's contact: a change is merged column by column (core/edit_model.h);
+// the name tells the contact from a later one given its number.
+EditModel contact_edit_model();
+inline const QString kContactGone = QStringLiteral("该联系人已被删除（或编号已被其他联系人使用），未保存。");
 // Deletes the contact with its quotations, in one transaction.
 Outcome delete_contact(const QSqlDatabase &db, const QString &number);
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model);
@@ -79,9 +84,17 @@ KeyResult propose_account_number(const QSqlDatabase &db, const QString &journal)
 Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QString &journal,
                                              const DirectorySearch &search);
 Fetched<QVariantMap> load_account(const QSqlDatabase &db, const QString &number);
-// `journal_identity`: the 期刊ID read when the window opened.
-RecordSave save_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values, bool adding,
-                        const QString &number, const QVariant &journal_identity = {});
+// A new account of `journal` under a new number. `journal_identity`: the
+// 期刊ID read when the window opened (the journal must still be that one).
+RecordSave add_account(const QSqlDatabase &db, const QString &journal, const QVariantMap &values,
+                       const QVariant &journal_identity = {});
+// The editor's account: a change is merged column by column; its journal and
+// holder tell it from a later account given its number.
+EditModel account_edit_model();
+inline const QString kAccountGone = QStringLiteral("该账户已被删除（或编号已被其他账户使用），未保存。");
+// Inside a change's transaction: the account's journal must still be the one
+// the window opened (a save hook for EditModel::save).
+EditDerive account_journal_check(const QSqlDatabase &db, const QString &journal, const QVariant &journal_identity);
 Outcome delete_account(const QSqlDatabase &db, const QString &number);
 bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
 

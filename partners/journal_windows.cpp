@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
 #include "core/form_widgets.h"
 #include "core/list_model.h"
 #include "core/openers.h"
@@ -128,16 +129,21 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
                                     adding ? QStringLiteral("添加期刊图片") : QStringLiteral("更换期刊图片"), this);
     auto *add_seal = make_button(QStringLiteral("按钮_添加期刊公章"),
                                  adding ? QStringLiteral("添加期刊公章") : QStringLiteral("更换期刊公章图片"), this);
+    // A chosen file is the user's change of the picture.
     connect(add_picture, &QPushButton::clicked, this, [this] {
         const QByteArray b = read_file_bytes(this, QStringLiteral("jpg文件 (*.jpg);;bmp文件 (*.bmp)"));
-        if (!b.isEmpty())
+        if (!b.isEmpty()) {
             picture_->set_bytes(b);
+            binder_->mark_edited(QStringLiteral("期刊图片"));
+        }
     });
     connect(add_seal, &QPushButton::clicked, this, [this] {
         const QByteArray b =
             read_file_bytes(this, QStringLiteral("jpg图片 (*.jpg);;bmp图片 (*.bmp);;png图片 (*.png);;所有文件 (*)"));
-        if (!b.isEmpty())
+        if (!b.isEmpty()) {
             seal_->set_bytes(b);
+            binder_->mark_edited(QStringLiteral("期刊公章"));
+        }
     });
     data_widgets_ << picture_ << seal_ << add_picture << add_seal;
     pictures->addWidget(picture_);
@@ -162,23 +168,57 @@ JournalEditorWindow::JournalEditorWindow(bool adding, const QString &number, QWi
         cl->addWidget(b);
     layout->addWidget(commands);
 
+    // Each box is bound to its column; the user's hidden columns show their
+    // mask and stay locked, also when the panel unlocks the form.
+    model_ = journal_edit_model();
+    binder_ = new EditBinder(kJournalTable, this);
+    for (const QString &c : kFormColumns) {
+        if (c == QStringLiteral("期刊编号"))
+            continue;
+        if (c == QStringLiteral("单期页数")) {
+            // An empty page count stores 0.
+            binder_->bind(c, boxes_.value(c), {}, [](const QString &text, QString *why) -> QVariant {
+                const WholeNumberRead n = read_whole_number_box(text, QStringLiteral("单期页数"));
+                if (!n.ok)
+                    *why = n.message;
+                return n.empty ? QVariant(0) : QVariant(n.value);
+            });
+        } else {
+            binder_->bind(c, boxes_.value(c));
+        }
+    }
+    binder_->bind(QStringLiteral("是否开具发票"), invoice_);
+    binder_->bind(QStringLiteral("是否配发证书"), certificate_);
+    binder_->bind(QStringLiteral("期刊图片"), picture_);
+    binder_->bind(QStringLiteral("期刊公章"), seal_);
+    binder_->apply_masks();
+    QList<QWidget *> unlocked = binder_->unlockable(data_widgets_);
+    if (binder_->masked(QStringLiteral("期刊图片")))
+        unlocked.removeAll(add_picture);
+    if (binder_->masked(QStringLiteral("期刊公章")))
+        unlocked.removeAll(add_seal);
+    for (QWidget *w : data_widgets_) {
+        if (!unlocked.contains(w))
+            w->setEnabled(false);
+    }
+
     EditPanel::Hooks hooks;
     hooks.add = [this] { fill_new(); };
     hooks.save = [this] { return write(); };
-    edit_ = new EditPanel({new_b, edit_b, save_b}, data_widgets_, hooks, this);
+    edit_ = new EditPanel({new_b, edit_b, save_b}, unlocked, hooks, this);
     if (adding) {
         start_new();
     } else {
         new_b->hide();
-        const Fetched<JournalRecord> read = load_journal(SharedDatabase::db(), number_);
+        const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
         if (!read.has_value()) {
             // Deleted by another window or client since the list showed it.
             opened_ = false;
             Dialogs::warning(this, read.ok() ? QStringLiteral("该期刊已被删除，无法修改！") : read.error);
             return;
         }
-        loaded_ = *read;
-        fill(loaded_);
+        boxes_.value(QStringLiteral("期刊编号"))->setText(number_);
+        binder_->fill(*read);
         start_edit();
     }
 }
@@ -201,36 +241,6 @@ void JournalEditorWindow::refill_lookup_combos()
     }
 }
 
-void JournalEditorWindow::fill(const JournalRecord &r)
-{
-    boxes_.value(QStringLiteral("期刊编号"))->setText(r.number);
-    for (const QString &c : journal_text_columns())
-        boxes_.value(c)->setText(r.texts.value(c));
-    boxes_.value(QStringLiteral("单期页数"))->setText(r.number.isEmpty() ? QString() : QString::number(r.pages));
-    boxes_.value(QStringLiteral("本级对代理价"))->setText(r.number.isEmpty() ? QString() : number_text(r.agent_price));
-    boxes_.value(QStringLiteral("本级对作者价"))->setText(r.number.isEmpty() ? QString() : number_text(r.author_price));
-    invoice_->setChecked(r.invoice);
-    certificate_->setChecked(r.certificate);
-    picture_->set_bytes(r.picture);
-    seal_->set_bytes(r.seal);
-}
-
-JournalRecord JournalEditorWindow::read_form() const
-{
-    JournalRecord r;
-    r.number = boxes_.value(QStringLiteral("期刊编号"))->text();
-    for (const QString &c : journal_text_columns())
-        r.texts.insert(c, boxes_.value(c)->text());
-    r.pages = whole_from_text(boxes_.value(QStringLiteral("单期页数"))->text());
-    r.agent_price = money_from_text(boxes_.value(QStringLiteral("本级对代理价"))->text());
-    r.author_price = money_from_text(boxes_.value(QStringLiteral("本级对作者价"))->text());
-    r.invoice = invoice_->isChecked();
-    r.certificate = certificate_->isChecked();
-    r.picture = picture_->bytes();
-    r.seal = seal_->bytes();
-    return r;
-}
-
 void JournalEditorWindow::start_new()
 {
     edit_->press_add();
@@ -248,7 +258,8 @@ bool JournalEditorWindow::save()
 
 void JournalEditorWindow::fill_new()
 {
-    fill(JournalRecord());
+    model_.clear();
+    binder_->clear();
     const KeyResult k = propose_journal_number(SharedDatabase::db());
     boxes_.value(QStringLiteral("期刊编号"))->setText(k.key);
     if (!k.ok && !k.message.isEmpty())
@@ -257,31 +268,38 @@ void JournalEditorWindow::fill_new()
 
 bool JournalEditorWindow::write()
 {
-    QList<TypedBox> typed;
-    for (const auto &[column, kind] : journal_typed_columns())
-        typed << TypedBox{boxes_.value(column), label_of(column), kind};
-    // A change is written against the journal as read after the last save.
-    const bool adding = edit_->adding();
-    if ((!adding && !reads_.may_save(this)) || !typed_boxes_readable(this, typed))
+    const QString name = QStringLiteral("期刊名称");
+    if (!binder_->masked(name) && boxes_.value(name)->text().isEmpty()) {
+        Dialogs::information(this, QStringLiteral("期刊名称不能为空！"));
         return false;
-    JournalRecord form = read_form();
-    if (!adding) {
-        form.stored = loaded_.stored;
-        form.identity = loaded_.identity;
     }
-    const BoxLabels labels(box_labels(this, boxes_.keys()));
-    const RecordSave r = save_journal(SharedDatabase::db(), form, adding, number_);
+    const BoxLabels labels(binder_->labels());
+    if (!edit_->adding()) {
+        // Only the columns the user changed, merged with what is stored now.
+        if (!model_.loaded()) {
+            Dialogs::warning(this, kJournalGone);
+            return false;
+        }
+        return save_edits(this, windowTitle(), &model_, binder_).ok;
+    }
+    const Fetched<RowValues> values = binder_->all_values();
+    if (!values.ok()) {
+        Dialogs::warning(this, values.error);
+        return false;
+    }
+    const RecordSave r = add_journal(SharedDatabase::db(), *values);
     if (!r.ok) {
         Dialogs::information(this, r.message);
         return false;
     }
-    // After an insert, 修改 changes the journal just saved; what is stored
-    // now is the base of the next change.
+    // After an insert, 修改 changes the journal just saved, from what is stored.
     number_ = r.key;
-    reads_.reset();
-    if (const std::optional<JournalRecord> stored = reads_.take(this, load_journal(SharedDatabase::db(), number_)))
-        loaded_ = *stored;
     boxes_.value(QStringLiteral("期刊编号"))->setText(r.key);
+    const Fetched<Row> stored = model_.load(SharedDatabase::db(), number_);
+    if (stored.has_value())
+        binder_->fill(*stored);
+    else if (!stored.ok())
+        Dialogs::warning(this, stored.error);
     return true;
 }
 

@@ -17,6 +17,7 @@ class QTableView;
 
 namespace manudesk {
 
+class EditBinder;
 class EditPanel;
 
 class ListModel;
@@ -34,18 +35,18 @@ public:
     // False when the journal to change could not be read (it is gone).
     bool ready() const { return opened_; }
 
+    EditBinder *binder() const { return binder_; }
+
 private:
     void fill_new();
     bool write();
     void refill_lookup_combos();
-    JournalRecord read_form() const;
-    void fill(const JournalRecord &r);
 
     EditPanel *edit_ = nullptr;
     QString number_;
     bool opened_ = true;
-    JournalRecord loaded_; // the base of a change
-    FormReads reads_;
+    EditModel model_; // the journal as stored after the last read or save
+    EditBinder *binder_ = nullptr;
     QHash<QString, QLineEdit *> boxes_;
     QCheckBox *invoice_ = nullptr;
     QCheckBox *certificate_ = nullptr;

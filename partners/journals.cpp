@@ -58,62 +58,48 @@ const Columns<JournalRecord> &journal_record_columns()
 
 Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &number)
 {
-    const QString identity = QStringLiteral("期刊ID");
     const Fetched<Row> read =
-        read_row(db, kJournalTable, number, column_names(journal_record_columns()) << identity, kIncludedNumbers);
+        read_row(db, kJournalTable, number, column_names(journal_record_columns()), kIncludedNumbers);
     if (!read.has_value())
         return read.ok() ? Fetched<JournalRecord>::missing() : Fetched<JournalRecord>::failed(read.error);
-    JournalRecord record = from_row(*read, journal_record_columns());
-    record.stored = *read;
-    record.identity = read->value(identity);
-    return Fetched<JournalRecord>::found(record);
+    return Fetched<JournalRecord>::found(from_row(*read, journal_record_columns()));
 }
 
-static Fields journal_fields(const JournalRecord &r)
+QStringList journal_edit_columns()
 {
-    Fields f = to_values(r, journal_record_columns(), {kIncludedNumbers});
-    // An empty picture box keeps what is stored.
-    f.removeIf([](const auto &field) {
-        return field.second.typeId() == QMetaType::QByteArray && field.second.toByteArray().isEmpty();
-    });
-    return f;
+    QStringList out = column_names(journal_record_columns());
+    out.removeAll(kIncludedNumbers);
+    return out;
 }
 
-RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number)
+EditModel journal_edit_model()
 {
-    RecordSave r;
-    if (record.texts.value(QStringLiteral("期刊名称")).isEmpty()) {
+    return EditModel(EditTable::of(kJournalTable, kJournalGone, kIncludedNumbers), journal_edit_columns());
+}
+
+RecordSave add_journal(const QSqlDatabase &db, const RowValues &values)
+{
+    Fields fields;
+    QString name;
+    for (const auto &v : values) {
+        if (v.first == QStringLiteral("期刊名称"))
+            name = v.second.toString();
+        // An empty picture box stores no picture.
+        const bool no_picture = v.second.typeId() == QMetaType::QByteArray && v.second.toByteArray().isEmpty();
+        if (v.first != kIncludedNumbers && !no_picture)
+            fields << v;
+    }
+    if (name.isEmpty()) {
+        RecordSave r;
         r.message = QStringLiteral("期刊名称不能为空！");
         return r;
     }
-    const Fields fields = journal_fields(record);
-    if (adding)
-        return insert_keyed_record(db, kJournalTable, key_formats::journal(), fields, QStringLiteral("数据保存失败"));
-    if (record.identity.isValid()) {
-        // Only what the window changed, over what is stored now.
-        const RowWrite w = update_changed_columns(db, kJournalTable, number, record.identity, record.stored, fields,
-                                                  stored_texts::record_gone(QStringLiteral("期刊")), kIncludedNumbers);
-        if (!w.ok) {
-            r.message = QStringLiteral("数据保存失败：") + w.message;
-            return r;
-        }
-        r.ok = true;
-        r.key = number;
-        return r;
-    }
-    const RowWrite updated = update_row(db, kJournalTable, number, fields, kIncludedNumbers);
-    if (!updated) {
-        r.message = QStringLiteral("数据保存失败");
-        return r;
-    }
-    if (updated.changed == 0) {
-        // Another client deleted the journal meanwhile: nothing was saved.
-        r.message = QStringLiteral("数据保存失败");
-        return r;
-    }
-    r.ok = true;
-    r.key = number;
-    return r;
+    return insert_keyed_record(db, kJournalTable, key_formats::journal(), fields, QStringLiteral("数据保存失败"));
+}
+
+RecordSave add_journal(const QSqlDatabase &db, const JournalRecord &record)
+{
+    return add_journal(db, to_values(record, journal_record_columns(), {kIncludedNumbers}));
 }
 
 namespace {

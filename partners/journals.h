@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/columns.h"
+#include "core/edit_model.h"
 #include "core/keys.h"
 #include "core/list_query.h"
 #include "core/rows.h"
@@ -35,10 +36,6 @@ struct JournalRecord {
     bool certificate = false;      // 是否配发证书
     QByteArray picture;            // 期刊图片
     QByteArray seal;               // 期刊公章
-    // As read when the window opened: the stored row and its 期刊ID, the base
-    // of a change (only changed columns are written, over what is stored now).
-    Row stored;
-    QVariant identity;
 };
 
 // The stored columns of a journal (期刊编号 first).
@@ -47,9 +44,15 @@ const Columns<JournalRecord> &journal_record_columns();
 KeyResult propose_journal_number(const QSqlDatabase &db);
 Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &number);
 
-// Adding: the record gets a new number (retried on a clash). Changing: the
-// row of `number` is updated; empty pictures leave the stored ones alone.
-RecordSave save_journal(const QSqlDatabase &db, const JournalRecord &record, bool adding, const QString &number = {});
+// The columns the editor changes (every stored column but 期刊编号).
+QStringList journal_edit_columns();
+// The editor's record: a change is merged column by column (core/edit_model.h).
+EditModel journal_edit_model();
+
+// A new journal under a new number (retried on a clash); an empty picture
+// is left out. Refuses an empty name.
+RecordSave add_journal(const QSqlDatabase &db, const RowValues &values);
+RecordSave add_journal(const QSqlDatabase &db, const JournalRecord &record);
 
 // Deletes the journals with their quotations, payment accounts, indexing
 // platforms and staff own prices, all in one transaction.

@@ -108,8 +108,7 @@ void register_contact_windows()
         door::添加修改期刊联系人,
         [](QWidget *parent, const QVariantMap &args) {
             const ContactEditorArgs a = ContactEditorArgs::from(args);
-            ContactEditorWindow w(a.adding, a.number, parent);
-            w.exec();
+            open_contact_editor(parent, a.adding, a.number);
         },
         cmd::期刊信息维护);
     WindowOpeners::add(door::期刊联系人详情, [](QWidget *parent, const QVariantMap &args) {
@@ -147,8 +146,7 @@ void register_contact_windows()
             const QString journal = JournalArgs::from(args).number;
             if (!SharedDatabase::ensure_open())
                 return;
-            AccountEditorWindow w(journal, parent);
-            w.exec();
+            open_account_editor(parent, journal);
         },
         cmd::期刊信息维护);
 }
@@ -205,8 +203,7 @@ void register_people_windows()
         cmd::代理管理);
     WindowOpeners::add(door::添加修改下级合作人, [](QWidget *parent, const QVariantMap &args) {
         const AgentEditorArgs a = AgentEditorArgs::from(args);
-        AgentEditorWindow w(a.adding, a.number, parent);
-        w.exec();
+        open_agent_editor(parent, a.adding, a.number);
     });
 }
 

@@ -32,44 +32,6 @@ QString failure_with_reason(const QString &failure, const QString &reason)
     return reason.isEmpty() ? failure : failure + QLatin1Char('\n') + reason;
 }
 
-// Staff change only their own authors: another's author is left alone, as
-// an author that is not there (no row changed).
-RowWrite update_author_row(const QSqlDatabase &db, const AppState &state, const QString &number, const Fields &f)
-{
-    if (state.is_admin())
-        return update_row(db, kAuthorTable, number, f, QStringLiteral("编号"));
-    Transaction tx(db);
-    const Fetched<Row> owner = read_row(db, kAuthorTable, number, {QStringLiteral("操作员")}, QStringLiteral("编号"));
-    RowWrite w;
-    if (!owner.ok()) {
-        w.message = owner.error;
-        return w;
-    }
-    if (!owner.has_value() || owner->text(QStringLiteral("操作员")) != state.current_user_number) {
-        w.ok = true;
-        return w;
-    }
-    w = update_row(db, kAuthorTable, number, f, QStringLiteral("编号"));
-    if (w.ok && !tx.commit(&w.message))
-        w.ok = false;
-    return w;
-}
-
-// A loaded row (row_map) as the base of a compare-and-set change.
-Row opened_row(const QVariantMap &loaded)
-{
-    return Row(loaded.keys(), loaded.values());
-}
-
-// Writes only what differs from the opened row, over what is stored now;
-// the name tells the opened person from a later one given the number.
-RowWrite update_opened_person(const QSqlDatabase &db, const QString &table, const QString &record,
-                              const QString &number, const QVariantMap &opened, const Fields &f)
-{
-    return update_changed_columns(db, table, number, {}, opened_row(opened), f, stored_texts::record_gone(record),
-                                  QStringLiteral("编号"), {QStringLiteral("姓名")});
-}
-
 } // namespace
 
 const QStringList &author_text_columns()
@@ -155,8 +117,7 @@ QVariant author_birth_date(const QSqlDatabase &db, const QString &text)
     return dt.isValid() ? d.bind_date(QDateTime(dt.date(), QTime(0, 0))) : QVariant();
 }
 
-RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
-                       const QByteArray &photo, bool adding, const QString &number, const QVariantMap &opened)
+RecordSave add_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values, const QByteArray &photo)
 {
     if (!read_typed_date(values.value(QStringLiteral("出生日期")).toString()).ok) {
         RecordSave r;
@@ -166,46 +127,38 @@ RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVar
     Fields f = text_fields(author_text_columns(), values);
     f << qMakePair(QStringLiteral("出生日期"),
                    author_birth_date(db, values.value(QStringLiteral("出生日期")).toString()));
-    if (adding) {
-        f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
-        RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, f, photo);
-        if (!r.ok)
-            r.message = failure_with_reason(QStringLiteral("添加作者失败！"), r.message);
-        return r;
-    }
-    RecordSave r;
-    r.key = number;
-    QString owner = state.current_user_number;
-    if (state.is_admin() && !values.value(QStringLiteral("操作员")).toString().isEmpty())
-        owner = values.value(QStringLiteral("操作员")).toString();
-    f << qMakePair(QStringLiteral("操作员"), QVariant(owner));
-    if (!photo.isEmpty())
-        f << qMakePair(QStringLiteral("照片"), QVariant(photo));
-    if (!opened.isEmpty()) {
-        // Staff change only their own authors: the owner is checked in the
-        // same transaction as the write.
-        Transaction tx(db);
-        if (!state.is_admin()) {
-            const Fetched<Row> stored =
-                read_row(db, kAuthorTable, number, {QStringLiteral("操作员")}, QStringLiteral("编号"));
-            if (stored.has_value() && stored->text(QStringLiteral("操作员")) != state.current_user_number) {
-                r.message = QStringLiteral("修改作者失败！");
-                return r;
-            }
-        }
-        const RowWrite done = update_opened_person(db, kAuthorTable, QStringLiteral("作者"), number, opened, f);
-        QString error;
-        r.ok = done.ok && tx.commit(&error);
-        if (!r.ok)
-            r.message = QStringLiteral("修改作者失败！\n") + (done.ok ? error : done.message);
-        return r;
-    }
-    // Staff change only their own authors.
-    const RowWrite done = update_author_row(db, state, number, f);
-    r.ok = done.ok && done.changed > 0;
+    f << qMakePair(QStringLiteral("操作员"), QVariant(state.current_user_number));
+    RecordSave r = keyed_insert(db, key_formats::author(), kAuthorTable, f, photo);
     if (!r.ok)
-        r.message = QStringLiteral("修改作者失败！");
+        r.message = failure_with_reason(QStringLiteral("添加作者失败！"), r.message);
     return r;
+}
+
+QStringList author_edit_columns()
+{
+    return QStringList(author_text_columns())
+        << QStringLiteral("出生日期") << QStringLiteral("操作员") << QStringLiteral("照片");
+}
+
+EditModel author_edit_model(const AppState &state)
+{
+    QStringList identifying{QStringLiteral("姓名")};
+    if (!state.is_admin())
+        identifying << QStringLiteral("操作员");
+    return EditModel(EditTable::of(kAuthorTable, stored_texts::record_gone(QStringLiteral("作者")),
+                                   QStringLiteral("编号"), identifying),
+                     author_edit_columns());
+}
+
+EditDerive author_owner_check(const AppState &state)
+{
+    const bool admin = state.is_admin();
+    const QString me = state.current_user_number;
+    return [admin, me](const Row &merged, QString *why) {
+        if (!admin && merged.text(QStringLiteral("操作员")) != me)
+            *why = QStringLiteral("修改作者失败！");
+        return RowValues();
+    };
 }
 
 Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number)
@@ -303,33 +256,20 @@ Fetched<QVariantMap> load_agent(const QSqlDatabase &db, const QString &number)
     return fetched_row_map(read_row(db, kAgentTable, number, cols, QStringLiteral("编号")));
 }
 
-RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
-                      const QString &number, const QVariantMap &opened)
+RecordSave add_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo)
 {
-    const Fields f = text_fields(agent_edit_columns(), values);
-    if (adding) {
-        RecordSave r = keyed_insert(db, key_formats::agent(), kAgentTable, f, photo);
-        if (!r.ok)
-            r.message = failure_with_reason(QStringLiteral("数据保存失败！"), r.message);
-        return r;
-    }
-    Fields all = f;
-    if (!photo.isEmpty())
-        all << qMakePair(QStringLiteral("照片"), QVariant(photo));
-    RecordSave r;
-    r.key = number;
-    if (!opened.isEmpty()) {
-        const RowWrite done = update_opened_person(db, kAgentTable, QStringLiteral("合作人"), number, opened, all);
-        r.ok = done.ok;
-        if (!r.ok)
-            r.message = QStringLiteral("数据保存失败！\n") + done.message;
-        return r;
-    }
-    const RowWrite done = update_row(db, kAgentTable, number, all, QStringLiteral("编号"));
-    r.ok = done.ok && done.changed > 0;
+    RecordSave r =
+        keyed_insert(db, key_formats::agent(), kAgentTable, text_fields(agent_edit_columns(), values), photo);
     if (!r.ok)
-        r.message = QStringLiteral("数据保存失败！");
+        r.message = failure_with_reason(QStringLiteral("数据保存失败！"), r.message);
     return r;
+}
+
+EditModel agent_edit_model()
+{
+    return EditModel(EditTable::of(kAgentTable, stored_texts::record_gone(QStringLiteral("合作人")),
+                                   QStringLiteral("编号"), {QStringLiteral("姓名")}),
+                     QStringList(agent_edit_columns()) << QStringLiteral("照片"));
 }
 
 Outcome delete_agent(const QSqlDatabase &db, const QString &number)

@@ -25,13 +25,17 @@ Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppSta
 Fetched<QVariantMap> load_author(const QSqlDatabase &db, const QString &number, const AppState &state);
 // The stored form of a typed birth date: empty gives 1980-1-1, a non-date NULL.
 QVariant author_birth_date(const QSqlDatabase &db, const QString &text);
-// Adding: a new number, 操作员 the signed-in user. Changing: 操作员 from
-// `values` for the administrator, kept for staff, who change only their own.
-// `opened` is the author as the window loaded it (load_author): a change then
-// writes only what differs from it, and refuses when the author is gone or
-// another window changed one of those columns (or the name) meanwhile.
-RecordSave save_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
-                       const QByteArray &photo, bool adding, const QString &number, const QVariantMap &opened = {});
+// A new author under a new number; 操作员 is the signed-in user.
+RecordSave add_author(const QSqlDatabase &db, const AppState &state, const QVariantMap &values,
+                      const QByteArray &photo);
+// The columns the editor changes: the texts, 出生日期, 操作员 and 照片.
+QStringList author_edit_columns();
+// The editor's author: a change is merged column by column (core/edit_model.h);
+// the name tells the author from a later one given the number, and for staff,
+// who change only their own authors, the owner too.
+EditModel author_edit_model(const AppState &state);
+// Inside a change's transaction: staff never hand an author to another.
+EditDerive author_owner_check(const AppState &state);
 Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number);
 
 // --- author picker ---
@@ -57,9 +61,11 @@ const QStringList &agent_trust_values();
 KeyResult propose_agent_number(const QSqlDatabase &db);
 Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const DirectorySearch &search);
 Fetched<QVariantMap> load_agent(const QSqlDatabase &db, const QString &number);
-// `opened` as for save_author.
-RecordSave save_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo, bool adding,
-                      const QString &number, const QVariantMap &opened = {});
+// A new agent under a new number.
+RecordSave add_agent(const QSqlDatabase &db, const QVariantMap &values, const QByteArray &photo);
+// The editor's agent: merged column by column; the name tells the agent from
+// a later one given the number.
+EditModel agent_edit_model();
 Outcome delete_agent(const QSqlDatabase &db, const QString &number);
 
 } // namespace manudesk

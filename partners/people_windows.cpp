@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/db.h"
 #include "core/dialogs.h"
+#include "core/edit_binder.h"
 #include "core/export_dialog.h"
 #include "core/keys.h"
 #include "core/openers.h"
@@ -38,16 +39,6 @@ using namespace people_titles;
 
 namespace {
 
-// The record read again after a save; gone meanwhile (another client deleted
-// it) counts as a failed read, so the next change has no base and is refused
-// rather than written blind under a number someone else may get.
-Fetched<QVariantMap> found_or_gone(Fetched<QVariantMap> read, const QString &gone)
-{
-    if (read.ok() && !read.has_value())
-        return Fetched<QVariantMap>::failed(gone);
-    return read;
-}
-
 // Texts (the window titles are in the header).
 const QString kNothingToChangeAuthor = QStringLiteral("当前没有信息可以修改！");
 const QString kNothingToChangeAgent = QStringLiteral("当前没有数据可修改！");
@@ -56,6 +47,8 @@ const QString kCloseTitle = QStringLiteral("温馨提示：");
 const QString kNothingToLoad = QStringLiteral("当前没有数据可载入！请选择要载入的作者");
 const QString kCancelLoad = QStringLiteral("确定要取消载入作者信息么？");
 const QString kNoNumber = QStringLiteral("无编号");
+const QString kAuthorMissing = QStringLiteral("该作者已不存在，无法修改！");
+const QString kAgentMissing = QStringLiteral("该合作人已不存在，无法修改！");
 
 const QStringList kEducation{
     QStringLiteral("研究生"), QStringLiteral("本科"), QStringLiteral("专科"), QStringLiteral("高中"),
@@ -101,10 +94,10 @@ QGroupBox *contact_group(const QStringList &columns, QWidget *parent)
 }
 
 // The 新增/修改/保存/添加照片 row of a person's editor; the photo button puts
-// the chosen picture into `photo`. `wire` connects the other three to the
+// the chosen picture into the editor (set_photo). `wire` connects the other three to the
 // editor's start_new, start_edit and save.
 template <typename Editor>
-QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo, bool wire = true)
+QHBoxLayout *person_buttons(Editor *editor, bool adding, bool wire = true)
 {
     auto *buttons = new QHBoxLayout;
     auto *new_b = make_button(QStringLiteral("按钮_新增"), QStringLiteral("新增"), editor);
@@ -121,10 +114,11 @@ QHBoxLayout *person_buttons(Editor *editor, bool adding, PictureBox *photo, bool
         QObject::connect(edit_b, &QPushButton::clicked, editor, [editor] { editor->start_edit(); });
         QObject::connect(save_b, &QPushButton::clicked, editor, [editor] { editor->save(); });
     }
-    QObject::connect(photo_b, &QPushButton::clicked, editor, [editor, photo] {
+    // A chosen file is the user's change of the photo.
+    QObject::connect(photo_b, &QPushButton::clicked, editor, [editor] {
         const QByteArray b = pick_file_bytes(editor);
         if (!b.isEmpty())
-            photo->set_bytes(b);
+            editor->set_photo(b);
     });
     return buttons;
 }
@@ -316,7 +310,8 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
                                         .split(QLatin1Char(',')),
                                     this));
 
-    layout->addLayout(person_buttons(this, adding_, photo_));
+    layout->addLayout(person_buttons(this, adding_));
+    bind_boxes();
     connect(this, &QDialog::finished, this, [this] {
         if (!registration_ && on_changed)
             on_changed();
@@ -335,14 +330,41 @@ QLineEdit *AuthorEditorWindow::box(const QString &column) const
     return findChild<QLineEdit *>(QStringLiteral("编辑框_") + column);
 }
 
+void AuthorEditorWindow::bind_boxes()
+{
+    model_ = author_edit_model(app_state());
+    binder_ = new EditBinder(kAuthorTable, this);
+    for (const QString &c : author_text_columns())
+        binder_->bind(c, box(c));
+    // A stored date shows as stored, whatever its year; an empty box stores 1980-1-1.
+    binder_->bind(
+        QStringLiteral("出生日期"), box(QStringLiteral("出生日期")),
+        [](const QVariant &stored) { return shown_date(stored, true); },
+        [](const QString &text, QString *why) -> QVariant {
+            if (text.trimmed().isEmpty())
+                return QDate(1980, 1, 1).startOfDay();
+            const Typed<QDateTime> d = read_typed_date(text);
+            if (!d.ok || !d.value.isValid()) {
+                *why = typed_refusal_message(QStringLiteral("出生日期"), TypedKind::Date);
+                return {};
+            }
+            return d.value.date().startOfDay();
+        });
+    binder_->bind(QStringLiteral("操作员"), owner_);
+    binder_->bind(QStringLiteral("照片"), photo_);
+    binder_->apply_masks();
+}
+
 void AuthorEditorWindow::set_photo(const QByteArray &bytes)
 {
     photo_->set_bytes(bytes);
+    binder_->mark_edited(QStringLiteral("照片"));
 }
 
 void AuthorEditorWindow::start_new()
 {
     adding_ = true;
+    model_.clear();
     // 性别, 民族 and 微信号 keep their text for the next author.
     for (const QString &c : author_text_columns()) {
         if (c != QStringLiteral("性别") && c != QStringLiteral("民族") && c != QStringLiteral("微信号"))
@@ -350,7 +372,6 @@ void AuthorEditorWindow::start_new()
     }
     box(QStringLiteral("出生日期"))->clear();
     photo_->set_bytes({});
-    loaded_photo_.clear();
     const KeyResult k = propose_author_number(SharedDatabase::db());
     number_label_->setText(k.ok ? k.key : kNoNumber);
     if (!k.ok && !k.message.isEmpty())
@@ -374,31 +395,20 @@ void AuthorEditorWindow::start_edit()
         return;
     }
     adding_ = false;
-    reads_.reset();
-    const Fetched<QVariantMap> read = load_author(SharedDatabase::db(), number_, app_state());
-    if (!reads_.worked(this, read)) {
-        opened_ = false;
-        return;
-    }
-    if (!read.has_value()) {
+    const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
+    // Staff change only their own authors: another's is as good as none.
+    const bool mine =
+        read.has_value()
+        && (app_state().is_admin() || read->text(QStringLiteral("操作员")) == app_state().current_user_number);
+    if (!mine) {
         // Deleted by another window or client since it was listed.
+        model_.clear();
         opened_ = false;
-        Dialogs::warning(this, QStringLiteral("该作者已不存在，无法修改！"));
+        Dialogs::warning(this, read.ok() ? kAuthorMissing : read.error);
         return;
     }
-    const QVariantMap &row = *read;
-    loaded_ = row;
     number_label_->setText(number_);
-    for (const QString &c : author_text_columns())
-        box(c)->setText(row.value(c).toString());
-    show_birth_date(row.value(QStringLiteral("出生日期")));
-    loaded_photo_ = row.value(QStringLiteral("照片")).toByteArray();
-    photo_->set_bytes(loaded_photo_);
-    const QString owner = row.value(QStringLiteral("操作员")).toString();
-    // The stored owner stays chosen, also when it is not a staff number.
-    if (!owner.isEmpty() && owner_->findText(owner) < 0)
-        owner_->addItem(owner);
-    owner_->setCurrentText(owner.isEmpty() ? app_state().current_user_number : owner);
+    binder_->fill(*read);
     findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(false);
     findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
 }
@@ -417,44 +427,50 @@ QVariantMap AuthorEditorWindow::read_form() const
     for (const QString &c : author_text_columns())
         v.insert(c, box(c)->text());
     v.insert(QStringLiteral("出生日期"), box(QStringLiteral("出生日期"))->text());
-    v.insert(QStringLiteral("操作员"), owner_->currentText());
     return v;
 }
 
 bool AuthorEditorWindow::save()
 {
-    // A change is written against the author as last read; without it, not at all.
-    if (!adding_ && !reads_.may_save(this))
-        return false;
-    if (!typed_boxes_readable(this, {{box(QStringLiteral("出生日期")), QStringLiteral("出生日期"), TypedKind::Date}}))
-        return false;
-    // An unchanged photo is not written again.
-    const QByteArray photo = photo_->bytes() == loaded_photo_ ? QByteArray() : photo_->bytes();
-    const BoxLabels labels(box_labels(this, QStringList(author_text_columns()) << QStringLiteral("出生日期")));
-    const RecordSave r = save_author(SharedDatabase::db(), app_state(), read_form(), photo, adding_, number_,
-                                     adding_ ? QVariantMap() : loaded_);
-    if (r.ok) {
+    bool saved = false;
+    if (adding_) {
+        if (!typed_boxes_readable(this,
+                                  {{box(QStringLiteral("出生日期")), QStringLiteral("出生日期"), TypedKind::Date}}))
+            return false;
+        const BoxLabels labels(binder_->labels());
+        const RecordSave r = add_author(SharedDatabase::db(), app_state(), read_form(), photo_->bytes());
+        if (!r.ok) {
+            Dialogs::warning(this, r.message);
+            return false;
+        }
+        saved = true;
+        adding_ = false;
         number_ = r.key;
         number_label_->setText(r.key);
-        loaded_photo_ = photo_->bytes();
-        reads_.reset();
-        loaded_ = reads_
-                      .take(this, found_or_gone(load_author(SharedDatabase::db(), number_, app_state()),
-                                                QStringLiteral("该作者已不存在，无法修改！")))
-                      .value_or(QVariantMap());
-        // The box shows what was stored (an empty one took the default date).
-        if (!loaded_.isEmpty())
-            show_birth_date(loaded_.value(QStringLiteral("出生日期")));
+        // What is stored is the base of the next change (1980-1-1 for an empty date).
+        const Fetched<Row> stored = model_.load(SharedDatabase::db(), number_);
+        if (stored.has_value())
+            binder_->fill(*stored);
+        else if (!stored.ok())
+            Dialogs::warning(this, stored.error);
     } else {
-        Dialogs::warning(this, r.message);
+        // Nothing read to change (gone, or another's author): nothing written.
+        if (!model_.loaded()) {
+            Dialogs::warning(this, QStringLiteral("修改作者失败！"));
+            return false;
+        }
+        // Only what the user changed, merged with what is stored now; a
+        // refusal keeps 保存 open for the next try.
+        saved = save_edits(this, windowTitle(), &model_, binder_, author_owner_check(app_state())).ok;
+        if (!saved)
+            return false;
     }
-    adding_ = false;
     findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(false);
     findChild<QPushButton *>(QStringLiteral("按钮_新增"))->setEnabled(true);
     findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(!number_.isEmpty());
-    if (r.ok && !registration_ && on_changed)
+    if (!registration_ && on_changed)
         on_changed();
-    return r.ok;
+    return saved;
 }
 
 bool AuthorEditorWindow::has_unsaved_edits() const
@@ -625,12 +641,20 @@ void AgentDirectoryWindow::open_editor(bool adding)
         Dialogs::information(this, kNothingToChangeAgent);
         return;
     }
-    AgentEditorWindow w(adding, adding ? QString() : current_key(), this);
-    w.on_changed = [this] { reset_search(); };
-    if (!w.ready()) {
-        reset_search();
+    open_agent_editor(this, adding, adding ? QString() : current_key(), [this] { reset_search(); });
+    reset_search();
+}
+
+void open_agent_editor(QWidget *parent, bool adding, const QString &number, std::function<void()> changed)
+{
+    if (!adding && raise_record_editor(door::添加修改下级合作人, number))
         return;
-    }
+    AgentEditorWindow w(adding, number, parent);
+    w.on_changed = std::move(changed);
+    if (!w.ready())
+        return;
+    if (!adding)
+        register_record_editor(&w, door::添加修改下级合作人, number);
     w.exec();
 }
 
@@ -660,7 +684,7 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
         contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,备注")
                           .split(QLatin1Char(',')),
                       this));
-    layout->addLayout(person_buttons(this, adding, photo_, false));
+    layout->addLayout(person_buttons(this, adding, false));
     connect(this, &QDialog::finished, this, [this] {
         if (on_changed)
             on_changed();
@@ -681,6 +705,13 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
                           lockable, hooks, this);
     resize(725, height());
 
+    model_ = agent_edit_model();
+    binder_ = new EditBinder(kAgentTable, this);
+    for (const QString &c : agent_edit_columns())
+        binder_->bind(c, box(c));
+    binder_->bind(QStringLiteral("照片"), photo_);
+    binder_->apply_masks();
+
     if (adding)
         start_new();
     else
@@ -697,6 +728,7 @@ QLineEdit *AgentEditorWindow::box(const QString &column) const
 void AgentEditorWindow::set_photo(const QByteArray &bytes)
 {
     photo_->set_bytes(bytes);
+    binder_->mark_edited(QStringLiteral("照片"));
 }
 
 void AgentEditorWindow::start_new()
@@ -716,6 +748,7 @@ bool AgentEditorWindow::save()
 
 void AgentEditorWindow::fill_new()
 {
+    model_.clear();
     // 诚信等级 and 微信号 keep their text for the next agent.
     for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
                             "邮箱1", "邮箱2", "备注"})
@@ -729,51 +762,48 @@ void AgentEditorWindow::fill_new()
 
 bool AgentEditorWindow::load()
 {
-    reads_.reset();
-    const Fetched<QVariantMap> read = load_agent(SharedDatabase::db(), number_);
-    if (!reads_.worked(this, read)) {
-        opened_ = false;
-        return false;
-    }
+    const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
     if (!read.has_value()) {
         opened_ = false;
-        Dialogs::warning(this, QStringLiteral("该合作人已不存在，无法修改！"));
+        Dialogs::warning(this, read.ok() ? kAgentMissing : read.error);
         return false;
     }
-    const QVariantMap &row = *read;
-    loaded_ = row;
     number_label_->setText(number_);
-    for (const QString &c : agent_edit_columns())
-        box(c)->setText(row.value(c).toString());
-    photo_->set_bytes(row.value(QStringLiteral("照片")).toByteArray());
+    binder_->fill(*read);
     return true;
 }
 
 bool AgentEditorWindow::write()
 {
-    QVariantMap values;
-    for (const QString &c : agent_edit_columns())
-        values.insert(c, box(c)->text());
-    const bool adding = edit_->adding();
-    // A change is written against the agent as last read; without it, not at all.
-    if (!adding && !reads_.may_save(this))
-        return false;
-    const BoxLabels labels(box_labels(this, agent_edit_columns()));
-    const RecordSave r =
-        save_agent(SharedDatabase::db(), values, photo_->bytes(), adding, number_, adding ? QVariantMap() : loaded_);
-    if (!r.ok) {
-        // Still unlocked: the user may correct and save again.
-        Dialogs::warning(this, r.message);
-        return false;
+    if (!edit_->adding()) {
+        // Only what the user changed, merged with what is stored now; a
+        // refusal leaves the editor unlocked for the next try.
+        if (!model_.loaded()) {
+            Dialogs::warning(this, QStringLiteral("数据保存失败！"));
+            return false;
+        }
+        if (!save_edits(this, windowTitle(), &model_, binder_).ok)
+            return false;
+    } else {
+        QVariantMap values;
+        for (const QString &c : agent_edit_columns())
+            values.insert(c, box(c)->text());
+        const BoxLabels labels(binder_->labels());
+        const RecordSave r = add_agent(SharedDatabase::db(), values, photo_->bytes());
+        if (!r.ok) {
+            // Still unlocked: the user may correct and save again.
+            Dialogs::warning(this, r.message);
+            return false;
+        }
+        // 修改 goes on with the agent just saved, from what is stored now.
+        number_ = r.key;
+        number_label_->setText(r.key);
+        const Fetched<Row> stored = model_.load(SharedDatabase::db(), number_);
+        if (stored.has_value())
+            binder_->fill(*stored);
+        else if (!stored.ok())
+            Dialogs::warning(this, stored.error);
     }
-    // 修改 goes on with the agent just saved, from what is stored now.
-    number_ = r.key;
-    reads_.reset();
-    loaded_ = reads_
-                  .take(this, found_or_gone(load_agent(SharedDatabase::db(), number_),
-                                            QStringLiteral("该合作人已不存在，无法修改！")))
-                  .value_or(QVariantMap());
-    number_label_->setText(r.key);
     if (on_changed)
         on_changed();
     return true;

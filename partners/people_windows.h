@@ -21,6 +21,7 @@ class QPlainTextEdit;
 
 namespace manudesk {
 
+class EditBinder;
 class EditPanel;
 
 // Window titles (their doors are in core/doors.h).
@@ -62,17 +63,15 @@ public:
 private:
     QLineEdit *box(const QString &column) const;
     QVariantMap read_form() const;
+    void bind_boxes();
 
     bool adding_;
     bool registration_;
     QString number_;
     bool opened_ = true;
-    QVariantMap loaded_; // the author as read: the base of a change
-    // The stored birth date into its box, with the picker beside it on the same day.
-    void show_birth_date(const QVariant &stored);
-    FormReads reads_;
+    EditModel model_; // the author as stored after the last read or save
+    EditBinder *binder_ = nullptr;
     QString prefill_name_;
-    QByteArray loaded_photo_;
     QLabel *number_label_ = nullptr;
     QComboBox *owner_ = nullptr;
     PictureBox *photo_ = nullptr;
@@ -129,11 +128,16 @@ private:
 
     QString number_;
     bool opened_ = true;
-    QVariantMap loaded_; // the person as read: the base of a change
-    FormReads reads_;
+    EditModel model_; // the agent as stored after the last read or save
+    EditBinder *binder_ = nullptr;
     QLabel *number_label_ = nullptr;
     PictureBox *photo_ = nullptr;
     EditPanel *edit_ = nullptr;
 };
+
+// The agent editor of `number` (a new agent when adding); an agent that an
+// editor already edits raises that editor instead. `changed` runs after
+// every save and when the editor closes.
+void open_agent_editor(QWidget *parent, bool adding, const QString &number, std::function<void()> changed = {});
 
 } // namespace manudesk

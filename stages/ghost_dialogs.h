@@ -35,9 +35,11 @@ struct ArrangementSeen;
 // arrangement, with the writer picker.
 class ArrangeForm : public StageDialog {
     Q_OBJECT
+public:
+    ~ArrangeForm() override;
+
 protected:
     ArrangeForm(const QString &title, const QStringList &article_numbers, QWidget *parent);
-    ~ArrangeForm() override;
     // The writer box with its picker.
     void add_writer_rows(QFormLayout *form);
     // 任务金额 (masked for a user who may not see it) and 任务说明.

@@ -686,10 +686,9 @@ private:
     {
         QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','旧刊')")));
         QVERIFY(other_exec(QStringLiteral("DELETE FROM [合作期刊信息表]")));
-        const RecordSave r = save_account(test_db::db(), QStringLiteral("QK0777"),
-                                          {{QStringLiteral("户名"), QStringLiteral("StaleHolder")},
-                                           {QStringLiteral("账号"), QStringLiteral("777-STALE")}},
-                                          true, QString());
+        const RecordSave r = add_account(test_db::db(), QStringLiteral("QK0777"),
+                                         {{QStringLiteral("户名"), QStringLiteral("StaleHolder")},
+                                          {QStringLiteral("账号"), QStringLiteral("777-STALE")}});
         QVERIFY(!r.ok);
         QVERIFY(r.message.contains(kJournalGone));
         QCOMPARE(count(QStringLiteral("期刊收款账户表")), 0);
@@ -811,10 +810,10 @@ private:
     void journal_tools_on_reused_number()
     {
         QVERIFY(exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0777','旧刊')")));
-        const RecordSave r = save_account(
-            test_db::db(), QStringLiteral("QK0777"),
-            {{QStringLiteral("户名"), QStringLiteral("甲")}, {QStringLiteral("账号"), QStringLiteral("1")}}, true,
-            QStringLiteral("QK0777-01"), read_journal_identity(test_db::db(), QStringLiteral("QK0777")));
+        const RecordSave r =
+            add_account(test_db::db(), QStringLiteral("QK0777"),
+                        {{QStringLiteral("户名"), QStringLiteral("甲")}, {QStringLiteral("账号"), QStringLiteral("1")}},
+                        read_journal_identity(test_db::db(), QStringLiteral("QK0777")));
         QVERIFY2(r.ok, qPrintable(r.message));
         AccountEditorWindow accounts(QStringLiteral("QK0777"));
         QuotationEditorWindow quotation(true, QStringLiteral("QK0777"), 0);

@@ -10,6 +10,7 @@
 
 #include "tests/common/test_db.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -252,6 +253,65 @@ private slots:
             test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), QStringLiteral("单期页数"))
                 .toInt(),
             100);
+    }
+
+    // Check boxes and pictures: a fill is no change, a tick or a chosen
+    // picture is; a masked one is locked, shows nothing and is never read.
+    void binder_check_boxes_and_pictures()
+    {
+        QVERIFY(test_db::exec_or_fail(test_db::db(),
+                                      QStringLiteral("UPDATE [合作期刊信息表] SET [是否开具发票] = 1, "
+                                                     "[期刊公章] = ?"),
+                                      {QByteArray("seal")}));
+        QWidget form;
+        auto *invoice = new QCheckBox(&form);
+        auto *certificate = new QCheckBox(&form);
+        auto *seal = new PictureBox(QStringLiteral("图片框_期刊公章"), &form);
+        auto *picture = new PictureBox(QStringLiteral("图片框_期刊图片"), &form);
+        auto *phone = new QLineEdit(&form);
+        auto *pick = new RefillCombo(QStringLiteral("组合框_联系电话"), &form);
+        pick->set_buddy(phone);
+        EditBinder binder(kJournals, &form);
+        binder.bind(QStringLiteral("是否开具发票"), invoice);
+        binder.bind(QStringLiteral("是否配发证书"), certificate);
+        binder.bind(QStringLiteral("期刊公章"), seal);
+        binder.bind(QStringLiteral("期刊图片"), picture);
+        binder.bind(QStringLiteral("联系电话"), phone);
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("钱一"), {},
+                            QStringLiteral("[是否配发证书],[期刊图片],[联系电话]"));
+        binder.apply_masks();
+        EditModel m(EditTable::of(kJournals, QStringLiteral("gone"), QStringLiteral("期刊编号")),
+                    {QStringLiteral("是否开具发票"), QStringLiteral("是否配发证书"), QStringLiteral("期刊公章"),
+                     QStringLiteral("期刊图片"), QStringLiteral("联系电话")});
+        QVERIFY(m.load(test_db::db(), QStringLiteral("QK1")).has_value());
+        binder.fill(m.base());
+        QVERIFY(invoice->isChecked());
+        QCOMPARE(seal->bytes(), QByteArray("seal"));
+        QVERIFY(binder.edited_columns().isEmpty());
+        QVERIFY(!certificate->isEnabled() && !picture->isEnabled());
+        QCOMPARE(phone->text(), kMaskedText);
+        QCOMPARE(binder.unlockable({invoice, certificate, seal, picture, phone, pick}),
+                 (QList<QWidget *>{invoice, seal}));
+
+        invoice->setChecked(false);
+        seal->set_bytes(QByteArray("new seal"));
+        binder.mark_edited(QStringLiteral("期刊公章"));
+        certificate->setChecked(true); // locked: never the user's
+        const Fetched<RowValues> changes = binder.changes();
+        QVERIFY(changes.ok());
+        QCOMPARE(*changes, (RowValues{{QStringLiteral("是否开具发票"), 0},
+                                      {QStringLiteral("期刊公章"), QByteArray("new seal")}}));
+        const EditSave s = m.save(test_db::db(), *changes);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(
+            test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), QStringLiteral("期刊公章"))
+                .toByteArray(),
+            QByteArray("new seal"));
+        const Fetched<RowValues> all = binder.all_values();
+        QVERIFY(all.ok());
+        for (const auto &v : *all)
+            QVERIFY2(!binder.masked(v.first), qPrintable(v.first)); // a new record leaves them out too
+        test_db::sign_in_admin();
     }
 };
 

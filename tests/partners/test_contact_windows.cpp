@@ -68,7 +68,7 @@ QString TestContactWindows::add_journal(const QString &name)
 {
     JournalRecord r;
     r.texts.insert(QStringLiteral("期刊名称"), name);
-    const RecordSave s = save_journal(SharedDatabase::db(), r, true);
+    const RecordSave s = manudesk::add_journal(SharedDatabase::db(), r);
     return s.key;
 }
 

@@ -81,7 +81,7 @@ void TestJournalWindows::browser_tabs_categories_and_delete()
         r.texts.insert(QStringLiteral("期刊名称"), j[0]);
         r.texts.insert(QStringLiteral("期刊类别"), j[1]);
         r.texts.insert(QStringLiteral("期刊级别"), j[2]);
-        QVERIFY(save_journal(db, r, true).ok);
+        QVERIFY(add_journal(db, r).ok);
         QVERIFY(exec_sql(db, QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[合作价格]) "
                                             "SELECT MAX([期刊编号]), 1 FROM [合作期刊信息表]")));
     }
@@ -176,7 +176,7 @@ void TestJournalWindows::browser_folds_panels_and_ignores_the_totals_row()
 {
     JournalRecord r;
     r.texts.insert(QStringLiteral("期刊名称"), QStringLiteral("丁刊"));
-    QVERIFY(save_journal(SharedDatabase::db(), r, true).ok);
+    QVERIFY(add_journal(SharedDatabase::db(), r).ok);
     JournalBrowserWindow w;
     w.show();
     bool titled = false;

@@ -117,30 +117,30 @@ void TestPartnersLogic::init()
 void TestPartnersLogic::journal_numbers_and_crud()
 {
     QCOMPARE(propose_journal_number(db()).key, QStringLiteral("QK0001"));
-    QVERIFY(!save_journal(db(), journal(QString()), true).ok); // name required
-    QCOMPARE(save_journal(db(), journal(QString()), true).message, QStringLiteral("期刊名称不能为空！"));
+    QVERIFY(!add_journal(db(), journal(QString())).ok); // name required
+    QCOMPARE(add_journal(db(), journal(QString())).message, QStringLiteral("期刊名称不能为空！"));
     QCOMPARE(count(kJournalTable), 0);
 
-    RecordSave a = save_journal(db(), journal(QStringLiteral("中国教育")), true);
+    RecordSave a = add_journal(db(), journal(QStringLiteral("中国教育")));
     QVERIFY2(a.ok, qPrintable(a.message));
     QCOMPARE(a.key, QStringLiteral("QK0001"));
     // QK0099 is followed by QK0100; the numeric part decides, not text order.
     QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [合作期刊信息表] SET [期刊编号] = 'QK0099'")));
     QCOMPARE(propose_journal_number(db()).key, QStringLiteral("QK0100"));
 
-    Fetched<JournalRecord> read = load_journal(db(), QStringLiteral("QK0099"));
-    QVERIFY(read.has_value());
-    JournalRecord r = *read;
-    r.texts[QStringLiteral("主办单位")] = QStringLiteral("某大学");
-    const RecordSave u = save_journal(db(), r, false, QStringLiteral("QK0099"));
-    QVERIFY(u.ok);
+    EditModel m = journal_edit_model();
+    QVERIFY(m.load(db(), QStringLiteral("QK0099")).has_value());
+    const EditSave u = m.save(db(), {{QStringLiteral("主办单位"), QStringLiteral("某大学")}});
+    QVERIFY2(u.ok, qPrintable(u.message));
     QCOMPARE(count(kJournalTable), 1); // an update adds no row
-    read = load_journal(db(), QStringLiteral("QK0099"));
+    const Fetched<JournalRecord> read = load_journal(db(), QStringLiteral("QK0099"));
     QVERIFY(read.has_value());
-    r = *read;
-    QCOMPARE(r.texts.value(QStringLiteral("主办单位")), QStringLiteral("某大学"));
+    QCOMPARE(read->texts.value(QStringLiteral("主办单位")), QStringLiteral("某大学"));
     // A journal deleted meanwhile is not reported as saved.
-    QVERIFY(!save_journal(db(), r, false, QStringLiteral("QK0500")).ok);
+    QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [合作期刊信息表]")));
+    const EditSave gone = m.save(db(), {{QStringLiteral("主办单位"), QStringLiteral("某学院")}});
+    QVERIFY(!gone.ok);
+    QCOMPARE(gone.message, kJournalGone);
 }
 
 void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
@@ -151,7 +151,7 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
     j.pages = whole_from_text(QStringLiteral("16"));
     j.agent_price = money_from_text(QStringLiteral("12.5"));
     j.author_price = money_from_text(QStringLiteral("abc"));
-    const RecordSave s = save_journal(db(), j, true);
+    const RecordSave s = add_journal(db(), j);
     QVERIFY(s.ok);
 
     Fetched<JournalRecord> read = load_journal(db(), s.key);
@@ -164,10 +164,10 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
     QCOMPARE(r.author_price, 0.0);
     QCOMPARE(whole_from_text(QString()), 0);
 
-    // Saving without new pictures keeps the stored ones.
-    r.picture.clear();
-    r.seal.clear();
-    QVERIFY(save_journal(db(), r, false, s.key).ok);
+    // A change that chose no new pictures keeps the stored ones.
+    EditModel m = journal_edit_model();
+    QVERIFY(m.load(db(), s.key).has_value());
+    QVERIFY(m.save(db(), {{QStringLiteral("主办单位"), QStringLiteral("某社")}}).ok);
     read = load_journal(db(), s.key);
     QVERIFY(read.has_value());
     const JournalRecord again = *read;
@@ -177,8 +177,8 @@ void TestPartnersLogic::journal_keeps_pictures_and_reads_numbers()
 
 void TestPartnersLogic::journal_delete_takes_quotations_in_one_transaction()
 {
-    const QString a = save_journal(db(), journal(QStringLiteral("甲")), true).key;
-    const QString b = save_journal(db(), journal(QStringLiteral("乙")), true).key;
+    const QString a = add_journal(db(), journal(QStringLiteral("甲"))).key;
+    const QString b = add_journal(db(), journal(QStringLiteral("乙"))).key;
     for (const QString &j : {a, a, b})
         QVERIFY(save_quotation(
             db(), {0, j, QStringLiteral("20240001"), QStringLiteral("王"), {}, QStringLiteral("5"), {}, {}}, true));
@@ -232,15 +232,15 @@ int dependants_of(const QString &j)
 // number again but none of its quotations, accounts, platforms or prices.
 void TestPartnersLogic::journal_number_reused_without_dependants()
 {
-    const QString a = save_journal(db(), journal(QStringLiteral("甲")), true).key;
-    const QString b = save_journal(db(), journal(QStringLiteral("乙")), true).key;
+    const QString a = add_journal(db(), journal(QStringLiteral("甲"))).key;
+    const QString b = add_journal(db(), journal(QStringLiteral("乙"))).key;
     QVERIFY(add_journal_dependants(a));
     QVERIFY(add_journal_dependants(b));
     QCOMPARE(dependants_of(b), 4);
     const Outcome deleted = delete_journals(db(), {b});
     QVERIFY2(deleted, qPrintable(deleted.message));
     QCOMPARE(dependants_of(a), 4);
-    const QString again = save_journal(db(), journal(QStringLiteral("丙")), true).key;
+    const QString again = add_journal(db(), journal(QStringLiteral("丙"))).key;
     QCOMPARE(again, b);
     QCOMPARE(dependants_of(again), 0);
 
@@ -249,21 +249,21 @@ void TestPartnersLogic::journal_number_reused_without_dependants()
     for (const QString &t : {QStringLiteral("期刊联系人报价表"), kAccountTable, QStringLiteral("合作期刊收录平台表"),
                              QStringLiteral("期刊员工自定价信息表")})
         QCOMPARE(count(t), 0);
-    QCOMPARE(save_journal(db(), journal(QStringLiteral("丁")), true).key, a);
+    QCOMPARE(add_journal(db(), journal(QStringLiteral("丁"))).key, a);
     QCOMPARE(dependants_of(a), 0);
 }
 
 // A deleted contact's number goes to the next person without its quotations.
 void TestPartnersLogic::contact_number_reused_without_quotations()
 {
-    const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
+    const QString j = add_journal(db(), journal(QStringLiteral("刊"))).key;
     const QVariantMap first{{QStringLiteral("联系人姓名"), QStringLiteral("周编辑")}};
-    const QString number = save_contact(db(), first, true, {}).key;
+    const QString number = add_contact(db(), first).key;
     QVERIFY(save_quotation(db(), {0, j, number, QStringLiteral("周编辑"), {}, QStringLiteral("1500"), {}, {}}, true));
     const Outcome deleted = delete_contact(db(), number);
     QVERIFY2(deleted, qPrintable(deleted.message));
     const QVariantMap second{{QStringLiteral("联系人姓名"), QStringLiteral("李编辑")}};
-    QCOMPARE(save_contact(db(), second, true, {}).key, number);
+    QCOMPARE(add_contact(db(), second).key, number);
     ListModel model;
     QVERIFY(load_contact_journals(db(), number, &model));
     QCOMPARE(model.data_row_count(), 0);
@@ -317,15 +317,11 @@ void TestPartnersLogic::browser_filters()
     QFETCH(double, high);
     QFETCH(QStringList, expected);
 
-    save_journal(db(), journal(QStringLiteral("教育学刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
-    save_journal(db(), journal(QStringLiteral("教育研究"), QStringLiteral("教育"), QStringLiteral("国家级"), 10, 8),
-                 true);
-    save_journal(db(), journal(QStringLiteral("100%科技"), QStringLiteral("科技"), QStringLiteral("省级"), 30, 20),
-                 true);
-    save_journal(db(), journal(QStringLiteral("a_b 期刊"), QStringLiteral("科技"), QStringLiteral("国家级"), 2, 1),
-                 true);
-    save_journal(db(), journal(QStringLiteral("axb 期刊"), QStringLiteral("其他"), QStringLiteral("其他"), 50, 50),
-                 true);
+    add_journal(db(), journal(QStringLiteral("教育学刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3));
+    add_journal(db(), journal(QStringLiteral("教育研究"), QStringLiteral("教育"), QStringLiteral("国家级"), 10, 8));
+    add_journal(db(), journal(QStringLiteral("100%科技"), QStringLiteral("科技"), QStringLiteral("省级"), 30, 20));
+    add_journal(db(), journal(QStringLiteral("a_b 期刊"), QStringLiteral("科技"), QStringLiteral("国家级"), 2, 1));
+    add_journal(db(), journal(QStringLiteral("axb 期刊"), QStringLiteral("其他"), QStringLiteral("其他"), 50, 50));
     QVERIFY(exec_sql(
         db(), QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK0005' AND ? = 0"),
         {field.isEmpty() && price_item.isEmpty() && category == kAllCategories && level == kAllLevels ? 0 : 1}));
@@ -350,8 +346,8 @@ void TestPartnersLogic::browser_filters()
 
 void TestPartnersLogic::admin_edit_price_items_read_journal_prices()
 {
-    save_journal(db(), journal(QStringLiteral("甲刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3), true);
-    save_journal(db(), journal(QStringLiteral("乙刊"), QStringLiteral("教育"), QStringLiteral("省级"), 10, 8), true);
+    add_journal(db(), journal(QStringLiteral("甲刊"), QStringLiteral("教育"), QStringLiteral("省级"), 5, 3));
+    add_journal(db(), journal(QStringLiteral("乙刊"), QStringLiteral("教育"), QStringLiteral("省级"), 10, 8));
     test_db::sign_in_admin();
     const QString admin = app_state().current_user_number;
     QCOMPARE(matching_numbers({journal_price_condition(QStringLiteral("编辑对代理价"), 0, 5, admin)}),
@@ -395,7 +391,7 @@ void TestPartnersLogic::price_range_checks()
 
 void TestPartnersLogic::price_panel_and_contact_names()
 {
-    const QString j = save_journal(db(), journal(QStringLiteral("刊"), {}, {}, 12.5, 7), true).key;
+    const QString j = add_journal(db(), journal(QStringLiteral("刊"), {}, {}, 12.5, 7)).key;
     QVERIFY(exec_sql(
         db(), QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES (?,'知网'),(?,'万方')"),
         {j, j}));
@@ -473,13 +469,13 @@ void TestPartnersLogic::contacts_crud_and_search()
 
     QVariantMap v{{QStringLiteral("联系人姓名"), QStringLiteral("Wang")},
                   {QStringLiteral("联系QQ1"), QStringLiteral("5123")}};
-    RecordSave s = save_contact(db(), v, true, {});
+    RecordSave s = add_contact(db(), v);
     QVERIFY(s.ok);
     QCOMPARE(s.key, year + QStringLiteral("0001"));
     v[QStringLiteral("联系人姓名")] = QStringLiteral("li_%");
     v[QStringLiteral("联系QQ1")] = QStringLiteral("777");
-    QCOMPARE(save_contact(db(), v, true, {}).key, year + QStringLiteral("0002"));
-    QVERIFY(!save_contact(db(), {{QStringLiteral("联系人姓名"), QString()}}, true, {}).ok);
+    QCOMPARE(add_contact(db(), v).key, year + QStringLiteral("0002"));
+    QVERIFY(!add_contact(db(), {{QStringLiteral("联系人姓名"), QString()}}).ok);
 
     DirectorySearch search{true, QStringLiteral("联系QQ1"), QStringLiteral("12"), QStringLiteral("联系人编号")};
     QList<DirectoryEntry> hits = list_contacts(db(), search).value_or({});
@@ -495,7 +491,9 @@ void TestPartnersLogic::contacts_crud_and_search()
     QCOMPARE(list_contacts(db(), search).value_or({}).size(), 3);
 
     v[QStringLiteral("备注")] = QStringLiteral("改");
-    QVERIFY(save_contact(db(), v, false, year + QStringLiteral("0002")).ok);
+    EditModel contact = contact_edit_model();
+    QVERIFY(contact.load(db(), year + QStringLiteral("0002")).has_value());
+    QVERIFY(contact.save(db(), {{QStringLiteral("备注"), QStringLiteral("改")}}).ok);
     QCOMPARE(load_contact(db(), year + QStringLiteral("0002")).value_or({}).value(QStringLiteral("备注")).toString(),
              QStringLiteral("改"));
     QVERIFY(delete_contact(db(), year + QStringLiteral("0002")));
@@ -504,7 +502,7 @@ void TestPartnersLogic::contacts_crud_and_search()
 
 void TestPartnersLogic::quotations()
 {
-    const QString j = save_journal(db(), journal(QStringLiteral("刊")), true).key;
+    const QString j = add_journal(db(), journal(QStringLiteral("刊"))).key;
     QVERIFY(exec_sql(
         db(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20240001','张')")));
     QCOMPARE(contact_choices(db()), QStringList{QStringLiteral("张*20240001")});
@@ -552,20 +550,20 @@ void TestPartnersLogic::accounts()
 {
     const QString j = QStringLiteral("QK0003");
     // An account belongs to a journal that exists.
-    QVERIFY(!save_account(db(), j, {{QStringLiteral("户名"), QStringLiteral("某杂志社")}}, true, {}).ok);
+    QVERIFY(!add_account(db(), j, {{QStringLiteral("户名"), QStringLiteral("某杂志社")}}).ok);
     for (const QString &n : {j, QStringLiteral("QK0004")})
         QVERIFY(exec_sql(db(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES (?,'刊')"),
                          {n}));
     QCOMPARE(propose_account_number(db(), j).key, QStringLiteral("QK0003ZH01"));
     QVariantMap v{{QStringLiteral("户名"), QStringLiteral("某杂志社")},
                   {QStringLiteral("账号"), QStringLiteral("6222_001")}};
-    RecordSave s = save_account(db(), j, v, true, {});
+    RecordSave s = add_account(db(), j, v);
     QVERIFY(s.ok);
     QCOMPARE(s.key, QStringLiteral("QK0003ZH01"));
     v[QStringLiteral("账号")] = QStringLiteral("6222x001");
-    QCOMPARE(save_account(db(), j, v, true, {}).key, QStringLiteral("QK0003ZH02"));
-    QCOMPARE(save_account(db(), QStringLiteral("QK0004"), v, true, {}).key, QStringLiteral("QK0004ZH01"));
-    QVERIFY(!save_account(db(), j, {{QStringLiteral("户名"), QString()}}, true, {}).ok);
+    QCOMPARE(add_account(db(), j, v).key, QStringLiteral("QK0003ZH02"));
+    QCOMPARE(add_account(db(), QStringLiteral("QK0004"), v).key, QStringLiteral("QK0004ZH01"));
+    QVERIFY(!add_account(db(), j, {{QStringLiteral("户名"), QString()}}).ok);
 
     DirectorySearch search{true, QStringLiteral("账号"), QStringLiteral("2_0"), QStringLiteral("账户编号")};
     // The typed word keeps "_" as a wildcard, as in the directory of old.
@@ -576,7 +574,10 @@ void TestPartnersLogic::accounts()
     QCOMPARE(hits.at(0).text, QStringLiteral("QK0003ZH02 某杂志社"));
 
     v[QStringLiteral("备注")] = QStringLiteral("备");
-    QVERIFY(save_account(db(), j, v, false, QStringLiteral("QK0003ZH01")).ok);
+    EditModel account = account_edit_model();
+    QVERIFY(account.load(db(), QStringLiteral("QK0003ZH01")).has_value());
+    QVERIFY(
+        account.save(db(), {{QStringLiteral("备注"), QStringLiteral("备")}}, account_journal_check(db(), j, {})).ok);
     QCOMPARE(load_account(db(), QStringLiteral("QK0003ZH01")).value_or({}).value(QStringLiteral("备注")).toString(),
              QStringLiteral("备"));
     ListModel model;
@@ -592,21 +593,23 @@ void TestPartnersLogic::authors_own_rows()
     QCOMPARE(propose_author_number(db()).key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
 
     test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("YG0001"));
-    RecordSave mine = save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("张三")}}, {}, true, {});
+    RecordSave mine = add_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("张三")}}, {});
     QVERIFY(mine.ok);
     QCOMPARE(mine.key, QStringLiteral("ZZ") + year + QStringLiteral("00001"));
     test_db::sign_in_as(QStringLiteral("YG0002"), QStringLiteral("YG0002"));
     const QByteArray photo("photo");
-    RecordSave theirs = save_author(
+    RecordSave theirs = add_author(
         db(), app_state(),
         {{QStringLiteral("姓名"), QStringLiteral("李四")}, {QStringLiteral("出生日期"), QStringLiteral("1975-6-1")}},
-        photo, true, {});
+        photo);
     QVERIFY(theirs.ok);
 
     // Staff see their own authors only; the administrator (by number) sees all.
     QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 1);
     QVERIFY(load_author(db(), mine.key, app_state()).value_or({}).isEmpty());
-    QVERIFY(!save_author(db(), app_state(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, {}, false, mine.key).ok);
+    EditModel others = author_edit_model(app_state());
+    QVERIFY(others.load(db(), mine.key).has_value());
+    QVERIFY(!others.save(db(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, author_owner_check(app_state())).ok);
     QVERIFY(exec_sql(db(), QStringLiteral("SELECT 1")));
     QVERIFY(delete_author(db(), app_state(), mine.key)); // affects no row of another user
     QCOMPARE(count(kAuthorTable), 2);
@@ -622,16 +625,16 @@ void TestPartnersLogic::authors_own_rows()
 
     test_db::sign_in_admin();
     QCOMPARE(list_authors(db(), app_state(), {}).value_or({}).size(), 2);
-    RecordSave admin_add = save_author(
+    RecordSave admin_add = add_author(
         db(), app_state(),
-        {{QStringLiteral("姓名"), QStringLiteral("王五")}, {QStringLiteral("操作员"), QStringLiteral("YG0001")}}, {},
-        true, {});
+        {{QStringLiteral("姓名"), QStringLiteral("王五")}, {QStringLiteral("操作员"), QStringLiteral("YG0001")}}, {});
     QVERIFY(admin_add.ok);
     QCOMPARE(load_author(db(), admin_add.key, app_state()).value_or({}).value(QStringLiteral("操作员")).toString(),
              QStringLiteral("admin"));
-    QVariantMap hand_over{{QStringLiteral("姓名"), QStringLiteral("张三")},
-                          {QStringLiteral("操作员"), QStringLiteral("YG0002")}};
-    QVERIFY(save_author(db(), app_state(), hand_over, {}, false, mine.key).ok);
+    EditModel handing = author_edit_model(app_state());
+    QVERIFY(handing.load(db(), mine.key).has_value());
+    QVERIFY(
+        handing.save(db(), {{QStringLiteral("操作员"), QStringLiteral("YG0002")}}, author_owner_check(app_state())).ok);
     row = load_author(db(), mine.key, app_state()).value_or({});
     QCOMPARE(row.value(QStringLiteral("操作员")).toString(), QStringLiteral("YG0002"));
     QCOMPARE(read_date(row.value(QStringLiteral("出生日期"))).date(), QDate(1980, 1, 1)); // empty date box
@@ -677,21 +680,22 @@ void TestPartnersLogic::agents()
     QVariantMap v{{QStringLiteral("姓名"), QStringLiteral("赵")},
                   {QStringLiteral("微信号"), QStringLiteral("wx1")},
                   {QStringLiteral("诚信等级"), QStringLiteral("一星诚信")}};
-    RecordSave a = save_agent(db(), v, QByteArray("pic"), true, {});
+    RecordSave a = add_agent(db(), v, QByteArray("pic"));
     QVERIFY(a.ok);
     QCOMPARE(a.key, QStringLiteral("HZR0001"));
     v[QStringLiteral("姓名")] = QStringLiteral("钱");
-    QCOMPARE(save_agent(db(), v, {}, true, {}).key, QStringLiteral("HZR0002"));
+    QCOMPARE(add_agent(db(), v, {}).key, QStringLiteral("HZR0002"));
     QCOMPARE(propose_agent_number(db()).key, QStringLiteral("HZR0003"));
 
     QVariantMap row = load_agent(db(), a.key).value_or({});
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic"));
-    row[QStringLiteral("备注")] = QStringLiteral("改");
-    QVERIFY(save_agent(db(), row, {}, false, a.key).ok);
+    EditModel agent = agent_edit_model();
+    QVERIFY(agent.load(db(), a.key).has_value());
+    QVERIFY(agent.save(db(), {{QStringLiteral("备注"), QStringLiteral("改")}}).ok);
     row = load_agent(db(), a.key).value_or({});
     QCOMPARE(row.value(QStringLiteral("微信号")).toString(), QStringLiteral("wx1"));
     QCOMPARE(row.value(QStringLiteral("照片")).toByteArray(), QByteArray("pic")); // no new photo: kept
-    QVERIFY(!save_agent(db(), row, {}, false, QStringLiteral("HZR0099")).ok);
+    QVERIFY(!agent_edit_model().load(db(), QStringLiteral("HZR0099")).has_value());
 
     DirectorySearch s{true, QStringLiteral("姓名"), QString(), QStringLiteral("姓名")};
     QCOMPARE(list_agents(db(), s).value_or({}).size(), 2);

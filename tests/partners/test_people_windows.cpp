@@ -325,7 +325,7 @@ void TestPeopleWindows::journal_list_prints()
         r.texts.insert(QStringLiteral("期刊名称"), QStringLiteral("印刷刊%1").arg(i));
         r.texts.insert(QStringLiteral("主办单位"),
                        QStringLiteral("一个名字相当长的主办单位，用来看换行是否正常的那种单位"));
-        QVERIFY(save_journal(db, r, true).ok);
+        QVERIFY(add_journal(db, r).ok);
     }
     QCOMPARE(journal_print_width(QStringLiteral("主办单位")), 5.0);
     QCOMPARE(journal_print_width(QStringLiteral("国内刊号")), 2.2);
