@@ -424,7 +424,11 @@ private slots:
         const BackupResult done = restore_database("D:\\backup\\velderdb_test20260501.bak");
         QVERIFY2(done.ok, qPrintable(done.message));
         QCOMPARE(done.messages.value(0), backup_texts::kRestoreDone);
-        QCOMPARE(l.requests().value(0).value("database").toString(), QString("master"));
+        // The catalog's identity sequences are read first; the restore itself runs on master.
+        bool on_master = false;
+        for (const QJsonObject &r : l.requests())
+            on_master = on_master || r.value("database").toString() == QString("master");
+        QVERIFY(on_master);
         const QList<QJsonObject> restore = l.matching("^RESTORE DATABASE \\[velderdb_test\\]");
         QCOMPARE(restore.size(), 1);
         QCOMPARE(params_of(restore.first()).at(0).toObject().value("value").toString(),

@@ -824,10 +824,12 @@ private slots:
             QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [文章信息表] SET [文章备注] = ? WHERE [文章编号] = ?"),
                              {QStringLiteral("他处改过"), number}));
             Dialogs::clear_shown();
+            Dialogs::queue_answer(false); // not 载入最新数据: the form keeps what it shows
             w.save();
             QVERIFY(!w.saved());
             QCOMPARE(Dialogs::shown_texts().size(), 1);
-            QVERIFY(Dialogs::shown_texts().first().startsWith(registration_texts::kSaveFailed));
+            QVERIFY2(Dialogs::shown_texts().first().contains(QStringLiteral("【文章备注】现为：他处改过")),
+                     qPrintable(Dialogs::shown_texts().first()));
             QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), stored);
             QCOMPARE(column(number, QStringLiteral("后缀名")).toString(), QStringLiteral("doc"));
             QCOMPARE(column(number, QStringLiteral("文章标题")).toString(), QStringLiteral("论谷子"));

@@ -53,7 +53,7 @@ void TestJournalWindows::clearing_every_journal_empties_the_price_panel()
     const QSqlDatabase db = SharedDatabase::db();
     JournalRecord r;
     r.texts.insert(QStringLiteral("期刊名称"), QStringLiteral("丁刊"));
-    QVERIFY(save_journal(db, r, true).ok);
+    QVERIFY(add_journal(db, r).ok);
     QVERIFY(exec_sql(db, QStringLiteral("UPDATE [合作期刊信息表] SET [本级对作者价] = 300, [本级对代理价] = 200, "
                                         "[期刊备注] = '旧备注'")));
     test_db::sign_in_admin();
