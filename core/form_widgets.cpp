@@ -56,6 +56,9 @@ void link_date_picker(QDateEdit *picker, QLineEdit *box, std::function<QString(c
     QCalendarWidget *calendar = picker->calendarWidget();
     QObject::connect(calendar, &QCalendarWidget::clicked, box, fill);
     QObject::connect(calendar, &QCalendarWidget::activated, box, fill);
+    // The picker shows the box's date, also one the window filled in.
+    QObject::connect(box, &QLineEdit::textChanged, picker,
+                     [picker](const QString &text) { sync_date_picker(picker, text); });
     box->setMinimumWidth(qMax(box->minimumWidth(), date_box_min_width(box)));
     picker->setMinimumWidth(qMax(picker->minimumWidth(), picker->minimumSizeHint().width()));
 }

@@ -285,8 +285,6 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
     birth->setValidator(new TypedValidator(TypedKind::Date, birth));
     auto *date = make_date_picker(birth, QStringLiteral("日期框_出生日期"), basic);
     date->setDate(QDate(1980, 1, 1));
-    // The picker shows the date in the box, also one a fill put there.
-    connect(birth, &QLineEdit::textChanged, date, [date](const QString &text) { sync_date_picker(date, text); });
     bg->addWidget(date, (i / 2) + 1, 0, 1, 2);
     auto *owner_label = named(new QLabel(QStringLiteral("操作员"), basic), QStringLiteral("标签_操作员"));
     owner_ = named(new QComboBox(basic), QStringLiteral("组合框_操作员"));
