@@ -139,3 +139,22 @@ inline bool other_process(const QString &path, const QStringList &args)
     }
     return true;
 }
+
+// A new database file `file_name` in `dir`, opened as the shared connection,
+// and a second connection `other` on the same file: another client beside
+// the windows under test. The file's path; empty, with the reason logged,
+// when either cannot be opened.
+inline QString open_beside_other_client(const QTemporaryDir &dir, const QString &file_name, const QString &other)
+{
+    const QString path = dir.filePath(file_name);
+    if (!dir.isValid() || !test_db::create(path) || !test_db::open_shared(path))
+        return {};
+    manudesk::ConnectionParams p;
+    p.sqlite_path = path;
+    QString error;
+    if (!manudesk::open_connection(other, p, &error)) {
+        qWarning() << "cannot open" << path << error;
+        return {};
+    }
+    return path;
+}

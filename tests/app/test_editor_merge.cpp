@@ -162,14 +162,8 @@ class TestEditorMerge : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        path_ = dir_.filePath(QStringLiteral("merge.db"));
-        QVERIFY(test_db::create(path_));
-        QVERIFY(test_db::open_shared(path_));
-        ConnectionParams p;
-        p.sqlite_path = path_;
-        QString error;
-        QVERIFY2(open_connection(kOther, p, &error), qPrintable(error));
+        path_ = open_beside_other_client(dir_, QStringLiteral("merge.db"), kOther);
+        QVERIFY(!path_.isEmpty());
         Dialogs::set_test_mode(true);
         register_all_windows();
     }
