@@ -17,7 +17,7 @@ namespace manudesk {
 
 namespace stored_texts {
 inline const QString kArticleGone = QStringLiteral("该文稿已被删除（或编号已被其他文稿使用），未保存。");
-inline const QString kStatusChanged = QStringLiteral("稿件状态已被其他用户改变");
+inline const QString kStatusChanged = QStringLiteral("稿件状态已在别处改变（其他用户或其他窗口）");
 // Another client, or this user's own other window: the text claims neither.
 inline const QString kChangedMeanwhile =
     QStringLiteral("以下内容在打开本窗口后已被修改（其他用户或其他窗口），未保存：");

@@ -182,7 +182,7 @@ ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList 
 
 QString arranged_elsewhere_text(const QString &stored_writer)
 {
-    return QStringLiteral("该文稿已被其他用户安排给【%1】代写，未保存。")
+    return QStringLiteral("该文稿已在别处（其他用户或其他窗口）安排给【%1】代写，未保存。")
         .arg(masked_text(QStringLiteral("代写稿人"), stored_writer));
 }
 

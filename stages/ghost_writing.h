@@ -87,7 +87,7 @@ struct ArrangementSeen {
 ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList &article_numbers);
 
 // Refused when another window arranged the manuscript (`stored_writer`)
-// since this one read it: "该文稿已被其他用户安排给【…】代写，未保存。"
+// since this one read it: "该文稿已在别处（其他用户或其他窗口）安排给【…】代写，未保存。"
 QString arranged_elsewhere_text(const QString &stored_writer);
 
 // Inside the caller's transaction, the move of manuscript `number` to
