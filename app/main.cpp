@@ -2,13 +2,14 @@
 // registry, signs a user in and runs the main window.
 
 #include "app/registrations.h"
-#include "core/admin.h"
-#include "core/connection_dialog.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/login_window.h"
-#include "core/main_window.h"
-#include "core/startup.h"
+#include "desk/admin_windows.h"
+#include "desk/connection_dialog.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "desk/login_window.h"
+#include "desk/main_window.h"
+#include "engine/admin.h"
+#include "engine/startup.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "app/registrations.h"
 
-#include "core/core_register.h"
+#include "desk/desk_register.h"
 #include "exchange/exchange_register.h"
 #include "finance/finance_register.h"
 #include "manuscripts/manuscripts_register.h"
@@ -12,7 +12,7 @@ namespace manudesk {
 
 void register_all_windows()
 {
-    register_core_windows();
+    register_desk_windows();
     register_manuscripts_windows();
     register_stages_windows();
     register_finance_windows();

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh embedded database in a temporary folder, for the benchmarks.
 
-#include "core/schema.h"
+#include "engine/schema.h"
 
 #include <QTemporaryDir>
 

@@ -3,9 +3,9 @@
 // Prints "name: value" lines.
 
 #include "bench/bench_db.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/schema.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/schema.h"
 #include "exchange/sheet_import.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // 4,000 alone. Prints "name: value" lines: failed registrations, duplicate
 // keys, gaps, and the two times.
 
-#include "core/db.h"
-#include "core/schema.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,12 +15,12 @@
 // each count ("rss_growth_kb"), which must not grow with the count.
 // Usage: bench_list [manuscripts...]
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/list_query.h"
-#include "core/list_window.h"
-#include "core/schema.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/list_query.h"
+#include "engine/schema.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // five finance detail rows, recomputed on an embedded database file.
 // Prints "name: value" lines; the statement counts come from SQLite itself.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/money.h"
-#include "core/schema.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

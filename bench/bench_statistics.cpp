@@ -3,9 +3,9 @@
 // window closed again. Run offscreen; prints "name: value" lines.
 
 #include "bench/bench_db.h"
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/schema.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 #include "exchange/statistics_window.h"
 
 #include <QAbstractButton>

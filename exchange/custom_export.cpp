@@ -1,11 +1,11 @@
 #include "exchange/custom_export.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/rights.h"
-#include "core/schema.h"
-#include "core/xlsx_export.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/rights.h"
+#include "engine/schema.h"
+#include "engine/xlsx_export.h"
 
 namespace manudesk {
 

@@ -2,8 +2,8 @@
 // Export of manuscripts or journals with a chosen set of columns, in a
 // chosen order, optionally narrowed by a category and a keyword.
 
-#include "core/app_state.h"
-#include "core/xlsx_export.h"
+#include "engine/app_state.h"
+#include "engine/xlsx_export.h"
 
 #include <QSqlDatabase>
 #include <QString>

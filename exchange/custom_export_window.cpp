@@ -1,10 +1,10 @@
 #include "exchange/custom_export_window.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/export_dialog.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/export_dialog.h"
+#include "desk/form_widgets.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
 
 #include <QCheckBox>
 #include <QComboBox>

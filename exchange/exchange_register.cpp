@@ -4,9 +4,9 @@
 #include "exchange/sheet_import_window.h"
 #include "exchange/statistics_window.h"
 
-#include "core/db.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/openers.h"
+#include "engine/db.h"
+#include "engine/rights.h"
 
 #include <tuple>
 #include <utility>

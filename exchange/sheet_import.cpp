@@ -1,11 +1,11 @@
 #include "exchange/sheet_import.h"
 
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/schema.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/schema.h"
 #include "manuscripts/article_editor.h"
 
 #include <QLocale>

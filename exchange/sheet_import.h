@@ -5,10 +5,10 @@
 
 #include "exchange/sheet_reader.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/outcome.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/outcome.h"
 
 #include <QDate>
 #include <QList>

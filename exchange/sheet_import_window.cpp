@@ -1,10 +1,11 @@
 #include "exchange/sheet_import_window.h"
 
-#include "core/typed_values.h"
+#include "desk/typed_boxes.h"
+#include "engine/typed_values.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "engine/db.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "exchange/sheet_reader.h"
 
-#include "core/keys.h"
-#include "core/money.h"
+#include "engine/keys.h"
+#include "engine/money.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // memory. Cells keep their kind: text, number, boolean or date. Hostile
 // files are refused with a clear reason instead of being read without end.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -3,9 +3,8 @@
 // manuscripts and the daily intake statistics, with the figures the grid and
 // the bar, pie and curve charts show.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 
-#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -34,15 +33,6 @@ const QList<StatisticsDimension> &statistics_dimensions();
 const QStringList &statistics_query_fields();
 // The dimension's grouped columns (the computed groups included).
 QStringList statistics_dimension_columns(const StatisticsDimension &dim);
-// The chart colours: fixed, each well apart from the others and from the
-// white background, the same at every opening.
-const QList<QColor> &chart_palette();
-// Colour of the bar or curve series at index (0 the count, 1 the amount).
-QColor chart_series_colour(int index);
-// Colours of count pie slices in order; neighbours differ, the last slice
-// included (it touches the first).
-QList<QColor> pie_slice_colours(int count);
-
 // The group of the manuscripts whose grouped column is empty or NULL.
 inline const QString kUnfilledGroup = QStringLiteral("未填写");
 

@@ -1,10 +1,10 @@
 #include "exchange/statistics_window.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/money.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -505,6 +505,36 @@ void StatisticsWindow::print_current_chart()
         return;
     if (!print_chart(chart, &printer))
         Dialogs::warning(this, kPrintFailed);
+}
+
+const QList<QColor> &chart_palette()
+{
+    // Neighbours in the list differ most: the two series and the first
+    // slices always get strong, different colours.
+    static const QList<QColor> palette = {
+        QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
+        QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207),
+        QColor(0, 0, 128),    QColor(128, 0, 0),     QColor(0, 128, 128),   QColor(255, 215, 0),  QColor(102, 51, 153)};
+    return palette;
+}
+
+QColor chart_series_colour(int index)
+{
+    const QList<QColor> &palette = chart_palette();
+    return palette.at(std::abs(index) % palette.size());
+}
+
+QList<QColor> pie_slice_colours(int count)
+{
+    const QList<QColor> &palette = chart_palette();
+    QList<QColor> colours;
+    for (int i = 0; i < count; ++i)
+        colours << palette.at(i % palette.size());
+    // Past the palette's end the last slice could repeat the first one's
+    // colour right beside it.
+    if (count > 2 && colours.last() == colours.first())
+        colours.last() = palette.at(1);
+    return colours;
 }
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 
 #include "exchange/statistics.h"
 
+#include <QColor>
 #include <QDialog>
 
 #include <functional>
@@ -19,6 +20,15 @@ class QStandardItemModel;
 class QTableView;
 
 namespace manudesk {
+
+// The chart colours: fixed, each well apart from the others and from the
+// white background, the same at every opening.
+const QList<QColor> &chart_palette();
+// Colour of the bar or curve series at index (0 the count, 1 the amount).
+QColor chart_series_colour(int index);
+// Colours of count pie slices in order; neighbours differ, the last slice
+// included (it touches the first).
+QList<QColor> pie_slice_colours(int count);
 
 class StatisticsWindow : public QDialog {
     Q_OBJECT

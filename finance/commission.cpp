@@ -1,12 +1,12 @@
 #include "finance/commission.h"
 
-#include "core/typed_values.h"
+#include "engine/typed_values.h"
 
-#include "core/db.h"
-#include "core/money.h"
-#include "core/pricing.h"
-#include "core/rights.h"
-#include "core/rows.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/pricing.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
 
 namespace manudesk {
 

@@ -2,8 +2,8 @@
 // Staff commissions: the company-wide rule, the batch calculation by the
 // margin or percentage method, and a commission typed for one manuscript.
 
-#include "core/app_state.h"
-#include "core/outcome.h"
+#include "engine/app_state.h"
+#include "engine/outcome.h"
 #include "finance/statement.h"
 
 #include <QSqlDatabase>

@@ -1,16 +1,16 @@
 #include "finance/commission_windows.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/typed_boxes.h"
+#include "engine/typed_values.h"
 
 #include "finance/commission.h"
 #include "finance/finance_widgets.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/shown_reads.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 #include "finance/detail_editor_window.h"
 
 #include "finance/finance_widgets.h"
-#include "finance/unsettled_picker.h"
+#include "finance/unsettled_picker_dialog.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/shown_reads.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "desk/typed_boxes.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/typed_values.h"
 
 #include <QComboBox>
 #include <QGridLayout>

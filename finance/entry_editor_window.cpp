@@ -1,17 +1,17 @@
 #include "finance/entry_editor_window.h"
 
-#include "finance/ledger_desk.h"
+#include "finance/ledger_desk_window.h"
 #include "finance/unsettled.h"
-#include "finance/unsettled_picker.h"
+#include "finance/unsettled_picker_dialog.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/edit_binder.h"
-#include "core/edit_model.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/shown_reads.h"
+#include "desk/dialogs.h"
+#include "desk/edit_binder.h"
+#include "desk/shown_reads.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/edit_model.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // 添加修改总账: a new ledger entry with details picked in batches, or an
 // existing entry changed and given further details.
 
-#include "finance/entry_form.h"
+#include "finance/entry_form_dialog.h"
 
-#include "core/shown_reads.h"
+#include "desk/shown_reads.h"
 
 class QLabel;
 

@@ -5,13 +5,13 @@
 #include "finance/entry_editor_window.h"
 #include "finance/finance_widgets.h"
 #include "finance/ledger.h"
-#include "finance/ledger_desk.h"
+#include "finance/ledger_desk_window.h"
 #include "finance/own_price_window.h"
 #include "finance/registration_window.h"
 #include "finance/statement_window.h"
 
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/openers.h"
+#include "engine/rights.h"
 
 namespace manudesk {
 

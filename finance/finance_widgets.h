@@ -1,8 +1,8 @@
 #pragma once
 // The wait notice the finance windows show while a save recomputes money.
 
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
 #include "finance/ledger.h"
 
-#include "core/edit_model.h"
+#include "engine/edit_model.h"
 
-#include "core/rights.h"
+#include "engine/rights.h"
 
-#include "core/app_state.h"
-#include "core/columns.h"
-#include "core/db.h"
-#include "core/rows.h"
-#include "core/stored_state.h"
-#include "core/typed_values.h"
+#include "engine/app_state.h"
+#include "engine/columns.h"
+#include "engine/db.h"
+#include "engine/rows.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 #include <QRegularExpression>
 #include <QSet>

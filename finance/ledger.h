@@ -4,11 +4,11 @@
 // the bookings themselves; every booking writes its entry, its details and
 // the recomputation of the manuscripts concerned in one transaction.
 
-#include "core/columns.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/outcome.h"
-#include "core/rows.h"
+#include "engine/columns.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/outcome.h"
+#include "engine/rows.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "finance/ledger_list.h"
 
-#include "core/app_state.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/rights.h"
+#include "engine/app_state.h"
+#include "engine/grid_rows.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 namespace manudesk {
 
@@ -45,7 +45,7 @@ ConditionResult ledger_conditions(const QSqlDatabase &db, const LedgerFilter &fi
     return build_conditions(ledger_list_source(), f, dialect_of(db));
 }
 
-LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int page_size, int page, ListModel *model,
+LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int page_size, int page, GridRows *model,
                             bool count_again, const LedgerPage &previous)
 {
     LedgerPage p = previous;
@@ -78,7 +78,7 @@ LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int pa
     return p;
 }
 
-Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model)
+Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number, GridRows *model)
 {
     const QStringList hidden = masked_columns();
     struct Col {
@@ -95,13 +95,13 @@ Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number,
         {"a.[安排刊期]", "安排刊期", ColumnKind::Text, true},
     };
     QStringList select{QStringLiteral("ROW_NUMBER() OVER (ORDER BY d.[明细编号]) AS [序号]")};
-    QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
+    QList<GridField> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
     for (const Col &c : cols) {
         const QString name = QString::fromUtf8(c.name);
         if (c.article && hidden.contains(name))
             continue;
         select << QString::fromUtf8(c.expr) + QStringLiteral(" AS ") + quote_identifier(name);
-        fields << ListModel::Field{name, c.kind};
+        fields << GridField{name, c.kind};
     }
     model->set_tick_column(false);
     model->set_money_columns(kTotals);

@@ -2,8 +2,8 @@
 // The queries of the ledger desk: the paged entry list with its filters,
 // the detail rows of an entry and the overall balance.
 
-#include "core/list_query.h"
-#include "core/outcome.h"
+#include "engine/list_query.h"
+#include "engine/outcome.h"
 
 #include <QDate>
 #include <QHash>
@@ -13,7 +13,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 // 财务总账收支表 as a list source.
 ListSource ledger_list_source();
@@ -39,12 +39,12 @@ struct LedgerPage : Outcome {
 };
 // Counts (with the 收入 and 支出 totals of every matching entry) and loads one
 // page, newest number first; the grid's 合计 row totals that page.
-LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int page_size, int page, ListModel *model,
+LedgerPage load_ledger_page(const QSqlDatabase &db, const SqlPart &where, int page_size, int page, GridRows *model,
                             bool count_again = true, const LedgerPage &previous = {});
 
 // The detail rows of an entry into the model (no tick column, totals over
 // 收入 and 支出); columns hidden from the user are left out.
-Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number, ListModel *model);
+Outcome load_ledger_details(const QSqlDatabase &db, const QString &entry_number, GridRows *model);
 
 // "总收入…元，总支出…元，结余…元" over all entries (zeros when unreadable).
 QString ledger_balance_text(const QSqlDatabase &db);

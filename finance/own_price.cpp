@@ -1,9 +1,9 @@
 #include "finance/own_price.h"
 
-#include "core/db.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/rows.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
 
 namespace manudesk {
 

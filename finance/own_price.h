@@ -1,8 +1,8 @@
 #pragma once
 // A staff member's own prices for a partner journal (期刊员工自定价信息表).
 
-#include "core/app_state.h"
-#include "core/outcome.h"
+#include "engine/app_state.h"
+#include "engine/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>

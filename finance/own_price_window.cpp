@@ -3,11 +3,11 @@
 #include "finance/finance_widgets.h"
 #include "finance/own_price.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/shown_reads.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "finance/registration_window.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/shown_reads.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
 
 #include <QGroupBox>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 // 财务登记: books one ledger entry for the manuscripts a money button selected.
 
-#include "finance/entry_form.h"
+#include "finance/entry_form_dialog.h"
 
 namespace manudesk {
 

@@ -1,10 +1,10 @@
 #include "finance/statement.h"
 
-#include "core/rights.h"
+#include "engine/rights.h"
 
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/rows.h"
+#include "engine/db.h"
+#include "engine/grid_rows.h"
+#include "engine/rows.h"
 
 namespace manudesk {
 
@@ -26,7 +26,7 @@ Fetched<ArticleFigures> read_article_figures(const QSqlDatabase &db, const QStri
     return Fetched<ArticleFigures>::found(f);
 }
 
-Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model, bool with_payables,
+Statement load_statement(const QSqlDatabase &db, const QString &article, GridRows *model, bool with_payables,
                          bool with_receipts)
 {
     Statement s;

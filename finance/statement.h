@@ -2,7 +2,7 @@
 // One manuscript's money statement: its header, every detail row booked to
 // it with the date of its ledger entry, and the profit from those rows.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -11,7 +11,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 // How the finance windows head a manuscript.
 struct ArticleHeading {
@@ -45,7 +45,7 @@ struct Statement : Outcome {
 // out are left out of the model (for a user who may not see payables), and
 // without `with_receipts` those of money received (they add up to a hidden
 // 实收款合计); a masked column shows its mask.
-Statement load_statement(const QSqlDatabase &db, const QString &article, ListModel *model = nullptr,
+Statement load_statement(const QSqlDatabase &db, const QString &article, GridRows *model = nullptr,
                          bool with_payables = true, bool with_receipts = true);
 
 } // namespace manudesk

@@ -3,12 +3,12 @@
 #include "finance/finance_widgets.h"
 #include "finance/statement.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "finance/unsettled.h"
 
-#include "core/app_state.h"
-#include "core/list_model.h"
-#include "core/rights.h"
-#include "core/rows.h"
+#include "engine/app_state.h"
+#include "engine/grid_rows.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
 
 #include <limits>
 
@@ -108,7 +108,7 @@ MoneyKind unsettled_kind(const QString &title)
     return i < 0 ? MoneyKind::Receipt : unsettled_tabs().at(i).kind;
 }
 
-Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model)
+Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, GridRows *model)
 {
     const auto &tabs = unsettled_tabs();
     if (query.tab < 0 || query.tab >= tabs.size())

@@ -2,9 +2,9 @@
 // Manuscripts whose money of one category is still open, one tab per
 // category, for picking the manuscripts of a ledger booking.
 
-#include "core/list_query.h"
-#include "core/money.h"
-#include "core/outcome.h"
+#include "engine/list_query.h"
+#include "engine/money.h"
+#include "engine/outcome.h"
 
 #include <QDate>
 #include <QList>
@@ -14,7 +14,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 struct UnsettledTab {
     QString title;       // 待收款, 收款未清, ...
@@ -46,7 +46,7 @@ struct UnsettledQuery {
 // Lists every matching manuscript of the tab (no paging) into the model:
 // tick column, 序号, the tab's columns (hidden ones left out), totals row.
 // A tab index out of range fails without a message.
-Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, ListModel *model);
+Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, GridRows *model);
 
 // The amount a single pick hands to the detail editor, read from the
 // manuscript: 待收款 its 应收款合计, 收款未清 应收款合计 − 实收款合计, the

@@ -1,10 +1,10 @@
 #include "manuscripts/article_detail.h"
 
-#include "core/date_text.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/rights.h"
+#include "engine/date_text.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 #include <QSqlRecord>
 

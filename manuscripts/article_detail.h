@@ -3,8 +3,8 @@
 // signed-in user (hidden columns "***", contact data "****" unless the user
 // may see them), the last mailing and the writer's fee.
 
-#include "core/app_state.h"
-#include "core/outcome.h"
+#include "engine/app_state.h"
+#include "engine/outcome.h"
 
 #include <QHash>
 #include <QList>

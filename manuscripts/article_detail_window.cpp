@@ -2,10 +2,10 @@
 
 #include "manuscripts/article_detail.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

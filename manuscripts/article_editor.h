@@ -3,9 +3,9 @@
 // the window, the document-name rule, the pick lists, and the save that
 // writes the changed columns in one transaction and recomputes the money.
 
-#include "core/app_state.h"
-#include "core/edit_model.h"
-#include "core/outcome.h"
+#include "engine/app_state.h"
+#include "engine/edit_model.h"
+#include "engine/outcome.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 // 文稿信息修改: the record editor of one manuscript. Opens locked; 修改
 // unlocks it, 保存 writes the changed columns and locks it again.
 
-#include "core/edit_binder.h"
+#include "desk/edit_binder.h"
 #include "manuscripts/article_editor.h"
 
 #include <QComboBox>

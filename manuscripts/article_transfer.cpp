@@ -1,10 +1,10 @@
 #include "manuscripts/article_transfer.h"
 
-#include "core/columns.h"
-#include "core/db.h"
-#include "core/rows.h"
-#include "core/stored_state.h"
-#include "core/typed_values.h"
+#include "engine/columns.h"
+#include "engine/db.h"
+#include "engine/rows.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 

@@ -3,8 +3,8 @@
 // the proposed number, storing a new or changed transfer together with the
 // manuscript's status "已转让稿件", and deleting one.
 
-#include "core/columns.h"
-#include "core/keys.h"
+#include "engine/columns.h"
+#include "engine/keys.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

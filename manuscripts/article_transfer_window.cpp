@@ -1,18 +1,18 @@
 #include "manuscripts/article_transfer_window.h"
-#include "core/form_widgets.h"
+#include "desk/form_widgets.h"
 
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/shown_reads.h"
-#include "core/stored_state.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/shown_reads.h"
+#include "desk/typed_boxes.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "manuscripts/document_staging.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/rows.h"
-#include "core/settings.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rows.h"
+#include "engine/settings.h"
 #include "manuscripts/ftp_names.h"
 #include "manuscripts/ftp_store.h"
 

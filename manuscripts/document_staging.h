@@ -5,7 +5,7 @@
 // name. Nothing here replaces a file that another manuscript's row names or
 // that the form did not upload. No widgets here.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 #include "manuscripts/ftp_connection.h"
 
 #include <QSqlDatabase>

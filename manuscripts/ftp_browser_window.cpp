@@ -1,7 +1,7 @@
 #include "manuscripts/ftp_browser_window.h"
 
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
 #include "manuscripts/ftp_settings_window.h"
 
 #include <QAbstractFileIconProvider>

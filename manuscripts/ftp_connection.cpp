@@ -1,6 +1,6 @@
 #include "manuscripts/ftp_connection.h"
 
-#include "core/app_state.h"
+#include "engine/app_state.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "manuscripts/ftp_names.h"
 
-#include "core/settings.h"
+#include "engine/settings.h"
 
 #include <QDir>
 #include <QRegularExpression>

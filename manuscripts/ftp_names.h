@@ -2,7 +2,7 @@
 // Names on the FTP document store: their encoding on the server, remote paths
 // and URLs, listing lines, and the local file a download may write.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,8 +1,8 @@
 #include "manuscripts/ftp_settings_window.h"
 
-#include "core/app_state.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "engine/app_state.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #include "manuscripts/ftp_store.h"
 
-#include "core/db.h"
-#include "core/secrets.h"
-#include "core/settings.h"
+#include "engine/db.h"
+#include "engine/secrets.h"
+#include "engine/settings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

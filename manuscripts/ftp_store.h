@@ -4,7 +4,7 @@
 // waits, the browser's folder state, and opening a manuscript's document.
 // No widgets here; the transfer window follows the store's signals.
 
-#include "core/app_state.h"
+#include "engine/app_state.h"
 #include "manuscripts/ftp_connection.h"
 #include "manuscripts/ftp_transfer.h"
 

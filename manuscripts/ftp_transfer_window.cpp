@@ -1,7 +1,7 @@
 #include "manuscripts/ftp_transfer_window.h"
 
-#include "core/form_widgets.h"
-#include "core/main_window.h"
+#include "desk/form_widgets.h"
+#include "desk/main_window.h"
 #include "manuscripts/ftp_store.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "manuscripts/manuscripts_register.h"
 
-#include "core/db.h"
-#include "core/list_window.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "engine/db.h"
+#include "engine/rights.h"
 #include "manuscripts/article_detail_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer_window.h"

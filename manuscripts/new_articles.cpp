@@ -1,9 +1,9 @@
 #include "manuscripts/new_articles.h"
 
-#include "core/db.h"
-#include "core/rows.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
+#include "engine/db.h"
+#include "engine/rows.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
 
 namespace manudesk {
 

@@ -2,8 +2,8 @@
 // The new-manuscripts list: its texts and the move of new manuscripts to the
 // next stage. No widgets here.
 
-#include "core/outcome.h"
-#include "core/stored_state.h"
+#include "engine/outcome.h"
+#include "engine/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,15 +1,15 @@
 #include "manuscripts/new_articles_window.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/list_model.h"
-#include "core/list_window.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "manuscripts/document_opening.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "manuscripts/document_dialogs.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "manuscripts/overview.h"
 
-#include "core/stage_moves.h"
+#include "engine/stage_moves.h"
 
-#include "core/db.h"
-#include "core/rights.h"
-#include "core/rows.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
 
 #include <QSet>
 

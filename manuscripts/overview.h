@@ -4,10 +4,9 @@
 // act on the ticked manuscripts (delete, empty the table, finish marking).
 // No widgets here.
 
-#include "core/app_state.h"
-#include "core/list_query.h"
-#include "core/list_window.h"
-#include "core/outcome.h"
+#include "engine/app_state.h"
+#include "engine/list_query.h"
+#include "engine/outcome.h"
 
 #include <QList>
 #include <QSqlDatabase>

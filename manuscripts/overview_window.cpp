@@ -1,14 +1,14 @@
 #include "manuscripts/overview_window.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/export_dialog.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "manuscripts/document_opening.h"
+#include "desk/dialogs.h"
+#include "desk/export_dialog.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "manuscripts/document_dialogs.h"
 #include "manuscripts/overview.h"
 
 #include <QAction>

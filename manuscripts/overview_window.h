@@ -1,10 +1,10 @@
 #pragma once
 // The 文稿总览 window: a list window over every manuscript with 15 status
 // tabs, a button area of three pages and its right-click menu. The windows
-// of other parts open by their doors (core/doors.h); those not registered leave their buttons
+// of other parts open by their doors (desk/doors.h); those not registered leave their buttons
 // and menu items disabled.
 
-#include "core/list_window.h"
+#include "desk/list_window.h"
 
 namespace manudesk {
 

@@ -1,11 +1,11 @@
 #include "manuscripts/registration.h"
 
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/pricing.h"
-#include "core/rows.h"
-#include "core/settings.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/pricing.h"
+#include "engine/rows.h"
+#include "engine/settings.h"
 
 #include <QFile>
 

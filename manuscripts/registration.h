@@ -4,12 +4,12 @@
 // with the registration commission, the author look-up, the address helpers
 // and the province and city lists of ini/diqu.ini. No widgets here.
 
-#include "core/app_state.h"
-#include "core/author_fill.h"
-#include "core/edit_model.h"
-#include "core/keys.h"
-#include "core/outcome.h"
-#include "core/stored_state.h"
+#include "engine/app_state.h"
+#include "engine/author_fill.h"
+#include "engine/edit_model.h"
+#include "engine/keys.h"
+#include "engine/outcome.h"
+#include "engine/stored_state.h"
 
 #include <QDate>
 #include <QHash>

@@ -2,7 +2,7 @@
 // 新稿登记: the registration form of a new manuscript. The logic lives in
 // registration.h; this window reads and writes its boxes and shows messages.
 
-#include "core/edit_binder.h"
+#include "desk/edit_binder.h"
 #include "manuscripts/ftp_connection.h"
 #include "manuscripts/registration.h"
 

@@ -4,10 +4,10 @@
 // of several manuscripts, and the author-and-title lines of several
 // manuscripts for copying. No widgets here.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/outcome.h"
-#include "core/stored_state.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/outcome.h"
+#include "engine/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>

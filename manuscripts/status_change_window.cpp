@@ -1,9 +1,9 @@
 #include "manuscripts/status_change_window.h"
-#include "core/form_widgets.h"
+#include "desk/form_widgets.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
+#include "desk/dialogs.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/status_change.h"
 

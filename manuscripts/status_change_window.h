@@ -2,7 +2,7 @@
 // The 改变稿件状态, 批量修改字段值 and 作者文章简明列表 dialogs. Each takes
 // the manuscripts it works on when it opens.
 
-#include "core/stored_state.h"
+#include "engine/stored_state.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -3,16 +3,16 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/edit_binder.h"
-#include "core/export_dialog.h"
-#include "core/list_model.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/edit_binder.h"
+#include "desk/export_dialog.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "desk/typed_boxes.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/typed_values.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "partners/contacts.h"
 #include "partners/directory_window.h"
 
-#include "core/shown_reads.h"
+#include "desk/shown_reads.h"
 
 #include <QDialog>
 #include <functional>
@@ -20,7 +20,7 @@ namespace manudesk {
 class EditBinder;
 class EditPanel;
 
-// Window titles (their doors are in core/doors.h).
+// Window titles (their doors are in desk/doors.h).
 namespace contact_titles {
 inline const QString kContactDirectory = QStringLiteral("期刊联系人管理");
 inline const QString kContactEditor = QStringLiteral("添加修改期刊联系人");

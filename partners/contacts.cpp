@@ -2,15 +2,15 @@
 
 #include "partners/records.h"
 
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/typed_values.h"
+#include "engine/grid_rows.h"
+#include "engine/money.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 
 namespace {
 
-bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &params, ListModel *model)
+bool load_grid(const QSqlDatabase &db, const QString &sql, const QVariantList &params, GridRows *model)
 {
     model->set_tick_column(false);
     model->set_money_columns({});
@@ -135,7 +135,7 @@ Outcome delete_contact(const QSqlDatabase &db, const QString &number)
     return Outcome::success();
 }
 
-bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model)
+bool load_contact_journals(const QSqlDatabase &db, const QString &number, GridRows *model)
 {
     return load_grid(
         db,
@@ -146,7 +146,7 @@ bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListMo
         {number}, model);
 }
 
-bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListModel *model)
+bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, GridRows *model)
 {
     return load_grid(
         db,
@@ -318,7 +318,7 @@ Outcome delete_account(const QSqlDatabase &db, const QString &number)
     return exec_outcome(db, QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = ?"), {number});
 }
 
-bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model)
+bool load_account_grid(const QSqlDatabase &db, const QString &journal, GridRows *model)
 {
     return load_grid(db,
                      QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [账户编号]) AS [序号],[账户编号],[户名],[账号],"

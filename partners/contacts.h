@@ -1,8 +1,8 @@
 #pragma once
 // Journal contacts with their quotations, and the journals' payment accounts.
 
-#include "core/edit_model.h"
-#include "core/keys.h"
+#include "engine/edit_model.h"
+#include "engine/keys.h"
 #include "partners/records.h"
 
 #include <QList>
@@ -16,7 +16,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 // A directory search: the field and sort column must be items the window offers.
 struct DirectorySearch {
@@ -48,13 +48,13 @@ Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const Direc
 Fetched<QVariantMap> load_contact(const QSqlDatabase &db, const QString &number);
 // A new contact under a new number (the proposal, or the next free one on a clash).
 RecordSave add_contact(const QSqlDatabase &db, const QVariantMap &values);
-// The editor's contact: a change is merged column by column (core/edit_model.h);
+// The editor's contact: a change is merged column by column (engine/edit_model.h);
 // the name tells the contact from a later one given its number.
 EditModel contact_edit_model();
 inline const QString kContactGone = QStringLiteral("该联系人已被删除（或编号已被其他联系人使用），未保存。");
 // Deletes the contact with its quotations, in one transaction.
 Outcome delete_contact(const QSqlDatabase &db, const QString &number);
-bool load_contact_journals(const QSqlDatabase &db, const QString &number, ListModel *model);
+bool load_contact_journals(const QSqlDatabase &db, const QString &number, GridRows *model);
 
 // --- quotations ---
 struct Quotation {
@@ -68,7 +68,7 @@ struct Quotation {
     QString note;              // 备注
     QVariant journal_identity; // 期刊ID read when the window opened
 };
-bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
+bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, GridRows *model);
 Quotation load_quotation(const QSqlDatabase &db, int id);
 // "联系人姓名*联系人编号" of every contact, by name.
 QStringList contact_choices(const QSqlDatabase &db);
@@ -96,6 +96,6 @@ inline const QString kAccountGone = QStringLiteral("该账户已被删除（或�
 // the window opened (a save hook for EditModel::save).
 EditDerive account_journal_check(const QSqlDatabase &db, const QString &journal, const QVariant &journal_identity);
 Outcome delete_account(const QSqlDatabase &db, const QString &number);
-bool load_account_grid(const QSqlDatabase &db, const QString &journal, ListModel *model);
+bool load_account_grid(const QSqlDatabase &db, const QString &journal, GridRows *model);
 
 } // namespace manudesk

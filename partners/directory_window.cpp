@@ -1,8 +1,8 @@
 #include "partners/directory_window.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/shown_reads.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "engine/db.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // sort, read-only detail form (a RecordForm), delete through the list's
 // pop-up menu.
 
-#include "core/form_widgets.h"
+#include "desk/form_widgets.h"
 #include "partners/contacts.h"
 
 #include <QDialog>

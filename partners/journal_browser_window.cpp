@@ -1,18 +1,18 @@
 #include "partners/journal_browser_window.h"
 
-#include "core/form_widgets.h"
+#include "desk/form_widgets.h"
 #include "partners/journals.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/export_dialog.h"
-#include "core/list_model.h"
-#include "core/list_window.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/export_dialog.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "desk/typed_boxes.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/typed_values.h"
 
 #include <QComboBox>
 #include <QGridLayout>

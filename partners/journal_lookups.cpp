@@ -2,7 +2,7 @@
 
 #include "partners/records.h"
 
-#include "core/db.h"
+#include "engine/db.h"
 
 namespace manudesk {
 

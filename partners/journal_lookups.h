@@ -2,7 +2,7 @@
 // The look-up lists of the journal record (category, level, publication
 // cycle) and the indexing platforms of a journal.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 
 #include <QList>
 #include <QSqlDatabase>

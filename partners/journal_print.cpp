@@ -2,12 +2,12 @@
 
 #include "partners/journals.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/list_query.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/list_query.h"
+#include "engine/rights.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // 期刊信息报表: the journal list as a printed table (QPainter on the printer),
 // shown in a print preview from which the user prints.
 
-#include "core/list_query.h"
-#include "core/outcome.h"
+#include "engine/list_query.h"
+#include "engine/outcome.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -4,17 +4,17 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/edit_binder.h"
-#include "core/form_widgets.h"
-#include "core/list_model.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/edit_binder.h"
+#include "desk/form_widgets.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "desk/typed_boxes.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/typed_values.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

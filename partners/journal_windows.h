@@ -1,8 +1,8 @@
 #pragma once
 // The journal editor, the detail card, the look-up lists and the indexing platforms.
 
-#include "core/form_widgets.h"
-#include "core/shown_reads.h"
+#include "desk/form_widgets.h"
+#include "desk/shown_reads.h"
 #include "partners/journal_lookups.h"
 #include "partners/journals.h"
 

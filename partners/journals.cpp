@@ -2,12 +2,12 @@
 
 #include "partners/records.h"
 
-#include "core/app_state.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/stored_state.h"
-#include "core/typed_values.h"
+#include "engine/app_state.h"
+#include "engine/grid_rows.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 
@@ -340,7 +340,7 @@ JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &num
     return p;
 }
 
-Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model)
+Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, GridRows *model)
 {
     model->set_tick_column(false);
     model->set_money_columns({});

@@ -2,12 +2,12 @@
 // Partner journals: the record the editor writes, the browser's filters,
 // its price panel and quotation tabs, deleting and clearing journals.
 
-#include "core/app_state.h"
-#include "core/columns.h"
-#include "core/edit_model.h"
-#include "core/keys.h"
-#include "core/list_query.h"
-#include "core/rows.h"
+#include "engine/app_state.h"
+#include "engine/columns.h"
+#include "engine/edit_model.h"
+#include "engine/keys.h"
+#include "engine/list_query.h"
+#include "engine/rows.h"
 #include "partners/records.h"
 
 #include <QByteArray>
@@ -19,7 +19,7 @@
 namespace manudesk {
 
 struct AppState;
-class ListModel;
+class GridRows;
 
 inline const QString kJournalTable = QStringLiteral("合作期刊信息表");
 
@@ -46,7 +46,7 @@ Fetched<JournalRecord> load_journal(const QSqlDatabase &db, const QString &numbe
 
 // The columns the editor changes (every stored column but 期刊编号).
 QStringList journal_edit_columns();
-// The editor's record: a change is merged column by column (core/edit_model.h).
+// The editor's record: a change is merged column by column (engine/edit_model.h).
 EditModel journal_edit_model();
 
 // A new journal under a new number (retried on a clash); an empty picture
@@ -95,7 +95,7 @@ struct JournalPricePanel {
 };
 JournalPricePanel journal_price_panel(const QSqlDatabase &db, const QString &number, const AppState &state);
 // Tab 0: the journal's contact quotations; tab 1: the staff members' own prices.
-Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, ListModel *model);
+Outcome load_journal_quotation_tab(const QSqlDatabase &db, const QString &number, int tab, GridRows *model);
 
 // The card's contact persons: each name followed by "，", the last read first.
 QString journal_contact_names(const QSqlDatabase &db, const QString &number);

@@ -7,11 +7,11 @@
 #include "partners/journals.h"
 #include "partners/people_windows.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_window.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "engine/db.h"
+#include "engine/rights.h"
 
 #include <QLineEdit>
 #include <QPrinter>

@@ -2,9 +2,9 @@
 
 #include "partners/records.h"
 
-#include "core/app_state.h"
-#include "core/stored_state.h"
-#include "core/typed_values.h"
+#include "engine/app_state.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 

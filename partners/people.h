@@ -30,7 +30,7 @@ RecordSave add_author(const QSqlDatabase &db, const AppState &state, const QVari
                       const QByteArray &photo);
 // The columns the editor changes: the texts, 出生日期, 操作员 and 照片.
 QStringList author_edit_columns();
-// The editor's author: a change is merged column by column (core/edit_model.h);
+// The editor's author: a change is merged column by column (engine/edit_model.h);
 // the name tells the author from a later one given the number, and for staff,
 // who change only their own authors, the owner too.
 EditModel author_edit_model(const AppState &state);

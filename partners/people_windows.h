@@ -4,8 +4,8 @@
 #include "partners/directory_window.h"
 #include "partners/people.h"
 
-#include "core/form_widgets.h"
-#include "core/shown_reads.h"
+#include "desk/form_widgets.h"
+#include "desk/shown_reads.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,7 +24,7 @@ namespace manudesk {
 class EditBinder;
 class EditPanel;
 
-// Window titles (their doors are in core/doors.h).
+// Window titles (their doors are in desk/doors.h).
 namespace people_titles {
 inline const QString kAuthorDirectory = QStringLiteral("作者管理");
 inline const QString kAuthorEditor = QStringLiteral("添加或修改作者信息");

@@ -1,9 +1,9 @@
 #include "partners/records.h"
 
-#include "core/stored_state.h"
+#include "engine/stored_state.h"
 
-#include "core/money.h"
-#include "core/typed_values.h"
+#include "engine/money.h"
+#include "engine/typed_values.h"
 
 #include <climits>
 

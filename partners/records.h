@@ -2,12 +2,12 @@
 // Row reads and writes of the partner tables: one row by its key, every
 // table and column name checked against the schema registry first.
 
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/outcome.h"
-#include "core/rows.h"
-#include "core/typed_values.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/outcome.h"
+#include "engine/rows.h"
+#include "engine/typed_values.h"
 
 #include <QList>
 #include <QPair>

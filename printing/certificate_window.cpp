@@ -1,14 +1,15 @@
 #include "printing/certificate_window.h"
+#include "printing/pages_print.h"
 
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/typed_boxes.h"
+#include "engine/typed_values.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/list_model.h"
-#include "core/rights.h"
-#include "core/settings.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "desk/list_model.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/settings.h"
 #include "printing/local_store.h"
 
 #include <QCheckBox>

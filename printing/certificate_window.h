@@ -2,7 +2,7 @@
 // The certificate window with its two template dialogs.
 
 #include "printing/certificates.h"
-#include "printing/report.h"
+#include "printing/report_print.h"
 
 #include <QDialog>
 #include <memory>

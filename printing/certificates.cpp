@@ -1,13 +1,13 @@
 #include "printing/certificates.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/schema.h"
-#include "core/settings.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/schema.h"
+#include "engine/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -473,35 +473,6 @@ QString notice_default_body()
 QString body_file_filter()
 {
     return QStringLiteral("RTF文件 (*.rtf);;文本文件 (*.txt)");
-}
-
-Outcome build_certificate_report(Report &report, const CertificatePage &page)
-{
-    if (Outcome loaded = report.load(report_template_path(QStringLiteral("certificate.json"))); !loaded)
-        return loaded;
-    const CertificateTemplate &f = page.form;
-    if (!f.picture.isEmpty())
-        report.background_file = f.picture;
-    report.print_background = page.print_background;
-    const double paper_w = f.print_width, paper_h = f.print_height;
-    if (f.orientation == QStringLiteral("纵向"))
-        report.paper_mm = QSizeF(paper_h, paper_w);
-    else
-        report.paper_mm = QSizeF(paper_w, paper_h);
-    if (ReportControl *body = report.control(QStringLiteral("证书内容")))
-        body->rect_mm = QRectF(f.content_left, f.content_top, f.content_width, body->rect_mm.height());
-    // A missing body file leaves the box empty, as a missing picture does.
-    if (!page.body_path.isEmpty())
-        report.set_rich_text_file(QStringLiteral("证书内容"), page.body_path);
-    if (ReportControl *seal = report.control(QStringLiteral("印章"))) {
-        // A seal is round: its box is as high as it is wide.
-        seal->rect_mm = QRectF(f.seal_left, f.seal_top, f.seal_diameter, f.seal_diameter);
-        if (!f.seal.isEmpty())
-            seal->picture_file = f.seal;
-    }
-    for (const QString &name : certificate_item_names())
-        report.set_parameter(name, page.item_texts.value(name));
-    return Outcome::success();
 }
 
 } // namespace manudesk

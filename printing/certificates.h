@@ -2,9 +2,9 @@
 // Certificate templates (a local SQLite file with a main table and an item
 // table), the items filled from a manuscript, and the certificate page.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 #include "printing/local_store.h"
-#include "printing/report.h"
+#include "printing/report_files.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -143,6 +143,5 @@ struct CertificatePage {
     QMap<QString, QString> item_texts; // by item name
     QString body_path;                 // body file: RTF or text
 };
-Outcome build_certificate_report(Report &report, const CertificatePage &page);
 
 } // namespace manudesk

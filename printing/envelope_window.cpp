@@ -1,7 +1,8 @@
 #include "printing/envelope_window.h"
+#include "printing/pages_print.h"
 
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
 
 #include <QApplication>
 #include <QComboBox>

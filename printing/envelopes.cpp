@@ -1,6 +1,6 @@
 #include "printing/envelopes.h"
 
-#include "core/settings.h"
+#include "engine/settings.h"
 #include "printing/local_store.h"
 
 namespace manudesk {
@@ -80,25 +80,6 @@ QList<EnvelopeText> envelope_layout(const EnvelopeAddressee &to, const EnvelopeS
     out.append({QPoint(int(l / 4), int(s - 300)), from.signature});
     out.append({QPoint(int(l / 2 + l / 4), int(s - 200)), from.postcode});
     return out;
-}
-
-Report envelope_report(const QList<EnvelopeText> &texts, const EnvelopeSize &size)
-{
-    Report r;
-    r.paper_mm = QSizeF(size.long_side / 10.0, size.short_side / 10.0);
-    int n = 0;
-    for (const EnvelopeText &t : texts) {
-        ReportControl c;
-        c.name = QStringLiteral("文字%1").arg(++n);
-        const double left = t.position.x() / 10.0, top = t.position.y() / 10.0;
-        c.rect_mm =
-            QRectF(left, top, std::max(1.0, r.paper_mm.width() - left), std::max(1.0, r.paper_mm.height() - top));
-        c.text = t.text;
-        c.font_size_pt = 12.0;
-        c.wrap = false;
-        r.controls.append(c);
-    }
-    return r;
 }
 
 } // namespace manudesk

@@ -2,8 +2,7 @@
 // Envelopes: the sender line and postcode kept per workstation, the envelope
 // sizes, and the page with the author's address laid out on it.
 
-#include "core/outcome.h"
-#include "printing/report.h"
+#include "engine/outcome.h"
 
 #include <QList>
 #include <QPoint>
@@ -56,7 +55,5 @@ struct EnvelopeText {
     bool operator==(const EnvelopeText &) const = default;
 };
 QList<EnvelopeText> envelope_layout(const EnvelopeAddressee &to, const EnvelopeSender &from, const EnvelopeSize &size);
-// The envelope as a page (lying: the long side across).
-Report envelope_report(const QList<EnvelopeText> &texts, const EnvelopeSize &size);
 
 } // namespace manudesk

@@ -1,9 +1,9 @@
 #include "printing/local_store.h"
 
-#include "core/typed_values.h"
+#include "engine/typed_values.h"
 
-#include "core/db.h"
-#include "core/settings.h"
+#include "engine/db.h"
+#include "engine/settings.h"
 
 #include <QAtomicInt>
 #include <QDate>

@@ -2,8 +2,8 @@
 // The local SQLite files of the print windows (waybill and certificate
 // templates): one per workstation, in the per-user data folder.
 
-#include "core/date_text.h"
-#include "core/typed_values.h"
+#include "engine/date_text.h"
+#include "engine/typed_values.h"
 
 #include <QDate>
 #include <QSqlDatabase>

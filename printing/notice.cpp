@@ -1,10 +1,11 @@
 #include "printing/notice.h"
+#include "printing/report_files.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/settings.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/settings.h"
 #include "printing/local_store.h"
 
 #include <QDir>
@@ -67,35 +68,6 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
     }
     f.seal_path = path;
     return f;
-}
-
-Outcome build_notice_report(Report &report, const NoticePage &page)
-{
-    Report loaded;
-    const Outcome ok = loaded.load(report_template_path(QStringLiteral("ygtz.json")));
-    if (ok)
-        report = loaded;
-    report.set_visible(QStringLiteral("标题"), page.text_title);
-    report.set_visible(QStringLiteral("标题图片"), !page.text_title);
-    if (page.text_title)
-        report.set_text(QStringLiteral("标题"), page.title_text);
-    else
-        report.set_picture(QStringLiteral("标题图片"), page.title_picture);
-    report.set_font(QStringLiteral("标题"), page.title_font, page.title_size);
-    report.set_color(QStringLiteral("标题"), page.title_color);
-
-    report.set_parameter(QStringLiteral("文稿编号"), page.number);
-    report.set_parameter(QStringLiteral("作者姓名"), page.author);
-    report.set_parameter(QStringLiteral("文章标题"), page.title);
-    report.set_parameter(QStringLiteral("拟排刊期"), page.issue);
-    report.set_parameter(QStringLiteral("落款名称"), page.sign_name);
-    report.set_parameter(QStringLiteral("落款时间"), page.sign_date);
-    report.set_rich_text_file(QStringLiteral("用稿正文"), page.body_path);
-
-    report.set_picture(QStringLiteral("图章"), page.seal_path);
-    report.set_left(QStringLiteral("图章"), page.seal_left_cm * 10.0);
-    report.set_top(QStringLiteral("图章"), page.seal_top_cm * 10.0);
-    return ok;
 }
 
 } // namespace manudesk

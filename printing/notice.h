@@ -3,10 +3,8 @@
 // and the journal, the journal's seal written into our report folder, and
 // the notice page from our own template and body text.
 
-#include "core/outcome.h"
-#include "printing/report.h"
+#include "engine/outcome.h"
 
-#include <QColor>
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -44,23 +42,5 @@ NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_n
 // The first manuscript column the notice carries that the user may not see,
 // empty when none: the notice is then refused with that column named.
 QString notice_hidden_column();
-
-struct NoticePage {
-    bool text_title = true;
-    QString title_text;
-    QString title_font;
-    int title_size = 30;
-    QColor title_color = Qt::black;
-    QString title_picture;
-    QString number, author, title, issue, sign_name, sign_date;
-    QString body_path; // body file (RTF or text) with [#...#] marks
-    QString seal_path;
-    double seal_left_cm = 14.0;
-    double seal_top_cm = 14.0;
-};
-
-// Loads the shipped notice form into `report` and fills it. A failure (with
-// the form left as it was) when the form cannot be read.
-Outcome build_notice_report(Report &report, const NoticePage &page);
 
 } // namespace manudesk

@@ -1,12 +1,13 @@
 #include "printing/notice_window.h"
+#include "printing/pages_print.h"
 
-#include "core/form_widgets.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/form_widgets.h"
+#include "desk/typed_boxes.h"
+#include "engine/typed_values.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "engine/db.h"
+#include "engine/rights.h"
 #include "printing/certificates.h"
 #include "printing/local_store.h"
 

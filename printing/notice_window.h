@@ -2,7 +2,8 @@
 // The acceptance notice window.
 
 #include "printing/notice.h"
-#include "printing/report.h"
+#include "printing/pages_print.h"
+#include "printing/report_print.h"
 
 #include <QDialog>
 

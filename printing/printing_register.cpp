@@ -1,9 +1,9 @@
 #include "printing/printing_register.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/db.h"
+#include "engine/rights.h"
 #include "printing/certificate_window.h"
 #include "printing/envelope_window.h"
 #include "printing/notice.h"

@@ -1,14 +1,15 @@
 #include "printing/waybill_windows.h"
+#include "printing/pages_print.h"
 
-#include "core/form_widgets.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/form_widgets.h"
+#include "desk/typed_boxes.h"
+#include "engine/typed_values.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/settings.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/settings.h"
 
 #include <QDir>
 #include <QDoubleValidator>

@@ -2,7 +2,7 @@
 // Waybill windows: the template manager, the template editor and the print
 // window.
 
-#include "printing/report.h"
+#include "printing/report_print.h"
 #include "printing/waybills.h"
 
 #include <QDialog>

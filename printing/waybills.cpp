@@ -1,11 +1,11 @@
 #include "printing/waybills.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/settings.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/settings.h"
 
 namespace manudesk {
 
@@ -247,26 +247,6 @@ QString waybill_report_box(const QString &item)
     if (item == QStringLiteral("寄件电话"))
         return QStringLiteral("寄件人电话");
     return item;
-}
-
-Outcome build_waybill_report(Report &report, const WaybillPage &page)
-{
-    if (Outcome loaded = report.load(report_template_path(QStringLiteral("kdd.json"))); !loaded)
-        return loaded;
-    report.background_file = page.background;
-    for (const QString &item : waybill_items()) {
-        const QString box = waybill_report_box(item);
-        auto n = [&](const QString &suffix) { return page.numbers.value(item + suffix, 0.0); };
-        report.set_text(box, page.texts.value(box));
-        // The template measures in centimetres; the report in millimetres.
-        report.set_rect(box, QRectF(n(QStringLiteral("左")) * 10.0, n(QStringLiteral("上")) * 10.0,
-                                    n(QStringLiteral("宽")) * 10.0, n(QStringLiteral("高")) * 10.0));
-        if (item != QStringLiteral("内件数量")) {
-            report.set_font_size(box, n(QStringLiteral("字号")));
-            report.set_letter_spacing(box, n(QStringLiteral("字距")));
-        }
-    }
-    return Outcome::success();
 }
 
 QMap<QString, QString> read_waybill_receiver(const QSqlDatabase &db, const QString &article_number)

@@ -2,9 +2,9 @@
 // Courier waybill templates (a local SQLite file), the sender block kept in
 // ini/jkxx.ini, and the waybill page built from both.
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 #include "printing/local_store.h"
-#include "printing/report.h"
+#include "printing/report_files.h"
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -93,8 +93,6 @@ struct WaybillPage {
 };
 // The report box of an item (寄件地址 is the box 寄件人地址 ...).
 QString waybill_report_box(const QString &item);
-// Loads the shipped waybill form and lays the page onto it.
-Outcome build_waybill_report(Report &report, const WaybillPage &page);
 
 // The receiver block of a manuscript: 文章标题, 收刊人, 联系电话, 寄刊地址
 // (a hidden title reads "***", a hidden receiver field is empty). Empty map when there is no such manuscript.

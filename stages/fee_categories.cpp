@@ -1,10 +1,10 @@
 #include "stages/fee_categories.h"
 
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/rows.h"
-#include "core/typed_values.h"
+#include "engine/db.h"
+#include "engine/grid_rows.h"
+#include "engine/money.h"
+#include "engine/rows.h"
+#include "engine/typed_values.h"
 #include "stages/publication.h"
 
 namespace manudesk {
@@ -82,7 +82,7 @@ Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
     return Outcome::success();
 }
 
-Outcome load_fee_categories(const QSqlDatabase &db, ListModel *model)
+Outcome load_fee_categories(const QSqlDatabase &db, GridRows *model)
 {
     Sql q(db);
     if (!q.exec(

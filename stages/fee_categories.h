@@ -2,15 +2,15 @@
 // Ghost-writing fee categories (代写计费类别表): list, key proposal, checks,
 // save and delete.
 
-#include "core/keys.h"
-#include "core/outcome.h"
+#include "engine/keys.h"
+#include "engine/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 namespace fee_category_texts {
 inline const QString kNameMissing = QStringLiteral("写费类名 不能为空！");
@@ -48,6 +48,6 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
 Outcome delete_fee_category(const QSqlDatabase &db, const QString &code);
 
 // 序号, 编号, 写费类名, 对象类别, 单价, 计价单位, 说明, 排序号 by 排序号.
-Outcome load_fee_categories(const QSqlDatabase &db, ListModel *model);
+Outcome load_fee_categories(const QSqlDatabase &db, GridRows *model);
 
 } // namespace manudesk

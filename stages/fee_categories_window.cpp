@@ -1,11 +1,11 @@
 #include "stages/fee_categories_window.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/list_model.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "desk/list_model.h"
+#include "desk/typed_boxes.h"
+#include "engine/db.h"
+#include "engine/typed_values.h"
 #include "stages/fee_categories.h"
 #include "stages/ghost_widgets.h"
 

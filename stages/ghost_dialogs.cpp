@@ -1,14 +1,15 @@
 #include "stages/ghost_dialogs.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/shown_reads.h"
-#include "core/stage_moves.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "desk/typed_boxes.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/stage_moves.h"
 #include "stages/ghost_widgets.h"
 #include "stages/ghost_writing.h"
-#include "stages/review_fields.h"
+#include "stages/stage_widgets.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -4,9 +4,9 @@
 // manuscript numbers it works on when it opens. A single and a batch dialog
 // share their form through a base of the pair.
 
-#include "core/stage_dialog.h"
+#include "desk/stage_dialog.h"
 
-#include "core/stored_state.h"
+#include "engine/stored_state.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -2,11 +2,11 @@
 // Small widget helpers of the ghost-writing windows: named controls and the
 // date box with its picker.
 
-#include "core/date_text.h"
-#include "core/form_widgets.h"
-#include "core/keys.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/form_widgets.h"
+#include "desk/typed_boxes.h"
+#include "engine/date_text.h"
+#include "engine/keys.h"
+#include "engine/typed_values.h"
 
 #include <QDate>
 #include <QDateEdit>

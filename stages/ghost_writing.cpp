@@ -2,15 +2,15 @@
 
 #include "stages/publication.h"
 
-#include "core/columns.h"
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/money.h"
-#include "core/pricing.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
+#include "engine/columns.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/pricing.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
 
 namespace manudesk {
 

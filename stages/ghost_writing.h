@@ -10,9 +10,9 @@
 
 #include <optional>
 
-#include "core/rows.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
+#include "engine/rows.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -1,12 +1,12 @@
 #include "stages/ghost_writing_window.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "manuscripts/document_opening.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "manuscripts/document_dialogs.h"
 #include "stages/ghost_writing.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 // The ghost-writing list 代写管理: a list window with its tabs, buttons and menu.
 
-#include "core/list_window.h"
+#include "desk/list_window.h"
 
 namespace manudesk {
 

@@ -3,14 +3,14 @@
 #include "stages/publication.h"
 #include "stages/review_fields.h"
 
-#include "core/columns.h"
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
-#include "core/typed_values.h"
+#include "engine/columns.h"
+#include "engine/db.h"
+#include "engine/grid_rows.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 
@@ -155,7 +155,7 @@ Fetched<ArticleReceiver> load_article_receiver(const QSqlDatabase &db, const QSt
     return Fetched<ArticleReceiver>::found(r);
 }
 
-Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model)
+Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, GridRows *model)
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [寄刊ID]) AS [序号],[寄刊编号],[寄刊时间],[寄刊人],"

@@ -5,9 +5,9 @@
 
 #include "stages/review.h"
 
-#include "core/columns.h"
-#include "core/keys.h"
-#include "core/stored_state.h"
+#include "engine/columns.h"
+#include "engine/keys.h"
+#include "engine/stored_state.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -16,7 +16,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 namespace mailing_texts {
 inline const QString kNoDatabase = QStringLiteral("数据库未打开，不能新增！");
@@ -68,7 +68,7 @@ Fetched<ArticleReceiver> load_article_receiver(const QSqlDatabase &db, const QSt
 
 // The history grid: 序号, 寄刊编号, 寄刊时间, 寄刊人, 邮递单位, 邮件编号,
 // 寄刊数量, 收件人, ordered by 寄刊编号.
-Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, ListModel *model);
+Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_number, GridRows *model);
 // One mailing by its number; no value when there is none.
 Fetched<MailingFields> load_mailing(const QSqlDatabase &db, const QString &mail_number);
 

@@ -1,17 +1,17 @@
 #include "stages/mailing_dialogs.h"
 
-#include "core/stage_moves.h"
+#include "engine/stage_moves.h"
 
-#include "stages/review_fields.h"
+#include "stages/stage_widgets.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/rights.h"
-#include "core/shown_reads.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/shown_reads.h"
+#include "desk/typed_boxes.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/typed_values.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -2,7 +2,7 @@
 // 寄刊登记 (one manuscript's mailing history: add, change, delete) and
 // 批量寄刊 (one mailing for several manuscripts).
 
-#include "core/stage_dialog.h"
+#include "desk/stage_dialog.h"
 #include "stages/mailing.h"
 
 #include <QDialog>

@@ -2,12 +2,12 @@
 
 #include "stages/review_fields.h"
 
-#include "core/db.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
-#include "core/typed_values.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 

@@ -4,7 +4,7 @@
 
 #include "stages/review.h"
 
-#include "core/stored_state.h"
+#include "engine/stored_state.h"
 
 #include <QSqlDatabase>
 #include <QString>

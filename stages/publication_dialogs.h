@@ -1,8 +1,8 @@
 #pragma once
 // 出刊登记 and 批量出刊登记: publication date and sample count.
 
-#include "core/stage_dialog.h"
-#include "core/stored_state.h"
+#include "desk/stage_dialog.h"
+#include "engine/stored_state.h"
 
 #include <QStringList>
 

@@ -5,11 +5,11 @@
 #include "stages/publication_dialogs.h"
 #include "stages/review_window.h"
 
-#include "core/app_state.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/openers.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/money.h"
 
 namespace manudesk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The publication list 出刊管理.
 
-#include "core/list_window.h"
+#include "desk/list_window.h"
 
 namespace manudesk {
 

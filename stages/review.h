@@ -5,9 +5,9 @@
 
 #include "stages/stage_result.h"
 
-#include "core/columns.h"
-#include "core/rows.h"
-#include "core/stored_state.h"
+#include "engine/columns.h"
+#include "engine/rows.h"
+#include "engine/stored_state.h"
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -1,18 +1,18 @@
 #include "stages/review_dialogs.h"
 
 #include "stages/review.h"
-#include "stages/review_fields.h"
+#include "stages/stage_widgets.h"
 
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/schema.h"
-#include "core/shown_reads.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/shown_reads.h"
+#include "desk/typed_boxes.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/schema.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -4,10 +4,10 @@
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
 // A single and a batch dialog share their form through a base of the pair.
 
-#include "core/stage_dialog.h"
-#include "core/stored_state.h"
-#include "core/typed_boxes.h"
-#include "core/typed_values.h"
+#include "desk/stage_dialog.h"
+#include "desk/typed_boxes.h"
+#include "engine/stored_state.h"
+#include "engine/typed_values.h"
 
 #include <QHash>
 #include <QString>

@@ -1,15 +1,10 @@
 #include "stages/review_fields.h"
 
-#include "core/db.h"
-#include "core/keys.h"
-#include "core/rights.h"
-#include "core/schema.h"
-#include "core/typed_values.h"
-
-#include <QComboBox>
-#include <QDateEdit>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/rights.h"
+#include "engine/schema.h"
+#include "engine/typed_values.h"
 
 namespace manudesk {
 
@@ -44,108 +39,6 @@ QStringList journal_names(const QSqlDatabase &db)
     while (q.next())
         out << q.value(0).toString();
     return out;
-}
-
-namespace {
-const char *const kMaskedProperty = "masked_column";
-
-// The edit a box shows its value in, and the pick lists beside it. A date
-// picker is put back to today: it followed the stored date.
-QLineEdit *value_edit(QWidget *box, QList<QWidget *> *pickers)
-{
-    if (auto *date = qobject_cast<DateBox *>(box)) {
-        date->picker()->setDate(QDate::currentDate());
-        *pickers << date->picker();
-        return date->edit();
-    }
-    if (auto *field = qobject_cast<SuggestField *>(box)) {
-        *pickers << field->combo();
-        return field->edit();
-    }
-    if (auto *combo = qobject_cast<QComboBox *>(box)) {
-        *pickers << combo;
-        return combo->lineEdit();
-    }
-    return qobject_cast<QLineEdit *>(box);
-}
-} // namespace
-
-bool mask_stored_box(QWidget *box, const QString &column)
-{
-    const QString mask = mask_of(column);
-    if (mask.isEmpty())
-        return false;
-    box->setProperty(kMaskedProperty, true);
-    if (auto *text = qobject_cast<QPlainTextEdit *>(box)) {
-        text->setPlainText(mask);
-        text->setReadOnly(true);
-        return true;
-    }
-    QList<QWidget *> pickers;
-    if (auto *combo = qobject_cast<QComboBox *>(box); combo && !combo->isEditable()) {
-        combo->clear();
-        combo->addItem(mask);
-        combo->setEnabled(false);
-        return true;
-    }
-    if (QLineEdit *edit = value_edit(box, &pickers)) {
-        if (auto *combo = qobject_cast<QComboBox *>(box))
-            combo->clear();
-        edit->setText(mask);
-        edit->setReadOnly(true);
-    }
-    // A pick list would offer the stored values of the column.
-    for (QWidget *p : pickers)
-        if (auto *combo = qobject_cast<RefillCombo *>(p))
-            combo->set_source({});
-    for (QWidget *p : pickers)
-        if (p != box)
-            p->setEnabled(false);
-    if (qobject_cast<QComboBox *>(box))
-        box->setEnabled(false);
-    return true;
-}
-
-bool make_write_only(QWidget *box, const QString &column)
-{
-    const QString mask = mask_of(column);
-    if (mask.isEmpty())
-        return false;
-    QList<QWidget *> pickers;
-    if (QLineEdit *edit = value_edit(box, &pickers)) {
-        edit->clear();
-        edit->setPlaceholderText(mask);
-    }
-    return true;
-}
-
-QList<TypedBox> unmasked_boxes(const QList<TypedBox> &boxes)
-{
-    QList<TypedBox> out;
-    for (const TypedBox &b : boxes) {
-        const QWidget *holder = b.box ? b.box->parentWidget() : nullptr;
-        if (b.box && !b.box->property(kMaskedProperty).toBool()
-            && !(holder && holder->property(kMaskedProperty).toBool()))
-            out << b;
-    }
-    return out;
-}
-
-QString unmasked_text(const QWidget *box)
-{
-    if (box->property(kMaskedProperty).toBool())
-        return {};
-    if (auto *text = qobject_cast<const QPlainTextEdit *>(box))
-        return text->toPlainText();
-    if (auto *date = qobject_cast<const DateBox *>(box))
-        return date->text();
-    if (auto *field = qobject_cast<const SuggestField *>(box))
-        return field->edit()->text();
-    if (auto *combo = qobject_cast<const QComboBox *>(box))
-        return combo->currentText();
-    if (auto *edit = qobject_cast<const QLineEdit *>(box))
-        return edit->text();
-    return {};
 }
 
 } // namespace manudesk

@@ -3,14 +3,14 @@
 #include "stages/review.h"
 #include "stages/review_dialogs.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "manuscripts/document_opening.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "manuscripts/document_dialogs.h"
 
 #include <QAction>
 #include <QClipboard>

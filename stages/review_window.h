@@ -1,7 +1,7 @@
 #pragma once
 // The review list 审稿管理 and the check-info window 生成核对信息.
 
-#include "core/list_window.h"
+#include "desk/list_window.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one result every stage save returns (ghost-writing, review, publication, mailing).
 
-#include "core/outcome.h"
+#include "engine/outcome.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "stages/stages_register.h"
 
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/openers.h"
+#include "engine/rights.h"
 #include "stages/fee_categories_window.h"
 #include "stages/ghost_dialogs.h"
 #include "stages/ghost_writing_window.h"

@@ -1,15 +1,15 @@
 #include "stages/task_editor.h"
 
-#include "core/columns.h"
-#include "core/db.h"
-#include "core/edit_model.h"
-#include "core/keys.h"
-#include "core/list_model.h"
-#include "core/list_query.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/stored_state.h"
+#include "engine/columns.h"
+#include "engine/db.h"
+#include "engine/edit_model.h"
+#include "engine/grid_rows.h"
+#include "engine/keys.h"
+#include "engine/list_query.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/stored_state.h"
 #include "stages/ghost_writing.h"
 
 namespace manudesk {
@@ -227,7 +227,7 @@ const QStringList &picker_sort_fields()
     return f;
 }
 
-Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model)
+Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, GridRows *model)
 {
     const ListSource source = article_list_source();
     QStringList columns{QStringLiteral("文章编号"), QStringLiteral("作者姓名"), QStringLiteral("文章标题"),
@@ -256,11 +256,11 @@ Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListM
     if (masked.contains(query.sort_field))
         return Outcome::failure(kFieldNotAllowed);
     QStringList select;
-    QList<ListModel::Field> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
+    QList<GridField> fields{{QStringLiteral("序号"), ColumnKind::Integer}};
     for (const QString &name : columns) {
         const ListColumn *col = source.column(name);
         select << col->expr + QStringLiteral(" AS ") + quote_identifier(name);
-        fields << ListModel::Field{name, col->kind};
+        fields << GridField{name, col->kind};
     }
     const QString sort =
         picker_sort_fields().contains(query.sort_field) ? query.sort_field : QStringLiteral("文章编号");

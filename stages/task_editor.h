@@ -1,9 +1,9 @@
 #pragma once
 // The task editor's save and the article picker's list.
 
-#include "core/columns.h"
-#include "core/outcome.h"
-#include "core/rows.h"
+#include "engine/columns.h"
+#include "engine/outcome.h"
+#include "engine/rows.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -12,7 +12,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 namespace task_texts {
 inline const QString kArticleMissing = QStringLiteral("请选择需代写的文章！");
@@ -76,6 +76,6 @@ struct PickerQuery {
 };
 const QStringList &picker_search_fields();
 const QStringList &picker_sort_fields();
-Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, ListModel *model);
+Outcome load_picker_rows(const QSqlDatabase &db, const PickerQuery &query, GridRows *model);
 
 } // namespace manudesk

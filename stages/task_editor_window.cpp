@@ -1,17 +1,17 @@
 #include "stages/task_editor_window.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/edit_binder.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/pricing.h"
-#include "core/rights.h"
-#include "core/stored_state.h"
+#include "desk/dialogs.h"
+#include "desk/edit_binder.h"
+#include "desk/list_model.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/pricing.h"
+#include "engine/rights.h"
+#include "engine/stored_state.h"
 #include "stages/ghost_widgets.h"
 #include "stages/ghost_writing.h"
-#include "stages/review_fields.h"
+#include "stages/stage_widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>

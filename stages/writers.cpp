@@ -1,14 +1,14 @@
 #include "stages/writers.h"
 
-#include "core/edit_model.h"
+#include "engine/edit_model.h"
 
-#include "core/columns.h"
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/rights.h"
-#include "core/rows.h"
-#include "core/stored_state.h"
+#include "engine/columns.h"
+#include "engine/db.h"
+#include "engine/grid_rows.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/rows.h"
+#include "engine/stored_state.h"
 
 namespace manudesk {
 
@@ -197,7 +197,7 @@ Outcome delete_writer(const QSqlDatabase &db, const QString &number)
 }
 
 Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
-                          const QString &detail_word, ListModel *model)
+                          const QString &detail_word, GridRows *model)
 {
     const bool written = tab == 1;
     QString columns = QStringLiteral("[任务编号], [文章编号], [文章标题], [任务说明], [开始时间], ");

@@ -3,9 +3,9 @@
 // the roster and its search, a writer's record, the writer editor's save,
 // the task grid per tab and the task commands.
 
-#include "core/columns.h"
-#include "core/keys.h"
-#include "core/outcome.h"
+#include "engine/columns.h"
+#include "engine/keys.h"
+#include "engine/outcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -13,7 +13,7 @@
 
 namespace manudesk {
 
-class ListModel;
+class GridRows;
 
 namespace writer_texts {
 inline const QString kNameMissing = QStringLiteral("请填写写手姓名！");
@@ -71,7 +71,7 @@ Outcome delete_writer(const QSqlDatabase &db, const QString &number);
 // The task grid of a writer: tab 0 "在写稿件", 1 "写就稿件"; with detail_field
 // set, the rows whose field contains detail_word. Totals over 任务金额.
 Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
-                          const QString &detail_word, ListModel *model);
+                          const QString &detail_word, GridRows *model);
 const QStringList &task_detail_fields();
 
 // Deletes a task and recomputes its manuscript (one transaction).

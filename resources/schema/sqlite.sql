@@ -1,6 +1,6 @@
 -- manudesk database schema for SQLite.
--- Generated from the schema registry (core/schema.cpp); do not edit by hand.
--- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 core_test_schema
+-- Generated from the schema registry (engine/schema.cpp); do not edit by hand.
+-- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 engine_test_schema
 -- Dates are stored as text 'yyyy-MM-dd HH:mm:ss'.
 
 CREATE TABLE [员工信息表] (

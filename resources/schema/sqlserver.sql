@@ -1,6 +1,6 @@
 -- manudesk database schema for Microsoft SQL Server.
--- Generated from the schema registry (core/schema.cpp); do not edit by hand.
--- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 core_test_schema
+-- Generated from the schema registry (engine/schema.cpp); do not edit by hand.
+-- Regenerate: MANUDESK_REGENERATE_SCHEMA=1 engine_test_schema
 -- Run on the server, e.g.:
 --   sqlcmd -S <server> -f 65001 -i sqlserver.sql
 -- The unique keys are filtered indexes, which need the SET options below;

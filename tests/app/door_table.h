@@ -3,8 +3,8 @@
 // door's argument struct filled with the work below. A door missing here
 // opens with nothing.
 
-#include "core/doors.h"
-#include "core/openers.h"
+#include "desk/doors.h"
+#include "desk/openers.h"
 
 #include <QSet>
 

@@ -13,7 +13,7 @@
 //
 // Exit code 0 when the change was written; the failure is printed otherwise.
 
-#include "core/db.h"
+#include "engine/db.h"
 #include "finance/ledger.h"
 
 #include <QCoreApplication>

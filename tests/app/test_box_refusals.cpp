@@ -3,11 +3,11 @@
 // with the label of the box it was typed into, and nothing is written. The
 // embedded file stands in for such a catalog here.
 
-#include "core/app_state.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/money.h"
-#include "core/rows.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "engine/app_state.h"
+#include "engine/money.h"
+#include "engine/rows.h"
 #include "finance/registration_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/registration_window.h"

@@ -7,10 +7,10 @@
 // under its number is never written.
 
 #include "app/registrations.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/staff.h"
-#include "core/staff_windows.h"
+#include "desk/dialogs.h"
+#include "desk/staff_windows.h"
+#include "engine/db.h"
+#include "engine/staff.h"
 #include "finance/entry_editor_window.h"
 #include "stages/task_editor_window.h"
 #include "stages/writers_window.h"

@@ -7,12 +7,12 @@
 // given to another under its number is never written.
 
 #include "app/registrations.h"
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/stored_state.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/rights.h"
+#include "engine/stored_state.h"
 #include "partners/contact_windows.h"
 #include "partners/contacts.h"
 #include "partners/journal_windows.h"

@@ -2,7 +2,7 @@
 // a member that can hold the column's kind: a renamed or mistyped column
 // fails here, not in a user's save.
 
-#include "core/columns.h"
+#include "engine/columns.h"
 #include "finance/ledger.h"
 #include "manuscripts/article_transfer.h"
 #include "partners/journals.h"

@@ -3,11 +3,11 @@
 // number the editor holds. It must not take its identity too, or the
 // editor's save would write into the new manuscript.
 
-#include "core/app_state.h"
-#include "core/backup.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/stored_state.h"
+#include "desk/dialogs.h"
+#include "engine/app_state.h"
+#include "engine/backup.h"
+#include "engine/db.h"
+#include "engine/stored_state.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/registration.h"
 #include "tests/common/test_db.h"

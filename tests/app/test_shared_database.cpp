@@ -4,12 +4,12 @@
 // Each case fails when the save writes what the window read at opening.
 
 #include "app/registrations.h"
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "core/stored_state.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/stored_state.h"
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
 #include "finance/ledger.h"

@@ -5,14 +5,14 @@
 // three ways: a save that moves the manuscripts, an input it refuses (nothing
 // written) and a write the database turns down (nothing written either).
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/form_widgets.h"
-#include "core/schema.h"
-#include "core/stage_dialog.h"
-#include "core/stage_moves.h"
-#include "core/stored_state.h"
+#include "desk/dialogs.h"
+#include "desk/form_widgets.h"
+#include "desk/stage_dialog.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
+#include "engine/stage_moves.h"
+#include "engine/stored_state.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/new_articles_window.h"
 #include "manuscripts/registration_window.h"

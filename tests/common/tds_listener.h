@@ -4,7 +4,7 @@
 // results and records what the client sent, so the real QODBC + FreeTDS path
 // is tested at the protocol level without a server.
 
-#include "core/db.h"
+#include "engine/db.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -4,9 +4,9 @@
 // per-user folders in Qt's test mode. Signing in sets the session state as
 // a successful login would.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/schema.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -3,7 +3,7 @@
 // objectName, clicks buttons, fills boxes, and answers or closes what comes
 // up modally. A control that is missing or cannot be used fails the test.
 
-#include "core/dialogs.h"
+#include "desk/dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

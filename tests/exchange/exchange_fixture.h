@@ -2,10 +2,10 @@
 // The shared test database, and real .xlsx workbooks written with
 // libxlsxwriter, for the exchange tests.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/schema.h"
+#include "desk/dialogs.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 #include "tests/common/test_db.h"
 
 #include <QDateTime>

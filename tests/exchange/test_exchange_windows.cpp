@@ -7,7 +7,7 @@
 #include "tests/common/ui_driver.h"
 #include "tests/exchange/exchange_fixture.h"
 
-#include "core/openers.h"
+#include "desk/openers.h"
 
 #include <QAbstractButton>
 #include <QBarCategoryAxis>

@@ -4,7 +4,7 @@
 #include "exchange/sheet_import.h"
 #include "tests/exchange/exchange_fixture.h"
 
-#include "core/keys.h"
+#include "engine/keys.h"
 #include "tests/common/tds_listener.h"
 
 using namespace manudesk;

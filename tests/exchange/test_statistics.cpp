@@ -1,6 +1,7 @@
 // Profit and daily statistics against a fixture of manuscripts.
 
 #include "exchange/statistics.h"
+#include "exchange/statistics_window.h"
 #include "tests/exchange/exchange_fixture.h"
 
 #include <QSet>

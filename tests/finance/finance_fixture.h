@@ -2,10 +2,10 @@
 // A finance database for the tests, on the shared test database, with
 // helpers to add rows and check the ledger.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/money.h"
-#include "core/schema.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/schema.h"
 #include "tests/common/test_db.h"
 
 #include <QHash>

@@ -6,8 +6,8 @@
 
 #include "../common/tds_listener.h"
 
-#include "core/db.h"
-#include "core/money.h"
+#include "engine/db.h"
+#include "engine/money.h"
 #include "finance/ledger.h"
 
 #include <QJsonArray>

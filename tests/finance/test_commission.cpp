@@ -5,8 +5,8 @@
 #include "finance/own_price.h"
 #include "tests/finance/finance_fixture.h"
 
-#include "core/money.h"
-#include "core/pricing.h"
+#include "engine/money.h"
+#include "engine/pricing.h"
 
 #include <QtTest>
 

@@ -6,17 +6,17 @@
 #include "finance/entry_editor_window.h"
 #include "finance/finance_register.h"
 #include "finance/ledger.h"
-#include "finance/ledger_desk.h"
+#include "finance/ledger_desk_window.h"
 #include "finance/registration_window.h"
 #include "finance/statement_window.h"
-#include "finance/unsettled_picker.h"
+#include "finance/unsettled_picker_dialog.h"
 #include "tests/common/ui_driver.h"
 #include "tests/finance/finance_fixture.h"
 
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/rights.h"
 
 #include <QComboBox>
 #include <QDir>

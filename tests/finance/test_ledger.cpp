@@ -3,8 +3,8 @@
 #include "finance/ledger.h"
 #include "tests/finance/finance_fixture.h"
 
-#include "core/keys.h"
-#include "core/money.h"
+#include "engine/keys.h"
+#include "engine/money.h"
 
 #include <QtTest>
 

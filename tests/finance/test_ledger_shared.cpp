@@ -2,14 +2,14 @@
 // client) books, deletes manuscripts or adds details to the same rows.
 
 #include "finance/ledger.h"
-#include "finance/ledger_desk.h"
+#include "finance/ledger_desk_window.h"
 #include "tests/common/ui_driver.h"
 #include "tests/finance/finance_fixture.h"
 
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 
 #include <QtTest>
 

@@ -7,8 +7,8 @@
 #include "finance/unsettled.h"
 #include "tests/finance/finance_fixture.h"
 
-#include "core/list_model.h"
-#include "core/money.h"
+#include "desk/list_model.h"
+#include "engine/money.h"
 
 #include <QtTest>
 

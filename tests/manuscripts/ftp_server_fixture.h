@@ -2,7 +2,7 @@
 // A real FTP server for the tests: pyftpdlib on 127.0.0.1 with a free port,
 // started by the test and ended with it, plus small file helpers.
 
-#include "core/app_state.h"
+#include "engine/app_state.h"
 #include "manuscripts/ftp_connection.h"
 
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "manuscripts/manuscripts_register.h"
 #include "tests/common/test_db.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/openers.h"
-#include "core/schema.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -10,13 +10,13 @@
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/schema.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
+#include "engine/schema.h"
 
 #include "tests/manuscripts/ftp_server_fixture.h"
 

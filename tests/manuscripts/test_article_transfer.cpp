@@ -5,11 +5,11 @@
 #include "manuscripts/article_transfer_window.h"
 #include "tests/common/test_db.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/schema.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 // waits, the browser's folder on a real server, name texts, and opening a
 // manuscript's document into file/.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/schema.h"
-#include "core/settings.h"
-#include "core/startup.h"
-#include "manuscripts/document_opening.h"
+#include "desk/dialogs.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
+#include "manuscripts/document_dialogs.h"
 #include "manuscripts/ftp_store.h"
 #include "tests/common/test_db.h"
 #include "tests/manuscripts/ftp_server_fixture.h"

@@ -1,11 +1,11 @@
 // The FTP windows offscreen, driven by objectName against a real server:
 // FTP账号设置, 上传文档浏览管理 with its 上传文件 dialog, and the transfer window.
 
-#include "core/app_state.h"
-#include "core/dialogs.h"
-#include "core/openers.h"
-#include "core/settings.h"
-#include "core/startup.h"
+#include "desk/dialogs.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
 #include "manuscripts/ftp_browser_window.h"
 #include "manuscripts/ftp_settings_window.h"
 #include "manuscripts/ftp_store.h"

@@ -2,18 +2,18 @@
 // file, and the list and its dialog driven offscreen by objectName (own
 // rows, marking ticked rows, the receipt button, the registry).
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/list_window.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "core/rights.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/rights.h"
 #include "manuscripts/manuscripts_register.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/new_articles_window.h"
-#include "tests/core/test_list_fixture.h"
+#include "tests/desk/test_list_fixture.h"
 
 #include <QAction>
 #include <QComboBox>

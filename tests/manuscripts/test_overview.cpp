@@ -2,14 +2,14 @@
 // join, own rows, the mailing period), the delete, empty and finish
 // commands, and the window driven offscreen by objectName.
 
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/list_window.h"
-#include "core/openers.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
 #include "manuscripts/manuscripts_register.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/overview_window.h"
-#include "tests/core/test_list_fixture.h"
+#include "tests/desk/test_list_fixture.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,16 +4,16 @@
 // lists; then the form driven offscreen by objectName, with an upload to a
 // real FTP server.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/keys.h"
-#include "core/list_model.h"
-#include "core/list_window.h"
-#include "core/money.h"
-#include "core/openers.h"
-#include "core/pricing.h"
-#include "core/settings.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/keys.h"
+#include "engine/money.h"
+#include "engine/pricing.h"
+#include "engine/settings.h"
 #include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
 #include "manuscripts/manuscripts_register.h"
@@ -21,7 +21,7 @@
 #include "manuscripts/registration.h"
 #include "manuscripts/registration_window.h"
 #include "tests/common/ui_driver.h"
-#include "tests/core/test_list_fixture.h"
+#include "tests/desk/test_list_fixture.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // Status change, batch field change and the author's article list: the
 // logic against a real SQLite file, and the three dialogs offscreen.
 
-#include "core/dialogs.h"
-#include "core/schema.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "engine/schema.h"
+#include "engine/typed_values.h"
 #include "manuscripts/article_editor.h"
 #include "manuscripts/overview.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
-#include "tests/core/test_list_fixture.h"
+#include "tests/desk/test_list_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>

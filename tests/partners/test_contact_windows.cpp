@@ -6,12 +6,12 @@
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/openers.h"
-#include "core/schema.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/schema.h"
 
 #include <QComboBox>
 #include <QLabel>

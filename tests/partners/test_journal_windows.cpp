@@ -6,12 +6,12 @@
 #include "partners/partners_register.h"
 #include "tests/common/test_db.h"
 
-#include "core/app_state.h"
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/list_window.h"
-#include "core/openers.h"
-#include "core/schema.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
+#include "desk/openers.h"
+#include "engine/app_state.h"
+#include "engine/schema.h"
 
 #include <QComboBox>
 #include <QGroupBox>

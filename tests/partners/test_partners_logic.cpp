@@ -1,7 +1,7 @@
 // Partner data against a real SQLite file: journals, browser filters,
 // contacts, quotations, accounts, authors and agents.
 
-#include "core/author_fill.h"
+#include "engine/author_fill.h"
 #include "partners/contacts.h"
 #include "partners/journal_lookups.h"
 #include "partners/journals.h"
@@ -9,12 +9,12 @@
 #include "partners/records.h"
 #include "tests/common/test_db.h"
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/schema.h"
-#include "core/typed_values.h"
+#include "desk/list_model.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/schema.h"
+#include "engine/typed_values.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

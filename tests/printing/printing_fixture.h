@@ -1,9 +1,9 @@
 #pragma once
 // The printing tests work on the shared test database.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
+#include "desk/dialogs.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
 #include "tests/common/test_db.h"
 
 #include <QStandardPaths>

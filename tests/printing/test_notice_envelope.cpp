@@ -3,9 +3,10 @@
 
 #include "printing/envelopes.h"
 #include "printing/notice.h"
+#include "printing/pages_print.h"
 #include "tests/printing/printing_fixture.h"
 
-#include "core/settings.h"
+#include "engine/settings.h"
 
 using namespace manudesk;
 namespace fx = printing_fixture;

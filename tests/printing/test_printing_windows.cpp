@@ -3,15 +3,16 @@
 #include "printing/certificate_window.h"
 #include "printing/envelope_window.h"
 #include "printing/notice_window.h"
+#include "printing/pages_print.h"
 #include "printing/printing_register.h"
 #include "printing/waybill_windows.h"
 #include "tests/common/ui_driver.h"
 #include "tests/printing/pdf_probe.h"
 #include "tests/printing/printing_fixture.h"
 
-#include "core/openers.h"
-#include "core/rights.h"
-#include "core/settings.h"
+#include "desk/openers.h"
+#include "engine/rights.h"
+#include "engine/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

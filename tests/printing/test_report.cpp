@@ -1,7 +1,7 @@
 // The report layer: template files, parameters and drawing.
 
-#include "printing/report.h"
-#include "printing/rtf_reader.h"
+#include "printing/report_print.h"
+#include "printing/rtf_print.h"
 
 #include <QPainter>
 #include <QStandardPaths>

@@ -2,12 +2,13 @@
 // and the pages built from them.
 
 #include "printing/certificates.h"
+#include "printing/pages_print.h"
 #include "printing/waybills.h"
 #include "tests/printing/printing_fixture.h"
 
-#include "core/settings.h"
-#include "core/typed_values.h"
-#include "printing/rtf_reader.h"
+#include "engine/settings.h"
+#include "engine/typed_values.h"
+#include "printing/rtf_print.h"
 
 #include <QImage>
 #include <QTextDocument>

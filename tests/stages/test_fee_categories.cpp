@@ -1,9 +1,9 @@
 // Ghost-writing fee categories: key proposals, checks, save, delete, the
 // list order, and the window driven offscreen by objectName.
 
-#include "core/dialogs.h"
-#include "core/list_model.h"
-#include "core/typed_values.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "engine/typed_values.h"
 #include "stages/fee_categories.h"
 #include "stages/fee_categories_window.h"
 #include "tests/stages/test_ghost_fixture.h"

@@ -2,9 +2,9 @@
 // A small ghost-writing database for the stage tests, on the shared test
 // database.
 
-#include "core/app_state.h"
-#include "core/db.h"
-#include "core/dialogs.h"
+#include "desk/dialogs.h"
+#include "engine/app_state.h"
+#include "engine/db.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 

@@ -2,11 +2,11 @@
 // re-arrangement), completion, marking finished, the info text, the list's
 // tabs, and the arrangement dialog and list driven offscreen by objectName.
 
-#include "core/dialogs.h"
-#include "core/keys.h"
-#include "core/list_model.h"
-#include "core/money.h"
-#include "core/openers.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/keys.h"
+#include "engine/money.h"
 #include "manuscripts/article_editor.h"
 #include "stages/ghost_dialogs.h"
 #include "stages/ghost_writing.h"

@@ -2,9 +2,9 @@
 // Fixture helpers of the review, publication and mailing tests: a real
 // SQLite file from the schema registry with a few manuscripts.
 
-#include "tests/core/test_list_fixture.h"
+#include "tests/desk/test_list_fixture.h"
 
-#include "core/db.h"
+#include "engine/db.h"
 
 #include <QtTest>
 

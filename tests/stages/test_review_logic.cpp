@@ -4,7 +4,7 @@
 
 #include "tests/stages/test_review_fixture.h"
 
-#include "core/money.h"
+#include "engine/money.h"
 #include "stages/review.h"
 
 using namespace manudesk;

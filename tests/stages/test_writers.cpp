@@ -2,10 +2,10 @@
 // task grid, task add and modify with the recomputation, the article picker,
 // and the writer window and editors driven offscreen by objectName.
 
-#include "core/dialogs.h"
-#include "core/keys.h"
-#include "core/list_model.h"
-#include "core/openers.h"
+#include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/openers.h"
+#include "engine/keys.h"
 #include "stages/ghost_writing.h"
 #include "stages/stages_register.h"
 #include "stages/task_editor.h"

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the windows of the application core (administration, backup,
+// staff) with the opener registry, each with its rights test. Called once at
+// start, before the main window.
+
+namespace manudesk {
+void register_desk_windows();
+}

@@ -1,0 +1,158 @@
+#include "engine/stage_moves.h"
+
+namespace manudesk {
+
+using namespace article_status;
+
+namespace {
+const QString kCooperation = QStringLiteral("合作类型");
+const QString kResult = QStringLiteral("审稿结果");
+
+StatusTest tab(const QString &status, const QString &column = {}, const QString &value = {})
+{
+    return StatusTest{status, column, value};
+}
+} // namespace
+
+const QList<MoveRule> &move_table()
+{
+    // Each row's starts are the list tabs that offer the command: a tab that
+    // lists only some manuscripts of a status names the column it asks.
+    static const QList<MoveRule> rules = {
+        {MoveKind::NextStage, QStringLiteral("稿件到下一流程"), {tab(kNew)}, {kToWrite, kToReview}},
+        {MoveKind::Arrange,
+         QStringLiteral("代写安排"),
+         {tab(kToWrite), tab(kWriting), tab(kWritten, kCooperation, QStringLiteral("代写"))},
+         {kWriting}},
+        // Also from a writer's task, whose manuscript may be written for any cooperation.
+        {MoveKind::Complete,
+         QStringLiteral("代写完成登记"),
+         {tab(kToWrite), tab(kWriting), tab(kWritten)},
+         {kWritten, kFinished},
+         true},
+        {MoveKind::AddTask, QStringLiteral("添加任务"), {tab(kToWrite), tab(kWriting)}, {kWriting}},
+        {MoveKind::Submit,
+         QStringLiteral("送审安排"),
+         {tab(kToReview), tab(kWritten, kCooperation, QStringLiteral("代写代发")), tab(kInReview),
+          tab(kConcluded, kResult, QStringLiteral("审稿不过"))},
+         {kInReview}},
+        {MoveKind::Conclude, QStringLiteral("审结登记"), {tab(kInReview)}, {kConcluded, kToReview}},
+        {MoveKind::Schedule,
+         QStringLiteral("刊期排版登记"),
+         {tab(kConcluded, kResult, QStringLiteral("审稿通过"))},
+         {kToPublish}},
+        {MoveKind::Publish, QStringLiteral("出刊登记"), {tab(kToPublish)}, {kToMail}},
+        // A mailing is registered or corrected whatever the status; it marks the manuscript mailed.
+        {MoveKind::Mail, QStringLiteral("寄刊登记"), {}, {kMailed}},
+        {MoveKind::Finish,
+         QStringLiteral("文稿完结标注"),
+         {tab(kMailed), tab(kWritten, kCooperation, QStringLiteral("代写")), tab(kToMail)},
+         {kFinished}},
+        // Outside the workflow: from any status to any but the two the review dialogs set.
+        {MoveKind::ChangeStatus,
+         QStringLiteral("改变稿件状态"),
+         {},
+         {kNew, kToWrite, kWriting, kWritten, kToReview, kToPublish, kToMail, kMailed, kTransferred, kWithdrawn,
+          kFinished}},
+    };
+    return rules;
+}
+
+const MoveRule &move_rule(MoveKind kind)
+{
+    for (const MoveRule &r : move_table())
+        if (r.kind == kind)
+            return r;
+    return move_table().constFirst();
+}
+
+QString move_target(MoveKind kind)
+{
+    return move_rule(kind).to.value(0);
+}
+
+bool move_starts_from(MoveKind kind, const QString &status)
+{
+    const MoveRule &r = move_rule(kind);
+    if (r.from.isEmpty())
+        return true;
+    for (const StatusTest &t : r.from)
+        if (t.status == status)
+            return true;
+    return false;
+}
+
+QString move_refusal(MoveKind kind, const QString &status)
+{
+    return QStringLiteral("当前稿件为【%1】，不能进行【%2】！")
+        .arg(status.isEmpty() ? QStringLiteral("无状态") : status, move_rule(kind).name);
+}
+
+QList<StatusTest> move_starts(MoveKind kind, const QString &seen_status)
+{
+    const MoveRule &r = move_rule(kind);
+    if (r.from.isEmpty())
+        return seen_status.isNull() ? QList<StatusTest>{} : QList<StatusTest>{StatusTest{seen_status, {}, {}}};
+    QList<StatusTest> out;
+    for (const StatusTest &t : r.from)
+        if (seen_status.isNull() || t.status == seen_status)
+            out << t;
+    return out;
+}
+
+Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesSeen &seen, const QString &number,
+                          const QString &to, const RowValues &values)
+{
+    const MoveRule &r = move_rule(kind);
+    if (to.isEmpty() ? !r.may_keep : !r.to.contains(to))
+        return Outcome::refused(QStringLiteral("【%1】不能将稿件改变为【%2】！").arg(r.name, to));
+    if (const Outcome same = check_article_seen(db, seen, number); !same)
+        return same;
+    QList<StatusTest> from;
+    if (const auto own = seen.left.constFind(number); own != seen.left.cend()) {
+        // The window's own last save put it there: the next save goes on from there.
+        from = {StatusTest{*own, {}, {}}};
+    } else if (const auto it = seen.statuses.constFind(number); it != seen.statuses.cend()) {
+        if (!move_starts_from(kind, *it))
+            return Outcome::refused(move_refusal(kind, *it));
+        // A stored NULL reads as empty text: keep it apart from "not seen".
+        from = move_starts(kind, it->isNull() ? QString(QLatin1String("")) : *it);
+    } else {
+        from = move_starts(kind);
+    }
+    RowValues sets = values;
+    if (!to.isEmpty())
+        sets << qMakePair(QStringLiteral("处理情况"), QVariant(to));
+    if (sets.isEmpty()) {
+        // Nothing to write (every value hidden from the user, the status
+        // kept): the manuscript must still stand where the move starts.
+        const Fetched<Row> now = read_row(db, QStringLiteral("文章信息表"), number, {QStringLiteral("处理情况")},
+                                          QStringLiteral("文章编号"));
+        if (!now.ok())
+            return Outcome::failure(now.error);
+        if (!now.has_value())
+            return Outcome::refused(stored_texts::kArticleGone);
+        for (const StatusTest &t : from) {
+            if (t.status == now->text(QStringLiteral("处理情况")))
+                return Outcome::success();
+        }
+        return Outcome::refused(stored_texts::kStatusChanged);
+    }
+    const Outcome moved = move_article_status(db, number, from, sets);
+    if (moved || moved.message != stored_texts::kStatusChanged)
+        return moved;
+    // Still in the status seen, but not as the tab that offers the move
+    // shows it (another cooperation or review result): say which.
+    for (const StatusTest &t : from) {
+        if (t.column.isEmpty())
+            continue;
+        const Fetched<Row> now = read_row(db, QStringLiteral("文章信息表"), number,
+                                          {QStringLiteral("处理情况"), t.column}, QStringLiteral("文章编号"));
+        if (now.has_value() && now->text(QStringLiteral("处理情况")) == t.status)
+            return Outcome::refused(move_refusal(kind, t.status + QStringLiteral("（") + t.column + QStringLiteral("：")
+                                                           + now->text(t.column) + QStringLiteral("）")));
+    }
+    return moved;
+}
+
+} // namespace manudesk

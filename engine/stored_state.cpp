@@ -1,0 +1,322 @@
+#include "engine/stored_state.h"
+
+#include "engine/db.h"
+#include "engine/money.h"
+#include "engine/schema.h"
+#include "engine/typed_values.h"
+
+#include <QDateTime>
+
+namespace manudesk {
+
+namespace {
+
+const QString kArticles = QStringLiteral("文章信息表");
+const QString kArticleNumber = QStringLiteral("文章编号");
+
+bool is_empty(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+} // namespace
+
+QString stored_value_text(const QVariant &v)
+{
+    if (is_empty(v))
+        return QStringLiteral("（空）");
+    if (is_number_value(v))
+        return money_text(v.toDouble());
+    // A picture's bytes mean nothing as text.
+    if (v.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("（图片）");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QString::fromLatin1(kStoredDateFormat));
+    return v.toString();
+}
+
+QString stored_texts::record_gone(const QString &record)
+{
+    return QStringLiteral("该%1已被删除（或编号已被其他%1使用），未保存。").arg(record);
+}
+
+bool same_stored_value(const QVariant &a, const QVariant &b)
+{
+    if (is_empty(a) || is_empty(b)) {
+        // A number column left NULL reads back as 0 in the boxes.
+        if (is_number_value(a) && is_empty(b))
+            return money_is_zero(a.toDouble());
+        if (is_number_value(b) && is_empty(a))
+            return money_is_zero(b.toDouble());
+        return is_empty(a) && is_empty(b);
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (is_number_value(a) || is_number_value(b)) {
+        bool ok_a = false;
+        bool ok_b = false;
+        const double x = a.toDouble(&ok_a);
+        const double y = b.toDouble(&ok_b);
+        if (ok_a && ok_b)
+            return money_is_zero(x - y);
+    }
+    const auto is_date = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+    };
+    const auto moment = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : read_date(v);
+    };
+    if (is_date(a) || is_date(b)) {
+        const QDateTime x = moment(a);
+        const QDateTime y = moment(b);
+        if (!x.isValid() && !y.isValid())
+            return true;
+        if (x.isValid() && y.isValid())
+            return x == y;
+    }
+    return a.toString() == b.toString();
+}
+
+Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
+                                    const QString &key_column)
+{
+    const TableDef *t = schema_table(table);
+    if (!t || t->identity.isEmpty())
+        return Fetched<QVariant>::failed(QStringLiteral("表【%1】没有标识列。").arg(table));
+    const Fetched<Row> row = read_row(db, *t, key, {t->identity}, key_column);
+    if (!row.has_value())
+        return row.ok() ? Fetched<QVariant>::missing() : Fetched<QVariant>::failed(row.error);
+    return Fetched<QVariant>::found(row->value(t->identity));
+}
+
+Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key, const QVariant &identity,
+                           const QString &gone, const QString &key_column)
+{
+    const TableDef *t = schema_table(table);
+    if (t && t->identity.isEmpty()) {
+        // No identity to compare: the row must be there.
+        const Fetched<Row> row = read_row(db, *t, key, {t->key}, key_column);
+        if (!row.ok())
+            return Outcome::failure(row.error);
+        return row.has_value() ? Outcome::success() : Outcome::failure(gone);
+    }
+    const Fetched<QVariant> now = read_row_identity(db, table, key, key_column);
+    if (!now.ok())
+        return Outcome::failure(now.error);
+    if (!now.has_value())
+        return Outcome::failure(gone);
+    if (identity.isValid() && !identity.isNull() && now->toLongLong() != identity.toLongLong())
+        return Outcome::failure(gone);
+    return Outcome::success();
+}
+
+Outcome check_article_identity(const QSqlDatabase &db, const QString &article_number, const QVariant &identity)
+{
+    return check_row_identity(db, kArticles, article_number, identity, stored_texts::kArticleGone, kArticleNumber);
+}
+
+QString status_condition(const QList<StatusTest> &from, QVariantList *params)
+{
+    if (from.isEmpty())
+        return QStringLiteral("1 = 1");
+    const TableDef *t = schema_table(kArticles);
+    QStringList tests;
+    for (const StatusTest &s : from) {
+        QString test = s.status.isEmpty() ? QStringLiteral("([处理情况] = ? OR [处理情况] IS NULL)")
+                                          : QStringLiteral("[处理情况] = ?");
+        *params << s.status;
+        if (!s.column.isEmpty()) {
+            // The column comes from the table of moves; a name it does not know passes nothing.
+            if (!t->has_column(s.column))
+                return QStringLiteral("1 = 0");
+            test += QStringLiteral(" AND ") + quote_identifier(s.column) + QStringLiteral(" = ?");
+            *params << s.value;
+        }
+        tests << QLatin1Char('(') + test + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QList<StatusTest> &from,
+                            const RowValues &values)
+{
+    const TableDef *t = schema_table(kArticles);
+    if (const Outcome checked = check_row_columns(*t, values); !checked)
+        return checked;
+    // The status tested in the statement itself: a manuscript another window
+    // or client moved on meanwhile is judged by what it holds now.
+    QStringList sets;
+    QVariantList params;
+    for (const auto &[column, value] : values) {
+        sets << quote_identifier(column) + QStringLiteral(" = ?");
+        const ColumnDef *c = t->column(column);
+        if (c && c->kind == ColumnKind::DateTime && value.typeId() == QMetaType::QDateTime)
+            params << dialect_of(db).bind_date(value.toDateTime());
+        else
+            params << value;
+    }
+    params << article_number;
+    const QString status_test = status_condition(from, &params);
+    Sql q(db);
+    bool passed = false;
+    if (sets.isEmpty()) {
+        // Nothing to write: only whether it still passes.
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ? AND %1").arg(status_test),
+                    params))
+            return Outcome::failure(q.error_text());
+        passed = q.next() && q.value(0).toInt() > 0;
+    } else {
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ? AND %2")
+                        .arg(sets.join(QStringLiteral(", ")), status_test),
+                    params))
+            return Outcome::failure(q.error_text());
+        passed = q.rows_affected() > 0;
+    }
+    if (passed)
+        return Outcome::success();
+    if (const Outcome exists = check_article_identity(db, article_number); !exists)
+        return Outcome::refused(exists.message);
+    return Outcome::refused(stored_texts::kStatusChanged);
+}
+
+Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
+                            const RowValues &values)
+{
+    QList<StatusTest> tests;
+    for (const QString &s : from)
+        tests << StatusTest{s, {}, {}};
+    return move_article_status(db, article_number, tests, values);
+}
+
+void ArticlesSeen::moved(const QStringList &numbers, const QString &status)
+{
+    for (const QString &n : numbers)
+        if (identities.contains(n))
+            left.insert(n, status);
+}
+
+ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers)
+{
+    ArticlesSeen out;
+    for (const QString &n : article_numbers) {
+        if (n.isEmpty() || out.statuses.contains(n))
+            continue;
+        Sql q(db);
+        if (q.exec(QStringLiteral("SELECT [处理情况], [文章ID] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+            && q.next()) {
+            out.statuses.insert(n, q.value(0).toString());
+            out.identities.insert(n, q.value(1));
+        }
+    }
+    return out;
+}
+
+Fetched<bool> article_still_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number)
+{
+    const Fetched<QVariant> now = read_row_identity(db, kArticles, number, kArticleNumber);
+    if (!now.ok())
+        return Fetched<bool>::failed(now.error);
+    const auto it = seen.identities.constFind(number);
+    const bool same = now.has_value() && (it == seen.identities.cend() || now->toLongLong() == it->toLongLong());
+    return Fetched<bool>::found(same);
+}
+
+Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number)
+{
+    const Fetched<bool> same = article_still_seen(db, seen, number);
+    if (!same.ok())
+        return Outcome::failure(same.error);
+    return *same ? Outcome::success() : Outcome::refused(stored_texts::kArticleGone);
+}
+
+Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const QVariant &key, const Row &read,
+                            const QString &gone, const QString &key_column)
+{
+    if (read.columns().isEmpty())
+        return Outcome::success();
+    const Fetched<Row> now = read_row(db, table, key, read.columns(), key_column);
+    if (!now.ok())
+        return Outcome::failure(now.error);
+    if (!now.has_value())
+        return Outcome::failure(gone);
+    QStringList lines;
+    for (const QString &c : read.columns()) {
+        if (!same_stored_value(read.value(c), now->value(c)))
+            lines << QStringLiteral("【%1】现为：%2").arg(c, stored_value_text(now->value(c)));
+    }
+    if (lines.isEmpty())
+        return Outcome::success();
+    return Outcome::failure(stored_texts::kChangedMeanwhile + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+RowValues changed_values(const Row &read, const RowValues &values)
+{
+    RowValues out;
+    for (const auto &v : values) {
+        if (!read.has(v.first) || !same_stored_value(read.value(v.first), v.second))
+            out << v;
+    }
+    return out;
+}
+
+Row row_subset(const Row &row, const QStringList &columns)
+{
+    QStringList names;
+    QVariantList values;
+    for (const QString &c : columns) {
+        if (row.has(c) && !names.contains(c)) {
+            names << c;
+            values << row.value(c);
+        }
+    }
+    return Row(names, values);
+}
+
+RowWrite update_changed_columns(const QSqlDatabase &db, const QString &table, const QVariant &key,
+                                const QVariant &identity, const Row &read, const RowValues &values, const QString &gone,
+                                const QString &key_column, const QStringList &identifying, const QStringList &relied)
+{
+    RowWrite w;
+    Transaction tx(db);
+    if (!tx.started()) {
+        w.message = tx.begin_error();
+        return w;
+    }
+    if (const Outcome there = check_row_identity(db, table, key, identity, gone, key_column); !there) {
+        w.message = there.message;
+        return w;
+    }
+    // A row whose telling columns differ is another row under the number.
+    if (!identifying.isEmpty()) {
+        if (const Outcome same = check_row_unchanged(db, table, key, row_subset(read, identifying), gone, key_column);
+            !same) {
+            w.message = gone;
+            return w;
+        }
+    }
+    const RowValues changed = changed_values(read, values);
+    QStringList columns = relied;
+    for (const auto &v : changed)
+        columns << v.first;
+    // Another window's change to a column this save writes is not overwritten.
+    if (const Outcome same = check_row_unchanged(db, table, key, row_subset(read, columns), gone, key_column); !same) {
+        w.message = same.message;
+        return w;
+    }
+    if (changed.isEmpty()) {
+        // Nothing to write; the scope ends cleanly so a caller's unit goes on.
+        w.key = key.toString();
+        w.ok = tx.commit(&w.message);
+        return w;
+    }
+    w = update_row(db, table, key, changed, key_column);
+    if (!w.ok)
+        return w;
+    if (QString error; !tx.commit(&error)) {
+        w.ok = false;
+        w.message = error;
+    }
+    return w;
+}
+
+} // namespace manudesk
