@@ -1,5 +1,5 @@
 #pragma once
-// The program's list of window registrations: the core's and every
+// The program's list of window registrations: the desk's and every
 // subsystem's, in the order they build on each other.
 
 namespace manudesk {

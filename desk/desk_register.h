@@ -1,5 +1,5 @@
 #pragma once
-// Registers the windows of the application core (administration, backup,
+// Registers the shell windows of the desk (administration, backup,
 // staff) with the opener registry, each with its rights test. Called once at
 // start, before the main window.
 

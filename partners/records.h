@@ -52,7 +52,7 @@ Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal, con
 QVariant read_journal_identity(const QSqlDatabase &db, const QString &journal);
 inline const QString kJournalGone = QStringLiteral("该期刊已被删除（或编号已被其他期刊使用），未保存。");
 
-// Box texts are read with money_from_text and whole_from_text (core).
+// Box texts are read with money_from_text and whole_from_text (engine/typed_values.h).
 // Decimal text of a stored number (shortest exact form).
 QString number_text(const QVariant &value);
 

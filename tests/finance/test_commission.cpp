@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(article_value(n, QStringLiteral("提成支付状态")).toString(),
                      expected > kMoneyTolerance ? QStringLiteral("未付清") : QStringLiteral("已付清"));
         }
-        // The window's figure is the one formula of the core.
+        // The window's figure is the one formula of the engine.
         const Fetched<CommissionInputs> in = read_commission_inputs(db(), kA);
         QVERIFY(in.ok());
         QCOMPARE(commission_amount(*commission_method(method), in.value_or({}), money_from_text(percentage)), expected);
