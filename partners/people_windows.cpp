@@ -264,12 +264,6 @@ void AuthorDirectoryWindow::export_own()
 // --- the editors' shared part ---
 
 template <class Dialog>
-PersonEditor<Dialog>::PersonEditor(const QString &number, QWidget *parent) : Dialog(parent)
-                                                                           , number_(number)
-{
-}
-
-template <class Dialog>
 void PersonEditor<Dialog>::lay_out(const std::function<void(QGroupBox *basic, QGridLayout *grid)> &fill_basic,
                                    const QStringList &contact_columns, bool adding, bool wire)
 {

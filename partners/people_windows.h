@@ -63,7 +63,7 @@ public:
     bool ready() const { return opened_; }
 
 protected:
-    PersonEditor(const QString &number, QWidget *parent);
+    PersonEditor(const QString &number, QWidget *parent) : Dialog(parent), number_(number) {}
     // The form: `fill_basic` adds the person's own boxes to the 基本信息
     // grid below the number's row; `wire` connects 新增, 修改 and 保存 to
     // start_new, start_edit and save.
