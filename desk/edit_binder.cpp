@@ -48,6 +48,21 @@ void EditBinder::add(const QString &column, Binding b)
     if (!bindings_.contains(column))
         order_ << column;
     bindings_.insert(column, b);
+    // What the user does to the box; a picture changes only through mark_edited.
+    const auto changed = [this, column] { changed_by_user(column); };
+    if (b.line)
+        connect(b.line, &QLineEdit::textChanged, this, changed);
+    if (b.combo) {
+        connect(b.combo, &QComboBox::currentTextChanged, this, changed);
+        if (b.combo->isEditable() && b.combo->lineEdit())
+            connect(b.combo->lineEdit(), &QLineEdit::textChanged, this, changed);
+    }
+    if (b.plain)
+        connect(b.plain, &QPlainTextEdit::textChanged, this, changed);
+    if (b.rich)
+        connect(b.rich, &QTextEdit::textChanged, this, changed);
+    if (b.check)
+        connect(b.check, &QCheckBox::toggled, this, changed);
 }
 
 void EditBinder::changed_by_user(const QString &column)
@@ -60,71 +75,37 @@ void EditBinder::changed_by_user(const QString &column)
 
 void EditBinder::bind(const QString &column, QLineEdit *box, Shown shown, Read read)
 {
-    Binding b;
-    b.box = box;
-    b.line = box;
-    b.shown = std::move(shown);
-    b.read = std::move(read);
-    add(column, b);
-    connect(box, &QLineEdit::textChanged, this, [this, column] { changed_by_user(column); });
+    add(column, {.box = box, .line = box, .shown = std::move(shown), .read = std::move(read)});
 }
 
 void EditBinder::bind(const QString &column, DateBox *box)
 {
-    Binding b;
-    b.box = box;
-    b.line = box->edit();
-    b.date = box;
-    add(column, b);
-    connect(box->edit(), &QLineEdit::textChanged, this, [this, column] { changed_by_user(column); });
+    add(column, {.box = box, .line = box->edit(), .date = box});
 }
 
 void EditBinder::bind(const QString &column, QComboBox *box, Shown shown, Read read)
 {
-    Binding b;
-    b.box = box;
-    b.combo = box;
-    b.shown = std::move(shown);
-    b.read = std::move(read);
-    add(column, b);
-    connect(box, &QComboBox::currentTextChanged, this, [this, column] { changed_by_user(column); });
-    if (box->isEditable() && box->lineEdit())
-        connect(box->lineEdit(), &QLineEdit::textChanged, this, [this, column] { changed_by_user(column); });
+    add(column, {.box = box, .combo = box, .shown = std::move(shown), .read = std::move(read)});
 }
 
 void EditBinder::bind(const QString &column, QPlainTextEdit *box)
 {
-    Binding b;
-    b.box = box;
-    b.plain = box;
-    add(column, b);
-    connect(box, &QPlainTextEdit::textChanged, this, [this, column] { changed_by_user(column); });
+    add(column, {.box = box, .plain = box});
 }
 
 void EditBinder::bind(const QString &column, QTextEdit *box)
 {
-    Binding b;
-    b.box = box;
-    b.rich = box;
-    add(column, b);
-    connect(box, &QTextEdit::textChanged, this, [this, column] { changed_by_user(column); });
+    add(column, {.box = box, .rich = box});
 }
 
 void EditBinder::bind(const QString &column, QCheckBox *box)
 {
-    Binding b;
-    b.box = box;
-    b.check = box;
-    add(column, b);
-    connect(box, &QCheckBox::toggled, this, [this, column] { changed_by_user(column); });
+    add(column, {.box = box, .check = box});
 }
 
 void EditBinder::bind(const QString &column, PictureBox *box)
 {
-    Binding b;
-    b.box = box;
-    b.picture = box;
-    add(column, b);
+    add(column, {.box = box, .picture = box});
 }
 
 void EditBinder::set_derived(const QStringList &columns)
@@ -375,24 +356,19 @@ QVariant EditBinder::value(const QString &column, QString *why) const
 
 Fetched<RowValues> EditBinder::changes() const
 {
-    RowValues out;
-    for (const QString &c : order_) {
-        if (!edited_.contains(c) || masked_.contains(c) || derived_.contains(c))
-            continue;
-        QString why;
-        const QVariant v = value(c, &why);
-        if (!why.isEmpty())
-            return Fetched<RowValues>::failed(why);
-        out << qMakePair(c, v);
-    }
-    return Fetched<RowValues>::found(out);
+    return read_values(true);
 }
 
 Fetched<RowValues> EditBinder::all_values() const
 {
+    return read_values(false);
+}
+
+Fetched<RowValues> EditBinder::read_values(bool edited_only) const
+{
     RowValues out;
     for (const QString &c : order_) {
-        if (masked_.contains(c) || derived_.contains(c))
+        if ((edited_only && !edited_.contains(c)) || masked_.contains(c) || derived_.contains(c))
             continue;
         QString why;
         const QVariant v = value(c, &why);
@@ -431,6 +407,11 @@ void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<vo
     }
 }
 
+bool ask_load_latest(QWidget *parent, const QString &message, const QString &title)
+{
+    return Dialogs::question(parent, message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion, title);
+}
+
 EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
                     const EditDerive &derive)
 {
@@ -461,7 +442,7 @@ EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, Edi
         Dialogs::warning(parent, s.message, title);
         return s;
     }
-    if (Dialogs::question(parent, s.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion, title)) {
+    if (ask_load_latest(parent, s.message, title)) {
         model->adopt(s.stored);
         binder->refill_untouched(s.stored);
     }

@@ -121,8 +121,8 @@ private:
         QTextEdit *rich = nullptr;
         QCheckBox *check = nullptr;
         PictureBox *picture = nullptr;
-        Shown shown;
-        Read read;
+        Shown shown = {};
+        Read read = {};
     };
     void add(const QString &column, Binding b);
     void put(const QString &column, const QString &text);
@@ -130,6 +130,9 @@ private:
     QString text_of(const QString &column) const;
     QString shown_text(const QString &column, const QVariant &value) const;
     void changed_by_user(const QString &column);
+    // The readable bound columns with their values: only the user's changes
+    // when `edited_only`, else all (a new record's insert).
+    Fetched<RowValues> read_values(bool edited_only) const;
 
     QString table_;
     QStringList order_;
@@ -151,6 +154,10 @@ QList<QWidget *> as_widgets(const QList<W *> &boxes)
 }
 void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<void()> &show_base,
                            const std::function<void()> &show_stored);
+
+// Says a save's conflict (`message`, naming the stored values) and asks
+// whether to 载入最新数据; true when the user agrees.
+bool ask_load_latest(QWidget *parent, const QString &message, const QString &title = {});
 
 // The save of a window on the edit model: reads the user's changes (a box
 // that cannot be read stops it, named), merges them through `model`, and on

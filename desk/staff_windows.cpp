@@ -698,7 +698,7 @@ void StaffEditorWindow::save()
         // Nothing was stored: the form stays open for another try; a
         // conflict offers the stored employee as the new base.
         if (r.conflict) {
-            if (Dialogs::question(this, r.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion))
+            if (ask_load_latest(this, r.message))
                 load_latest();
         } else {
             Dialogs::critical(this, r.message);

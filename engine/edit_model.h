@@ -74,6 +74,42 @@ struct EditSave : Outcome {
     bool conflict() const { return !conflicts.isEmpty(); }
 };
 
+// A record's save that went through the merge, as its own result `Result`
+// (an Outcome with the saved `number` and whether a `conflict` refused it):
+// saved under `number`, or refused or failed as the merge was, with the
+// merge's reason on the line after `failed`.
+template <class Result>
+Result merged_save_result(const EditSave &s, const QString &failed, const QString &number)
+{
+    Result r;
+    if (!s.ok) {
+        r.message = failed + QLatin1Char('\n') + s.message;
+        r.refusal = s.refusal;
+        r.conflict = s.conflict();
+        return r;
+    }
+    r.ok = true;
+    r.number = number;
+    return r;
+}
+
+// A record's save that wrote its row itself (an insert, or an update outside
+// the merge), as its own result `Result`: saved under the row's key, or
+// failed (also when an update found no row) with `failed` and the write's
+// reason, when it gives one, on the line after it.
+template <class Result>
+Result written_save_result(const RowWrite &w, const QString &failed)
+{
+    Result r;
+    if (!w.ok || w.changed < 1) {
+        r.message = w.message.isEmpty() ? failed : failed + QLatin1Char('\n') + w.message;
+        return r;
+    }
+    r.ok = true;
+    r.number = w.key;
+    return r;
+}
+
 // Derived columns of a record: computed from the stored row with the user's
 // changes applied (`merged`); only those that differ from the stored row are
 // written. Return a refusal in `why` to stop the save.

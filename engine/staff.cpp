@@ -159,17 +159,10 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
     const RowValues values = data_row(rec);
 
     if (mode == StaffEditMode::Add) {
-        const RowWrite added = insert_row_with_new_key(db, kTable, key_formats::staff(),
-                                                       RowValues{{QStringLiteral("密码"), hash}} + values);
-        if (!added.ok) {
-            r.message = staff_texts::kSaveFailed;
-            if (!added.message.isEmpty())
-                r.message += QLatin1Char('\n') + added.message;
-            return r;
-        }
-        r.ok = true;
-        r.number = added.key;
-        return r;
+        return written_save_result<StaffSaveResult>(
+            insert_row_with_new_key(db, kTable, key_formats::staff(),
+                                    RowValues{{QStringLiteral("密码"), hash}} + values),
+            staff_texts::kSaveFailed);
     }
 
     RowValues changes = values;
@@ -181,16 +174,7 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
                         data_columns());
         model.set_base(opened->number, Row(QStringList{QStringLiteral("编号")}, {opened->number}));
         model.set_base(opened->number, merged_row(model.base(), data_row(*opened)));
-        const EditSave w = model.save(db, changes);
-        if (!w.ok) {
-            r.message = staff_texts::kSaveFailed + QLatin1Char('\n') + w.message;
-            r.refusal = w.refusal;
-            r.conflict = w.conflict();
-            return r;
-        }
-        r.ok = true;
-        r.number = rec.number;
-        return r;
+        return merged_save_result<StaffSaveResult>(model.save(db, changes), staff_texts::kSaveFailed, rec.number);
     }
     const RowWrite written = update_row(db, kTable, rec.number, changes);
     if (!written.ok) {

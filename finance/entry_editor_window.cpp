@@ -364,9 +364,7 @@ void EntryEditorWindow::save()
     if (!r.ok) {
         if (r.conflict) {
             // Never a dead end: the stored entry becomes the base, the typing stays.
-            if (Dialogs::question(this, QStringLiteral("总账保存失败，未写入任何数据：") + r.message
-                                            + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion)
-                && self)
+            if (ask_load_latest(this, QStringLiteral("总账保存失败，未写入任何数据：") + r.message) && self)
                 load_latest();
             return;
         }

@@ -154,39 +154,51 @@ QList<FormField> agent_detail_fields()
     return f;
 }
 
+// The author and the agent directories: one list of a person's kind, found
+// by 姓名 and sorted by 编号 at first, with a photo beside the detail.
+DirectoryConfig person_directory(bool agents)
+{
+    DirectoryConfig d;
+    d.title = agents ? kAgentDirectory : kAuthorDirectory;
+    d.list_name = agents ? QStringLiteral("列表框_下级合作人列表") : QStringLiteral("列表框_作者列表");
+    d.list_group = agents ? QStringLiteral("下级合作人列表") : QStringLiteral("作者列表");
+    d.list_hint = agents ? QStringLiteral("通过右键菜单可以删除数据！") : QStringLiteral("可通过右键菜单删除数据！");
+    if (agents)
+        d.detail_group = QStringLiteral("常用通迅信息");
+    d.search_fields = agents ? agent_search_fields() : author_search_items();
+    d.initial_search = QStringLiteral("姓名");
+    d.sort_name = agents ? QStringLiteral("组合框_排序方式") : QStringLiteral("组合框_排序");
+    d.sort_fields = agents ? agent_sort_fields() : author_sort_fields();
+    d.initial_sort = QStringLiteral("编号");
+    d.refresh_name = agents ? QStringLiteral("按钮_刷新显示数据") : QStringLiteral("按钮_刷新数据");
+    if (agents)
+        d.refresh_caption = QStringLiteral("刷新");
+    d.detail = agents ? agent_detail_fields() : author_detail_fields();
+    d.photo = true;
+    d.menu_title = agents ? QStringLiteral("编辑菜单") : QStringLiteral("删除作者");
+    if (agents) {
+        d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
+        d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
+        d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
+        return d;
+    }
+    // Staff see and delete only their own authors.
+    d.list = [](const DirectorySearch &s) { return list_authors(SharedDatabase::db(), app_state(), s); };
+    d.load = [](const QString &key) {
+        Fetched<QVariantMap> row = load_author(SharedDatabase::db(), key, app_state());
+        if (row.has_value())
+            row->insert(QStringLiteral("出生日期"), shown_date(row->value(QStringLiteral("出生日期")), false));
+        return row;
+    };
+    d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
+    return d;
+}
+
 } // namespace
 
 // --- author directory ---
 
-AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent)
-    : DirectoryWindow(
-        [] {
-            DirectoryConfig d;
-            d.title = kAuthorDirectory;
-            d.list_name = QStringLiteral("列表框_作者列表");
-            d.list_group = QStringLiteral("作者列表");
-            d.list_hint = QStringLiteral("可通过右键菜单删除数据！");
-            d.search_fields = author_search_items();
-            d.initial_search = QStringLiteral("姓名");
-            d.sort_name = QStringLiteral("组合框_排序");
-            d.sort_fields = author_sort_fields();
-            d.initial_sort = QStringLiteral("编号");
-            d.refresh_name = QStringLiteral("按钮_刷新数据");
-            d.detail = author_detail_fields();
-            d.photo = true;
-            d.menu_title = QStringLiteral("删除作者");
-            // Staff see and delete only their own authors.
-            d.list = [](const DirectorySearch &s) { return list_authors(SharedDatabase::db(), app_state(), s); };
-            d.load = [](const QString &key) {
-                Fetched<QVariantMap> row = load_author(SharedDatabase::db(), key, app_state());
-                if (row.has_value())
-                    row->insert(QStringLiteral("出生日期"), shown_date(row->value(QStringLiteral("出生日期")), false));
-                return row;
-            };
-            d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
-            return d;
-        }(),
-        parent)
+AuthorDirectoryWindow::AuthorDirectoryWindow(QWidget *parent) : DirectoryWindow(person_directory(false), parent)
 {
     add_button(QStringLiteral("按钮_添加作者"), QStringLiteral("添加作者"), [this] { open_editor(true); });
     add_button(QStringLiteral("按钮_修改作者"), QStringLiteral("修改作者"), [this] { open_editor(false); });
@@ -249,68 +261,131 @@ void AuthorDirectoryWindow::export_own()
     export_query_with_dialog(this, q.query());
 }
 
-// --- author editor ---
+// --- the editors' shared part ---
 
-AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool registration,
-                                       const QString &prefill_name, QWidget *parent)
-    : EditorDialog(parent)
-    , adding_(adding || registration)
-    , registration_(registration)
-    , number_(number)
-    , prefill_name_(prefill_name)
+template <class Dialog>
+void PersonEditor<Dialog>::lay_out(const std::function<void(QGroupBox *basic, QGridLayout *grid)> &fill_basic,
+                                   const QStringList &contact_columns, bool adding, bool wire)
 {
-    setObjectName(kAuthorEditor);
-    setWindowTitle(adding_ ? QStringLiteral("添加新作者") : QStringLiteral("修改当前作者信息"));
     auto *layout = new QVBoxLayout(this);
-
     auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
     auto *bg = new QGridLayout(basic);
     bg->addWidget(new QLabel(QStringLiteral("当前编号"), basic), 0, 0);
     number_label_ = named(new QLabel(kNoNumber, basic), QStringLiteral("标签_编号"));
     bg->addWidget(number_label_, 0, 1);
-    const QStringList basic_columns =
-        QStringLiteral("姓名,性别,出生日期,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位").split(QLatin1Char(','));
-    int i = 2;
-    for (const QString &c : basic_columns) {
-        add_labelled_edit(bg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, basic);
-        ++i;
-    }
-    box(QStringLiteral("性别"))->setReadOnly(true);
-    box(QStringLiteral("民族"))->setReadOnly(true);
-    attach_suggestions(bg, box(QStringLiteral("性别")), QStringLiteral("组合框_性别"), kSexes, basic);
-    attach_suggestions(bg, box(QStringLiteral("民族")), QStringLiteral("组合框_民族"), ethnic_groups(), basic);
-    attach_suggestions(bg, box(QStringLiteral("学历")), QStringLiteral("组合框_学历"), kEducation, basic);
-    attach_suggestions(bg, box(QStringLiteral("学位")), QStringLiteral("组合框_学位"), kDegrees, basic);
-    QLineEdit *birth = box(QStringLiteral("出生日期"));
-    birth->setValidator(new TypedValidator(TypedKind::Date, birth));
-    auto *date = make_date_picker(birth, QStringLiteral("日期框_出生日期"), basic);
-    date->setDate(QDate(1980, 1, 1));
-    bg->addWidget(date, (i / 2) + 1, 0, 1, 2);
-    auto *owner_label = named(new QLabel(QStringLiteral("操作员"), basic), QStringLiteral("标签_操作员"));
-    owner_ = named(new QComboBox(basic), QStringLiteral("组合框_操作员"));
-    {
-        Sql q(SharedDatabase::db());
-        if (q.exec(QStringLiteral("SELECT [编号] FROM [员工信息表] ORDER BY [编号]")))
-            while (q.next())
-                owner_->addItem(q.value(0).toString());
-    }
-    bg->addWidget(owner_label, (i / 2) + 1, 2);
-    bg->addWidget(owner_, (i / 2) + 1, 3);
-    const bool admin = app_state().is_admin();
-    owner_label->setVisible(admin);
-    owner_->setVisible(admin);
+    fill_basic(basic, bg);
     photo_ = new PictureBox(QStringLiteral("图片框_照片"), this);
     auto *top = new QHBoxLayout;
     top->addWidget(basic, 1);
     top->addWidget(photo_);
     layout->addLayout(top);
+    layout->addWidget(contact_group(contact_columns, this));
+    layout->addLayout(person_buttons(this, adding, wire));
+}
 
-    layout->addWidget(contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,"
-                                                   "其他联系方式,备注")
-                                        .split(QLatin1Char(',')),
-                                    this));
+template <class Dialog>
+QLineEdit *PersonEditor<Dialog>::box(const QString &column) const
+{
+    return this->template findChild<QLineEdit *>(QStringLiteral("编辑框_") + column);
+}
 
-    layout->addLayout(person_buttons(this, adding_));
+template <class Dialog>
+void PersonEditor<Dialog>::set_photo(const QByteArray &bytes)
+{
+    photo_->set_bytes(bytes);
+    binder_->mark_edited(QStringLiteral("照片"));
+}
+
+template <class Dialog>
+void PersonEditor<Dialog>::start_person(const QStringList &cleared, const KeyResult &proposed)
+{
+    model_.clear();
+    for (const QString &c : cleared)
+        box(c)->clear();
+    photo_->set_bytes({});
+    number_label_->setText(proposed.ok ? proposed.key : kNoNumber);
+    if (!proposed.ok && !proposed.message.isEmpty())
+        Dialogs::information(this, proposed.message);
+}
+
+template <class Dialog>
+bool PersonEditor<Dialog>::load_person(const QString &missing, const std::function<bool(const Row &)> &mine)
+{
+    const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
+    if (!read.has_value() || (mine && !mine(*read))) {
+        opened_ = false;
+        Dialogs::warning(this, read.ok() ? missing : read.error);
+        return false;
+    }
+    number_label_->setText(number_);
+    binder_->fill(*read);
+    return true;
+}
+
+template <class Dialog>
+void PersonEditor<Dialog>::go_on_with(const QString &key)
+{
+    number_ = key;
+    number_label_->setText(key);
+    const Fetched<Row> stored = model_.load(SharedDatabase::db(), number_);
+    if (stored.has_value())
+        binder_->fill(*stored);
+    else if (!stored.ok())
+        Dialogs::warning(this, stored.error);
+}
+
+template class PersonEditor<QDialog>;
+template class PersonEditor<EditorDialog>;
+
+// --- author editor ---
+
+AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool registration,
+                                       const QString &prefill_name, QWidget *parent)
+    : PersonEditor(number, parent)
+    , adding_(adding || registration)
+    , registration_(registration)
+    , prefill_name_(prefill_name)
+{
+    setObjectName(kAuthorEditor);
+    setWindowTitle(adding_ ? QStringLiteral("添加新作者") : QStringLiteral("修改当前作者信息"));
+    const auto fill_basic = [this](QGroupBox *basic, QGridLayout *bg) {
+        const QStringList basic_columns =
+            QStringLiteral("姓名,性别,出生日期,籍贯,民族,职称,学历,学位,专业,研究方向,工作单位")
+                .split(QLatin1Char(','));
+        int i = 2;
+        for (const QString &c : basic_columns) {
+            add_labelled_edit(bg, i / 2, (i % 2) * 2, c, QStringLiteral("编辑框_") + c, basic);
+            ++i;
+        }
+        box(QStringLiteral("性别"))->setReadOnly(true);
+        box(QStringLiteral("民族"))->setReadOnly(true);
+        attach_suggestions(bg, box(QStringLiteral("性别")), QStringLiteral("组合框_性别"), kSexes, basic);
+        attach_suggestions(bg, box(QStringLiteral("民族")), QStringLiteral("组合框_民族"), ethnic_groups(), basic);
+        attach_suggestions(bg, box(QStringLiteral("学历")), QStringLiteral("组合框_学历"), kEducation, basic);
+        attach_suggestions(bg, box(QStringLiteral("学位")), QStringLiteral("组合框_学位"), kDegrees, basic);
+        QLineEdit *birth = box(QStringLiteral("出生日期"));
+        birth->setValidator(new TypedValidator(TypedKind::Date, birth));
+        auto *date = make_date_picker(birth, QStringLiteral("日期框_出生日期"), basic);
+        date->setDate(QDate(1980, 1, 1));
+        bg->addWidget(date, (i / 2) + 1, 0, 1, 2);
+        auto *owner_label = named(new QLabel(QStringLiteral("操作员"), basic), QStringLiteral("标签_操作员"));
+        owner_ = named(new QComboBox(basic), QStringLiteral("组合框_操作员"));
+        {
+            Sql q(SharedDatabase::db());
+            if (q.exec(QStringLiteral("SELECT [编号] FROM [员工信息表] ORDER BY [编号]")))
+                while (q.next())
+                    owner_->addItem(q.value(0).toString());
+        }
+        bg->addWidget(owner_label, (i / 2) + 1, 2);
+        bg->addWidget(owner_, (i / 2) + 1, 3);
+        const bool admin = app_state().is_admin();
+        owner_label->setVisible(admin);
+        owner_->setVisible(admin);
+    };
+    lay_out(fill_basic,
+            QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,其他联系方式,备注")
+                .split(QLatin1Char(',')),
+            adding_, true);
     bind_boxes();
     connect(this, &QDialog::finished, this, [this] {
         if (!registration_ && on_changed)
@@ -324,11 +399,6 @@ AuthorEditorWindow::AuthorEditorWindow(bool adding, const QString &number, bool 
 }
 
 AuthorEditorWindow::~AuthorEditorWindow() = default;
-
-QLineEdit *AuthorEditorWindow::box(const QString &column) const
-{
-    return findChild<QLineEdit *>(QStringLiteral("编辑框_") + column);
-}
 
 void AuthorEditorWindow::bind_boxes()
 {
@@ -355,27 +425,17 @@ void AuthorEditorWindow::bind_boxes()
     binder_->apply_masks();
 }
 
-void AuthorEditorWindow::set_photo(const QByteArray &bytes)
-{
-    photo_->set_bytes(bytes);
-    binder_->mark_edited(QStringLiteral("照片"));
-}
-
 void AuthorEditorWindow::start_new()
 {
     adding_ = true;
-    model_.clear();
     // 性别, 民族 and 微信号 keep their text for the next author.
+    QStringList cleared;
     for (const QString &c : author_text_columns()) {
         if (c != QStringLiteral("性别") && c != QStringLiteral("民族") && c != QStringLiteral("微信号"))
-            box(c)->clear();
+            cleared << c;
     }
-    box(QStringLiteral("出生日期"))->clear();
-    photo_->set_bytes({});
-    const KeyResult k = propose_author_number(SharedDatabase::db());
-    number_label_->setText(k.ok ? k.key : kNoNumber);
-    if (!k.ok && !k.message.isEmpty())
-        Dialogs::information(this, k.message);
+    cleared << QStringLiteral("出生日期");
+    start_person(cleared, propose_author_number(SharedDatabase::db()));
     if (registration_)
         box(QStringLiteral("姓名"))->setText(prefill_name_);
     // A new author is saved as the current user's, admin's too: the combo shows
@@ -395,20 +455,15 @@ void AuthorEditorWindow::start_edit()
         return;
     }
     adding_ = false;
-    const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
     // Staff change only their own authors: another's is as good as none.
-    const bool mine =
-        read.has_value()
-        && (app_state().is_admin() || read->text(QStringLiteral("操作员")) == app_state().current_user_number);
-    if (!mine) {
+    const auto mine = [](const Row &read) {
+        return app_state().is_admin() || read.text(QStringLiteral("操作员")) == app_state().current_user_number;
+    };
+    if (!load_person(kAuthorMissing, mine)) {
         // Deleted by another window or client since it was listed.
         model_.clear();
-        opened_ = false;
-        Dialogs::warning(this, read.ok() ? kAuthorMissing : read.error);
         return;
     }
-    number_label_->setText(number_);
-    binder_->fill(*read);
     findChild<QPushButton *>(QStringLiteral("按钮_修改"))->setEnabled(false);
     findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(true);
 }
@@ -437,14 +492,8 @@ bool AuthorEditorWindow::save()
         }
         saved = true;
         adding_ = false;
-        number_ = r.key;
-        number_label_->setText(r.key);
         // What is stored is the base of the next change (1980-1-1 for an empty date).
-        const Fetched<Row> stored = model_.load(SharedDatabase::db(), number_);
-        if (stored.has_value())
-            binder_->fill(*stored);
-        else if (!stored.ok())
-            Dialogs::warning(this, stored.error);
+        go_on_with(r.key);
     } else {
         // Nothing read to change (gone, or another's author): nothing written.
         if (!model_.loaded()) {
@@ -574,31 +623,7 @@ void AuthorPickerWindow::cancel()
 
 // --- agents ---
 
-AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent)
-    : DirectoryWindow(
-        [] {
-            DirectoryConfig d;
-            d.title = kAgentDirectory;
-            d.list_name = QStringLiteral("列表框_下级合作人列表");
-            d.list_group = QStringLiteral("下级合作人列表");
-            d.list_hint = QStringLiteral("通过右键菜单可以删除数据！");
-            d.detail_group = QStringLiteral("常用通迅信息");
-            d.search_fields = agent_search_fields();
-            d.initial_search = QStringLiteral("姓名");
-            d.sort_name = QStringLiteral("组合框_排序方式");
-            d.sort_fields = agent_sort_fields();
-            d.initial_sort = QStringLiteral("编号");
-            d.refresh_name = QStringLiteral("按钮_刷新显示数据");
-            d.refresh_caption = QStringLiteral("刷新");
-            d.detail = agent_detail_fields();
-            d.photo = true;
-            d.menu_title = QStringLiteral("编辑菜单");
-            d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
-            d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
-            d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
-            return d;
-        }(),
-        parent)
+AgentDirectoryWindow::AgentDirectoryWindow(QWidget *parent) : DirectoryWindow(person_directory(true), parent)
 {
     auto *other_box = new QGroupBox(QStringLiteral("其他个人信息"), this);
     auto *ol = new QVBoxLayout(other_box);
@@ -650,33 +675,22 @@ void open_agent_editor(QWidget *parent, bool adding, const QString &number, std:
     w.exec();
 }
 
-AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget *parent)
-    : QDialog(parent)
-    , number_(number)
+AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget *parent) : PersonEditor(number, parent)
 {
     setObjectName(kAgentEditor);
     setWindowTitle(adding ? QStringLiteral("添加下级合作人") : QStringLiteral("修改当前合作人信息"));
-    auto *layout = new QVBoxLayout(this);
-    auto *basic = new QGroupBox(QStringLiteral("基本信息"), this);
-    auto *bg = new QGridLayout(basic);
-    bg->addWidget(new QLabel(QStringLiteral("当前编号"), basic), 0, 0);
-    number_label_ = named(new QLabel(kNoNumber, basic), QStringLiteral("标签_编号"));
-    bg->addWidget(number_label_, 0, 1);
-    add_labelled_edit(bg, 1, 0, QStringLiteral("姓名"), QStringLiteral("编辑框_姓名"), basic);
-    add_labelled_edit(bg, 1, 2, QStringLiteral("诚信等级"), QStringLiteral("编辑框_诚信等级"), basic);
-    QComboBox *trust = attach_suggestions(bg, box(QStringLiteral("诚信等级")), QStringLiteral("组合框_诚信等级"),
-                                          agent_trust_values(), basic);
-    add_labelled_edit(bg, 2, 0, QStringLiteral("所在单位"), QStringLiteral("编辑框_所在单位"), basic);
-    photo_ = new PictureBox(QStringLiteral("图片框_照片"), this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(basic, 1);
-    top->addWidget(photo_);
-    layout->addLayout(top);
-    layout->addWidget(
-        contact_group(QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,备注")
-                          .split(QLatin1Char(',')),
-                      this));
-    layout->addLayout(person_buttons(this, adding, false));
+    QComboBox *trust = nullptr;
+    const auto fill_basic = [this, &trust](QGroupBox *basic, QGridLayout *bg) {
+        add_labelled_edit(bg, 1, 0, QStringLiteral("姓名"), QStringLiteral("编辑框_姓名"), basic);
+        add_labelled_edit(bg, 1, 2, QStringLiteral("诚信等级"), QStringLiteral("编辑框_诚信等级"), basic);
+        trust = attach_suggestions(bg, box(QStringLiteral("诚信等级")), QStringLiteral("组合框_诚信等级"),
+                                   agent_trust_values(), basic);
+        add_labelled_edit(bg, 2, 0, QStringLiteral("所在单位"), QStringLiteral("编辑框_所在单位"), basic);
+    };
+    lay_out(fill_basic,
+            QStringLiteral("通联地址,邮政编码,手机1,手机2,座机,QQ号1,QQ号2,邮箱1,邮箱2,微信号,备注")
+                .split(QLatin1Char(',')),
+            adding, false);
     connect(this, &QDialog::finished, this, [this] {
         if (on_changed)
             on_changed();
@@ -712,17 +726,6 @@ AgentEditorWindow::AgentEditorWindow(bool adding, const QString &number, QWidget
 
 AgentEditorWindow::~AgentEditorWindow() = default;
 
-QLineEdit *AgentEditorWindow::box(const QString &column) const
-{
-    return findChild<QLineEdit *>(QStringLiteral("编辑框_") + column);
-}
-
-void AgentEditorWindow::set_photo(const QByteArray &bytes)
-{
-    photo_->set_bytes(bytes);
-    binder_->mark_edited(QStringLiteral("照片"));
-}
-
 void AgentEditorWindow::start_new()
 {
     edit_->press_add();
@@ -740,29 +743,17 @@ bool AgentEditorWindow::save()
 
 void AgentEditorWindow::fill_new()
 {
-    model_.clear();
     // 诚信等级 and 微信号 keep their text for the next agent.
+    QStringList cleared;
     for (const char *col : {"姓名", "所在单位", "通联地址", "邮政编码", "手机1", "手机2", "座机", "QQ号1", "QQ号2",
                             "邮箱1", "邮箱2", "备注"})
-        box(QString::fromUtf8(col))->clear();
-    photo_->set_bytes({});
-    const KeyResult k = propose_agent_number(SharedDatabase::db());
-    number_label_->setText(k.ok ? k.key : kNoNumber);
-    if (!k.ok && !k.message.isEmpty())
-        Dialogs::information(this, k.message);
+        cleared << QString::fromUtf8(col);
+    start_person(cleared, propose_agent_number(SharedDatabase::db()));
 }
 
 bool AgentEditorWindow::load()
 {
-    const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
-    if (!read.has_value()) {
-        opened_ = false;
-        Dialogs::warning(this, read.ok() ? kAgentMissing : read.error);
-        return false;
-    }
-    number_label_->setText(number_);
-    binder_->fill(*read);
-    return true;
+    return load_person(kAgentMissing);
 }
 
 bool AgentEditorWindow::write()
@@ -788,13 +779,7 @@ bool AgentEditorWindow::write()
             return false;
         }
         // 修改 goes on with the agent just saved, from what is stored now.
-        number_ = r.key;
-        number_label_->setText(r.key);
-        const Fetched<Row> stored = model_.load(SharedDatabase::db(), number_);
-        if (stored.has_value())
-            binder_->fill(*stored);
-        else if (!stored.ok())
-            Dialogs::warning(this, stored.error);
+        go_on_with(r.key);
     }
     if (on_changed)
         on_changed();

@@ -44,8 +44,9 @@ QStringList contact_values()
 
 } // namespace
 
-ReviewStageDialog::ReviewStageDialog(const QString &title, const QStringList &numbers, QWidget *parent)
+ReviewStageDialog::ReviewStageDialog(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
     : StageDialog(title, parent)
+    , single_(single)
     , numbers_(numbers)
 {
     ready_ = ready_ && !numbers_.isEmpty() && !numbers_.first().isEmpty();
@@ -53,52 +54,38 @@ ReviewStageDialog::ReviewStageDialog(const QString &title, const QStringList &nu
         seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
     // A refusal closes the dialog as a save does; a failed write keeps the entries.
     set_rule({Close::Accept, Close::Reject, Close::Stay, Tell::Information, Tell::Information, Tell::Information});
-}
-
-void ReviewStageDialog::add_article_labels(QFormLayout *form, const ReviewArticle &a)
-{
-    form->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
-    form->addRow(QStringLiteral("作者姓名："),
-                 make_label(QStringLiteral("标签_作者姓名"), masked_text(QStringLiteral("作者姓名"), a.author), this));
-    form->addRow(QStringLiteral("文章标题："),
-                 make_label(QStringLiteral("标签_文章标题"), masked_text(QStringLiteral("文章标题"), a.title), this));
-    form->addRow(QStringLiteral("推荐人："),
-                 make_label(QStringLiteral("标签_推荐人"), masked_text(QStringLiteral("推荐人"), a.referrer), this));
-}
-
-QFormLayout *ReviewStageDialog::start_layout()
-{
     layout_ = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    layout_->addLayout(form);
-    return form;
+    form_ = new QFormLayout;
+    layout_->addLayout(form_);
+    if (ready_)
+        open_article();
+    if (ready_ && single_)
+        add_article_labels();
 }
 
-std::optional<ReviewArticle> ReviewStageDialog::start_form(QFormLayout **form, bool with_labels)
+void ReviewStageDialog::add_article_labels()
 {
-    *form = start_layout();
-    if (!ready_)
-        return std::nullopt;
-    const ReviewArticle a = open_article();
-    if (!ready_)
-        return std::nullopt;
-    if (with_labels)
-        add_article_labels(*form, a);
-    return a;
+    const ReviewArticle &a = article_;
+    form_->addRow(QStringLiteral("文章编号："), make_label(QStringLiteral("标签_文章编号"), numbers_.first(), this));
+    form_->addRow(QStringLiteral("作者姓名："),
+                  make_label(QStringLiteral("标签_作者姓名"), masked_text(QStringLiteral("作者姓名"), a.author), this));
+    form_->addRow(QStringLiteral("文章标题："),
+                  make_label(QStringLiteral("标签_文章标题"), masked_text(QStringLiteral("文章标题"), a.title), this));
+    form_->addRow(QStringLiteral("推荐人："),
+                  make_label(QStringLiteral("标签_推荐人"), masked_text(QStringLiteral("推荐人"), a.referrer), this));
 }
 
-ReviewArticle ReviewStageDialog::open_article()
+void ReviewStageDialog::open_article()
 {
     const std::optional<ReviewArticle> read =
         shown_read(this, load_review_article(SharedDatabase::db(), numbers_.first()));
     if (!read) {
         // A form from a failed read never opens.
         ready_ = false;
-        return {};
+        return;
     }
-    const ReviewArticle &a = *read;
-    reference_fee_ = a.page_fee;
-    return a;
+    article_ = *read;
+    reference_fee_ = article_.page_fee;
 }
 
 QLineEdit *ReviewStageDialog::add_fee_row(QFormLayout *form)
@@ -113,111 +100,103 @@ QLineEdit *ReviewStageDialog::add_fee_row(QFormLayout *form)
     return fee;
 }
 
-QString ReviewStageDialog::fee_text() const
+void ReviewStageDialog::end_form(const QString &note_name, const QString &note)
 {
-    return fee_->text();
+    if (!note.isEmpty())
+        layout_->addWidget(make_label(note_name, note, this));
+    add_save_button(layout_);
 }
 
-QList<TypedBox> ReviewStageDialog::fee_box() const
+bool ReviewStageDialog::boxes_readable(const QList<TypedBox> &boxes)
 {
-    return {{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}};
+    if (typed_boxes_readable(
+            this, unmasked_boxes(boxes + QList<TypedBox>{{fee_, QStringLiteral("应交版面费"), TypedKind::Amount}})))
+        return true;
+    finish(Outcome::refused({}), Close::Stay);
+    return false;
+}
+
+void ReviewStageDialog::finish_move(const StageResult &r, const QString &status, std::optional<Close> close)
+{
+    if (r.ok)
+        seen_.moved(numbers_, status);
+    finish(r, close);
 }
 
 // --- submission --------------------------------------------------------------
 
-SubmissionForm::SubmissionForm(const QString &title, const QStringList &numbers, QWidget *parent)
-    : ReviewStageDialog(title, numbers, parent)
+SubmissionForm::SubmissionForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
+    : ReviewStageDialog(title, numbers, single, parent)
 {
 }
 
-void SubmissionForm::build_form(QFormLayout *form, const ReviewArticle &a, const QString &journal_label,
-                                QWidget *reviewer_row)
+void SubmissionForm::build_form(const QString &journal_label, QWidget *reviewer_row)
 {
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
     journal_->set_source([] { return journal_names(SharedDatabase::db()); });
-    journal_->setEditText(a.journal);
-    form->addRow(journal_label, journal_);
+    journal_->setEditText(article_.journal);
+    form_->addRow(journal_label, journal_);
 
     contact_ = new SuggestField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
     contact_->combo()->set_source(contact_values);
-    form->addRow(QStringLiteral("期刊联系人："), contact_);
+    form_->addRow(QStringLiteral("期刊联系人："), contact_);
 
     date_ = new DateBox(QStringLiteral("编辑框_送审时间"), QStringLiteral("日期框_送审时间"), this);
-    form->addRow(QStringLiteral("送审时间："), date_);
-    form->addRow(QStringLiteral("审稿人："), reviewer_row);
-    fee_ = add_fee_row(form);
+    form_->addRow(QStringLiteral("送审时间："), date_);
+    form_->addRow(QStringLiteral("审稿人："), reviewer_row);
+    fee_ = add_fee_row(form_);
 }
 
-bool SubmissionForm::boxes_readable()
+std::optional<SubmissionInput> SubmissionForm::input()
 {
-    return typed_boxes_readable(
-        this,
-        unmasked_boxes(QList<TypedBox>{{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}} + fee_box()));
-}
-
-SubmissionInput SubmissionForm::input() const
-{
-    SubmissionInput in;
-    in.seen = seen_;
+    if (!boxes_readable({{date_->edit(), QStringLiteral("送审时间"), TypedKind::Date}}))
+        return std::nullopt;
+    auto in = fee_input<SubmissionInput>();
     in.journal = unmasked_text(journal_);
     in.contact = unmasked_text(contact_);
     in.date_text = unmasked_text(date_);
     in.reviewer = unmasked_text(reviewer_);
-    in.fee_text = fee_text();
-    in.reference_fee = reference_fee_;
     return in;
 }
 
 SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
-    : SubmissionForm(review_dialog_titles::kSubmission, numbers, parent)
+    : SubmissionForm(review_dialog_titles::kSubmission, numbers, true, parent)
 {
-    QFormLayout *form = nullptr;
-    const std::optional<ReviewArticle> read = start_form(&form, true);
-    if (!read)
+    if (!ready_)
         return;
-    const ReviewArticle &a = *read;
     auto *reviewer_pick = new SuggestField(QStringLiteral("编辑框_审稿人"), QStringLiteral("组合框_审稿人"), this);
     reviewer_pick->combo()->set_source([] {
         return distinct_column_values(SharedDatabase::db(), QStringLiteral("文章信息表"), QStringLiteral("审稿人"));
     });
     reviewer_ = reviewer_pick->edit();
-    build_form(form, a, QStringLiteral("发表刊物："), reviewer_pick);
+    build_form(QStringLiteral("发表刊物："), reviewer_pick);
 
-    contact_->edit()->setText(a.contact);
-    reviewer_->setText(a.reviewer);
-    date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
+    contact_->edit()->setText(article_.contact);
+    reviewer_->setText(article_.reviewer);
+    date_->set_text(article_.submitted.isEmpty() ? today_text() : article_.submitted);
     // Hidden from the user: what the submission needs is typed afresh, the
     // rest shows the mask and stays as stored.
     mask_stored_box(journal_, QStringLiteral("发表刊物"));
     mask_stored_box(contact_, QStringLiteral("期刊联系人"));
     make_write_only(date_, QStringLiteral("送审时间"));
     make_write_only(reviewer_pick, QStringLiteral("审稿人"));
-    layout_->addWidget(
-        make_label(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"), this));
-    add_save_button(layout_);
+    end_form(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"));
 }
 
 void SubmissionDialog::commit()
 {
-    if (!boxes_readable())
-        return finish(Outcome::refused({}), Close::Stay);
-    const StageResult r = save_submission(SharedDatabase::db(), numbers_.first(), input());
-    if (r.ok)
-        seen_.moved(numbers_, move_target(MoveKind::Submit));
-    finish(r);
+    if (const std::optional<SubmissionInput> in = input())
+        finish_move(save_submission(SharedDatabase::db(), numbers_.first(), *in), move_target(MoveKind::Submit));
 }
 
 BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget *parent)
-    : SubmissionForm(review_dialog_titles::kBatchSubmission, numbers, parent)
+    : SubmissionForm(review_dialog_titles::kBatchSubmission, numbers, false, parent)
 {
-    QFormLayout *form = nullptr;
-    const std::optional<ReviewArticle> read = start_form(&form, false);
-    if (!read)
+    if (!ready_)
         return;
-    const ReviewArticle &a = *read;
     reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
-    build_form(form, a, QStringLiteral("拟发刊物："), reviewer_);
+    build_form(QStringLiteral("拟发刊物："), reviewer_);
 
     date_->set_text(today_text());
     // The batch needs none of them: a hidden one stays as stored.
@@ -229,14 +208,15 @@ BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget
     result_->setObjectName(QStringLiteral("编辑框_结果"));
     result_->setReadOnly(true);
     layout_->addWidget(result_);
-    add_save_button(layout_);
+    end_form();
 }
 
 void BatchSubmissionDialog::commit()
 {
-    if (!boxes_readable())
-        return finish(Outcome::refused({}), Close::Stay);
-    const BatchLines lines = save_submission_batch(SharedDatabase::db(), numbers_, input());
+    const std::optional<SubmissionInput> in = input();
+    if (!in)
+        return;
+    const BatchLines lines = save_submission_batch(SharedDatabase::db(), numbers_, *in);
     // Saving again runs the batch again: from where this save left each manuscript.
     seen_.moved(lines.saved_numbers, move_target(MoveKind::Submit));
     result_buffer_ += lines.text;
@@ -247,24 +227,23 @@ void BatchSubmissionDialog::commit()
 
 // --- conclusion --------------------------------------------------------------
 
-ConclusionForm::ConclusionForm(const QString &title, const QStringList &numbers, QWidget *parent)
-    : ReviewStageDialog(title, numbers, parent)
+ConclusionForm::ConclusionForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
+    : ReviewStageDialog(title, numbers, single, parent)
 {
-}
-
-void ConclusionForm::build_form(QFormLayout *form, const ReviewArticle &a)
-{
+    if (!ready_)
+        return;
+    const ReviewArticle &a = article_;
     submitted_ = make_edit(QStringLiteral("编辑框_送审时间"), this);
     submitted_->setReadOnly(true);
     submitted_->setText(a.submitted);
-    form->addRow(QStringLiteral("送审时间："), submitted_);
+    form_->addRow(QStringLiteral("送审时间："), submitted_);
     reviewer_ = make_edit(QStringLiteral("编辑框_审稿人"), this);
     reviewer_->setReadOnly(true);
     reviewer_->setText(a.reviewer);
-    form->addRow(QStringLiteral("审稿人："), reviewer_);
+    form_->addRow(QStringLiteral("审稿人："), reviewer_);
     date_ = new DateBox(QStringLiteral("编辑框_审结时间"), QStringLiteral("日期框_审结时间"), this);
     date_->set_text(today_text());
-    form->addRow(QStringLiteral("审结时间："), date_);
+    form_->addRow(QStringLiteral("审结时间："), date_);
 
     auto *result_row = new QWidget(this);
     auto *rl = new QHBoxLayout(result_row);
@@ -279,13 +258,13 @@ void ConclusionForm::build_form(QFormLayout *form, const ReviewArticle &a)
     pair_pick_list(result_pick_, result_);
     rl->addWidget(result_, 1);
     rl->addWidget(result_pick_);
-    form->addRow(QStringLiteral("审稿结果："), result_row);
+    form_->addRow(QStringLiteral("审稿结果："), result_row);
 
     opinion_ = new QPlainTextEdit(this);
     opinion_->setObjectName(QStringLiteral("编辑框_审稿意见"));
     opinion_->setPlainText(a.opinion);
-    form->addRow(QStringLiteral("审稿意见："), opinion_);
-    fee_ = add_fee_row(form);
+    form_->addRow(QStringLiteral("审稿意见："), opinion_);
+    fee_ = add_fee_row(form_);
     // Hidden from the user: the result the conclusion needs is picked afresh,
     // the rest shows the mask and stays as stored.
     mask_stored_box(submitted_, QStringLiteral("送审时间"));
@@ -297,123 +276,70 @@ void ConclusionForm::build_form(QFormLayout *form, const ReviewArticle &a)
 
 void ConclusionForm::commit()
 {
-    if (!typed_boxes_readable(
-            this,
-            unmasked_boxes(QList<TypedBox>{{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}} + fee_box())))
-        return finish(Outcome::refused({}), Close::Stay);
-    ConclusionInput in;
-    in.seen = seen_;
+    if (!boxes_readable({{date_->edit(), QStringLiteral("审结时间"), TypedKind::Date}}))
+        return;
+    auto in = fee_input<ConclusionInput>();
     in.date_text = unmasked_text(date_);
     in.result = result_->text();
     in.opinion = unmasked_text(opinion_);
-    in.fee_text = fee_text();
-    in.reference_fee = reference_fee_;
-    const StageResult r = write(in);
-    if (r.ok)
-        seen_.moved(numbers_, status_after_result(in.result));
+    const StageResult r = single_ ? save_conclusion(SharedDatabase::db(), numbers_.first(), in)
+                                  : save_conclusion_batch(SharedDatabase::db(), numbers_, in);
     // Without a result the dialog stays, with the opinion as typed.
-    if (!r.written && in.result.isEmpty()) {
-        finish(r, Close::Stay);
+    const bool no_result = !r.written && in.result.isEmpty();
+    finish_move(r, status_after_result(in.result), no_result ? std::optional(Close::Stay) : std::nullopt);
+    if (no_result)
         result_pick_->setFocus();
-        return;
-    }
-    finish(r);
 }
 
 ConclusionDialog::ConclusionDialog(const QStringList &numbers, QWidget *parent)
-    : ConclusionForm(review_dialog_titles::kConclusion, numbers, parent)
+    : ConclusionForm(review_dialog_titles::kConclusion, numbers, true, parent)
 {
-    QFormLayout *form = nullptr;
-    const std::optional<ReviewArticle> read = start_form(&form, true);
-    if (!read)
-        return;
-    const ReviewArticle &a = *read;
-    build_form(form, a);
-    layout_->addWidget(new QLabel(QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"), this));
-    add_save_button(layout_);
-}
-
-StageResult ConclusionDialog::write(const ConclusionInput &in)
-{
-    return save_conclusion(SharedDatabase::db(), numbers_.first(), in);
+    if (ready_)
+        end_form({}, QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"));
 }
 
 BatchConclusionDialog::BatchConclusionDialog(const QStringList &numbers, QWidget *parent)
-    : ConclusionForm(review_dialog_titles::kBatchConclusion, numbers, parent)
+    : ConclusionForm(review_dialog_titles::kBatchConclusion, numbers, false, parent)
 {
-    QFormLayout *form = nullptr;
-    const std::optional<ReviewArticle> read = start_form(&form, false);
-    if (!read)
-        return;
-    build_form(form, *read);
-    layout_->addWidget(make_label(QStringLiteral("标签10"),
-                                  QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"), this));
-    add_save_button(layout_);
-}
-
-StageResult BatchConclusionDialog::write(const ConclusionInput &in)
-{
-    return save_conclusion_batch(SharedDatabase::db(), numbers_, in);
+    if (ready_)
+        end_form(QStringLiteral("标签10"), QStringLiteral("当前为批量审结登记模式，请确保所选数据的操作具有一致性。"));
 }
 
 // --- scheduling --------------------------------------------------------------
 
-ScheduleForm::ScheduleForm(const QString &title, const QStringList &numbers, QWidget *parent)
-    : ReviewStageDialog(title, numbers, parent)
+ScheduleForm::ScheduleForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
+    : ReviewStageDialog(title, numbers, single, parent)
 {
-}
-
-void ScheduleForm::build_form(QFormLayout *form, const ReviewArticle &a)
-{
-    journal_at_open_ = a.journal;
-    contact_at_open_ = a.contact;
+    if (!ready_)
+        return;
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);
     journal_->setEditable(true);
-    journal_->setEditText(a.journal);
+    journal_->setEditText(article_.journal);
     contact_ = new SuggestField(QStringLiteral("编辑框_期刊联系人"), QStringLiteral("组合框_期刊联系人"), this);
-    contact_->edit()->setText(a.contact);
-    form->addRow(QStringLiteral("发表刊物："), journal_);
-    form->addRow(QStringLiteral("期刊联系人："), contact_);
+    contact_->edit()->setText(article_.contact);
+    form_->addRow(QStringLiteral("发表刊物："), journal_);
+    form_->addRow(QStringLiteral("期刊联系人："), contact_);
     issue_ = make_edit(QStringLiteral("编辑框_安排刊期"), this);
     pages_ = make_edit(QStringLiteral("编辑框_安排页码"), this);
-    form->addRow(QStringLiteral("安排刊期："), issue_);
-    form->addRow(QStringLiteral("安排页码："), pages_);
-    fee_ = add_fee_row(form);
+    form_->addRow(QStringLiteral("安排刊期："), issue_);
+    form_->addRow(QStringLiteral("安排页码："), pages_);
+    fee_ = add_fee_row(form_);
 }
 
 void ScheduleForm::commit()
 {
-    if (!typed_boxes_readable(this, fee_box()))
-        return finish(Outcome::refused({}), Close::Stay);
-    ScheduleInput in;
-    in.seen = seen_;
+    if (!boxes_readable({}))
+        return;
+    auto in = fee_input<ScheduleInput>();
     in.journal = unmasked_text(journal_);
     in.contact = unmasked_text(contact_);
-    in.journal_at_open = journal_at_open_;
-    in.contact_at_open = contact_at_open_;
+    in.journal_at_open = article_.journal;
+    in.contact_at_open = article_.contact;
     in.issue = issue_->text();
     in.pages = unmasked_text(pages_);
-    in.fee_text = fee_text();
-    in.reference_fee = reference_fee_;
-    const StageResult r = write(in);
-    if (r.ok)
-        seen_.moved(numbers_, move_target(MoveKind::Schedule));
-    finish(r);
-}
-
-ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)
-    : ScheduleForm(review_dialog_titles::kSchedule, numbers, parent)
-{
-    QFormLayout *form = nullptr;
-    const std::optional<ReviewArticle> read = start_form(&form, true);
-    if (!read)
-        return;
-    const ReviewArticle &a = *read;
-    build_form(form, a);
-    journal_->set_source([] { return journal_names(SharedDatabase::db()); });
-    contact_->combo()->set_source(contact_values);
-    mask_boxes();
-    add_save_button(layout_);
+    finish_move(single_ ? save_schedule(SharedDatabase::db(), numbers_.first(), in)
+                        : save_schedule_batch(SharedDatabase::db(), numbers_, in),
+                move_target(MoveKind::Schedule));
 }
 
 void ScheduleForm::mask_boxes()
@@ -426,34 +352,29 @@ void ScheduleForm::mask_boxes()
     mask_stored_box(pages_, QStringLiteral("安排页码"));
 }
 
-StageResult ScheduleDialog::write(const ScheduleInput &in)
+ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)
+    : ScheduleForm(review_dialog_titles::kSchedule, numbers, true, parent)
 {
-    return save_schedule(SharedDatabase::db(), numbers_.first(), in);
+    if (!ready_)
+        return;
+    journal_->set_source([] { return journal_names(SharedDatabase::db()); });
+    contact_->combo()->set_source(contact_values);
+    mask_boxes();
+    end_form();
 }
 
 BatchScheduleDialog::BatchScheduleDialog(const QStringList &numbers, QWidget *parent)
-    : ScheduleForm(review_dialog_titles::kBatchSchedule, numbers, parent)
+    : ScheduleForm(review_dialog_titles::kBatchSchedule, numbers, false, parent)
 {
-    QFormLayout *form = nullptr;
-    const std::optional<ReviewArticle> read = start_form(&form, false);
-    if (!read)
+    if (!ready_)
         return;
-    const ReviewArticle &a = *read;
-    build_form(form, a);
     // The batch stores neither: shown for reference only.
     journal_->setEnabled(false);
     contact_->setEnabled(false);
-    issue_->setText(a.issue);
-    pages_->setText(a.pages);
+    issue_->setText(article_.issue);
+    pages_->setText(article_.pages);
     mask_boxes();
-    layout_->addWidget(make_label(QStringLiteral("标签10"),
-                                  QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"), this));
-    add_save_button(layout_);
-}
-
-StageResult BatchScheduleDialog::write(const ScheduleInput &in)
-{
-    return save_schedule_batch(SharedDatabase::db(), numbers_, in);
+    end_form(QStringLiteral("标签10"), QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"));
 }
 
 } // namespace manudesk

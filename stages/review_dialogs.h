@@ -4,6 +4,8 @@
 // 批量刊期排版登记). Each captures the manuscripts it works on when it opens.
 // A single and a batch dialog share their form through a base of the pair.
 
+#include "stages/review.h"
+
 #include "desk/stage_dialog.h"
 #include "desk/typed_boxes.h"
 #include "engine/stored_state.h"
@@ -28,11 +30,6 @@ namespace manudesk {
 class DateBox;
 class SuggestField;
 class RefillCombo;
-struct ReviewArticle;
-struct StageResult;
-struct SubmissionInput;
-struct ConclusionInput;
-struct ScheduleInput;
 
 namespace review_dialog_titles {
 inline const QString kSubmission = QStringLiteral("送审登记");
@@ -43,41 +40,60 @@ inline const QString kSchedule = QStringLiteral("刊期排版登记");
 inline const QString kBatchSchedule = QStringLiteral("批量刊期排版登记");
 } // namespace review_dialog_titles
 
-// Base of the six: the manuscripts, the reference fee and the fee box. A
-// save tells its outcome; a refusal closes the dialog as a save does, a
-// failed write keeps the entries.
+// Base of the six: the manuscripts, the one read (with its labels in a
+// single dialog), the reference fee and the fee box. A save tells its
+// outcome; a refusal closes the dialog as a save does, a failed write keeps
+// the entries.
 class ReviewStageDialog : public StageDialog {
     Q_OBJECT
 public:
-    // One manuscript (single) or the list (batch), as the opener passes them.
-    ReviewStageDialog(const QString &title, const QStringList &numbers, QWidget *parent);
+    // One manuscript (`single`) or the list (batch), as the opener passes them.
+    ReviewStageDialog(const QString &title, const QStringList &numbers, bool single, QWidget *parent);
     const QStringList &numbers() const { return numbers_; }
     double reference_fee() const { return reference_fee_; }
 
 protected:
-    // The dialog's layout and the form in it.
-    QFormLayout *start_layout();
-    // The labels of the one manuscript a single dialog works on.
-    void add_article_labels(QFormLayout *form, const ReviewArticle &a);
-    // The first manuscript as stored: its fee becomes the reference fee; a
-    // failed read leaves the dialog not ready.
-    ReviewArticle open_article();
-    // The layout and the first manuscript read (with its labels for a single
-    // dialog); none when the dialog is not ready or the read failed.
-    std::optional<ReviewArticle> start_form(QFormLayout **form, bool with_labels);
     // The fee box in its row, showing the reference fee.
     QLineEdit *add_fee_row(QFormLayout *form);
+    // The note under the form (none when `note` is empty) and the save button.
+    void end_form(const QString &note_name = {}, const QString &note = {});
+    // False, after a message naming the box and with the dialog kept open,
+    // when one of `boxes` or the fee box cannot be read.
+    bool boxes_readable(const QList<TypedBox> &boxes);
+    // An input of the dialog's save, holding what every one carries: the
+    // manuscripts as seen and the fee.
+    template <class Input>
+    Input fee_input() const
+    {
+        Input in;
+        in.seen = seen_;
+        in.fee_text = fee_->text();
+        in.reference_fee = reference_fee_;
+        return in;
+    }
+    // Tells a write's result; a written one moves what the dialog saw of its
+    // manuscripts to `status`.
+    void finish_move(const StageResult &r, const QString &status, std::optional<Close> close = std::nullopt);
+
+    const bool single_;
     QVBoxLayout *layout_ = nullptr;
+    QFormLayout *form_ = nullptr;
     QStringList numbers_;
+    // The first manuscript as the dialog opened it.
+    ReviewArticle article_;
     // Each manuscript as the dialog read it, renewed by its own saves.
     ArticlesSeen seen_;
     double reference_fee_ = 0;
-    // The fee as the save reads it, and its box for the typed check. A fee
-    // masked from the user is a box he may type into but that shows nothing.
-    QString fee_text() const;
-    QList<TypedBox> fee_box() const;
+    // A fee masked from the user is a box he may type into but that shows nothing.
     QLineEdit *fee_ = nullptr;
     bool fee_masked_ = false;
+
+private:
+    // The labels of the one manuscript a single dialog works on.
+    void add_article_labels();
+    // The first manuscript as stored: its fee becomes the reference fee; a
+    // failed read leaves the dialog not ready.
+    void open_article();
 };
 
 // --- submission --------------------------------------------------------------
@@ -85,12 +101,12 @@ protected:
 class SubmissionForm : public ReviewStageDialog {
     Q_OBJECT
 protected:
-    SubmissionForm(const QString &title, const QStringList &numbers, QWidget *parent);
+    SubmissionForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent);
     // Journal, contact, date, `reviewer_row` (holding reviewer_) and fee.
-    void build_form(QFormLayout *form, const ReviewArticle &a, const QString &journal_label, QWidget *reviewer_row);
-    // False, after a message naming the box, when a typed box cannot be read.
-    bool boxes_readable();
-    SubmissionInput input() const;
+    void build_form(const QString &journal_label, QWidget *reviewer_row);
+    // The boxes as the save reads them; none, the refusal told, when a typed
+    // box cannot be read.
+    std::optional<SubmissionInput> input();
 
     RefillCombo *journal_ = nullptr;
     SuggestField *contact_ = nullptr;
@@ -124,14 +140,13 @@ private:
 
 // --- conclusion --------------------------------------------------------------
 
+// The single and the batch conclusion differ only in what they work on and
+// the note under the form.
 class ConclusionForm : public ReviewStageDialog {
     Q_OBJECT
 protected:
-    ConclusionForm(const QString &title, const QStringList &numbers, QWidget *parent);
-    void build_form(QFormLayout *form, const ReviewArticle &a);
+    ConclusionForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent);
     void commit() override;
-    // The write of the single or the batch dialog.
-    virtual StageResult write(const ConclusionInput &in) = 0;
 
     QLineEdit *submitted_ = nullptr;
     QLineEdit *reviewer_ = nullptr;
@@ -145,18 +160,12 @@ class ConclusionDialog : public ConclusionForm {
     Q_OBJECT
 public:
     explicit ConclusionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
-
-protected:
-    StageResult write(const ConclusionInput &in) override;
 };
 
 class BatchConclusionDialog : public ConclusionForm {
     Q_OBJECT
 public:
     explicit BatchConclusionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
-
-protected:
-    StageResult write(const ConclusionInput &in) override;
 };
 
 // --- scheduling --------------------------------------------------------------
@@ -164,38 +173,28 @@ protected:
 class ScheduleForm : public ReviewStageDialog {
     Q_OBJECT
 protected:
-    ScheduleForm(const QString &title, const QStringList &numbers, QWidget *parent);
     // Journal and contact as stored, issue, pages and fee.
-    void build_form(QFormLayout *form, const ReviewArticle &a);
+    ScheduleForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent);
     // The boxes of columns hidden from the user, once they are filled.
     void mask_boxes();
     void commit() override;
-    virtual StageResult write(const ScheduleInput &in) = 0;
 
     RefillCombo *journal_ = nullptr;
     SuggestField *contact_ = nullptr;
     QLineEdit *issue_ = nullptr;
     QLineEdit *pages_ = nullptr;
-    QString journal_at_open_;
-    QString contact_at_open_;
 };
 
 class ScheduleDialog : public ScheduleForm {
     Q_OBJECT
 public:
     explicit ScheduleDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
-
-protected:
-    StageResult write(const ScheduleInput &in) override;
 };
 
 class BatchScheduleDialog : public ScheduleForm {
     Q_OBJECT
 public:
     explicit BatchScheduleDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
-
-protected:
-    StageResult write(const ScheduleInput &in) override;
 };
 
 } // namespace manudesk

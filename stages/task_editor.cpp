@@ -12,6 +12,8 @@
 #include "engine/stored_state.h"
 #include "stages/ghost_writing.h"
 
+#include <memory>
+
 namespace manudesk {
 
 namespace {
@@ -57,6 +59,43 @@ Outcome update_task_article(const QSqlDatabase &db, const QString &writer_number
     return Outcome::success();
 }
 
+// The start every task save shares: a picked manuscript, then its unit of
+// work; none, with the refusal in `r`, when either is missing.
+std::unique_ptr<Transaction> start_task_save(const QSqlDatabase &db, const TaskValues &v, TaskSaveResult *r)
+{
+    if (v.article_number.isEmpty()) {
+        r->message = task_texts::kArticleMissing;
+        return nullptr;
+    }
+    auto tx = std::make_unique<Transaction>(db);
+    if (!tx->started()) {
+        r->message = task_texts::kSaveFailed + tx->begin_error();
+        return nullptr;
+    }
+    return tx;
+}
+
+// The manuscript's side of a task save inside its unit of work: the move of
+// the manuscript gaining the task (when it does), then its writer and start.
+// False, with the reason in `r`, when either is refused or fails.
+bool write_task_article(const QSqlDatabase &db, Transaction &tx, bool gains, const QString &writer_number,
+                        const QString &writer_name, const TaskValues &v, TaskSaveResult *r)
+{
+    if (gains) {
+        if (const Outcome moved = move_gaining_article(db, v); !moved) {
+            r->refusal = moved.refusal;
+            r->message = task_texts::kSaveFailed + moved.message;
+            return false;
+        }
+    }
+    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v); !updated) {
+        tx.rollback();
+        r->message = task_texts::kSaveFailed + updated.message;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const Columns<TaskValues> &task_record_columns()
@@ -91,25 +130,9 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
                         const TaskValues &v)
 {
     TaskSaveResult r;
-    if (v.article_number.isEmpty()) {
-        r.message = task_texts::kArticleMissing;
+    const std::unique_ptr<Transaction> tx = start_task_save(db, v, &r);
+    if (!tx || !write_task_article(db, *tx, true, writer_number, writer_name, v, &r))
         return r;
-    }
-    Transaction tx(db);
-    if (!tx.started()) {
-        r.message = task_texts::kSaveFailed + tx.begin_error();
-        return r;
-    }
-    if (const Outcome moved = move_gaining_article(db, v); !moved) {
-        r.refusal = moved.refusal;
-        r.message = task_texts::kSaveFailed + moved.message;
-        return r;
-    }
-    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v); !updated) {
-        tx.rollback();
-        r.message = task_texts::kSaveFailed + updated.message;
-        return r;
-    }
     QString error;
     const RowWrite k = insert_writer_task(db, writer_number, v);
     Outcome settled;
@@ -117,8 +140,8 @@ TaskSaveResult add_task(const QSqlDatabase &db, const QString &writer_number, co
         settled = settle_article_money(db, v.article_number);
         error = settled.message;
     }
-    if (!k.ok || !settled || !tx.commit(&error)) {
-        tx.rollback();
+    if (!k.ok || !settled || !tx->commit(&error)) {
+        tx->rollback();
         r.message = task_texts::kSaveFailed + (k.ok ? error : k.message);
         return r;
     }
@@ -133,15 +156,9 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
 {
     TaskSaveResult r;
     r.task_number = task_number;
-    if (v.article_number.isEmpty()) {
-        r.message = task_texts::kArticleMissing;
+    const std::unique_ptr<Transaction> tx = start_task_save(db, v, &r);
+    if (!tx)
         return r;
-    }
-    Transaction tx(db);
-    if (!tx.started()) {
-        r.message = task_texts::kSaveFailed + tx.begin_error();
-        return r;
-    }
     const bool moved = v.article_number != loaded.article_number;
     // No write under a manuscript deleted (or renumbered to another) since
     // the task was read.
@@ -152,18 +169,8 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         }
     }
     // A manuscript the task moves to must be the one picked, where it was picked.
-    if (moved) {
-        if (const Outcome gained = move_gaining_article(db, v); !gained) {
-            r.refusal = gained.refusal;
-            r.message = task_texts::kSaveFailed + gained.message;
-            return r;
-        }
-    }
-    if (const Outcome updated = update_task_article(db, writer_number, writer_name, v); !updated) {
-        tx.rollback();
-        r.message = task_texts::kSaveFailed + updated.message;
+    if (!write_task_article(db, *tx, moved, writer_number, writer_name, v, &r))
         return r;
-    }
     QString error;
     // Only the changed task columns are written.
     RowValues sets;
@@ -199,8 +206,8 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
         error = settled.message;
         r.settled = ok;
     }
-    if (!ok || !tx.commit(&error)) {
-        tx.rollback();
+    if (!ok || !tx->commit(&error)) {
+        tx->rollback();
         r.settled = false;
         r.message = task_texts::kSaveFailed + error;
         return r;

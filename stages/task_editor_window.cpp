@@ -203,7 +203,7 @@ void TaskEditor::save()
         // A failed save keeps the editor open with what was typed; a
         // conflict offers the stored task as the new base.
         if (r.conflict) {
-            if (Dialogs::question(this, r.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion))
+            if (ask_load_latest(this, r.message))
                 load_latest();
         } else {
             Dialogs::warning(this, r.message);

@@ -151,29 +151,13 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
                                       QStringLiteral("写手编号"), {QStringLiteral("写手姓名")}),
                         writer_columns());
         model.set_base(opened->number, as_row(stored_writer(*opened), writer_record_columns()));
-        const EditSave w = model.save(db, values);
-        if (!w.ok) {
-            r.message = writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
-            r.refusal = w.refusal;
-            r.conflict = w.conflict();
-            return r;
-        }
-        r.ok = true;
-        r.number = opened->number;
-        return r;
+        return merged_save_result<WriterSaveResult>(model.save(db, values), writer_texts::kSaveFailed, opened->number);
     }
-    const RowWrite w = add
-                         ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
-                         : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号"));
-    if (!w.ok || w.changed < 1) {
-        // A refused value says why, after the window's text.
-        r.message =
-            w.message.isEmpty() ? writer_texts::kSaveFailed : writer_texts::kSaveFailed + QLatin1Char('\n') + w.message;
-        return r;
-    }
-    r.ok = true;
-    r.number = w.key;
-    return r;
+    // A refused value says why, after the window's text.
+    return written_save_result<WriterSaveResult>(
+        add ? insert_row_with_new_key(db, QStringLiteral("写手信息表"), key_formats::writer(), values)
+            : update_row(db, QStringLiteral("写手信息表"), rec.number, values, QStringLiteral("写手编号")),
+        writer_texts::kSaveFailed);
 }
 
 Outcome delete_writer(const QSqlDatabase &db, const QString &number)

@@ -589,7 +589,7 @@ bool WriterEditor::write()
     if (!res.ok) {
         // A conflict is no dead end: the stored writer becomes the base, the typing stays.
         if (res.conflict) {
-            if (Dialogs::question(this, res.message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion))
+            if (ask_load_latest(this, res.message))
                 load_latest();
         } else {
             Dialogs::warning(this, res.message);
