@@ -23,9 +23,11 @@ EditModel::EditModel(EditTable table, QStringList columns) : table_(std::move(ta
     const QString identity = identity_column(table_.table);
     if (!identity.isEmpty() && !columns_.contains(identity))
         columns_ << identity;
-    for (const QString &c : table_.identifying) {
-        if (!columns_.contains(c))
-            columns_ << c;
+    for (const QStringList *extra : {&table_.identifying, &table_.relied}) {
+        for (const QString &c : *extra) {
+            if (!columns_.contains(c))
+                columns_ << c;
+        }
     }
 }
 
@@ -111,9 +113,16 @@ EditSave EditModel::save(const QSqlDatabase &db, const RowValues &changes, const
     // Only the user's real changes count; a box typed back to what the
     // window read is no change.
     const RowValues mine = changed_from_base(changes);
+    QStringList changed;
     for (const auto &[column, value] : mine) {
+        changed << column;
         const QVariant stored = now->value(column);
         if (base_.has(column) && !same_stored_value(stored, base_.value(column)) && !same_stored_value(stored, value))
+            s.conflicts << EditConflict{column, stored};
+    }
+    for (const QString &column : table_.relied) {
+        const QVariant stored = now->value(column);
+        if (!changed.contains(column) && base_.has(column) && !same_stored_value(stored, base_.value(column)))
             s.conflicts << EditConflict{column, stored};
     }
     if (!s.conflicts.isEmpty()) {
