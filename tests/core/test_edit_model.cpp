@@ -27,6 +27,12 @@ QSqlDatabase other()
     return QSqlDatabase::database(kOther);
 }
 
+// The stored value of journal QK1's `column`.
+QVariant stored_journal(const QString &column)
+{
+    return test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), column);
+}
+
 EditModel journal_model()
 {
     return EditModel(EditTable::of(kJournals, QStringLiteral("gone"), QStringLiteral("期刊编号")),
@@ -175,21 +181,13 @@ private slots:
 
         QVERIFY(test_db::exec_or_fail(other(), QStringLiteral("UPDATE [合作期刊信息表] SET [单期页数] = 80")));
         s = m.save(test_db::db(), {{QStringLiteral("期刊名称"), QStringLiteral("丙刊")}});
-        QVERIFY(!s.ok);
-        QVERIFY(s.is_refused());
-        QVERIFY(s.conflict());
-        QVERIFY2(s.message.contains(QStringLiteral("【单期页数】现为：80")), qPrintable(s.message));
-        QCOMPARE(
-            test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), QStringLiteral("期刊名称"))
-                .toString(),
-            QStringLiteral("乙刊"));
+        QVERIFY2(s.is_refused() && s.conflict() && s.message.contains(QStringLiteral("【单期页数】现为：80")),
+                 qPrintable(s.message));
+        QCOMPARE(stored_journal(QStringLiteral("期刊名称")).toString(), QStringLiteral("乙刊"));
         m.adopt(s.stored);
         s = m.save(test_db::db(), {{QStringLiteral("期刊名称"), QStringLiteral("丙刊")}});
         QVERIFY2(s.ok, qPrintable(s.message));
-        QCOMPARE(
-            test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), QStringLiteral("期刊名称"))
-                .toString(),
-            QStringLiteral("丙刊"));
+        QCOMPARE(stored_journal(QStringLiteral("期刊名称")).toString(), QStringLiteral("丙刊"));
     }
 
     // Derived columns come from the stored row with the user's change.

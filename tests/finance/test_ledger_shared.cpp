@@ -273,18 +273,18 @@ private slots:
             sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {QStringLiteral("财务管理")},
                        QStringLiteral("[实收款合计]"));
         const StoredDetail stored = *load_detail(db(), detail);
-        DetailEdit edit;
-        edit.modify = true;
-        edit.entry_number = entry;
-        edit.detail_number = detail;
-        edit.article = kA;
-        edit.reason = QStringLiteral("代写费");
-        edit.income = stored.income;
-        edit.entry_income = 1300;
-        edit.read_entry = *load_entry(db(), entry);
-        edit.read_sums = *entry_detail_sums(db(), entry);
-        edit.read_detail = stored;
-        edit.read_article = *read_article_booked(db(), kA);
+        // What the window read, and the user's new reason.
+        const DetailEdit edit{.modify = true,
+                              .entry_number = entry,
+                              .detail_number = detail,
+                              .article = kA,
+                              .reason = QStringLiteral("代写费"),
+                              .income = stored.income,
+                              .entry_income = 1300,
+                              .read_entry = *load_entry(db(), entry),
+                              .read_sums = *entry_detail_sums(db(), entry),
+                              .read_detail = stored,
+                              .read_article = *read_article_booked(db(), kA)};
         switch (elsewhere) {
         case 1:
             QVERIFY(exec_sql(other(), QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 1400")));
