@@ -6,11 +6,11 @@
 //  - the model keeps the row the window read (the base, with the row's
 //    identity); the window hands the save only the columns the user changed;
 //  - inside its write transaction the save refuses when the row is gone or
-//    its number now names another row (check_row_identity is the same check
-//    for a row a save only relies on), and counts a conflict only where a
-//    column the user changed was changed elsewhere too (stored value neither
-//    the base's nor the user's), or a column the table names as relied on
-//    was changed elsewhere at all;
+//    its number now names another row (check_row_identity, the one identity
+//    check, with the identifying columns of a table without identity), and
+//    counts a conflict only where a column the user changed was changed
+//    elsewhere too (stored value neither the base's nor the user's), or a
+//    column the table names as relied on was changed elsewhere at all;
 //  - it writes the user's columns and the derived ones the record's logic
 //    computes from the stored row with the user's changes applied (totals,
 //    statuses), never from a box, so a masked value stays stored and unseen;
@@ -117,8 +117,9 @@ public:
     // transaction when one is open. On success the base is the stored row.
     EditSave save(const QSqlDatabase &db, const RowValues &changes, const EditDerive &derive = {});
 
-    // Inside the caller's transaction: whether row key is still the row the
-    // base was read from; the stored row when it is.
+    // Inside the caller's transaction: the stored row (missing when it is
+    // gone), and whether it is still the row the base was read from (its
+    // identity, or the identifying columns of a table without one).
     Fetched<Row> read_stored(const QSqlDatabase &db, bool *same_row) const;
 
 private:

@@ -95,7 +95,7 @@ Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const Q
     const TableDef *t = schema_table(table);
     if (t && t->identity.isEmpty()) {
         // No identity to compare: the row must be there.
-        const Fetched<Row> row = read_row(db, *t, key, {t->key}, key_column);
+        const Fetched<Row> row = read_row(db, *t, key, {key_column.isEmpty() ? t->key : key_column}, key_column);
         if (!row.ok())
             return Outcome::failure(row.error);
         return row.has_value() ? Outcome::success() : Outcome::refused(gone);
