@@ -23,9 +23,11 @@ EditModel::EditModel(EditTable table, QStringList columns) : table_(std::move(ta
     const QString identity = identity_column(table_.table);
     if (!identity.isEmpty() && !columns_.contains(identity))
         columns_ << identity;
-    for (const QString &c : table_.identifying) {
-        if (!columns_.contains(c))
-            columns_ << c;
+    for (const QStringList *extra : {&table_.identifying, &table_.relied}) {
+        for (const QString &c : *extra) {
+            if (!columns_.contains(c))
+                columns_ << c;
+        }
     }
 }
 
@@ -70,13 +72,13 @@ RowValues EditModel::changed_from_base(const RowValues &values) const
 Fetched<Row> EditModel::read_stored(const QSqlDatabase &db, bool *same_row) const
 {
     *same_row = false;
+    const Outcome there = check_row_identity(db, table_.table, key_, identity(), table_.gone, table_.key_column);
+    if (there.kind() == Outcome::Kind::Failed)
+        return Fetched<Row>::failed(there.message);
     const Fetched<Row> now = read_row(db, table_.table, key_, columns_, table_.key_column);
     if (!now.has_value())
         return now;
-    const QString identity = identity_column(table_.table);
-    bool same = true;
-    if (!identity.isEmpty() && base_.has(identity) && !base_.is_null(identity))
-        same = now->value(identity).toLongLong() == base_.value(identity).toLongLong();
+    bool same = there.ok;
     for (const QString &c : table_.identifying) {
         if (base_.has(c) && !same_stored_value(base_.value(c), now->value(c)))
             same = false;
@@ -111,9 +113,16 @@ EditSave EditModel::save(const QSqlDatabase &db, const RowValues &changes, const
     // Only the user's real changes count; a box typed back to what the
     // window read is no change.
     const RowValues mine = changed_from_base(changes);
+    QStringList changed;
     for (const auto &[column, value] : mine) {
+        changed << column;
         const QVariant stored = now->value(column);
         if (base_.has(column) && !same_stored_value(stored, base_.value(column)) && !same_stored_value(stored, value))
+            s.conflicts << EditConflict{column, stored};
+    }
+    for (const QString &column : table_.relied) {
+        const QVariant stored = now->value(column);
+        if (!changed.contains(column) && base_.has(column) && !same_stored_value(stored, base_.value(column)))
             s.conflicts << EditConflict{column, stored};
     }
     if (!s.conflicts.isEmpty()) {

@@ -6,9 +6,11 @@
 //  - the model keeps the row the window read (the base, with the row's
 //    identity); the window hands the save only the columns the user changed;
 //  - inside its write transaction the save refuses when the row is gone or
-//    its number now names another row, and counts a conflict only where a
-//    column the user changed was changed elsewhere too (stored value neither
-//    the base's nor the user's);
+//    its number now names another row (check_row_identity, the one identity
+//    check, with the identifying columns of a table without identity), and
+//    counts a conflict only where a column the user changed was changed
+//    elsewhere too (stored value neither the base's nor the user's), or a
+//    column the table names as relied on was changed elsewhere at all;
 //  - it writes the user's columns and the derived ones the record's logic
 //    computes from the stored row with the user's changes applied (totals,
 //    statuses), never from a box, so a masked value stays stored and unseen;
@@ -51,11 +53,15 @@ struct EditTable {
     QString key_column;      // the column the window finds the row by (the table's key when empty)
     QStringList identifying; // for a table without identity: columns whose change means another row
     QString gone;            // the refusal for a row that is gone or whose number was reused
+    // Columns the window computed its other figures from (a detail's amounts
+    // and the entry amount it shows with them): changed elsewhere, they are
+    // a conflict though the user left them as they were.
+    QStringList relied;
 
     static EditTable of(const QString &table, const QString &gone, const QString &key_column = {},
-                        const QStringList &identifying = {})
+                        const QStringList &identifying = {}, const QStringList &relied = {})
     {
-        return EditTable{table, key_column, identifying, gone};
+        return EditTable{table, key_column, identifying, gone, relied};
     }
 };
 
@@ -118,8 +124,9 @@ using EditDerive = std::function<RowValues(const Row &merged, QString *why)>;
 class EditModel {
 public:
     EditModel() = default;
-    // `columns`: what the window shows and edits (the base holds these, and
-    // the table's identity column when it has one).
+    // `columns`: what the window shows and edits (the base holds these, the
+    // table's identity column when it has one, and its identifying and
+    // relied columns).
     EditModel(EditTable table, QStringList columns);
 
     // Reads row `key` as the base. missing() when there is none.
@@ -146,8 +153,9 @@ public:
     // transaction when one is open. On success the base is the stored row.
     EditSave save(const QSqlDatabase &db, const RowValues &changes, const EditDerive &derive = {});
 
-    // Inside the caller's transaction: whether row key is still the row the
-    // base was read from; the stored row when it is.
+    // Inside the caller's transaction: the stored row (missing when it is
+    // gone), and whether it is still the row the base was read from (its
+    // identity, or the identifying columns of a table without one).
     Fetched<Row> read_stored(const QSqlDatabase &db, bool *same_row) const;
 
 private:

@@ -1,10 +1,16 @@
 #include "engine/stage_moves.h"
 
+#include "engine/db.h"
+#include "engine/schema.h"
+
 namespace manudesk {
 
 using namespace article_status;
 
 namespace {
+const QString kArticles = QStringLiteral("文章信息表");
+const QString kArticleNumber = QStringLiteral("文章编号");
+const QString kStatus = QStringLiteral("处理情况");
 const QString kCooperation = QStringLiteral("合作类型");
 const QString kResult = QStringLiteral("审稿结果");
 
@@ -106,7 +112,7 @@ Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesS
     const MoveRule &r = move_rule(kind);
     if (to.isEmpty() ? !r.may_keep : !r.to.contains(to))
         return Outcome::refused(QStringLiteral("【%1】不能将稿件改变为【%2】！").arg(r.name, to));
-    if (const Outcome same = check_article_seen(db, seen, number); !same)
+    if (const Outcome same = check_article_identity(db, number, seen.identities.value(number)); !same)
         return same;
     QList<StatusTest> from;
     if (const auto own = seen.left.constFind(number); own != seen.left.cend()) {
@@ -122,37 +128,55 @@ Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesS
     }
     RowValues sets = values;
     if (!to.isEmpty())
-        sets << qMakePair(QStringLiteral("处理情况"), QVariant(to));
-    if (sets.isEmpty()) {
+        sets << qMakePair(kStatus, QVariant(to));
+    const TableDef *t = schema_table(kArticles);
+    if (const Outcome checked = check_row_columns(*t, sets); !checked)
+        return checked;
+    // The status is tested in the statement itself: a manuscript another
+    // window or client moved on meanwhile is judged by what it holds now.
+    QStringList assignments;
+    QVariantList params;
+    for (const auto &[column, value] : sets) {
+        assignments << quote_identifier(column) + QStringLiteral(" = ?");
+        const ColumnDef *c = t->column(column);
+        if (c && c->kind == ColumnKind::DateTime && value.typeId() == QMetaType::QDateTime)
+            params << dialect_of(db).bind_date(value.toDateTime());
+        else
+            params << value;
+    }
+    params << number;
+    const QString status_test = status_condition(from, &params);
+    Sql q(db);
+    bool passed = false;
+    if (assignments.isEmpty()) {
         // Nothing to write (every value hidden from the user, the status
         // kept): the manuscript must still stand where the move starts.
-        const Fetched<Row> now = read_row(db, QStringLiteral("文章信息表"), number, {QStringLiteral("处理情况")},
-                                          QStringLiteral("文章编号"));
-        if (!now.ok())
-            return Outcome::failure(now.error);
-        if (!now.has_value())
-            return Outcome::refused(stored_texts::kArticleGone);
-        for (const StatusTest &t : from) {
-            if (t.status == now->text(QStringLiteral("处理情况")))
-                return Outcome::success();
-        }
-        return Outcome::refused(stored_texts::kStatusChanged);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ? AND %1").arg(status_test),
+                    params))
+            return Outcome::failure(q.error_text());
+        passed = q.next() && q.value(0).toInt() > 0;
+    } else {
+        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ? AND %2")
+                        .arg(assignments.join(QStringLiteral(", ")), status_test),
+                    params))
+            return Outcome::failure(q.error_text());
+        passed = q.rows_affected() > 0;
     }
-    const Outcome moved = move_article_status(db, number, from, sets);
-    if (moved || moved.message != stored_texts::kStatusChanged)
-        return moved;
+    q.finish();
+    if (passed)
+        return Outcome::success();
     // Still in the status seen, but not as the tab that offers the move
     // shows it (another cooperation or review result): say which.
-    for (const StatusTest &t : from) {
-        if (t.column.isEmpty())
+    for (const StatusTest &test : from) {
+        if (test.column.isEmpty())
             continue;
-        const Fetched<Row> now = read_row(db, QStringLiteral("文章信息表"), number,
-                                          {QStringLiteral("处理情况"), t.column}, QStringLiteral("文章编号"));
-        if (now.has_value() && now->text(QStringLiteral("处理情况")) == t.status)
-            return Outcome::refused(move_refusal(kind, t.status + QStringLiteral("（") + t.column + QStringLiteral("：")
-                                                           + now->text(t.column) + QStringLiteral("）")));
+        const Fetched<Row> now = read_row(db, kArticles, number, {kStatus, test.column}, kArticleNumber);
+        if (now.has_value() && now->text(kStatus) == test.status)
+            return Outcome::refused(move_refusal(kind, test.status + QStringLiteral("（") + test.column
+                                                           + QStringLiteral("：") + now->text(test.column)
+                                                           + QStringLiteral("）")));
     }
-    return moved;
+    return Outcome::refused(stored_texts::kStatusChanged);
 }
 
 } // namespace manudesk

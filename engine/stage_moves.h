@@ -65,19 +65,21 @@ bool move_starts_from(MoveKind kind, const QString &status);
 QString move_refusal(MoveKind kind, const QString &status);
 
 // The move of manuscript `number` that a window read (`seen`), inside the
-// caller's transaction: refused with kArticleGone unless it is still that
-// manuscript; with move_refusal when the status the window saw is not one
-// the move starts from; with kStatusChanged unless it still holds the status
-// the window saw (and what that tab asks) or the one its own last save left.
-// Then it writes `values` and, when
-// `to` is given, 处理情况 := `to` (one of the row's targets; empty only for a
-// move that may keep the status). A manuscript the window did not see moves
-// from any status of the row.
+// caller's transaction; the one place a manuscript's status is checked
+// before it is written. Refused with kArticleGone unless it is still that
+// manuscript (check_article_identity); with move_refusal when the status the
+// window saw is not one the move starts from; with kStatusChanged unless it
+// still holds the status the window saw (and what that tab asks) or the one
+// its own last save left. Then it writes `values` and, when `to` is given,
+// 处理情况 := `to` (one of the row's targets; empty only for a move that may
+// keep the status), testing the status in the same statement. A manuscript
+// the window did not see moves from any status of the row.
 Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesSeen &seen, const QString &number,
                           const QString &to, const RowValues &values = {});
 
 // The tests a move makes of a manuscript that the window saw in `seen_status`
-// (every start of the row, when empty): those starts of the row in that status.
+// (every start of the row, when empty): those starts of the row in that
+// status. A list tab that offers the move asks status_condition of them.
 QList<StatusTest> move_starts(MoveKind kind, const QString &seen_status = {});
 
 } // namespace manudesk

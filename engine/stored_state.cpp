@@ -95,18 +95,18 @@ Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const Q
     const TableDef *t = schema_table(table);
     if (t && t->identity.isEmpty()) {
         // No identity to compare: the row must be there.
-        const Fetched<Row> row = read_row(db, *t, key, {t->key}, key_column);
+        const Fetched<Row> row = read_row(db, *t, key, {key_column.isEmpty() ? t->key : key_column}, key_column);
         if (!row.ok())
             return Outcome::failure(row.error);
-        return row.has_value() ? Outcome::success() : Outcome::failure(gone);
+        return row.has_value() ? Outcome::success() : Outcome::refused(gone);
     }
     const Fetched<QVariant> now = read_row_identity(db, table, key, key_column);
     if (!now.ok())
         return Outcome::failure(now.error);
     if (!now.has_value())
-        return Outcome::failure(gone);
+        return Outcome::refused(gone);
     if (identity.isValid() && !identity.isNull() && now->toLongLong() != identity.toLongLong())
-        return Outcome::failure(gone);
+        return Outcome::refused(gone);
     return Outcome::success();
 }
 
@@ -137,57 +137,6 @@ QString status_condition(const QList<StatusTest> &from, QVariantList *params)
     return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QList<StatusTest> &from,
-                            const RowValues &values)
-{
-    const TableDef *t = schema_table(kArticles);
-    if (const Outcome checked = check_row_columns(*t, values); !checked)
-        return checked;
-    // The status tested in the statement itself: a manuscript another window
-    // or client moved on meanwhile is judged by what it holds now.
-    QStringList sets;
-    QVariantList params;
-    for (const auto &[column, value] : values) {
-        sets << quote_identifier(column) + QStringLiteral(" = ?");
-        const ColumnDef *c = t->column(column);
-        if (c && c->kind == ColumnKind::DateTime && value.typeId() == QMetaType::QDateTime)
-            params << dialect_of(db).bind_date(value.toDateTime());
-        else
-            params << value;
-    }
-    params << article_number;
-    const QString status_test = status_condition(from, &params);
-    Sql q(db);
-    bool passed = false;
-    if (sets.isEmpty()) {
-        // Nothing to write: only whether it still passes.
-        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ? AND %1").arg(status_test),
-                    params))
-            return Outcome::failure(q.error_text());
-        passed = q.next() && q.value(0).toInt() > 0;
-    } else {
-        if (!q.exec(QStringLiteral("UPDATE [文章信息表] SET %1 WHERE [文章编号] = ? AND %2")
-                        .arg(sets.join(QStringLiteral(", ")), status_test),
-                    params))
-            return Outcome::failure(q.error_text());
-        passed = q.rows_affected() > 0;
-    }
-    if (passed)
-        return Outcome::success();
-    if (const Outcome exists = check_article_identity(db, article_number); !exists)
-        return Outcome::refused(exists.message);
-    return Outcome::refused(stored_texts::kStatusChanged);
-}
-
-Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
-                            const RowValues &values)
-{
-    QList<StatusTest> tests;
-    for (const QString &s : from)
-        tests << StatusTest{s, {}, {}};
-    return move_article_status(db, article_number, tests, values);
-}
-
 void ArticlesSeen::moved(const QStringList &numbers, const QString &status)
 {
     for (const QString &n : numbers)
@@ -211,54 +160,6 @@ ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &artic
     return out;
 }
 
-Fetched<bool> article_still_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number)
-{
-    const Fetched<QVariant> now = read_row_identity(db, kArticles, number, kArticleNumber);
-    if (!now.ok())
-        return Fetched<bool>::failed(now.error);
-    const auto it = seen.identities.constFind(number);
-    const bool same = now.has_value() && (it == seen.identities.cend() || now->toLongLong() == it->toLongLong());
-    return Fetched<bool>::found(same);
-}
-
-Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number)
-{
-    const Fetched<bool> same = article_still_seen(db, seen, number);
-    if (!same.ok())
-        return Outcome::failure(same.error);
-    return *same ? Outcome::success() : Outcome::refused(stored_texts::kArticleGone);
-}
-
-Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const QVariant &key, const Row &read,
-                            const QString &gone, const QString &key_column)
-{
-    if (read.columns().isEmpty())
-        return Outcome::success();
-    const Fetched<Row> now = read_row(db, table, key, read.columns(), key_column);
-    if (!now.ok())
-        return Outcome::failure(now.error);
-    if (!now.has_value())
-        return Outcome::failure(gone);
-    QStringList lines;
-    for (const QString &c : read.columns()) {
-        if (!same_stored_value(read.value(c), now->value(c)))
-            lines << QStringLiteral("【%1】现为：%2").arg(c, stored_value_text(now->value(c)));
-    }
-    if (lines.isEmpty())
-        return Outcome::success();
-    return Outcome::failure(stored_texts::kChangedMeanwhile + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-}
-
-RowValues changed_values(const Row &read, const RowValues &values)
-{
-    RowValues out;
-    for (const auto &v : values) {
-        if (!read.has(v.first) || !same_stored_value(read.value(v.first), v.second))
-            out << v;
-    }
-    return out;
-}
-
 Row row_subset(const Row &row, const QStringList &columns)
 {
     QStringList names;
@@ -270,53 +171,6 @@ Row row_subset(const Row &row, const QStringList &columns)
         }
     }
     return Row(names, values);
-}
-
-RowWrite update_changed_columns(const QSqlDatabase &db, const QString &table, const QVariant &key,
-                                const QVariant &identity, const Row &read, const RowValues &values, const QString &gone,
-                                const QString &key_column, const QStringList &identifying, const QStringList &relied)
-{
-    RowWrite w;
-    Transaction tx(db);
-    if (!tx.started()) {
-        w.message = tx.begin_error();
-        return w;
-    }
-    if (const Outcome there = check_row_identity(db, table, key, identity, gone, key_column); !there) {
-        w.message = there.message;
-        return w;
-    }
-    // A row whose telling columns differ is another row under the number.
-    if (!identifying.isEmpty()) {
-        if (const Outcome same = check_row_unchanged(db, table, key, row_subset(read, identifying), gone, key_column);
-            !same) {
-            w.message = gone;
-            return w;
-        }
-    }
-    const RowValues changed = changed_values(read, values);
-    QStringList columns = relied;
-    for (const auto &v : changed)
-        columns << v.first;
-    // Another window's change to a column this save writes is not overwritten.
-    if (const Outcome same = check_row_unchanged(db, table, key, row_subset(read, columns), gone, key_column); !same) {
-        w.message = same.message;
-        return w;
-    }
-    if (changed.isEmpty()) {
-        // Nothing to write; the scope ends cleanly so a caller's unit goes on.
-        w.key = key.toString();
-        w.ok = tx.commit(&w.message);
-        return w;
-    }
-    w = update_row(db, table, key, changed, key_column);
-    if (!w.ok)
-        return w;
-    if (QString error; !tx.commit(&error)) {
-        w.ok = false;
-        w.message = error;
-    }
-    return w;
 }
 
 } // namespace manudesk

@@ -1,8 +1,11 @@
 #pragma once
-// Checks a save makes against what is stored now, inside its own write
-// transaction: several windows and clients work on the same rows, so the row
-// a window opened may have been deleted (and its number reused), moved on to
-// another status, or changed column by column meanwhile.
+// What a save compares with what is stored now: several windows and clients
+// work on the same rows, so the row a window opened may have been deleted
+// (and its number reused) or moved on meanwhile. Here are the texts of those
+// refusals, the one identity check (check_row_identity), what a window saw
+// of its manuscripts, and how stored values compare. An editor merges its
+// columns through the edit model (core/edit_model.h); a manuscript's status
+// is checked and moved only through the table of moves (core/stage_moves.h).
 
 #include "engine/outcome.h"
 #include "engine/rows.h"
@@ -25,25 +28,20 @@ inline const QString kChangedMeanwhile =
 QString record_gone(const QString &record);
 } // namespace stored_texts
 
-// What a window read of the row it works on (and the row's identity): the
-// base its next change is compared with.
-struct OpenedRow {
-    Row row;
-    QVariant identity;
-    bool valid() const { return !row.columns().isEmpty(); }
-};
-
 // The identity of the (first) row whose `key_column` (the table's key when
 // empty) is `key`; missing() when there is none.
 Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
                                     const QString &key_column = {});
 
-// Refuses with `gone` unless the row `key` still exists and, when `identity`
-// is valid, is still the row the window opened (not a later row that took
-// its number). Run it inside the save's transaction.
+// The one check that row `key` is still the row a window opened: refused
+// with `gone` when it is no longer there or, when `identity` is valid, its
+// number now names a later row; failed when the read failed. A batch that
+// leaves out a deleted row tells the two apart by the kind. Run it inside
+// the save's transaction.
 Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key, const QVariant &identity,
                            const QString &gone, const QString &key_column = {});
-// The same for a manuscript, with the manuscript's refusal.
+// The same for a manuscript, refused with kArticleGone; a window that read
+// it through read_articles_seen passes `seen.identities.value(number)`.
 Outcome check_article_identity(const QSqlDatabase &db, const QString &article_number, const QVariant &identity = {});
 
 // One status a move accepts: the 处理情况, and for a list tab that shows only
@@ -58,16 +56,6 @@ struct StatusTest {
 // its parameters appended to `params`.
 QString status_condition(const QList<StatusTest> &from, QVariantList *params);
 
-// Sets `values` of the manuscript only while it passes one of `from` (any
-// status, when `from` is empty); without values it only checks. A manuscript
-// that is gone refuses with kArticleGone, one that no longer passes with
-// kStatusChanged.
-Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QList<StatusTest> &from,
-                            const RowValues &values);
-// The same for plain statuses.
-Outcome move_article_status(const QSqlDatabase &db, const QString &article_number, const QStringList &from,
-                            const RowValues &values);
-
 // What a window saw of each manuscript when it read it: its 处理情况 and its
 // identity (文章ID). A missing manuscript is left out of both.
 struct ArticlesSeen {
@@ -80,39 +68,8 @@ struct ArticlesSeen {
 };
 ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers);
 
-// Whether manuscript `number` is still there and, when the window saw it,
-// still the manuscript it saw (false: deleted, or its number given to another).
-Fetched<bool> article_still_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number);
-// The same as a refusal (kArticleGone).
-Outcome check_article_seen(const QSqlDatabase &db, const ArticlesSeen &seen, const QString &number);
-
-// Compares the stored row `key` with what the window read (`read`, only the
-// columns it names): refuses naming each changed column with its stored
-// value. A row that is gone refuses with `gone`.
-Outcome check_row_unchanged(const QSqlDatabase &db, const QString &table, const QVariant &key, const Row &read,
-                            const QString &gone, const QString &key_column = {});
-
-// The compare-and-set update of one row a window opened: inside one
-// transaction it checks that row `key` is still the one the window opened
-// (`identity`, unchecked when invalid), writes only the columns of `values`
-// that differ from what the window read (`read`), and refuses naming the
-// stored values when one of those columns changed meanwhile. `changed` is 0
-// when nothing differed. A row that is gone refuses with `gone`. A table
-// without an identity names in `identifying` the columns that tell its row
-// from a later one given the same number (a name): when they differ the row
-// counts as gone. `relied` names columns the save relies on beyond those it
-// writes (a whole form): they are compared as the written ones are.
-RowWrite update_changed_columns(const QSqlDatabase &db, const QString &table, const QVariant &key,
-                                const QVariant &identity, const Row &read, const RowValues &values, const QString &gone,
-                                const QString &key_column = {}, const QStringList &identifying = {},
-                                const QStringList &relied = {});
-
 // The columns `columns` of `row` (those it holds), as a row of their own.
 Row row_subset(const Row &row, const QStringList &columns);
-
-// Of `values`, those that differ from what the window read in `read`
-// (a column `read` does not hold counts as changed).
-RowValues changed_values(const Row &read, const RowValues &values);
 
 // A stored value as a refusal names it ("（空）" for NULL or empty text).
 QString stored_value_text(const QVariant &value);

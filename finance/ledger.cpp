@@ -931,47 +931,94 @@ double coupled_entry_amount(double entry_amount, double stored_sum, double typed
 
 namespace {
 
-// The checks of a detail save against what its window read; inside the
-// save's transaction.
-Outcome check_detail_base(const QSqlDatabase &db, const DetailEdit &e)
+const QString kEntryGoneOnDetail = QStringLiteral("该总账记录已不存在，无法保存！");
+const QString kIncome = QStringLiteral("收入");
+const QString kExpense = QStringLiteral("支出");
+
+// A stored value as a ledger refusal names it: the amounts masked as the
+// desk masks them.
+QString shown_ledger_value(const QString &column, const QVariant &value)
 {
+    const QString mask = ledger_amount_masks().value(column);
+    return mask.isEmpty() ? masked_text(column, stored_value_text(value)) : mask;
+}
+
+// A merge's refusal: a conflict names the stored values as the ledger shows them.
+void take_refusal(const EditSave &s, DetailSaveResult *r)
+{
+    r->refusal = s.refusal;
+    r->message = s.conflict() ? conflict_message(s.conflicts, shown_ledger_value) : s.message;
+}
+
+// The entry's amounts (each side whose box is above zero). When the window
+// read the entry they merge with what is stored: the entry must be the one
+// it read, and both amounts, which the window's figures were computed from,
+// unchanged elsewhere.
+bool write_entry_amounts(const QSqlDatabase &db, const DetailEdit &e, DetailSaveResult *r)
+{
+    RowValues amounts;
+    if (e.entry_income > kMoneyTolerance)
+        amounts << qMakePair(kIncome, QVariant(e.entry_income));
+    if (e.entry_expense > kMoneyTolerance)
+        amounts << qMakePair(kExpense, QVariant(e.entry_expense));
     if (e.read_entry) {
-        const Row amounts({QStringLiteral("收入"), QStringLiteral("支出")},
-                          {e.read_entry->income, e.read_entry->expense});
-        const QString gone = QStringLiteral("该总账记录已不存在，无法保存！");
-        if (const Outcome there = check_row_identity(db, kEntries, e.entry_number, e.read_entry->identity, gone);
-            !there)
-            return there;
-        if (const Outcome same = check_row_unchanged(db, kEntries, e.entry_number, amounts, gone); !same)
-            return same;
+        EditModel model(EditTable::of(kEntries, kEntryGoneOnDetail, {}, {}, {kIncome, kExpense}), {kIncome, kExpense});
+        model.set_base(e.entry_number, Row({kIncome, kExpense, kEntryIdentity},
+                                           {e.read_entry->income, e.read_entry->expense, e.read_entry->identity}));
+        const EditSave s = model.save(db, amounts);
+        if (!s.ok)
+            take_refusal(s, r);
+        return s.ok;
     }
-    if (e.read_sums) {
-        if (const Outcome same = check_detail_sums(db, e.entry_number, *e.read_sums); !same)
-            return same;
-    }
-    // The manuscript read for the detail must be that manuscript still, with
-    // nothing booked for it elsewhere meanwhile.
-    if (!e.read_article.article.isEmpty() && e.read_article.article == e.article) {
-        if (const Outcome same = check_article_identity(db, e.article, e.read_article.identity); !same)
-            return same;
-        const Fetched<ArticleBooked> now = read_article_booked(db, e.article);
-        if (!now.ok())
-            return Outcome::failure(now.error);
-        // Named without the amounts: some of them may be hidden from the user.
-        for (const QString &c : e.read_article.paid.columns()) {
-            if (!now.has_value() || !same_stored_value(e.read_article.paid.value(c), now->paid.value(c)))
-                return Outcome::failure(
-                    QStringLiteral("文稿【%1】的已记账金额已在别处改变（其他用户或其他窗口），未保存。")
-                        .arg(e.article));
-        }
+    if (amounts.isEmpty())
+        return true;
+    const RowWrite w = update_row(db, kEntries, e.entry_number, amounts);
+    if (!w.ok)
+        r->message = w.message;
+    return w.ok;
+}
+
+// The manuscript read for the detail must be that manuscript still, with
+// nothing booked for it elsewhere meanwhile; inside the save's transaction.
+Outcome check_article_booked(const QSqlDatabase &db, const DetailEdit &e)
+{
+    if (e.read_article.article.isEmpty() || e.read_article.article != e.article)
+        return Outcome::success();
+    if (const Outcome same = check_article_identity(db, e.article, e.read_article.identity); !same)
+        return same;
+    const Fetched<ArticleBooked> now = read_article_booked(db, e.article);
+    if (!now.ok())
+        return Outcome::failure(now.error);
+    // Named without the amounts: some of them may be hidden from the user.
+    for (const QString &c : e.read_article.paid.columns()) {
+        if (!now.has_value() || !same_stored_value(e.read_article.paid.value(c), now->paid.value(c)))
+            return Outcome::failure(
+                QStringLiteral("文稿【%1】的已记账金额已在别处改变（其他用户或其他窗口），未保存。").arg(e.article));
     }
     return Outcome::success();
 }
 
-Row detail_row(const StoredDetail &d)
+// The stored detail's columns. When the window read the detail they merge
+// with what is stored: the whole form counts, as the window's amounts were
+// coupled with all of it.
+bool write_detail_columns(const QSqlDatabase &db, const DetailEdit &e, DetailSaveResult *r)
 {
-    return Row({QStringLiteral("文章编号"), QStringLiteral("转账事由"), QStringLiteral("收入"), QStringLiteral("支出")},
-               {d.article, d.reason, d.income, d.expense});
+    const QStringList columns{QStringLiteral("文章编号"), QStringLiteral("转账事由"), kIncome, kExpense};
+    const RowValues values{
+        {columns.at(0), e.article}, {columns.at(1), e.reason}, {kIncome, e.income}, {kExpense, e.expense}};
+    if (e.read_detail) {
+        EditModel model(EditTable::of(kDetails, detail_texts::kDetailGone, {}, {}, columns), columns);
+        const StoredDetail &d = *e.read_detail;
+        model.set_base(e.detail_number, Row(columns, {d.article, d.reason, d.income, d.expense}));
+        const EditSave s = model.save(db, values);
+        if (!s.ok)
+            take_refusal(s, r);
+        return s.ok;
+    }
+    const RowWrite w = update_row(db, kDetails, e.detail_number, values);
+    if (!w.ok)
+        r->message = w.message;
+    return w.ok;
 }
 
 } // namespace
@@ -984,8 +1031,16 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
         r.message = tx.begin_error();
         return r;
     }
-    if (const Outcome same = check_detail_base(db, e); !same) {
-        r.message = same.message;
+    if (!write_entry_amounts(db, e, &r))
+        return r;
+    if (e.read_sums) {
+        if (const Outcome same = check_detail_sums(db, e.entry_number, *e.read_sums); !same) {
+            static_cast<Outcome &>(r) = same;
+            return r;
+        }
+    }
+    if (const Outcome same = check_article_booked(db, e); !same) {
+        static_cast<Outcome &>(r) = same;
         return r;
     }
     QStringList to_settle{e.article};
@@ -999,21 +1054,8 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
             r.message = detail_texts::kDetailGone;
             return r;
         }
-        const RowValues values{{QStringLiteral("文章编号"), e.article},
-                               {QStringLiteral("转账事由"), e.reason},
-                               {QStringLiteral("收入"), e.income},
-                               {QStringLiteral("支出"), e.expense}};
-        // Against the detail as the window loaded it: another window's
-        // change to any of its columns refuses the save.
-        const RowWrite w =
-            e.read_detail
-                ? update_changed_columns(db, kDetails, e.detail_number, {}, detail_row(*e.read_detail), values,
-                                         detail_texts::kDetailGone, {}, {}, detail_row(*e.read_detail).columns())
-                : update_row(db, kDetails, e.detail_number, values);
-        if (!w.ok) {
-            r.message = w.message;
+        if (!write_detail_columns(db, e, &r))
             return r;
-        }
         // A detail moved to another manuscript no longer counts for the old one.
         to_settle << before->article;
         r.detail_number = e.detail_number;
@@ -1024,18 +1066,6 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
             return r;
         }
         r.detail_number = w.key;
-    }
-    RowValues entry_amounts;
-    if (e.entry_income > kMoneyTolerance)
-        entry_amounts << qMakePair(QStringLiteral("收入"), QVariant(e.entry_income));
-    if (e.entry_expense > kMoneyTolerance)
-        entry_amounts << qMakePair(QStringLiteral("支出"), QVariant(e.entry_expense));
-    if (!entry_amounts.isEmpty()) {
-        const RowWrite w = update_row(db, kEntries, e.entry_number, entry_amounts);
-        if (!w.ok) {
-            r.message = w.message;
-            return r;
-        }
     }
     // The detail's manuscript must exist; one it was moved away from may
     // have been deleted (older data) and is then skipped.

@@ -33,11 +33,11 @@ StageMove move_to_next_stage(const QSqlDatabase &db, const QStringList &numbers,
     const Outcome done = run_batch(db, numbers, [&](const QString &number) {
         // A manuscript deleted (or its number given to another) meanwhile is
         // left out; one moved on elsewhere stays where it is and stops the batch.
-        const Fetched<bool> same = article_still_seen(db, seen, number);
-        if (!same.ok())
-            return Outcome::failure(new_articles_texts::kSaveFailed);
-        if (!*same)
+        const Outcome same = check_article_identity(db, number, seen.identities.value(number));
+        if (same.is_refused())
             return Outcome::success();
+        if (!same)
+            return Outcome::failure(new_articles_texts::kSaveFailed);
         const Outcome moved = move_seen_article(db, MoveKind::NextStage, seen, number, status);
         if (!moved)
             return Outcome{false, number + QStringLiteral("：") + moved.message, moved.refusal};

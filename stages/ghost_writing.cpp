@@ -190,7 +190,7 @@ Fetched<bool> move_to_writing(const QSqlDatabase &db, const QString &number, con
                               Outcome *refusal)
 {
     *refusal = Outcome::success();
-    if (const Outcome same = check_article_seen(db, seen.articles, number); !same) {
+    if (const Outcome same = check_article_identity(db, number, seen.articles.identities.value(number)); !same) {
         *refusal = same;
         return Fetched<bool>::found(false);
     }
@@ -369,11 +369,11 @@ StageResult complete_articles(const QSqlDatabase &db, const QStringList &article
     const Outcome done = run_batch(db, article_numbers, [&](const QString &number) {
         // A manuscript deleted (or its number given to another) meanwhile is
         // left out; one moved on elsewhere stops the batch, naming it.
-        const Fetched<bool> same = article_still_seen(db, seen, number);
-        if (!same.ok())
-            return Outcome::failure(same.error);
-        if (!*same)
+        const Outcome same = check_article_identity(db, number, seen.identities.value(number));
+        if (same.is_refused())
             return Outcome::success();
+        if (!same)
+            return same;
         const Outcome written = write_completion(db, number, completed, handed_over, status, seen);
         if (!written)
             return Outcome{false, number + QStringLiteral("：") + written.message, written.refusal};

@@ -27,6 +27,12 @@ QSqlDatabase other()
     return QSqlDatabase::database(kOther);
 }
 
+// The stored value of journal QK1's `column`.
+QVariant stored_journal(const QString &column)
+{
+    return test_db::value(kJournals, QStringLiteral("期刊编号"), QStringLiteral("QK1"), column);
+}
+
 EditModel journal_model()
 {
     return EditModel(EditTable::of(kJournals, QStringLiteral("gone"), QStringLiteral("期刊编号")),
@@ -157,6 +163,31 @@ private slots:
             test_db::value(kContacts, QStringLiteral("联系人编号"), QStringLiteral("LX1"), QStringLiteral("联系手机1"))
                 .toString()
                 .isEmpty());
+    }
+
+    // A column the window computed its figures from counts though the user
+    // left it: changed elsewhere it refuses naming the stored value, and
+    // after 载入最新数据 the save goes through. Other columns still merge.
+    void relied_columns_refuse_when_changed_elsewhere()
+    {
+        EditModel m(EditTable::of(kJournals, QStringLiteral("gone"), QStringLiteral("期刊编号"), {},
+                                  {QStringLiteral("单期页数")}),
+                    {QStringLiteral("期刊名称")});
+        QVERIFY(m.load(test_db::db(), QStringLiteral("QK1")).has_value());
+        QVERIFY(m.base().has(QStringLiteral("单期页数")));
+        QVERIFY(test_db::exec_or_fail(other(), QStringLiteral("UPDATE [合作期刊信息表] SET [主管单位] = '乙部'")));
+        EditSave s = m.save(test_db::db(), {{QStringLiteral("期刊名称"), QStringLiteral("乙刊")}});
+        QVERIFY2(s.ok, qPrintable(s.message));
+
+        QVERIFY(test_db::exec_or_fail(other(), QStringLiteral("UPDATE [合作期刊信息表] SET [单期页数] = 80")));
+        s = m.save(test_db::db(), {{QStringLiteral("期刊名称"), QStringLiteral("丙刊")}});
+        QVERIFY2(s.is_refused() && s.conflict() && s.message.contains(QStringLiteral("【单期页数】现为：80")),
+                 qPrintable(s.message));
+        QCOMPARE(stored_journal(QStringLiteral("期刊名称")).toString(), QStringLiteral("乙刊"));
+        m.adopt(s.stored);
+        s = m.save(test_db::db(), {{QStringLiteral("期刊名称"), QStringLiteral("丙刊")}});
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(stored_journal(QStringLiteral("期刊名称")).toString(), QStringLiteral("丙刊"));
     }
 
     // Derived columns come from the stored row with the user's change.

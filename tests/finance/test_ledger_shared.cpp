@@ -242,6 +242,80 @@ private slots:
         VERIFY_LEDGER();
     }
 
+    // 添加修改明细账 open on A's detail: the user changes its reason while
+    // the other client changes the entry amount, replaces the entry under
+    // its number, or moves the detail to another manuscript. Each refuses
+    // naming what is stored (masked for a user who may not see receipts)
+    // and writes nothing; with nothing changed elsewhere the save goes through.
+    void detail_save_beside_another_client_data()
+    {
+        QTest::addColumn<int>("elsewhere");
+        QTest::addColumn<bool>("masked");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("unsaid");
+        QTest::newRow("nothing") << 0 << false << QString() << QString();
+        QTest::newRow("entry amount") << 1 << false << QStringLiteral("【收入】现为：1400") << QString();
+        QTest::newRow("entry amount, masked")
+            << 1 << true << QStringLiteral("【收入】现为：") + kMaskedText << QStringLiteral("1400");
+        QTest::newRow("entry replaced") << 2 << false << QStringLiteral("该总账记录已不存在，无法保存！") << QString();
+        QTest::newRow("detail moved") << 3 << false << QStringLiteral("【文章编号】现为：") + kC << QString();
+    }
+    void detail_save_beside_another_client()
+    {
+        QFETCH(int, elsewhere);
+        QFETCH(bool, masked);
+        QFETCH(QString, said);
+        QFETCH(QString, unsaid);
+        const QString entry = book(db(), {kA, kB});
+        QVERIFY(!entry.isEmpty());
+        const QString detail = entry + QStringLiteral("MX001");
+        if (masked)
+            sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {QStringLiteral("财务管理")},
+                       QStringLiteral("[实收款合计]"));
+        const StoredDetail stored = *load_detail(db(), detail);
+        // What the window read, and the user's new reason.
+        const DetailEdit edit{.modify = true,
+                              .entry_number = entry,
+                              .detail_number = detail,
+                              .article = kA,
+                              .reason = QStringLiteral("代写费"),
+                              .income = stored.income,
+                              .entry_income = 1300,
+                              .read_entry = *load_entry(db(), entry),
+                              .read_sums = *entry_detail_sums(db(), entry),
+                              .read_detail = stored,
+                              .read_article = *read_article_booked(db(), kA)};
+        switch (elsewhere) {
+        case 1:
+            QVERIFY(exec_sql(other(), QStringLiteral("UPDATE [财务总账收支表] SET [收入] = 1400")));
+            break;
+        case 2:
+            QVERIFY(exec_sql(other(), QStringLiteral("DELETE FROM [财务总账收支表]")));
+            QVERIFY(exec_sql(
+                other(), QStringLiteral("INSERT INTO [财务总账收支表] ([总账编号],[收入]) VALUES (?, 1300)"), {entry}));
+            break;
+        case 3:
+            QVERIFY(exec_sql(other(), QStringLiteral("UPDATE [文稿财务明细表] SET [文章编号] = ? WHERE [明细编号] = ?"),
+                             {kC, detail}));
+            break;
+        }
+        const DetailSaveResult r = save_ledger_detail(db(), edit);
+        const QString reason = load_detail(db(), detail)->reason;
+        if (said.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(reason, QStringLiteral("代写费"));
+            VERIFY_LEDGER();
+            return;
+        }
+        QVERIFY(!r.ok);
+        QVERIFY(r.is_refused());
+        QVERIFY2(r.message.contains(said), qPrintable(r.message));
+        if (!unsaid.isEmpty())
+            QVERIFY2(!r.message.contains(unsaid), qPrintable(r.message));
+        QCOMPARE(reason, stored.reason);
+        QCOMPARE(load_entry(db(), entry)->income, elsewhere == 1 ? 1400.0 : 1300.0);
+    }
+
     // A user who may not see a side sees its figures masked in every
     // question and refusal of a delete.
     void delete_texts_follow_the_masking()
