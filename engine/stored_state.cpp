@@ -89,6 +89,11 @@ Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table
     return Fetched<QVariant>::found(row->value(t->identity));
 }
 
+bool same_identity(const QVariant &now, const QVariant &seen)
+{
+    return !seen.isValid() || seen.isNull() || now.toLongLong() == seen.toLongLong();
+}
+
 Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key, const QVariant &identity,
                            const QString &gone, const QString &key_column)
 {
@@ -105,7 +110,7 @@ Outcome check_row_identity(const QSqlDatabase &db, const QString &table, const Q
         return Outcome::failure(now.error);
     if (!now.has_value())
         return Outcome::refused(gone);
-    if (identity.isValid() && !identity.isNull() && now->toLongLong() != identity.toLongLong())
+    if (!same_identity(*now, identity))
         return Outcome::refused(gone);
     return Outcome::success();
 }

@@ -33,6 +33,12 @@ QString record_gone(const QString &record);
 Fetched<QVariant> read_row_identity(const QSqlDatabase &db, const QString &table, const QVariant &key,
                                     const QString &key_column = {});
 
+// Whether the identity a row holds now is the one a window saw: the one
+// comparison every identity check makes (also those that read the identity
+// with columns they need anyway). A window that saw none (`seen` invalid or
+// NULL) takes any row of that number.
+bool same_identity(const QVariant &now, const QVariant &seen);
+
 // The one check that row `key` is still the row a window opened: refused
 // with `gone` when it is no longer there or, when `identity` is valid, its
 // number now names a later row; failed when the read failed. A batch that

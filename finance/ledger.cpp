@@ -149,9 +149,7 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
         const auto now = read_article_money(db, l.article, c);
         if (!now.ok())
             return Outcome::failure(now.error);
-        const bool same_row =
-            now.has_value()
-            && (!l.article_identity.isValid() || now->identity.toLongLong() == l.article_identity.toLongLong());
+        const bool same_row = now.has_value() && same_identity(now->identity, l.article_identity);
         if (!same_row)
             return Outcome::failure(QStringLiteral("文稿【%1】：").arg(l.article) + stored_texts::kArticleGone);
         const double open = now->owed - now->paid;
@@ -654,11 +652,10 @@ Outcome check_ledger_seen(const QSqlDatabase &db, const QString &entry_number, c
     const Fetched<LedgerSeen> now = read_ledger_seen(db, entry_number);
     if (!now.has_value())
         return Outcome::failure(now.error);
-    const bool same = now->entry_found == seen.entry_found
-                   && (!seen.entry_found || now->identity.toLongLong() == seen.identity.toLongLong())
-                   && money_is_zero(now->income - seen.income) && money_is_zero(now->expense - seen.expense)
-                   && money_is_zero(now->sums.income - seen.sums.income)
-                   && money_is_zero(now->sums.expense - seen.sums.expense);
+    const bool same =
+        now->entry_found == seen.entry_found && (!seen.entry_found || same_identity(now->identity, seen.identity))
+        && money_is_zero(now->income - seen.income) && money_is_zero(now->expense - seen.expense)
+        && money_is_zero(now->sums.income - seen.sums.income) && money_is_zero(now->sums.expense - seen.sums.expense);
     if (same)
         return Outcome::success();
     if (seen.entry_found && !now->entry_found)
