@@ -1,4 +1,5 @@
 #include "finance/entry_editor_window.h"
+#include "finance/finance_widgets.h"
 
 #include "finance/ledger_desk_window.h"
 #include "finance/unsettled.h"
@@ -89,13 +90,7 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     layout->addWidget(detail_group_, 1);
     resize(900, 680);
 
-    if (!SharedDatabase::ensure_open()) {
-        failed_ = true;
-        return;
-    }
-    // The amounts of a side the user may not see are not his to book or change.
-    if (const QString refusal = ledger_side_refusal(income_side_); !refusal.isEmpty()) {
-        Dialogs::warning(this, refusal);
+    if (!ledger_window_may_open(this, income_side_)) {
         failed_ = true;
         return;
     }

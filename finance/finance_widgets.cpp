@@ -1,5 +1,8 @@
 #include "finance/finance_widgets.h"
 
+#include "engine/db.h"
+#include "engine/rights.h"
+
 #include <QLabel>
 
 namespace manudesk {
@@ -33,6 +36,18 @@ SettleNotice::SettleNotice(QWidget *over)
 SettleNotice::~SettleNotice()
 {
     delete window_;
+}
+
+bool ledger_window_may_open(QWidget *window, bool income_side)
+{
+    if (!SharedDatabase::ensure_open())
+        return false;
+    // The amounts of a side the user may not see are not his to book or change.
+    if (const QString refusal = ledger_side_refusal(income_side); !refusal.isEmpty()) {
+        Dialogs::warning(window, refusal);
+        return false;
+    }
+    return true;
 }
 
 } // namespace manudesk

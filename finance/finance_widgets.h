@@ -1,5 +1,6 @@
 #pragma once
-// The wait notice the finance windows show while a save recomputes money.
+// What the finance windows share: the wait notice shown while a save
+// recomputes money, and the check a ledger window makes as it opens.
 
 #include "desk/dialogs.h"
 #include "desk/form_widgets.h"
@@ -22,5 +23,10 @@ public:
 private:
     QWidget *window_ = nullptr;
 };
+
+// A window that books one side of the ledger may work only on an open
+// database and for a user who may see that side: false (said to the user
+// where there is something to say) when it must stay shut.
+bool ledger_window_may_open(QWidget *window, bool income_side);
 
 } // namespace manudesk

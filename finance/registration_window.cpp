@@ -1,4 +1,5 @@
 #include "finance/registration_window.h"
+#include "finance/finance_widgets.h"
 
 #include "desk/dialogs.h"
 #include "desk/shown_reads.h"
@@ -40,13 +41,7 @@ RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind ki
     layout->addWidget(save_button_, 0, Qt::AlignHCenter);
     resize(900, 640);
 
-    if (!SharedDatabase::ensure_open()) {
-        failed_ = true;
-        return;
-    }
-    // A side the user may not see books amounts he may not see.
-    if (const QString refusal = ledger_side_refusal(income_side_); !refusal.isEmpty()) {
-        Dialogs::warning(this, refusal);
+    if (!ledger_window_may_open(this, income_side_)) {
         failed_ = true;
         return;
     }
