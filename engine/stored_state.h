@@ -4,8 +4,8 @@
 // (and its number reused) or moved on meanwhile. Here are the texts of those
 // refusals, the one identity check (check_row_identity), what a window saw
 // of its manuscripts, and how stored values compare. An editor merges its
-// columns through the edit model (core/edit_model.h); a manuscript's status
-// is checked and moved only through the table of moves (core/stage_moves.h).
+// columns through the edit model (engine/edit_model.h); a manuscript's status
+// is checked and moved only through the table of moves (engine/stage_moves.h).
 
 #include "engine/outcome.h"
 #include "engine/rows.h"
