@@ -1,7 +1,10 @@
-# Fails when a file of a logic library (the engine, a subsystem's logic)
-# includes something that shows: a Qt header outside Qt Core and Qt Sql, a
-# desk header, or a window file of a subsystem. Run by the build (see
-# manudesk_logic_only in the top CMakeLists.txt); writes STAMP when clean.
+# Fails when a file of a library includes a header of ours from a folder
+# whose library it does not link (FOLDERS) or, for a logic library (the
+# engine, a subsystem's logic), something that shows: a Qt header outside Qt
+# Core and Qt Sql, a desk header, or a window file of a subsystem. Run by the
+# build (see manudesk_layer_check in the top CMakeLists.txt); writes STAMP
+# when clean.
+cmake_policy(VERSION 3.21)
 include(${INPUTS})
 
 set(window_file "_(window|windows|dialog|dialogs|widgets|print|register)\\.h$")
@@ -12,7 +15,9 @@ foreach(file IN LISTS FILES)
   endif()
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
-    if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>" AND NOT LOGIC)
+      continue()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
       set(header ${CMAKE_MATCH_1})
       if(header MATCHES "^Qt(Core|Sql)/")
         continue()
@@ -31,8 +36,11 @@ foreach(file IN LISTS FILES)
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(header ${CMAKE_MATCH_1})
-      if(header MATCHES "^desk/" OR header MATCHES "${window_file}")
-        list(APPEND faults "${file}: \"${header}\"")
+      string(REGEX REPLACE "/.*" "" folder "${header}")
+      if(NOT folder IN_LIST FOLDERS)
+        list(APPEND faults "${file}: \"${header}\" (${TARGET} does not link ${folder}/)")
+      elseif(LOGIC AND (header MATCHES "^desk/" OR header MATCHES "${window_file}"))
+        list(APPEND faults "${file}: \"${header}\" (shows)")
       endif()
     endif()
   endforeach()
@@ -40,7 +48,7 @@ endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "${TARGET} holds logic and shows nothing; these includes belong in a window "
-    "file or the desk:\n  ${text}")
+  message(FATAL_ERROR "${TARGET} includes beyond its layer (a logic library shows nothing and "
+    "includes only what it links; a shown thing belongs in a window file or the desk):\n  ${text}")
 endif()
 file(WRITE ${STAMP} "")
