@@ -216,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestColumns)
+QTEST_GUILESS_MAIN(TestColumns)
 #include "test_columns.moc"
