@@ -72,13 +72,12 @@ RowValues EditModel::changed_from_base(const RowValues &values) const
 Fetched<Row> EditModel::read_stored(const QSqlDatabase &db, bool *same_row) const
 {
     *same_row = false;
-    const Outcome there = check_row_identity(db, table_.table, key_, identity(), table_.gone, table_.key_column);
-    if (there.kind() == Outcome::Kind::Failed)
-        return Fetched<Row>::failed(there.message);
+    // One read: the base's columns always hold the row's identity.
     const Fetched<Row> now = read_row(db, table_.table, key_, columns_, table_.key_column);
     if (!now.has_value())
         return now;
-    bool same = there.ok;
+    const QString identity = identity_column(table_.table);
+    bool same = identity.isEmpty() || same_identity(now->value(identity), base_.value(identity));
     for (const QString &c : table_.identifying) {
         if (base_.has(c) && !same_stored_value(base_.value(c), now->value(c)))
             same = false;

@@ -226,8 +226,6 @@ QString typed_refusal_message(const QString &label, TypedKind kind)
 
 bool typed_text_may_become_readable(TypedKind kind, const QString &input)
 {
-    if (typed_text_readable(kind, input))
-        return true;
     // Characters a readable text of the kind is made of: anything else can
     // never become readable.
     QString allowed;

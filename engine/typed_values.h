@@ -66,8 +66,9 @@ QString typed_expected_form(TypedKind kind);
 // Message for a box whose text cannot be read.
 QString typed_refusal_message(const QString &label, TypedKind kind);
 
-// Whether a box's text is readable or could still become so as the user
-// types on (a validator's "intermediate").
+// Whether a box's text that is not readable yet could still become so as
+// the user types on (a validator's "intermediate"): every character belongs
+// to a readable text of the kind.
 bool typed_text_may_become_readable(TypedKind kind, const QString &input);
 
 } // namespace manudesk
