@@ -183,8 +183,8 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
         EditSave s = model.save(db, changes);
         if (s.conflict())
             s.message = conflict_message(s.conflicts, [](const QString &column, const QVariant &stored) {
-                return column == QLatin1String("密码") ? staff_texts::kPasswordChanged
-                                                       : masked_text(column, stored_value_text(stored));
+                return column == QStringLiteral("密码") ? staff_texts::kPasswordChanged
+                                                        : masked_text(column, stored_value_text(stored));
             });
         return merged_save_result<StaffSaveResult>(s, staff_texts::kSaveFailed, rec.number);
     }

@@ -10,6 +10,7 @@
 #include "desk/dialogs.h"
 #include "desk/staff_windows.h"
 #include "engine/db.h"
+#include "engine/secrets.h"
 #include "engine/staff.h"
 #include "finance/entry_editor_window.h"
 #include "stages/task_editor_window.h"
@@ -266,6 +267,76 @@ private slots:
         QCOMPARE(
             test_db::count(k.table, quote_identifier(k.column_a) + QStringLiteral(" = ?"), {QStringLiteral("旧窗口")}),
             0);
+    }
+
+    // Writers and staff have no identity column: numbers are handed out
+    // again, so a name changed elsewhere is a conflict naming it, never
+    // "deleted". 载入最新数据 shows it and the next save keeps both changes
+    // (or the user's name when both renamed).
+    void rename_elsewhere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("both");
+        QTest::addColumn<bool>("process");
+        for (const QString &kind : {QStringLiteral("writer"), QStringLiteral("staff")}) {
+            QTest::newRow(qPrintable(kind + QStringLiteral(", renamed, other process"))) << kind << false << true;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", renamed on both sides"))) << kind << true << false;
+        }
+    }
+    void rename_elsewhere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, both);
+        QFETCH(bool, process);
+        const EditorKind k = kinds().value(kind);
+        const QString name = kind == QStringLiteral("writer") ? QStringLiteral("写手姓名") : QStringLiteral("姓名");
+        const QString name_box = QStringLiteral("编辑框_") + name;
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        QVERIFY(elsewhere(process,
+                          QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                              .arg(quote_identifier(k.table), quote_identifier(name), quote_identifier(k.key_column)),
+                          {QStringLiteral("改正名"), k.key}));
+        QVERIFY(set_text(w.get(), k.box_a, QStringLiteral("我改")));
+        if (both)
+            QVERIFY(set_text(w.get(), name_box, QStringLiteral("我的名")));
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(last_message().contains(QStringLiteral("【%1】现为：改正名").arg(name)), qPrintable(last_message()));
+        QVERIFY2(!last_message().contains(QStringLiteral("已被删除"))
+                     && !last_message().contains(QStringLiteral("不存在")),
+                 qPrintable(last_message()));
+        QCOMPARE(stored(k, name), QStringLiteral("改正名"));
+        QVERIFY(stored(k, k.column_a) != QStringLiteral("我改"));
+        QCOMPARE(text_of(w.get(), name_box), both ? QStringLiteral("我的名") : QStringLiteral("改正名"));
+        QCOMPARE(text_of(w.get(), k.box_a), QStringLiteral("我改"));
+        Dialogs::clear_shown();
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(messages().isEmpty(), qPrintable(last_message()));
+        QCOMPARE(stored(k, name), both ? QStringLiteral("我的名") : QStringLiteral("改正名"));
+        QCOMPARE(stored(k, k.column_a), QStringLiteral("我改"));
+    }
+
+    // Two staff editors that both set a new password: the second is a
+    // conflict that never shows the hash; after 载入最新数据 its password is
+    // stored.
+    void staff_passwords_conflict()
+    {
+        const EditorKind k = kinds().value(QStringLiteral("staff"));
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        const QString theirs = hash_password(QStringLiteral("他的密码"));
+        QVERIFY(
+            elsewhere(true, QStringLiteral("UPDATE [员工信息表] SET [密码] = ? WHERE [编号] = ?"), {theirs, k.key}));
+        QVERIFY(set_text(w.get(), QStringLiteral("编辑框_密码"), QStringLiteral("我的密码")));
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(last_message().contains(QStringLiteral("【密码】")), qPrintable(last_message()));
+        QVERIFY2(!last_message().contains(theirs), qPrintable(last_message()));
+        QCOMPARE(stored(k, QStringLiteral("密码")), theirs);
+        QCOMPARE(text_of(w.get(), QStringLiteral("编辑框_密码")), QStringLiteral("我的密码"));
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY(verify_password(stored(k, QStringLiteral("密码")), QStringLiteral("我的密码")));
     }
 
     void entry_date_kept_as_stored_data()
