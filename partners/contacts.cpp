@@ -232,7 +232,7 @@ QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool ad
     const double price = money_from_text(q.price_text);
     if (price < -kMoneyTolerance)
         return refuse(QStringLiteral("合作价格不能小于0"));
-    if (!adding && (q.id <= 0 || !opened)) {
+    if (!adding && q.id <= 0) {
         // No quotation chosen: there is nothing to change.
         return refuse(QStringLiteral("数据保存失败！"));
     }
@@ -240,8 +240,8 @@ QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool ad
     if (!adding) {
         // Only what the user changed, merged with what is stored now.
         const EditSave s = save_against(
-            db, EditTable::of(kQuotationTable, kQuotationGone), q.id, quotation_values(*opened), quotation_values(q),
-            [&db, &q](const Row &, QString *why) {
+            db, EditTable::of(kQuotationTable, kQuotationGone), q.id, opened ? quotation_values(*opened) : RowValues(),
+            quotation_values(q), [&db, &q](const Row &, QString *why) {
                 if (!q.journal.isEmpty()) {
                     if (const Outcome there = check_journal_exists(db, q.journal, q.journal_identity); !there)
                         *why = there.message;

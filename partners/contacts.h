@@ -79,8 +79,9 @@ struct QuotationSave : Outcome {
 };
 // Checks and writes; the message (also on success) is what the editor shows.
 // A change merges with what is stored against `opened` (the quotation as the
-// editor read it): only the columns the user changed are written; a
-// quotation deleted meanwhile is refused.
+// editor read it; without it every column counts as changed): only the
+// columns the user changed are written; a quotation deleted meanwhile is
+// refused.
 QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding,
                              const Quotation *opened = nullptr);
 Outcome delete_quotation(const QSqlDatabase &db, int id);

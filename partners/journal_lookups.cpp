@@ -130,7 +130,7 @@ RowValues platform_values(const Platform &p)
 PlatformSave save_platform(const QSqlDatabase &db, const Platform &p, bool adding, const Platform *opened)
 {
     PlatformSave r;
-    if (p.name.isEmpty() || (!adding && (!opened || p.id <= 0))) {
+    if (p.name.isEmpty() || (!adding && p.id <= 0)) {
         r.refusal = true;
         r.message = p.name.isEmpty() ? QStringLiteral("请输入平台名称！") : QStringLiteral("保存失败！");
         return r;
@@ -140,8 +140,8 @@ PlatformSave save_platform(const QSqlDatabase &db, const Platform &p, bool addin
     if (!adding) {
         // Only what the user changed, merged with what is stored now.
         const EditSave s = save_against(
-            db, EditTable::of(table, kPlatformGone), p.id, platform_values(*opened), platform_values(p),
-            [&db, &p](const Row &, QString *why) {
+            db, EditTable::of(table, kPlatformGone), p.id, opened ? platform_values(*opened) : RowValues(),
+            platform_values(p), [&db, &p](const Row &, QString *why) {
                 if (!p.journal.isEmpty()) {
                     if (const Outcome there = check_journal_exists(db, p.journal, p.journal_identity); !there)
                         *why = there.message;

@@ -48,8 +48,8 @@ struct PlatformSave : Outcome {
 };
 // Adds (id 0) or changes a platform; the name is required. A change merges
 // with what is stored against `opened` (the platform as the window showed
-// it): only the columns the user changed are written; a platform deleted
-// meanwhile is refused.
+// it; without it every column counts as changed): only the columns the
+// user changed are written; a platform deleted meanwhile is refused.
 PlatformSave save_platform(const QSqlDatabase &db, const Platform &platform, bool adding,
                            const Platform *opened = nullptr);
 Outcome delete_platform(const QSqlDatabase &db, int id);

@@ -62,7 +62,7 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
     if (!is_new) {
         const EditSave s = save_against(
             db, EditTable::of(kCategories, kCategoryGone, QStringLiteral("编号"), {QStringLiteral("写费类名")}),
-            in.code, opened ? category_values(*opened) : RowValues{{QStringLiteral("写费类名"), in.name}}, values);
+            in.code, opened ? category_values(*opened) : RowValues(), values);
         r.ok = s.ok;
         r.refusal = s.refusal;
         r.conflict = s.conflict();
