@@ -5,6 +5,8 @@
 #include "engine/schema.h"
 #include "engine/stored_state.h"
 
+#include <algorithm>
+
 namespace manudesk {
 
 namespace {
@@ -76,13 +78,10 @@ Fetched<Row> EditModel::read_stored(const QSqlDatabase &db, bool *same_row) cons
     const Fetched<Row> now = read_row(db, table_.table, key_, columns_, table_.key_column);
     if (!now.has_value())
         return now;
+    // Only what never changes for a row tells another row: a changed name
+    // may be a correction, so the save names it as a conflict instead.
     const QString identity = identity_column(table_.table);
-    bool same = identity.isEmpty() || same_identity(now->value(identity), base_.value(identity));
-    for (const QString &c : table_.identifying) {
-        if (base_.has(c) && !same_stored_value(base_.value(c), now->value(c)))
-            same = false;
-    }
-    *same_row = same;
+    *same_row = identity.isEmpty() || same_identity(now->value(identity), base_.value(identity));
     return now;
 }
 
@@ -119,9 +118,14 @@ EditSave EditModel::save(const QSqlDatabase &db, const RowValues &changes, const
         if (base_.has(column) && !same_stored_value(stored, base_.value(column)) && !same_stored_value(stored, value))
             s.conflicts << EditConflict{column, stored};
     }
-    for (const QString &column : table_.relied) {
+    // A name changed elsewhere says whose row it may be now; a relied
+    // column a figure the user sees was computed from: either refuses though
+    // the user left it as it was.
+    for (const QString &column : table_.identifying + table_.relied) {
         const QVariant stored = now->value(column);
-        if (!changed.contains(column) && base_.has(column) && !same_stored_value(stored, base_.value(column)))
+        if (!changed.contains(column) && base_.has(column) && !same_stored_value(stored, base_.value(column))
+            && !std::any_of(s.conflicts.cbegin(), s.conflicts.cend(),
+                            [&column](const EditConflict &c) { return c.column == column; }))
             s.conflicts << EditConflict{column, stored};
     }
     if (!s.conflicts.isEmpty()) {
@@ -192,6 +196,19 @@ EditSave EditModel::save(const QSqlDatabase &db, const RowValues &changes, const
     s.written = writes;
     set_base(key_, s.stored);
     return s;
+}
+
+EditSave save_against(const QSqlDatabase &db, const EditTable &table, const QVariant &key, const RowValues &opened,
+                      const RowValues &now, const EditDerive &derive)
+{
+    QStringList columns;
+    for (const auto &v : opened)
+        columns << v.first;
+    EditModel model(table, columns);
+    const TableDef *t = schema_table(table.table);
+    const QString key_column = !table.key_column.isEmpty() ? table.key_column : t ? t->key : QString();
+    model.set_base(key, merged_row(Row(QStringList{key_column}, {key}), opened));
+    return model.save(db, now, derive);
 }
 
 QString conflict_message(const QList<EditConflict> &conflicts,

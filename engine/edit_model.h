@@ -5,12 +5,13 @@
 //
 //  - the model keeps the row the window read (the base, with the row's
 //    identity); the window hands the save only the columns the user changed;
-//  - inside its write transaction the save refuses when the row is gone or
-//    its number now names another row (check_row_identity, the one identity
-//    check, with the identifying columns of a table without identity), and
-//    counts a conflict only where a column the user changed was changed
-//    elsewhere too (stored value neither the base's nor the user's), or a
-//    column the table names as relied on was changed elsewhere at all;
+//  - inside its write transaction the save refuses as gone when the row is
+//    gone or its identity column says another row took its number; it counts
+//    a conflict where a column the user changed was changed elsewhere too
+//    (stored value neither the base's nor the user's), or where an
+//    identifying column (the name of a table without identity: numbers are
+//    handed out again, so a new name may be a correction or another row, and
+//    the user decides) or a relied-on column was changed elsewhere at all;
 //  - it writes the user's columns and the derived ones the record's logic
 //    computes from the stored row with the user's changes applied (totals,
 //    statuses), never from a box, so a masked value stays stored and unseen;
@@ -51,7 +52,7 @@ inline const QString kLoadLatestQuestion =
 struct EditTable {
     QString table;
     QString key_column;      // the column the window finds the row by (the table's key when empty)
-    QStringList identifying; // for a table without identity: columns whose change means another row
+    QStringList identifying; // for a table without identity: columns whose change elsewhere is always a conflict
     QString gone;            // the refusal for a row that is gone or whose number was reused
     // Columns the window computed its other figures from (a detail's amounts
     // and the entry amount it shows with them): changed elsewhere, they are
@@ -73,7 +74,7 @@ struct EditConflict {
 
 // What a save did.
 struct EditSave : Outcome {
-    bool gone = false;             // the row is gone or its number names another row
+    bool gone = false;             // the row is gone or its identity names another row
     QList<EditConflict> conflicts; // refused: the user's columns changed elsewhere
     Row stored;                    // the row as stored now (after the write when saved)
     RowValues written;             // the columns written
@@ -155,7 +156,7 @@ public:
 
     // Inside the caller's transaction: the stored row (missing when it is
     // gone), and whether it is still the row the base was read from (its
-    // identity, or the identifying columns of a table without one).
+    // identity; always so for a table without one).
     Fetched<Row> read_stored(const QSqlDatabase &db, bool *same_row) const;
 
 private:
@@ -165,6 +166,13 @@ private:
     Row base_;
     bool loaded_ = false;
 };
+
+// The merge for a window that keeps what it read as values instead of a
+// model (a grid row, a small form): `opened` is the base, `now` what the
+// boxes hold; a column equal in both is no change. The row is found by
+// `key` in the table's key column, or its identity when the key is one.
+EditSave save_against(const QSqlDatabase &db, const EditTable &table, const QVariant &key, const RowValues &opened,
+                      const RowValues &now, const EditDerive &derive = {});
 
 // The refusal text of a conflict: kChangedElsewhere and a line
 // "【column】现为：value" per column (`shown` gives a value's text; by

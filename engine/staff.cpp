@@ -1,6 +1,8 @@
 #include "engine/staff.h"
 
 #include "engine/edit_model.h"
+#include "engine/rights.h"
+#include "engine/stored_state.h"
 
 #include "engine/rows.h"
 #include "engine/schema.h"
@@ -105,7 +107,8 @@ Fetched<StaffRecord> load_staff(const QSqlDatabase &db, const QString &number)
     const Row &row = *read;
     StaffRecord r;
     r.number = row.text(QStringLiteral("编号"));
-    r.has_password = !row.text(QStringLiteral("密码")).isEmpty();
+    r.password_hash = row.text(QStringLiteral("密码"));
+    r.has_password = !r.password_hash.isEmpty();
     r.name = row.text(QStringLiteral("姓名"));
     r.id_card = row.text(QStringLiteral("身份证号"));
     r.sex = row.text(QStringLiteral("性别"));
@@ -170,11 +173,20 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
     if (!hash.isEmpty())
         changes.append({QStringLiteral("密码"), hash});
     if (opened) {
+        // The password is an edited column too: two new passwords are a conflict.
+        const QString password_column = QStringLiteral("密码");
         EditModel model(EditTable::of(kTable, staff_texts::kRowGone, QStringLiteral("编号"), {QStringLiteral("姓名")}),
-                        data_columns());
-        model.set_base(opened->number, Row(QStringList{QStringLiteral("编号")}, {opened->number}));
+                        QStringList(data_columns()) << password_column);
+        model.set_base(opened->number, Row(QStringList{QStringLiteral("编号"), password_column},
+                                           {opened->number, opened->password_hash}));
         model.set_base(opened->number, merged_row(model.base(), data_row(*opened)));
-        return merged_save_result<StaffSaveResult>(model.save(db, changes), staff_texts::kSaveFailed, rec.number);
+        EditSave s = model.save(db, changes);
+        if (s.conflict())
+            s.message = conflict_message(s.conflicts, [](const QString &column, const QVariant &stored) {
+                return column == QStringLiteral("密码") ? staff_texts::kPasswordChanged
+                                                        : masked_text(column, stored_value_text(stored));
+            });
+        return merged_save_result<StaffSaveResult>(s, staff_texts::kSaveFailed, rec.number);
     }
     const RowWrite written = update_row(db, kTable, rec.number, changes);
     if (!written.ok) {

@@ -36,6 +36,7 @@ struct StaffRecord {
     UserRights rights;         // the 14 rights
     QString hidden_columns;    // 对其屏蔽的文稿信息项: "[列1],[列2]"
     bool has_password = false; // the stored 密码 is not empty
+    QString password_hash;     // the stored 密码: a new one set elsewhere meanwhile is a conflict; never shown
 };
 
 enum class StaffEditMode { None, Add, Modify };
@@ -119,6 +120,8 @@ inline const QString kNoNumber = QStringLiteral("无编号");
 inline const QString kSaveFailed = QStringLiteral("员工信息保存失败！");
 inline const QString kAdminNumberRefused = QStringLiteral("员工编号不能为admin，admin是系统管理员的登录账号！");
 inline const QString kRowGone = QStringLiteral("该员工记录已不存在。");
+// A conflict names a password set elsewhere without its hash.
+inline const QString kPasswordChanged = QStringLiteral("（已被重新设置）");
 inline const QString kDeleteFailed = QStringLiteral("员工信息删除失败！");
 inline const QString kOnlyAdmin = QStringLiteral("只有系统管理员admin有此操作权限！");
 } // namespace staff_texts

@@ -37,7 +37,7 @@ QString stored_value_text(const QVariant &v)
 
 QString stored_texts::record_gone(const QString &record)
 {
-    return QStringLiteral("该%1已被删除（或编号已被其他%1使用），未保存。").arg(record);
+    return QStringLiteral("该%1已被删除，未保存。").arg(record);
 }
 
 bool same_stored_value(const QVariant &a, const QVariant &b)

@@ -24,7 +24,7 @@ inline const QString kStatusChanged = QStringLiteral("稿件状态已在别处�
 // Another client, or this user's own other window: the text claims neither.
 inline const QString kChangedMeanwhile =
     QStringLiteral("以下内容在打开本窗口后已被修改（其他用户或其他窗口），未保存：");
-// "该<record>已被删除（或编号已被其他<record>使用），未保存。"
+// "该<record>已被删除，未保存。"
 QString record_gone(const QString &record);
 } // namespace stored_texts
 

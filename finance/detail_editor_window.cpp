@@ -4,6 +4,7 @@
 #include "finance/unsettled_picker_dialog.h"
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/shown_reads.h"
 #include "desk/typed_boxes.h"
 #include "engine/db.h"
@@ -234,6 +235,61 @@ void DetailEditorWindow::read_entry_base()
     read_sums_ = sums.has_value() ? std::optional<DetailSums>(*sums) : std::nullopt;
 }
 
+void DetailEditorWindow::show_entry_amounts(const LedgerEntry &e)
+{
+    booked_income_ = e.income;
+    booked_expense_ = e.expense;
+    set_money(box(QStringLiteral("编辑框_总账收入")), e.income);
+    set_money(box(QStringLiteral("编辑框_总账支出")), e.expense);
+}
+
+void DetailEditorWindow::load_latest()
+{
+    if (!SharedDatabase::ensure_open())
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    const auto entry = load_entry(db, entry_number_);
+    if (!read_worked(this, entry) || !entry.has_value())
+        return;
+    QLineEdit *in = box(QStringLiteral("编辑框_明细收入"));
+    QLineEdit *out = box(QStringLiteral("编辑框_明细支出"));
+    QLineEdit *article = box(QStringLiteral("编辑框_文章编号"));
+    QLineEdit *reason = box(QStringLiteral("编辑框_转账事由"));
+    const QSignalBlocker b1(in);
+    const QSignalBlocker b2(out);
+    if (modify_ && read_detail_) {
+        const auto d = load_detail(db, detail_number_);
+        if (!read_worked(this, d) || !d.has_value())
+            return;
+        const StoredDetail base = *read_detail_;
+        refill_keeping_typing(
+            as_widgets(QList<QLineEdit *>{article, reason, in, out}),
+            [&] {
+                article->setText(base.article);
+                reason->setText(base.reason);
+                set_money(in, base.income);
+                set_money(out, base.expense);
+            },
+            [&] {
+                article->setText(d->article);
+                reason->setText(d->reason);
+                set_money(in, d->income);
+                set_money(out, d->expense);
+            });
+        read_detail_ = *d;
+        stored_income_ = d->income;
+        stored_expense_ = d->expense;
+    }
+    show_entry_amounts(*entry);
+    read_entry_base();
+    read_article_base(article->text());
+    // The entry amounts follow the typed detail from the stored figures.
+    if (money("编辑框_明细收入") > kMoneyTolerance)
+        couple_income();
+    if (money("编辑框_明细支出") > kMoneyTolerance)
+        couple_expense();
+}
+
 void DetailEditorWindow::read_article_base(const QString &article)
 {
     read_article_ = read_article_booked(SharedDatabase::db(), article).value_or({});
@@ -358,7 +414,14 @@ void DetailEditorWindow::save()
     }
     const DetailSaveResult r = save_ledger_detail(SharedDatabase::db(), e);
     if (!r.ok) {
-        Dialogs::critical(this, QStringLiteral("明细账保存失败，未写入任何数据：") + r.message);
+        const QString message = QStringLiteral("明细账保存失败，未写入任何数据：") + r.message;
+        // Never a dead end: what is stored becomes the base, the typing stays.
+        if (r.conflict) {
+            if (ask_load_latest(this, message) && self)
+                load_latest();
+        } else {
+            Dialogs::critical(this, message);
+        }
         return;
     }
     box(QStringLiteral("编辑框_明细编号"))->setText(r.detail_number);

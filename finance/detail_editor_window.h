@@ -31,8 +31,12 @@ public:
     void couple_income();
     void couple_expense();
     void save();
+    // After a refused save: the stored entry, its detail sums and the detail
+    // as the base, the typing kept; the entry amounts follow from them.
+    void load_latest();
 
 private:
+    void show_entry_amounts(const LedgerEntry &e);
     void set_detail_editable(bool on);
     // The entry's detail sums as stored; nothing, after saying why, when unreadable.
     std::optional<DetailSums> stored_sums();

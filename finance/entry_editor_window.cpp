@@ -210,9 +210,21 @@ void EntryEditorWindow::modify_again()
     set_entry_editable(true);
     save_button_->setEnabled(true);
     load_entry_fields();
+    // The details too: the amount is checked against what is stored now.
+    reload_stored_details();
     // The boxes now show the stored entry: so does the base the save merges with.
     if (!failed_)
         remember_stored();
+}
+
+void EntryEditorWindow::reload_stored_details()
+{
+    if (!stored_)
+        return;
+    const QList<DetailLine> unsaved = lines(stored_rows_);
+    load_details();
+    append_lines(unsaved);
+    total_step();
 }
 
 void EntryEditorWindow::load_latest()
@@ -224,6 +236,9 @@ void EntryEditorWindow::load_latest()
             remember_stored();
             fill_boxes(opened_.entry);
             booked_amount_ = income_side_ ? opened_.entry.income : opened_.entry.expense;
+            // The stored details with the rows not saved yet: the next save
+            // checks the amount against them; a typed amount stays.
+            reload_stored_details();
         });
 }
 

@@ -38,6 +38,8 @@ protected:
 private:
     void load_entry_fields();
     void load_details();
+    // The stored details anew, the rows not saved yet after them.
+    void reload_stored_details();
     // Keeps the stored entry and its detail sums as the base of the next save.
     void remember_stored();
     QStringList headers() const;

@@ -154,7 +154,7 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
             return Outcome::failure(QStringLiteral("文稿【%1】：").arg(l.article) + stored_texts::kArticleGone);
         const double open = now->owed - now->paid;
         if (!money_is_zero(open - *l.open_when_picked))
-            return Outcome::failure(
+            return Outcome::refused(
                 QStringLiteral("文稿【%1】的%2未结金额已在别处改变（其他用户或其他窗口；打开时为%3，现为%4），未保存。")
                     .arg(l.article, c.label, money_text(*l.open_when_picked), money_text(open)));
     }
@@ -163,6 +163,29 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
 
 // The details the window's amounts were checked against must be the stored
 // ones still.
+// Inside an entry's save: its amounts against the stored details of each
+// side and the lines the save adds; a side whose details would outgrow its
+// amount refuses, naming the stored sum.
+Outcome check_entry_covers_details(const QSqlDatabase &db, const LedgerEntry &entry, const QList<DetailLine> &fresh)
+{
+    const Fetched<DetailSums> sums = entry_detail_sums(db, entry.number);
+    if (!sums.has_value())
+        return Outcome::failure(sums.error);
+    const bool income_side = entry.income > kMoneyTolerance;
+    double added = 0;
+    for (const DetailLine &l : fresh)
+        added += l.amount;
+    const double income = sums->income + (income_side ? added : 0);
+    const double expense = sums->expense + (income_side ? 0 : added);
+    if (income - entry.income > kMoneyTolerance)
+        return Outcome::refused(QStringLiteral("明细合计值不能大于总账收入金额，请核对！（已存明细收入合计现为%1元）")
+                                    .arg(shown_ledger_amount(true, sums->income)));
+    if (expense - entry.expense > kMoneyTolerance)
+        return Outcome::refused(QStringLiteral("明细账支出合计不能大于总账支出金额！（已存明细支出合计现为%1元）")
+                                    .arg(shown_ledger_amount(false, sums->expense)));
+    return Outcome::success();
+}
+
 Outcome check_detail_sums(const QSqlDatabase &db, const QString &entry_number, const DetailSums &read)
 {
     const Fetched<DetailSums> sums = entry_detail_sums(db, entry_number);
@@ -559,7 +582,8 @@ BookingResult write_booking(const QSqlDatabase &db, const LedgerEntry &entry, co
         return r;
     }
     if (const Outcome open = check_open_amounts(db, lines); !open) {
-        r.message = open.message;
+        static_cast<Outcome &>(r) = open;
+        r.conflict = open.is_refused(); // 载入最新数据 renews the open amounts
         return r;
     }
     if (!write_entry(r))
@@ -603,11 +627,19 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
     return write_booking(
         db, entry, new_lines, progress,
         [&](BookingResult &r) {
+            // The ledger rule holds on what is stored, whatever a grid shows:
+            // the details of a side never outgrow its amount.
+            if (const Outcome within = check_entry_covers_details(db, entry, new_lines); !within) {
+                static_cast<Outcome &>(r) = within;
+                r.conflict = within.is_refused(); // 载入最新数据 shows the stored details
+                return false;
+            }
             if (opened) {
                 // The details the editor's amount was checked against must be the
                 // stored ones still.
                 if (const Outcome same = check_detail_sums(db, entry.number, opened->sums); !same) {
-                    r.message = same.message;
+                    static_cast<Outcome &>(r) = same;
+                    r.conflict = same.is_refused();
                     return false;
                 }
                 // The entry's own columns merge with what other windows wrote
@@ -944,6 +976,7 @@ QString shown_ledger_value(const QString &column, const QVariant &value)
 void take_refusal(const EditSave &s, DetailSaveResult *r)
 {
     r->refusal = s.refusal;
+    r->conflict = s.conflict();
     r->message = s.conflict() ? conflict_message(s.conflicts, shown_ledger_value) : s.message;
 }
 
@@ -989,22 +1022,23 @@ Outcome check_article_booked(const QSqlDatabase &db, const DetailEdit &e)
     // Named without the amounts: some of them may be hidden from the user.
     for (const QString &c : e.read_article.paid.columns()) {
         if (!now.has_value() || !same_stored_value(e.read_article.paid.value(c), now->paid.value(c)))
-            return Outcome::failure(
+            return Outcome::refused(
                 QStringLiteral("文稿【%1】的已记账金额已在别处改变（其他用户或其他窗口），未保存。").arg(e.article));
     }
     return Outcome::success();
 }
 
 // The stored detail's columns. When the window read the detail they merge
-// with what is stored: the whole form counts, as the window's amounts were
-// coupled with all of it.
+// with what is stored: its amounts count though the user left them, as the
+// entry amount the window shows was coupled with them; the manuscript and
+// the reason merge as any column does.
 bool write_detail_columns(const QSqlDatabase &db, const DetailEdit &e, DetailSaveResult *r)
 {
     const QStringList columns{QStringLiteral("文章编号"), QStringLiteral("转账事由"), kIncome, kExpense};
     const RowValues values{
         {columns.at(0), e.article}, {columns.at(1), e.reason}, {kIncome, e.income}, {kExpense, e.expense}};
     if (e.read_detail) {
-        EditModel model(EditTable::of(kDetails, detail_texts::kDetailGone, {}, {}, columns), columns);
+        EditModel model(EditTable::of(kDetails, detail_texts::kDetailGone, {}, {}, {kIncome, kExpense}), columns);
         const StoredDetail &d = *e.read_detail;
         model.set_base(e.detail_number, Row(columns, {d.article, d.reason, d.income, d.expense}));
         const EditSave s = model.save(db, values);
@@ -1033,11 +1067,13 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
     if (e.read_sums) {
         if (const Outcome same = check_detail_sums(db, e.entry_number, *e.read_sums); !same) {
             static_cast<Outcome &>(r) = same;
+            r.conflict = same.is_refused();
             return r;
         }
     }
     if (const Outcome same = check_article_booked(db, e); !same) {
         static_cast<Outcome &>(r) = same;
+        r.conflict = same.is_refused();
         return r;
     }
     QStringList to_settle{e.article};

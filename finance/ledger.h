@@ -342,6 +342,7 @@ double coupled_entry_amount(double entry_amount, double stored_sum, double typed
 
 struct DetailSaveResult : Outcome {
     QString detail_number;
+    bool conflict = false; // refused: what the window read changed elsewhere (载入最新数据 renews it)
 };
 // Writes the detail, the entry's amounts (each side whose box is above
 // zero) and recomputes the manuscript, and in modify mode also the

@@ -1,6 +1,7 @@
 #include "finance/own_price.h"
 
 #include "engine/db.h"
+#include "engine/edit_model.h"
 #include "engine/money.h"
 #include "engine/rights.h"
 #include "engine/rows.h"
@@ -35,8 +36,21 @@ Fetched<OwnPrice> load_own_price(const QSqlDatabase &db, const QString &journal_
     return Fetched<OwnPrice>::found(p);
 }
 
+namespace {
+const QString kOwnPrices = QStringLiteral("期刊员工自定价信息表");
+
+RowValues own_price_values(const QString &staff, double author, double agent, const QString &note)
+{
+    return {{QStringLiteral("定价员工"), staff},
+            {QStringLiteral("对作者价"), author},
+            {QStringLiteral("对代理价"), agent},
+            {QStringLiteral("备注"), note}};
+}
+} // namespace
+
 OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const QString &journal_number, int id,
-                            const QString &author_price, const QString &agent_price, const QString &note)
+                            const QString &author_price, const QString &agent_price, const QString &note,
+                            const OwnPrice *opened)
 {
     OwnPriceSave r;
     r.id = id;
@@ -64,22 +78,42 @@ OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const 
         return r;
     }
     QString error;
-    Transaction tx(db);
     if (id > 0) {
-        if (!exec_sql(db,
-                      QStringLiteral("UPDATE [期刊员工自定价信息表] SET [对作者价] = ?, [对代理价] = ?, [备注] = ? "
-                                     "WHERE [自定价ID] = ? AND [定价员工] = ?"),
-                      {author, agent, note, id, user.current_user_number}, &error)) {
-            r.message = own_price_texts::kFailed;
-            return r;
+        // Only what the user changed, merged with what is stored now; the
+        // row stays this staff member's.
+        const QString me = user.current_user_number;
+        const RowValues base = opened ? own_price_values(me, opened->author_price, opened->agent_price, opened->note)
+                                      : RowValues{{QStringLiteral("定价员工"), me}};
+        const EditSave s =
+            save_against(db, EditTable::of(kOwnPrices, own_price_texts::kGone), id, base,
+                         own_price_values(me, author, agent, note), [me](const Row &merged, QString *why) {
+                             if (merged.text(QStringLiteral("定价员工")) != me)
+                                 *why = own_price_texts::kGone;
+                             return RowValues();
+                         });
+        r.conflict = s.conflict();
+        if (!s.ok) {
+            r.refused = s.refusal;
+            r.refusal = s.refusal;
+            r.message = own_price_texts::kFailed + QLatin1Char('\n') + s.message;
+        } else {
+            r.ok = true;
+            r.message = own_price_texts::kSaved;
         }
-    } else {
-        const RowWrite w = insert_row(db, QStringLiteral("期刊员工自定价信息表"),
-                                      {{QStringLiteral("定价员工"), user.current_user_number},
-                                       {QStringLiteral("定价期刊"), journal_number},
-                                       {QStringLiteral("对作者价"), author},
-                                       {QStringLiteral("对代理价"), agent},
-                                       {QStringLiteral("备注"), note}});
+        if (s.ok || s.conflict()) {
+            r.stored.journal_number = journal_number;
+            r.stored.id = id;
+            r.stored.author_price = s.stored.amount(QStringLiteral("对作者价"));
+            r.stored.agent_price = s.stored.amount(QStringLiteral("对代理价"));
+            r.stored.note = s.stored.text(QStringLiteral("备注"));
+        }
+        return r;
+    }
+    Transaction tx(db);
+    {
+        const RowWrite w = insert_row(db, kOwnPrices,
+                                      RowValues{{QStringLiteral("定价期刊"), journal_number}}
+                                          + own_price_values(user.current_user_number, author, agent, note));
         if (!w.ok) {
             r.message = own_price_texts::kFailed;
             return r;
@@ -99,6 +133,7 @@ OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const 
     }
     r.ok = true;
     r.message = own_price_texts::kSaved;
+    r.stored = OwnPrice{journal_number, {}, 0, r.id, author, agent, note};
     return r;
 }
 

@@ -15,6 +15,7 @@ inline const QString kAgentPrice = QStringLiteral("对代理价需大于0");
 inline const QString kSaved = QStringLiteral("保存成功！");
 inline const QString kFailed = QStringLiteral("保存失败！");
 inline const QString kNoJournal = QStringLiteral("当前没有选中期刊，不能保存自定价！");
+inline const QString kGone = QStringLiteral("该自定价已被删除，未保存。");
 } // namespace own_price_texts
 
 struct OwnPrice {
@@ -33,12 +34,18 @@ Fetched<OwnPrice> load_own_price(const QSqlDatabase &db, const QString &journal_
 
 struct OwnPriceSave : Outcome {
     bool refused = false;
-    int id = 0; // the row written; a first save switches the window to it
+    bool conflict = false; // refused: a price the user changed was changed elsewhere too
+    int id = 0;            // the row written; a first save switches the window to it
+    OwnPrice stored;       // the prices as stored now (saved, or refused by a conflict)
 };
 
 // Checks the prices (author price first) and inserts or updates the row.
-// The administrator has no own prices: refused with the rights text.
+// The administrator has no own prices: refused with the rights text. An
+// update merges with what is stored against `opened` (the prices as the
+// window read or last saved them; without it every column counts as
+// changed): a row deleted meanwhile is refused, never reported saved.
 OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const QString &journal_number, int id,
-                            const QString &author_price, const QString &agent_price, const QString &note);
+                            const QString &author_price, const QString &agent_price, const QString &note,
+                            const OwnPrice *opened = nullptr);
 
 } // namespace manudesk

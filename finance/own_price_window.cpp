@@ -4,6 +4,7 @@
 #include "finance/own_price.h"
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/shown_reads.h"
 #include "engine/db.h"
 #include "engine/money.h"
@@ -57,13 +58,19 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
     box(QStringLiteral("编辑框_入手价"))
         ->setText(masked_text(QStringLiteral("本级对代理价"), money_text(p.purchase_price)));
     id_ = p.id;
+    opened_ = p;
     if (id_ > 0) {
         id_label_->setText(QString::number(id_));
-        box(QStringLiteral("编辑框_对作者价"))->setText(money_text(p.author_price));
-        box(QStringLiteral("编辑框_对代理价"))->setText(money_text(p.agent_price));
-        box(QStringLiteral("编辑框_备注"))->setText(p.note);
+        show_prices(p);
     }
     ready_ = true;
+}
+
+void OwnPriceWindow::show_prices(const OwnPrice &p)
+{
+    box(QStringLiteral("编辑框_对作者价"))->setText(money_text(p.author_price));
+    box(QStringLiteral("编辑框_对代理价"))->setText(money_text(p.agent_price));
+    box(QStringLiteral("编辑框_备注"))->setText(p.note);
 }
 
 void OwnPriceWindow::save()
@@ -72,13 +79,27 @@ void OwnPriceWindow::save()
         Dialogs::warning(this, own_price_texts::kFailed);
         return;
     }
-    const OwnPriceSave r =
-        save_own_price(SharedDatabase::db(), app_state(), journal_, id_, box(QStringLiteral("编辑框_对作者价"))->text(),
-                       box(QStringLiteral("编辑框_对代理价"))->text(), box(QStringLiteral("编辑框_备注"))->text());
+    const OwnPriceSave r = save_own_price(
+        SharedDatabase::db(), app_state(), journal_, id_, box(QStringLiteral("编辑框_对作者价"))->text(),
+        box(QStringLiteral("编辑框_对代理价"))->text(), box(QStringLiteral("编辑框_备注"))->text(), &opened_);
+    if (r.conflict) {
+        // The stored prices become the base; what the user typed stays.
+        if (ask_load_latest(this, r.message)) {
+            const OwnPrice base = opened_;
+            refill_keeping_typing(
+                as_widgets(QList<QLineEdit *>{box(QStringLiteral("编辑框_对作者价")),
+                                              box(QStringLiteral("编辑框_对代理价")),
+                                              box(QStringLiteral("编辑框_备注"))}),
+                [&] { show_prices(base); }, [&] { show_prices(r.stored); });
+            opened_ = r.stored;
+        }
+        return;
+    }
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;
     }
+    opened_ = r.stored;
     id_ = r.id;
     id_label_->setText(QString::number(id_));
     Dialogs::information(this, r.message);

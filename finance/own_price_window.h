@@ -1,6 +1,8 @@
 #pragma once
 // 自定价管理: the signed-in staff member's own prices for one journal.
 
+#include "finance/own_price.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -20,6 +22,9 @@ public:
     void save();
 
 private:
+    void show_prices(const OwnPrice &p);
+
+    OwnPrice opened_; // the prices as read or last saved: the base of a change
     QString journal_;
     QString user_;
     int id_ = 0;

@@ -2,6 +2,7 @@
 #include "finance/finance_widgets.h"
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/shown_reads.h"
 #include "engine/app_state.h"
 #include "engine/db.h"
@@ -59,6 +60,24 @@ RegistrationWindow::RegistrationWindow(const QStringList &articles, MoneyKind ki
     total_step();
 }
 
+void RegistrationWindow::load_latest()
+{
+    if (!SharedDatabase::ensure_open())
+        return;
+    const std::optional<QList<DetailLine>> read =
+        shown_read(this, registration_lines(SharedDatabase::db(), box(QStringLiteral("编辑框_总账编号"))->text(),
+                                            articles_, kind_));
+    if (!read)
+        return;
+    // An amount the user typed stays; one that followed the details follows them still.
+    refill_keeping_typing(
+        {amount_box()}, [this] { total_step(); },
+        [this, &read] {
+            set_lines(*read, kHeaders, QStringLiteral("明细合计值"));
+            total_step();
+        });
+}
+
 void RegistrationWindow::save()
 {
     if (!typed_inputs_readable())
@@ -82,8 +101,15 @@ void RegistrationWindow::save()
         r = book_ledger_entry(SharedDatabase::db(), e, lines());
     }
     if (!r.ok) {
-        Dialogs::critical(this, QStringLiteral("账务信息保存失败，未写入任何数据：") + r.message);
+        const QString message = QStringLiteral("账务信息保存失败，未写入任何数据：") + r.message;
         save_button_->setEnabled(true);
+        // Never a dead end: the open amounts are read anew, the typing stays.
+        if (r.conflict) {
+            if (ask_load_latest(this, message))
+                load_latest();
+        } else {
+            Dialogs::critical(this, message);
+        }
         return;
     }
     // Show the numbers actually stored (a taken proposal moves on).

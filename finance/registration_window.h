@@ -13,6 +13,9 @@ public:
     RegistrationWindow(const QStringList &articles, MoneyKind kind, QWidget *parent = nullptr);
     bool ready() const { return !failed_; }
     void save();
+    // After a refusal because an open amount changed elsewhere: the open
+    // amounts as stored now, the typed entry kept.
+    void load_latest();
 
 private:
     QStringList articles_;

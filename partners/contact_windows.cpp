@@ -507,14 +507,22 @@ QuotationEditorWindow::QuotationEditorWindow(bool adding, const QString &journal
     edit_->set_mode(adding_ ? EditPanel::Mode::Adding : EditPanel::Mode::Modifying);
     if (!adding_) {
         add->hide();
-        const Quotation q = load_quotation(SharedDatabase::db(), quote_id_);
-        name->setText(q.contact_name);
-        number->setText(q.contact_number);
-        basis->setText(q.basis);
-        price->setText(q.id > 0 ? q.price_text : QString());
-        requirements->setText(q.requirements);
-        note->setText(q.note);
+        opened_ = load_quotation(SharedDatabase::db(), quote_id_);
+        show_quotation(opened_);
     }
+}
+
+void QuotationEditorWindow::show_quotation(const Quotation &q)
+{
+    auto put = [this](const char *name, const QString &text) {
+        findChild<QLineEdit *>(QString::fromUtf8(name))->setText(text);
+    };
+    put("编辑框_联系人姓名", q.contact_name);
+    put("编辑框_联系人编号", q.contact_number);
+    put("编辑框_计价标准", q.basis);
+    put("编辑框_合作价格", q.id > 0 ? q.price_text : QString());
+    put("编辑框_有关要求", q.requirements);
+    put("编辑框_备注", q.note);
 }
 
 bool QuotationEditorWindow::save()
@@ -538,10 +546,26 @@ bool QuotationEditorWindow::write()
     q.price_text = text("编辑框_合作价格");
     q.requirements = text("编辑框_有关要求");
     q.note = text("编辑框_备注");
-    const Outcome saved = save_quotation(SharedDatabase::db(), q, adding_);
+    const QuotationSave saved = save_quotation(SharedDatabase::db(), q, adding_, adding_ ? nullptr : &opened_);
+    if (saved.conflict) {
+        // The stored quotation becomes the base; what the user typed stays.
+        if (ask_load_latest(this, saved.message)) {
+            const QList<QWidget *> boxes = as_widgets(findChildren<QLineEdit *>());
+            const Quotation base = opened_;
+            refill_keeping_typing(
+                boxes, [&] { show_quotation(base); }, [&] { show_quotation(saved.stored); });
+            opened_ = saved.stored;
+        }
+        return false;
+    }
     Dialogs::information(this, saved.message);
     if (!saved)
         return false;
+    if (!adding_) {
+        // The boxes show what is stored now, others' changes too.
+        opened_ = saved.stored;
+        show_quotation(opened_);
+    }
     if (on_saved)
         on_saved();
     return true;

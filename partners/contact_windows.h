@@ -113,11 +113,13 @@ public:
 
 private:
     bool write();
+    void show_quotation(const Quotation &q);
 
     bool adding_;
     QString journal_;
     QVariant journal_identity_;
     int quote_id_;
+    Quotation opened_; // the quotation as last read or saved: the base of a change
     EditPanel *edit_ = nullptr;
 };
 

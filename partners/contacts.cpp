@@ -189,43 +189,87 @@ QStringList contact_choices(const QSqlDatabase &db)
     return out;
 }
 
-Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding)
+namespace {
+const QString kQuotationTable = QStringLiteral("期刊联系人报价表");
+
+RowValues quotation_values(const Quotation &q)
 {
+    return {{QStringLiteral("联系人编号"), q.contact_number},
+            {QStringLiteral("联系人姓名"), q.contact_name},
+            {QStringLiteral("计价标准"), q.basis},
+            {QStringLiteral("合作价格"), money_from_text(q.price_text)},
+            {QStringLiteral("有关要求"), q.requirements},
+            {QStringLiteral("备注"), q.note}};
+}
+
+Quotation quotation_from(int id, const QString &journal, const Row &row)
+{
+    Quotation q;
+    q.id = id;
+    q.journal = journal;
+    q.contact_number = row.text(QStringLiteral("联系人编号"));
+    q.contact_name = row.text(QStringLiteral("联系人姓名"));
+    q.basis = row.text(QStringLiteral("计价标准"));
+    q.price_text = number_text(row.value(QStringLiteral("合作价格")));
+    q.requirements = row.text(QStringLiteral("有关要求"));
+    q.note = row.text(QStringLiteral("备注"));
+    return q;
+}
+} // namespace
+
+QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding, const Quotation *opened)
+{
+    QuotationSave r;
+    const auto refuse = [&r](const QString &message) {
+        r.refusal = true;
+        r.message = message;
+        return r;
+    };
     if (q.contact_number.isEmpty() || q.contact_name.isEmpty())
-        return Outcome::failure(
-            QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。"));
+        return refuse(QStringLiteral("联系人姓名和编号不能为空！如果没有联系人可选，请先到联系人管理中 添加联系人。"));
     if (!read_typed_amount(q.price_text).ok)
-        return Outcome::failure(typed_refusal_message(QStringLiteral("合作价格"), TypedKind::Amount));
+        return refuse(typed_refusal_message(QStringLiteral("合作价格"), TypedKind::Amount));
     const double price = money_from_text(q.price_text);
     if (price < -kMoneyTolerance)
-        return Outcome::failure(QStringLiteral("合作价格不能小于0"));
+        return refuse(QStringLiteral("合作价格不能小于0"));
     if (!adding && q.id <= 0) {
         // No quotation chosen: there is nothing to change.
-        return Outcome::failure(QStringLiteral("数据保存失败！"));
+        return refuse(QStringLiteral("数据保存失败！"));
     }
-    RowValues values{{QStringLiteral("联系人编号"), q.contact_number},
-                     {QStringLiteral("联系人姓名"), q.contact_name},
-                     {QStringLiteral("计价标准"), q.basis},
-                     {QStringLiteral("合作价格"), price},
-                     {QStringLiteral("有关要求"), q.requirements},
-                     {QStringLiteral("备注"), q.note}};
-    const QString table = QStringLiteral("期刊联系人报价表");
+    const QString failed = QStringLiteral("数据保存失败！");
+    if (!adding) {
+        // Only what the user changed, merged with what is stored now.
+        const EditSave s = save_against(
+            db, EditTable::of(kQuotationTable, kQuotationGone), q.id, opened ? quotation_values(*opened) : RowValues(),
+            quotation_values(q), [&db, &q](const Row &, QString *why) {
+                if (!q.journal.isEmpty()) {
+                    if (const Outcome there = check_journal_exists(db, q.journal, q.journal_identity); !there)
+                        *why = there.message;
+                }
+                return RowValues();
+            });
+        r.ok = s.ok;
+        r.refusal = s.refusal;
+        r.conflict = s.conflict();
+        r.message = s.ok ? QStringLiteral("数据保存成功！") : failed + QLatin1Char('\n') + s.message;
+        if (s.ok || s.conflict())
+            r.stored = quotation_from(q.id, q.journal, s.stored);
+        return r;
+    }
     Transaction tx(db);
-    if (!tx.started())
-        return Outcome::failure(QStringLiteral("数据保存失败！") + tx.begin_error());
-    if (adding || !q.journal.isEmpty()) {
-        if (const Outcome there = check_journal_exists(db, q.journal, q.journal_identity); !there)
-            return Outcome::failure(QStringLiteral("数据保存失败！") + there.message);
+    if (!tx.started()) {
+        r.message = failed + tx.begin_error();
+        return r;
     }
-    RowWrite w;
-    if (adding) {
-        values.prepend({QStringLiteral("期刊编号"), q.journal});
-        w = insert_row(db, table, values);
-    } else {
-        w = update_row(db, table, q.id, values, QStringLiteral("报价ID"));
+    if (const Outcome there = check_journal_exists(db, q.journal, q.journal_identity); !there) {
+        r.message = failed + there.message;
+        return r;
     }
-    const bool ok = w.ok && w.changed > 0 && tx.commit();
-    return ok ? Outcome::success(QStringLiteral("数据保存成功！")) : Outcome::failure(QStringLiteral("数据保存失败！"));
+    const RowWrite w =
+        insert_row(db, kQuotationTable, RowValues{{QStringLiteral("期刊编号"), q.journal}} + quotation_values(q));
+    r.ok = w.ok && w.changed > 0 && tx.commit();
+    r.message = r.ok ? QStringLiteral("数据保存成功！") : failed;
+    return r;
 }
 
 Outcome delete_quotation(const QSqlDatabase &db, int id)

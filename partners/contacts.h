@@ -51,7 +51,7 @@ RecordSave add_contact(const QSqlDatabase &db, const QVariantMap &values);
 // The editor's contact: a change is merged column by column (engine/edit_model.h);
 // the name tells the contact from a later one given its number.
 EditModel contact_edit_model();
-inline const QString kContactGone = QStringLiteral("该联系人已被删除（或编号已被其他联系人使用），未保存。");
+inline const QString kContactGone = QStringLiteral("该联系人已被删除，未保存。");
 // Deletes the contact with its quotations, in one transaction.
 Outcome delete_contact(const QSqlDatabase &db, const QString &number);
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, GridRows *model);
@@ -72,8 +72,18 @@ bool load_quotation_grid(const QSqlDatabase &db, const QString &journal, GridRow
 Quotation load_quotation(const QSqlDatabase &db, int id);
 // "联系人姓名*联系人编号" of every contact, by name.
 QStringList contact_choices(const QSqlDatabase &db);
+inline const QString kQuotationGone = QStringLiteral("该报价已被删除，未保存。");
+struct QuotationSave : Outcome {
+    bool conflict = false; // refused: a column the user changed was changed elsewhere too
+    Quotation stored;      // the quotation as stored now (saved, or refused by a conflict)
+};
 // Checks and writes; the message (also on success) is what the editor shows.
-Outcome save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding);
+// A change merges with what is stored against `opened` (the quotation as the
+// editor read it; without it every column counts as changed): only the
+// columns the user changed are written; a quotation deleted meanwhile is
+// refused.
+QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding,
+                             const Quotation *opened = nullptr);
 Outcome delete_quotation(const QSqlDatabase &db, int id);
 
 // --- payment accounts ---
@@ -91,7 +101,7 @@ RecordSave add_account(const QSqlDatabase &db, const QString &journal, const QVa
 // The editor's account: a change is merged column by column; its journal and
 // holder tell it from a later account given its number.
 EditModel account_edit_model();
-inline const QString kAccountGone = QStringLiteral("该账户已被删除（或编号已被其他账户使用），未保存。");
+inline const QString kAccountGone = QStringLiteral("该账户已被删除，未保存。");
 // Inside a change's transaction: the account's journal must still be the one
 // the window opened (a save hook for EditModel::save).
 EditDerive account_journal_check(const QSqlDatabase &db, const QString &journal, const QVariant &journal_identity);

@@ -3,6 +3,7 @@
 #include "partners/records.h"
 
 #include "engine/db.h"
+#include "engine/edit_model.h"
 
 namespace manudesk {
 
@@ -117,24 +118,65 @@ Fetched<QList<Platform>> load_platforms(const QSqlDatabase &db, const QString &j
     return Fetched<QList<Platform>>::found(out);
 }
 
-Outcome save_platform(const QSqlDatabase &db, const Platform &p, bool adding)
+namespace {
+RowValues platform_values(const Platform &p)
 {
-    if (p.name.isEmpty())
-        return Outcome::failure(QStringLiteral("请输入平台名称！"));
-    const QString table = QStringLiteral("合作期刊收录平台表");
-    const RowValues values{{QStringLiteral("平台名称"), p.name},
-                           {QStringLiteral("收录网址"), p.address},
-                           {QStringLiteral("备注说明"), p.note}};
-    Transaction tx(db);
-    if (!tx.started())
-        return Outcome::failure(QStringLiteral("保存失败！") + tx.begin_error());
-    if (adding || !p.journal.isEmpty()) {
-        if (const Outcome there = check_journal_exists(db, p.journal, p.journal_identity); !there)
-            return Outcome::failure(QStringLiteral("保存失败！") + there.message);
+    return {{QStringLiteral("平台名称"), p.name},
+            {QStringLiteral("收录网址"), p.address},
+            {QStringLiteral("备注说明"), p.note}};
+}
+} // namespace
+
+PlatformSave save_platform(const QSqlDatabase &db, const Platform &p, bool adding, const Platform *opened)
+{
+    PlatformSave r;
+    if (p.name.isEmpty() || (!adding && p.id <= 0)) {
+        r.refusal = true;
+        r.message = p.name.isEmpty() ? QStringLiteral("请输入平台名称！") : QStringLiteral("保存失败！");
+        return r;
     }
-    const bool ok = adding ? insert_row(db, table, RowValues{{QStringLiteral("期刊编号"), p.journal}} + values).ok
-                           : update_row(db, table, p.id, values, QStringLiteral("收录ID")).ok;
-    return ok && tx.commit() ? Outcome::success() : Outcome::failure(QStringLiteral("保存失败！"));
+    const QString table = QStringLiteral("合作期刊收录平台表");
+    const QString failed = QStringLiteral("保存失败！");
+    if (!adding) {
+        // Only what the user changed, merged with what is stored now.
+        const EditSave s = save_against(
+            db, EditTable::of(table, kPlatformGone), p.id, opened ? platform_values(*opened) : RowValues(),
+            platform_values(p), [&db, &p](const Row &, QString *why) {
+                if (!p.journal.isEmpty()) {
+                    if (const Outcome there = check_journal_exists(db, p.journal, p.journal_identity); !there)
+                        *why = there.message;
+                }
+                return RowValues();
+            });
+        r.ok = s.ok;
+        r.refusal = s.refusal;
+        r.conflict = s.conflict();
+        r.gone = s.gone;
+        if (!s.ok)
+            r.message = failed + QLatin1Char('\n') + s.message;
+        if (s.ok || s.conflict())
+            r.stored = Platform{p.id,
+                                p.journal,
+                                s.stored.text(QStringLiteral("平台名称")),
+                                s.stored.text(QStringLiteral("收录网址")),
+                                s.stored.text(QStringLiteral("备注说明")),
+                                p.journal_identity};
+        return r;
+    }
+    Transaction tx(db);
+    if (!tx.started()) {
+        r.message = failed + tx.begin_error();
+        return r;
+    }
+    if (const Outcome there = check_journal_exists(db, p.journal, p.journal_identity); !there) {
+        r.message = failed + there.message;
+        return r;
+    }
+    r.ok = insert_row(db, table, RowValues{{QStringLiteral("期刊编号"), p.journal}} + platform_values(p)).ok
+        && tx.commit();
+    if (!r.ok)
+        r.message = failed;
+    return r;
 }
 
 Outcome delete_platform(const QSqlDatabase &db, int id)

@@ -40,8 +40,18 @@ struct Platform {
 
 QString journal_name_of(const QSqlDatabase &db, const QString &number);
 Fetched<QList<Platform>> load_platforms(const QSqlDatabase &db, const QString &journal);
-// Adds (id 0) or changes a platform; the name is required.
-Outcome save_platform(const QSqlDatabase &db, const Platform &platform, bool adding);
+inline const QString kPlatformGone = QStringLiteral("该收录平台已被删除，未保存。");
+struct PlatformSave : Outcome {
+    bool conflict = false; // refused: a column the user changed was changed elsewhere too
+    bool gone = false;     // refused: the platform was deleted meanwhile
+    Platform stored;       // the platform as stored now (saved, or refused by a conflict)
+};
+// Adds (id 0) or changes a platform; the name is required. A change merges
+// with what is stored against `opened` (the platform as the window showed
+// it; without it every column counts as changed): only the columns the
+// user changed are written; a platform deleted meanwhile is refused.
+PlatformSave save_platform(const QSqlDatabase &db, const Platform &platform, bool adding,
+                           const Platform *opened = nullptr);
 Outcome delete_platform(const QSqlDatabase &db, int id);
 
 } // namespace manudesk

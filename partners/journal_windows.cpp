@@ -558,6 +558,13 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
     fit_to_screen(this, QSize(760, 480));
 
     auto adding = std::make_shared<bool>(false);
+    // The platform as shown when 修改 was pressed: the base of the change.
+    auto opened = std::make_shared<Platform>();
+    auto show = [=](const Platform &p) {
+        platform->setText(p.name);
+        address->setText(p.address);
+        note->setText(p.note);
+    };
     auto set_editing = [=](bool on) {
         for (QLineEdit *e : {platform, address, note})
             e->setEnabled(on);
@@ -586,15 +593,31 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
             return;
         }
         *adding = false;
+        *opened = {id->text().toInt(), journal_, platform->text(), address->text(), note->text(), journal_identity_};
         set_editing(true);
     });
     connect(save, &QPushButton::clicked, this, [=, this] {
-        const Outcome saved = save_platform(
+        const PlatformSave saved = save_platform(
             SharedDatabase::db(),
-            {id->text().toInt(), journal_, platform->text(), address->text(), note->text(), journal_identity_},
-            *adding);
+            {id->text().toInt(), journal_, platform->text(), address->text(), note->text(), journal_identity_}, *adding,
+            opened.get());
+        if (saved.conflict) {
+            // The stored platform becomes the base; what the user typed stays.
+            if (ask_load_latest(this, saved.message)) {
+                const Platform base = *opened;
+                refill_keeping_typing(
+                    {platform, address, note}, [&] { show(base); }, [&] { show(saved.stored); });
+                *opened = saved.stored;
+            }
+            return;
+        }
         if (!saved) {
             Dialogs::information(this, saved.message);
+            // A platform gone is shown gone: the grid is read anew.
+            if (saved.gone) {
+                set_editing(false);
+                reload();
+            }
             return;
         }
         set_editing(false);

@@ -156,7 +156,8 @@ EditDerive author_owner_check(const AppState &state)
     const QString me = state.current_user_number;
     return [admin, me](const Row &merged, QString *why) {
         if (!admin && merged.text(QStringLiteral("操作员")) != me)
-            *why = QStringLiteral("修改作者失败！");
+            *why = QStringLiteral("修改作者失败！只有系统管理员可以把作者交给其他员工，操作员须仍为您本人（%1）。")
+                       .arg(me);
         return RowValues();
     };
 }

@@ -1,6 +1,7 @@
 #include "stages/fee_categories.h"
 
 #include "engine/db.h"
+#include "engine/edit_model.h"
 #include "engine/grid_rows.h"
 #include "engine/money.h"
 #include "engine/rows.h"
@@ -34,21 +35,53 @@ QString check_fee_category(const FeeCategoryInput &in)
     return {};
 }
 
-FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new)
+namespace {
+const QString kCategories = QStringLiteral("代写计费类别表");
+
+RowValues category_values(const FeeCategoryInput &in)
+{
+    return {{QStringLiteral("写费类名"), in.name},
+            {QStringLiteral("对象类别"), in.target},
+            {QStringLiteral("单价"), money_from_text(in.unit_price)},
+            {QStringLiteral("计价单位"), in.unit},
+            {QStringLiteral("说明"), in.note},
+            {QStringLiteral("排序号"), int(read_typed_whole_number(in.sort).value)}};
+}
+} // namespace
+
+FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new,
+                                        const FeeCategoryInput *opened)
 {
     FeeCategorySaveResult r;
     r.message = check_fee_category(in);
-    if (!r.message.isEmpty())
+    if (!r.message.isEmpty()) {
+        r.refusal = true;
         return r;
-    const RowValues values{{QStringLiteral("写费类名"), in.name},
-                           {QStringLiteral("对象类别"), in.target},
-                           {QStringLiteral("单价"), money_from_text(in.unit_price)},
-                           {QStringLiteral("计价单位"), in.unit},
-                           {QStringLiteral("说明"), in.note},
-                           {QStringLiteral("排序号"), int(read_typed_whole_number(in.sort).value)}};
-    const RowWrite w =
-        is_new ? insert_row_with_new_key(db, QStringLiteral("代写计费类别表"), key_formats::fee_category(), values)
-               : update_row(db, QStringLiteral("代写计费类别表"), in.code, values, QStringLiteral("编号"));
+    }
+    const RowValues values = category_values(in);
+    if (!is_new) {
+        const EditSave s = save_against(
+            db, EditTable::of(kCategories, kCategoryGone, QStringLiteral("编号"), {QStringLiteral("写费类名")}),
+            in.code, opened ? category_values(*opened) : RowValues(), values);
+        r.ok = s.ok;
+        r.refusal = s.refusal;
+        r.conflict = s.conflict();
+        r.code = in.code;
+        if (!s.ok)
+            r.message = kSaveFailed + QLatin1Char('\n') + s.message;
+        if (s.ok || s.conflict()) {
+            const Row &row = s.stored;
+            r.stored = FeeCategoryInput{in.code,
+                                        row.text(QStringLiteral("写费类名")),
+                                        row.text(QStringLiteral("对象类别")),
+                                        money_text(row.amount(QStringLiteral("单价"))),
+                                        row.text(QStringLiteral("计价单位")),
+                                        row.text(QStringLiteral("说明")),
+                                        QString::number(row.whole(QStringLiteral("排序号")))};
+        }
+        return r;
+    }
+    const RowWrite w = insert_row_with_new_key(db, kCategories, key_formats::fee_category(), values);
     if (!w.ok || w.changed < 1) {
         r.message = kSaveFailed;
         return r;

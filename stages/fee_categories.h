@@ -39,11 +39,20 @@ KeyResult next_fee_category_code(const QSqlDatabase &db);
 // The first refusal of the checks, empty when the input may be saved.
 QString check_fee_category(const FeeCategoryInput &in);
 
+inline const QString kCategoryGone = QStringLiteral("该计费类别已被删除，未保存。");
+
 struct FeeCategorySaveResult : Outcome {
     QString code;
+    bool conflict = false;   // refused: a column the user changed (or the name) was changed elsewhere
+    FeeCategoryInput stored; // the category as stored now (saved, or refused by a conflict)
 };
-// Insert (a fresh key, the proposal when still free) or update by 编号.
-FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new);
+// Insert (a fresh key, the proposal when still free), or a change of 编号
+// merged with what is stored against `opened` (the category as the panel
+// showed it; without it every column counts as changed): only what the
+// user changed is written, a name changed elsewhere is a conflict naming
+// it (numbers are handed out again), a category deleted meanwhile refused.
+FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategoryInput &in, bool is_new,
+                                        const FeeCategoryInput *opened = nullptr);
 // Refused (kInUse) while a writer or manuscript names the category.
 Outcome delete_fee_category(const QSqlDatabase &db, const QString &code);
 

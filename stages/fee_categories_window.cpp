@@ -1,6 +1,7 @@
 #include "stages/fee_categories_window.h"
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/form_widgets.h"
 #include "desk/list_model.h"
 #include "desk/typed_boxes.h"
@@ -158,7 +159,22 @@ bool FeeCategoriesWindow::start_modify()
         Dialogs::information(this, kNothingToEdit);
         return false;
     }
+    base_ = shown();
     return true;
+}
+
+FeeCategoryInput FeeCategoriesWindow::shown() const
+{
+    return FeeCategoryInput{code_->text(), name_->text(), target_->text(), price_->text(),
+                            unit_->text(), note_->text(), sort_->text()};
+}
+
+void FeeCategoriesWindow::show_category(const FeeCategoryInput &c)
+{
+    const QList<QPair<QLineEdit *, QString>> boxes{{name_, c.name}, {target_, c.target}, {price_, c.unit_price},
+                                                   {unit_, c.unit}, {note_, c.note},     {sort_, c.sort}};
+    for (const auto &[box, text] : boxes)
+        box->setText(text);
 }
 
 bool FeeCategoriesWindow::save()
@@ -166,11 +182,22 @@ bool FeeCategoriesWindow::save()
     if (!typed_boxes_readable(this, {{price_, QStringLiteral("单价"), TypedKind::Amount},
                                      {sort_, QStringLiteral("排序号"), TypedKind::WholeNumber}}))
         return false;
-    FeeCategoryInput in{code_->text(), name_->text(), target_->text(), price_->text(),
-                        unit_->text(), note_->text(), sort_->text()};
+    const FeeCategoryInput in = shown();
     if (!SharedDatabase::ensure_open())
         return false;
-    const FeeCategorySaveResult r = save_fee_category(SharedDatabase::db(), in, edit_->adding());
+    const FeeCategorySaveResult r =
+        save_fee_category(SharedDatabase::db(), in, edit_->adding(), edit_->adding() ? nullptr : &base_);
+    if (r.conflict) {
+        // The stored category becomes the base; what the user typed stays.
+        if (ask_load_latest(this, r.message)) {
+            const FeeCategoryInput base = base_;
+            refill_keeping_typing(
+                as_widgets(QList<QLineEdit *>{name_, target_, price_, unit_, note_, sort_}),
+                [&] { show_category(base); }, [&] { show_category(r.stored); });
+            base_ = r.stored;
+        }
+        return false;
+    }
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return false;

@@ -1,6 +1,8 @@
 #pragma once
 // 代写费类别管理: the ghost-writing fee categories, a grid and an edit panel.
 
+#include "stages/fee_categories.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -33,8 +35,11 @@ private:
     void saved();
     void remove();
     void clear_boxes();
+    FeeCategoryInput shown() const;
+    void show_category(const FeeCategoryInput &c);
 
     bool opened_ = false;
+    FeeCategoryInput base_; // the category as shown when 修改 was pressed
     EditPanel *edit_ = nullptr;
     QGroupBox *panel_ = nullptr;
     QLineEdit *code_ = nullptr, *name_ = nullptr, *target_ = nullptr, *price_ = nullptr, *unit_ = nullptr,

@@ -10,13 +10,17 @@
 #include "desk/dialogs.h"
 #include "desk/staff_windows.h"
 #include "engine/db.h"
+#include "engine/secrets.h"
 #include "engine/staff.h"
+#include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
+#include "finance/ledger.h"
 #include "stages/task_editor_window.h"
 #include "stages/writers_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
+#include "tests/finance/finance_fixture.h"
 
 #include <QtTest>
 
@@ -121,6 +125,53 @@ QHash<QString, EditorKind> kinds()
                                        "[文章编号],[写手编号],[文章标题],[任务金额]) VALUES ('XS0001-202612001',"
                                        "'WG2026120009','XS0002','另一篇',100)")});
     return k;
+}
+
+const QString kArticleA = QStringLiteral("WG2026120101");
+const QString kArticleB = QStringLiteral("WG2026120102");
+
+// Manuscripts A (owes 1000) and B (owes 2150), and an income entry booking
+// A's receipt, fully itemised.
+QString booked_entry(const QSqlDatabase &on)
+{
+    for (const auto &[number, owed] : {qMakePair(kArticleA, 1000.0), qMakePair(kArticleB, 2150.0)})
+        if (!finance_fixture::add_article(
+                number, {{QStringLiteral("作者姓名"), QStringLiteral("钱七")}, {QStringLiteral("应收款合计"), owed}}))
+            return {};
+    const QString e = propose_ledger_entry_number(on).key;
+    const QList<DetailLine> lines = *registration_lines(on, e, {kArticleA}, MoneyKind::Receipt);
+    LedgerEntry entry;
+    entry.responsible = QStringLiteral("admin【admin】");
+    entry.counterparty = QStringLiteral("付款人");
+    entry.income = 1000;
+    entry.occurred = QDateTime::currentDateTime();
+    const BookingResult r = book_ledger_entry(on, entry, lines);
+    return r.ok ? r.entry_number : QString();
+}
+
+// B's receipt added to the entry through the detail save: the amount follows.
+bool adds_b(const QSqlDatabase &on, const QString &entry)
+{
+    const auto e = load_entry(on, entry);
+    if (!e.has_value())
+        return false;
+    DetailEdit edit;
+    edit.entry_number = entry;
+    edit.detail_number = propose_detail_number(on, entry).key;
+    edit.article = kArticleB;
+    edit.reason = QStringLiteral("代写代发费");
+    edit.income = 2150;
+    edit.entry_income = e->income + 2150;
+    const DetailSaveResult r = save_ledger_detail(on, edit);
+    if (!r.ok)
+        qWarning() << r.message;
+    return r.ok;
+}
+
+double entry_income(const QString &entry)
+{
+    return test_db::value(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), entry, QStringLiteral("收入"))
+        .toDouble();
 }
 
 } // namespace
@@ -266,6 +317,151 @@ private slots:
         QCOMPARE(
             test_db::count(k.table, quote_identifier(k.column_a) + QStringLiteral(" = ?"), {QStringLiteral("旧窗口")}),
             0);
+    }
+
+    // Writers and staff have no identity column: numbers are handed out
+    // again, so a name changed elsewhere is a conflict naming it, never
+    // "deleted". 载入最新数据 shows it and the next save keeps both changes
+    // (or the user's name when both renamed).
+    void rename_elsewhere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("both");
+        QTest::addColumn<bool>("process");
+        for (const QString &kind : {QStringLiteral("writer"), QStringLiteral("staff")}) {
+            QTest::newRow(qPrintable(kind + QStringLiteral(", renamed, other process"))) << kind << false << true;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", renamed on both sides"))) << kind << true << false;
+        }
+    }
+    void rename_elsewhere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, both);
+        QFETCH(bool, process);
+        const EditorKind k = kinds().value(kind);
+        const QString name = kind == QStringLiteral("writer") ? QStringLiteral("写手姓名") : QStringLiteral("姓名");
+        const QString name_box = QStringLiteral("编辑框_") + name;
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        QVERIFY(elsewhere(process,
+                          QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                              .arg(quote_identifier(k.table), quote_identifier(name), quote_identifier(k.key_column)),
+                          {QStringLiteral("改正名"), k.key}));
+        QVERIFY(set_text(w.get(), k.box_a, QStringLiteral("我改")));
+        if (both)
+            QVERIFY(set_text(w.get(), name_box, QStringLiteral("我的名")));
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(last_message().contains(QStringLiteral("【%1】现为：改正名").arg(name)), qPrintable(last_message()));
+        QVERIFY2(!last_message().contains(QStringLiteral("已被删除"))
+                     && !last_message().contains(QStringLiteral("不存在")),
+                 qPrintable(last_message()));
+        QCOMPARE(stored(k, name), QStringLiteral("改正名"));
+        QVERIFY(stored(k, k.column_a) != QStringLiteral("我改"));
+        QCOMPARE(text_of(w.get(), name_box), both ? QStringLiteral("我的名") : QStringLiteral("改正名"));
+        QCOMPARE(text_of(w.get(), k.box_a), QStringLiteral("我改"));
+        Dialogs::clear_shown();
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(messages().isEmpty(), qPrintable(last_message()));
+        QCOMPARE(stored(k, name), both ? QStringLiteral("我的名") : QStringLiteral("改正名"));
+        QCOMPARE(stored(k, k.column_a), QStringLiteral("我改"));
+    }
+
+    // Two staff editors that both set a new password: the second is a
+    // conflict that never shows the hash; after 载入最新数据 its password is
+    // stored.
+    void staff_passwords_conflict()
+    {
+        const EditorKind k = kinds().value(QStringLiteral("staff"));
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        const QString theirs = hash_password(QStringLiteral("他的密码"));
+        QVERIFY(
+            elsewhere(true, QStringLiteral("UPDATE [员工信息表] SET [密码] = ? WHERE [编号] = ?"), {theirs, k.key}));
+        QVERIFY(set_text(w.get(), QStringLiteral("编辑框_密码"), QStringLiteral("我的密码")));
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY2(last_message().contains(QStringLiteral("【密码】")), qPrintable(last_message()));
+        QVERIFY2(!last_message().contains(theirs), qPrintable(last_message()));
+        QCOMPARE(stored(k, QStringLiteral("密码")), theirs);
+        QCOMPARE(text_of(w.get(), QStringLiteral("编辑框_密码")), QStringLiteral("我的密码"));
+        QVERIFY(click(w.get(), k.save_button));
+        QVERIFY(verify_password(stored(k, QStringLiteral("密码")), QStringLiteral("我的密码")));
+    }
+
+    // One user, one client: the desk adds a detail while 修改账目 is open;
+    // 修改总账 reloads the details with the entry, so an amount below them
+    // is refused, and the rule holds inside the save whatever a grid shows.
+    void entry_amount_below_a_detail_added_meanwhile()
+    {
+        const QString entry = booked_entry(test_db::db());
+        QVERIFY(!entry.isEmpty());
+        EntryEditorWindow w(true, true, entry);
+        QVERIFY(w.ready());
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_摘要"), QStringLiteral("先存一次")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存总账")));
+        QVERIFY(adds_b(test_db::db(), entry));
+        VERIFY_LEDGER();
+        QVERIFY(click(&w, QStringLiteral("按钮_修改总账")));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_收入"), QStringLiteral("2000")));
+        Dialogs::queue_answer(true); // whatever is asked
+        click(&w, QStringLiteral("按钮_保存总账"));
+        QCOMPARE(entry_income(entry), 3150.0);
+        VERIFY_LEDGER();
+        LedgerEntry lower = *load_entry(test_db::db(), entry);
+        lower.income = 2000;
+        const BookingResult r = update_ledger_entry(test_db::db(), lower, {});
+        QVERIFY(!r.ok && r.is_refused());
+        QCOMPARE(entry_income(entry), 3150.0);
+        VERIFY_LEDGER();
+    }
+
+    // The entry and detail editors refused once because another client
+    // added a detail: 载入最新数据 renews entry and details, keeps the typing,
+    // and the second save goes through with the ledger intact.
+    void ledger_editors_renew_after_a_refusal_data()
+    {
+        QTest::addColumn<bool>("detail_editor");
+        QTest::newRow("entry editor") << false;
+        QTest::newRow("detail editor") << true;
+    }
+    void ledger_editors_renew_after_a_refusal()
+    {
+        QFETCH(bool, detail_editor);
+        const QString entry = booked_entry(test_db::db());
+        QVERIFY(!entry.isEmpty());
+        const QString detail = entry + QStringLiteral("MX001");
+        std::unique_ptr<QWidget> w;
+        QString save_button;
+        if (detail_editor) {
+            w = std::make_unique<DetailEditorWindow>(true, entry, detail);
+            save_button = QStringLiteral("按钮_保存明细");
+            // Another reason: no figure depends on it.
+            QVERIFY(set_text(w.get(), QStringLiteral("编辑框_转账事由"), QStringLiteral("版面费")));
+        } else {
+            w = std::make_unique<EntryEditorWindow>(true, true, entry);
+            save_button = QStringLiteral("按钮_保存总账");
+            QVERIFY(set_text(w.get(), QStringLiteral("编辑框_摘要"), QStringLiteral("我的摘要")));
+        }
+        QVERIFY(adds_b(QSqlDatabase::database(kOther), entry));
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(w.get(), save_button));
+        QVERIFY2(last_message().contains(QStringLiteral("载入最新数据")), qPrintable(last_message()));
+        VERIFY_LEDGER();
+        QCOMPARE(entry_income(entry), 3150.0);
+        Dialogs::clear_shown();
+        QVERIFY(click(w.get(), save_button));
+        QVERIFY2(!last_message().contains(QStringLiteral("失败")), qPrintable(last_message()));
+        VERIFY_LEDGER();
+        QCOMPARE(entry_income(entry), 3150.0);
+        if (detail_editor)
+            QCOMPARE(load_detail(test_db::db(), detail)->reason, QStringLiteral("版面费"));
+        else
+            QCOMPARE(test_db::value(QStringLiteral("财务总账收支表"), QStringLiteral("总账编号"), entry,
+                                    QStringLiteral("摘要"))
+                         .toString(),
+                     QStringLiteral("我的摘要"));
     }
 
     void entry_date_kept_as_stored_data()

@@ -15,6 +15,7 @@
 #include "engine/stored_state.h"
 #include "partners/contact_windows.h"
 #include "partners/contacts.h"
+#include "partners/journal_lookups.h"
 #include "partners/journal_windows.h"
 #include "partners/people.h"
 #include "partners/people_windows.h"
@@ -45,11 +46,14 @@ struct EditorKind {
     QString table;
     QString key_column;
     QString key;
-    QStringList seed; // the rows the editor works on
-    QString mine;     // the column the user changes
-    QString theirs;   // a column the other client changes
-    QString reinsert; // another row under the key, after a delete
-    QString gone;     // the refusal for a row gone or renumbered
+    QStringList seed;        // the rows the editor works on
+    QString mine;            // the column the user changes
+    QString theirs;          // a column the other client changes
+    QString reinsert;        // another row under the key, after a delete
+    QString gone;            // the refusal for a row gone or renumbered
+    QString name;            // what names the row (a rename elsewhere)
+    QString reinserted_name; // the name of the row the reinsert makes
+    bool identity = false;   // the table tells a later row by an identity column
     std::function<QDialog *()> open;
     std::function<void(QDialog *)> again; // ready to type after a save; none: the window locks for good
     std::function<bool(QDialog *)> save;
@@ -69,6 +73,8 @@ QList<EditorKind> editor_kinds()
     journal.theirs = QStringLiteral("期刊备注");
     journal.reinsert = QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','乙刊')");
     journal.gone = kJournalGone;
+    journal.name = QStringLiteral("期刊名称");
+    journal.identity = true;
     journal.open = [] { return new JournalEditorWindow(false, QStringLiteral("QK0001")); };
     journal.again = [](QDialog *w) { static_cast<JournalEditorWindow *>(w)->start_edit(); };
     journal.save = [](QDialog *w) { return static_cast<JournalEditorWindow *>(w)->save(); };
@@ -84,6 +90,8 @@ QList<EditorKind> editor_kinds()
     contact.reinsert =
         QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) VALUES ('20260001','钱新人')");
     contact.gone = kContactGone;
+    contact.name = QStringLiteral("联系人姓名");
+    contact.reinserted_name = QStringLiteral("钱新人");
     contact.open = [] { return new ContactEditorWindow(false, QStringLiteral("20260001")); };
     contact.save = [](QDialog *w) { return static_cast<ContactEditorWindow *>(w)->save(); };
 
@@ -99,6 +107,8 @@ QList<EditorKind> editor_kinds()
     account.reinsert = QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名],[账号]) "
                                       "VALUES ('QK0001ZH01','QK0001','新户名','9999-NEW')");
     account.gone = kAccountGone;
+    account.name = QStringLiteral("户名");
+    account.reinserted_name = QStringLiteral("新户名");
     account.open = [] {
         auto *w = new AccountEditorWindow(QStringLiteral("QK0001"));
         w->start_edit();
@@ -119,6 +129,8 @@ QList<EditorKind> editor_kinds()
     author.reinsert =
         QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ202600001','张作者','admin')");
     author.gone = stored_texts::record_gone(QStringLiteral("作者"));
+    author.name = QStringLiteral("姓名");
+    author.reinserted_name = QStringLiteral("张作者");
     author.open = [] { return new AuthorEditorWindow(false, QStringLiteral("ZZ202600001"), false, QString()); };
     author.again = [](QDialog *w) { static_cast<AuthorEditorWindow *>(w)->start_edit(); };
     author.save = [](QDialog *w) { return static_cast<AuthorEditorWindow *>(w)->save(); };
@@ -133,17 +145,67 @@ QList<EditorKind> editor_kinds()
     agent.theirs = QStringLiteral("备注");
     agent.reinsert = QStringLiteral("INSERT INTO [下级代理信息表] ([编号],[姓名]) VALUES ('HZR0001','吴代理')");
     agent.gone = stored_texts::record_gone(QStringLiteral("合作人"));
+    agent.name = QStringLiteral("姓名");
+    agent.reinserted_name = QStringLiteral("吴代理");
     agent.open = [] { return new AgentEditorWindow(false, QStringLiteral("HZR0001")); };
     agent.again = [](QDialog *w) { static_cast<AgentEditorWindow *>(w)->start_edit(); };
     agent.save = [](QDialog *w) { return static_cast<AgentEditorWindow *>(w)->save(); };
 
-    return {journal, contact, account, author, agent};
+    // Quotations and platforms are keyed by their identity: a later row
+    // never takes the number.
+    EditorKind quotation;
+    quotation.table = QStringLiteral("期刊联系人报价表");
+    quotation.key_column = QStringLiteral("报价ID");
+    quotation.key = QStringLiteral("7");
+    quotation.seed = {QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')"),
+                      QStringLiteral("INSERT INTO [期刊联系人报价表] ([报价ID],[期刊编号],[联系人编号],[联系人姓名],"
+                                     "[计价标准],[合作价格],[备注]) VALUES (7,'QK0001','20260001','赵主任','按篇',600,"
+                                     "'旧备注')")};
+    quotation.mine = QStringLiteral("计价标准");
+    quotation.theirs = QStringLiteral("备注");
+    quotation.reinsert = QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名]) "
+                                        "VALUES ('QK0001','20260002','钱新人')");
+    quotation.gone = kQuotationGone;
+    quotation.name = QStringLiteral("联系人姓名");
+    quotation.identity = true;
+    quotation.open = [] { return new QuotationEditorWindow(false, QStringLiteral("QK0001"), 7); };
+    quotation.save = [](QDialog *w) { return static_cast<QuotationEditorWindow *>(w)->save(); };
+
+    EditorKind platform;
+    platform.table = QStringLiteral("合作期刊收录平台表");
+    platform.key_column = QStringLiteral("收录ID");
+    platform.key = QStringLiteral("5");
+    platform.seed = {QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')"),
+                     QStringLiteral("INSERT INTO [合作期刊收录平台表] ([收录ID],[期刊编号],[平台名称],[收录网址],"
+                                    "[备注说明]) VALUES (5,'QK0001','知网','http://a','旧备注')")};
+    platform.mine = QStringLiteral("收录网址");
+    platform.theirs = QStringLiteral("备注说明");
+    platform.reinsert =
+        QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES ('QK0001','万方')");
+    platform.gone = kPlatformGone;
+    platform.name = QStringLiteral("平台名称");
+    platform.identity = true;
+    platform.open = [] {
+        auto *w = new PlatformsWindow(QStringLiteral("QK0001"));
+        click(w, QStringLiteral("按钮_修改"));
+        return w;
+    };
+    platform.again = [](QDialog *w) { click(w, QStringLiteral("按钮_修改")); };
+    // Saved: nothing is said.
+    platform.save = [](QDialog *w) {
+        const qsizetype said = messages().size();
+        click(w, QStringLiteral("按钮_保存"));
+        return messages().size() == said;
+    };
+
+    return {journal, contact, account, author, agent, quotation, platform};
 }
 
 const QStringList kKindNames = {QStringLiteral("journal"), QStringLiteral("contact"), QStringLiteral("account"),
-                                QStringLiteral("author"), QStringLiteral("agent")};
+                                QStringLiteral("author"),  QStringLiteral("agent"),   QStringLiteral("quotation"),
+                                QStringLiteral("platform")};
 
-enum class Case { DifferentColumns, SameColumn, AfterOwnSave, Deleted, NumberReused };
+enum class Case { DifferentColumns, SameColumn, AfterOwnSave, Deleted, NumberReused, Renamed, BothRenamed };
 
 QString last_message()
 {
@@ -207,7 +269,8 @@ private slots:
     {
         QVERIFY(test_db::clear({QStringLiteral("合作期刊信息表"), QStringLiteral("期刊联系人信息表"),
                                 QStringLiteral("期刊收款账户表"), QStringLiteral("作者信息表"),
-                                QStringLiteral("下级代理信息表")}));
+                                QStringLiteral("下级代理信息表"), QStringLiteral("期刊联系人报价表"),
+                                QStringLiteral("合作期刊收录平台表")}));
         test_db::sign_in_admin();
         Dialogs::clear_shown();
         process_ = false;
@@ -226,7 +289,9 @@ private slots:
             {Case::SameColumn, "same column: refused, 载入最新数据, saved"},
             {Case::AfterOwnSave, "own save, a change elsewhere, another save"},
             {Case::Deleted, "row deleted: refused"},
-            {Case::NumberReused, "number given to another row: refused"}};
+            {Case::NumberReused, "number given to another row: refused"},
+            {Case::Renamed, "renamed elsewhere, another column here"},
+            {Case::BothRenamed, "renamed on both sides"}};
         for (int k = 0; k < kinds.size(); ++k) {
             for (const auto &[c, name] : cases) {
                 // The contact editor locks for good after its save.
@@ -234,10 +299,11 @@ private slots:
                     continue;
                 QTest::addRow("%s, %s", qPrintable(kKindNames.at(k)), name) << k << int(c) << false;
             }
-            for (Case c : {Case::SameColumn, Case::NumberReused})
-                QTest::addRow("%s, %s, other process", qPrintable(kKindNames.at(k)),
-                              c == Case::SameColumn ? "same column" : "number reused")
-                    << k << int(c) << true;
+            for (const auto &[c, name] : QList<QPair<Case, const char *>>{{Case::SameColumn, "same column"},
+                                                                          {Case::NumberReused, "number reused"},
+                                                                          {Case::Renamed, "renamed"},
+                                                                          {Case::Deleted, "deleted"}})
+                QTest::addRow("%s, %s, other process", qPrintable(kKindNames.at(k)), name) << k << int(c) << true;
         }
     }
     void editors_merge()
@@ -316,12 +382,44 @@ private slots:
                 QVERIFY(other(k.reinsert));
             QVERIFY(set_text(w.get(), k.box(k.mine), QStringLiteral("我改")));
             QVERIFY(!k.save(w.get()));
-            QVERIFY2(last_message().contains(k.gone), qPrintable(last_message()));
+            // Without an identity a row under the number is no proof of
+            // another: its name is named, the user decides.
+            if (Case(scenario) == Case::NumberReused && !k.identity)
+                QVERIFY2(last_message().contains(QStringLiteral("【%1】现为：%2").arg(k.name, k.reinserted_name)),
+                         qPrintable(last_message()));
+            else
+                QVERIFY2(last_message().contains(k.gone), qPrintable(last_message()));
             QCOMPARE(
                 test_db::count(k.table, quote_identifier(k.mine) + QStringLiteral(" = ?"), {QStringLiteral("我改")}),
                 qint64(0));
             QCOMPARE(test_db::count(k.table), qint64(Case(scenario) == Case::NumberReused ? 1 : 0));
             break;
+        case Case::Renamed:
+        case Case::BothRenamed: {
+            const bool both = Case(scenario) == Case::BothRenamed;
+            QVERIFY(other_sets(k, k.name, QStringLiteral("他的名")));
+            QVERIFY(set_text(w.get(), k.box(k.mine), QStringLiteral("我改")));
+            if (both)
+                QVERIFY(set_text(w.get(), k.box(k.name), QStringLiteral("我的名")));
+            // A table with identity merges a rename with another column.
+            if (k.identity && !both) {
+                QVERIFY2(k.save(w.get()), qPrintable(last_message()));
+                QCOMPARE(stored(k, k.name), QStringLiteral("他的名"));
+                QCOMPARE(stored(k, k.mine), QStringLiteral("我改"));
+                break;
+            }
+            Dialogs::queue_answer(true); // 载入最新数据
+            QVERIFY(!k.save(w.get()));
+            QVERIFY2(any_message_contains(QStringLiteral("【%1】现为：他的名").arg(k.name)),
+                     qPrintable(last_message()));
+            QVERIFY(!any_message_contains(k.gone));
+            QVERIFY(stored(k, k.mine) != QStringLiteral("我改"));
+            QCOMPARE(box_text(k.name), both ? QStringLiteral("我的名") : QStringLiteral("他的名"));
+            QVERIFY2(k.save(w.get()), qPrintable(last_message()));
+            QCOMPARE(stored(k, k.name), both ? QStringLiteral("我的名") : QStringLiteral("他的名"));
+            QCOMPARE(stored(k, k.mine), QStringLiteral("我改"));
+            break;
+        }
         }
     }
 

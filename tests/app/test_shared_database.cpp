@@ -479,8 +479,7 @@ private:
             QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
         w.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
         QVERIFY(!w.save());
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("期刊"))),
-                 qPrintable(last_message()));
+        QVERIFY2(last_message().contains(kJournalGone), qPrintable(last_message()));
         QCOMPARE(test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"),
                                 QStringLiteral("期刊名称"))
                      .toString(),
@@ -529,8 +528,8 @@ private:
             QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0001','张作者','admin')")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_手机1"), QStringLiteral("13900000000")));
         QVERIFY(!w.save());
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("作者"))),
-                 qPrintable(last_message()));
+        // No identity tells another author from a corrected one: the stored name is named.
+        QVERIFY2(last_message().contains(QStringLiteral("【姓名】现为：张作者")), qPrintable(last_message()));
         QVERIFY(test_db::value(QStringLiteral("作者信息表"), QStringLiteral("编号"), QStringLiteral("ZZ0001"),
                                QStringLiteral("手机1"))
                     .toString()
@@ -547,8 +546,7 @@ private:
             other_exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','王写手')")));
         QVERIFY(set_text(&w, QStringLiteral("编辑框_联系QQ"), QStringLiteral("12345")));
         w.save();
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("写手"))),
-                 qPrintable(last_message()));
+        QVERIFY2(last_message().contains(QStringLiteral("【写手姓名】现为：王写手")), qPrintable(last_message()));
         QVERIFY(test_db::value(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS0001"),
                                QStringLiteral("联系QQ"))
                     .toString()
@@ -940,13 +938,18 @@ private:
             QVERIFY(other_exec(
                 QStringLiteral("UPDATE [文稿财务明细表] SET [转账事由] = '其他收入' WHERE [明细编号] = ?"), {detail}));
             w.box(QStringLiteral("编辑框_明细收入"))->setText(QStringLiteral("400"));
-            Dialogs::queue_answer(true);
+            w.couple_income();
+            Dialogs::clear_shown();
+            Dialogs::queue_answer(true); // the entry amount follows
             QVERIFY(click(&w, QStringLiteral("按钮_保存明细")));
-            QVERIFY2(last_message().contains(QStringLiteral("【转账事由】现为：其他收入")), qPrintable(last_message()));
-            QCOMPARE(test_db::value(QStringLiteral("文稿财务明细表"), QStringLiteral("明细编号"), detail,
-                                    QStringLiteral("收入"))
-                         .toDouble(),
-                     500.0);
+            // No figure the window shows depends on the reason: both changes are kept.
+            QVERIFY2(!last_message().contains(QStringLiteral("未写入任何数据")), qPrintable(last_message()));
+            const auto stored = [&detail](const QString &column) {
+                return test_db::value(QStringLiteral("文稿财务明细表"), QStringLiteral("明细编号"), detail, column);
+            };
+            QCOMPARE(stored(QStringLiteral("收入")).toDouble(), 400.0);
+            QCOMPARE(stored(QStringLiteral("转账事由")).toString(), QStringLiteral("其他收入"));
+            QCOMPARE(load_entry(test_db::db(), booked.entry_number)->income, 700.0);
             VERIFY_LEDGER();
         }
         {

@@ -143,26 +143,60 @@ private slots:
         QCOMPARE(test_db::count(kJournals, QStringLiteral("[主管单位] = ?"), {QStringLiteral("旧改")}), 0);
     }
 
-    // A table without identity tells a later row under the number by the
-    // columns that name it.
-    void identifying_columns_tell_a_reused_number()
+    // A table without identity cannot tell a corrected name from another
+    // row under the number: a name changed elsewhere is a conflict naming the
+    // stored name (never "gone" for a row that is there), 载入最新数据 lets
+    // the next save through with both changes; a row that is gone is gone.
+    void identifying_columns_refuse_as_a_conflict_data()
     {
+        QTest::addColumn<QStringList>("elsewhere");
+        QTest::addColumn<QString>("my_name"); // empty: the user leaves the name
+        QTest::addColumn<bool>("gone");
+        const QString rename = QStringLiteral("UPDATE [期刊联系人信息表] SET [联系人姓名] = '钱新人'");
+        QTest::newRow("renamed") << QStringList{rename} << QString() << false;
+        QTest::newRow("both renamed") << QStringList{rename} << QStringLiteral("赵主任改") << false;
+        QTest::newRow("number reused") << QStringList{QStringLiteral("DELETE FROM [期刊联系人信息表]"),
+                                                      QStringLiteral(
+                                                          "INSERT INTO [期刊联系人信息表] "
+                                                          "([联系人编号],[联系人姓名]) VALUES ('LX1','钱新人')")}
+                                       << QString() << false;
+        QTest::newRow("deleted") << QStringList{QStringLiteral("DELETE FROM [期刊联系人信息表]")} << QString() << true;
+    }
+    void identifying_columns_refuse_as_a_conflict()
+    {
+        QFETCH(QStringList, elsewhere);
+        QFETCH(QString, my_name);
+        QFETCH(bool, gone);
         QVERIFY(test_db::add_row(kContacts, {{QStringLiteral("联系人编号"), QStringLiteral("LX1")},
                                              {QStringLiteral("联系人姓名"), QStringLiteral("赵主任")}}));
         EditModel m(EditTable::of(kContacts, QStringLiteral("gone"), QStringLiteral("联系人编号"),
                                   {QStringLiteral("联系人姓名")}),
-                    {QStringLiteral("联系手机1")});
+                    {QStringLiteral("联系人姓名"), QStringLiteral("联系手机1")});
         QVERIFY(m.load(test_db::db(), QStringLiteral("LX1")).has_value());
-        QVERIFY(test_db::exec_or_fail(other(), QStringLiteral("DELETE FROM [期刊联系人信息表]")));
-        QVERIFY(
-            test_db::exec_or_fail(other(), QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名]) "
-                                                          "VALUES ('LX1','钱新人')")));
-        const EditSave s = m.save(test_db::db(), {{QStringLiteral("联系手机1"), QStringLiteral("13900000002")}});
-        QVERIFY(s.gone);
-        QVERIFY(
-            test_db::value(kContacts, QStringLiteral("联系人编号"), QStringLiteral("LX1"), QStringLiteral("联系手机1"))
-                .toString()
-                .isEmpty());
+        for (const QString &sql : elsewhere)
+            QVERIFY(test_db::exec_or_fail(other(), sql));
+        RowValues mine{{QStringLiteral("联系手机1"), QStringLiteral("13900000002")}};
+        if (!my_name.isEmpty())
+            mine << qMakePair(QStringLiteral("联系人姓名"), QVariant(my_name));
+        const auto stored = [](const QString &column) {
+            return test_db::value(kContacts, QStringLiteral("联系人编号"), QStringLiteral("LX1"), column).toString();
+        };
+        EditSave s = m.save(test_db::db(), mine);
+        QVERIFY(s.is_refused());
+        QCOMPARE(s.gone, gone);
+        if (gone) {
+            QCOMPARE(s.message, QStringLiteral("gone"));
+            QCOMPARE(test_db::count(kContacts), 0);
+            return;
+        }
+        QVERIFY2(s.conflict() && s.message.contains(QStringLiteral("【联系人姓名】现为：钱新人")),
+                 qPrintable(s.message));
+        QVERIFY(stored(QStringLiteral("联系手机1")).isEmpty());
+        m.adopt(s.stored);
+        s = m.save(test_db::db(), mine);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(stored(QStringLiteral("联系手机1")), QStringLiteral("13900000002"));
+        QCOMPARE(stored(QStringLiteral("联系人姓名")), my_name.isEmpty() ? QStringLiteral("钱新人") : my_name);
     }
 
     // A column the window computed its figures from counts though the user

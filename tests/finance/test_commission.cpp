@@ -241,9 +241,9 @@ private slots:
         // Another staff member's row is his own.
         QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0002"))->id, 0);
         sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"));
-        QVERIFY(save_own_price(db(), app_state(), QStringLiteral("QK0001"), r.id, QStringLiteral("1"),
-                               QStringLiteral("1"), {})
-                    .ok);
+        QVERIFY(!save_own_price(db(), app_state(), QStringLiteral("QK0001"), r.id, QStringLiteral("1"),
+                                QStringLiteral("1"), {})
+                     .ok);
         QCOMPARE(load_own_price(db(), QStringLiteral("QK0001"), QStringLiteral("YG0001"))->author_price, 950.0);
     }
 };

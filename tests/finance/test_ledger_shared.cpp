@@ -258,7 +258,8 @@ private slots:
         QTest::newRow("entry amount, masked")
             << 1 << true << QStringLiteral("【收入】现为：") + kMaskedText << QStringLiteral("1400");
         QTest::newRow("entry replaced") << 2 << false << QStringLiteral("该总账记录已不存在，无法保存！") << QString();
-        QTest::newRow("detail moved") << 3 << false << QStringLiteral("【文章编号】现为：") + kC << QString();
+        // The manuscript and the reason merge: no figure the window shows was computed from them.
+        QTest::newRow("detail moved: merged") << 3 << false << QString() << QString();
     }
     void detail_save_beside_another_client()
     {
@@ -304,6 +305,7 @@ private slots:
         if (said.isEmpty()) {
             QVERIFY2(r.ok, qPrintable(r.message));
             QCOMPARE(reason, QStringLiteral("代写费"));
+            QCOMPARE(load_detail(db(), detail)->article, elsewhere == 3 ? kC : kA);
             VERIFY_LEDGER();
             return;
         }

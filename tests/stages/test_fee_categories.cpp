@@ -116,7 +116,9 @@ private slots:
         QVERIFY(save_fee_category(db(), in, false).ok);
         QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [单价] FROM [代写计费类别表]")).toDouble(), 0.1);
         in.code = QStringLiteral("DXF0099");
-        QCOMPARE(save_fee_category(db(), in, false).message, fee_category_texts::kSaveFailed);
+        const FeeCategorySaveResult gone = save_fee_category(db(), in, false);
+        QVERIFY(!gone.ok && gone.message.startsWith(fee_category_texts::kSaveFailed)
+                && gone.message.contains(kCategoryGone));
 
         QVERIFY(add_category(QStringLiteral("DXF0002"), QStringLiteral("客户价"), QStringLiteral("客户"), 80, 1));
         ListModel model;
