@@ -54,6 +54,8 @@ const QList<MoveRule> &move_table()
          QStringLiteral("文稿完结标注"),
          {tab(kMailed), tab(kWritten, kCooperation, QStringLiteral("代写")), tab(kToMail)},
          {kFinished}},
+        // The overview's marking asks no tab: the money settled on both sides decides.
+        {MoveKind::FinishAny, QStringLiteral("文稿完结标注"), {}, {kFinished}},
         // Outside the workflow: from any status to any but the two the review dialogs set.
         {MoveKind::ChangeStatus,
          QStringLiteral("改变稿件状态"),
@@ -126,6 +128,10 @@ Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesS
     } else {
         from = move_starts(kind);
     }
+    // Another save of the same move already left it where this one does:
+    // the state this save sets, not a change to refuse.
+    if (!to.isEmpty() && !from.isEmpty() && move_starts_from(kind, to))
+        from << move_starts(kind, to);
     RowValues sets = values;
     if (!to.isEmpty())
         sets << qMakePair(kStatus, QVariant(to));

@@ -42,7 +42,8 @@ enum class MoveKind {
     Schedule,     // 刊期排版登记, 批量刊期排版登记
     Publish,      // 出刊登记, 批量出刊登记
     Mail,         // 寄刊登记 (新增 and 修改), 批量寄刊
-    Finish,       // 文稿完结标注 / 标注为完结稿件
+    Finish,       // 文稿完结标注 / 标注为完结稿件 of the stage lists
+    FinishAny,    // 文稿完结标注 of the overview: any manuscript settled on both sides
     ChangeStatus, // 改变稿件状态
 };
 
@@ -70,7 +71,8 @@ QString move_refusal(MoveKind kind, const QString &status);
 // manuscript (check_article_identity); with move_refusal when the status the
 // window saw is not one the move starts from; with kStatusChanged unless it
 // still holds the status the window saw (and what that tab asks) or the one
-// its own last save left. Then it writes `values` and, when `to` is given,
+// its own last save left, or the one the move sets (another save of the
+// same move got there first). Then it writes `values` and, when `to` is given,
 // 处理情况 := `to` (one of the row's targets; empty only for a move that may
 // keep the status), testing the status in the same statement. A manuscript
 // the window did not see moves from any status of the row.

@@ -40,8 +40,7 @@ FtpSettingsWindow::FtpSettingsWindow(QWidget *parent) : QDialog(parent)
     // The port is no secret: the stored one shows, so any other, 21 included,
     // is a change the save can tell from an untouched box.
     const int stored_port = app_state().ftp_settings.port;
-    shown_port_ = stored_port > 0 ? QString::number(stored_port) : QStringLiteral("21");
-    port_->setText(shown_port_);
+    port_->setText(stored_port > 0 ? QString::number(stored_port) : QStringLiteral("21"));
     user_ = make_edit(QStringLiteral("编辑框_FTP用户名"), this);
     password_ = make_edit(QStringLiteral("编辑框_FTP密码"), this);
     password_->setEchoMode(QLineEdit::Password);
@@ -100,7 +99,6 @@ FtpSettingsInput FtpSettingsWindow::input() const
     in.user = user_->text();
     in.password = password_->text();
     in.name_conversion = utf8_->isChecked() ? 1 : 0;
-    in.shown_port_text = shown_port_;
     return in;
 }
 

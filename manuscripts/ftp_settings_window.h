@@ -31,7 +31,6 @@ private:
     QRadioButton *utf8_ = nullptr;
     QPushButton *check_ = nullptr;
     QPushButton *save_ = nullptr;
-    QString shown_port_; // what the port box started with
 };
 
 } // namespace manudesk

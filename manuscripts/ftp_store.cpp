@@ -71,8 +71,11 @@ Outcome save_ftp_settings(const FtpSettingsInput &input, AppState &state)
     FtpSettings next = state.ftp_settings;
     const QString port = input.port_text.trimmed();
     if (ftp_settings_keep_account(input)) {
-        // A port typed anew goes with the stored account.
-        if (port != input.shown_port_text.trimmed()) {
+        // A port other than the stored one goes with the stored account;
+        // compared with what is stored, not with the box at opening, so a
+        // second save in the same window changes it back too.
+        const int stored = state.ftp_settings.port > 0 ? state.ftp_settings.port : 21;
+        if (port != QString::number(stored)) {
             next.port = port.toInt();
             put(QStringLiteral("port"), port);
             saved << QStringLiteral("端口号%1").arg(port);

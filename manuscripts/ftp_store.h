@@ -28,8 +28,7 @@ struct FtpSettingsInput {
     QString port_text;
     QString user;
     QString password;
-    int name_conversion = 0;                        // 0 无需转换, 1 UTF8到GB2312
-    QString shown_port_text = QStringLiteral("21"); // what the port box started with
+    int name_conversion = 0; // 0 无需转换, 1 UTF8到GB2312
 };
 
 // The flag "shift" of section FTP in main.ini; missing reads as 0.

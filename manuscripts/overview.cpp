@@ -1,6 +1,7 @@
 #include "manuscripts/overview.h"
 
 #include "engine/stage_moves.h"
+#include "engine/stored_state.h"
 
 #include "engine/db.h"
 #include "engine/rights.h"
@@ -135,20 +136,6 @@ OverviewResult finished(OverviewResult r, const Outcome &done, const QString &fa
     return r;
 }
 
-// Runs `statement` once per number in one transaction; all or nothing.
-OverviewResult for_each_number(const QSqlDatabase &db, const QString &statement, const QStringList &numbers,
-                               const QString &failure, const std::function<QVariantList(const QString &)> &params = {})
-{
-    OverviewResult r;
-    Sql q(db);
-    const Outcome done = run_batch(db, numbers, [&](const QString &number) {
-        if (!q.exec(statement, params ? params(number) : QVariantList{number}))
-            return Outcome::failure(q.error_text());
-        r.changed += qMax(0, q.rows_affected());
-        return Outcome::success();
-    });
-    return finished(r, done, failure);
-}
 } // namespace
 
 namespace {
@@ -229,29 +216,37 @@ OverviewResult empty_article_table(const QSqlDatabase &db)
     return r;
 }
 
-OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked, const QString &tab_status)
+OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked, const ArticlesSeen &seen)
 {
+    OverviewResult r;
     const QStringList numbers = unique_numbers(ticked);
     if (numbers.isEmpty()) {
-        OverviewResult r;
         r.message = overview_texts::kFinishNone;
         return r;
     }
-    // The statuses are tested in the statement itself, so a row another
-    // client has changed in the meantime is judged by what it holds now:
-    // only what the tab shows (the table of moves), settled on both sides.
     const QString settled = overview_texts::kSettled;
-    QVariantList tab_params;
-    const QString tab_test = status_condition(move_starts(MoveKind::Finish, tab_status), &tab_params);
-    return for_each_number(
-        db,
-        QStringLiteral("UPDATE [文章信息表] SET [处理情况] = ? WHERE [文章编号] = ? "
-                       "AND [财务收入状态] = ? AND [财务支出状态] = ? AND ")
-            + tab_test,
-        move_starts_from(MoveKind::Finish, tab_status) ? numbers : QStringList{}, overview_texts::kFinishFailed,
-        [&](const QString &number) {
-            return QVariantList{move_target(MoveKind::Finish), number, settled, settled} + tab_params;
-        });
+    const Outcome done = run_batch(db, numbers, [&](const QString &number) {
+        const Outcome same = check_article_identity(db, number, seen.identities.value(number));
+        if (same.is_refused())
+            return Outcome::success();
+        if (!same)
+            return same;
+        const Fetched<Row> money =
+            read_row(db, QStringLiteral("文章信息表"), number,
+                     {QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态")}, QStringLiteral("文章编号"));
+        if (!money.ok())
+            return Outcome::failure(money.error);
+        if (!money.has_value() || money->text(QStringLiteral("财务收入状态")) != settled
+            || money->text(QStringLiteral("财务支出状态")) != settled)
+            return Outcome::success();
+        const Outcome moved =
+            move_seen_article(db, MoveKind::FinishAny, seen, number, move_target(MoveKind::FinishAny));
+        if (!moved)
+            return Outcome{false, number + QStringLiteral("：") + moved.message, moved.refusal};
+        ++r.changed;
+        return moved;
+    });
+    return finished(r, done, overview_texts::kFinishFailed);
 }
 
 } // namespace manudesk

@@ -7,6 +7,7 @@
 #include "engine/app_state.h"
 #include "engine/list_query.h"
 #include "engine/outcome.h"
+#include "engine/stored_state.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -81,9 +82,11 @@ OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &number
 Outcome move_article_dependants(const QSqlDatabase &db, const QString &from, const QString &to);
 // Deletes every 文章信息表 row, whatever tab is shown, with the same dependants.
 OverviewResult empty_article_table(const QSqlDatabase &db);
-// Sets 处理情况 "已完结稿件" on the ticked manuscripts that the tab in
-// `tab_status` shows and whose income and expense statuses both read
-// "已清账"; the others stay as they are.
-OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked, const QString &tab_status);
+// Sets 处理情况 "已完结稿件" on the ticked manuscripts whose income and
+// expense statuses both read "已清账", whatever their status or the tab; the
+// others stay as they are, without a word. A manuscript deleted (or its number
+// given to another) since the list read it (`seen`) is left out too; one
+// moved on elsewhere meanwhile stops the marking, naming it.
+OverviewResult mark_finished_articles(const QSqlDatabase &db, const QStringList &ticked, const ArticlesSeen &seen = {});
 
 } // namespace manudesk

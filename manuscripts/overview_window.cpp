@@ -213,7 +213,8 @@ void mark_finished(ListWindow &w)
     if (!guard(w))
         return;
     // Manuscripts not settled on both sides stay as they are, without a word.
-    const OverviewResult r = mark_finished_articles(SharedDatabase::db(), ticked, w.current_tab_title());
+    const OverviewResult r =
+        mark_finished_articles(SharedDatabase::db(), ticked, read_articles_seen(SharedDatabase::db(), ticked));
     if (!r.ok)
         Dialogs::warning(&w, r.message);
     w.refresh_list_page();

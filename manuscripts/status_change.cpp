@@ -1,6 +1,8 @@
 #include "manuscripts/status_change.h"
 
+#include "engine/edit_model.h"
 #include "engine/money.h"
+#include "engine/pricing.h"
 #include "engine/rights.h"
 #include "engine/rows.h"
 #include "engine/schema.h"
@@ -58,16 +60,27 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
 
 QStringList batch_field_columns(const AppState &state)
 {
-    // Every column but the identity, less what the rights rule takes from
-    // this user: the columns masked from him and 收稿人 without the right to
-    // change it. 文档名称 and 后缀名 name the manuscript's file on the FTP
-    // server, which only the record editor renames with them.
-    const bool change_receiver = editor_rights(state).change_receiver;
+    // Every column the record editor lets this user type, and those it does
+    // not show (the stage columns): never what the ledger keeps (the
+    // amounts paid and received, the totals and profit, the money
+    // statuses), a hidden column, a payable without 查看出手价, 收稿人
+    // without the right to hand over, nor 文档名称 and 后缀名, which name the
+    // document on the FTP server.
+    static const QStringList kept_by_ledger = {
+        QStringLiteral("实收款合计"),   QStringLiteral("实交版面费"),   QStringLiteral("实交代写费"),
+        QStringLiteral("实退款额"),     QStringLiteral("其他实付款"),   QStringLiteral("实付员工提成"),
+        QStringLiteral("应交款合计"),   QStringLiteral("支出合计"),     QStringLiteral("文章利润"),
+        QStringLiteral("财务收入状态"), QStringLiteral("财务支出状态"), QStringLiteral("提成支付状态")};
+    const EditorRights rights = editor_rights(state);
+    const QStringList typed = editor_changeable_columns(rights);
     QStringList out;
     for (const QString &c : schema_table(kArticles)->column_names()) {
-        if (c == kIdentity || c == QStringLiteral("文档名称") || c == QStringLiteral("后缀名"))
+        if (c == kIdentity || c == QStringLiteral("文档名称") || c == QStringLiteral("后缀名")
+            || kept_by_ledger.contains(c))
             continue;
-        if (is_column_masked(c, state) || (c == QStringLiteral("收稿人") && !change_receiver))
+        if (c != kKey && editor_save_row(c) && !typed.contains(c))
+            continue;
+        if (is_column_masked(c, state) || (c == QStringLiteral("收稿人") && !rights.change_receiver))
             continue;
         out << c;
     }
@@ -161,10 +174,11 @@ bool is_money_due_column(const QString &column)
     return due.contains(column);
 }
 
-CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbers, const BatchFieldValue &value)
+CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbers, const BatchFieldValue &value,
+                                const ArticlesSeen &seen)
 {
     CommandResult r;
-    if (!value.ok || !is_known_column(kArticles, value.column) || value.column == kIdentity) {
+    if (!value.ok || !is_known_column(kArticles, value.column) || !batch_field_columns().contains(value.column)) {
         r.message = status_change_texts::kUnknownColumn;
         return r;
     }
@@ -174,15 +188,28 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
         r.message = status_change_texts::kKeyForMany;
         return r;
     }
-    const bool settle = is_money_due_column(value.column);
-    const QString sql = QStringLiteral("UPDATE [文章信息表] SET ") + quote_identifier(value.column)
-                      + QStringLiteral(" = ? WHERE [文章编号] = ?");
+    // A money part carries its totals as the editor's formulas keep them;
+    // any amount is followed by the recomputation.
+    const QStringList totals = fee_totals_following(kEditorForm, value.column);
+    const ColumnDef *def = schema_table(kArticles)->column(value.column);
+    const bool settle = is_money_due_column(value.column) || !totals.isEmpty() || def->kind == ColumnKind::Amount;
 
-    Sql q(db);
     const Outcome done = run_batch(db, unique, [&](const QString &number) {
-        if (!q.exec(sql, {value.value, number}))
-            return Outcome::failure(q.error_text());
-        const int changed = qMax(0, q.rows_affected());
+        // Only the manuscript the window read, not a later one given its number.
+        if (const Outcome same = check_article_identity(db, number, seen.identities.value(number)); !same)
+            return Outcome{false, number + QStringLiteral("：") + same.message, same.refusal};
+        RowValues sets{{value.column, value.value}};
+        if (!totals.isEmpty()) {
+            const Fetched<Row> stored = read_row(db, kArticles, number, schema_table(kArticles)->column_names(), kKey);
+            if (!stored.ok())
+                return Outcome::failure(stored.error);
+            if (stored.has_value())
+                sets << fee_totals_derived(kEditorForm, merged_row(*stored, sets), {value.column});
+        }
+        const RowWrite w = update_row(db, kArticles, number, sets, kKey);
+        if (!w.ok)
+            return Outcome::failure(w.message);
+        const int changed = qMax(0, w.changed);
         r.changed += changed;
         // The manuscript's tasks, mailings, transfers and finance details
         // follow its number; rows already filed under the new number belong
@@ -199,6 +226,7 @@ CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbe
     });
     if (!done) {
         r.changed = 0;
+        r.refusal = done.refusal;
         r.message = done.message.isEmpty() ? status_change_texts::kBatchFailed
                                            : status_change_texts::kBatchFailed + QLatin1Char('\n') + done.message;
         return r;

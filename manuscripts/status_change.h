@@ -64,8 +64,9 @@ CommandResult change_article_status(const QSqlDatabase &db, const QString &artic
 // --- batch field change ----------------------------------------------------------------------
 
 // The columns the batch dialog offers: every column of the manuscript table
-// but 文章ID (and the document's file name), less those the user may not see
-// and 收稿人 without the right to change it.
+// that the record editor lets the user type or does not show, and 文章编号;
+// never what the ledger keeps, the identity, the document's file name, a
+// column the user may not see, nor 收稿人 without the right to change it.
 QStringList batch_field_columns(const AppState &state = app_state());
 
 // A typed value checked against the column's kind: text as typed; numbers,
@@ -81,10 +82,13 @@ BatchFieldValue prepare_batch_field(const QSqlDatabase &db, const QString &colum
                                     const AppState &state = app_state());
 
 // Writes the value into the column of every manuscript (each once), in one
-// transaction: all of them change or none. A column that the money
-// recomputation reads as an amount due is followed by the recomputation of
-// each manuscript in the same transaction.
-CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbers, const BatchFieldValue &value);
+// transaction: all of them change or none, and none when one of them is no
+// longer the manuscript the window read (`seen`; deleted, or its number given
+// to another). A money part carries the totals the editor's formulas keep
+// from it, and an amount is followed by the recomputation of each
+// manuscript in the same transaction.
+CommandResult apply_batch_field(const QSqlDatabase &db, const QStringList &numbers, const BatchFieldValue &value,
+                                const ArticlesSeen &seen = {});
 
 // The amounts due that the money recomputation reads.
 bool is_money_due_column(const QString &column);

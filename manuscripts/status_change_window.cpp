@@ -84,6 +84,9 @@ BatchFieldWindow::BatchFieldWindow(QWidget *parent, const QStringList &numbers)
     setWindowTitle(X::kBatchTitle);
     setModal(true);
     usable_ = SharedDatabase::ensure_open();
+    // The save changes only the manuscripts read here.
+    if (usable_)
+        seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
 
     column_ = named(new QComboBox(this), QStringLiteral("组合框_字段名称"));
     column_->addItems(batch_field_columns());
@@ -127,7 +130,7 @@ void BatchFieldWindow::apply()
     }
     if (!Dialogs::ok_cancel(this, X::kBatchConfirm))
         return;
-    const CommandResult r = apply_batch_field(db, numbers_, value);
+    const CommandResult r = apply_batch_field(db, numbers_, value, seen_);
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;

@@ -47,6 +47,7 @@ private:
     void apply();
 
     QStringList numbers_;
+    ArticlesSeen seen_;
     bool usable_ = false;
     QComboBox *column_ = nullptr;
     QLineEdit *value_ = nullptr;

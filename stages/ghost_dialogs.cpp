@@ -337,8 +337,9 @@ bool CompleteForm::dates_readable(const QString &completed_label)
     return false;
 }
 
-CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
+CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent, const QString &task_number)
     : CompleteForm(QStringLiteral("文章代写完成登记"), {article_number}, parent)
+    , task_(task_number)
 {
     set_rule(kSingleRule);
     auto *form = new QFormLayout;
@@ -391,10 +392,18 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent)
 
 void CompleteDialog::commit()
 {
-    if (dates_readable(QStringLiteral("代写完成时间")))
-        finish_completion(complete_article(SharedDatabase::db(), numbers_.value(0), typed_date(completed_),
-                                           typed_date(handed_over_), seen_),
-                          move_target(MoveKind::Complete));
+    if (!dates_readable(QStringLiteral("代写完成时间")))
+        return;
+    const QSqlDatabase db = SharedDatabase::db();
+    const StageResult r = task_.isEmpty() ? complete_article(db, numbers_.value(0), typed_date(completed_),
+                                                             typed_date(handed_over_), seen_)
+                                          : complete_writer_task(db, numbers_.value(0), task_, typed_date(completed_),
+                                                                 typed_date(handed_over_), seen_);
+    // A task completed beside a manuscript that moved on is said: the
+    // manuscript was left as it is.
+    if (r.ok && !r.message.isEmpty())
+        Dialogs::information(this, r.message);
+    finish_completion(r, r.message.isEmpty() ? move_target(MoveKind::Complete) : QString());
 }
 
 BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWidget *parent)

@@ -151,10 +151,15 @@ protected:
 class CompleteDialog : public CompleteForm {
     Q_OBJECT
 public:
-    explicit CompleteDialog(const QString &article_number, QWidget *parent = nullptr);
+    // `task_number`: opened on a writer's task (任务完成登记), whose
+    // manuscript may have moved on.
+    explicit CompleteDialog(const QString &article_number, QWidget *parent = nullptr, const QString &task_number = {});
 
 protected:
     void commit() override;
+
+private:
+    QString task_;
 };
 
 class BatchCompleteDialog : public CompleteForm {

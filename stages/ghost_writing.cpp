@@ -4,6 +4,7 @@
 
 #include "engine/columns.h"
 #include "engine/db.h"
+#include "engine/edit_model.h"
 #include "engine/keys.h"
 #include "engine/money.h"
 #include "engine/pricing.h"
@@ -186,6 +187,26 @@ QString arranged_elsewhere_text(const QString &stored_writer)
         .arg(masked_text(QStringLiteral("代写稿人"), stored_writer));
 }
 
+Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry)
+{
+    const QString number = writer_number_of_entry(writer_entry);
+    const QString gone = stored_texts::record_gone(QStringLiteral("写手"));
+    if (number.isEmpty())
+        return Outcome::refused(gone);
+    const Fetched<Row> row =
+        read_row(db, QStringLiteral("写手信息表"), number, {QStringLiteral("写手姓名")}, QStringLiteral("写手编号"));
+    if (!row.ok())
+        return Outcome::failure(row.error);
+    if (!row.has_value())
+        return Outcome::refused(gone);
+    // The table has no identity: a changed name may be another writer given
+    // the number, so it refuses, naming the stored name.
+    const QString stored = row->text(QStringLiteral("写手姓名"));
+    if (writer_entry.contains(QLatin1Char('|')) && stored != writer_entry.section(QLatin1Char('|'), 1).trimmed())
+        return Outcome::refused(conflict_message({EditConflict{QStringLiteral("写手姓名"), stored}}));
+    return Outcome::success();
+}
+
 Fetched<bool> move_to_writing(const QSqlDatabase &db, const QString &number, const ArrangementSeen &seen, MoveKind kind,
                               Outcome *refusal)
 {
@@ -228,6 +249,8 @@ Outcome arrange_one(const QSqlDatabase &db, const QString &number, const QString
     if (!arranged)
         return arranged;
     const Arrangement &a = arranged.a;
+    if (const Outcome writer = check_writer_entry(db, a.writer_entry); !writer)
+        return writer;
     const RowWrite key = insert_task(db, number, title, a);
     if (!key.ok)
         return Outcome::failure(kTaskInsertFailed + QLatin1Char('\n') + key.message);
@@ -346,12 +369,55 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
         return write_completion(db, number, completed, handed_over, move_target(MoveKind::Complete), seen);
     });
     if (!done) {
+        // A refusal says why, not that an update failed.
         r.refusal = done.refusal;
-        r.message =
-            done.message.isEmpty() ? kArticleCompleteFailed : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
+        r.message = done.message.isEmpty() ? kArticleCompleteFailed
+                  : done.refusal           ? done.message
+                                           : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;
+    return r;
+}
+
+QString ghost_texts::task_completed_article_kept(const QString &status)
+{
+    return QStringLiteral("代写任务已登记完成。稿件当前为【%1】，稿件信息未改动。")
+        .arg(status.isEmpty() ? QStringLiteral("无状态") : status);
+}
+
+StageResult complete_writer_task(const QSqlDatabase &db, const QString &article_number, const QString &task_number,
+                                 const QDate &completed, const QDate &handed_over, const ArticlesSeen &seen)
+{
+    const auto it = seen.statuses.constFind(article_number);
+    const bool moved_on =
+        !seen.left.contains(article_number) && it != seen.statuses.cend() && !move_starts_from(MoveKind::Complete, *it);
+    if (!moved_on)
+        return complete_article(db, article_number, completed, handed_over, seen);
+    StageResult r;
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
+        if (const Outcome same = check_article_identity(db, number, seen.identities.value(number)); !same)
+            return same;
+        const bool task_dates = !is_column_masked(QStringLiteral("代写完成时间"));
+        QString error;
+        const bool ran =
+            task_dates ? exec_sql(db,
+                                  QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? "
+                                                 "WHERE [任务编号] = ? AND [文章编号] = ?"),
+                                  {bind_day(db, completed), kWritten, task_number, number}, &error)
+                       : exec_sql(db,
+                                  QStringLiteral("UPDATE [代写任务明细表] SET [任务状态] = ? WHERE [任务编号] = ? AND "
+                                                 "[文章编号] = ?"),
+                                  {kWritten, task_number, number}, &error);
+        return ran ? Outcome::success() : Outcome::failure(kTaskCompleteFailed + QLatin1Char('\n') + error);
+    });
+    if (!done) {
+        r.refusal = done.refusal;
+        r.message = done.refusal ? done.message : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
+        return r;
+    }
+    r.ok = r.written = true;
+    r.message = task_completed_article_kept(*it);
     return r;
 }
 

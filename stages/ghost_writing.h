@@ -36,6 +36,8 @@ inline const QString kWriting = QStringLiteral("在写稿件");
 inline const QString kWritten = QStringLiteral("写就稿件");
 inline const QString kWaiting = QStringLiteral("待写稿件");
 inline const QString kFinished = QStringLiteral("已完结稿件");
+// A task completed whose manuscript had moved on: "<status>".
+QString task_completed_article_kept(const QString &status);
 } // namespace ghost_texts
 
 // The next 任务编号 of a writer: writer number "-" year month and a
@@ -90,6 +92,13 @@ ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList 
 // since this one read it: "该文稿已在别处（其他用户或其他窗口）安排给【…】代写，未保存。"
 QString arranged_elsewhere_text(const QString &stored_writer);
 
+// Inside the caller's transaction: the writer of `writer_entry` ("编号|姓名",
+// or a bare number) is still stored under that number with that name, so a
+// task never goes to a writer deleted meanwhile or to a later one given the
+// number. Refused with record_gone("写手") when it is gone, naming the stored
+// name when that changed.
+Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry);
+
 // Inside the caller's transaction, the move of manuscript `number` to
 // 在写稿件 by `kind` as a window read it (`seen`): still the manuscript read,
 // with the writer it had then (never one arranged elsewhere meanwhile), from
@@ -127,6 +136,13 @@ Fetched<CompletionStart> read_completion_start(const QSqlDatabase &db, const QSt
 // must still be the one the dialog read (`seen`), in the status it read.
 StageResult complete_article(const QSqlDatabase &db, const QString &article_number, const QDate &completed,
                              const QDate &handed_over, const ArticlesSeen &seen = {});
+
+// 任务完成登记 of a writer's task: while its manuscript stands where the
+// completion starts (as the dialog read it), complete_article. A manuscript
+// that had moved on (another stage, another status) is left as it is: the
+// task alone gets its completion date and "写就稿件", and the message says so.
+StageResult complete_writer_task(const QSqlDatabase &db, const QString &article_number, const QString &task_number,
+                                 const QDate &completed, const QDate &handed_over, const ArticlesSeen &seen = {});
 
 // The batch completion: dates for each manuscript and its tasks; the status
 // "写就稿件" when mark_written, "已完结稿件" when mark_finished (wins), else

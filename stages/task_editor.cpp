@@ -79,8 +79,14 @@ std::unique_ptr<Transaction> start_task_save(const QSqlDatabase &db, const TaskV
 // the manuscript gaining the task (when it does), then its writer and start.
 // False, with the reason in `r`, when either is refused or fails.
 bool write_task_article(const QSqlDatabase &db, Transaction &tx, bool gains, const QString &writer_number,
-                        const QString &writer_name, const TaskValues &v, TaskSaveResult *r)
+                        const QString &writer_name, const TaskValues &v, TaskSaveResult *r, bool current = true)
 {
+    // Never a task for a writer deleted meanwhile or for a later one given the number.
+    if (const Outcome writer = check_writer_entry(db, writer_number + QLatin1Char('|') + writer_name); !writer) {
+        r->refusal = writer.refusal;
+        r->message = task_texts::kSaveFailed + writer.message;
+        return false;
+    }
     if (gains) {
         if (const Outcome moved = move_gaining_article(db, v); !moved) {
             r->refusal = moved.refusal;
@@ -88,12 +94,39 @@ bool write_task_article(const QSqlDatabase &db, Transaction &tx, bool gains, con
             return false;
         }
     }
+    // An earlier task leaves the manuscript's writer and start as they are.
+    if (!current)
+        return true;
     if (const Outcome updated = update_task_article(db, writer_number, writer_name, v); !updated) {
         tx.rollback();
         r->message = task_texts::kSaveFailed + updated.message;
         return false;
     }
     return true;
+}
+
+// Whether task `task_number` of the writer is the manuscript's current one:
+// the manuscript is written by that writer and no later task of his is on it.
+Fetched<bool> is_current_task(const QSqlDatabase &db, const QString &article_number, const QString &writer_number,
+                              const QString &task_number)
+{
+    bool ok = false;
+    QString error;
+    const QString writer = query_scalar(db, QStringLiteral("SELECT [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"),
+                                        {article_number}, &ok, &error)
+                               .toString();
+    if (!ok)
+        return Fetched<bool>::failed(error);
+    if (writer_number_of_entry(writer) != writer_number)
+        return Fetched<bool>::found(false);
+    const int later = query_scalar(db,
+                                   QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [文章编号] = ? AND "
+                                                  "[写手编号] = ? AND [任务编号] > ?"),
+                                   {article_number, writer_number, task_number}, &ok, &error)
+                          .toInt();
+    if (!ok)
+        return Fetched<bool>::failed(error);
+    return Fetched<bool>::found(later == 0);
 }
 
 } // namespace
@@ -168,8 +201,19 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
             return r;
         }
     }
+    // The manuscript's writer and start follow its current task only: a
+    // correction of an earlier one never sets back a re-arrangement.
+    bool current = moved;
+    if (!moved) {
+        const Fetched<bool> is_current = is_current_task(db, v.article_number, writer_number, task_number);
+        if (!is_current.ok()) {
+            r.message = task_texts::kSaveFailed + is_current.error;
+            return r;
+        }
+        current = *is_current;
+    }
     // A manuscript the task moves to must be the one picked, where it was picked.
-    if (!write_task_article(db, *tx, moved, writer_number, writer_name, v, &r))
+    if (!write_task_article(db, *tx, moved, writer_number, writer_name, v, &r, current))
         return r;
     QString error;
     // Only the changed task columns are written.

@@ -11,6 +11,7 @@
 #include "engine/money.h"
 #include "engine/rights.h"
 #include "engine/rows.h"
+#include "stages/ghost_dialogs.h"
 #include "stages/ghost_widgets.h"
 #include "stages/task_editor_window.h"
 #include "stages/writers.h"
@@ -342,7 +343,10 @@ void WritersWindow::complete_task()
         Dialogs::information(this, QStringLiteral("当前可能没有选中可操作的数据！"));
         return;
     }
-    WindowOpeners::open(door::文章代写完成登记, this, ArticleArgs{task_article_});
+    // The task's own completion: its manuscript may have moved on meanwhile.
+    CompleteDialog d(task_article_, this, task_number_);
+    if (d.ready())
+        d.exec();
     load_writer_tasks();
 }
 

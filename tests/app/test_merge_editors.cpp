@@ -110,6 +110,8 @@ QHash<QString, EditorKind> kinds()
                             return seed_sql(QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],"
                                                            "[处理情况],[合作类型]) VALUES ('WG2026120001','钱七',"
                                                            "'钱七的文章','在写稿件','代写')"))
+                                && seed_sql(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES "
+                                                           "('XS0001','李四')"))
                                 && seed_sql(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],"
                                                            "[写手编号],[文章标题],[任务说明],[任务金额],[任务状态]) "
                                                            "VALUES ('XS0001-202612001','WG2026120001','XS0001',"

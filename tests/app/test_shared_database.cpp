@@ -9,6 +9,7 @@
 #include "engine/app_state.h"
 #include "engine/db.h"
 #include "engine/money.h"
+#include "engine/pricing.h"
 #include "engine/stored_state.h"
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
@@ -42,6 +43,7 @@
 #include "tests/finance/finance_fixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -169,6 +171,19 @@ private slots:
         QTest::newRow("task editor after its task changed, went or lost its manuscript") << 23;
         QTest::newRow("detail editor after the detail was deleted or changed elsewhere") << 24;
         QTest::newRow("detail editor after the picked manuscript was booked elsewhere") << 25;
+        int next = 26;
+        for (const char *w : {"文章代写安排", "批量代写安排", "添加任务"}) {
+            QTest::newRow(qPrintable(QString::fromUtf8(w) + QStringLiteral(" for a writer deleted meanwhile")))
+                << next++;
+            QTest::newRow(
+                qPrintable(QString::fromUtf8(w) + QStringLiteral(" for a writer whose number went to another")))
+                << next++;
+        }
+        QTest::newRow("a correction of an earlier task keeps the manuscript's writer") << next++;
+        QTest::newRow("a second mailing after another window's mailing") << next++;
+        QTest::newRow("batch field change on a number given to another manuscript") << next++;
+        QTest::newRow("batch field change offers what the editor types") << next++;
+        QTest::newRow("task completion after the manuscript moved on") << next++;
     }
     void two_connection_cases()
     {
@@ -200,6 +215,17 @@ private slots:
             [this] { task_editor_beside_other_client(); },
             [this] { detail_editor_after_detail_changed(); },
             [this] { detail_editor_after_booking_elsewhere(); },
+            [this] { task_for_writer_gone_meanwhile(QStringLiteral("文章代写安排"), false); },
+            [this] { task_for_writer_gone_meanwhile(QStringLiteral("文章代写安排"), true); },
+            [this] { task_for_writer_gone_meanwhile(QStringLiteral("批量代写安排"), false); },
+            [this] { task_for_writer_gone_meanwhile(QStringLiteral("批量代写安排"), true); },
+            [this] { task_for_writer_gone_meanwhile(QStringLiteral("添加任务"), false); },
+            [this] { task_for_writer_gone_meanwhile(QStringLiteral("添加任务"), true); },
+            [this] { earlier_task_keeps_the_writer(); },
+            [this] { second_mailing_saves(); },
+            [this] { batch_field_on_reused_number(); },
+            [this] { batch_field_offers_what_the_editor_types(); },
+            [this] { task_completion_after_the_manuscript_moved_on(); },
         };
         cases[which]();
     }
@@ -851,6 +877,7 @@ private:
                                   QStringLiteral("任务金额"));
         };
         QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
         QVERIFY(make_task());
         {
             TaskEditor w(QStringLiteral("XS0001"), QStringLiteral("李四"), kTask);
@@ -909,6 +936,217 @@ private:
             QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
             QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待写稿件"));
         }
+    }
+
+    // A window picks writer XS0001 李四; another process deletes him (and
+    // registers 王五 under his number): no task is saved, the manuscript stays
+    // as it was, so no later writer inherits a task or its fee.
+    void task_for_writer_gone_meanwhile(const QString &window, bool renumbered)
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待写稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
+        std::unique_ptr<QWidget> w;
+        if (window == QStringLiteral("添加任务")) {
+            auto e = std::make_unique<TaskEditor>(QStringLiteral("XS0001"), QStringLiteral("李四"), QString());
+            QVERIFY(e->ready());
+            e->set_article(kA, QStringLiteral("钱七的文章"));
+            w = std::move(e);
+        } else {
+            std::unique_ptr<ArrangeForm> d;
+            if (window == QStringLiteral("文章代写安排"))
+                d = std::make_unique<ArrangeDialog>(kA);
+            else
+                d = std::make_unique<BatchArrangeDialog>(QStringList{kA});
+            QVERIFY(d->ready());
+            QVERIFY(set_text(d.get(), QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|李四")));
+            w = std::move(d);
+        }
+        QVERIFY(set_text(w.get(), QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+        QVERIFY(other_process(
+            {QStringLiteral("sql"), QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = 'XS0001'")}));
+        if (renumbered)
+            QVERIFY(other_process(
+                {QStringLiteral("sql"), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES "
+                                                       "('XS0001','王五')")}));
+        QVERIFY(click(w.get(), QStringLiteral("按钮_保存")));
+        const QString said = last_message();
+        QVERIFY2(said.contains(renumbered ? QStringLiteral("【写手姓名】现为：王五")
+                                          : stored_texts::record_gone(QStringLiteral("写手"))),
+                 qPrintable(said));
+        QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待写稿件"));
+        QVERIFY(article_value(kA, QStringLiteral("代写稿人")).toString().isEmpty());
+        // The writer as stored now saves.
+        if (renumbered && window != QStringLiteral("添加任务")) {
+            QVERIFY(set_text(w.get(), QStringLiteral("编辑框_代写稿人"), QStringLiteral("XS0001|王五")));
+            QVERIFY(click(w.get(), QStringLiteral("按钮_保存")));
+            QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|王五"));
+            QCOMPARE(count(QStringLiteral("代写任务明细表")), 1);
+        }
+    }
+
+    // 李四's task, then 王五's task added (the manuscript is 王五's now); a
+    // correction of 李四's old task leaves the manuscript with 王五. A
+    // correction of 王五's task, the current one, still sets its start.
+    void earlier_task_keeps_the_writer()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待写稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0002','王五')")));
+        const auto add = [&](const QString &number, const QString &name, const QString &start) {
+            TaskEditor e(number, name, QString());
+            e.set_article(kA, QStringLiteral("钱七的文章"));
+            set_text(&e, QStringLiteral("编辑框_开始时间"), start);
+            set_text(&e, QStringLiteral("编辑框_任务金额"), QStringLiteral("100"));
+            click(&e, QStringLiteral("按钮_保存"));
+        };
+        add(QStringLiteral("XS0001"), QStringLiteral("李四"), QStringLiteral("2024-3-1"));
+        add(QStringLiteral("XS0002"), QStringLiteral("王五"), QStringLiteral("2024-4-1"));
+        QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0002|王五"));
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
+        const auto task_of = [&](const QString &writer) {
+            return query_scalar(test_db::db(),
+                                QStringLiteral("SELECT [任务编号] FROM [代写任务明细表] WHERE [写手编号] = ?"),
+                                {writer})
+                .toString();
+        };
+        {
+            TaskEditor old(QStringLiteral("XS0001"), QStringLiteral("李四"), task_of(QStringLiteral("XS0001")));
+            QVERIFY(old.ready());
+            QVERIFY(set_text(&old, QStringLiteral("编辑框_任务说明"), QStringLiteral("补充参考文献")));
+            QVERIFY(click(&old, QStringLiteral("按钮_保存")));
+        }
+        QCOMPARE(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("写手编号"), QStringLiteral("XS0001"),
+                                QStringLiteral("任务说明"))
+                     .toString(),
+                 QStringLiteral("补充参考文献"));
+        QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0002|王五"));
+        QCOMPARE(article_value(kA, QStringLiteral("代写开始时间")).toString(), QStringLiteral("2024-04-01 00:00:00"));
+        {
+            TaskEditor current(QStringLiteral("XS0002"), QStringLiteral("王五"), task_of(QStringLiteral("XS0002")));
+            QVERIFY(set_text(&current, QStringLiteral("编辑框_开始时间"), QStringLiteral("2024-4-5")));
+            QVERIFY(click(&current, QStringLiteral("按钮_保存")));
+        }
+        QCOMPARE(article_value(kA, QStringLiteral("代写开始时间")).toString(), QStringLiteral("2024-04-05 00:00:00"));
+    }
+
+    // Two 寄刊登记 open on one manuscript: the first saves, then the second
+    // (also after 撤销 and 新增, which proposes the next number) saves too:
+    // the manuscript already holds the status the mailing sets.
+    void second_mailing_saves()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待寄刊稿件")));
+        MailingDialog first(kA);
+        MailingDialog second(kA);
+        QVERIFY(first.ready() && second.ready());
+        const auto mail = [](MailingDialog &d) {
+            click(&d, QStringLiteral("按钮_新增"));
+            set_text(&d, QStringLiteral("编辑框_收件人"), QStringLiteral("钱七"));
+            set_text(&d, QStringLiteral("编辑框_收件地址"), QStringLiteral("北京海淀"));
+            set_text(&d, QStringLiteral("编辑框_收件电话"), QStringLiteral("13800000000"));
+            click(&d, QStringLiteral("按钮_保存"));
+        };
+        mail(first);
+        QVERIFY2(!first.editing(), qPrintable(last_message()));
+        click(&second, QStringLiteral("按钮_新增"));
+        click(&second, QStringLiteral("按钮_撤销"));
+        mail(second);
+        QVERIFY2(!second.editing(), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
+        // Moved elsewhere to another status meanwhile, it is still refused.
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
+        MailingDialog third(kA);
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
+        mail(third);
+        QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
+    }
+
+    // 批量修改字段值 open on 钱七's manuscript; another process deletes it and
+    // registers 赵六's under the number: nothing is written.
+    void batch_field_on_reused_number()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
+        BatchFieldWindow w(nullptr, {kA});
+        QVERIFY(w.ready());
+        QVERIFY(other_process({QStringLiteral("replace"), kA, QStringLiteral("赵六"), QStringLiteral("300"),
+                               QStringLiteral("待审稿件")}));
+        child<QComboBox>(&w, QStringLiteral("组合框_字段名称"))->setCurrentText(QStringLiteral("审稿人"));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_字段值"), QStringLiteral("钱七的审稿人")));
+        QVERIFY(click(&w, QStringLiteral("按钮_确定修改")));
+        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QVERIFY(article_value(kA, QStringLiteral("审稿人")).toString().isEmpty());
+        QCOMPARE(article_value(kA, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
+        // Opened on the manuscript stored now, the same change saves.
+        BatchFieldWindow again(nullptr, {kA});
+        child<QComboBox>(&again, QStringLiteral("组合框_字段名称"))->setCurrentText(QStringLiteral("审稿人"));
+        QVERIFY(set_text(&again, QStringLiteral("编辑框_字段值"), QStringLiteral("赵审")));
+        QVERIFY(click(&again, QStringLiteral("按钮_确定修改")));
+        QCOMPARE(article_value(kA, QStringLiteral("审稿人")).toString(), QStringLiteral("赵审"));
+    }
+
+    // The batch offers what the record editor lets the user type: never a
+    // figure or status the ledger derives. A money part carries its totals.
+    void batch_field_offers_what_the_editor_types()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 800));
+        BatchFieldWindow w(nullptr, {kA});
+        const QStringList offered = items_of(&w, QStringLiteral("组合框_字段名称"));
+        for (const char *c : {"财务收入状态", "财务支出状态", "实收款合计", "应交款合计", "支出合计", "文章利润"})
+            QVERIFY2(!offered.contains(QString::fromUtf8(c)), c);
+        for (const char *c : {"文章编号", "审稿人", "应收款合计", "应交版面费"})
+            QVERIFY2(offered.contains(QString::fromUtf8(c)), c);
+        const QStringList totals = fee_totals_following(kEditorForm, QStringLiteral("应交版面费"));
+        QVERIFY(!totals.isEmpty());
+        child<QComboBox>(&w, QStringLiteral("组合框_字段名称"))->setCurrentText(QStringLiteral("应交版面费"));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_字段值"), QStringLiteral("450")));
+        QVERIFY(click(&w, QStringLiteral("按钮_确定修改")));
+        QCOMPARE(article_value(kA, QStringLiteral("应交版面费")).toDouble(), 450.0);
+        // The totals the editor's formulas keep from it follow.
+        for (const QString &t : totals)
+            QVERIFY2(!article_value(kA, t).isNull(), qPrintable(t));
+        if (totals.contains(QStringLiteral("应交款合计")))
+            QCOMPARE(article_value(kA, QStringLiteral("应交款合计")).toDouble(),
+                     450.0 + article_value(kA, QStringLiteral("应交代写费")).toDouble());
+    }
+
+    // 任务完成登记 of a writer's task whose manuscript moved on (改变稿件状态
+    // put it in review): the task is completed, the manuscript left as it
+    // is, and the dialog says so. One moved meanwhile by another client is
+    // still refused as before.
+    void task_completion_after_the_manuscript_moved_on()
+    {
+        const QString kTask = QStringLiteral("XS0001-202612001");
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在审稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[任务状态]) "
+                                    "VALUES (?, ?, 'XS0001', '在写稿件')"),
+                     {kTask, kA}));
+        {
+            CompleteDialog d(kA, nullptr, kTask);
+            QVERIFY(d.ready());
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY(d.last_outcome() && d.last_outcome()->ok);
+            QCOMPARE(last_message(), ghost_texts::task_completed_article_kept(QStringLiteral("在审稿件")));
+        }
+        QCOMPARE(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                QStringLiteral("任务状态"))
+                     .toString(),
+                 QStringLiteral("写就稿件"));
+        QVERIFY(!test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                QStringLiteral("完成时间"))
+                     .isNull());
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
+        QVERIFY(article_value(kA, QStringLiteral("代写完成时间")).isNull());
+        // A refusal says why, not that an update failed.
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在写稿件' WHERE [文章编号] = ?"), {kA}));
+        CompleteDialog d(kA, nullptr, kTask);
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QCOMPARE(last_message(), stored_texts::kStatusChanged);
     }
 
     // A receipt of `amount` booked for the open amounts of `articles`.

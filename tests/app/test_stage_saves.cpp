@@ -15,6 +15,7 @@
 #include "engine/stored_state.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/new_articles_window.h"
+#include "manuscripts/overview.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
@@ -547,6 +548,29 @@ const QList<QPair<QString, MoveCase>> &move_cases()
                                     // The list's tab is the status the manuscripts showed in.
                                     const FinishResult r = mark_articles_finished(SharedDatabase::db(), held(w),
                                                                                   w->property("seen").toString());
+                                    if (!r.ok)
+                                        Dialogs::warning(nullptr, r.message);
+                                }});
+        // The overview's marking: any ticked manuscript settled on both sides, whatever its tab.
+        c << qMakePair(QStringLiteral("文稿完结标注 文稿总览"),
+                       MoveCase{MoveKind::FinishAny,
+                                QStringLiteral("已完结稿件"),
+                                {},
+                                true,
+                                false,
+                                true,
+                                [](const QStringList &n) -> std::unique_ptr<QWidget> {
+                                    for (const QString &k : n)
+                                        if (!test_db::exec(QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = "
+                                                                          "'已清账', [财务支出状态] = '已清账' WHERE "
+                                                                          "[文章编号] = ?"),
+                                                           {k}))
+                                            return nullptr;
+                                    return numbers_holder(n);
+                                },
+                                [](QWidget *w) {
+                                    const OverviewResult r =
+                                        mark_finished_articles(SharedDatabase::db(), held(w), list_seen);
                                     if (!r.ok)
                                         Dialogs::warning(nullptr, r.message);
                                 }});

@@ -191,7 +191,8 @@ void TestFtpStore::settings_round_trip()
     // empty boxes with "无需转换" change the encoding alone: the account stays.
     QVERIFY(ini_write(path, QStringLiteral("skin"), QStringLiteral("value"), QStringLiteral("3")));
     in = FtpSettingsInput();
-    in.port_text = QStringLiteral("21");
+    // The window shows the stored port; left as it is, the port stays.
+    in.port_text = QStringLiteral("2121");
     QVERIFY(save_ftp_settings(in, state));
     QCOMPARE(ini_read(path, QStringLiteral("FTP"), QStringLiteral("shift")), QStringLiteral("0"));
     QCOMPARE(ini_read(path, QStringLiteral("skin"), QStringLiteral("value")), QStringLiteral("3"));

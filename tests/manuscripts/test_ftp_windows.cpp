@@ -207,6 +207,12 @@ void TestFtpWindows::settings_window()
     QCOMPARE(read_ftp_settings().port, 21);
     QCOMPARE(read_ftp_settings().user, kUser);
     QCOMPARE(app_state().ftp_settings.port, 21);
+    // A second save in the same window types back the port it opened with:
+    // compared with what is stored now, that is a change too.
+    child<QLineEdit>(&third, QStringLiteral("编辑框_端口号"))->setText(QStringLiteral("2121"));
+    click(&third, QStringLiteral("按钮_保存设置"));
+    QCOMPARE(read_ftp_settings().port, 2121);
+    QCOMPARE(app_state().ftp_settings.port, 2121);
     app_state().ftp_settings.port = utf8_.port;
 }
 

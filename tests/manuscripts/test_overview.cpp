@@ -275,8 +275,7 @@ private slots:
         QVERIFY(set_money_statuses(num(12), QStringLiteral("已清账"), QStringLiteral("已清账")));
         QVERIFY(set_money_statuses(num(11), QStringLiteral("已清账"), QStringLiteral("未清账")));
         QVERIFY(set_money_statuses(num(1), QStringLiteral("待收款"), QStringLiteral("已清账")));
-        OverviewResult r =
-            mark_finished_articles(SharedDatabase::db(), {num(12), num(11), num(1)}, QStringLiteral("待寄刊稿件"));
+        OverviewResult r = mark_finished_articles(SharedDatabase::db(), {num(12), num(11), num(1)});
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.changed, 1);
         QVERIFY(r.message.isEmpty());

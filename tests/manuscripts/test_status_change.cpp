@@ -85,19 +85,19 @@ private slots:
         QVERIFY(r.message.contains(stored_texts::kArticleGone));
     }
 
-    // The batch dialog offers every column but the identity (and the
-    // document's file name, which only the editor renames with the file);
-    // only the rights rule takes more away.
+    // The batch dialog offers every column the user may change: not the
+    // identity, the document's file name (only the editor renames it with the
+    // file), nor what the ledger keeps; the rights rule takes more away.
     void batch_columns_are_every_column_the_user_may_change()
     {
         const QStringList all = batch_field_columns();
-        for (const char *c : {"文章ID", "文档名称", "后缀名"})
+        for (const char *c : {"文章ID", "文档名称", "后缀名", "财务收入状态", "财务支出状态", "提成支付状态",
+                              "实收款合计", "应交款合计", "支出合计", "文章利润", "实交版面费", "实付员工提成"})
             QVERIFY2(!all.contains(QString::fromUtf8(c)), c);
         for (const char *c : {"文章编号", "合作类型", "作者姓名", "收稿人", "处理情况", "审稿人", "审稿意见",
                               "审结时间", "安排页码", "代写开始时间", "代写完成时间", "代写稿交作者时间", "转让时间",
-                              "转让对象", "转让说明", "样刊数量", "应交代写费", "财务收入状态", "实收款合计"})
+                              "转让对象", "转让说明", "样刊数量", "应交代写费", "应收款合计"})
             QVERIFY2(all.contains(QString::fromUtf8(c)), c);
-        QCOMPARE(all.size(), schema_table(QStringLiteral("文章信息表"))->columns.size() - 3);
         for (const char *c : {"审稿意见", "样刊数量", "转让时间"}) {
             const BatchFieldValue v =
                 prepare_batch_field(SharedDatabase::db(), QString::fromUtf8(c), QStringLiteral("2024-3-5"), 1);
@@ -152,8 +152,10 @@ private slots:
                              << QVariant(QStringLiteral("WG2024039999"));
         QTest::newRow("key for many") << QStringLiteral("文章编号") << QStringLiteral("WG2024039999") << 2
                                       << status_change_texts::kKeyForMany << QVariant();
-        QTest::newRow("derived status") << QStringLiteral("财务收入状态") << QStringLiteral("已清账") << 1 << QString()
-                                        << QVariant(QStringLiteral("已清账"));
+        QTest::newRow("derived status") << QStringLiteral("财务收入状态") << QStringLiteral("已清账") << 1 << unknown
+                                        << QVariant();
+        QTest::newRow("booked amount") << QStringLiteral("实收款合计") << QStringLiteral("1000") << 1 << unknown
+                                       << QVariant();
         QTest::newRow("document name") << QStringLiteral("文档名称") << QStringLiteral("x") << 1 << unknown
                                        << QVariant();
     }
@@ -200,13 +202,14 @@ private slots:
         QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
         QCOMPARE(column_of(number_of(3), QStringLiteral("财务收入状态")).toString(), QStringLiteral("已清账"));
 
-        // What the bookings keep is written as typed; its statuses stay until
-        // the next recomputation.
-        v = prepare_batch_field(db, QStringLiteral("实收款合计"), QStringLiteral("1000"), 1);
-        QVERIFY(v.ok);
-        QVERIFY(apply_batch_field(db, {number_of(1)}, v).ok);
-        QCOMPARE(column_of(number_of(1), QStringLiteral("实收款合计")).toDouble(), 1000.0);
-        QCOMPARE(column_of(number_of(1), QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
+        // What the bookings keep is never written by a batch, even when a
+        // caller hands it over.
+        BatchFieldValue booked;
+        booked.ok = true;
+        booked.column = QStringLiteral("实收款合计");
+        booked.value = 1000.0;
+        QVERIFY(!apply_batch_field(db, {number_of(1)}, booked).ok);
+        QVERIFY(column_of(number_of(1), QStringLiteral("实收款合计")).toDouble() < 1000.0);
     }
 
     void batch_change_is_all_or_nothing()

@@ -56,11 +56,22 @@ inline bool add_article(const Article &a)
          a.registered, QStringLiteral("YG0001-张三")});
 }
 
+// A writer under `number`, replacing one stored there.
 inline bool add_writer(const QString &number, const QString &name, const QString &category = {})
 {
-    return manudesk::exec_sql(
-        db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[代写计费类别]) VALUES (?,?,?)"),
-        {number, name, category});
+    return manudesk::exec_sql(db(), QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number})
+        && manudesk::exec_sql(
+               db(), QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[代写计费类别]) VALUES (?,?,?)"),
+               {number, name, category});
+}
+
+// The writers the ghost-writing tests give tasks to: a task is saved only
+// for a writer stored.
+inline bool add_task_writers()
+{
+    return add_writer(QStringLiteral("XS0001"), QStringLiteral("张三"))
+        && add_writer(QStringLiteral("XS0002"), QStringLiteral("李四"))
+        && add_writer(QStringLiteral("XS0003"), QStringLiteral("王五"));
 }
 
 inline bool add_category(const QString &code, const QString &name, const QString &target, double price, int sort)

@@ -59,6 +59,7 @@ private slots:
     void init()
     {
         QVERIFY(clear_tables());
+        QVERIFY(add_task_writers());
         sign_in_admin();
         Dialogs::clear_shown();
     }
@@ -482,6 +483,7 @@ private slots:
         QVERIFY(add_category(QStringLiteral("DXF0001"), QStringLiteral("普通"), QStringLiteral("写手"), 50, 1));
         QVERIFY(add_writer(QStringLiteral("XS0001"), QStringLiteral("张三"), QStringLiteral("DXF0001")));
         QVERIFY(add_writer(QStringLiteral("XS0002"), QStringLiteral("李四")));
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = 'XS0003'")));
         Article a;
         a.number = QStringLiteral("WG2024030001");
         a.quantity = 3;

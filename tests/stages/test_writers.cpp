@@ -148,6 +148,7 @@ private slots:
         Article b = a;
         b.number = QStringLiteral("WG2024030002");
         QVERIFY(add_article(a));
+        QVERIFY(add_task_writers());
         QVERIFY(add_article(b));
 
         const TaskSaveResult added =
@@ -214,6 +215,7 @@ private slots:
         Article a;
         a.number = QStringLiteral("WG2024030001");
         QVERIFY(add_article(a));
+        QVERIFY(add_task_writers());
         QVERIFY(add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"), task_values(a.number, 100)).ok);
         const TaskSaveResult second = add_task(db(), QStringLiteral("XS0001"), QStringLiteral("张三"),
                                                task_values(a.number, 50, QStringLiteral("别的")));
