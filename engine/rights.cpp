@@ -148,9 +148,26 @@ bool is_column_masked(const QString &column, const AppState &state)
 QList<QPair<QString, QVariant>> unmasked_values(const QList<QPair<QString, QVariant>> &values,
                                                 const QStringList &must_set, const AppState &state)
 {
+    // A masked column the user left empty was never his to change: it keeps
+    // what is stored. What he entered goes, hidden or not.
+    auto entered = [](const QVariant &v) {
+        if (!v.isValid() || v.isNull())
+            return false;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return !v.toString().isEmpty();
+        case QMetaType::QDateTime:
+            return v.toDateTime().isValid();
+        case QMetaType::QDate:
+            return v.toDate().isValid();
+        default:
+            return true;
+        }
+    };
     QList<QPair<QString, QVariant>> out;
     for (const auto &v : values)
-        if (v.first == QStringLiteral("处理情况") || must_set.contains(v.first) || !is_column_masked(v.first, state))
+        if (v.first == QStringLiteral("处理情况") || must_set.contains(v.first) || entered(v.second)
+            || !is_column_masked(v.first, state))
             out << v;
     return out;
 }

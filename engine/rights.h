@@ -95,10 +95,10 @@ bool is_payable_column(const QString &column);
 // 文档名称 (number-journal-author-title) with a hidden author or title; a
 // mailing's receiver and a task's dates with the manuscript columns they copy.
 bool is_column_masked(const QString &column, const AppState &state = app_state());
-// The columns of a save the user may see, in their order: a masked one keeps
-// its stored value. 处理情况 always goes, it is the move itself, and so do
-// `must_set`, what the move needs and the user typed into a box that shows
-// nothing stored.
+// The columns of a save, in their order: a masked column the user left empty
+// (a box that showed the mask, or a write-only box left blank) keeps its
+// stored value; what he entered goes, hidden or not. 处理情况 always goes,
+// it is the move itself, and so do `must_set`, what the move sets even empty.
 QList<QPair<QString, QVariant>> unmasked_values(const QList<QPair<QString, QVariant>> &values,
                                                 const QStringList &must_set = {}, const AppState &state = app_state());
 // Every masked column of the user: his hidden list, then the payables he may not see.

@@ -779,6 +779,12 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
     }
     p.detail = *d;
     p.income_side = d->income > kMoneyTolerance;
+    // A side the user may not book he may not delete either.
+    if (const QString refusal = ledger_side_refusal(p.income_side); !refusal.isEmpty()) {
+        p.message = refusal;
+        p.refusal = true;
+        return p;
+    }
     const auto seen = read_ledger_seen(db, d->entry);
     if (!seen.has_value()) {
         p.message = seen.error;
@@ -875,6 +881,15 @@ EntryDeletePlan plan_entry_delete(const QSqlDatabase &db, const QString &entry_n
     if (!seen->entry_found) {
         p.message = QStringLiteral("当前没有数据可删除！");
         return p;
+    }
+    // A side the user may not book he may not delete either, with its details.
+    for (const bool income : {true, false}) {
+        const double booked = income ? qMax(seen->income, seen->sums.income) : qMax(seen->expense, seen->sums.expense);
+        if (const QString refusal = ledger_side_refusal(income); booked > kMoneyTolerance && !refusal.isEmpty()) {
+            p.message = refusal;
+            p.refusal = true;
+            return p;
+        }
     }
     p.seen = *seen;
     p.question =

@@ -268,8 +268,11 @@ void ArticleEditorWindow::build()
         const Fetched<FeeCategoryPrice> price = fee_category_price(SharedDatabase::db(), item);
         if (!read_worked(this, price) || !price.has_value())
             return;
-        boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price->unit);
-        boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price->unit_price));
+        // A box the user may not see keeps its mask: the price never shows.
+        if (!binder_->masked(QStringLiteral("代写计价单位")))
+            boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price->unit);
+        if (!binder_->masked(QStringLiteral("代写单价")))
+            boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price->unit_price));
     });
     RefillCombo *writing_unit = add_picker(QStringLiteral("组合框_代写计价单位"), kUnitItems);
     place(money, QStringLiteral("代写计价单位"), add_box(QStringLiteral("编辑框_代写计价单位")), writing_unit);

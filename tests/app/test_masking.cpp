@@ -18,6 +18,9 @@
 #include "engine/rights.h"
 #include "engine/schema.h"
 #include "engine/staff.h"
+#include "engine/typed_values.h"
+#include "manuscripts/new_articles.h"
+#include "manuscripts/registration_window.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
 #include "printing/report_print.h"
@@ -31,10 +34,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -345,6 +352,61 @@ QList<double> task_amounts(const QSqlDatabase &db, const QString &number)
         while (q.next())
             out << q.value(0).toDouble();
     return out;
+}
+
+// --- the main road, as the administrator and as the user hiding everything ---
+
+// A journal and categories both users price alike: the staff member's own
+// price for the journal is the journal's.
+void seed_main_road(const QSqlDatabase &db)
+{
+    exec_sql(db, "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [本级对作者价], [本级对代理价]) "
+                 "VALUES ('QK0009', '路刊', 330, 300)");
+    exec_sql(db,
+             "INSERT INTO [期刊员工自定价信息表] ([定价员工], [定价期刊], [对作者价], [对代理价]) "
+             "VALUES (?, 'QK0009', 330, 300)",
+             {kHidesAll});
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0009', '客户代写', '客户', 120, '千字符', 1)");
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0011', '写手低', '写手', 50, '篇', 2)");
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0012', '写手高', '写手', 80, '篇', 3)");
+    exec_sql(db,
+             "INSERT INTO [写手信息表] ([写手编号], [写手姓名], [代写计费类别]) VALUES ('XS0011', '低写', 'DXF0011')");
+    exec_sql(db,
+             "INSERT INTO [写手信息表] ([写手编号], [写手姓名], [代写计费类别]) VALUES ('XS0012', '高写', 'DXF0012')");
+}
+
+// The row of a manuscript and its tasks as text, but what names the
+// manuscript or its registering user.
+QMap<QString, QString> road_row(const QSqlDatabase &db, const QString &number)
+{
+    QMap<QString, QString> out;
+    const QStringList own = {QStringLiteral("文章ID"), QStringLiteral("文章编号"), QStringLiteral("收稿人"),
+                             QStringLiteral("文档名称"), QStringLiteral("后缀名")};
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT * FROM [文章信息表] WHERE [文章编号] = ?"), {number}) && q.next()) {
+        const QSqlRecord record = q.query().record();
+        for (int i = 0; i < record.count(); ++i)
+            if (!own.contains(record.fieldName(i)))
+                out.insert(record.fieldName(i), q.value(i).toString());
+    }
+    q.finish();
+    Sql t(db);
+    if (t.exec(QStringLiteral("SELECT [写手编号], [任务金额], [任务状态], [开始时间], [完成时间] FROM [代写任务明细表] "
+                              "WHERE [文章编号] = ? ORDER BY [任务编号]"),
+               {number}))
+        for (int n = 1; t.next(); ++n)
+            for (int i = 0; i < 5; ++i)
+                out.insert(QStringLiteral("任务%1.%2").arg(n).arg(t.query().record().fieldName(i)),
+                           t.value(i).toString());
+    return out;
+}
+
+QString road_text(const QSqlDatabase &db, const QString &number, const char *column)
+{
+    return road_row(db, number).value(QString::fromUtf8(column));
 }
 
 } // namespace
@@ -778,9 +840,9 @@ private slots:
             QVERIFY(d.ready());
             QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_任务金额"))->text(), kPayableMaskText);
             QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写计费数量"))->text(), kMaskedText);
+            // Nothing stored to hide: the move's own date starts at today.
             auto *start = d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写开始时间"));
-            QCOMPARE(start->text(), QString());
-            QCOMPARE(start->placeholderText(), kMaskedText);
+            QCOMPARE(read_typed_date(start->text()).value.date(), QDate::currentDate());
             pick_writer(&d, 0);
             start->setText(QStringLiteral("2025-1-6"));
             ui_driver::click(&d, QStringLiteral("按钮_保存"));
@@ -854,8 +916,9 @@ private slots:
     {
         const QSqlDatabase db = SharedDatabase::db();
         sign_in_hiding_all();
-        const QStringList kept = {QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审结时间"),
-                                  QStringLiteral("审稿意见"), QStringLiteral("安排页码"),   QStringLiteral("送审时间")};
+        // 审结时间 is the conclusion's own date: today, as for anyone.
+        const QStringList kept = {QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审稿意见"),
+                                  QStringLiteral("安排页码"), QStringLiteral("送审时间")};
         auto stored = [&](const QString &column) {
             return query_scalar(
                        db,
@@ -916,6 +979,175 @@ private slots:
         QVERIFY(q.next());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(q.value(i).toString(), q.value(i + 3).toString());
+    }
+
+    // The main road, move by move, once as the administrator and once as a
+    // user hiding every column he may hide, without 查看出手价, with the same
+    // typed input: the stored rows are equal after every move, the fees follow
+    // their formulas, and no box of the hidden user shows a looked-up price.
+    void main_road_stores_what_the_administrator_stores()
+    {
+        QTemporaryDir dir;
+        QVERIFY(test_db::open(dir, "road.db", "pw"));
+        const QSqlDatabase db = SharedDatabase::db();
+        seed_main_road(db);
+        const QStringList prices = {QStringLiteral("330"), QStringLiteral("990"), QStringLiteral("1270"),
+                                    QStringLiteral("120"), QStringLiteral("240")};
+        auto pick_writer = [](QWidget *d, int row) {
+            ui_driver::click(d, QStringLiteral("按钮_选择代写人"));
+            d->findChild<QListWidget *>(QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(row);
+            ui_driver::click(d, QStringLiteral("按钮_确定选择"));
+        };
+        auto set = [](QWidget *w, const char *name, const QString &text) {
+            auto *e = w->findChild<QLineEdit *>(QString::fromUtf8(name));
+            QVERIFY2(e, name);
+            e->setText(text);
+        };
+        struct Move {
+            const char *name;
+            std::function<void(const QString &number, bool hides)> run;
+        };
+        const QList<Move> moves = {
+            {"新稿件到下一流程",
+             [&](const QString &n, bool) { QVERIFY(move_to_next_stage(db, {n}, QStringLiteral("待写稿件")).ok); }},
+            {"代写安排",
+             [&](const QString &n, bool) {
+                 ArrangeDialog d(n);
+                 QVERIFY(d.ready());
+                 pick_writer(&d, 0);
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 QCOMPARE(d.result(), int(QDialog::Accepted));
+             }},
+            {"代写安排 to another writer",
+             [&](const QString &n, bool hides) {
+                 ArrangeDialog d(n);
+                 QVERIFY(d.ready());
+                 if (hides)
+                     QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写稿人"))->text(), QString());
+                 pick_writer(&d, 1);
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 QCOMPARE(d.result(), int(QDialog::Accepted));
+             }},
+            {"代写完成",
+             [&](const QString &n, bool) {
+                 CompleteDialog d(n);
+                 QVERIFY(d.ready());
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+            {"送审",
+             [&](const QString &n, bool) {
+                 SubmissionDialog d({n});
+                 QVERIFY(d.ready());
+                 set(&d, "编辑框_审稿人", QStringLiteral("审稿甲"));
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+            {"审结",
+             [&](const QString &n, bool) {
+                 ConclusionDialog d({n});
+                 set(&d, "编辑框_审稿结果", QStringLiteral("审稿通过"));
+                 d.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))->setPlainText(QStringLiteral("可用"));
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+            {"刊期排版",
+             [&](const QString &n, bool) {
+                 ScheduleDialog d({n});
+                 set(&d, "编辑框_安排刊期", QStringLiteral("2025年5期"));
+                 set(&d, "编辑框_安排页码", QStringLiteral("12-13"));
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+            {"出刊",
+             [&](const QString &n, bool) {
+                 PublicationDialog d({n});
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+        };
+
+        // 新稿登记 with a journal and a fee category picked.
+        QStringList numbers;
+        for (const bool hides : {false, true}) {
+            if (hides)
+                sign_in_hiding_all();
+            else
+                test_db::sign_in_admin();
+            ArticleRegistrationWindow w;
+            set(&w, "编辑框_作者", QStringLiteral("路作者"));
+            set(&w, "编辑框_文章标题", QStringLiteral("路标题"));
+            set(&w, "编辑框_版费计价数量", QStringLiteral("3"));
+            set(&w, "编辑框_代写计价数量", QStringLiteral("2"));
+            set(&w, "编辑框_其他应收费", QStringLiteral("50"));
+            set(&w, "编辑框_优惠金额", QStringLiteral("10"));
+            auto *journal = w.findChild<QLineEdit *>(QStringLiteral("编辑框_发表刊物"));
+            journal->setText(QStringLiteral("路刊"));
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(journal, &out);
+            auto *category = w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+            QCOMPARE(category->count(), 1);
+            category->setCurrentIndex(0);
+            emit category->activated(0);
+            for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+                QVERIFY2(!e->isReadOnly() || e->objectName() == QStringLiteral("编辑框_文章编号")
+                             || e->objectName() == QStringLiteral("编辑框_代写计价类别")
+                             || e->objectName() == QStringLiteral("编辑框_拟传文稿"),
+                         qPrintable(e->objectName()));
+                if (hides)
+                    QVERIFY2(!prices.contains(e->text()), qPrintable(e->objectName() + QLatin1Char('=') + e->text()));
+            }
+            if (hides)
+                QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_版费单价"))->placeholderText(), kMaskedText);
+            Dialogs::clear_shown();
+            ui_driver::click(&w, QStringLiteral("按钮_保存"));
+            QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            numbers << w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
+        }
+        QCOMPARE(numbers.size(), 2);
+        QVERIFY(numbers.at(0) != numbers.at(1));
+        auto compare = [&](const QString &after) {
+            const QMap<QString, QString> admin = road_row(db, numbers.at(0));
+            const QMap<QString, QString> hidden = road_row(db, numbers.at(1));
+            QStringList differ;
+            for (auto it = admin.cbegin(); it != admin.cend(); ++it)
+                if (hidden.value(it.key()) != it.value())
+                    differ << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" / ")
+                                  + hidden.value(it.key());
+            if (hidden.size() != admin.size())
+                differ << QStringLiteral("columns %1 / %2").arg(admin.size()).arg(hidden.size());
+            QVERIFY2(differ.isEmpty(), qPrintable(after + QLatin1Char('\n') + differ.join(QLatin1Char('\n'))));
+        };
+        compare(QStringLiteral("新稿登记"));
+        // The fees as their formulas give them from the stored parts.
+        for (const QString &n : numbers) {
+            const QMap<QString, QString> r = road_row(db, n);
+            auto num = [&](const char *c) { return r.value(QString::fromUtf8(c)).toDouble(); };
+            QCOMPARE(num("版费单价"), 330.0);
+            QVERIFY(money_is_zero(num("版费合计") - num("版费计价数量") * num("版费单价")));
+            QCOMPARE(num("代写单价"), 120.0);
+            QVERIFY(money_is_zero(num("代写费合计") - num("代写计价数量") * num("代写单价")));
+            QVERIFY(money_is_zero(num("应收款合计")
+                                  - (num("版费合计") + num("代写费合计") + num("其他应收费") - num("优惠金额"))));
+        }
+
+        for (const Move &m : moves) {
+            for (int i = 0; i < 2; ++i) {
+                if (i == 1)
+                    sign_in_hiding_all();
+                else
+                    test_db::sign_in_admin();
+                Dialogs::clear_shown();
+                m.run(numbers.at(i), i == 1);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            compare(QString::fromUtf8(m.name));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Re-arranged to the writer at 80 a unit: the fee follows him.
+        QCOMPARE(road_text(db, numbers.at(1), "应交代写费").toDouble(), 160.0);
+        QCOMPARE(road_text(db, numbers.at(1), "处理情况"), QStringLiteral("待寄刊稿件"));
+        QVERIFY(!road_text(db, numbers.at(1), "出刊时间").isEmpty());
+        QVERIFY(!road_text(db, numbers.at(1), "代写完成时间").isEmpty());
+        QCOMPARE(road_text(db, numbers.at(1), "审稿意见"), QStringLiteral("可用"));
+        SharedDatabase::close();
     }
 };
 
