@@ -19,6 +19,7 @@
 #include "engine/schema.h"
 #include "engine/staff.h"
 #include "engine/typed_values.h"
+#include "finance/ledger.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/status_change.h"
@@ -716,6 +717,29 @@ private slots:
             }
             Dialogs::set_test_mode(true);
             QCOMPARE(Dialogs::shown_texts().contains(kNoPaymentRight), refused && who == kStaff);
+        }
+    }
+
+    // Deleting is refused as booking is: a payment entry or detail to a user
+    // without 查看出手价, whatever the door; a receipt stays his.
+    void payment_deletes_need_the_selling_price_right()
+    {
+        if (!SharedDatabase::is_open())
+            QVERIFY(test_db::open_shared(path_));
+        const QSqlDatabase db = SharedDatabase::db();
+        for (const QString &who : {kStaff, QStringLiteral("admin")}) {
+            sign_in(who);
+            const bool refused = who == kStaff;
+            const EntryDeletePlan entry = plan_entry_delete(db, kPayEntry);
+            QCOMPARE(entry.ok, !refused);
+            const DetailDeletePlan detail = plan_detail_delete(db, kPayEntry + QStringLiteral("MX001"));
+            QCOMPARE(detail.ok, !refused);
+            if (refused) {
+                QVERIFY(entry.refusal && detail.refusal);
+                QCOMPARE(entry.message, kNoPaymentRight);
+                QCOMPARE(detail.message, kNoPaymentRight);
+            }
+            QVERIFY(plan_detail_delete(db, kEntry + QStringLiteral("MX001")).ok);
         }
     }
 
