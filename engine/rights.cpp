@@ -238,9 +238,18 @@ QHash<QString, QString> ledger_amount_masks(const AppState &state)
 
 QString ledger_side_refusal(bool income_side, const AppState &state)
 {
+    // A hidden column never refuses a booking: only the right to the
+    // payables governs a side.
     if (income_side)
-        return sees_ledger_receipts(state) ? QString() : kNoReceiptRight;
+        return {};
     return sees_ledger_payments(state) ? QString() : kNoPaymentRight;
+}
+
+QString ledger_stored_side_refusal(bool income_side, const AppState &state)
+{
+    if (income_side && !sees_ledger_receipts(state))
+        return kNoReceiptRight;
+    return ledger_side_refusal(income_side, state);
 }
 
 QString ledger_balance_shown(double income, double expense, const AppState &state)
