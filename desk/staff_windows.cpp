@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -450,7 +451,16 @@ StaffEditorWindow::StaffEditorWindow(StaffEditMode mode, const QString &number, 
     auto *hidden_all = make_label(QStringLiteral("标签_屏蔽项全部"), QString(), hidden_row);
     hidden_all->setWordWrap(true);
     hidden_all->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    hidden_layout->addWidget(hidden_all, 1, 0, 1, 3);
+    // A long list (every item hidden) wraps and scrolls inside the window
+    // instead of growing it past the screen.
+    auto *hidden_scroll = new QScrollArea(hidden_row);
+    hidden_scroll->setObjectName(QStringLiteral("滚动框_屏蔽项全部"));
+    hidden_scroll->setWidgetResizable(true);
+    hidden_scroll->setFrameShape(QFrame::NoFrame);
+    hidden_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hidden_scroll->setMaximumHeight(hidden_all->fontMetrics().lineSpacing() * 5 + 6);
+    hidden_scroll->setWidget(hidden_all);
+    hidden_layout->addWidget(hidden_scroll, 1, 0, 1, 3);
     hidden_layout->addWidget(chooser_button_, 2, 1);
     hidden_layout->addWidget(clear_hidden, 2, 2);
     hidden_layout->setColumnStretch(0, 1);

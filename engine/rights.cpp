@@ -148,9 +148,26 @@ bool is_column_masked(const QString &column, const AppState &state)
 QList<QPair<QString, QVariant>> unmasked_values(const QList<QPair<QString, QVariant>> &values,
                                                 const QStringList &must_set, const AppState &state)
 {
+    // A masked column the user left empty was never his to change: it keeps
+    // what is stored. What he entered goes, hidden or not.
+    auto entered = [](const QVariant &v) {
+        if (!v.isValid() || v.isNull())
+            return false;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return !v.toString().isEmpty();
+        case QMetaType::QDateTime:
+            return v.toDateTime().isValid();
+        case QMetaType::QDate:
+            return v.toDate().isValid();
+        default:
+            return true;
+        }
+    };
     QList<QPair<QString, QVariant>> out;
     for (const auto &v : values)
-        if (v.first == QStringLiteral("处理情况") || must_set.contains(v.first) || !is_column_masked(v.first, state))
+        if (v.first == QStringLiteral("处理情况") || must_set.contains(v.first) || entered(v.second)
+            || !is_column_masked(v.first, state))
             out << v;
     return out;
 }
@@ -221,9 +238,18 @@ QHash<QString, QString> ledger_amount_masks(const AppState &state)
 
 QString ledger_side_refusal(bool income_side, const AppState &state)
 {
+    // A hidden column never refuses a booking: only the right to the
+    // payables governs a side.
     if (income_side)
-        return sees_ledger_receipts(state) ? QString() : kNoReceiptRight;
+        return {};
     return sees_ledger_payments(state) ? QString() : kNoPaymentRight;
+}
+
+QString ledger_stored_side_refusal(bool income_side, const AppState &state)
+{
+    if (income_side && !sees_ledger_receipts(state))
+        return kNoReceiptRight;
+    return ledger_side_refusal(income_side, state);
 }
 
 QString ledger_balance_shown(double income, double expense, const AppState &state)

@@ -144,7 +144,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     // The details of a payment are payables; those of a receipt add up to
     // the manuscripts' 实收款合计.
     if (e.has_value()) {
-        if (const QString refusal = ledger_side_refusal(!(e->expense > kMoneyTolerance)); !refusal.isEmpty()) {
+        if (const QString refusal = ledger_stored_side_refusal(!(e->expense > kMoneyTolerance)); !refusal.isEmpty()) {
             Dialogs::warning(this, refusal);
             failed_ = true;
             return;
@@ -346,16 +346,25 @@ void DetailEditorWindow::choose()
     }
     exec_owned(picker, [this](UnsettledPicker &p) {
         if (p.has_single_pick())
-            apply_pick(p.single_article(), p.single_reason(), p.single_amount(), p.single_income());
+            apply_pick(p.single_article(), p.single_reason(), p.single_amount(), p.single_income(),
+                       p.single_amount_mask());
     });
 }
 
-void DetailEditorWindow::apply_pick(const QString &article, const QString &reason, double amount, bool income)
+void DetailEditorWindow::apply_pick(const QString &article, const QString &reason, double amount, bool income,
+                                    const QString &mask)
 {
     read_article_base(article);
     box(QStringLiteral("编辑框_文章编号"))->setText(article);
     box(QStringLiteral("编辑框_转账事由"))->setText(reason);
-    set_money(box(income ? QStringLiteral("编辑框_明细收入") : QStringLiteral("编辑框_明细支出")), amount);
+    QLineEdit *amount_box = box(income ? QStringLiteral("编辑框_明细收入") : QStringLiteral("编辑框_明细支出"));
+    // An open amount the user may not see: the box waits for his amount.
+    amount_box->setPlaceholderText(mask);
+    if (!mask.isEmpty()) {
+        amount_box->clear();
+        return;
+    }
+    set_money(amount_box, amount);
     if (money_from_text(box(QStringLiteral("编辑框_明细收入"))->text()) > kMoneyTolerance)
         couple_income();
     if (money_from_text(box(QStringLiteral("编辑框_明细支出"))->text()) > kMoneyTolerance)

@@ -27,7 +27,8 @@ public:
     void load_the_detail();
     void choose();
     // What the picker hands back in single mode.
-    void apply_pick(const QString &article, const QString &reason, double amount, bool income);
+    void apply_pick(const QString &article, const QString &reason, double amount, bool income,
+                    const QString &mask = QString());
     void couple_income();
     void couple_expense();
     void save();

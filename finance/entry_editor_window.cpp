@@ -90,7 +90,7 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     layout->addWidget(detail_group_, 1);
     resize(900, 680);
 
-    if (!ledger_window_may_open(this, income_side_)) {
+    if (!ledger_window_may_open(this, income_side_, modify_)) {
         failed_ = true;
         return;
     }

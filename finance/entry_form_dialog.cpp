@@ -32,6 +32,9 @@ constexpr int kReasonCol = 6;
 constexpr int kOpenRole = Qt::UserRole + 1;
 constexpr int kOpenKindRole = Qt::UserRole + 2;
 constexpr int kIdentityRole = Qt::UserRole + 3;
+// Data of the amount cell: the mask it shows in place of an open amount the
+// user may not see.
+constexpr int kMaskRole = Qt::UserRole + 4;
 
 QTableWidgetItem *fixed_item(const QString &text)
 {
@@ -223,8 +226,14 @@ QList<DetailLine> LedgerEntryDialog::lines(int from) const
         // The amount put in the cell, unless the user typed another.
         const QTableWidgetItem *a = grid_->item(r, kAmountCol);
         const QVariant put = a ? a->data(Qt::UserRole) : QVariant();
-        l.amount =
-            put.isValid() ? money_from_box(text(r, kAmountCol), put.toDouble()) : money_from_text(text(r, kAmountCol));
+        if (amount_held(r)) {
+            // Still masked: the open amount as read, never the cell's text.
+            l.amount = put.toDouble();
+            l.amount_mask = a->data(kMaskRole).toString();
+        } else {
+            l.amount = put.isValid() ? money_from_box(text(r, kAmountCol), put.toDouble())
+                                     : money_from_text(text(r, kAmountCol));
+        }
         l.reason = text(r, kReasonCol);
         // What the line was proposed against, for the booking's re-read.
         if (const QTableWidgetItem *article = grid_->item(r, kArticleCol)) {
@@ -259,8 +268,12 @@ void LedgerEntryDialog::set_row(int row, int number, const DetailLine &l)
     grid_->setItem(row, kArticleCol, article);
     grid_->setItem(row, 3, fixed_item(l.author));
     grid_->setItem(row, 4, fixed_item(l.receiver));
-    auto *amount = row < locked_rows_ ? fixed_item(money_text(l.amount)) : new QTableWidgetItem(money_text(l.amount));
+    // An open amount the user may not see shows its mask; what he types is his.
+    const QString shown = l.amount_mask.isEmpty() ? money_text(l.amount) : l.amount_mask;
+    auto *amount = row < locked_rows_ ? fixed_item(shown) : new QTableWidgetItem(shown);
     amount->setData(Qt::UserRole, l.amount);
+    if (!l.amount_mask.isEmpty())
+        amount->setData(kMaskRole, l.amount_mask);
     grid_->setItem(row, kAmountCol, amount);
     grid_->setItem(row, kReasonCol, fixed_item(l.reason));
 }
@@ -316,17 +329,41 @@ QString LedgerEntryDialog::last_detail_number() const
     return i ? i->text() : QString();
 }
 
+bool LedgerEntryDialog::amount_held(int row) const
+{
+    const QTableWidgetItem *a = grid_->item(row, kAmountCol);
+    return a && !a->data(kMaskRole).toString().isEmpty() && a->text() == a->data(kMaskRole).toString();
+}
+
+QString LedgerEntryDialog::held_mask() const
+{
+    for (int r = 0; r < detail_count(); ++r)
+        if (amount_held(r))
+            return grid_->item(r, kAmountCol)->data(kMaskRole).toString();
+    return {};
+}
+
 void LedgerEntryDialog::total_step()
 {
     const double t = detail_total();
+    // A total with a masked open amount in it would tell that amount: the
+    // total and the entry amount following it show the mask, and the save
+    // books what the lines hold unless the user types the amount.
+    const QString mask = held_mask();
     const int last = grid_->rowCount() - 1;
     if (last >= 0) {
         filling_ = true;
         grid_->item(last, 0)->setText(QStringLiteral("明细合计值"));
-        grid_->item(last, kAmountCol)->setText(money_text(t));
+        grid_->item(last, kAmountCol)->setText(mask.isEmpty() ? money_text(t) : mask);
         filling_ = false;
     }
-    set_money(amount_box(), amount_for_total(t));
+    QLineEdit *amount = amount_box();
+    amount->setPlaceholderText(mask);
+    amount_held_ = !mask.isEmpty();
+    if (amount_held_)
+        amount->clear();
+    else
+        set_money(amount, amount_for_total(t));
 }
 
 void LedgerEntryDialog::set_money(QLineEdit *b, double value)
@@ -390,7 +427,7 @@ bool LedgerEntryDialog::typed_inputs_readable()
         return false;
     for (int r = 0; r < detail_count(); ++r) {
         const QTableWidgetItem *i = grid_->item(r, kAmountCol);
-        if (!i || read_typed_amount(i->text()).ok)
+        if (!i || amount_held(r) || read_typed_amount(i->text()).ok)
             continue;
         const QTableWidgetItem *h = grid_->horizontalHeaderItem(kAmountCol);
         Dialogs::warning(this, typed_refusal_message(h ? h->text() : QStringLiteral("金额"), TypedKind::Amount));
@@ -421,9 +458,13 @@ LedgerEntry LedgerEntryDialog::entry_from_boxes() const
     e.counterparty_account = t("编辑框_对方账户");
     e.transfer_method = t("编辑框_转账方式");
     e.summary = t("编辑框_摘要");
-    // The hidden box of the other side counts 0.
-    e.income = income_side_ ? money(QStringLiteral("编辑框_收入")) : 0.0;
-    e.expense = income_side_ ? 0.0 : money(QStringLiteral("编辑框_支出"));
+    // The hidden box of the other side counts 0. An amount box left empty
+    // while it masks the total books the total the lines hold.
+    const double amount = amount_held_ && amount_box()->text().trimmed().isEmpty()
+                            ? amount_for_total(detail_total())
+                            : money(income_side_ ? QStringLiteral("编辑框_收入") : QStringLiteral("编辑框_支出"));
+    e.income = income_side_ ? amount : 0.0;
+    e.expense = income_side_ ? 0.0 : amount;
     e.occurred = date_from_text(t("编辑框_发生时间"));
     return e;
 }

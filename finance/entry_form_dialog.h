@@ -36,8 +36,11 @@ public:
     // The grid's current row when it is a detail row, else -1.
     int current_detail_row() const;
     QString last_detail_number() const;
-    // Column 0 "明细合计值" and the detail total; the amount box of the side follows.
+    // Column 0 "明细合计值" and the detail total; the amount box of the side
+    // follows (both masked while a line holds a masked open amount).
     void total_step();
+    // The detail row still shows the mask of its open amount (not typed over).
+    bool amount_held(int row) const;
     // The entry as the boxes give it; occurred invalid when the date does not read.
     LedgerEntry entry_from_boxes() const;
     // Column -> label of the entry's text boxes, for the refusals of a save (BoxLabels).
@@ -80,8 +83,12 @@ protected:
     QLabel *income_label_ = nullptr;
     QLabel *expense_label_ = nullptr;
     bool filling_ = false;
+    // The amount box masks a total of held open amounts.
+    bool amount_held_ = false;
 
 private:
+    // The mask of the first held line, empty when none.
+    QString held_mask() const;
     void reason_picked(const QString &reason);
     void set_row(int row, int number, const DetailLine &l);
 };

@@ -38,12 +38,15 @@ SettleNotice::~SettleNotice()
     delete window_;
 }
 
-bool ledger_window_may_open(QWidget *window, bool income_side)
+bool ledger_window_may_open(QWidget *window, bool income_side, bool shows_stored)
 {
     if (!SharedDatabase::ensure_open())
         return false;
-    // The amounts of a side the user may not see are not his to book or change.
-    if (const QString refusal = ledger_side_refusal(income_side); !refusal.isEmpty()) {
+    // The payables are not his to book or change without the right; a stored
+    // receipt's amounts are not his to see with 实收款合计 hidden.
+    if (const QString refusal =
+            shows_stored ? ledger_stored_side_refusal(income_side) : ledger_side_refusal(income_side);
+        !refusal.isEmpty()) {
         Dialogs::warning(window, refusal);
         return false;
     }

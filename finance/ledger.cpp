@@ -136,6 +136,12 @@ Fetched<ArticleMoneyRow> read_article_money(const QSqlDatabase &db, const QStrin
     return Fetched<ArticleMoneyRow>::found(m);
 }
 
+// An open amount as a refusal names it: masked where the line hid it.
+QString shown_open(const DetailLine &l, double amount)
+{
+    return l.amount_mask.isEmpty() ? money_text(amount) : l.amount_mask;
+}
+
 // A proposed line books against the open amount it showed: inside the
 // booking's transaction the manuscript must still be the one it was made
 // for and still owe that amount (another window or client may have booked
@@ -156,7 +162,7 @@ Outcome check_open_amounts(const QSqlDatabase &db, const QList<DetailLine> &line
         if (!money_is_zero(open - *l.open_when_picked))
             return Outcome::refused(
                 QStringLiteral("文稿【%1】的%2未结金额已在别处改变（其他用户或其他窗口；打开时为%3，现为%4），未保存。")
-                    .arg(l.article, c.label, money_text(*l.open_when_picked), money_text(open)));
+                    .arg(l.article, c.label, shown_open(l, *l.open_when_picked), shown_open(l, open)));
     }
     return Outcome::success();
 }
@@ -398,6 +404,13 @@ Fetched<QList<DetailLine>> load_entry_lines(const QSqlDatabase &db, const QStrin
     return Fetched<QList<DetailLine>>::found(out);
 }
 
+QString open_amount_mask(MoneyKind kind)
+{
+    const MoneyCategory &c = money_category(kind);
+    const QString owed = mask_of(c.owed_column);
+    return owed.isEmpty() ? mask_of(c.paid_column) : owed;
+}
+
 Fetched<QList<DetailLine>> registration_lines(const QSqlDatabase &db, const QString &entry_number,
                                               const QStringList &articles, MoneyKind kind)
 {
@@ -430,6 +443,7 @@ Fetched<QList<DetailLine>> picked_lines(const QSqlDatabase &db, const QString &e
         l.open_when_picked = l.amount;
         l.open_kind = c.kind;
         l.article_identity = row->identity;
+        l.amount_mask = open_amount_mask(c.kind);
         out << l;
     }
     return Fetched<QList<DetailLine>>::found(out);
@@ -811,6 +825,12 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
     }
     p.detail = *d;
     p.income_side = d->income > kMoneyTolerance;
+    // A side the user may not book he may not delete either.
+    if (const QString refusal = ledger_side_refusal(p.income_side); !refusal.isEmpty()) {
+        p.message = refusal;
+        p.refusal = true;
+        return p;
+    }
     const auto seen = read_ledger_seen(db, d->entry);
     if (!seen.has_value()) {
         p.message = seen.error;
@@ -907,6 +927,15 @@ EntryDeletePlan plan_entry_delete(const QSqlDatabase &db, const QString &entry_n
     if (!seen->entry_found) {
         p.message = QStringLiteral("当前没有数据可删除！");
         return p;
+    }
+    // A side the user may not book he may not delete either, with its details.
+    for (const bool income : {true, false}) {
+        const double booked = income ? qMax(seen->income, seen->sums.income) : qMax(seen->expense, seen->sums.expense);
+        if (const QString refusal = ledger_side_refusal(income); booked > kMoneyTolerance && !refusal.isEmpty()) {
+            p.message = refusal;
+            p.refusal = true;
+            return p;
+        }
     }
     p.seen = *seen;
     p.question =

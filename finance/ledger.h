@@ -52,7 +52,14 @@ struct DetailLine {
     std::optional<double> open_when_picked;
     MoneyKind open_kind = MoneyKind::Receipt;
     QVariant article_identity;
+    // Not empty when the open amount would reveal a column the user may not
+    // see: the grid shows this mask and the line books `amount` (the open
+    // amount read) until the user types another.
+    QString amount_mask;
 };
+// The mask of a category's open amount (owed − paid) for the user, empty
+// when he sees both columns.
+QString open_amount_mask(MoneyKind kind);
 
 // A manuscript as a detail editor read it: its identity and what has been
 // booked for it (the paid columns of every money category).

@@ -157,4 +157,14 @@ Fetched<double> unsettled_amount(const QSqlDatabase &db, const QString &article,
     return Fetched<double>::found(tab == 0 ? owed : owed - paid);
 }
 
+QString unsettled_amount_mask(int tab)
+{
+    const auto &tabs = unsettled_tabs();
+    if (tab < 0 || tab >= tabs.size())
+        return {};
+    const MoneyCategory &c = money_category(tabs.at(tab).kind);
+    const QString owed = mask_of(c.owed_column);
+    return owed.isEmpty() && tab != 0 ? mask_of(c.paid_column) : owed;
+}
+
 } // namespace manudesk

@@ -52,5 +52,8 @@ Outcome load_unsettled_tab(const QSqlDatabase &db, const UnsettledQuery &query, 
 // manuscript: 待收款 its 应收款合计, 收款未清 应收款合计 − 实收款合计, the
 // others owed − paid of their category. Missing for an unknown number or tab.
 Fetched<double> unsettled_amount(const QSqlDatabase &db, const QString &article, int tab);
+// The mask of that amount when it would reveal a column the user may not
+// see (the pick then hands no amount: the user types it); empty otherwise.
+QString unsettled_amount_mask(int tab);
 
 } // namespace manudesk

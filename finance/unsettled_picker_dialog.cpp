@@ -279,6 +279,14 @@ void UnsettledPicker::confirm()
     single_article_ = model_->key_at(row);
     single_tab_ = tabs_->currentIndex();
     single_reason_ = unsettled_reason(category_);
+    // An amount the user may not see is not read: he types what he books.
+    single_amount_mask_ = unsettled_amount_mask(single_tab_);
+    if (!single_amount_mask_.isEmpty()) {
+        single_amount_ = 0;
+        single_picked_ = true;
+        accept();
+        return;
+    }
     const std::optional<double> amount =
         shown_read(this, unsettled_amount(SharedDatabase::db(), single_article_, single_tab_));
     if (!amount)

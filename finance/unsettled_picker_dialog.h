@@ -33,6 +33,8 @@ public:
     QString single_article() const { return single_article_; }
     QString single_reason() const { return single_reason_; }
     double single_amount() const { return single_amount_; }
+    // Not empty when the amount would reveal a hidden column: none is handed.
+    QString single_amount_mask() const { return single_amount_mask_; }
     bool single_income() const;
 
     ListModel *model() const { return model_; }
@@ -55,6 +57,7 @@ private:
     bool single_picked_ = false;
     QString single_article_, single_reason_;
     double single_amount_ = 0;
+    QString single_amount_mask_;
     int single_tab_ = 0;
 
     UnsettledQuery query_;

@@ -369,7 +369,29 @@ EditorSaveResult save_editor_changes(const QSqlDatabase &db, EditModel *model, R
     const Row old_base = model->base();
     bool renames = false;
     const EditDerive derive = [&](const Row &merged, QString *why) -> RowValues {
-        RowValues out = editor_derived(merged, changed);
+        // A category picked by a user who may not see its price or unit:
+        // they come from the category as stored, never from a box.
+        RowValues priced;
+        const bool price_hidden = is_column_masked(QStringLiteral("代写单价"));
+        const bool unit_hidden = is_column_masked(QStringLiteral("代写计价单位"));
+        if (changed.contains(QStringLiteral("代写计费类别")) && (price_hidden || unit_hidden)) {
+            const Fetched<FeeCategoryPrice> p = fee_category_price(db, merged.text(QStringLiteral("代写计费类别")));
+            if (!p.ok()) {
+                *why = p.error;
+                return {};
+            }
+            if (p.has_value()) {
+                if (price_hidden && !changed.contains(QStringLiteral("代写单价")))
+                    priced << qMakePair(QStringLiteral("代写单价"), QVariant(p->unit_price));
+                if (unit_hidden && !changed.contains(QStringLiteral("代写计价单位")))
+                    priced << qMakePair(QStringLiteral("代写计价单位"), QVariant(p->unit));
+            }
+        }
+        QStringList derived_changed = changed;
+        for (const auto &p : priced)
+            derived_changed << p.first;
+        RowValues out = priced;
+        out << editor_derived(priced.isEmpty() ? merged : merged_row(merged, priced), derived_changed);
         // The fee due is the sum of the writer tasks: a typed fee goes into
         // the manuscript's only task; with none or several it cannot be
         // spread without guessing, so the edit is refused.

@@ -268,8 +268,16 @@ void ArticleEditorWindow::build()
         const Fetched<FeeCategoryPrice> price = fee_category_price(SharedDatabase::db(), item);
         if (!read_worked(this, price) || !price.has_value())
             return;
-        boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price->unit);
-        boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price->unit_price));
+        // A box the user may not see keeps its mask: the price never shows.
+        // The totals count with it here; the save looks it up itself.
+        if (!binder_->masked(QStringLiteral("代写计价单位")))
+            boxes_.value(QStringLiteral("编辑框_代写计价单位"))->setText(price->unit);
+        if (!binder_->masked(QStringLiteral("代写单价"))) {
+            boxes_.value(QStringLiteral("编辑框_代写单价"))->setText(money_text(price->unit_price));
+        } else {
+            held_writing_price_ = price->unit_price;
+            box_changed(QStringLiteral("代写单价"));
+        }
     });
     RefillCombo *writing_unit = add_picker(QStringLiteral("组合框_代写计价单位"), kUnitItems);
     place(money, QStringLiteral("代写计价单位"), add_box(QStringLiteral("编辑框_代写计价单位")), writing_unit);
@@ -463,6 +471,9 @@ void ArticleEditorWindow::show_totals()
         if (why.isEmpty())
             edits << qMakePair(c, v);
     }
+    // A hidden price looked up for the picked category counts as picked.
+    if (held_writing_price_ && !binder_->edited_columns().contains(QStringLiteral("代写单价")))
+        edits << qMakePair(QStringLiteral("代写单价"), QVariant(*held_writing_price_));
     QStringList changed;
     for (const auto &e : edits)
         changed << e.first;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDateEdit;
 class QLabel;
@@ -86,6 +87,8 @@ private:
     EditBinder *binder_ = nullptr;
     EditorSaveResult last_save_;
     QString upload_extension_;
+    // The price of the category picked, when the user may not see 代写单价.
+    std::optional<double> held_writing_price_;
     QString uploaded_name_;          // the file name the upload has on the store (staged until saved)
     QString uploaded_document_name_; // the 文档名称 it was uploaded under
     int waiting_ = 0;

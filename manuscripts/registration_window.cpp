@@ -9,6 +9,7 @@
 #include "engine/db.h"
 #include "engine/money.h"
 #include "engine/pricing.h"
+#include "engine/rights.h"
 #include "engine/rows.h"
 #include "engine/typed_values.h"
 #include "manuscripts/article_editor.h"
@@ -301,7 +302,10 @@ void ArticleRegistrationWindow::build_ui()
     }
 
     // Pick lists.
+    // Lists of stored values follow the mask of their column.
     referrer_list->set_source([this]() -> std::optional<QStringList> {
+        if (is_column_masked(QStringLiteral("推荐人")))
+            return QStringList();
         if (!guard())
             return std::nullopt;
         return shown_read(this, referrer_items(SharedDatabase::db()));
@@ -311,6 +315,8 @@ void ArticleRegistrationWindow::build_ui()
         referrer_data();
     });
     journal_list->set_source([this]() -> std::optional<QStringList> {
+        if (is_column_masked(QStringLiteral("期刊名称")))
+            return QStringList();
         if (!guard())
             return std::nullopt;
         const std::optional<QList<JournalItem>> journals = shown_read(this, journal_items(SharedDatabase::db()));
@@ -363,8 +369,51 @@ void ArticleRegistrationWindow::bind_fields()
             binder_->bind(f.column, edit(f.control));
         }
     }
-    // Columns the user may not see show their mask and are never written.
-    binder_->apply_masks();
+    // Every box of a new registration is the user's input, hidden column or
+    // not; only a looked-up price he may not see is held (set_price). Typing
+    // into such a box makes it his again.
+    for (const RegistrationField &f : registration_fields()) {
+        if (QLineEdit *e = edit(f.control); e && f.number)
+            connect(e, &QLineEdit::textEdited, this, [this, column = f.column] { drop_hold(column); });
+    }
+}
+
+void ArticleRegistrationWindow::set_price(const QString &column, double value)
+{
+    if (is_column_masked(column)) {
+        hold(column, value);
+    } else {
+        drop_hold(column);
+        set_text(QStringLiteral("编辑框_") + column, money_text(value));
+    }
+}
+
+void ArticleRegistrationWindow::hold(const QString &column, double value)
+{
+    held_.insert(column, value);
+    QLineEdit *e = edit(QStringLiteral("编辑框_") + column);
+    if (!e)
+        return;
+    e->setPlaceholderText(mask_of(column));
+    // Emptied as a fill, not as the user's change; the formulas follow.
+    if (!e->text().isEmpty())
+        binder_->show_value(column, QVariant());
+    money_changed(e->objectName());
+}
+
+void ArticleRegistrationWindow::drop_hold(const QString &column)
+{
+    if (!held_.remove(column))
+        return;
+    if (QLineEdit *e = edit(QStringLiteral("编辑框_") + column))
+        e->setPlaceholderText(QString());
+}
+
+void ArticleRegistrationWindow::show_holds()
+{
+    // A refill from the stored row would show what is held.
+    for (auto it = held_.cbegin(); it != held_.cend(); ++it)
+        binder_->show_value(it.key(), QVariant());
 }
 
 QLineEdit *ArticleRegistrationWindow::edit(const QString &name) const
@@ -405,30 +454,15 @@ void ArticleRegistrationWindow::set_text(const QString &name, const QString &tex
 RegistrationEntry ArticleRegistrationWindow::entry() const
 {
     RegistrationEntry e;
-    QHash<QString, double> amounts;
     for (const RegistrationField &f : registration_fields()) {
-        // A masked box holds its mask, never a value of the user's.
-        const QString text = binder_->masked(f.column) ? QString() : text_of(f.control);
+        QString text = text_of(f.control);
+        // A held price goes in as looked up; the box never showed it.
+        if (text.isEmpty() && held_.contains(f.column))
+            text = money_text(held_.value(f.column));
         e.values.insert(f.column, text);
-        amounts.insert(f.column, money_from_text(text));
     }
     // The manuscript keeps the category's code only.
-    if (!binder_->masked(QStringLiteral("代写计费类别")))
-        e.values.insert(QStringLiteral("代写计费类别"),
-                        fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
-    // A total the user may not see is worked out from its parts, not left empty.
-    QStringList columns, parts;
-    QVariantList values;
-    for (auto it = amounts.constBegin(); it != amounts.constEnd(); ++it) {
-        columns << it.key();
-        values << it.value();
-        if (!binder_->masked(it.key()))
-            parts << it.key();
-    }
-    for (const auto &[column, value] : fee_totals_derived(kRegistrationForm, Row(columns, values), parts)) {
-        if (binder_->masked(column))
-            e.values.insert(column, money_text(value.toDouble()));
-    }
+    e.values.insert(QStringLiteral("代写计费类别"), fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
     e.extension = extension_;
     return e;
 }
@@ -503,17 +537,31 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
             boxes.insert(t, text_of(t));
         boxes.insert(f.result, text_of(f.result));
     }
-    // A masked part counts with its stored value (a new record has none).
+    auto column_of = [](const QString &name) { return name.mid(name.indexOf(QLatin1Char('_')) + 1); };
+    // A held part counts with its looked-up value.
     for (auto it = boxes.begin(); it != boxes.end(); ++it) {
-        const QString column = it.key().mid(it.key().indexOf(QLatin1Char('_')) + 1);
-        if (binder_->masked(column))
-            *it = money_text(modify_ && model_.loaded() ? model_.base().amount(column) : 0.0);
+        if (it->isEmpty() && held_.contains(column_of(it.key())))
+            *it = money_text(held_.value(column_of(it.key())));
     }
     const QStringList written = apply_fee_formulas(kRegistrationForm, box, boxes);
     applying_formulas_ = true;
     for (const QString &name : written) {
-        if (binder_->masked(name.mid(name.indexOf(QLatin1Char('_')) + 1)))
+        const QString column = column_of(name);
+        // A total the user may not see, worked out from a held part, is held:
+        // it would tell the part. From his own figures it is his to see.
+        bool from_held = false;
+        for (const FeeFormula &f : fee_formulas()) {
+            if ((f.forms & kRegistrationForm) && f.result == name)
+                for (const QString &t : f.triggers)
+                    from_held = from_held || (held_.contains(column_of(t)) && text_of(t).isEmpty());
+        }
+        if (from_held && is_column_masked(column)) {
+            held_.insert(column, money_from_text(boxes.value(name)));
+            edit(name)->setPlaceholderText(mask_of(column));
+            binder_->show_value(column, QVariant());
             continue;
+        }
+        drop_hold(column);
         set_text(name, boxes.value(name));
         // Shown for the user; a 修改 has the logic work it out from the stored row.
         binder_->forget_edit(name.mid(name.indexOf(QLatin1Char('_')) + 1));
@@ -527,7 +575,7 @@ void ArticleRegistrationWindow::journal_chosen(const QString &journal)
         return;
     const double price =
         unit_page_price(SharedDatabase::db(), journal, !text_of(QStringLiteral("编辑框_推荐人")).isEmpty());
-    set_text(QStringLiteral("编辑框_版费单价"), money_text(price));
+    set_price(QStringLiteral("版费单价"), price);
     rebuild_document_name();
 }
 
@@ -553,7 +601,7 @@ void ArticleRegistrationWindow::category_chosen(const QString &item)
     const std::optional<FeeCategoryPrice> p = shown_read(this, fee_category_price(SharedDatabase::db(), item));
     if (!p)
         return;
-    set_text(QStringLiteral("编辑框_代写单价"), money_text(p->unit_price));
+    set_price(QStringLiteral("代写单价"), p->unit_price);
     set_text(QStringLiteral("组合框_代写计价单位"), p->unit);
 }
 
@@ -580,10 +628,8 @@ void ArticleRegistrationWindow::add_new()
     applying_formulas_ = true;
     for (const QString &name : cleared)
         set_text(name, QString());
-    for (const RegistrationField &f : registration_fields()) {
-        if (binder_->masked(f.column))
-            binder_->show_value(f.column, QVariant());
-    }
+    for (const QString &column : held_.keys())
+        drop_hold(column);
     applying_formulas_ = false;
     propose_number();
     // Clearing the author and title rebuilt the name; the new form starts without one.
@@ -658,11 +704,22 @@ void ArticleRegistrationWindow::save()
             // The document columns keep what is stored until the file has its new name.
             RowValues held;
             for (const auto &c : changes) {
-                if (c.first != QStringLiteral("文档名称") && c.first != QStringLiteral("后缀名"))
+                if (c.first != QStringLiteral("文档名称") && c.first != QStringLiteral("后缀名")
+                    && !held_.contains(c.first))
                     held << c;
+            }
+            // A price looked up anew goes as looked up; the logic derives its totals.
+            for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
+                bool total = false;
+                for (const FeeFormula &f : fee_formulas())
+                    total = total || f.result == QStringLiteral("编辑框_") + it.key();
+                if (!total && text_of(QStringLiteral("编辑框_") + it.key()).isEmpty())
+                    held << qMakePair(it.key(), QVariant(it.value()));
             }
             return modify_registration(SharedDatabase::db(), &model_, held, QString(), app_state().commission_rule);
         });
+        if (self)
+            show_holds();
         if (!self || !s.ok)
             return;
         set_locked(true);

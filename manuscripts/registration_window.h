@@ -66,6 +66,13 @@ private:
     void propose_number();
     void rebuild_document_name();
     void money_changed(const QString &box);
+    // A looked-up price: shown in its box, or, for a column the user may not
+    // see, held here for the formulas and the save while the box shows the
+    // mask as its placeholder. A total worked out from a held part is held too.
+    void set_price(const QString &column, double value);
+    void hold(const QString &column, double value);
+    void drop_hold(const QString &column);
+    void show_holds();
     void journal_chosen(const QString &journal);
     void referrer_data();
     void category_chosen(const QString &item);
@@ -106,6 +113,7 @@ private:
     bool saved_ = false;
     bool modify_ = false;
     bool applying_formulas_ = false;
+    QHash<QString, double> held_; // column -> a looked-up value the box does not show
     bool closing_ = false;
 };
 

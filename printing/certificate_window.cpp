@@ -584,11 +584,8 @@ bool CertificateWindow::build_preview()
     // named, never drawn as 0.
     if (!lengths_readable())
         return false;
-    // A bound column the user may not see is never printed, not even as "***".
-    if (const QString hidden = certificate_hidden_field(item_values()); !hidden.isEmpty()) {
-        Dialogs::warning(this, kPrintCarriesHidden.arg(hidden));
-        return false;
-    }
+    // A bound column the user may not see puts nothing on paper (its item
+    // text is empty), never "***".
     CertificatePage page;
     page.form = form_values();
     page.print_background = print_background_->isChecked();

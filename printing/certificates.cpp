@@ -397,20 +397,12 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
     // The field name comes from a local file: only real manuscript columns.
     if (!is_known_column(QStringLiteral("文章信息表"), item.field))
         return {};
+    // What a hidden column would put on paper is left empty.
     if (is_column_masked(item.field))
-        return QStringLiteral("***");
+        return {};
     return shown_value_text(query_scalar(
         db, QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(item.field)),
         {article_number}));
-}
-
-QString certificate_hidden_field(const QList<CertificateItem> &items)
-{
-    for (const CertificateItem &item : items)
-        if (!item.field.isEmpty() && item.field != certificate_texts::kNone
-            && is_known_column(QStringLiteral("文章信息表"), item.field) && is_column_masked(item.field))
-            return item.field;
-    return {};
 }
 
 QString article_author(const QSqlDatabase &db, const QString &article_number)

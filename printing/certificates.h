@@ -111,11 +111,8 @@ private:
 };
 
 // An item's text for a manuscript: the fixed text, or the value of the
-// bound 文章信息表 column (whitelisted; hidden columns read "***").
+// bound 文章信息表 column (whitelisted; a hidden column gives nothing).
 QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &item, const QString &article_number);
-// The first bound column of `items` the user may not see, empty when none:
-// such a certificate is refused, never printed with "***".
-QString certificate_hidden_field(const QList<CertificateItem> &items);
 // 作者姓名 of a manuscript (hidden: "***").
 QString article_author(const QSqlDatabase &db, const QString &article_number);
 

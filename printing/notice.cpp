@@ -18,15 +18,6 @@ QString notice_seal_path()
     return QDir(report_folder()).filePath(QStringLiteral("tmp.jpg"));
 }
 
-QString notice_hidden_column()
-{
-    for (const QString &column : {QStringLiteral("作者姓名"), QStringLiteral("文章标题"), QStringLiteral("安排刊期"),
-                                  QStringLiteral("发表刊物")})
-        if (is_column_masked(column))
-            return column;
-    return {};
-}
-
 NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_number, const QDate &today)
 {
     NoticeFields f;

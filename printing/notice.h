@@ -39,8 +39,4 @@ QString notice_seal_path();
 NoticeFields fill_notice_fields(const QSqlDatabase &db, const QString &article_number,
                                 const QDate &today = QDate::currentDate());
 
-// The first manuscript column the notice carries that the user may not see,
-// empty when none: the notice is then refused with that column named.
-QString notice_hidden_column();
-
 } // namespace manudesk

@@ -236,11 +236,8 @@ void NoticeWindow::set_title_color(const QColor &c)
 
 bool NoticeWindow::build_preview()
 {
-    // The notice carries the manuscript's fields: one the user may not see is never printed.
-    if (const QString hidden = notice_hidden_column(); !hidden.isEmpty()) {
-        Dialogs::warning(this, kPrintCarriesHidden.arg(hidden));
-        return false;
-    }
+    // The boxes are the user's: a hidden column never prefilled them, so what
+    // prints is what he typed.
     if (body_->text().isEmpty()) {
         Dialogs::information(this, notice_texts::kNoBody);
         return false;

@@ -60,11 +60,6 @@ void register_printing_windows()
         const QString article = ArticleArgs::from(args).number;
         if (!guard())
             return;
-        // Boxes the user could not fill: refused at the door, with the column named.
-        if (const QString hidden = notice_hidden_column(); !hidden.isEmpty()) {
-            Dialogs::warning(parent, kPrintCarriesHidden.arg(hidden));
-            return;
-        }
         exec_guarded(new NoticeWindow(article, parent), parent);
     });
 }

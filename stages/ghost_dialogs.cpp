@@ -102,10 +102,10 @@ void ArrangeForm::add_amount_rows(QFormLayout *form)
 
 void ArrangeForm::mask_boxes()
 {
-    // Hidden from the user: the writer and start the arrangement needs are
-    // entered afresh, nothing stored is shown.
-    make_write_only(writer_, QStringLiteral("代写稿人"));
-    make_write_only(start_box_, QStringLiteral("代写开始时间"));
+    // Hidden from the user: the writer and start are his to choose; a stored
+    // one shows the mask and stays when left blank.
+    make_write_only(writer_, QStringLiteral("代写稿人"), !stored_writer_.isEmpty());
+    make_write_only(start_box_, QStringLiteral("代写开始时间"), stored_start_.isValid());
 }
 
 void ArrangeForm::add_buttons(QFormLayout *form)
@@ -152,10 +152,13 @@ void ArrangeForm::confirm_writer()
 
 std::optional<Arrangement> ArrangeForm::read_arrangement(const QString &writer_missing)
 {
+    // A write-only box left blank: the stored writer or start stays.
+    const QString writer = writer_->text().isEmpty() ? stored_writer_ : writer_->text();
+    const bool start_kept = start_->text().trimmed().isEmpty() && stored_start_.isValid();
     QString refusal;
-    if (writer_->text().isEmpty())
+    if (writer.isEmpty())
         refusal = writer_missing;
-    else if (start_->text().trimmed().isEmpty())
+    else if (!start_kept && start_->text().trimmed().isEmpty())
         refusal = QStringLiteral("送写时间不能为空！");
     else if (!amount_masked_ && amount_->text().trimmed().isEmpty())
         refusal = QStringLiteral("任务金额必须填写！");
@@ -172,8 +175,8 @@ std::optional<Arrangement> ArrangeForm::read_arrangement(const QString &writer_m
         return std::nullopt;
     }
     Arrangement a;
-    a.writer_entry = writer_->text();
-    a.start = typed_date(start_);
+    a.writer_entry = writer;
+    a.start = start_kept ? stored_start_ : typed_date(start_);
     a.description = description_->text();
     a.amount = amount_->amount();
     // Priced by the logic from the stored figures: the box shows nothing.
@@ -217,6 +220,10 @@ ArrangeDialog::ArrangeDialog(const QString &article_number, QWidget *parent)
     title_ = s.title;
     title_label_->setText(masked_text(QStringLiteral("文章标题"), s.title));
     writer_->setText(s.writer_entry);
+    if (is_column_masked(QStringLiteral("代写稿人")))
+        stored_writer_ = s.writer_entry;
+    if (is_column_masked(QStringLiteral("代写开始时间")))
+        stored_start_ = s.start;
     // The price of the writer in the box: the stored one until another is confirmed.
     unit_price_ = rearrangement_ ? writer_unit_price(db, writer_number_of_entry(s.writer_entry)) : 0.0;
     // The picker beside the box shows the stored date too.
@@ -314,11 +321,13 @@ void CompleteForm::add_date_rows(QFormLayout *form, const QString &completed_lab
     form->addRow(QStringLiteral("交付作者时间："), handed_over_box_);
 }
 
-void CompleteForm::mask_dates()
+void CompleteForm::mask_dates(bool completed_stored, bool handed_over_stored)
 {
-    // Hidden from the user: shown masked, and the save keeps them as stored.
-    mask_stored_box(completed_box_, QStringLiteral("代写完成时间"));
-    mask_stored_box(handed_over_box_, QStringLiteral("代写稿交作者时间"));
+    // Hidden from the user: the completion's dates are his to enter; today
+    // stays an ordinary default, a stored date shows the mask and stays
+    // when left blank.
+    make_write_only(completed_box_, QStringLiteral("代写完成时间"), completed_stored);
+    make_write_only(handed_over_box_, QStringLiteral("代写稿交作者时间"), handed_over_stored);
 }
 
 void CompleteForm::finish_completion(const StageResult &r, const QString &status)
@@ -387,7 +396,7 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent, c
     handed_over_box_->set_text(day_text(s.handed_over.isValid() ? s.handed_over : today));
     mask_stored_box(writer, QStringLiteral("代写稿人"));
     mask_stored_box(start, QStringLiteral("代写开始时间"));
-    mask_dates();
+    mask_dates(s.completed.isValid(), s.handed_over.isValid());
 }
 
 void CompleteDialog::commit()
@@ -424,7 +433,7 @@ BatchCompleteDialog::BatchCompleteDialog(const QStringList &article_numbers, QWi
     const QDate today = QDate::currentDate();
     completed_box_->set_text(day_text(today));
     handed_over_box_->set_text(day_text(today));
-    mask_dates();
+    mask_dates(false, false);
 }
 
 void BatchCompleteDialog::commit()

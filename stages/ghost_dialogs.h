@@ -8,6 +8,7 @@
 
 #include "engine/stored_state.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
 
@@ -52,6 +53,7 @@ protected:
     // A writer was picked from the list.
     virtual void writer_confirmed() {}
     // The writer and start boxes of a user who may not see them stored.
+    // Masked writer and start: write-only where the box shows a stored one.
     void mask_boxes();
     // 取消: closes, after asking where the dialog asks.
     virtual void cancel() { reject(); }
@@ -73,6 +75,10 @@ protected:
     // 任务金额 is a payable: a user who may not see it gets "****", and each
     // manuscript keeps its stored fee.
     bool amount_masked_ = false;
+    // The stored writer and start of a re-arrangement: a masked box left
+    // blank keeps them (never shown).
+    QString stored_writer_;
+    QDate stored_start_;
     QLineEdit *description_ = nullptr;
 
 private:
@@ -131,7 +137,8 @@ protected:
     void add_date_rows(QFormLayout *form, const QString &completed_label, const QString &completed_edit,
                        const QString &completed_picker, const QString &handed_edit, const QString &handed_picker);
     // The two dates of a user who may not see them.
-    void mask_dates();
+    // Masked dates: write-only where the box shows a stored date.
+    void mask_dates(bool completed_stored, bool handed_over_stored);
     // False, after finish(), when a date box cannot be read.
     bool dates_readable(const QString &completed_label);
     // Ends a save; a saved one renews what the dialog saw (`status`: what it set, empty: kept).

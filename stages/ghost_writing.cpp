@@ -66,7 +66,11 @@ PricedArrangement arrangement_for(const QSqlDatabase &db, const QString &article
         static_cast<Outcome &>(r) = Outcome::failure(kArticleUpdateFailed + QLatin1Char('\n') + stored.error);
         return r;
     }
-    if (stored.has_value() && !stored->text(QStringLiteral("代写稿人")).isEmpty()) {
+    // The fee stays only for the writer it was stored for: another writer is
+    // paid at his own category price.
+    if (stored.has_value() && !stored->text(QStringLiteral("代写稿人")).isEmpty()
+        && writer_number_of_entry(stored->text(QStringLiteral("代写稿人")))
+               == writer_number_of_entry(given.writer_entry)) {
         const double fee = stored->value(QStringLiteral("应交代写费")).toDouble();
         if (!money_is_zero(fee)) {
             r.a.amount = fee;
@@ -341,10 +345,10 @@ namespace {
 Outcome write_completion(const QSqlDatabase &db, const QString &number, const QDate &completed,
                          const QDate &handed_over, const QString &status, const ArticlesSeen &seen)
 {
-    // A date the user may not see stays as stored, on the tasks as well.
+    // A hidden date left blank stays as stored, on the tasks as well.
     const RowValues sets = unmasked_values({{QStringLiteral("代写完成时间"), bind_day(db, completed)},
                                             {QStringLiteral("代写稿交作者时间"), bind_day(db, handed_over)}});
-    const bool task_dates = !is_column_masked(QStringLiteral("代写完成时间"));
+    const bool task_dates = completed.isValid() || !is_column_masked(QStringLiteral("代写完成时间"));
     if (const Outcome moved = move_seen_article(db, MoveKind::Complete, seen, number, status, sets); !moved)
         return moved;
     QString error;

@@ -83,13 +83,13 @@ void build_boxes(QWidget *parent, QFormLayout *form, MailingBoxes &b, const QStr
 // saved, and a box left empty takes the stored receiver.
 void mask_receiver_boxes(MailingBoxes &b, QStringList *addresses)
 {
-    if (make_write_only(b.receiver, QStringLiteral("收件人")))
+    if (make_write_only(b.receiver, QStringLiteral("收件人"), true))
         b.receiver->combo()->set_source({});
-    if (make_write_only(b.address, QStringLiteral("收件地址"))) {
+    if (make_write_only(b.address, QStringLiteral("收件地址"), true)) {
         b.address_pick->set_source({});
         addresses->clear();
     }
-    make_write_only(b.phone, QStringLiteral("收件电话"));
+    make_write_only(b.phone, QStringLiteral("收件电话"), true);
 }
 
 // A stored receiver value as a box may show it: nothing when hidden.

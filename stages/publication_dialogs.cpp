@@ -44,7 +44,7 @@ void PublicationForm::build_form(QFormLayout *form)
     count_->setObjectName(QStringLiteral("编辑框_样刊数量"));
     count_->setValidator(new TypedValidator(TypedKind::WholeNumber, count_));
     form->addRow(QStringLiteral("样刊数量："), count_);
-    mask_stored_box(date_, QStringLiteral("出刊时间"));
+    // Today, the move's own date: an ordinary box even when the column is hidden.
     add_save_button(qobject_cast<QBoxLayout *>(layout()));
 }
 

@@ -181,8 +181,8 @@ StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const R
 
 ReviewMove submission_move(const QSqlDatabase &db, const SubmissionInput &in, bool settle_always)
 {
-    // A column the user may not see keeps its stored value, but for what the
-    // single submission needs, typed into boxes that show nothing stored.
+    // A masked column left empty keeps its stored value (the single dialog's
+    // write-only date and reviewer); the batch's boxes are its own input.
     return ReviewMove{
         MoveKind::Submit,
         move_target(MoveKind::Submit),
@@ -193,7 +193,7 @@ ReviewMove submission_move(const QSqlDatabase &db, const SubmissionInput &in, bo
                 {QStringLiteral("送审时间"), date_value(db, in.date_text)},
                 {QStringLiteral("审稿人"), in.reviewer},
             },
-            settle_always ? QStringList{} : QStringList{QStringLiteral("送审时间"), QStringLiteral("审稿人")}),
+            settle_always ? QStringList{QStringLiteral("期刊联系人"), QStringLiteral("审稿人")} : QStringList{}),
         in.fee_text,
         in.reference_fee,
         settle_always,
@@ -204,12 +204,24 @@ ReviewMove submission_move(const QSqlDatabase &db, const SubmissionInput &in, bo
 
 StageResult save_submission(const QSqlDatabase &db, const QString &number, const SubmissionInput &in)
 {
+    // A hidden date or reviewer left blank in its write-only box keeps the
+    // stored one; only a submission with none at all is refused.
+    auto stored = [&](const QString &column) {
+        return is_column_masked(column)
+                 ? query_scalar(
+                       db,
+                       QStringLiteral("SELECT %1 FROM [文章信息表] WHERE [文章编号] = ?").arg(quote_identifier(column)),
+                       {number})
+                       .toString()
+                 : QString();
+    };
     // A date that cannot be read would be stored as no date at all.
-    if (in.date_text.trimmed().isEmpty() || !date_from_text(in.date_text).isValid())
+    if (in.date_text.trimmed().isEmpty() ? stored(QStringLiteral("送审时间")).isEmpty()
+                                         : !date_from_text(in.date_text).isValid())
         return refused(review_texts::kNeedDate);
     if (const QString t = unreadable_text(QStringLiteral("送审时间"), in.date_text, in.fee_text); !t.isEmpty())
         return refused(t);
-    if (in.reviewer.isEmpty())
+    if (in.reviewer.isEmpty() && stored(QStringLiteral("审稿人")).isEmpty())
         return refused(review_texts::kNeedReviewer);
     return one_row(db, number, submission_move(db, in, false), review_texts::kSaved);
 }

@@ -95,7 +95,7 @@ QLineEdit *ReviewStageDialog::add_fee_row(QFormLayout *form)
     fee->setText(money_text(reference_fee_));
     // A user who may not see the fee may still set it: the box shows nothing
     // stored, a typed fee is saved and an empty box keeps the stored one.
-    fee_masked_ = make_write_only(fee, QStringLiteral("应交版面费"));
+    fee_masked_ = make_write_only(fee, QStringLiteral("应交版面费"), true);
     form->addRow(QStringLiteral("应交版面费："), with_unit(fee, this));
     return fee;
 }
@@ -175,12 +175,13 @@ SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
     contact_->edit()->setText(article_.contact);
     reviewer_->setText(article_.reviewer);
     date_->set_text(article_.submitted.isEmpty() ? today_text() : article_.submitted);
-    // Hidden from the user: what the submission needs is typed afresh, the
-    // rest shows the mask and stays as stored.
+    // Hidden from the user: the date and reviewer of the submission are his
+    // to enter (a stored one stays when left blank), the rest shows the mask
+    // and stays as stored.
     mask_stored_box(journal_, QStringLiteral("发表刊物"));
     mask_stored_box(contact_, QStringLiteral("期刊联系人"));
-    make_write_only(date_, QStringLiteral("送审时间"));
-    make_write_only(reviewer_pick, QStringLiteral("审稿人"));
+    make_write_only(date_, QStringLiteral("送审时间"), !article_.submitted.isEmpty());
+    make_write_only(reviewer_pick, QStringLiteral("审稿人"), !article_.reviewer.isEmpty());
     end_form(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"));
 }
 
@@ -199,11 +200,10 @@ BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget
     build_form(QStringLiteral("拟发刊物："), reviewer_);
 
     date_->set_text(today_text());
-    // The batch needs none of them: a hidden one stays as stored.
+    // The journal shown is the first manuscript's: masked, it stays as
+    // stored. Date, contact and reviewer start as the batch's own input.
     mask_stored_box(journal_, QStringLiteral("发表刊物"));
-    mask_stored_box(contact_, QStringLiteral("期刊联系人"));
-    mask_stored_box(date_, QStringLiteral("送审时间"));
-    mask_stored_box(reviewer_, QStringLiteral("审稿人"));
+    make_write_only(contact_, QStringLiteral("期刊联系人"), false);
     result_ = new QPlainTextEdit(this);
     result_->setObjectName(QStringLiteral("编辑框_结果"));
     result_->setReadOnly(true);
@@ -265,13 +265,13 @@ ConclusionForm::ConclusionForm(const QString &title, const QStringList &numbers,
     opinion_->setPlainText(a.opinion);
     form_->addRow(QStringLiteral("审稿意见："), opinion_);
     fee_ = add_fee_row(form_);
-    // Hidden from the user: the result the conclusion needs is picked afresh,
-    // the rest shows the mask and stays as stored.
+    // Hidden from the user: the conclusion's date (today) is his own, the
+    // result and opinion are his to enter (a stored one stays when left
+    // blank); what the dialog only shows is masked and stays as stored.
     mask_stored_box(submitted_, QStringLiteral("送审时间"));
     mask_stored_box(reviewer_, QStringLiteral("审稿人"));
-    mask_stored_box(date_, QStringLiteral("审结时间"));
-    make_write_only(result_, QStringLiteral("审稿结果"));
-    mask_stored_box(opinion_, QStringLiteral("审稿意见"));
+    make_write_only(result_, QStringLiteral("审稿结果"), true);
+    make_write_only(opinion_, QStringLiteral("审稿意见"), !a.opinion.isEmpty());
 }
 
 void ConclusionForm::commit()
@@ -348,8 +348,8 @@ void ScheduleForm::mask_boxes()
     // the rest shows the mask and stays as stored.
     mask_stored_box(journal_, QStringLiteral("发表刊物"));
     mask_stored_box(contact_, QStringLiteral("期刊联系人"));
-    make_write_only(issue_, QStringLiteral("安排刊期"));
-    mask_stored_box(pages_, QStringLiteral("安排页码"));
+    make_write_only(issue_, QStringLiteral("安排刊期"), !issue_->text().isEmpty());
+    make_write_only(pages_, QStringLiteral("安排页码"), !pages_->text().isEmpty());
 }
 
 ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)

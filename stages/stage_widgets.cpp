@@ -69,13 +69,25 @@ bool mask_stored_box(QWidget *box, const QString &column)
     return true;
 }
 
-bool make_write_only(QWidget *box, const QString &column)
+bool make_write_only(QWidget *box, const QString &column, bool shows_stored)
 {
     const QString mask = mask_of(column);
     if (mask.isEmpty())
         return false;
     QList<QWidget *> pickers;
-    if (QLineEdit *edit = value_edit(box, &pickers)) {
+    QLineEdit *edit = value_edit(box, &pickers);
+    // A pick list would offer the stored values of the column.
+    for (QWidget *p : pickers)
+        if (auto *combo = qobject_cast<RefillCombo *>(p))
+            combo->set_source({});
+    // What the Part shows when nothing is stored (today, a count) is no
+    // stored value: the box keeps it as an ordinary box.
+    if (!shows_stored)
+        return true;
+    if (auto *text = qobject_cast<QPlainTextEdit *>(box)) {
+        text->clear();
+        text->setPlaceholderText(mask);
+    } else if (edit) {
         edit->clear();
         edit->setPlaceholderText(mask);
     }

@@ -18,10 +18,13 @@ namespace manudesk {
 // when the column is masked for the user it shows the mask, read-only, with
 // its pick lists off, and the save keeps the stored value. True when masked.
 bool mask_stored_box(QWidget *box, const QString &column);
-// A box the user must fill in for the move: when the column is masked it
-// starts empty with the mask as its placeholder; what is typed is saved,
-// nothing stored is shown. True when masked.
-bool make_write_only(QWidget *box, const QString &column);
+// A box of the move's own value (a date, an opinion, a reviewer): when the
+// column is masked its pick lists of stored values go, and a box that shows
+// a stored value (`shows_stored`) starts empty with the mask as its
+// placeholder: left empty the stored value stays, what is typed is saved.
+// A box holding the move's default (today, nothing) stays as it is. True
+// when masked.
+bool make_write_only(QWidget *box, const QString &column, bool shows_stored);
 // The text a save reads from a box: empty for a box mask_stored_box masked.
 QString unmasked_text(const QWidget *box);
 // The typed boxes a save checks, less those mask_stored_box masked (the box

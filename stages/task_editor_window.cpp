@@ -88,7 +88,7 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
         loaded_ = *task;
         show_task(loaded_);
         // A start the user may not see is typed afresh or left as stored.
-        start_masked_ = make_write_only(start_->parentWidget(), QStringLiteral("开始时间"));
+        start_masked_ = make_write_only(start_->parentWidget(), QStringLiteral("开始时间"), true);
     }
     opened_ = true;
 }

@@ -18,6 +18,12 @@
 #include "engine/rights.h"
 #include "engine/schema.h"
 #include "engine/staff.h"
+#include "engine/typed_values.h"
+#include "finance/ledger.h"
+#include "finance/registration_window.h"
+#include "manuscripts/article_editor_window.h"
+#include "manuscripts/new_articles.h"
+#include "manuscripts/registration_window.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
 #include "printing/report_print.h"
@@ -31,11 +37,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -345,6 +356,61 @@ QList<double> task_amounts(const QSqlDatabase &db, const QString &number)
         while (q.next())
             out << q.value(0).toDouble();
     return out;
+}
+
+// --- the main road, as the administrator and as the user hiding everything ---
+
+// A journal and categories both users price alike: the staff member's own
+// price for the journal is the journal's.
+void seed_main_road(const QSqlDatabase &db)
+{
+    exec_sql(db, "INSERT INTO [合作期刊信息表] ([期刊编号], [期刊名称], [本级对作者价], [本级对代理价]) "
+                 "VALUES ('QK0009', '路刊', 330, 300)");
+    exec_sql(db,
+             "INSERT INTO [期刊员工自定价信息表] ([定价员工], [定价期刊], [对作者价], [对代理价]) "
+             "VALUES (?, 'QK0009', 330, 300)",
+             {kHidesAll});
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0009', '客户代写', '客户', 120, '千字符', 1)");
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0011', '写手低', '写手', 50, '篇', 2)");
+    exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                 "VALUES ('DXF0012', '写手高', '写手', 80, '篇', 3)");
+    exec_sql(db,
+             "INSERT INTO [写手信息表] ([写手编号], [写手姓名], [代写计费类别]) VALUES ('XS0011', '低写', 'DXF0011')");
+    exec_sql(db,
+             "INSERT INTO [写手信息表] ([写手编号], [写手姓名], [代写计费类别]) VALUES ('XS0012', '高写', 'DXF0012')");
+}
+
+// The row of a manuscript and its tasks as text, but what names the
+// manuscript or its registering user.
+QMap<QString, QString> road_row(const QSqlDatabase &db, const QString &number)
+{
+    QMap<QString, QString> out;
+    const QStringList own = {QStringLiteral("文章ID"), QStringLiteral("文章编号"), QStringLiteral("收稿人"),
+                             QStringLiteral("文档名称"), QStringLiteral("后缀名")};
+    Sql q(db);
+    if (q.exec(QStringLiteral("SELECT * FROM [文章信息表] WHERE [文章编号] = ?"), {number}) && q.next()) {
+        const QSqlRecord record = q.query().record();
+        for (int i = 0; i < record.count(); ++i)
+            if (!own.contains(record.fieldName(i)))
+                out.insert(record.fieldName(i), q.value(i).toString());
+    }
+    q.finish();
+    Sql t(db);
+    if (t.exec(QStringLiteral("SELECT [写手编号], [任务金额], [任务状态], [开始时间], [完成时间] FROM [代写任务明细表] "
+                              "WHERE [文章编号] = ? ORDER BY [任务编号]"),
+               {number}))
+        for (int n = 1; t.next(); ++n)
+            for (int i = 0; i < 5; ++i)
+                out.insert(QStringLiteral("任务%1.%2").arg(n).arg(t.query().record().fieldName(i)),
+                           t.value(i).toString());
+    return out;
+}
+
+QString road_text(const QSqlDatabase &db, const QString &number, const char *column)
+{
+    return road_row(db, number).value(QString::fromUtf8(column));
 }
 
 } // namespace
@@ -657,6 +723,29 @@ private slots:
         }
     }
 
+    // Deleting is refused as booking is: a payment entry or detail to a user
+    // without 查看出手价, whatever the door; a receipt stays his.
+    void payment_deletes_need_the_selling_price_right()
+    {
+        if (!SharedDatabase::is_open())
+            QVERIFY(test_db::open_shared(path_));
+        const QSqlDatabase db = SharedDatabase::db();
+        for (const QString &who : {kStaff, QStringLiteral("admin")}) {
+            sign_in(who);
+            const bool refused = who == kStaff;
+            const EntryDeletePlan entry = plan_entry_delete(db, kPayEntry);
+            QCOMPARE(entry.ok, !refused);
+            const DetailDeletePlan detail = plan_detail_delete(db, kPayEntry + QStringLiteral("MX001"));
+            QCOMPARE(detail.ok, !refused);
+            if (refused) {
+                QVERIFY(entry.refusal && detail.refusal);
+                QCOMPARE(entry.message, kNoPaymentRight);
+                QCOMPARE(detail.message, kNoPaymentRight);
+            }
+            QVERIFY(plan_detail_delete(db, kEntry + QStringLiteral("MX001")).ok);
+        }
+    }
+
     // The batch field dialog, as the staff member and the publisher, offers
     // none of the derived statuses, booked amounts, payables or the key, and
     // refuses them when named.
@@ -778,9 +867,9 @@ private slots:
             QVERIFY(d.ready());
             QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_任务金额"))->text(), kPayableMaskText);
             QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写计费数量"))->text(), kMaskedText);
+            // Nothing stored to hide: the move's own date starts at today.
             auto *start = d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写开始时间"));
-            QCOMPARE(start->text(), QString());
-            QCOMPARE(start->placeholderText(), kMaskedText);
+            QCOMPARE(read_typed_date(start->text()).value.date(), QDate::currentDate());
             pick_writer(&d, 0);
             start->setText(QStringLiteral("2025-1-6"));
             ui_driver::click(&d, QStringLiteral("按钮_保存"));
@@ -854,8 +943,9 @@ private slots:
     {
         const QSqlDatabase db = SharedDatabase::db();
         sign_in_hiding_all();
-        const QStringList kept = {QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审结时间"),
-                                  QStringLiteral("审稿意见"), QStringLiteral("安排页码"),   QStringLiteral("送审时间")};
+        // 审结时间 is the conclusion's own date: today, as for anyone.
+        const QStringList kept = {QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("审稿意见"),
+                                  QStringLiteral("安排页码"), QStringLiteral("送审时间")};
         auto stored = [&](const QString &column) {
             return query_scalar(
                        db,
@@ -916,6 +1006,322 @@ private slots:
         QVERIFY(q.next());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(q.value(i).toString(), q.value(i + 3).toString());
+    }
+
+    // The main road, move by move, once as the administrator and once as a
+    // user hiding every column he may hide, without 查看出手价, with the same
+    // typed input, each on a pair of manuscripts (single moves take both,
+    // batches the pair): the stored rows are equal after every move, the fees
+    // follow their formulas, and no box of the hidden user shows a looked-up
+    // price or an open amount. His payments are refused at every door.
+    void main_road_stores_what_the_administrator_stores()
+    {
+        QTemporaryDir dir;
+        QVERIFY(test_db::open(dir, "road.db", "pw"));
+        const QSqlDatabase db = SharedDatabase::db();
+        seed_main_road(db);
+        const QStringList prices = {QStringLiteral("330"), QStringLiteral("990"), QStringLiteral("1270"),
+                                    QStringLiteral("120"), QStringLiteral("240")};
+        auto sign_in_road = [this](bool hides) {
+            if (!hides) {
+                test_db::sign_in_admin();
+                return;
+            }
+            // Every right he may hold but 查看出手价.
+            test_db::sign_in_as(kHidesAll, kHidesAllName,
+                                {test_db::kSeesAll, QStringLiteral("写手管理"), QStringLiteral("代写管理"),
+                                 QStringLiteral("审稿管理"), QStringLiteral("出刊管理"), QStringLiteral("财务管理"),
+                                 QStringLiteral("收稿登记")},
+                                hidden_column_choices().join(QLatin1Char(',')));
+        };
+        auto pick_writer = [](QWidget *d, int row) {
+            ui_driver::click(d, QStringLiteral("按钮_选择代写人"));
+            d->findChild<QListWidget *>(QStringLiteral("选择列表框_选择代写人"))->setCurrentRow(row);
+            ui_driver::click(d, QStringLiteral("按钮_确定选择"));
+        };
+        auto set = [](QWidget *w, const char *name, const QString &text) {
+            auto *e = w->findChild<QLineEdit *>(QString::fromUtf8(name));
+            QVERIFY2(e, name);
+            e->setText(text);
+        };
+        // A booking of 财务登记 for the pair; false when the window stayed
+        // shut. What the hidden user was shown of an open amount goes to `leaks`.
+        QStringList leaks;
+        auto book = [&](const QStringList &pair, MoneyKind kind, bool hides) {
+            RegistrationWindow w(pair, kind);
+            if (!w.ready())
+                return false;
+            if (hides) {
+                // The open amounts tell the hidden 应收款合计: masked.
+                for (int row = 0; row < w.grid()->rowCount(); ++row)
+                    if (QTableWidgetItem *cell = w.grid()->item(row, 5); cell && cell->text() != kMaskedText)
+                        leaks << cell->text();
+                if (!w.box(QStringLiteral("编辑框_收入"))->text().isEmpty())
+                    leaks << w.box(QStringLiteral("编辑框_收入"))->text();
+            }
+            w.box(QStringLiteral("编辑框_账务责任人"))->setText(QStringLiteral("admin【admin】"));
+            w.box(QStringLiteral("编辑框_对方联系人"))->setText(QStringLiteral("路作者"));
+            w.save();
+            return true;
+        };
+        struct Move {
+            const char *name;
+            std::function<void(const QStringList &pair, bool hides)> run;
+        };
+        QStringList entries; // each user's receipt entry, then the administrator's payment
+        const QList<Move> moves = {
+            {"新稿件到下一流程", [&](const QStringList &pair,
+                                     bool) { QVERIFY(move_to_next_stage(db, pair, QStringLiteral("待写稿件")).ok); }},
+            {"批量代写安排",
+             [&](const QStringList &pair, bool hides) {
+                 BatchArrangeDialog d(pair);
+                 QVERIFY(d.ready());
+                 pick_writer(&d, 0);
+                 // The amount is a payable: the administrator types what the
+                 // writer's price gives (50 a unit, 2 units); the hidden user's
+                 // is priced by the logic.
+                 if (!hides)
+                     set(&d, "编辑框_任务金额", QStringLiteral("100"));
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 QVERIFY2(d.result() == QDialog::Accepted, qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+             }},
+            {"代写安排",
+             [&](const QStringList &pair, bool) {
+                 for (const QString &n : pair) {
+                     ArrangeDialog d(n);
+                     QVERIFY(d.ready());
+                     pick_writer(&d, 0);
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                     QCOMPARE(d.result(), int(QDialog::Accepted));
+                 }
+             }},
+            {"代写安排 to another writer",
+             [&](const QStringList &pair, bool hides) {
+                 for (const QString &n : pair) {
+                     ArrangeDialog d(n);
+                     QVERIFY(d.ready());
+                     if (hides)
+                         QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("编辑框_代写稿人"))->text(), QString());
+                     pick_writer(&d, 1);
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                     QCOMPARE(d.result(), int(QDialog::Accepted));
+                 }
+             }},
+            {"代写完成",
+             [&](const QStringList &pair, bool) {
+                 for (const QString &n : pair) {
+                     CompleteDialog d(n);
+                     QVERIFY(d.ready());
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 }
+             }},
+            {"送审",
+             [&](const QStringList &pair, bool) {
+                 for (const QString &n : pair) {
+                     SubmissionDialog d({n});
+                     QVERIFY(d.ready());
+                     set(&d, "编辑框_审稿人", QStringLiteral("审稿甲"));
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 }
+             }},
+            {"审结",
+             [&](const QStringList &pair, bool) {
+                 for (const QString &n : pair) {
+                     ConclusionDialog d({n});
+                     set(&d, "编辑框_审稿结果", QStringLiteral("审稿通过"));
+                     d.findChild<QPlainTextEdit *>(QStringLiteral("编辑框_审稿意见"))
+                         ->setPlainText(QStringLiteral("可用"));
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 }
+             }},
+            {"刊期排版",
+             [&](const QStringList &pair, bool) {
+                 for (const QString &n : pair) {
+                     ScheduleDialog d({n});
+                     set(&d, "编辑框_安排刊期", QStringLiteral("2025年5期"));
+                     set(&d, "编辑框_安排页码", QStringLiteral("12-13"));
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                 }
+             }},
+            {"出刊",
+             [&](const QStringList &pair, bool) {
+                 PublicationDialog d({pair.at(0)});
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+            {"批量出刊",
+             [&](const QStringList &pair, bool) {
+                 BatchPublicationDialog d({pair.at(1)});
+                 ui_driver::click(&d, QStringLiteral("按钮_保存"));
+             }},
+            {"财务登记 receipt",
+             [&](const QStringList &pair, bool hides) {
+                 QVERIFY(book(pair, MoneyKind::Receipt, hides));
+                 QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('|'))));
+                 QVERIFY2(Dialogs::shown_texts().value(0).startsWith(QStringLiteral("账务信息保存成功！")),
+                          qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+                 entries << Dialogs::shown_texts().value(0).section(QStringLiteral("："), 1);
+             }},
+            {"删除账目 of the receipt",
+             [&](const QStringList &, bool hides) {
+                 const QString entry = entries.at(hides ? 1 : 0);
+                 const EntryDeletePlan plan = plan_entry_delete(db, entry);
+                 QVERIFY2(plan.ok, qPrintable(plan.message));
+                 QVERIFY(delete_ledger_entry(db, entry, &plan.seen).ok);
+             }},
+            {"财务登记 receipt again",
+             [&](const QStringList &pair, bool hides) { QVERIFY(book(pair, MoneyKind::Receipt, hides)); }},
+        };
+
+        // 新稿登记 with a journal and a fee category picked, twice each.
+        QStringList numbers; // the administrator's pair, then the hidden user's
+        for (const bool hides : {false, true}) {
+            sign_in_road(hides);
+            for (int twice = 0; twice < 2; ++twice) {
+                ArticleRegistrationWindow w;
+                set(&w, "编辑框_作者", QStringLiteral("路作者"));
+                set(&w, "编辑框_文章标题", QStringLiteral("路标题"));
+                set(&w, "编辑框_版费计价数量", QStringLiteral("3"));
+                set(&w, "编辑框_代写计价数量", QStringLiteral("2"));
+                set(&w, "编辑框_其他应收费", QStringLiteral("50"));
+                set(&w, "编辑框_优惠金额", QStringLiteral("10"));
+                auto *journal = w.findChild<QLineEdit *>(QStringLiteral("编辑框_发表刊物"));
+                journal->setText(QStringLiteral("路刊"));
+                QFocusEvent out(QEvent::FocusOut);
+                QCoreApplication::sendEvent(journal, &out);
+                auto *category = w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+                QCOMPARE(category->count(), 1);
+                category->setCurrentIndex(0);
+                emit category->activated(0);
+                for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+                    QVERIFY2(!e->isReadOnly() || e->objectName() == QStringLiteral("编辑框_文章编号")
+                                 || e->objectName() == QStringLiteral("编辑框_代写计价类别")
+                                 || e->objectName() == QStringLiteral("编辑框_拟传文稿"),
+                             qPrintable(e->objectName()));
+                    if (hides)
+                        QVERIFY2(!prices.contains(e->text()),
+                                 qPrintable(e->objectName() + QLatin1Char('=') + e->text()));
+                }
+                if (hides)
+                    QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_版费单价"))->placeholderText(),
+                             kMaskedText);
+                Dialogs::clear_shown();
+                ui_driver::click(&w, QStringLiteral("按钮_保存"));
+                QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+                numbers << w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
+            }
+        }
+        QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 4);
+        const QList<QStringList> pairs = {numbers.mid(0, 2), numbers.mid(2, 2)};
+        // `right`: columns the administrator's right alone may change.
+        auto compare = [&](const QString &after, const QStringList &right = {}) {
+            for (int i = 0; i < 2; ++i) {
+                const QMap<QString, QString> admin = road_row(db, pairs.at(0).at(i));
+                const QMap<QString, QString> hidden = road_row(db, pairs.at(1).at(i));
+                QStringList differ;
+                for (auto it = admin.cbegin(); it != admin.cend(); ++it)
+                    if (hidden.value(it.key()) != it.value() && !right.contains(it.key()))
+                        differ << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" / ")
+                                      + hidden.value(it.key());
+                if (hidden.size() != admin.size())
+                    differ << QStringLiteral("columns %1 / %2").arg(admin.size()).arg(hidden.size());
+                QVERIFY2(differ.isEmpty(), qPrintable(after + QLatin1Char('\n') + differ.join(QLatin1Char('\n'))));
+            }
+        };
+        compare(QStringLiteral("新稿登记"));
+        // The fees as their formulas give them from the stored parts.
+        for (const QString &n : numbers) {
+            const QMap<QString, QString> r = road_row(db, n);
+            auto num = [&](const char *c) { return r.value(QString::fromUtf8(c)).toDouble(); };
+            QCOMPARE(num("版费单价"), 330.0);
+            QVERIFY(money_is_zero(num("版费合计") - num("版费计价数量") * num("版费单价")));
+            QCOMPARE(num("代写单价"), 120.0);
+            QVERIFY(money_is_zero(num("代写费合计") - num("代写计价数量") * num("代写单价")));
+            QVERIFY(money_is_zero(num("应收款合计")
+                                  - (num("版费合计") + num("代写费合计") + num("其他应收费") - num("优惠金额"))));
+        }
+
+        for (const Move &m : moves) {
+            for (int i = 0; i < 2; ++i) {
+                sign_in_road(i == 1);
+                Dialogs::clear_shown();
+                m.run(pairs.at(i), i == 1);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            compare(QString::fromUtf8(m.name));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        for (const QString &n : numbers) {
+            // Re-arranged to the writer at 80 a unit: the fee follows him.
+            QCOMPARE(road_text(db, n, "应交代写费").toDouble(), 160.0);
+            QCOMPARE(road_text(db, n, "处理情况"), QStringLiteral("待寄刊稿件"));
+            QVERIFY(!road_text(db, n, "出刊时间").isEmpty());
+            QVERIFY(!road_text(db, n, "代写完成时间").isEmpty());
+            QCOMPARE(road_text(db, n, "审稿意见"), QStringLiteral("可用"));
+            // The receipt booked the open amount.
+            QCOMPARE(road_text(db, n, "实收款合计").toDouble(), road_text(db, n, "应收款合计").toDouble());
+        }
+
+        // A payment: the administrator books it; the hidden user is refused
+        // at every door, the delete included, and his rows stay as they were.
+        const QStringList paid = {QStringLiteral("实交代写费"), QStringLiteral("财务支出状态"),
+                                  QStringLiteral("支出合计"), QStringLiteral("文章利润")};
+        sign_in_road(false);
+        Dialogs::clear_shown();
+        QVERIFY(book(pairs.at(0), MoneyKind::WritingFee, false));
+        const QString payment = Dialogs::shown_texts().value(0).section(QStringLiteral("："), 1);
+        QCOMPARE(road_text(db, pairs.at(0).at(0), "实交代写费").toDouble(), 160.0);
+        sign_in_road(true);
+        Dialogs::clear_shown();
+        QVERIFY(!book(pairs.at(1), MoneyKind::WritingFee, true));
+        QCOMPARE(Dialogs::shown_texts(), QStringList{kNoPaymentRight});
+        const EntryDeletePlan refused = plan_entry_delete(db, payment);
+        QVERIFY(!refused.ok && refused.refusal);
+        QCOMPARE(refused.message, kNoPaymentRight);
+        const DetailDeletePlan detail = plan_detail_delete(db, payment + QStringLiteral("MX001"));
+        QVERIFY(!detail.ok && detail.refusal);
+        QCOMPARE(detail.message, kNoPaymentRight);
+        QCOMPARE(road_text(db, pairs.at(0).at(0), "实交代写费").toDouble(), 160.0);
+        QCOMPARE(road_text(db, pairs.at(1).at(0), "实交代写费").toDouble(), 0.0);
+        compare(QStringLiteral("财务登记 payment"), paid);
+        // Deleted by the administrator, both roads are alike again.
+        sign_in_road(false);
+        const EntryDeletePlan plan = plan_entry_delete(db, payment);
+        QVERIFY2(plan.ok, qPrintable(plan.message));
+        QVERIFY(delete_ledger_entry(db, payment, &plan.seen).ok);
+        compare(QStringLiteral("删除账目 of the payment"));
+
+        // The record editor's category pick with 代写单价 hidden: the price
+        // comes from the category, never from the box, and the total follows.
+        exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                     "VALUES ('DXF0010', '客户精写', '客户', 200, '千字符', 4)");
+        test_db::sign_in_as(kHidesAll, kHidesAllName, {test_db::kSeesAll, QStringLiteral("收稿登记")},
+                            QStringLiteral("[代写单价],[代写费合计],[应收款合计]"));
+        {
+            ArticleEditorWindow w(nullptr, pairs.at(1).at(0));
+            QVERIFY(w.ready());
+            w.press_modify();
+            auto *category = w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+            const int at = category->findText(QStringLiteral("DXF0010"), Qt::MatchStartsWith);
+            QVERIFY(at >= 0);
+            category->setCurrentIndex(at);
+            emit category->activated(at);
+            for (const char *box : {"编辑框_代写单价", "编辑框_代写费合计", "编辑框_应收款合计"}) {
+                const QString shown = w.findChild<QLineEdit *>(QString::fromUtf8(box))->text();
+                QVERIFY2(shown == kMaskedText, qPrintable(QString::fromUtf8(box) + QLatin1Char('=') + shown));
+            }
+            w.press_save();
+            QVERIFY2(w.last_save().ok, qPrintable(w.last_save().message));
+        }
+        const QMap<QString, QString> r = road_row(db, pairs.at(1).at(0));
+        auto num = [&](const char *c) { return r.value(QString::fromUtf8(c)).toDouble(); };
+        QCOMPARE(r.value(QStringLiteral("代写计费类别")), QStringLiteral("DXF0010"));
+        QCOMPARE(num("代写单价"), 200.0);
+        QCOMPARE(num("代写费合计"), 400.0);
+        QVERIFY(money_is_zero(num("应收款合计")
+                              - (num("版费合计") + num("代写费合计") + num("其他应收费") - num("优惠金额"))));
+        SharedDatabase::close();
     }
 };
 

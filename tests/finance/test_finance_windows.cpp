@@ -37,6 +37,7 @@ using namespace ui_driver;
 namespace {
 const QString kA = QStringLiteral("WG2024030001");
 const QString kB = QStringLiteral("WG2024030002");
+const QString kC = QStringLiteral("WG2024030003");
 
 // With FINANCE_GRAB=<folder>, the window is saved there as a picture.
 void grab(QWidget *w, const QString &name)
@@ -98,8 +99,9 @@ private slots:
 
     // Every ledger figure follows the one masking decision: with 实收款合计
     // hidden and without 查看出手价 the desk masks both sides, its balance
-    // and the 合计 rows; the editors, which show and compute the amounts,
-    // do not open; 应付员工提成 is masked and kept like the other payables.
+    // and the 合计 rows; the editors of stored entries, which show and
+    // compute the amounts, do not open; 财务登记 books a receipt with the open
+    // amounts masked; 应付员工提成 is masked and kept like the other payables.
     void ledger_and_commission_figures_masked()
     {
         QVERIFY(add_article(kA, {{QStringLiteral("应收款合计"), 2100.33}, {QStringLiteral("应付员工提成"), 70}}));
@@ -130,8 +132,46 @@ private slots:
         DetailEditorWindow detail(true, entry, entry + QStringLiteral("MX001"));
         QVERIFY(!detail.ready());
         QCOMPARE(Dialogs::shown_texts().last(), kNoReceiptRight);
-        RegistrationWindow registration({kA}, MoneyKind::Receipt);
-        QVERIFY(!registration.ready());
+        {
+            // A receipt is his to book: the open amounts of 王五 (800.5) and
+            // 赵六 (300) would tell the hidden 实收款合计, so the cells, the
+            // total and the amount box show the mask; left so, the booking
+            // takes the open amounts read, a typed cell is his own figure.
+            QVERIFY(add_article(kB, {{QStringLiteral("应收款合计"), 1000.5}, {QStringLiteral("实收款合计"), 200}}));
+            QVERIFY(add_article(kC, {{QStringLiteral("应收款合计"), 300}}));
+            Dialogs::clear_shown();
+            RegistrationWindow registration({kB, kC}, MoneyKind::Receipt);
+            QVERIFY(registration.ready());
+            QTableWidget *g = registration.grid();
+            for (int row = 0; row < 3; ++row)
+                QCOMPARE(g->item(row, 5)->text(), kMaskedText);
+            QLineEdit *income = registration.box(QStringLiteral("编辑框_收入"));
+            QCOMPARE(income->text(), QString());
+            QCOMPARE(income->placeholderText(), kMaskedText);
+            registration.box(QStringLiteral("编辑框_账务责任人"))->setText(QStringLiteral("admin【admin】"));
+            registration.box(QStringLiteral("编辑框_对方联系人"))->setText(QStringLiteral("李四"));
+            click(&registration, QStringLiteral("按钮_保存总账"));
+            QVERIFY2(Dialogs::shown_texts().last().startsWith(QStringLiteral("账务信息保存成功！")),
+                     qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            for (const QString &text : Dialogs::shown_texts())
+                QVERIFY2(!text.contains(QStringLiteral("800.5")) && !text.contains(QStringLiteral("1100.5")),
+                         qPrintable(text));
+            // Recomputed from the ledger: its one detail is the open amount booked.
+            QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 800.5);
+            QCOMPARE(article_value(kC, QStringLiteral("实收款合计")).toDouble(), 300.0);
+            QCOMPARE(query_scalar(db(), QStringLiteral("SELECT SUM([收入]) FROM [财务总账收支表]")).toDouble(),
+                     2100.33 + 800.5 + 300);
+
+            QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [应收款合计] = 1500 WHERE [文章编号] = ?"), {kB}));
+            RegistrationWindow typed({kB, kC}, MoneyKind::Receipt);
+            QVERIFY(typed.ready());
+            typed.grid()->item(0, 5)->setText(QStringLiteral("120"));
+            QCOMPARE(typed.grid()->item(2, 5)->text(), kMaskedText);
+            typed.grid()->item(1, 5)->setText(QStringLiteral("30"));
+            // Every figure is his own now.
+            QCOMPARE(typed.grid()->item(2, 5)->text(), QStringLiteral("150"));
+            QCOMPARE(typed.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("150"));
+        }
 
         SingleCommissionWindow single(kA);
         QVERIFY(single.ready());

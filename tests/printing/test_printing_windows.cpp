@@ -492,9 +492,10 @@ private slots:
         QVERIFY(!w.batch_running());
     }
 
-    // A user who may not see the author gets no certificate that carries it,
-    // and no notice: the column is named and nothing reads "***" on paper.
-    void prints_refused_to_a_user_hiding_what_they_carry()
+    // A user who may not see the author or the title still prints
+    // certificates and notices: what a hidden column would put on paper is
+    // left empty, never "***" nor the stored value.
+    void prints_leave_hidden_values_empty()
     {
         fx::sign_in_staff(QStringLiteral("[作者姓名]"));
         QFile::remove(certificate_store_path());
@@ -502,37 +503,44 @@ private slots:
         {
             CertificateWindow w({kA1, kA2});
             QVERIFY(w.ready());
-            const QString refusal = kPrintCarriesHidden.arg(QStringLiteral("作者姓名"));
-            QCOMPARE(Dialogs::shown_texts(), QStringList{refusal});
-            QVERIFY(!w.report().parameters.values().contains(QStringLiteral("***")));
+            QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            const Report &r = w.report();
+            const QString body = r.expanded_text(*r.control(QStringLiteral("证书内容")));
+            QVERIFY2(!body.contains(QStringLiteral("***")) && !body.contains(QStringLiteral("张三")), qPrintable(body));
+            QVERIFY(body.contains(QStringLiteral("老师：")));
             auto *grid = child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"));
             grid->item(0, 0)->setCheckState(Qt::Checked);
             grid->item(1, 0)->setCheckState(Qt::Checked);
-            Dialogs::clear_shown();
             child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
-            QVERIFY(printed_reports().isEmpty());
-            QCOMPARE(Dialogs::shown_texts(), QStringList{refusal});
+            QCOMPARE(printed_reports().size(), 2);
+            for (const PrintedReport &p : printed_reports()) {
+                const QString printed = p.report.expanded_text(*p.report.control(QStringLiteral("证书内容")));
+                QVERIFY2(!printed.contains(QStringLiteral("***")) && !printed.contains(QStringLiteral("张三")),
+                         qPrintable(printed));
+            }
+            printed_reports().clear();
 
-            // Unbound, the same items print for that user.
+            // Unbound, a hidden item's box is the user's: what he types prints.
             child<QComboBox>(&w, QStringLiteral("组合框_抬头数据字段"))->setCurrentText(certificate_texts::kNone);
             child<QLineEdit>(&w, QStringLiteral("编辑框_抬头内容"))->setText(QStringLiteral("作者"));
-            Dialogs::clear_shown();
             child<QPushButton>(&w, QStringLiteral("按钮_预览效果"))->click();
             QVERIFY(Dialogs::shown_texts().isEmpty());
-            const Report &r = w.report();
-            QVERIFY(r.expanded_text(*r.control(QStringLiteral("证书内容"))).startsWith(QStringLiteral("作者 老师：")));
+            QVERIFY(w.report()
+                        .expanded_text(*w.report().control(QStringLiteral("证书内容")))
+                        .startsWith(QStringLiteral("作者 老师：")));
         }
 
+        // The notice opens; the hidden title's box starts empty and prints as typed.
         fx::sign_in_staff(QStringLiteral("[文章标题]"));
         Dialogs::clear_shown();
-        QVERIFY(WindowOpeners::open(door::生成用稿通知, nullptr, ArticleArgs{kA1}));
-        QCOMPARE(Dialogs::shown_texts(), QStringList{kPrintCarriesHidden.arg(QStringLiteral("文章标题"))});
-        // Built directly, the window refuses its preview and print the same way.
         NoticeWindow n(kA1);
+        QCOMPARE(child<QLineEdit>(&n, QStringLiteral("编辑框_文章标题"))->text(), QString());
         child<QLineEdit>(&n, QStringLiteral("编辑框_调用模板"))->setText(notice_default_body());
+        child<QPushButton>(&n, QStringLiteral("按钮_预览效果"))->click();
         child<QPushButton>(&n, QStringLiteral("按钮_打印用稿"))->click();
-        QVERIFY(printed_reports().isEmpty());
-        QCOMPARE(Dialogs::shown_texts().last(), kPrintCarriesHidden.arg(QStringLiteral("文章标题")));
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(printed_reports().size(), 1);
+        printed_reports().clear();
     }
 
     void notice_window()
