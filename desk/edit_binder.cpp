@@ -144,6 +144,31 @@ void EditBinder::apply_masks()
     }
 }
 
+void EditBinder::clear_masks()
+{
+    for (const QString &c : std::as_const(masked_)) {
+        const Binding &b = bindings_[c];
+        if (b.line)
+            b.line->setReadOnly(false);
+        if (b.date)
+            b.date->picker()->setEnabled(true);
+        if (b.combo)
+            b.combo->setEnabled(true);
+        if (b.plain)
+            b.plain->setReadOnly(false);
+        if (b.rich)
+            b.rich->setReadOnly(false);
+        if (b.check)
+            b.check->setEnabled(true);
+        if (b.picture)
+            b.picture->setEnabled(true);
+        ++filling_;
+        put(c, QString());
+        --filling_;
+    }
+    masked_.clear();
+}
+
 QString EditBinder::shown_text(const QString &column, const QVariant &value) const
 {
     if (masked_.contains(column))

@@ -68,6 +68,9 @@ public:
     // Locks the boxes of the columns the signed-in user may not see and
     // shows their mask; they never count as changed. Call once after binding.
     void apply_masks();
+    // Undoes apply_masks: the boxes are empty and the user's again (a window
+    // that goes from a stored record to a new one).
+    void clear_masks();
     bool masked(const QString &column) const { return masked_.contains(column); }
 
     // Every box from `row`; forgets what the user changed.

@@ -538,15 +538,21 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
         boxes.insert(f.result, text_of(f.result));
     }
     auto column_of = [](const QString &name) { return name.mid(name.indexOf(QLatin1Char('_')) + 1); };
-    // A held part counts with its looked-up value.
+    // A held part counts with its looked-up value; a masked one (修改) with
+    // its stored value.
     for (auto it = boxes.begin(); it != boxes.end(); ++it) {
-        if (it->isEmpty() && held_.contains(column_of(it.key())))
-            *it = money_text(held_.value(column_of(it.key())));
+        const QString column = column_of(it.key());
+        if (binder_->masked(column))
+            *it = money_text(modify_ && model_.loaded() ? model_.base().amount(column) : 0.0);
+        else if (it->isEmpty() && held_.contains(column))
+            *it = money_text(held_.value(column));
     }
     const QStringList written = apply_fee_formulas(kRegistrationForm, box, boxes);
     applying_formulas_ = true;
     for (const QString &name : written) {
         const QString column = column_of(name);
+        if (binder_->masked(column))
+            continue;
         // A total the user may not see, worked out from a held part, is held:
         // it would tell the part. From his own figures it is his to see.
         bool from_held = false;
@@ -608,6 +614,8 @@ void ArticleRegistrationWindow::category_chosen(const QString &item)
 void ArticleRegistrationWindow::add_new()
 {
     modify_ = false;
+    // A new record is the user's input throughout.
+    binder_->clear_masks();
     discard_upload();
     set_locked(false);
     static const QStringList cleared = {QStringLiteral("编辑框_作者"),         QStringLiteral("编辑框_推荐人"),
@@ -645,6 +653,8 @@ void ArticleRegistrationWindow::add_new()
 void ArticleRegistrationWindow::copy_new()
 {
     modify_ = false;
+    // A new record is the user's input throughout.
+    binder_->clear_masks();
     // The uploaded document belongs to the copied manuscript, under its name.
     discard_upload();
     set_locked(false);
@@ -661,6 +671,11 @@ void ArticleRegistrationWindow::modify()
     if (!guard())
         return;
     set_locked(false);
+    // The record is stored now: what the user may not see of it shows the
+    // mask and keeps the stored value.
+    for (const QString &column : held_.keys())
+        drop_hold(column);
+    binder_->apply_masks();
 }
 
 void ArticleRegistrationWindow::save()

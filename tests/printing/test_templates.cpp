@@ -354,9 +354,10 @@ private slots:
         QTest::newRow("injection") << "文章标题] FROM [管理员表] --"
                                    << ""
                                    << "";
+        // Left empty on paper, never the mask nor the value.
         QTest::newRow("hidden column") << "作者单位"
                                        << "[作者单位]"
-                                       << "***";
+                                       << "";
     }
     void certificate_items_from_the_manuscript()
     {
