@@ -2,6 +2,7 @@
 
 #include "engine/db.h"
 #include "engine/keys.h"
+#include "engine/list_query.h"
 #include "engine/money.h"
 #include "engine/rights.h"
 #include "engine/schema.h"
@@ -140,8 +141,9 @@ StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsR
                                    && is_known_column(QStringLiteral("文章信息表"), request.field)
                                 ? request.field
                                 : QStringLiteral("作者姓名");
-        conditions << quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped;
-        q.params << like_contains_pattern(request.keyword);
+        const SqlPart part = contains_search(quote_identifier(field), request.keyword, SearchWord::Escaped, db);
+        conditions << part.sql;
+        q.params += part.params;
     }
     q.sql = QStringLiteral("SELECT %1 AS %2, COUNT([文章编号]) AS %3, COALESCE(%4,0) AS %5 FROM [文章信息表]")
                 .arg(group, quote_identifier(dim.header), quote_identifier(texts.count_header), sum,
