@@ -137,8 +137,14 @@ BackupResult run_sqlserver_restore(RestoreSession &session, const QString &datab
             r.messages << kReconnectFailed;
             return;
         }
-        if (r.ok && !session.raise_identities(*floor))
+        if (!r.ok)
+            return;
+        // The reseed needs rights of its own (README): its refusal says why.
+        if (const Outcome raised = session.raise_identities(*floor); !raised) {
             r.messages << kIdentitiesFailed;
+            if (!raised.message.isEmpty())
+                r.messages << raised.message;
+        }
     };
     // Each refusal is said with the server's reason after it, as a backup's is.
     auto said = [&r](const QString &what, const Outcome &step) {
@@ -210,9 +216,9 @@ public:
             return Fetched<IdentitySequences>::failed(error);
         return read_identity_sequences(SharedDatabase::db());
     }
-    bool raise_identities(const IdentitySequences &floor) override
+    Outcome raise_identities(const IdentitySequences &floor) override
     {
-        return raise_identity_sequences(SharedDatabase::db(), floor).ok;
+        return raise_identity_sequences(SharedDatabase::db(), floor);
     }
 };
 

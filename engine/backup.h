@@ -92,10 +92,10 @@ public:
     // The catalog's identity sequences before the restore, and raising the
     // restored ones to them afterwards (read_identity_sequences).
     virtual Fetched<IdentitySequences> identity_sequences() { return Fetched<IdentitySequences>::found({}); }
-    virtual bool raise_identities(const IdentitySequences &floor)
+    virtual Outcome raise_identities(const IdentitySequences &floor)
     {
         Q_UNUSED(floor);
-        return true;
+        return Outcome::success();
     }
 };
 

@@ -45,9 +45,14 @@ public:
     {
         if (cell.kind != SheetCell::Kind::Text && cell.kind != SheetCell::Kind::Error)
             return Outcome::success();
-        if (cell.text.size() > limits_.max_cell_chars)
+        return take(row, column, cell.text.size());
+    }
+    // A text of `chars` characters placed in a cell.
+    Outcome take(int row, int column, qsizetype chars)
+    {
+        if (chars > limits_.max_cell_chars)
             return Outcome::failure(kCellTooLong.arg(row).arg(column).arg(limits_.max_cell_chars));
-        used_ += cell.text.size();
+        used_ += chars;
         if (used_ > limits_.max_text_chars)
             return Outcome::failure(kTooMuchText);
         return Outcome::success();
@@ -645,10 +650,11 @@ QString resolve_target(const QString &target)
 }
 
 // Walks every element; `on_start` sees each start element.
-template <typename F>
-Outcome walk(const QByteArray &bytes, const QString &part, F on_start)
+// `source`: the bytes of a part, or a device that gives them piece by piece.
+template <typename Source, typename F>
+Outcome walk(Source source, const QString &part, F on_start)
 {
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(source);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && !on_start(xml))
@@ -737,13 +743,16 @@ QString read_rich_text(QXmlStreamReader &xml, qint64 max_chars)
     return text;
 }
 
-Fetched<QStringList> parse_shared_strings(const QByteArray &bytes, const QString &part, const SheetLimits &limits)
+// The shared strings, kept in the sheet's own text pool as they are read:
+// their indexes there, in the file's order.
+Fetched<QList<qint32>> parse_shared_strings(QIODevice *device, const QString &part, const SheetLimits &limits,
+                                            SheetData *data)
 {
-    QStringList found;
-    QStringList *strings = &found;
+    QList<qint32> found;
+    QList<qint32> *strings = &found;
     qint64 chars = 0;
     QString refusal;
-    const Outcome done = walk(bytes, part, [&](QXmlStreamReader &xml) {
+    const Outcome done = walk(device, part, [&](QXmlStreamReader &xml) {
         if (xml.name() != u"si")
             return true;
         const QString text = read_rich_text(xml, limits.max_cell_chars);
@@ -756,11 +765,11 @@ Fetched<QStringList> parse_shared_strings(const QByteArray &bytes, const QString
             refusal = kTooMuchText;
         if (!refusal.isEmpty())
             return false;
-        strings->append(text);
+        strings->append(data->keep_text(text));
         return true;
     });
     if (!refusal.isEmpty())
-        return Fetched<QStringList>::failed(refusal);
+        return Fetched<QList<qint32>>::failed(refusal);
     return walked(done, std::move(found));
 }
 
@@ -830,18 +839,15 @@ Fetched<QList<bool>> parse_styles(const QByteArray &bytes, const QString &part)
 }
 
 // Parses the sheet as the device gives it, piece by piece.
-Fetched<SheetData> parse_sheet(QIODevice *device, const QString &part, const QStringList &shared,
-                               const QList<bool> &date_styles, bool date1904, const SheetLimits &limits)
+// `shared`: the shared strings, kept in `data` already.
+Outcome parse_sheet(QIODevice *device, const QString &part, const QList<qint32> &shared, const QList<bool> &date_styles,
+                    bool date1904, const SheetLimits &limits, SheetData &data)
 {
-    using Read = Fetched<SheetData>;
-    SheetData data;
     QXmlStreamReader xml(device);
     int row = 0;
     int column = 0;
     qint64 cells = 0;
     TextBudget budget(limits);
-    // Each shared string is kept once, however many cells use it.
-    QList<qint32> kept_shared(shared.size(), -1);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -853,7 +859,7 @@ Fetched<SheetData> parse_sheet(QIODevice *device, const QString &part, const QSt
             row = ok && n > 0 ? n : row + 1;
             column = 0;
             if (row > limits.max_rows)
-                return Read::failed(kTooManyCells);
+                return Outcome::failure(kTooManyCells);
             continue;
         }
         if (xml.name() != u"c")
@@ -870,9 +876,9 @@ Fetched<SheetData> parse_sheet(QIODevice *device, const QString &part, const QSt
             ++column;
         }
         if (row > limits.max_rows || column > limits.max_columns || ++cells > limits.max_cells)
-            return Read::failed(kTooManyCells);
+            return Outcome::failure(kTooManyCells);
         if (cells % 16384 == 0 && limits.cancel && limits.cancel->load())
-            return Read::failed(kReadCancelled);
+            return Outcome::failure(kReadCancelled);
         const QString type = attribute(xml, u"t");
         const QString style_text = attribute(xml, u"s");
         const int style = style_text.isEmpty() ? -1 : style_text.toInt();
@@ -904,15 +910,11 @@ Fetched<SheetData> parse_sheet(QIODevice *device, const QString &part, const QSt
             const int i = value.trimmed().toInt(&ok);
             if (has_value) {
                 if (!ok || i < 0 || i >= shared.size())
-                    return Read::failed(
+                    return Outcome::failure(
                         kBadXml.arg(part).arg(xml.lineNumber()).arg(QStringLiteral("shared string index")));
-                cell.kind = SheetCell::Kind::Text;
-                cell.text = shared.at(i);
-                if (Outcome taken = budget.take(row, column, cell); !taken)
-                    return Read::failed(taken.message);
-                if (kept_shared.at(i) < 0)
-                    kept_shared[i] = data.keep_text(shared.at(i));
-                data.set_kept_text(row, column, kept_shared.at(i));
+                if (Outcome taken = budget.take(row, column, data.kept_text_size(shared.at(i))); !taken)
+                    return Outcome::failure(taken.message);
+                data.set_kept_text(row, column, shared.at(i));
                 continue;
             }
         } else if (type == u"inlineStr") {
@@ -966,12 +968,12 @@ Fetched<SheetData> parse_sheet(QIODevice *device, const QString &part, const QSt
             }
         }
         if (Outcome taken = budget.take(row, column, cell); !taken)
-            return Read::failed(taken.message);
+            return Outcome::failure(taken.message);
         data.set(row, column, cell);
     }
     if (xml.hasError())
-        return Read::failed(xml_error(part, xml));
-    return Read::found(std::move(data));
+        return Outcome::failure(xml_error(part, xml));
+    return Outcome::success();
 }
 
 } // namespace
@@ -1026,14 +1028,20 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
         sheet_part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(index + 1);
     result.sheet_name = index < workbook.names.size() ? workbook.names.at(index) : QString();
 
-    QStringList shared;
+    // The shared strings go straight into the sheet's text pool, read as they are unpacked.
+    SheetData data;
+    QList<qint32> shared;
     const QString strings_part =
         rels.shared_strings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : rels.shared_strings;
     if (zip.has(strings_part)) {
-        const Fetched<QStringList> read = parsed(
-            strings_part, [&](const QByteArray &bytes) { return parse_shared_strings(bytes, strings_part, limits); });
-        if (!read.has_value()) {
-            result.message = read.error;
+        if (const Outcome opened = zip.open(strings_part); !opened) {
+            result.message = opened.message;
+            return result;
+        }
+        ZipPartDevice device(zip);
+        const Fetched<QList<qint32>> read = parse_shared_strings(&device, strings_part, limits, &data);
+        if (!zip.error().isEmpty() || !read.has_value()) {
+            result.message = zip.error().isEmpty() ? read.error : zip.error();
             return result;
         }
         shared = *read;
@@ -1056,17 +1064,17 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
         return result;
     }
     ZipPartDevice device(zip);
-    Fetched<SheetData> sheet = parse_sheet(&device, sheet_part, shared, date_styles, workbook.date1904, limits);
+    const Outcome sheet = parse_sheet(&device, sheet_part, shared, date_styles, workbook.date1904, limits, data);
     // A refusal while unpacking (too large, cancelled, a hostile run) is the reason, not the XML cut short.
     if (!zip.error().isEmpty()) {
         result.message = zip.error();
         return result;
     }
-    if (!sheet.has_value()) {
-        result.message = sheet.error;
+    if (!sheet) {
+        result.message = sheet.message;
         return result;
     }
-    result.data = std::move(*sheet);
+    result.data = std::move(data);
     result.ok = true;
     return result;
 }

@@ -62,6 +62,8 @@ public:
     // holds it. Keeping the same text again gives the same index.
     qint32 keep_text(QStringView text);
     void set_kept_text(int row, int column, qint32 text_index);
+    // The length of a kept text.
+    qsizetype kept_text_size(qint32 text_index) const { return text_at(text_index).size(); }
     qsizetype cell_count() const;
 
 private:

@@ -281,14 +281,14 @@ private slots:
         }
         case 8: {
             CustomExportRequest r;
-            r.items = {QStringLiteral("文章编号")};
+            r.items = custom_export_columns(ExportTarget::Articles, app_state()).mid(0, 1);
             r.keyword_on = true;
             r.field = QStringLiteral("作者姓名");
             r.keyword = word;
             const CustomExportQuery q = build_custom_export_query(r, app_state(), db);
             searched = q;
             found = 0;
-            QVERIFY2(q.sql.contains(QStringLiteral("1 = 0")), qPrintable(q.sql));
+            QVERIFY2(q.sql.contains(QStringLiteral("1 = 0")), qPrintable(q.sql + q.message));
             QVERIFY(!q.params.contains(QVariant(QStringLiteral("%") + word + QStringLiteral("%"))));
             break;
         }

@@ -105,10 +105,10 @@ public:
             return Fetched<IdentitySequences>::failed(QStringLiteral("cannot read"));
         return Fetched<IdentitySequences>::found(held);
     }
-    bool raise_identities(const IdentitySequences &floor) override
+    Outcome raise_identities(const IdentitySequences &floor) override
     {
         raised = floor;
-        return fail_at != QLatin1String("raise");
+        return answer(QStringLiteral("raise"));
     }
 };
 
@@ -216,7 +216,7 @@ private slots:
         // Without the sequences it held, a restore could hand identities out twice.
         QTest::newRow("identities") << "identities" << QStringList() << QStringList{kRestoreFailed, "cannot read"}
                                     << false;
-        QTest::newRow("raise") << "raise" << full << QStringList{kRestoreDone, kIdentitiesFailed} << true;
+        QTest::newRow("raise") << "raise" << full << QStringList{kRestoreDone, kIdentitiesFailed, why("raise")} << true;
     }
 
     void sqlserver_restore_sequence()
