@@ -139,7 +139,7 @@ private slots:
         const QSqlDatabase db = QSqlDatabase::database(kConn);
         QString error;
         QVERIFY(!exec_sql(db, "UPDATE [文章信息表] SET [作者姓名] = ?", {QString("王𠀀")}, &error));
-        QVERIFY2(error.contains(QString("𠀀")), qPrintable(error));
+        QVERIFY2(error.contains(QString("𠀀")) && !error.contains("GB18030"), qPrintable(error));
         QVERIFY(l.matching("^UPDATE").isEmpty());
         // The row writer names the column, as the box that holds it.
         const RowWrite w = update_row(db, "文章信息表", QString("WG2024010001"), {{"作者姓名", QString("王😀")}});
@@ -175,8 +175,8 @@ private slots:
         QCOMPARE(updates.size(), sent ? 1 : 0);
         if (sent)
             QCOMPARE(params_of(updates.first()).at(0).toObject().value("value").toString(), text);
-        else
-            QVERIFY2(error.contains(QString("€")), qPrintable(error));
+        else // GBK has "€": the cause said is the driver's form of it
+            QVERIFY2(error.contains(QString("€")) && error.contains("GB18030"), qPrintable(error));
     }
 
     void a_search_word_outside_the_code_page_finds_nothing()
