@@ -121,7 +121,13 @@ LoginWindow::LoginWindow(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 
 void LoginWindow::on_login()
 {
-    const Outcome outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
+    // The connection guard: a connection the server dropped is opened afresh.
+    SharedDatabase::ensure_open();
+    Outcome outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
+    // A drop is only found by the statement that meets it: once reopened,
+    // the same click signs in.
+    if (!outcome.ok && !SharedDatabase::is_open() && SharedDatabase::ensure_open())
+        outcome = sign_in(SharedDatabase::db(), user_->text(), password_->text(), app_state());
     if (!outcome.ok) {
         Dialogs::warning(this, outcome.message);
         return;

@@ -40,12 +40,20 @@ QString backup_file_name(const QString &folder, const QString &base, const QDate
 
 // --- SQL Server -----------------------------------------------------------------
 
+QString unicode_literal(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("N'") + quoted + QLatin1Char('\'');
+}
+
 BoundStatement sqlserver_backup_statement(const QString &database, const QString &path)
 {
-    return {QStringLiteral("BACKUP DATABASE %1 TO DISK = ?\r\n"
-                           "WITH NOFORMAT, NOINIT, NAME = ?, SKIP, NOREWIND, NOUNLOAD, STATS = 10\r\n")
-                .arg(quote_identifier(database)),
-            {path, database + QStringLiteral("-完整 数据库 备份")}};
+    return {QStringLiteral("BACKUP DATABASE %1 TO DISK = %2\r\n"
+                           "WITH NOFORMAT, NOINIT, NAME = %3, SKIP, NOREWIND, NOUNLOAD, STATS = 10\r\n")
+                .arg(quote_identifier(database), unicode_literal(path),
+                     unicode_literal(database + QStringLiteral("-完整 数据库 备份"))),
+            {}};
 }
 
 BoundStatement sqlserver_use_master_statement()
@@ -62,9 +70,9 @@ BoundStatement sqlserver_offline_statement(const QString &database)
 
 BoundStatement sqlserver_restore_statement(const QString &database, const QString &path)
 {
-    return {QStringLiteral("RESTORE DATABASE %1 FROM DISK = ? WITH FILE = 1, NOUNLOAD, REPLACE, STATS = 10\r\n")
-                .arg(quote_identifier(database)),
-            {path}};
+    return {QStringLiteral("RESTORE DATABASE %1 FROM DISK = %2 WITH FILE = 1, NOUNLOAD, REPLACE, STATS = 10\r\n")
+                .arg(quote_identifier(database), unicode_literal(path)),
+            {}};
 }
 
 BoundStatement sqlserver_online_statement(const QString &database)
@@ -129,35 +137,41 @@ BackupResult run_sqlserver_restore(RestoreSession &session, const QString &datab
             r.messages << kReconnectFailed;
             return;
         }
-        if (r.ok && !session.raise_identities(*floor))
+        if (!r.ok)
+            return;
+        // The reseed needs rights of its own (README): its refusal says why.
+        if (const Outcome raised = session.raise_identities(*floor); !raised) {
             r.messages << kIdentitiesFailed;
+            if (!raised.message.isEmpty())
+                r.messages << raised.message;
+        }
     };
-    if (!session.open_master()) {
-        r.messages << kMasterConnectFailed;
+    // Each refusal is said with the server's reason after it, as a backup's is.
+    auto said = [&r](const QString &what, const Outcome &step) {
+        r.messages << what;
+        if (!step.ok && !step.message.isEmpty())
+            r.messages << step.message;
+    };
+    if (const Outcome master = session.open_master(); !master) {
+        said(kMasterConnectFailed, master);
         back_to_catalog();
         return finished(r);
     }
-    // Known before the catalog goes offline.
-    const QString unsendable = session.unsendable_char(path);
-    if (!unsendable.isEmpty()) {
-        r.messages << kPathOutsideServerCodePage.arg(unsendable);
+    if (const Outcome use = session.exec(sqlserver_use_master_statement()); !use) {
+        said(kUseMasterFailed, use);
         back_to_catalog();
         return finished(r);
     }
-    if (!session.exec(sqlserver_use_master_statement())) {
-        r.messages << kUseMasterFailed;
+    if (const Outcome offline = session.exec(sqlserver_offline_statement(database)); !offline) {
+        said(kOfflineFailed, offline);
         back_to_catalog();
         return finished(r);
     }
-    if (!session.exec(sqlserver_offline_statement(database))) {
-        r.messages << kOfflineFailed;
-        back_to_catalog();
-        return finished(r);
-    }
-    r.ok = session.exec(sqlserver_restore_statement(database, path));
-    r.messages << (r.ok ? kRestoreDone : kRestoreFailed);
-    if (!session.exec(sqlserver_online_statement(database)))
-        r.messages << kOnlineFailed;
+    const Outcome restored = session.exec(sqlserver_restore_statement(database, path));
+    r.ok = restored.ok;
+    said(r.ok ? kRestoreDone : kRestoreFailed, restored);
+    if (const Outcome online = session.exec(sqlserver_online_statement(database)); !online)
+        said(kOnlineFailed, online);
     back_to_catalog();
     return finished(r);
 }
@@ -168,24 +182,23 @@ const QString kMasterConnection = QStringLiteral("manudesk_restore_master");
 
 class SharedRestoreSession final : public RestoreSession {
 public:
-    bool open_master() override
+    Outcome open_master() override
     {
         // Our own session must not hold the catalog while it goes offline.
         SharedDatabase::close();
         ConnectionParams p = SharedDatabase::params();
         p.database = QStringLiteral("master");
         // master has the server's collation, often a Latin one; nothing of
-        // ours is stored there, and the path is checked on its own.
+        // ours is stored there, and the path travels as Unicode text.
         p.check_code_page = false;
-        return open_connection(kMasterConnection, p);
+        QString error;
+        if (!open_connection(kMasterConnection, p, &error))
+            return Outcome::failure(error);
+        return Outcome::success();
     }
-    QString unsendable_char(const QString &text) override
+    Outcome exec(const BoundStatement &statement) override
     {
-        return first_unstorable_char(text, storage_code_page(QSqlDatabase::database(kMasterConnection, false)));
-    }
-    bool exec(const BoundStatement &statement) override
-    {
-        return exec_draining(QSqlDatabase::database(kMasterConnection, false), statement).ok;
+        return exec_draining(QSqlDatabase::database(kMasterConnection, false), statement);
     }
     bool reopen_catalog() override
     {
@@ -203,9 +216,9 @@ public:
             return Fetched<IdentitySequences>::failed(error);
         return read_identity_sequences(SharedDatabase::db());
     }
-    bool raise_identities(const IdentitySequences &floor) override
+    Outcome raise_identities(const IdentitySequences &floor) override
     {
-        return raise_identity_sequences(SharedDatabase::db(), floor).ok;
+        return raise_identity_sequences(SharedDatabase::db(), floor);
     }
 };
 

@@ -40,9 +40,6 @@ inline const QString kIdentitiesFailed =
 // SQL Server reads and writes the files itself: the path is typed, there is no chooser.
 inline const QString kNoServerFolder = QStringLiteral("请先填写数据库服务器上的备份文件保存目录！");
 inline const QString kNoServerFile = QStringLiteral("请先填写数据库服务器上备份文件的完整路径！");
-inline const QString kPathOutsideServerCodePage =
-    QStringLiteral("备份文件路径中的字符“%1”不能被数据库服务器识别（master 数据库的排序规则不支持），"
-                   "未执行恢复，当前数据保持不变！请将备份文件放到路径中只含英文字母、数字的目录中。");
 inline const QString kInitQuestion = QStringLiteral(
     "此操作将清空系统中的全部数据，如果系统中存在有用数据，请务必先备份！请三思而行，确定要继续此操作么？");
 inline const QString kInitDone = QStringLiteral("系统初始化完成！");
@@ -66,8 +63,11 @@ struct BoundStatement {
     QVariantList params;
 };
 
-// Every path and name reaches the server as a parameter; the catalog is a
+// Paths and names travel as Unicode literals (N'…', quotes doubled): a
+// parameter would reach the server in the session's code page, and master's
+// may be a Latin one that has no form for a Chinese folder. The catalog is a
 // quoted identifier.
+QString unicode_literal(const QString &text);
 BoundStatement sqlserver_backup_statement(const QString &database, const QString &path);
 BoundStatement sqlserver_use_master_statement();
 BoundStatement sqlserver_offline_statement(const QString &database);
@@ -83,25 +83,19 @@ Outcome exec_draining(const QSqlDatabase &db, const BoundStatement &statement);
 class RestoreSession {
 public:
     virtual ~RestoreSession() = default;
-    // Closes the shared connection and opens one on the catalog "master".
-    virtual bool open_master() = 0;
-    virtual bool exec(const BoundStatement &statement) = 0;
-    // The first character of `text` the master session's code page does not
-    // carry as sent; empty when all do.
-    virtual QString unsendable_char(const QString &text)
-    {
-        Q_UNUSED(text);
-        return {};
-    }
+    // Closes the shared connection and opens one on the catalog "master";
+    // a failure's message is the reason to show.
+    virtual Outcome open_master() = 0;
+    virtual Outcome exec(const BoundStatement &statement) = 0;
     // Closes the master connection and reopens the shared one on its catalog.
     virtual bool reopen_catalog() = 0;
     // The catalog's identity sequences before the restore, and raising the
     // restored ones to them afterwards (read_identity_sequences).
     virtual Fetched<IdentitySequences> identity_sequences() { return Fetched<IdentitySequences>::found({}); }
-    virtual bool raise_identities(const IdentitySequences &floor)
+    virtual Outcome raise_identities(const IdentitySequences &floor)
     {
         Q_UNUSED(floor);
-        return true;
+        return Outcome::success();
     }
 };
 

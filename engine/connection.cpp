@@ -91,13 +91,15 @@ bool connect_with_retry(ConnectionParams *params, const Connector &connect)
 Outcome connect_with_retry(ConnectionParams *params, const ReasonedConnector &connect)
 {
     const Outcome first = connect(*params);
-    // A wrong password or collation stays wrong under the other name.
-    if (first || first.is_refused() || params->kind != DatabaseKind::SqlServer)
+    if (first || params->kind != DatabaseKind::SqlServer)
         return first;
+    // Every failure is tried again: a default instance that refuses the
+    // login may stand beside an Express instance that takes it.
     params->server = toggle_sqlexpress(params->server);
     const Outcome second = connect(*params);
     if (second || first.message.isEmpty())
         return second;
+    // The first reason is the one about the address as typed.
     Outcome both = first;
     both.message += QLatin1Char('\n');
     both.message += second.message.isEmpty() || second.message == first.message

@@ -52,8 +52,8 @@ ReasonedConnector with_reasons(const Connector &connect);
 // One attempt, and for SQL Server a second one with the toggled address.
 // `params` receives the values that connected (or those of the last try).
 bool connect_with_retry(ConnectionParams *params, const Connector &connect);
-// The same, and only an unreached server is tried again under the other
-// address; the message keeps the first reason, the retry's after it.
+// The same with reasons: after any failure the other address is tried; when
+// both fail the message keeps the first reason, the retry's after it.
 Outcome connect_with_retry(ConnectionParams *params, const ReasonedConnector &connect);
 
 // The attempt of the start-up and the connection dialog: `connect`, and with

@@ -920,6 +920,19 @@ bool is_connection_lost(const QSqlError &error)
     return true;
 }
 
+bool unit_transaction_alive(const QSqlDatabase &db, const QSqlError &failure)
+{
+    if (is_connection_lost(failure) || server_error_codes(failure).contains(1205))
+        return false;
+    if (sqlite3 *h = sqlite_handle(db))
+        return sqlite3_get_autocommit(h) == 0;
+    if (db.driverName() != QLatin1String("QODBC"))
+        return true;
+    // The server decides what a failure rolled back: ask it.
+    QVariant count;
+    return run_plain_batch(db, QStringLiteral("SELECT @@TRANCOUNT"), &count) && count.toInt() > 0;
+}
+
 bool SharedDatabase::marked_closed()
 {
     return marked_closed_;
@@ -1129,8 +1142,14 @@ QString unstorable_text_message(const QString &text, const QString &character, c
 {
     const QString what =
         label.isEmpty() ? QStringLiteral("“%1”").arg(text.left(40)) : QStringLiteral("“%1”").arg(label);
-    return QStringLiteral("%1中的字符“%2”不能存入数据库（数据库的排序规则只能保存 GBK 字符），请改用其他字符。")
-        .arg(what, character);
+    // GBK has "€", but the driver sends it in its GB18030 form, which the
+    // catalog reads as another character: the reason is the driver's.
+    QByteArray gbk;
+    const QString why =
+        encode_as(character, "GBK", &gbk)
+            ? QStringLiteral("数据库驱动程序以 GB18030 编码发送该字符，GBK 排序规则的数据库会把它存成其他字符")
+            : QStringLiteral("数据库的排序规则只能保存 GBK 字符");
+    return QStringLiteral("%1中的字符“%2”不能存入数据库（%3），请改用其他字符。").arg(what, character, why);
 }
 
 namespace {

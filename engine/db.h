@@ -181,6 +181,11 @@ private:
 
 // True when a failed statement means the connection itself is gone.
 bool is_connection_lost(const QSqlError &error);
+// After a statement of a unit failed: true while the server still holds the
+// unit's transaction. A deadlock victim (1205) and some other failures roll
+// the whole transaction back on the server; the statements after it would
+// then commit one by one, so the unit must end there.
+bool unit_transaction_alive(const QSqlDatabase &db, const QSqlError &failure = {});
 // A text for a message box, for a failed statement. SQL Server's reasons a
 // user meets (duplicate key, lock time-out, deadlock, text too long, date out
 // of range) are said in Chinese with the server's text after it.

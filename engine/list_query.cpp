@@ -102,6 +102,15 @@ QString own_rows_value_for(const AppState &state)
     return state.sees_all_articles() ? QString() : state.receiver_text();
 }
 
+SqlPart contains_search(const QString &column, const QString &word, SearchWord how, const QSqlDatabase &db)
+{
+    if (!first_unstorable_char(word, storage_code_page(db)).isEmpty())
+        return {QStringLiteral("1 = 0"), {}};
+    if (how == SearchWord::Escaped)
+        return {column + QLatin1Char(' ') + kLikeEscaped, {like_contains_pattern(word)}};
+    return {column + QStringLiteral(" LIKE ?"), {QLatin1Char('%') + word + QLatin1Char('%')}};
+}
+
 ConditionResult build_conditions(const ListSource &source, const ListFilter &filter, const Dialect &dialect,
                                  const QStringList &hidden)
 {
@@ -141,12 +150,7 @@ ConditionResult build_conditions(const ListSource &source, const ListFilter &fil
                 r.message = kFieldNotAllowed;
                 return r;
             }
-            // A word the catalog cannot hold is in no row: it matches nothing,
-            // and is not sent (it would be refused like a save).
-            if (!first_unstorable_char(t.word, storage_code_page(SharedDatabase::db())).isEmpty())
-                add({QStringLiteral("1 = 0"), {}});
-            else
-                add({c->expr + QLatin1Char(' ') + kLikeEscaped, {like_contains_pattern(t.word)}});
+            add(contains_search(c->expr, t.word, SearchWord::Escaped, SharedDatabase::db()));
         }
     }
 

@@ -40,6 +40,15 @@ struct SqlPart {
     bool isEmpty() const { return sql.trimmed().isEmpty(); }
 };
 
+// How a search box's word meets the column: escaped, its "%" and "_" match
+// themselves; or as typed, they stay wildcards (the lists that always took it so).
+enum class SearchWord { Escaped, AsTyped };
+// The condition of every search box: `column` (a quoted, known column or
+// expression) holds `word` anywhere. A word the catalog cannot hold is in no
+// row: the condition matches nothing and the word is not sent, which the
+// driver would refuse as it refuses such a save.
+SqlPart contains_search(const QString &column, const QString &word, SearchWord how, const QSqlDatabase &db);
+
 // What one list reads: base table, identity, key, joins and the whitelist.
 struct ListSource {
     QString table;             // "文章信息表"

@@ -1,4 +1,5 @@
 #include "engine/staff.h"
+#include "engine/list_query.h"
 
 #include "engine/edit_model.h"
 #include "engine/rights.h"
@@ -86,8 +87,9 @@ Fetched<QList<StaffListItem>> list_staff(const QSqlDatabase &db, const StaffQuer
         const QString field = staff_search_fields().contains(query.field) && is_known_column(kTable, query.field)
                                 ? query.field
                                 : staff_search_fields().first();
-        sql += QStringLiteral(" WHERE %1 LIKE ?").arg(quote_identifier(field));
-        params << QStringLiteral("%") + query.word + QStringLiteral("%");
+        const SqlPart part = contains_search(quote_identifier(field), query.word, SearchWord::AsTyped, db);
+        sql += QStringLiteral(" WHERE ") + part.sql;
+        params += part.params;
     }
     sql += QStringLiteral(" ORDER BY %1 ASC").arg(quote_identifier(sort));
     Sql q(db);

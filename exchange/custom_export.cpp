@@ -3,6 +3,7 @@
 #include "engine/app_state.h"
 #include "engine/db.h"
 #include "engine/keys.h"
+#include "engine/list_query.h"
 #include "engine/rights.h"
 #include "engine/schema.h"
 #include "engine/xlsx_export.h"
@@ -90,7 +91,8 @@ const QStringList &custom_export_categories()
     return categories;
 }
 
-CustomExportQuery build_custom_export_query(const CustomExportRequest &request, const AppState &state)
+CustomExportQuery build_custom_export_query(const CustomExportRequest &request, const AppState &state,
+                                            const QSqlDatabase &db)
 {
     CustomExportQuery q;
     const CustomExportSpec &spec = custom_export_spec(request.target);
@@ -154,8 +156,9 @@ CustomExportQuery build_custom_export_query(const CustomExportRequest &request, 
             q.message = kFieldNotAllowed;
             return q;
         }
-        conditions << quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped;
-        q.params << like_contains_pattern(request.keyword);
+        const SqlPart part = contains_search(quote_identifier(field), request.keyword, SearchWord::Escaped, db);
+        conditions << part.sql;
+        q.params += part.params;
     }
     q.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
           + quote_identifier(spec.table);

@@ -3,6 +3,7 @@
 // chosen order, optionally narrowed by a category and a keyword.
 
 #include "engine/app_state.h"
+#include "engine/db.h"
 #include "engine/xlsx_export.h"
 
 #include <QSqlDatabase>
@@ -45,7 +46,9 @@ struct CustomExportQuery : Outcome {
     QVariantList params;
 };
 // Builds the SELECT; every column item is checked against the offered list.
-CustomExportQuery build_custom_export_query(const CustomExportRequest &request, const AppState &state);
+// `db` is the connection it will run on (a search word it cannot hold finds nothing).
+CustomExportQuery build_custom_export_query(const CustomExportRequest &request, const AppState &state,
+                                            const QSqlDatabase &db = SharedDatabase::db());
 
 // Runs the query and writes the workbook (row 1 the column names).
 Outcome write_custom_export(const QSqlDatabase &db, const CustomExportQuery &query, const QString &path,

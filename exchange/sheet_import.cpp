@@ -430,7 +430,10 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                 }
                 break;
             }
-            if (w.connection_lost)
+            // A failure that ended the server's transaction (a deadlock
+            // victim) undid the rows before it, and the rows after it would
+            // be kept one by one: the import is one unit, it ends here.
+            if (w.connection_lost || !unit_transaction_alive(db))
                 return fail(kSaveFailed.arg(w.message));
             if (w.key_taken) {
                 if (!given_key.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 
 namespace manudesk {
 
@@ -43,9 +45,14 @@ public:
     {
         if (cell.kind != SheetCell::Kind::Text && cell.kind != SheetCell::Kind::Error)
             return Outcome::success();
-        if (cell.text.size() > limits_.max_cell_chars)
+        return take(row, column, cell.text.size());
+    }
+    // A text of `chars` characters placed in a cell.
+    Outcome take(int row, int column, qsizetype chars)
+    {
+        if (chars > limits_.max_cell_chars)
             return Outcome::failure(kCellTooLong.arg(row).arg(column).arg(limits_.max_cell_chars));
-        used_ += cell.text.size();
+        used_ += chars;
         if (used_ > limits_.max_text_chars)
             return Outcome::failure(kTooMuchText);
         return Outcome::success();
@@ -110,11 +117,11 @@ SheetCell SheetData::cell(int row, int column) const
     switch (c.kind) {
     case SheetCell::Kind::Text:
     case SheetCell::Kind::Error:
-        c.text = texts_.value(slot->aux);
+        c.text = text_at(slot->aux).toString();
         break;
     case SheetCell::Kind::Number:
         if (slot->aux >= 0)
-            c.source = texts_.value(slot->aux);
+            c.source = text_at(slot->aux).toString();
         break;
     case SheetCell::Kind::Date:
         c.date = dates_.value(slot->aux);
@@ -137,15 +144,78 @@ qsizetype SheetData::cell_count() const
     return qsizetype(slots_.size());
 }
 
-qint32 SheetData::keep_text(const QString &text)
+namespace {
+// A block of the text pool; a longer text gets a block of its own.
+constexpr qsizetype kTextBlockChars = qsizetype(1) << 20;
+// A place: block (20 bits), start in the block (22), length (22).
+constexpr int kPlaceBits = 22;
+constexpr quint64 kPlaceMask = (quint64(1) << kPlaceBits) - 1;
+} // namespace
+
+QStringView SheetData::text_at(qint32 index) const
 {
-    texts_.append(text);
-    return qint32(texts_.size() - 1);
+    if (index < 0 || std::size_t(index) >= text_places_.size())
+        return {};
+    const quint64 place = text_places_[std::size_t(index)];
+    const char16_t *block = text_blocks_[std::size_t(place >> (2 * kPlaceBits))].constData();
+    return QStringView(block + ((place >> kPlaceBits) & kPlaceMask), qsizetype(place & kPlaceMask));
+}
+
+qint32 SheetData::find_text(QStringView text, size_t hash, qsizetype *slot) const
+{
+    const qsizetype mask = qsizetype(text_table_.size()) - 1;
+    for (qsizetype i = qsizetype(hash) & mask;; i = (i + 1) & mask) {
+        const qint32 index = text_table_[std::size_t(i)];
+        if (index < 0 || text_at(index) == text) {
+            *slot = i;
+            return index;
+        }
+    }
+}
+
+void SheetData::grow_text_table()
+{
+    std::vector<qint32> old;
+    old.swap(text_table_);
+    text_table_.assign(std::max<std::size_t>(1024, old.size() * 2), -1);
+    for (const qint32 index : old) {
+        if (index < 0)
+            continue;
+        qsizetype slot = 0;
+        find_text(text_at(index), qHash(text_at(index)), &slot);
+        text_table_[std::size_t(slot)] = index;
+    }
+}
+
+qint32 SheetData::keep_text(QStringView text)
+{
+    text = text.left(qsizetype(kPlaceMask));
+    // Kept at most half full, so a probe ends soon at a free slot.
+    if (2 * (text_places_.size() + 1) > text_table_.size())
+        grow_text_table();
+    const size_t hash = qHash(text);
+    qsizetype slot = 0;
+    if (const qint32 found = find_text(text, hash, &slot); found >= 0)
+        return found;
+    const qsizetype n = text.size();
+    // A block never grows past what it reserved: the texts in it stay where they are.
+    if (text_blocks_.empty() || text_blocks_.back().size() + n > text_blocks_.back().capacity()) {
+        text_blocks_.emplace_back();
+        text_blocks_.back().reserve(std::max(n, kTextBlockChars));
+    }
+    QList<char16_t> &block = text_blocks_.back();
+    const quint64 start = quint64(block.size());
+    block.resize(block.size() + n);
+    std::copy(text.utf16(), text.utf16() + n, block.data() + start);
+    text_places_.push_back(quint64(text_blocks_.size() - 1) << (2 * kPlaceBits) | start << kPlaceBits | quint64(n));
+    const qint32 index = qint32(text_places_.size() - 1);
+    text_table_[std::size_t(slot)] = index;
+    return index;
 }
 
 void SheetData::set_kept_text(int row, int column, qint32 text_index)
 {
-    if (row < 1 || column < 1 || column >= 65536 || text_index < 0 || text_index >= texts_.size())
+    if (row < 1 || column < 1 || column >= 65536 || text_index < 0 || std::size_t(text_index) >= text_places_.size())
         return;
     place(Slot{index(row, column), 0.0, text_index, quint8(SheetCell::Kind::Text)}, true);
     rows_ = std::max(rows_, row);
@@ -410,6 +480,7 @@ public:
     }
     ~ZipArchive()
     {
+        close();
         if (zip_)
             unzClose(zip_);
     }
@@ -417,67 +488,137 @@ public:
 
     bool has(const QString &part) const { return zip_ && unzLocateFile(zip_, part.toUtf8().constData(), 2) == UNZ_OK; }
 
-    // Unpacks one part; refuses parts (and archives) larger than the limits,
-    // whatever sizes the archive claims.
-    Fetched<QByteArray> read(const QString &part)
+    // Opens one part to be read in pieces (read_open); refuses parts (and
+    // archives) larger than the limits, whatever sizes the archive claims.
+    // `progress_from` .. `progress_to` is the share of the read (in parts of
+    // 1000) its unpacking stands for.
+    Outcome open(const QString &part, int progress_from = 0, int progress_to = 300)
     {
-        using Bytes = Fetched<QByteArray>;
+        close();
+        part_ = part;
         if (!zip_ || unzLocateFile(zip_, part.toUtf8().constData(), 2) != UNZ_OK)
-            return Bytes::failed(kNotWorkbook.arg(part));
+            return Outcome::failure(kNotWorkbook.arg(part));
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return Bytes::failed(kNotWorkbook.arg(part));
+            return Outcome::failure(kNotWorkbook.arg(part));
         if (qint64(info.uncompressed_size) > limits_.max_part_bytes
             || total_ + qint64(info.uncompressed_size) > limits_.max_total_bytes)
-            return Bytes::failed(kTooLarge.arg(part));
+            return Outcome::failure(kTooLarge.arg(part));
         if (unzOpenCurrentFile(zip_) != UNZ_OK)
-            return Bytes::failed(kNotWorkbook.arg(part));
-        char buffer[64 * 1024];
-        QByteArray out;
-        QString error;
+            return Outcome::failure(kNotWorkbook.arg(part));
+        open_ = true;
+        claimed_ = qint64(info.uncompressed_size);
+        part_read_ = 0;
+        chunks_ = 0;
+        progress_from_ = progress_from;
+        progress_to_ = progress_to;
+        error_.clear();
         // A cell's characters take at most 10 bytes each ("&#1114111;").
         const qint64 text_limit = 10LL * limits_.max_cell_chars + 64;
-        XmlRunGuard guard(text_limit, std::max<qint64>(text_limit, 4LL * 1024 * 1024));
-        int chunks = 0;
-        for (;;) {
-            const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
-            if (n < 0) {
-                error = kNotWorkbook.arg(part);
-                break;
-            }
-            if (n == 0)
-                break;
-            if (limits_.cancel && limits_.cancel->load()) {
-                error = kReadCancelled;
-                break;
-            }
-            // Unpacking is the first third of a read.
-            if (limits_.progress && info.uncompressed_size > 0 && ++chunks % 64 == 0)
-                limits_.progress(int(std::min<qint64>(300, out.size() * 300 / qint64(info.uncompressed_size))));
-            total_ += n;
-            if (out.size() + n > limits_.max_part_bytes || total_ > limits_.max_total_bytes) {
-                error = kTooLarge.arg(part);
-                break;
-            }
-            if (!guard.feed(buffer, n)) {
-                error = guard.refused_for_text() ? kStringTooLong.arg(limits_.max_cell_chars)
-                                                 : kBadPart.arg(part, guard.refusal());
-                break;
-            }
-            out.append(buffer, n);
+        guard_.emplace(text_limit, std::max<qint64>(text_limit, 4LL * 1024 * 1024));
+        return Outcome::success();
+    }
+    // The next bytes of the open part: 0 at its end, -1 on a refusal (error()).
+    qint64 read_open(char *buffer, qint64 size)
+    {
+        if (!open_ || !error_.isEmpty())
+            return -1;
+        const int n = unzReadCurrentFile(zip_, buffer, unsigned(std::min<qint64>(size, 1 << 30)));
+        if (n < 0)
+            return fail(kNotWorkbook.arg(part_));
+        if (n == 0) {
+            const int closed = unzCloseCurrentFile(zip_);
+            open_ = false;
+            return closed == UNZ_OK ? 0 : fail(kNotWorkbook.arg(part_));
         }
-        const int closed = unzCloseCurrentFile(zip_);
-        if (error.isEmpty() && closed != UNZ_OK)
-            error = kNotWorkbook.arg(part);
-        if (!error.isEmpty())
-            return Bytes::failed(error);
-        return Bytes::found(std::move(out));
+        if (limits_.cancel && limits_.cancel->load())
+            return fail(kReadCancelled);
+        part_read_ += n;
+        total_ += n;
+        if (limits_.progress && claimed_ > 0 && ++chunks_ % 64 == 0)
+            limits_.progress(progress_from_
+                             + int(std::min<qint64>(progress_to_ - progress_from_ - 1,
+                                                    part_read_ * (progress_to_ - progress_from_) / claimed_)));
+        if (part_read_ > limits_.max_part_bytes || total_ > limits_.max_total_bytes)
+            return fail(kTooLarge.arg(part_));
+        if (!guard_->feed(buffer, n))
+            return fail(guard_->refused_for_text() ? kStringTooLong.arg(limits_.max_cell_chars)
+                                                   : kBadPart.arg(part_, guard_->refusal()));
+        return n;
+    }
+    // Why the open part was refused; empty when it was not.
+    const QString &error() const { return error_; }
+
+    // Unpacks one part whole (the small ones: workbook, relations, styles, strings).
+    Fetched<QByteArray> read(const QString &part)
+    {
+        if (const Outcome opened = open(part); !opened)
+            return Fetched<QByteArray>::failed(opened.message);
+        QByteArray out;
+        char buffer[64 * 1024];
+        qint64 n = 0;
+        while ((n = read_open(buffer, sizeof buffer)) > 0)
+            out.append(buffer, n);
+        if (n < 0)
+            return Fetched<QByteArray>::failed(error_);
+        return Fetched<QByteArray>::found(std::move(out));
     }
 
 private:
+    qint64 fail(const QString &why)
+    {
+        error_ = why;
+        close();
+        return -1;
+    }
+    void close()
+    {
+        if (open_)
+            unzCloseCurrentFile(zip_);
+        open_ = false;
+    }
+
     unzFile zip_ = nullptr;
     SheetLimits limits_;
     qint64 total_ = 0;
+    // The open part.
+    QString part_;
+    bool open_ = false;
+    qint64 claimed_ = 0;
+    qint64 part_read_ = 0;
+    int chunks_ = 0;
+    int progress_from_ = 0;
+    int progress_to_ = 300;
+    std::optional<XmlRunGuard> guard_;
+    QString error_;
+};
+
+// The open part of an archive as a device, so the XML reader takes it in
+// pieces as it parses: a sheet is never unpacked whole.
+class ZipPartDevice : public QIODevice {
+public:
+    explicit ZipPartDevice(ZipArchive &zip) : zip_(zip) { QIODevice::open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    // The XML reader asks for more only while the device says more may come.
+    bool atEnd() const override { return at_end_ && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (at_end_)
+            return -1;
+        if (size <= 0)
+            return 0;
+        const qint64 n = zip_.read_open(data, size);
+        if (n <= 0)
+            at_end_ = true;
+        return n == 0 ? -1 : n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    ZipArchive &zip_;
+    bool at_end_ = false;
 };
 
 QString xml_error(const QString &part, const QXmlStreamReader &xml)
@@ -509,10 +650,11 @@ QString resolve_target(const QString &target)
 }
 
 // Walks every element; `on_start` sees each start element.
-template <typename F>
-Outcome walk(const QByteArray &bytes, const QString &part, F on_start)
+// `source`: the bytes of a part, or a device that gives them piece by piece.
+template <typename Source, typename F>
+Outcome walk(Source source, const QString &part, F on_start)
 {
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(source);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && !on_start(xml))
@@ -601,13 +743,16 @@ QString read_rich_text(QXmlStreamReader &xml, qint64 max_chars)
     return text;
 }
 
-Fetched<QStringList> parse_shared_strings(const QByteArray &bytes, const QString &part, const SheetLimits &limits)
+// The shared strings, kept in the sheet's own text pool as they are read:
+// their indexes there, in the file's order.
+Fetched<QList<qint32>> parse_shared_strings(QIODevice *device, const QString &part, const SheetLimits &limits,
+                                            SheetData *data)
 {
-    QStringList found;
-    QStringList *strings = &found;
+    QList<qint32> found;
+    QList<qint32> *strings = &found;
     qint64 chars = 0;
     QString refusal;
-    const Outcome done = walk(bytes, part, [&](QXmlStreamReader &xml) {
+    const Outcome done = walk(device, part, [&](QXmlStreamReader &xml) {
         if (xml.name() != u"si")
             return true;
         const QString text = read_rich_text(xml, limits.max_cell_chars);
@@ -620,11 +765,11 @@ Fetched<QStringList> parse_shared_strings(const QByteArray &bytes, const QString
             refusal = kTooMuchText;
         if (!refusal.isEmpty())
             return false;
-        strings->append(text);
+        strings->append(data->keep_text(text));
         return true;
     });
     if (!refusal.isEmpty())
-        return Fetched<QStringList>::failed(refusal);
+        return Fetched<QList<qint32>>::failed(refusal);
     return walked(done, std::move(found));
 }
 
@@ -693,18 +838,16 @@ Fetched<QList<bool>> parse_styles(const QByteArray &bytes, const QString &part)
     return Fetched<QList<bool>>::found(std::move(date_styles));
 }
 
-Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, const QStringList &shared,
-                               const QList<bool> &date_styles, bool date1904, const SheetLimits &limits)
+// Parses the sheet as the device gives it, piece by piece.
+// `shared`: the shared strings, kept in `data` already.
+Outcome parse_sheet(QIODevice *device, const QString &part, const QList<qint32> &shared, const QList<bool> &date_styles,
+                    bool date1904, const SheetLimits &limits, SheetData &data)
 {
-    using Read = Fetched<SheetData>;
-    SheetData data;
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(device);
     int row = 0;
     int column = 0;
     qint64 cells = 0;
     TextBudget budget(limits);
-    // Each shared string is kept once, however many cells use it.
-    QList<qint32> kept_shared(shared.size(), -1);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -716,7 +859,7 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
             row = ok && n > 0 ? n : row + 1;
             column = 0;
             if (row > limits.max_rows)
-                return Read::failed(kTooManyCells);
+                return Outcome::failure(kTooManyCells);
             continue;
         }
         if (xml.name() != u"c")
@@ -733,13 +876,9 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
             ++column;
         }
         if (row > limits.max_rows || column > limits.max_columns || ++cells > limits.max_cells)
-            return Read::failed(kTooManyCells);
-        if (cells % 16384 == 0) {
-            if (limits.cancel && limits.cancel->load())
-                return Read::failed(kReadCancelled);
-            if (limits.progress && !bytes.isEmpty())
-                limits.progress(300 + int(std::min<qint64>(699, xml.characterOffset() * 700 / bytes.size())));
-        }
+            return Outcome::failure(kTooManyCells);
+        if (cells % 16384 == 0 && limits.cancel && limits.cancel->load())
+            return Outcome::failure(kReadCancelled);
         const QString type = attribute(xml, u"t");
         const QString style_text = attribute(xml, u"s");
         const int style = style_text.isEmpty() ? -1 : style_text.toInt();
@@ -771,15 +910,11 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
             const int i = value.trimmed().toInt(&ok);
             if (has_value) {
                 if (!ok || i < 0 || i >= shared.size())
-                    return Read::failed(
+                    return Outcome::failure(
                         kBadXml.arg(part).arg(xml.lineNumber()).arg(QStringLiteral("shared string index")));
-                cell.kind = SheetCell::Kind::Text;
-                cell.text = shared.at(i);
-                if (Outcome taken = budget.take(row, column, cell); !taken)
-                    return Read::failed(taken.message);
-                if (kept_shared.at(i) < 0)
-                    kept_shared[i] = data.keep_text(shared.at(i));
-                data.set_kept_text(row, column, kept_shared.at(i));
+                if (Outcome taken = budget.take(row, column, data.kept_text_size(shared.at(i))); !taken)
+                    return Outcome::failure(taken.message);
+                data.set_kept_text(row, column, shared.at(i));
                 continue;
             }
         } else if (type == u"inlineStr") {
@@ -833,12 +968,12 @@ Fetched<SheetData> parse_sheet(const QByteArray &bytes, const QString &part, con
             }
         }
         if (Outcome taken = budget.take(row, column, cell); !taken)
-            return Read::failed(taken.message);
+            return Outcome::failure(taken.message);
         data.set(row, column, cell);
     }
     if (xml.hasError())
-        return Read::failed(xml_error(part, xml));
-    return Read::found(std::move(data));
+        return Outcome::failure(xml_error(part, xml));
+    return Outcome::success();
 }
 
 } // namespace
@@ -893,14 +1028,20 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
         sheet_part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(index + 1);
     result.sheet_name = index < workbook.names.size() ? workbook.names.at(index) : QString();
 
-    QStringList shared;
+    // The shared strings go straight into the sheet's text pool, read as they are unpacked.
+    SheetData data;
+    QList<qint32> shared;
     const QString strings_part =
         rels.shared_strings.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : rels.shared_strings;
     if (zip.has(strings_part)) {
-        const Fetched<QStringList> read = parsed(
-            strings_part, [&](const QByteArray &bytes) { return parse_shared_strings(bytes, strings_part, limits); });
-        if (!read.has_value()) {
-            result.message = read.error;
+        if (const Outcome opened = zip.open(strings_part); !opened) {
+            result.message = opened.message;
+            return result;
+        }
+        ZipPartDevice device(zip);
+        const Fetched<QList<qint32>> read = parse_shared_strings(&device, strings_part, limits, &data);
+        if (!zip.error().isEmpty() || !read.has_value()) {
+            result.message = zip.error().isEmpty() ? read.error : zip.error();
             return result;
         }
         shared = *read;
@@ -916,14 +1057,24 @@ SheetReadResult read_xlsx_sheet(const QString &path, const QString &sheet_name, 
         }
         date_styles = *read;
     }
-    Fetched<SheetData> sheet = parsed(sheet_part, [&](const QByteArray &bytes) {
-        return parse_sheet(bytes, sheet_part, shared, date_styles, workbook.date1904, limits);
-    });
-    if (!sheet.has_value()) {
-        result.message = sheet.error;
+    // The sheet, the one part that grows with the cells, is parsed as it is
+    // unpacked: its progress is the rest of the read.
+    if (const Outcome opened = zip.open(sheet_part, 300, 1000); !opened) {
+        result.message = opened.message;
         return result;
     }
-    result.data = std::move(*sheet);
+    ZipPartDevice device(zip);
+    const Outcome sheet = parse_sheet(&device, sheet_part, shared, date_styles, workbook.date1904, limits, data);
+    // A refusal while unpacking (too large, cancelled, a hostile run) is the reason, not the XML cut short.
+    if (!zip.error().isEmpty()) {
+        result.message = zip.error();
+        return result;
+    }
+    if (!sheet) {
+        result.message = sheet.message;
+        return result;
+    }
+    result.data = std::move(data);
     result.ok = true;
     return result;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace manudesk {
 
@@ -41,8 +42,10 @@ struct SheetCell {
 };
 
 // One worksheet; rows and columns count from 1 like the sheet's own numbers.
-// Cells are kept compactly (24 bytes a cell, texts and dates aside, a text
-// that many cells share kept once), so memory follows what the sheet holds.
+// Cells are kept compactly: 24 bytes a cell, and every text (a cell's text,
+// an error, the digits of a huge number) once, however many cells hold it,
+// as its characters in one pool; so memory follows what the sheet holds,
+// whatever kind of cell holds it.
 class SheetData {
 public:
     // The last row and column that hold a value (0 when the sheet is empty).
@@ -55,10 +58,12 @@ public:
     bool row_is_empty(int row) const;
 
     void set(int row, int column, const SheetCell &cell);
-    // A text many cells share (a workbook's shared string) is kept once:
-    // keep it, then place its index in each cell.
-    qint32 keep_text(const QString &text);
+    // A text is kept once: keep it, then place its index in each cell that
+    // holds it. Keeping the same text again gives the same index.
+    qint32 keep_text(QStringView text);
     void set_kept_text(int row, int column, qint32 text_index);
+    // The length of a kept text.
+    qsizetype kept_text_size(qint32 text_index) const { return text_at(text_index).size(); }
     qsizetype cell_count() const;
 
 private:
@@ -79,7 +84,15 @@ private:
     mutable std::deque<Slot> slots_;
     mutable bool settled_ = true;
     mutable QHash<int, int> row_cells_; // row -> number of cells with a value
-    QList<QString> texts_;
+    // The kept texts: characters in blocks that never move, each text's place
+    // (start << 24 | length), and an open-addressing table of text indexes
+    // by their characters' hash (-1 free).
+    QStringView text_at(qint32 index) const;
+    qint32 find_text(QStringView text, size_t hash, qsizetype *slot) const;
+    void grow_text_table();
+    std::deque<QList<char16_t>> text_blocks_;
+    std::deque<quint64> text_places_;
+    std::vector<qint32> text_table_;
     QList<QDateTime> dates_;
     int rows_ = 0;
     int columns_ = 0;

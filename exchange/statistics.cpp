@@ -2,6 +2,7 @@
 
 #include "engine/db.h"
 #include "engine/keys.h"
+#include "engine/list_query.h"
 #include "engine/money.h"
 #include "engine/rights.h"
 #include "engine/schema.h"
@@ -140,8 +141,9 @@ StatisticsQuery build_statistics_query(const QSqlDatabase &db, const StatisticsR
                                    && is_known_column(QStringLiteral("文章信息表"), request.field)
                                 ? request.field
                                 : QStringLiteral("作者姓名");
-        conditions << quote_identifier(field) + QLatin1Char(' ') + kLikeEscaped;
-        q.params << like_contains_pattern(request.keyword);
+        const SqlPart part = contains_search(quote_identifier(field), request.keyword, SearchWord::Escaped, db);
+        conditions << part.sql;
+        q.params += part.params;
     }
     q.sql = QStringLiteral("SELECT %1 AS %2, COUNT([文章编号]) AS %3, COALESCE(%4,0) AS %5 FROM [文章信息表]")
                 .arg(group, quote_identifier(dim.header), quote_identifier(texts.count_header), sum,
@@ -164,6 +166,7 @@ StatisticsResult run_statistics(const QSqlDatabase &db, const StatisticsRequest 
     const StatisticsTexts &texts = statistics_texts(request.kind);
     result.headers = {dim.header, texts.count_header, texts.amount_header};
     result.chart_title = request.kind == StatisticsKind::Profit ? dim.profit_title : dim.daily_title;
+    result.dimension = int(&dim - dims.constData());
     // Groups and keyword fields the user may not see are refused, never shown.
     const bool keyword = request.mode == StatisticsMode::Keyword || request.mode == StatisticsMode::PeriodAndKeyword;
     if (unmasked_columns(statistics_dimension_columns(dim)) != statistics_dimension_columns(dim)
@@ -280,6 +283,32 @@ QString take_other_groups(QList<StatisticsRow> &groups, qsizetype all_groups, St
     else
         note += statistics_texts(kind).pie_caption_end + money_text(other.amount);
     return note + QStringLiteral("）");
+}
+
+QList<StatisticsRow> chart_groups(const QList<StatisticsRow> &rows, int dimension, StatisticsKind kind,
+                                  bool amount_masked, int max_groups, QString *note)
+{
+    note->clear();
+    const QList<StatisticsDimension> &dims = statistics_dimensions();
+    const bool months = dimension >= 0 && dimension < dims.size() && dims.at(dimension).header == u"年月";
+    if (!months) {
+        QList<StatisticsRow> groups = pie_groups(rows, amount_masked, max_groups);
+        *note = take_other_groups(groups, rows.size(), kind, amount_masked);
+        return groups;
+    }
+    if (rows.size() <= max_groups)
+        return rows;
+    // "yyyyMM" groups, oldest first: a year is the months that share its first four characters.
+    QList<StatisticsRow> years;
+    for (const StatisticsRow &r : rows) {
+        const QString year = r.label.left(4);
+        if (years.isEmpty() || years.last().label != year)
+            years.append({year, 0, 0.0});
+        years.last().count += r.count;
+        years.last().amount += r.amount;
+    }
+    *note = QStringLiteral("（共%1个月，按年合计）").arg(rows.size());
+    return years;
 }
 
 QString statistics_axis_label_format(const AxisRange &range)

@@ -70,6 +70,7 @@ struct StatisticsResult : Outcome {
     qint64 total_count = 0;
     double total_amount = 0.0;
     QString chart_title;
+    int dimension = 0; // the dimension the rows are grouped by
     // The summed column is masked for the user: amounts stay 0 and show as "***".
     bool amounts_masked = false;
 };
@@ -105,6 +106,13 @@ QList<StatisticsRow> pie_groups(const QList<StatisticsRow> &rows, bool by_count,
 // Takes the summed-up "其他" group off `groups` (made by pie_groups from
 // `all_groups` groups) and says what it holds, for the chart's title: drawn,
 // it would flatten every other bar or slice. Empty when nothing was summed.
+// The groups the bar and curve charts draw, and in *note what the title
+// adds. Months (按年月统计) are a time line: every month is drawn, in order;
+// past `max_groups` months they are drawn summed by year and the note says
+// so. Other dimensions draw their largest groups (pie_groups), the note
+// saying what the rest hold.
+QList<StatisticsRow> chart_groups(const QList<StatisticsRow> &rows, int dimension, StatisticsKind kind,
+                                  bool amount_masked, int max_groups, QString *note);
 QString take_other_groups(QList<StatisticsRow> &groups, qsizetype all_groups, StatisticsKind kind,
                           bool amount_masked = false);
 

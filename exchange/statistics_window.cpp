@@ -75,6 +75,9 @@ std::pair<QBarCategoryAxis *, QValueAxis *> add_axes(QChart *chart, const QStrin
 {
     auto *x = new QBarCategoryAxis;
     x->append(labels);
+    // Many groups side by side: upright labels stay whole instead of "…".
+    if (labels.size() > 12)
+        x->setLabelsAngle(-90);
     if (!x_title.isEmpty())
         x->setTitleText(x_title);
     auto *y = new QValueAxis;
@@ -342,9 +345,11 @@ void StatisticsWindow::draw_bar_chart()
     amount_set->setColor(chart_series_colour(1));
     QStringList labels;
     // Thousands of bars can be neither drawn quickly nor read: past 60
-    // groups the smallest are left out, and the title says what they hold.
-    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
-    chart->setTitle(chart->title() + take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked));
+    // groups the title says what was drawn instead.
+    QString note;
+    const QList<StatisticsRow> groups =
+        chart_groups(result_.rows, result_.dimension, kind_, result_.amounts_masked, kMaxBars, &note);
+    chart->setTitle(chart->title() + note);
     for (const StatisticsRow &r : groups) {
         labels << r.label;
         *count_set << double(r.count);
@@ -374,8 +379,10 @@ void StatisticsWindow::draw_curve_chart()
     amount_line->setName(texts_.amount_series);
     amount_line->setColor(chart_series_colour(1));
     QStringList labels;
-    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, kMaxBars);
-    chart->setTitle(chart->title() + take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked));
+    QString note;
+    const QList<StatisticsRow> groups =
+        chart_groups(result_.rows, result_.dimension, kind_, result_.amounts_masked, kMaxBars, &note);
+    chart->setTitle(chart->title() + note);
     for (int i = 0; i < groups.size(); ++i) {
         const StatisticsRow &r = groups.at(i);
         labels << r.label;

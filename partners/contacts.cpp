@@ -3,6 +3,7 @@
 #include "partners/records.h"
 
 #include "engine/grid_rows.h"
+#include "engine/list_query.h"
 #include "engine/money.h"
 #include "engine/typed_values.h"
 
@@ -85,8 +86,9 @@ Fetched<QList<DirectoryEntry>> list_contacts(const QSqlDatabase &db, const Direc
     QVariantList params;
     if (searching) {
         // The typed word is a bound parameter; the plain substring test below decides.
-        sql += QStringLiteral(" WHERE ") + quote_identifier(search.field) + QStringLiteral(" LIKE ?");
-        params << QStringLiteral("%") + search.word + QStringLiteral("%");
+        const SqlPart part = contains_search(quote_identifier(search.field), search.word, SearchWord::AsTyped, db);
+        sql += QStringLiteral(" WHERE ") + part.sql;
+        params += part.params;
     }
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);
     return directory_entries(db, sql, params, QLatin1Char('*'), [&](const Sql &q) {
@@ -301,8 +303,9 @@ Fetched<QList<DirectoryEntry>> list_accounts(const QSqlDatabase &db, const QStri
     QVariantList params{journal};
     if (search.active && account_search_fields().contains(search.field)) {
         // The typed word goes in as a bound parameter, unescaped: "%" and "_" stay wildcards.
-        sql += QStringLiteral(" AND ") + quote_identifier(search.field) + QStringLiteral(" LIKE ?");
-        params << QStringLiteral("%") + search.word + QStringLiteral("%");
+        const SqlPart part = contains_search(quote_identifier(search.field), search.word, SearchWord::AsTyped, db);
+        sql += QStringLiteral(" AND ") + part.sql;
+        params += part.params;
     }
     sql += QStringLiteral(" ORDER BY [账户编号]");
     return directory_entries(db, sql, params, QLatin1Char(' '));

@@ -3,6 +3,7 @@
 #include "partners/records.h"
 
 #include "engine/app_state.h"
+#include "engine/list_query.h"
 #include "engine/stored_state.h"
 #include "engine/typed_values.h"
 
@@ -81,8 +82,9 @@ Fetched<QList<DirectoryEntry>> list_authors(const QSqlDatabase &db, const AppSta
             columns = {search.field};
         QStringList any;
         for (const QString &c : columns) {
-            any << quote_identifier(c) + QStringLiteral(" LIKE ?");
-            params << QStringLiteral("%") + search.word + QStringLiteral("%");
+            const SqlPart part = contains_search(quote_identifier(c), search.word, SearchWord::AsTyped, db);
+            any << part.sql;
+            params += part.params;
         }
         if (!any.isEmpty())
             where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
@@ -241,8 +243,9 @@ Fetched<QList<DirectoryEntry>> list_agents(const QSqlDatabase &db, const Directo
     QVariantList params;
     if (search.active && agent_search_fields().contains(search.field)) {
         // Bound parameter, unescaped: the typed "%" and "_" stay wildcards.
-        sql += QStringLiteral(" WHERE ") + quote_identifier(search.field) + QStringLiteral(" LIKE ?");
-        params << QStringLiteral("%") + search.word + QStringLiteral("%");
+        const SqlPart part = contains_search(quote_identifier(search.field), search.word, SearchWord::AsTyped, db);
+        sql += QStringLiteral(" WHERE ") + part.sql;
+        params += part.params;
     }
     const QString sort = agent_sort_fields().contains(search.sort) ? search.sort : agent_sort_fields().first();
     sql += QStringLiteral(" ORDER BY ") + quote_identifier(sort);

@@ -1,6 +1,7 @@
 #include "stages/writers.h"
 
 #include "engine/edit_model.h"
+#include "engine/list_query.h"
 
 #include "engine/columns.h"
 #include "engine/db.h"
@@ -64,8 +65,9 @@ Fetched<QStringList> writer_roster(const QSqlDatabase &db, const QString &field,
     QVariantList params;
     if (!field.isEmpty() && writer_search_fields().contains(field)) {
         // The roster search takes the word as typed.
-        sql += QStringLiteral(" WHERE %1 LIKE ?").arg(quote_identifier(field));
-        params << QStringLiteral("%") + word + QStringLiteral("%");
+        const SqlPart part = contains_search(quote_identifier(field), word, SearchWord::AsTyped, db);
+        sql += QStringLiteral(" WHERE ") + part.sql;
+        params += part.params;
     }
     sql += QStringLiteral(" ORDER BY [写手编号]");
     Sql q(db);
@@ -199,8 +201,9 @@ Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, 
     }
     if (!detail_field.isEmpty() && task_detail_fields().contains(detail_field)) {
         // The task search takes the word as typed.
-        sql += QStringLiteral(" AND %1 LIKE ?").arg(quote_identifier(detail_field));
-        params << QStringLiteral("%") + detail_word + QStringLiteral("%");
+        const SqlPart part = contains_search(quote_identifier(detail_field), detail_word, SearchWord::AsTyped, db);
+        sql += QStringLiteral(" AND ") + part.sql;
+        params += part.params;
     }
     sql += QStringLiteral(" ORDER BY [序号]");
     Sql q(db);

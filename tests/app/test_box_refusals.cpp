@@ -5,20 +5,29 @@
 
 #include "desk/dialogs.h"
 #include "desk/form_widgets.h"
+#include "desk/list_model.h"
 #include "engine/app_state.h"
 #include "engine/money.h"
 #include "engine/rows.h"
+#include "engine/staff.h"
+#include "exchange/custom_export.h"
+#include "exchange/statistics.h"
 #include "finance/registration_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/registration_window.h"
+#include "partners/contacts.h"
 #include "partners/journal_windows.h"
+#include "partners/people.h"
 #include "partners/people_windows.h"
+#include "stages/writers.h"
 #include "stages/writers_window.h"
+#include "tests/common/tds_listener.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -204,6 +213,96 @@ private slots:
     }
 
     // Outside a window's save the column names the value.
+    // Every search box on a GBK catalog, through the real driver: a word the
+    // catalog cannot hold is in no row, so the search finds nothing, says
+    // nothing, and the word never travels.
+    void a_search_word_the_catalog_cannot_hold_finds_nothing_data()
+    {
+        QTest::addColumn<int>("box");
+        const QStringList names{"作者管理", "下级代理", "期刊联系人", "收款账户",  "写手名单",
+                                "写手任务", "员工管理", "统计",       "自定义导出"};
+        for (int i = 0; i < names.size(); ++i)
+            QTest::newRow(qPrintable(names.at(i))) << i;
+    }
+    void a_search_word_the_catalog_cannot_hold_finds_nothing()
+    {
+        QFETCH(int, box);
+        tds_fixture::Listener l;
+        QVERIFY(l.started());
+        const QString name = QStringLiteral("search_wire");
+        QString error;
+        QVERIFY2(open_connection(name, l.params(), &error), qPrintable(error));
+        const QSqlDatabase db = QSqlDatabase::database(name);
+        const QString word = QStringLiteral("阿依・古丽");
+        const DirectorySearch search{true, QString(), word, QString()};
+        auto with_field = [&search](const QString &field) {
+            DirectorySearch s = search;
+            s.field = field;
+            return s;
+        };
+        Outcome searched;
+        qsizetype found = -1;
+        auto take = [&](const auto &fetched) {
+            searched = fetched.has_value() ? Outcome::success() : Outcome::failure(fetched.error);
+            found = fetched.has_value() ? fetched.value->size() : -1;
+        };
+        ListModel grid;
+        switch (box) {
+        case 0:
+            take(list_authors(db, app_state(), with_field(QStringLiteral("专业方向"))));
+            break;
+        case 1:
+            take(list_agents(db, with_field(agent_search_fields().first())));
+            break;
+        case 2:
+            take(list_contacts(db, with_field(contact_search_fields().first())));
+            break;
+        case 3:
+            take(list_accounts(db, QStringLiteral("QK0001"), with_field(account_search_fields().first())));
+            break;
+        case 4:
+            take(writer_roster(db, writer_search_fields().first(), word));
+            break;
+        case 5:
+            searched = load_writer_tasks(db, QStringLiteral("XS0001"), 0, task_detail_fields().first(), word, &grid);
+            found = grid.rowCount();
+            break;
+        case 6:
+            take(list_staff(db, StaffQuery{true, QStringLiteral("姓名"), word, QStringLiteral("编号")}));
+            break;
+        case 7: {
+            StatisticsRequest r;
+            r.mode = StatisticsMode::Keyword;
+            r.keyword = word;
+            const StatisticsResult result = run_statistics(db, r);
+            searched = result;
+            found = result.rows.size();
+            break;
+        }
+        case 8: {
+            CustomExportRequest r;
+            r.items = custom_export_columns(ExportTarget::Articles, app_state()).mid(0, 1);
+            r.keyword_on = true;
+            r.field = QStringLiteral("作者姓名");
+            r.keyword = word;
+            const CustomExportQuery q = build_custom_export_query(r, app_state(), db);
+            searched = q;
+            found = 0;
+            QVERIFY2(q.sql.contains(QStringLiteral("1 = 0")), qPrintable(q.sql + q.message));
+            QVERIFY(!q.params.contains(QVariant(QStringLiteral("%") + word + QStringLiteral("%"))));
+            break;
+        }
+        }
+        QVERIFY2(searched.ok, qPrintable(searched.message));
+        QCOMPARE(found, qsizetype(0));
+        for (const QJsonObject &statement : l.statements())
+            for (const QJsonValue &p : statement.value("params").toArray())
+                QVERIFY2(!p.toObject().value("value").toString().contains(QStringLiteral("古丽")),
+                         qPrintable(statement.value("sql").toString()));
+        QVERIFY(Dialogs::shown_texts().isEmpty());
+        QSqlDatabase::database(name, false).close();
+    }
+
     void without_a_form_the_column_is_named()
     {
         const RowWrite w = update_row(SharedDatabase::db(), QStringLiteral("文章信息表"), kArticle,

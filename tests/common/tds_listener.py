@@ -10,8 +10,12 @@
 #          "fail_rollback": true: a ROLLBACK request is answered with an error,
 #          "results": [{"match": <regex on the statement>, "columns": [[name, kind]],
 #                       "rows": [[...]], "error": [number, text], "errors": [[number, text, class]],
-#                       "count": n, "drop": true}]}
+#                       "count": n, "drop": true, "skip": n, "rollback": true}]}
 # "drop" closes the connection without an answer (a server gone mid-work).
+# "skip": the first n statements that match are answered as if it were not there;
+# "times": only the first n that match (after those skipped) are answered by it.
+# "rollback": the error also ends the session's transaction (a deadlock victim);
+# "SELECT @@TRANCOUNT" answers the session's open transaction count.
 # "errors" sends several messages in one reply (class 10 and below as information).
 # kinds: "int", "float", "text". The first match wins; a query that matches
 # nothing gets no rows, any other statement a row count of 1.
@@ -101,6 +105,9 @@ def error_token(number, text, cls=14):
     return (b'\xAA' if cls > 10 else b'\xAB') + struct.pack('<H', len(body)) + body
 
 
+seen_lock = threading.Lock()
+
+
 def answer(sql, in_proc):
     """Tokens for one statement; DONEINPROC inside a procedure call."""
     done_token = 0xFF if in_proc else 0xFD
@@ -108,14 +115,26 @@ def answer(sql, in_proc):
     more = 0x01 if in_proc else 0x00
     if re.search(r'COLLATIONPROPERTY', sql, re.I):
         return result_set([('cp', 'int')], [[CODE_PAGES[collation_name()]]]) + done(done_token, 0x10 | more, 1)
+    if re.search(r'@@TRANCOUNT', sql, re.I):
+        return result_set([('', 'int')], [[getattr(local, 'trancount', 0)]]) + done(done_token, 0x10 | more, 1)
     for r in config.get('results', []):
         if re.search(r['match'], sql, re.S):
+            with seen_lock:
+                r['seen'] = r.get('seen', 0) + 1
+                if r['seen'] <= r.get('skip', 0):
+                    continue
+                if 'times' in r and r['seen'] > r.get('skip', 0) + r['times']:
+                    continue
             if r.get('drop'):
                 raise ConnectionError('dropped')
+            ended = b''
+            if r.get('rollback') and getattr(local, 'trancount', 0):
+                local.trancount = 0
+                ended = envchange(10, b'\x00', bytes([8]) + b'\x01' * 8)
             if 'error' in r:
-                return error_token(*r['error']) + done(done_token, 0x02 | more, 0)
+                return error_token(*r['error']) + ended + done(done_token, 0x02 | more, 0)
             if 'errors' in r:
-                return b''.join(error_token(*e) for e in r['errors']) + done(done_token, 0x02 | more, 0)
+                return b''.join(error_token(*e) for e in r['errors']) + ended + done(done_token, 0x02 | more, 0)
             if 'columns' in r:
                 return result_set(r['columns'], r['rows']) + done(done_token, 0x10 | more, len(r['rows']))
             return done(done_token, 0x10 | more, r.get('count', 1), 0xC3)
@@ -377,6 +396,7 @@ def serve(conn):
             out = b''
             if request == 5:  # begin
                 out += envchange(8, bytes([8]) + b'\x01' * 8, b'\x00')
+            local.trancount = 1 if request == 5 else 0
             if request == 8 and config.get('fail_rollback'):  # rollback
                 send(conn, error_token(3903, 'The ROLLBACK TRANSACTION request has no corresponding BEGIN '
                                              'TRANSACTION.', 16) + done(0xFD, 0x02, 0, 0))

@@ -68,12 +68,19 @@ public:
     QStringList steps;
     QList<BoundStatement> statements;
 
-    bool open_master() override
+    // The server's reason for a refused step.
+    static QString reason(const QString &step) { return QStringLiteral("server refused ") + step; }
+    Outcome answer(const QString &step) const
+    {
+        return fail_at == step ? Outcome::failure(reason(step)) : Outcome::success();
+    }
+
+    Outcome open_master() override
     {
         steps << QStringLiteral("master");
-        return fail_at != QLatin1String("master");
+        return answer(QStringLiteral("master"));
     }
-    bool exec(const BoundStatement &s) override
+    Outcome exec(const BoundStatement &s) override
     {
         statements << s;
         QString word = s.sql.section(QLatin1Char(' '), 0, 0).trimmed();
@@ -82,7 +89,7 @@ public:
         else if (s.sql.contains(QLatin1String("ONLINE")))
             word = QStringLiteral("ONLINE");
         steps << word;
-        return fail_at != word;
+        return answer(word);
     }
     bool reopen_catalog() override
     {
@@ -98,10 +105,10 @@ public:
             return Fetched<IdentitySequences>::failed(QStringLiteral("cannot read"));
         return Fetched<IdentitySequences>::found(held);
     }
-    bool raise_identities(const IdentitySequences &floor) override
+    Outcome raise_identities(const IdentitySequences &floor) override
     {
         raised = floor;
-        return fail_at != QLatin1String("raise");
+        return answer(QStringLiteral("raise"));
     }
 };
 
@@ -159,21 +166,24 @@ private slots:
         QCOMPARE(backup_file_name(folder, QStringLiteral("velderdb_test"), when), expected);
     }
 
-    void sqlserver_statements_bind_the_path()
+    // The path is one Unicode literal whatever it holds: a quote in it is
+    // doubled, so nothing of it can end the literal and run as a statement.
+    void sqlserver_statements_quote_the_path()
     {
-        const QString path = QStringLiteral("D:\\x'; DROP DATABASE [y]; --\\a.bak");
+        const QString path = QStringLiteral("D:\\备份\\x'; DROP DATABASE [y]; --\\a.bak");
+        const QString literal = QStringLiteral("N'D:\\备份\\x''; DROP DATABASE [y]; --\\a.bak'");
+        QCOMPARE(unicode_literal(path), literal);
+        QCOMPARE(unicode_literal(QStringLiteral("''")), QStringLiteral("N''''''"));
         const QString db = QStringLiteral("velder]db");
         const QList<BoundStatement> with_path = {sqlserver_backup_statement(db, path),
                                                  sqlserver_restore_statement(db, path)};
         for (const BoundStatement &s : with_path) {
-            QVERIFY2(!s.sql.contains(path), qPrintable(s.sql));
-            QVERIFY(!s.sql.contains(QLatin1String("DROP")));
-            QVERIFY(s.sql.contains(QLatin1String("DISK = ?")));
-            QCOMPARE(s.params.value(0).toString(), path);
+            QVERIFY2(s.sql.contains(QStringLiteral("DISK = ") + literal), qPrintable(s.sql));
+            QVERIFY(s.params.isEmpty());
             QVERIFY(s.sql.contains(QLatin1String("[velder]]db]")));
-            QCOMPARE(s.sql.count(QLatin1Char('?')), s.params.size());
         }
-        QVERIFY(with_path[0].sql.startsWith(QLatin1String("BACKUP DATABASE [velder]]db] TO DISK = ?")));
+        QVERIFY(with_path[0].sql.startsWith(QLatin1String("BACKUP DATABASE [velder]]db] TO DISK = N'")));
+        QVERIFY(with_path[0].sql.contains(QStringLiteral("NAME = N'velder]db-完整 数据库 备份'")));
         QVERIFY(with_path[0].sql.contains(QLatin1String("NOFORMAT, NOINIT")));
         QVERIFY(with_path[1].sql.contains(QLatin1String("REPLACE")));
         for (const BoundStatement &s : {sqlserver_offline_statement(db), sqlserver_online_statement(db)}) {
@@ -192,19 +202,21 @@ private slots:
         using namespace backup_texts;
         const QStringList full = {"master", "USE", "OFFLINE", "RESTORE", "ONLINE", "reopen"};
         QTest::newRow("success") << "" << full << QStringList{kRestoreDone} << true;
-        QTest::newRow("master") << "master" << QStringList{"master", "reopen"} << QStringList{kMasterConnectFailed}
-                                << false;
-        QTest::newRow("use") << "USE" << QStringList{"master", "USE", "reopen"} << QStringList{kUseMasterFailed}
-                             << false;
+        // Each refusal with the server's reason after it.
+        const auto why = &FakeSession::reason;
+        QTest::newRow("master") << "master" << QStringList{"master", "reopen"}
+                                << QStringList{kMasterConnectFailed, why("master")} << false;
+        QTest::newRow("use") << "USE" << QStringList{"master", "USE", "reopen"}
+                             << QStringList{kUseMasterFailed, why("USE")} << false;
         QTest::newRow("offline") << "OFFLINE" << QStringList{"master", "USE", "OFFLINE", "reopen"}
-                                 << QStringList{kOfflineFailed} << false;
-        QTest::newRow("restore") << "RESTORE" << full << QStringList{kRestoreFailed} << false;
-        QTest::newRow("online") << "ONLINE" << full << QStringList{kRestoreDone, kOnlineFailed} << true;
+                                 << QStringList{kOfflineFailed, why("OFFLINE")} << false;
+        QTest::newRow("restore") << "RESTORE" << full << QStringList{kRestoreFailed, why("RESTORE")} << false;
+        QTest::newRow("online") << "ONLINE" << full << QStringList{kRestoreDone, kOnlineFailed, why("ONLINE")} << true;
         QTest::newRow("reopen") << "reopen" << full << QStringList{kRestoreDone, kReconnectFailed} << true;
         // Without the sequences it held, a restore could hand identities out twice.
         QTest::newRow("identities") << "identities" << QStringList() << QStringList{kRestoreFailed, "cannot read"}
                                     << false;
-        QTest::newRow("raise") << "raise" << full << QStringList{kRestoreDone, kIdentitiesFailed} << true;
+        QTest::newRow("raise") << "raise" << full << QStringList{kRestoreDone, kIdentitiesFailed, why("raise")} << true;
     }
 
     void sqlserver_restore_sequence()
@@ -228,8 +240,9 @@ private slots:
         // Every path ends back on the catalog, exactly once.
         QCOMPARE(s.steps.count(QStringLiteral("reopen")), 1);
         QCOMPARE(s.steps.last(), QStringLiteral("reopen"));
+        // Only the restore names the file.
         for (const BoundStatement &st : s.statements)
-            QVERIFY(!st.sql.contains(QLatin1String("E:\\b.bak")));
+            QCOMPARE(st.sql.contains(QLatin1String("N'E:\\b.bak'")), st.sql.startsWith(QLatin1String("RESTORE")));
     }
 
     // --- SQLite backup and restore ---

@@ -12,6 +12,7 @@
 #include "engine/secrets.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
+#include "tests/common/tds_listener.h"
 #include "tests/common/test_db.h"
 #include "tests/common/ui_driver.h"
 
@@ -103,6 +104,34 @@ private slots:
     {
         QFile::remove(settings_path(kSysdataIni));
         SharedDatabase::close();
+    }
+
+    // The server dropped the connection while the window stood open: the
+    // next 登录 meets the drop, reopens through the connection guard and
+    // asks again, never "the connection is lost" until 数据库设置.
+    void login_after_a_dropped_connection_reconnects()
+    {
+        const ConnectionParams embedded = SharedDatabase::params();
+        tds_fixture::Listener l(
+            QStringLiteral("chinese"),
+            {QJsonObject{{"match", "管理员表"}, {"drop", true}, {"times", 1}},
+             tds_fixture::rows("管理员表", {{"管理员密码", "text"}}, {{hash_password(kAdminPassword)}})});
+        QVERIFY(l.started());
+        QVERIFY(connect_database(l.params()));
+        {
+            LoginWindow w;
+            log_in(w, "admin", kAdminPassword);
+            int logins = 0;
+            for (const QJsonObject &r : l.requests())
+                logins += r.value("type") == "login" ? 1 : 0;
+            QCOMPARE(logins, 2);
+            QCOMPARE(l.matching("管理员表").size(), 2);
+            for (const QString &shown : Dialogs::shown_texts())
+                QVERIFY2(!shown.contains("连接已断开"), qPrintable(shown));
+            QVERIFY(SharedDatabase::is_open());
+        }
+        SharedDatabase::release();
+        QVERIFY(connect_database(embedded));
     }
 
     void refusals_data()

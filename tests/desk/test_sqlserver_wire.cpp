@@ -6,6 +6,7 @@
 
 #include "desk/list_model.h"
 #include "engine/backup.h"
+#include "engine/connection.h"
 #include "engine/db.h"
 #include "engine/keys.h"
 #include "engine/list_query.h"
@@ -138,7 +139,7 @@ private slots:
         const QSqlDatabase db = QSqlDatabase::database(kConn);
         QString error;
         QVERIFY(!exec_sql(db, "UPDATE [文章信息表] SET [作者姓名] = ?", {QString("王𠀀")}, &error));
-        QVERIFY2(error.contains(QString("𠀀")), qPrintable(error));
+        QVERIFY2(error.contains(QString("𠀀")) && !error.contains("GB18030"), qPrintable(error));
         QVERIFY(l.matching("^UPDATE").isEmpty());
         // The row writer names the column, as the box that holds it.
         const RowWrite w = update_row(db, "文章信息表", QString("WG2024010001"), {{"作者姓名", QString("王😀")}});
@@ -174,8 +175,8 @@ private slots:
         QCOMPARE(updates.size(), sent ? 1 : 0);
         if (sent)
             QCOMPARE(params_of(updates.first()).at(0).toObject().value("value").toString(), text);
-        else
-            QVERIFY2(error.contains(QString("€")), qPrintable(error));
+        else // GBK has "€": the cause said is the driver's form of it
+            QVERIFY2(error.contains(QString("€")) && error.contains("GB18030"), qPrintable(error));
     }
 
     void a_search_word_outside_the_code_page_finds_nothing()
@@ -408,11 +409,8 @@ private slots:
         QVERIFY2(done.ok, qPrintable(done.message));
         const QList<QJsonObject> sent = l.statements();
         QCOMPARE(sent.size(), 1);
-        QVERIFY(sent.first().value("sql").toString().startsWith("BACKUP DATABASE [velderdb_test] TO DISK = "));
-        bool path_sent = false;
-        for (const QJsonValue &p : params_of(sent.first()))
-            path_sent = path_sent || p.toObject().value("value").toString() == "D:\\备份\\velderdb_test20260501.bak";
-        QVERIFY(path_sent);
+        QVERIFY(sent.first().value("sql").toString().startsWith(
+            "BACKUP DATABASE [velderdb_test] TO DISK = N'D:\\备份\\velderdb_test20260501.bak'"));
     }
 
     void a_restore_runs_on_a_master_of_another_collation()
@@ -421,7 +419,8 @@ private slots:
         QVERIFY(l.started());
         QVERIFY(SharedDatabase::open(l.params()));
         l.clear();
-        const BackupResult done = restore_database("D:\\backup\\velderdb_test20260501.bak");
+        // A folder a Latin master has no form for: the path travels as Unicode text.
+        const BackupResult done = restore_database("D:\\备份\\velderdb_test20260501.bak");
         QVERIFY2(done.ok, qPrintable(done.message));
         QCOMPARE(done.messages.value(0), backup_texts::kRestoreDone);
         // The catalog's identity sequences are read first; the restore itself runs on master.
@@ -431,25 +430,89 @@ private slots:
         QVERIFY(on_master);
         const QList<QJsonObject> restore = l.matching("^RESTORE DATABASE \\[velderdb_test\\]");
         QCOMPARE(restore.size(), 1);
-        QCOMPARE(params_of(restore.first()).at(0).toObject().value("value").toString(),
-                 QString("D:\\backup\\velderdb_test20260501.bak"));
+        QVERIFY2(
+            restore.first().value("sql").toString().contains("FROM DISK = N'D:\\备份\\velderdb_test20260501.bak' WITH"),
+            qPrintable(restore.first().value("sql").toString()));
+        QVERIFY(params_of(restore.first()).isEmpty());
         QCOMPARE(l.matching("SET ONLINE").size(), 1);
         // Back on the catalog, which keeps its own check.
         QVERIFY(SharedDatabase::is_open());
         QCOMPARE(sqlserver_code_page(SharedDatabase::db()), 936);
 
-        // A path master's code page cannot carry is refused before the catalog goes offline.
-        l.clear();
-        const BackupResult refused = restore_database("D:\\备份\\velderdb_test.bak");
-        QVERIFY(!refused.ok);
-        QVERIFY2(refused.message.contains(QString("备")), qPrintable(refused.message));
-        QVERIFY(l.matching("OFFLINE").isEmpty());
-        QVERIFY(l.matching("^RESTORE").isEmpty());
-        QVERIFY(SharedDatabase::is_open());
-
         // The paths are typed (the server's own), so an empty box asks for one to be typed.
         QCOMPARE(backup_database(QString()).messages, QStringList{backup_texts::kNoServerFolder});
         QCOMPARE(restore_database("  ").messages, QStringList{backup_texts::kNoServerFile});
+        SharedDatabase::release();
+    }
+
+    // A refused step says the server's reason after its own message, as a
+    // refused backup does.
+    void a_refused_restore_says_why_data()
+    {
+        QTest::addColumn<QJsonArray>("answers");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("offline") << QJsonArray{tds_fixture::errors(
+            "SET OFFLINE", {{5011, "User does not have permission to alter database 'velderdb_test'.", 14},
+                            {5069, "ALTER DATABASE statement failed.", 16}})}
+                                 << QStringList{backup_texts::kOfflineFailed, "User does not have permission"};
+        QTest::newRow("restore") << QJsonArray{tds_fixture::errors(
+            "^RESTORE", {{3110, "User does not have permission to RESTORE database 'velderdb_test'.", 14},
+                         {3013, "RESTORE DATABASE is terminating abnormally.", 16}})}
+                                 << QStringList{backup_texts::kRestoreFailed, "RESTORE database"};
+    }
+    void a_refused_restore_says_why()
+    {
+        QFETCH(QJsonArray, answers);
+        QFETCH(QStringList, said);
+        Listener l(QStringLiteral("chinese"), answers);
+        QVERIFY(l.started());
+        QVERIFY(SharedDatabase::open(l.params()));
+        const BackupResult refused = restore_database("D:\\备份\\velderdb_test.bak");
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.messages.value(0), said.first());
+        for (const QString &part : said)
+            QVERIFY2(refused.message.contains(part), qPrintable(refused.message));
+        // Every way out ends back on the catalog.
+        QVERIFY(SharedDatabase::is_open());
+        SharedDatabase::release();
+    }
+
+    // The dialog's retry after every failure: a default instance that refuses
+    // the login (wrong password there) beside an Express instance that takes
+    // it. The two listeners stand for the two instances of one host.
+    void the_retry_follows_every_failure_data()
+    {
+        QTest::addColumn<QString>("express_password"); // what the Express instance takes
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("express takes the login") << tds_fixture::kPassword << true;
+        QTest::newRow("both refuse") << "another" << false;
+    }
+    void the_retry_follows_every_failure()
+    {
+        QFETCH(QString, express_password);
+        QFETCH(bool, ok);
+        Listener standard(QStringLiteral("chinese"), {}, QStringLiteral("not-this-one"));
+        Listener express(QStringLiteral("chinese"), {}, express_password);
+        QVERIFY(standard.started() && express.started());
+        QStringList tried;
+        const ReasonedConnector connect = [&](const ConnectionParams &p) {
+            tried << p.server;
+            return connect_database((p.server.contains(kSqlExpressSuffix) ? express : standard).params());
+        };
+        ConnectionParams typed = standard.params();
+        typed.server = QStringLiteral("srv");
+        const Outcome done = connect_with_retry(&typed, connect);
+        QCOMPARE(done.ok, ok);
+        QCOMPARE(tried, (QStringList{"srv", "srv\\SQLEXPRESS"}));
+        QCOMPARE(typed.server, QString("srv\\SQLEXPRESS"));
+        QCOMPARE(express.requests().value(0).value("type").toString(), QString("login"));
+        if (!ok) {
+            // The first reason comes first, the retry's after it.
+            const QStringList lines = done.message.split('\n');
+            QVERIFY2(lines.size() >= 2, qPrintable(done.message));
+            QVERIFY2(!lines.first().contains("SQLEXPRESS"), qPrintable(done.message));
+            QVERIFY2(lines.last().contains("srv\\SQLEXPRESS"), qPrintable(done.message));
+        }
         SharedDatabase::release();
     }
 

@@ -638,13 +638,14 @@ private slots:
         QTest::addColumn<bool>("listening");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("logins");
+        // Every failure is tried under the other name (here the same listener:
+        // FreeTDS goes by the port); the first reason comes first.
         QTest::newRow("latin1 catalog") << "latin1" << tds_fixture::kPassword << true << QString(kSqlServerCollation)
-                                        << 1;
+                                        << 2;
         QTest::newRow("wrong password") << "chinese"
-                                        << "wrong-pw" << true << "数据库服务器拒绝了登录" << 1;
+                                        << "wrong-pw" << true << "数据库服务器拒绝了登录" << 2;
         QTest::newRow("password that cannot be sent") << "chinese"
                                                       << "a};b" << true << "数据库密码中不能含有“};”" << 0;
-        // Only a server not reached is tried under the other name; its reason follows the first.
         QTest::newRow("not reached") << "chinese" << tds_fixture::kPassword << false << "无法连接数据库服务器" << 0;
     }
     void dialog_says_why_a_server_refused()
@@ -670,8 +671,9 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith("数据库连接失败，请检查相关设置是否正确。\n"), qPrintable(shown.first()));
         QVERIFY2(shown.first().contains(reason), qPrintable(shown.first()));
-        if (!listening)
-            QVERIFY2(shown.first().contains("以“127.0.0.1\\SQLEXPRESS,"), qPrintable(shown.first()));
+        // The reason about the address as typed, then the retry's.
+        QVERIFY2(shown.first().indexOf(reason) < shown.first().indexOf("以“127.0.0.1\\SQLEXPRESS,"),
+                 qPrintable(shown.first()));
         int seen = 0;
         for (const QJsonObject &r : l.requests())
             seen += r.value("type") == "login";

@@ -550,6 +550,44 @@ private slots:
                  QStringLiteral("WG202605%"));
         db.close();
     }
+
+    // A deadlock victim's transaction is gone on the server: the rows before
+    // it were undone and the rows after it would commit one by one. The
+    // import fails as a whole, sends no further row and commits nothing.
+    void sqlserver_deadlock_fails_the_whole_import()
+    {
+        tds_fixture::Listener l(
+            QStringLiteral("chinese"),
+            {QJsonObject{{"match", "^INSERT INTO \\[作者信息表\\]"},
+                         {"skip", 1},
+                         {"rollback", true},
+                         {"errors", QJsonArray{QJsonArray{1205,
+                                                          "Transaction (Process ID 53) was deadlocked on lock "
+                                                          "resources with another process and has been chosen as "
+                                                          "the deadlock victim. Rerun the transaction.",
+                                                          13}}}},
+             tds_fixture::rows("OUTPUT INSERTED", {{"id", "int"}}, {{1}})});
+        QVERIFY(l.started());
+        QString error;
+        QVERIFY2(open_connection(QStringLiteral("import_wire"), l.params(), &error), qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("import_wire"));
+        const SheetData sheet = sheet_of(
+            {{QStringLiteral("姓名")}, {QStringLiteral("甲")}, {QStringLiteral("乙")}, {QStringLiteral("丙")}});
+        l.clear();
+        const ImportResult r = import_sheet(db, ImportTarget::Authors, sheet, 1,
+                                            {{QStringLiteral("姓名"), QStringLiteral("姓名")}}, QDate(2026, 5, 1));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.imported, 0);
+        QVERIFY(r.keys.isEmpty());
+        QVERIFY2(r.message.startsWith(QStringLiteral("导入失败，没有保存任何数据")), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QStringLiteral("与其他用户的操作相互冲突")), qPrintable(r.message));
+        // The first row went out, the second was the victim, the third never left.
+        QCOMPARE(l.matching(QStringLiteral("^INSERT INTO \\[作者信息表\\]")).size(), 2);
+        for (const QJsonObject &request : l.requests())
+            QVERIFY2(request.value("type") != "transaction" || request.value("request").toInt() != 7,
+                     "nothing committed");
+        db.close();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSheetImport)

@@ -285,6 +285,60 @@ private slots:
                  QStringLiteral("（另有4971组未画出：文章共4971篇）"));
     }
 
+    // Months are a time line: every month is drawn in order, and past 60
+    // months they are summed by year, which the title says.
+    void month_chart_draws_every_month_data()
+    {
+        QTest::addColumn<int>("months");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("60 months") << 60 << 60 << QString();
+        QTest::newRow("75 months") << 75 << 7 << QStringLiteral("（共75个月，按年合计）");
+    }
+    void month_chart_draws_every_month()
+    {
+        QFETCH(int, months);
+        QFETCH(int, drawn);
+        QFETCH(QString, note);
+        int month_dimension = -1;
+        for (int i = 0; i < statistics_dimensions().size(); ++i)
+            if (statistics_dimensions().at(i).item == QStringLiteral("按年月统计"))
+                month_dimension = i;
+        QVERIFY(month_dimension >= 0);
+        // From March 2018 on; the smallest months come first, where a cut
+        // by size would take them.
+        QList<StatisticsRow> rows;
+        qint64 count = 0;
+        for (int i = 0; i < months; ++i) {
+            const QDate d = QDate(2018, 3, 1).addMonths(i);
+            rows << StatisticsRow{d.toString(QStringLiteral("yyyyMM")), i + 1, 10.0 * (i + 1)};
+            count += i + 1;
+        }
+        QString said;
+        const QList<StatisticsRow> groups =
+            chart_groups(rows, month_dimension, StatisticsKind::Profit, false, 60, &said);
+        QCOMPARE(groups.size(), qsizetype(drawn));
+        QCOMPARE(said, note);
+        qint64 drawn_count = 0;
+        double drawn_amount = 0;
+        for (int i = 0; i < groups.size(); ++i) {
+            drawn_count += groups.at(i).count;
+            drawn_amount += groups.at(i).amount;
+            if (i > 0)
+                QVERIFY(groups.at(i - 1).label < groups.at(i).label);
+        }
+        QCOMPARE(drawn_count, count);
+        QCOMPARE(drawn_amount, 10.0 * count);
+        if (months > 60) {
+            QCOMPARE(groups.first().label, QStringLiteral("2018"));
+            QCOMPARE(groups.first().count, qint64(1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10));
+        }
+        // Any other dimension draws its largest groups and names the rest.
+        const QList<StatisticsRow> authors = chart_groups(rows, 0, StatisticsKind::Profit, false, 30, &said);
+        QCOMPARE(authors.size(), qsizetype(std::min(months, 29 + (months <= 30 ? 1 : 0))));
+        QCOMPARE(said.isEmpty(), months <= 30);
+    }
+
     void pie_caption()
     {
         QCOMPARE(pie_slice_caption(StatisticsKind::Profit, {QStringLiteral("王"), 2, 150.5}),
