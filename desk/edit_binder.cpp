@@ -410,6 +410,8 @@ void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<vo
     auto state = [](QWidget *w) -> QVariant {
         if (auto *e = qobject_cast<QLineEdit *>(w))
             return e->text();
+        if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            return p->toPlainText();
         if (auto *b = qobject_cast<QAbstractButton *>(w))
             return b->isChecked();
         return {};
@@ -427,6 +429,8 @@ void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<vo
             continue;
         if (auto *e = qobject_cast<QLineEdit *>(w))
             e->setText(typed.value(w).toString());
+        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            p->setPlainText(typed.value(w).toString());
         else if (auto *b = qobject_cast<QAbstractButton *>(w))
             b->setChecked(typed.value(w).toBool());
     }

@@ -108,8 +108,46 @@ QList<StatusTest> move_starts(MoveKind kind, const QString &seen_status)
     return out;
 }
 
+namespace {
+
+// The merge of the columns a window showed: what to write of `values`, or
+// the conflicts that refuse the move.
+Fetched<RowValues> merge_shown(const QSqlDatabase &db, const Row &shown, const QString &number, const RowValues &values,
+                               QList<EditConflict> *conflicts)
+{
+    QStringList columns;
+    for (const auto &v : values)
+        if (shown.has(v.first))
+            columns << v.first;
+    if (columns.isEmpty())
+        return Fetched<RowValues>::found(values);
+    const Fetched<Row> now = read_row(db, kArticles, number, columns, kArticleNumber);
+    if (!now.ok())
+        return Fetched<RowValues>::failed(now.error);
+    if (!now.has_value())
+        return Fetched<RowValues>::found(values); // the identity check refuses it
+    RowValues out;
+    for (const auto &[column, value] : values) {
+        if (columns.contains(column)) {
+            const QVariant stored = now->value(column);
+            const QVariant base = shown.value(column);
+            if (!same_stored_value(stored, base)) {
+                // Left as shown: the value stored elsewhere stands.
+                if (same_stored_value(value, base))
+                    continue;
+                if (!same_stored_value(value, stored))
+                    *conflicts << EditConflict{column, stored};
+            }
+        }
+        out << qMakePair(column, value);
+    }
+    return Fetched<RowValues>::found(out);
+}
+
+} // namespace
+
 Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesSeen &seen, const QString &number,
-                          const QString &to, const RowValues &values)
+                          const QString &to, const RowValues &values, QList<EditConflict> *conflicts)
 {
     const MoveRule &r = move_rule(kind);
     if (to.isEmpty() ? !r.may_keep : !r.to.contains(to))
@@ -133,6 +171,18 @@ Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesS
     if (!to.isEmpty() && !from.isEmpty() && move_starts_from(kind, to))
         from << move_starts(kind, to);
     RowValues sets = values;
+    if (const auto shown = seen.shown.constFind(number); shown != seen.shown.cend()) {
+        QList<EditConflict> found;
+        const Fetched<RowValues> merged = merge_shown(db, *shown, number, values, &found);
+        if (!merged.ok())
+            return Outcome::failure(merged.error);
+        if (!found.isEmpty()) {
+            if (conflicts)
+                *conflicts = found;
+            return Outcome::refused(conflict_message(found));
+        }
+        sets = *merged;
+    }
     if (!to.isEmpty())
         sets << qMakePair(kStatus, QVariant(to));
     const TableDef *t = schema_table(kArticles);

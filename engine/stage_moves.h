@@ -4,6 +4,7 @@
 // statuses it may set. The single and batch dialogs, the list commands and
 // their logic all read it; nothing else lists where a move may start.
 
+#include "engine/edit_model.h"
 #include "engine/outcome.h"
 #include "engine/rows.h"
 #include "engine/stored_state.h"
@@ -75,9 +76,12 @@ QString move_refusal(MoveKind kind, const QString &status);
 // same move got there first). Then it writes `values` and, when `to` is given,
 // 处理情况 := `to` (one of the row's targets; empty only for a move that may
 // keep the status), testing the status in the same statement. A manuscript
-// the window did not see moves from any status of the row.
+// the window did not see moves from any status of the row. Of `values`, a
+// column the window showed (`seen.shown`) that was changed elsewhere since
+// is left as stored when the window writes what it showed, and refused as a
+// conflict (listed in `conflicts`) when it writes a third value.
 Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesSeen &seen, const QString &number,
-                          const QString &to, const RowValues &values = {});
+                          const QString &to, const RowValues &values = {}, QList<EditConflict> *conflicts = nullptr);
 
 // The tests a move makes of a manuscript that the window saw in `seen_status`
 // (every start of the row, when empty): those starts of the row in that

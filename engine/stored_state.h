@@ -70,6 +70,10 @@ struct ArticlesSeen {
     // Where the window's own last save left a manuscript: its next save
     // starts from there.
     QHash<QString, QString> left;
+    // The columns a single dialog showed of a manuscript, as stored when it
+    // read them: a box left as shown is not written over a value another
+    // client stored meanwhile, a changed one written over it is a conflict.
+    QHash<QString, Row> shown;
     void moved(const QStringList &numbers, const QString &status);
 };
 ArticlesSeen read_articles_seen(const QSqlDatabase &db, const QStringList &article_numbers);

@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace manudesk {
 
 namespace {
@@ -715,6 +717,13 @@ void ArticleRegistrationWindow::save()
                 return;
             }
         }
+        // The document is renamed only when the user changed its name or
+        // what the name is made from; otherwise it keeps the stored name
+        // (another window may have renamed it since this form read it).
+        bool name_changed = false;
+        for (const QString &column : {QStringLiteral("文档名称"), QStringLiteral("作者姓名"),
+                                      QStringLiteral("文章标题"), QStringLiteral("发表刊物")})
+            name_changed = name_changed || std::as_const(*binder_).edited(column);
         const EditSave s = save_edits(this, T::kTitle, &model_, binder_, [this](const RowValues &changes) {
             // The document columns keep what is stored until the file has its new name.
             RowValues held;
@@ -738,7 +747,9 @@ void ArticleRegistrationWindow::save()
         if (!self || !s.ok)
             return;
         set_locked(true);
-        if (const QString problem = settle_document(saved_number_, wanted); !problem.isEmpty())
+        const QString stored_name = model_.base().text(QStringLiteral("文档名称"));
+        const QString name = name_changed || stored_name.isEmpty() ? wanted : stored_name;
+        if (const QString problem = settle_document(saved_number_, name); !problem.isEmpty())
             notices << problem;
         if (!self)
             return;

@@ -209,26 +209,41 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     return r;
 }
 
-StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
-                           const ArticlesSeen &seen)
+EditModel mailing_model()
 {
-    StageResult r;
+    QStringList columns;
+    for (const QString &c : column_names(mailing_record_columns()))
+        columns << c;
+    return EditModel(
+        EditTable::of(QStringLiteral("寄刊登记表"), stored_texts::record_gone(QStringLiteral("寄刊信息")), kMailNumber),
+        columns);
+}
+
+MailingChange change_mailing(const QSqlDatabase &db, const QString &article_number, EditModel *model,
+                             const MailingFields &f, const ArticlesSeen &seen)
+{
+    MailingChange r;
     r.message = check_mailing_fields(f);
     r.refusal = !r.message.isEmpty();
     if (r.refusal)
         return r;
+    // The mailing the dialog shows, of its manuscript; its number and
+    // manuscript stay.
+    const EditModel before = *model;
+    EditSave s;
     const Outcome done = run_batch(db, {article_number}, [&](const QString &article) {
-        const RowWrite w = update_row(db, QStringLiteral("寄刊登记表"), f.number,
-                                      mailing_values(f, int(read_typed_whole_number(f.count_text).value)), kMailNumber);
-        if (!w.ok)
-            return Outcome::failure(w.message);
-        if (w.changed == 0)
-            return Outcome::failure(QStringLiteral("没有找到寄刊编号为【%1】的寄刊信息。").arg(f.number));
+        s = model->save(db, mailing_values(f, int(read_typed_whole_number(f.count_text).value)));
+        if (!s.ok)
+            return Outcome{false, s.message, s.refusal};
         return set_mailed(db, article, seen);
     });
+    if (!done.ok && s.ok)
+        *model = before; // rolled back with the move
     r.ok = r.written = done.ok;
     r.refusal = done.refusal;
-    r.message = done.ok ? QString() : failed(done.message);
+    r.conflict = s.conflict();
+    r.stored = s.stored;
+    r.message = done.ok ? QString() : s.conflict() ? done.message : failed(done.message);
     return r;
 }
 

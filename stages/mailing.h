@@ -6,6 +6,7 @@
 #include "stages/review.h"
 
 #include "engine/columns.h"
+#include "engine/edit_model.h"
 #include "engine/keys.h"
 #include "engine/stored_state.h"
 
@@ -82,10 +83,19 @@ QString check_mailing_fields(const MailingFields &f);
 // read then or already mailed.
 StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
                         const ArticlesSeen &seen = {});
+// A mailing as the correction edits it: the row read by its 寄刊编号, told
+// from a later one of that number by its 寄刊ID.
+EditModel mailing_model();
 // Changes a mailing (not its number nor its manuscript) and sets the
-// manuscript to "已寄刊稿件", on the same terms.
-StageResult change_mailing(const QSqlDatabase &db, const QString &article_number, const MailingFields &f,
-                           const ArticlesSeen &seen = {});
+// manuscript to "已寄刊稿件", on the same terms. A merge on `model` (loaded
+// with the mailing shown): a mailing gone is refused, only the boxes that
+// differ from what was read are written, and a box changed elsewhere too is
+// a conflict carrying the stored row; on success the stored row is the base.
+struct MailingChange : StageResult {
+    Row stored; // the mailing as stored now (a conflict's 载入最新数据)
+};
+MailingChange change_mailing(const QSqlDatabase &db, const QString &article_number, EditModel *model,
+                             const MailingFields &f, const ArticlesSeen &seen = {});
 // Deletes a mailing; the manuscript's status stays.
 StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number);
 

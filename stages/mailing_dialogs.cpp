@@ -5,6 +5,7 @@
 #include "stages/stage_widgets.h"
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/list_model.h"
 #include "desk/shown_reads.h"
 #include "desk/typed_boxes.h"
@@ -298,8 +299,28 @@ bool MailingDialog::save()
         reject();
         return false;
     }
-    const StageResult r = new_flag_ ? add_mailing(SharedDatabase::db(), article_, f, seen_)
-                                    : change_mailing(SharedDatabase::db(), article_, f, seen_);
+    if (!new_flag_ && !mailing_.loaded()) {
+        Dialogs::information(this, mailing_texts::kNothingToModify);
+        return false;
+    }
+    MailingChange r;
+    if (new_flag_)
+        static_cast<StageResult &>(r) = add_mailing(SharedDatabase::db(), article_, f, seen_);
+    else
+        r = change_mailing(SharedDatabase::db(), article_, &mailing_, f, seen_);
+    if (r.conflict) {
+        // The typing stays; the boxes left as read show what is stored now.
+        if (ask_load_latest(this, r.message, windowTitle())) {
+            const MailingFields base = from_row(mailing_.base(), mailing_record_columns());
+            const MailingFields stored = from_row(r.stored, mailing_record_columns());
+            mailing_.adopt(r.stored);
+            refill_keeping_typing(
+                {boxes_.date->edit(), boxes_.sender->edit(), boxes_.courier->edit(), boxes_.waybill, boxes_.count,
+                 boxes_.enclosed, boxes_.receiver->edit(), boxes_.address, boxes_.phone, boxes_.remark},
+                [&] { show_fields(base); }, [&] { show_fields(stored); });
+        }
+        return false;
+    }
     if (!r.ok) {
         // The entries stay so nothing typed is lost.
         Dialogs::warning(this, r.message);
@@ -378,14 +399,19 @@ void MailingDialog::load_history()
 
 void MailingDialog::show_mailing(const QString &mail_number)
 {
-    const Fetched<MailingFields> loaded =
-        mail_number.isEmpty() ? Fetched<MailingFields>::missing() : load_mailing(SharedDatabase::db(), mail_number);
+    const Fetched<Row> loaded =
+        mail_number.isEmpty() ? Fetched<Row>::missing() : mailing_.load(SharedDatabase::db(), mail_number);
     if (!loaded.has_value()) {
         current_.clear();
+        mailing_.clear();
         return;
     }
-    const MailingFields &f = *loaded;
     current_ = mail_number;
+    show_fields(from_row(*loaded, mailing_record_columns()));
+}
+
+void MailingDialog::show_fields(const MailingFields &f)
+{
     number_->setText(f.number);
     boxes_.date->set_text(f.date_text);
     boxes_.sender->edit()->setText(f.sender);

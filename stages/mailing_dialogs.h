@@ -65,9 +65,13 @@ private:
     void clear_boxes();
     MailingFields read_boxes() const;
     void recall_waybill_receiver();
+    // The boxes of one mailing as `f` holds it.
+    void show_fields(const MailingFields &f);
 
     QString article_;
     ArticlesSeen seen_;
+    // The mailing shown, as read: what a correction merges with.
+    EditModel mailing_ = mailing_model();
     bool ready_ = false;
     EditPanel *edit_ = nullptr;
     bool new_flag_ = false;

@@ -5,6 +5,7 @@
 #include "engine/app_state.h"
 #include "engine/columns.h"
 #include "engine/db.h"
+#include "engine/edit_model.h"
 #include "engine/money.h"
 #include "engine/rights.h"
 #include "engine/rows.h"
@@ -36,6 +37,8 @@ struct ReviewMove {
     double reference_fee = 0;
     bool settle_always = false;
     const ArticlesSeen *seen = nullptr;
+    // A single dialog's: the columns it showed that were changed elsewhere too.
+    QList<EditConflict> *conflicts = nullptr;
 };
 
 // Runs inside the caller's transaction.
@@ -57,7 +60,7 @@ Outcome write_stage_row(const QSqlDatabase &db, const QString &number, const Rev
         sets << qMakePair(QStringLiteral("应交版面费"), QVariant(*fee))
              << qMakePair(QStringLiteral("应交款合计"), QVariant(*fee + writing.toDouble()));
     }
-    if (const Outcome updated = move_seen_article(db, m.kind, *m.seen, number, m.to, sets); !updated)
+    if (const Outcome updated = move_seen_article(db, m.kind, *m.seen, number, m.to, sets, m.conflicts); !updated)
         return updated;
     if (fee || m.settle_always)
         return settle_article_money(db, number);
@@ -169,9 +172,17 @@ std::optional<double> changed_page_fee(const QString &fee_text, double reference
 
 namespace {
 
-StageResult one_row(const QSqlDatabase &db, const QString &number, const ReviewMove &m, const QString &done_text)
+StageResult one_row(const QSqlDatabase &db, const QString &number, ReviewMove m, const QString &done_text)
 {
-    return stage_result(write_rows(db, {number}, m, false), done_text);
+    QList<EditConflict> conflicts;
+    m.conflicts = &conflicts;
+    StageResult r = stage_result(write_rows(db, {number}, m, false), done_text);
+    if (!conflicts.isEmpty()) {
+        // The refusal names the stored values; the dialog offers 载入最新数据.
+        r.conflict = true;
+        r.message = conflict_message(conflicts);
+    }
+    return r;
 }
 
 StageResult all_rows(const QSqlDatabase &db, const QStringList &numbers, const ReviewMove &m, const QString &done_text)

@@ -4,6 +4,7 @@
 #include "stages/stage_widgets.h"
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/shown_reads.h"
 #include "desk/typed_boxes.h"
 #include "engine/db.h"
@@ -118,9 +119,57 @@ bool ReviewStageDialog::boxes_readable(const QList<TypedBox> &boxes)
 
 void ReviewStageDialog::finish_move(const StageResult &r, const QString &status, std::optional<Close> close)
 {
-    if (r.ok)
+    if (r.conflict) {
+        // Never a dead end: the typing stays and the next save goes through.
+        if (ask_load_latest(this, r.message, windowTitle()))
+            load_latest();
+        finish(Outcome::refused({}), Close::Stay);
+        return;
+    }
+    if (r.ok) {
         seen_.moved(numbers_, status);
+        read_shown();
+    }
     finish(r, close);
+}
+
+void ReviewStageDialog::keep_shown(const QStringList &columns)
+{
+    shown_columns_ = columns;
+    read_shown();
+}
+
+void ReviewStageDialog::read_shown()
+{
+    if (shown_columns_.isEmpty() || !single_)
+        return;
+    const Fetched<Row> row = read_row(SharedDatabase::db(), QStringLiteral("文章信息表"), numbers_.first(),
+                                      shown_columns_, QStringLiteral("文章编号"));
+    // Unread, the save writes as before and the move's checks still hold.
+    if (row.has_value())
+        seen_.shown.insert(numbers_.first(), *row);
+}
+
+void ReviewStageDialog::load_latest()
+{
+    const Fetched<ReviewArticle> latest = load_review_article(SharedDatabase::db(), numbers_.first());
+    if (!latest.has_value()) {
+        if (!latest.ok())
+            Dialogs::warning(this, latest.error);
+        return;
+    }
+    const ReviewArticle seen = article_;
+    refill_keeping_typing(
+        shown_boxes(), [&] { show_article(seen); }, [&] { show_article(*latest); });
+    article_ = *latest;
+    reference_fee_ = article_.page_fee;
+    read_shown();
+}
+
+void ReviewStageDialog::show_fee(const ReviewArticle &a)
+{
+    if (!fee_masked_)
+        fee_->setText(money_text(a.page_fee));
 }
 
 // --- submission --------------------------------------------------------------
@@ -183,6 +232,26 @@ SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
     make_write_only(date_, QStringLiteral("送审时间"), !article_.submitted.isEmpty());
     make_write_only(reviewer_pick, QStringLiteral("审稿人"), !article_.reviewer.isEmpty());
     end_form(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"));
+    keep_shown({QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("送审时间"),
+                QStringLiteral("审稿人"), QStringLiteral("应交版面费")});
+}
+
+void SubmissionDialog::show_article(const ReviewArticle &a)
+{
+    if (!is_column_masked(QStringLiteral("发表刊物")))
+        journal_->setEditText(a.journal);
+    if (!is_column_masked(QStringLiteral("期刊联系人")))
+        contact_->edit()->setText(a.contact);
+    if (!is_column_masked(QStringLiteral("审稿人")))
+        reviewer_->setText(a.reviewer);
+    if (!is_column_masked(QStringLiteral("送审时间")))
+        date_->set_text(a.submitted.isEmpty() ? today_text() : a.submitted);
+    show_fee(a);
+}
+
+QList<QWidget *> SubmissionDialog::shown_boxes() const
+{
+    return {journal_->lineEdit(), contact_->edit(), reviewer_, date_->edit(), fee_};
 }
 
 void SubmissionDialog::commit()
@@ -294,8 +363,28 @@ void ConclusionForm::commit()
 ConclusionDialog::ConclusionDialog(const QStringList &numbers, QWidget *parent)
     : ConclusionForm(review_dialog_titles::kConclusion, numbers, true, parent)
 {
-    if (ready_)
-        end_form({}, QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"));
+    if (!ready_)
+        return;
+    end_form({}, QStringLiteral("如重新进行审结登记，直接修改相应项目后保存即可"));
+    keep_shown({QStringLiteral("审稿结果"), QStringLiteral("审稿意见"), QStringLiteral("应交版面费")});
+}
+
+void ConclusionDialog::show_article(const ReviewArticle &a)
+{
+    if (!is_column_masked(QStringLiteral("送审时间")))
+        submitted_->setText(a.submitted);
+    if (!is_column_masked(QStringLiteral("审稿人")))
+        reviewer_->setText(a.reviewer);
+    if (!is_column_masked(QStringLiteral("审稿结果")))
+        result_->setText(a.result);
+    if (!is_column_masked(QStringLiteral("审稿意见")))
+        opinion_->setPlainText(a.opinion);
+    show_fee(a);
+}
+
+QList<QWidget *> ConclusionDialog::shown_boxes() const
+{
+    return {submitted_, reviewer_, result_, opinion_, fee_};
 }
 
 BatchConclusionDialog::BatchConclusionDialog(const QStringList &numbers, QWidget *parent)
@@ -361,6 +450,21 @@ ScheduleDialog::ScheduleDialog(const QStringList &numbers, QWidget *parent)
     contact_->combo()->set_source(contact_values);
     mask_boxes();
     end_form();
+    keep_shown({QStringLiteral("发表刊物"), QStringLiteral("期刊联系人"), QStringLiteral("应交版面费")});
+}
+
+void ScheduleDialog::show_article(const ReviewArticle &a)
+{
+    if (!is_column_masked(QStringLiteral("发表刊物")))
+        journal_->setEditText(a.journal);
+    if (!is_column_masked(QStringLiteral("期刊联系人")))
+        contact_->edit()->setText(a.contact);
+    show_fee(a);
+}
+
+QList<QWidget *> ScheduleDialog::shown_boxes() const
+{
+    return {journal_->lineEdit(), contact_->edit(), fee_};
 }
 
 BatchScheduleDialog::BatchScheduleDialog(const QStringList &numbers, QWidget *parent)

@@ -74,6 +74,14 @@ protected:
     // Tells a write's result; a written one moves what the dialog saw of its
     // manuscripts to `status`.
     void finish_move(const StageResult &r, const QString &status, std::optional<Close> close = std::nullopt);
+    // A single dialog's boxes that show stored `columns`: what it writes of
+    // them merges with what another client stored meanwhile (see ArticlesSeen::shown).
+    void keep_shown(const QStringList &columns);
+    // 载入最新数据 shows `a` in the boxes keep_shown covers; a masked box
+    // (the mask, or write-only) is left as it is.
+    virtual void show_article(const ReviewArticle &) {}
+    virtual QList<QWidget *> shown_boxes() const { return {}; }
+    void show_fee(const ReviewArticle &a);
 
     const bool single_;
     QVBoxLayout *layout_ = nullptr;
@@ -94,6 +102,11 @@ private:
     // The first manuscript as stored: its fee becomes the reference fee; a
     // failed read leaves the dialog not ready.
     void open_article();
+    // What keep_shown covers, as stored now.
+    void read_shown();
+    // 载入最新数据: the boxes the user left show what is stored now.
+    void load_latest();
+    QStringList shown_columns_;
 };
 
 // --- submission --------------------------------------------------------------
@@ -121,6 +134,8 @@ public:
 
 protected:
     void commit() override;
+    void show_article(const ReviewArticle &a) override;
+    QList<QWidget *> shown_boxes() const override;
 };
 
 // Stays open after a save: the result box tells each manuscript's outcome.
@@ -160,6 +175,10 @@ class ConclusionDialog : public ConclusionForm {
     Q_OBJECT
 public:
     explicit ConclusionDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+
+protected:
+    void show_article(const ReviewArticle &a) override;
+    QList<QWidget *> shown_boxes() const override;
 };
 
 class BatchConclusionDialog : public ConclusionForm {
@@ -189,6 +208,10 @@ class ScheduleDialog : public ScheduleForm {
     Q_OBJECT
 public:
     explicit ScheduleDialog(const QStringList &numbers = {}, QWidget *parent = nullptr);
+
+protected:
+    void show_article(const ReviewArticle &a) override;
+    QList<QWidget *> shown_boxes() const override;
 };
 
 class BatchScheduleDialog : public ScheduleForm {

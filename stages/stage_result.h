@@ -9,8 +9,9 @@
 namespace manudesk {
 
 struct StageResult : Outcome {
-    bool written = false; // false for a refusal: nothing reached the database
-    QStringList keys;     // new numbers (task numbers of an arrangement, a new mail number)
+    bool written = false;  // false for a refusal: nothing reached the database
+    QStringList keys;      // new numbers (task numbers of an arrangement, a new mail number)
+    bool conflict = false; // refused: a value the user changed was changed elsewhere too (载入最新数据)
 };
 
 // How many manuscripts a "mark as finished" pass changed.

@@ -79,6 +79,11 @@ bool other_exec(const QString &sql, const QVariantList &params = {})
     return ok;
 }
 
+QVariant mailing_value(const QString &mail_number, const QString &column)
+{
+    return test_db::value(test_db::db(), QStringLiteral("寄刊登记表"), QStringLiteral("寄刊编号"), mail_number, column);
+}
+
 bool add_article(const QString &number, const QString &author, double receivable,
                  const QString &status = QStringLiteral("待审稿件"))
 {
@@ -306,6 +311,9 @@ private slots:
         QTest::newRow("record editor after another process re-registered the number") << 0;
         QTest::newRow("one manuscript booked through two processes") << 1;
         QTest::newRow("stage move after another process moved the manuscript") << 2;
+        QTest::newRow("送审登记 leaves a journal another process set") << 3;
+        QTest::newRow("送审登记 journal changed on both sides: conflict, then saved") << 4;
+        QTest::newRow("寄刊 correction merges, conflicts and refuses a mailing gone") << 5;
     }
     void two_process_cases()
     {
@@ -333,6 +341,12 @@ private slots:
             QCOMPARE(count(QStringLiteral("财务总账收支表")), 1);
             QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 500.0);
             VERIFY_LEDGER();
+        } else if (which == 3) {
+            submission_merges_journal({}, QStringLiteral("乙刊"));
+        } else if (which == 4) {
+            submission_merges_journal(QStringLiteral("丙刊"), QStringLiteral("丙刊"));
+        } else if (which == 5) {
+            mailing_correction_merges();
         } else {
             QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待出刊稿件")));
             PublicationDialog d({kA});
@@ -625,6 +639,108 @@ private:
         QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("审结稿件"));
         QVERIFY(article_value(kA, QStringLiteral("审稿人")).toString().isEmpty());
+    }
+
+    // 送审登记 open showing 甲刊; another process sets 乙刊. Left as shown, the
+    // journal stays 乙刊 and the submission saves; typed as 丙刊 it is a
+    // conflict naming 乙刊, and after 载入最新数据 the next save stores 丙刊.
+    void submission_merges_journal(const QString &typed, const QString &stored)
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待审稿件")));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [发表刊物] = '甲刊' WHERE [文章编号] = ?"), {kA}));
+        SubmissionDialog d({kA});
+        QVERIFY(d.ready());
+        QVERIFY(other_process({QStringLiteral("sql"),
+                               QStringLiteral("UPDATE [文章信息表] SET [发表刊物] = ? WHERE [文章编号] = ?"),
+                               QStringLiteral("乙刊"), kA}));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_审稿人"), QStringLiteral("赵审")));
+        auto *journal = d.findChild<QComboBox *>(QStringLiteral("组合框_发表刊物"));
+        QVERIFY(journal);
+        if (!typed.isEmpty()) {
+            journal->setEditText(typed);
+            Dialogs::queue_answer(true); // 载入最新数据
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(last_message().contains(QStringLiteral("【发表刊物】现为：乙刊")), qPrintable(last_message()));
+            QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+            QCOMPARE(journal->currentText(), typed);
+            Dialogs::clear_shown();
+        }
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(review_texts::kSaved), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("发表刊物")).toString(), stored);
+        QCOMPARE(article_value(kA, QStringLiteral("审稿人")).toString(), QStringLiteral("赵审"));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
+    }
+
+    // The 寄刊 correction merges on the mailing it shows: a box left as read
+    // keeps what another process stored, a box changed on both sides is a
+    // conflict (载入最新数据, then saved), and a mailing deleted and its
+    // number given to another row is refused, that row untouched.
+    void mailing_correction_merges()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("待寄刊稿件")));
+        MailingFields f;
+        f.date_text = QStringLiteral("2026-12-1");
+        f.sender = QStringLiteral("张三");
+        f.count_text = QStringLiteral("1");
+        f.receiver = QStringLiteral("钱七");
+        f.address = QStringLiteral("北京");
+        f.phone = QStringLiteral("139");
+        const StageResult added = add_mailing(test_db::db(), kA, f);
+        QVERIFY2(added.ok, qPrintable(added.message));
+        const QString mail = added.keys.value(0);
+        const QString set_column = QStringLiteral("UPDATE [寄刊登记表] SET %1 = ? WHERE [寄刊编号] = ?");
+        MailingDialog d(kA);
+        QVERIFY(d.ready());
+        QCOMPARE(d.current_mailing(), mail);
+
+        QVERIFY(other_process(
+            {QStringLiteral("sql"), set_column.arg(QStringLiteral("[备注]")), QStringLiteral("他改"), mail}));
+        QVERIFY(click(&d, QStringLiteral("按钮_修改")));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("3")));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(!d.editing(), qPrintable(last_message()));
+        QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 3);
+        QCOMPARE(mailing_value(mail, QStringLiteral("备注")).toString(), QStringLiteral("他改"));
+
+        // A second correction of the same dialog saves from its own last save.
+        QVERIFY(click(&d, QStringLiteral("按钮_修改")));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("4")));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(!d.editing(), qPrintable(last_message()));
+        QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 4);
+
+        QVERIFY(other_process(
+            {QStringLiteral("sql"), set_column.arg(QStringLiteral("[邮件编号]")), QStringLiteral("他的单号"), mail}));
+        QVERIFY(click(&d, QStringLiteral("按钮_修改")));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_邮件编号"), QStringLiteral("我的单号")));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_备注"), QStringLiteral("我改")));
+        Dialogs::queue_answer(true); // 载入最新数据
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(QStringLiteral("【邮件编号】现为：他的单号")), qPrintable(last_message()));
+        QVERIFY(d.editing());
+        QCOMPARE(mailing_value(mail, QStringLiteral("邮件编号")).toString(), QStringLiteral("他的单号"));
+        QCOMPARE(mailing_value(mail, QStringLiteral("备注")).toString(), QStringLiteral("他改"));
+        Dialogs::clear_shown();
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(!d.editing(), qPrintable(last_message()));
+        QCOMPARE(mailing_value(mail, QStringLiteral("邮件编号")).toString(), QStringLiteral("我的单号"));
+        QCOMPARE(mailing_value(mail, QStringLiteral("备注")).toString(), QStringLiteral("我改"));
+
+        // Deleted elsewhere and the number given to another mailing.
+        QVERIFY(other_process(
+            {QStringLiteral("sql"), QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), mail}));
+        QVERIFY(other_process({QStringLiteral("sql"),
+                               QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[寄刊数量],[备注]) "
+                                              "VALUES (?,?,7,'另一次')"),
+                               mail, kA}));
+        QVERIFY(click(&d, QStringLiteral("按钮_修改")));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("9")));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("寄刊信息"))),
+                 qPrintable(last_message()));
+        QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 7);
+        QCOMPARE(mailing_value(mail, QStringLiteral("备注")).toString(), QStringLiteral("另一次"));
     }
 
     void new_manuscript_moved_on()

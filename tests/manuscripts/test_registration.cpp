@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -838,6 +839,56 @@ private slots:
             QCOMPARE(files.filter(QStringLiteral("周八")), QStringList{stored + QStringLiteral(".doc")});
             QCOMPARE(files.size(), with_upload ? 2 : 1); // the form's own upload waits beside it
         }
+    }
+
+    // The form saved with a document; another window then changed the title
+    // and renamed the file. 修改 of the remark alone in the still-open form
+    // keeps that name and file; a later change of the author renames from it.
+    void modify_keeps_a_rename_made_elsewhere()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        ftp_fixture::FtpServer server;
+        start_server(server, python, QStringLiteral("utf8"));
+        const QByteArray data = ftp_fixture::random_bytes(3000);
+        const QString local = dir_.filePath(QStringLiteral("麦子.doc"));
+        QVERIFY(ftp_fixture::write_file(local, data));
+
+        ArticleRegistrationWindow w;
+        fill_form(&w, QStringLiteral("吴九"), QStringLiteral("论麦子"));
+        box(&w, "编辑框_拟传文稿")->setText(local);
+        w.upload();
+        w.save();
+        QVERIFY(w.saved());
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        const QString renamed = number + QStringLiteral("-吴九-论小麦");
+        QVERIFY(QFile::rename(server.disk(number + QStringLiteral("-吴九-论麦子.doc")),
+                              server.disk(renamed + QStringLiteral(".doc"))));
+        QVERIFY(exec_sql(db(),
+                         QStringLiteral("UPDATE [文章信息表] SET [文章标题] = ?, [文档名称] = ? WHERE [文章编号] = ?"),
+                         {QStringLiteral("论小麦"), renamed, number}));
+        Dialogs::clear_shown();
+        w.modify();
+        box(&w, "编辑框_文章备注")->setText(QStringLiteral("只改备注"));
+        w.save();
+        QVERIFY2(w.saved(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(column(number, QStringLiteral("文章备注")).toString(), QStringLiteral("只改备注"));
+        QCOMPARE(column(number, QStringLiteral("文章标题")).toString(), QStringLiteral("论小麦"));
+        QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), renamed);
+        QCOMPARE(box(&w, "编辑框_文档名称")->text(), renamed);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{renamed + QStringLiteral(".doc")});
+
+        // The ordinary road: a second 修改 changing the author renames the file.
+        w.modify();
+        box(&w, "编辑框_作者")->setText(QStringLiteral("郑十"));
+        w.save();
+        QVERIFY(w.saved());
+        const QString now = number + QStringLiteral("-郑十-论小麦");
+        QCOMPARE(column(number, QStringLiteral("文档名称")).toString(), now);
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{now + QStringLiteral(".doc")});
+        QCOMPARE(ftp_fixture::read_file(server.disk(now + QStringLiteral(".doc"))), data);
     }
 
     // Two forms (as two clients) upload before any name is typed: each file

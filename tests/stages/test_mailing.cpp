@@ -176,7 +176,9 @@ private slots:
         MailingFields changed = fields(QStringLiteral("5"));
         changed.number = A + QStringLiteral("YD01");
         changed.remark = QStringLiteral("补寄");
-        QVERIFY(change_mailing(db(), A, changed).ok);
+        EditModel model = mailing_model();
+        QVERIFY(model.load(db(), changed.number).has_value());
+        QVERIFY(change_mailing(db(), A, &model, changed).ok);
         QCOMPARE(mailing_field(changed.number, QStringLiteral("寄刊数量")).toInt(), 5);
         QCOMPARE(mailing_field(changed.number, QStringLiteral("备注")).toString(), QStringLiteral("补寄"));
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
@@ -209,7 +211,9 @@ private slots:
         seen.moved({A}, mailing_texts::kMailed);
         MailingFields changed = fields(QStringLiteral("5"));
         changed.number = r.keys.value(0);
-        r = change_mailing(db(), A, changed, seen);
+        EditModel model = mailing_model();
+        QVERIFY(model.load(db(), changed.number).has_value());
+        r = change_mailing(db(), A, &model, changed, seen);
         QVERIFY2(r.ok, qPrintable(r.message));
         QVERIFY(add_mailing(db(), A, fields(), seen).ok);
         r = save_batch_mailing(db(), {B, C}, fields(), seen);
