@@ -117,7 +117,9 @@ void ListWindow::build_ui()
     auto *buttons_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *buttons_layout = new QHBoxLayout(buttons_box);
     // Pages of many buttons wrap onto rows, so the window stays narrow.
-    constexpr int kButtonsPerRow = 6;
+    // Nine to a row: the window keeps its width, and fewer rows leave a
+    // page and its 合计 row in view with every search condition open.
+    constexpr int kButtonsPerRow = 9;
     QHash<QString, QGridLayout *> pages;
     for (const ListButton &b : config_.buttons) {
         QPushButton *button = make_button(b.name, b.caption, this);
@@ -134,11 +136,16 @@ void ListWindow::build_ui()
         }
         if (!button_area_) {
             button_area_ = named(new QTabWidget(buttons_box), config_.command_strip_name);
+            // Its rows of buttons and no more: the height is the grid's.
+            button_area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
             buttons_layout->addWidget(button_area_, 1);
         }
         if (!pages.contains(b.group)) {
             auto *page = new QWidget(button_area_);
-            pages.insert(b.group, new QGridLayout(page));
+            auto *grid = new QGridLayout(page);
+            grid->setContentsMargins(6, 4, 6, 4);
+            grid->setVerticalSpacing(2);
+            pages.insert(b.group, grid);
             button_area_->addTab(page, b.group);
         }
         QGridLayout *page = pages.value(b.group);

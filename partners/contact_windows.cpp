@@ -185,6 +185,7 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
         journals_grid_->setColumnWidth(2, 90);
         journals_grid_->setColumnWidth(3, 60);
         journals_grid_->setColumnWidth(4, 70);
+        fit_number_columns(journals_grid_);
     };
 
     add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加联系人"), [this] {

@@ -222,6 +222,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         Q_INIT_RESOURCE(resources);
         apply_program_locale();
+        apply_program_look();
         if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
             QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 800));
         Dialogs::set_test_mode(true);
