@@ -15,7 +15,7 @@ PACKAGES=(
   python3 python3-pyftpdlib python3-openpyxl python3-xlwt poppler-utils
   fonts-wqy-microhei qt6-translations-l10n
   xvfb xauth
-  clang-format
+  clang-format mold
 )
 
 missing=()
