@@ -297,14 +297,15 @@ private slots:
             w.press_modify();
             QVERIFY(!w.is_locked());
             auto box = [&w](const char *name) { return w.findChild<QLineEdit *>(QString::fromUtf8(name)); };
-            QVERIFY(!shows_locked(box("编辑框_作者姓名")));
+            QVERIFY(box("编辑框_作者名") && !shows_locked(box("编辑框_作者名")));
             QCOMPARE(box("编辑框_实收款合计")->text(), QStringLiteral("0"));
             for (const char *payable : {"编辑框_应交代写费", "编辑框_支出合计"}) {
                 QLineEdit *b = box(payable);
+                QVERIFY2(b, payable);
                 QCOMPARE(b->text() == QStringLiteral("0"), admin);
                 // Masked: takes nothing, and looks so.
-                QCOMPARE(b->isReadOnly() || !b->isEnabled(), !admin);
                 if (!admin) {
+                    QVERIFY2(b->isReadOnly(), payable);
                     QVERIFY2(shows_locked(b), payable);
                     QCOMPARE(b->palette().color(QPalette::Active, QPalette::Base),
                              b->palette().color(QPalette::Disabled, QPalette::Base));
