@@ -581,7 +581,7 @@ void fit_columns_in_view(QTableView *view, int floor)
     QHeaderView *header = view->horizontalHeader();
     const int columns = m->columnCount();
     QList<int> want(columns, 0), least(columns, 0), key_least(columns, 0);
-    QList<bool> is_key(columns, false);
+    QList<bool> is_key(columns, false), numeric(columns, false);
     int total = 0;
     int total_least = 0;
     for (int c = 0; c < columns; ++c) {
@@ -609,17 +609,29 @@ void fit_columns_in_view(QTableView *view, int floor)
         is_key[c] = !key.isEmpty();
         key_least[c] = std::max(floor, head);
         // A cut amount reads as another amount ("180" for 1800): numbers never give way.
-        least[c] = (is_key[c] || (numbers && !texts)) ? content : std::min(content, std::max(floor, head));
+        numeric[c] = numbers && !texts;
+        least[c] = (is_key[c] || numeric[c]) ? content : std::min(content, std::max(floor, head));
         total += content;
         total_least += least[c];
     }
     const int room = view->viewport()->width();
-    // Too narrow for every key and amount whole: the keys give way first.
-    for (int c = 0; c < columns && total_least > room; ++c)
-        if (is_key[c] && least[c] > key_least[c]) {
-            total_least -= least[c] - key_least[c];
-            least[c] = key_least[c];
-        }
+    // Too narrow: texts give way below their headers first, then the keys,
+    // where that brings the amounts into view (else the grid scrolls, keys
+    // whole).
+    if (total_least > room)
+        for (int c = 0; c < columns; ++c)
+            if (!view->isColumnHidden(c) && !is_key[c] && !numeric[c] && least[c] > std::min(want[c], 40)) {
+                total_least -= least[c] - std::min(want[c], 40);
+                least[c] = std::min(want[c], 40);
+            }
+    int keys_given = 0;
+    for (int c = 0; c < columns; ++c)
+        if (is_key[c] && least[c] > key_least[c])
+            keys_given += least[c] - key_least[c];
+    if (total_least > room && total_least - keys_given <= room)
+        for (int c = 0; c < columns; ++c)
+            if (is_key[c])
+                least[c] = std::min(least[c], key_least[c]);
     int cap = INT_MAX;
     if (total > room) {
         // The largest cap at which the columns fit: the widest give way.

@@ -140,8 +140,9 @@ void keep_key_columns_readable(QTableView *view);
 // Every column in sight without a horizontal scroll where the grid is wide
 // enough: each column gets the width of its header and shown cells; when
 // they do not all fit, the widest texts give way first, none below `floor`
-// pixels nor below its header; columns of numbers keep every number whole,
-// and key columns their whole key unless that leaves no room for the numbers.
+// pixels nor below its header (nor, when still too wide, below 40 pixels);
+// columns of numbers keep every number whole, and key columns their whole
+// key unless giving way is what brings the numbers into view.
 void fit_columns_in_view(QTableView *view, int floor = 60);
 // Runs fit_columns_in_view when the model is refilled and when the grid
 // changes size.

@@ -117,9 +117,7 @@ void ListWindow::build_ui()
     auto *buttons_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *buttons_layout = new QHBoxLayout(buttons_box);
     // Pages of many buttons wrap onto rows, so the window stays narrow.
-    // Nine to a row: the window keeps its width, and fewer rows leave a
-    // page and its 合计 row in view with every search condition open.
-    constexpr int kButtonsPerRow = 9;
+    const int per_row = qMax(1, config_.buttons_per_row);
     QHash<QString, QGridLayout *> pages;
     for (const ListButton &b : config_.buttons) {
         QPushButton *button = make_button(b.name, b.caption, this);
@@ -150,7 +148,7 @@ void ListWindow::build_ui()
         }
         QGridLayout *page = pages.value(b.group);
         const int n = page->count();
-        page->addWidget(button, n / kButtonsPerRow, n % kButtonsPerRow);
+        page->addWidget(button, n / per_row, n % per_row);
     }
     if (!config_.display_items_button_name.isEmpty()) {
         QPushButton *b = make_button(config_.display_items_button_name, config_.display_items_caption, this);
@@ -158,7 +156,7 @@ void ListWindow::build_ui()
         buttons_layout->addWidget(b);
     }
     for (QGridLayout *page : std::as_const(pages))
-        page->setColumnStretch(kButtonsPerRow, 1);
+        page->setColumnStretch(per_row, 1);
     buttons_layout->addStretch();
 
     // Data area: status tabs, grid, pager.

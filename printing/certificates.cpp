@@ -177,6 +177,7 @@ CertificateResult CertificateStore::add_shipped_template()
     // Right of the text, which ends at 170 mm: the opaque seal beside the
     // right-aligned signing date, never over it.
     t.seal_left = 172;
+    t.seal_top = 80;
     const QList<CertificateItem> items = {
         {QStringLiteral("抬头内容"), QString(), QStringLiteral("作者姓名")},
         {QStringLiteral("抬头称谓"), QStringLiteral("老师"), QString()},
