@@ -628,10 +628,28 @@ void fit_columns_in_view(QTableView *view, int floor)
     for (int c = 0; c < columns; ++c)
         if (is_key[c] && least[c] > key_least[c])
             keys_given += least[c] - key_least[c];
-    if (total_least > room && total_least - keys_given <= room)
+    if (total_least > room && total_least - keys_given <= room) {
+        // Only the keys give way, the texts already at their least: the
+        // widest key first.
+        int lo = 0, hi = *std::max_element(want.begin(), want.end());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            int sum = 0;
+            for (int c = 0; c < columns; ++c)
+                sum += is_key[c] ? std::max(key_least[c], std::min(least[c], mid)) : least[c];
+            if (sum <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
         for (int c = 0; c < columns; ++c)
             if (is_key[c])
-                least[c] = std::min(least[c], key_least[c]);
+                least[c] = std::max(key_least[c], std::min(least[c], lo));
+        for (int c = 0; c < columns; ++c)
+            if (!view->isColumnHidden(c))
+                view->setColumnWidth(c, least[c]);
+        return;
+    }
     int cap = INT_MAX;
     if (total > room) {
         // The largest cap at which the columns fit: the widest give way.
