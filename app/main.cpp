@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
     using namespace manudesk;
     // Chinese dates, numbers, calendar pop-ups and Qt's own texts.
     apply_program_locale();
+    apply_program_look();
     app_state().reset();
     register_exit_cleanup();
 

@@ -8,6 +8,8 @@
 #include "engine/typed_values.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QBrush>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,11 +23,16 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTextEdit>
 #include <QTranslator>
 
 namespace manudesk {
@@ -95,6 +102,21 @@ QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent)
     picker->setFixedWidth(qMax(32 + picker->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")),
                                picker->minimumSizeHint().width()));
     return picker;
+}
+
+void link_date_time_picker(QDateTimeEdit *picker, QLineEdit *box, std::function<QString(const QDateTime &)> text)
+{
+    QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, box,
+                     [box, text](const QDateTime &dt) { box->setText(text(dt)); });
+    auto sync = [picker](const QString &shown) {
+        const Typed<QDateTime> d = read_typed_date(shown);
+        if (d.ok && !d.empty) {
+            const QSignalBlocker block(picker);
+            picker->setDateTime(d.value);
+        }
+    };
+    QObject::connect(box, &QLineEdit::textChanged, picker, sync);
+    sync(box->text());
 }
 
 QDateEdit *make_date_picker(QLineEdit *box, const QString &name, QWidget *parent)
@@ -395,8 +417,32 @@ void set_min_chars(QWidget *box, int chars)
         box->setMaximumWidth(need);
 }
 
+namespace {
+// Paints a pick list's frame and arrow only: a sliver of the picked text
+// ("a" of "admin") beside its box would read as a value of its own.
+class ArrowOnly : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *combo = qobject_cast<QComboBox *>(o);
+        if (e->type() != QEvent::Paint || !combo || combo->isEditable())
+            return false;
+        QStylePainter p(combo);
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.frame = combo->hasFrame();
+        opt.editable = false;
+        opt.subControls = QStyle::SC_All;
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        return true;
+    }
+};
+} // namespace
+
 void narrow_drop_down(QComboBox *combo)
 {
+    combo->installEventFilter(new ArrowOnly(combo));
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(0);
     combo->setFixedWidth(qMax(24, combo->minimumSizeHint().width()));
@@ -454,6 +500,78 @@ void apply_program_locale()
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(translator);
     }
+}
+
+namespace {
+const char *const kOpenBase = "manudesk_open_base";
+
+// Whether a box takes no typing; false for what is no box.
+bool read_only_box(const QWidget *w)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->isReadOnly();
+    if (auto *e = qobject_cast<const QAbstractSpinBox *>(w))
+        return e->isReadOnly();
+    if (auto *e = qobject_cast<const QTextEdit *>(w))
+        return e->isReadOnly();
+    if (auto *e = qobject_cast<const QPlainTextEdit *>(w))
+        return e->isReadOnly();
+    return false;
+}
+
+void show_locked(QWidget *w, bool locked)
+{
+    const bool shown = w->property(kOpenBase).isValid();
+    if (locked == shown)
+        return;
+    QPalette p = w->palette();
+    if (locked) {
+        w->setProperty(kOpenBase, QVariant::fromValue(QList<QBrush>{p.brush(QPalette::Active, QPalette::Base),
+                                                                    p.brush(QPalette::Inactive, QPalette::Base)}));
+        const QBrush grey = p.brush(QPalette::Disabled, QPalette::Base);
+        p.setBrush(QPalette::Active, QPalette::Base, grey);
+        p.setBrush(QPalette::Inactive, QPalette::Base, grey);
+    } else {
+        const QList<QBrush> open = w->property(kOpenBase).value<QList<QBrush>>();
+        w->setProperty(kOpenBase, QVariant());
+        if (open.size() == 2) {
+            p.setBrush(QPalette::Active, QPalette::Base, open.at(0));
+            p.setBrush(QPalette::Inactive, QPalette::Base, open.at(1));
+        }
+    }
+    w->setPalette(p);
+}
+
+// Follows every box of the program as it is shown and as it is locked or
+// opened, wherever the window sets read-only (masks, keys, saved forms).
+class LockedLook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if ((e->type() == QEvent::Polish || e->type() == QEvent::ReadOnlyChange) && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTextEdit *>(w)
+                || qobject_cast<QPlainTextEdit *>(w))
+                show_locked(w, read_only_box(w));
+        }
+        return false;
+    }
+};
+} // namespace
+
+void apply_program_look()
+{
+    static QPointer<LockedLook> look;
+    if (!look && QCoreApplication::instance()) {
+        look = new LockedLook(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(look);
+    }
+}
+
+bool shows_locked(const QWidget *box)
+{
+    return box->property(kOpenBase).isValid();
 }
 
 void fit_to_screen(QWidget *window, const QSize &wanted)

@@ -42,6 +42,10 @@ QDateEdit *new_date_picker(const QString &name, QWidget *parent);
 // A date-and-minute picker (calendar pop-up) showing now, wide enough for
 // its whole text.
 QDateTimeEdit *new_date_time_picker(const QString &name, QWidget *parent);
+// Ties a date-and-minute picker to its box both ways: the picker shows the
+// box's date (also one the window filled in) and a date chosen in the
+// picker is written into the box as `text` makes it.
+void link_date_time_picker(QDateTimeEdit *picker, QLineEdit *box, std::function<QString(const QDateTime &)> text);
 // A picker beside `box`: starts at the box's date (today when it has none)
 // and writes a picked date into the box.
 QDateEdit *make_date_picker(QLineEdit *box, const QString &name, QWidget *parent);
@@ -235,6 +239,12 @@ private:
 
 // The program's language: Chinese dates, numbers and calendar pop-ups.
 void apply_program_locale();
+// The program's look of locked boxes: a read-only box (a key, a masked value,
+// a form after its save) has the background of a disabled one, so nobody
+// types into a box that takes nothing; its text stays readable.
+void apply_program_look();
+// Whether `box` wears the locked look.
+bool shows_locked(const QWidget *box);
 
 template <typename W>
 W *named(W *w, const QString &name)

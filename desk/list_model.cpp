@@ -414,11 +414,12 @@ int standard_column_width(const QString &header)
     return widths.value(header, 0);
 }
 
-void apply_standard_column_widths(QTableView *view)
+namespace {
+// The standard widths of the view's columns; the others share what is left,
+// but a number (an amount, an account) is never cut: "6222021…" reads as nothing.
+QList<int> standard_widths(QTableView *view)
 {
     QAbstractItemModel *m = view->model();
-    if (!m)
-        return;
     const int columns = m->columnCount();
     int sum = 0;
     int counted = 0;
@@ -433,9 +434,67 @@ void apply_standard_column_widths(QTableView *view)
     const int others = columns - counted;
     int share = others > 0 ? (view->viewport()->width() - sum - 20) / others : 0;
     share = qMax(share, 80);
-    for (int c = 0; c < columns; ++c)
-        view->setColumnWidth(c, fixed[c] > 0 ? fixed[c] : share);
+    QList<int> out(columns, share);
+    const int rows = std::min(m->rowCount(), 300);
+    for (int c = 0; c < columns; ++c) {
+        if (fixed[c] > 0) {
+            out[c] = fixed[c];
+            continue;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
+            bool number = false;
+            text.toDouble(&number);
+            if (number)
+                out[c] = std::max(out[c], column_width_for(view, text));
+        }
+    }
+    return out;
+}
+
+// Filled before its window shows, a grid shared out a viewport not yet laid
+// out: at the first show the columns that still have that share get it anew
+// (a width the window set itself stays).
+class StandardOnShow : public QObject {
+public:
+    StandardOnShow(QTableView *view, const QList<int> &given) : QObject(view), view_(view), given_(given) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != view_ || event->type() != QEvent::Show)
+            return false;
+        view_->removeEventFilter(this);
+        deleteLater();
+        if (!view_->model() || view_->model()->columnCount() != given_.size())
+            return false;
+        const QList<int> now = standard_widths(view_);
+        for (int c = 0; c < given_.size(); ++c)
+            if (!view_->isColumnHidden(c) && view_->columnWidth(c) == given_.at(c))
+                view_->setColumnWidth(c, now.at(c));
+        fit_key_columns(view_);
+        return false;
+    }
+
+private:
+    QTableView *view_;
+    QList<int> given_;
+};
+} // namespace
+
+void apply_standard_column_widths(QTableView *view)
+{
+    if (!view->model())
+        return;
+    const QList<int> widths = standard_widths(view);
+    for (int c = 0; c < widths.size(); ++c)
+        view->setColumnWidth(c, widths.at(c));
     fit_key_columns(view);
+    if (!view->isVisible()) {
+        const QString name = QStringLiteral("manudesk_standard_on_show");
+        delete view->findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
+        auto *again = new StandardOnShow(view, column_widths(view));
+        again->setObjectName(name);
+        view->installEventFilter(again);
+    }
 }
 
 void keep_key_columns_readable(QTableView *view)
@@ -477,6 +536,28 @@ int column_width_for(const QTableView *view, const QString &text)
          + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
 }
 
+void fit_number_columns(QTableView *view)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m)
+        return;
+    const int rows = std::min(m->rowCount(), 300);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (view->isColumnHidden(c) || view->columnWidth(c) == 0)
+            continue;
+        int need = 0;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
+            bool number = false;
+            text.toDouble(&number);
+            if (number)
+                need = std::max(need, column_width_for(view, text));
+        }
+        if (view->columnWidth(c) < need)
+            view->setColumnWidth(c, need);
+    }
+}
+
 void fit_key_columns(QTableView *view)
 {
     QAbstractItemModel *m = view->model();
@@ -499,28 +580,76 @@ void fit_columns_in_view(QTableView *view, int floor)
         return;
     QHeaderView *header = view->horizontalHeader();
     const int columns = m->columnCount();
-    QList<int> want(columns, 0), least(columns, 0);
+    QList<int> want(columns, 0), least(columns, 0), key_least(columns, 0);
+    QList<bool> is_key(columns, false), numeric(columns, false);
     int total = 0;
+    int total_least = 0;
     for (int c = 0; c < columns; ++c) {
         if (view->isColumnHidden(c))
             continue;
         const int head = header->sectionSizeHint(c);
         // The rows a page shows; a long list is sampled from its top.
         int content = head;
+        bool numbers = false;
+        bool texts = false;
         const int rows = std::min(m->rowCount(), 300);
         for (int r = 0; r < rows; ++r) {
             const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
-            if (!text.isEmpty())
-                content = std::max(content, column_width_for(view, text));
+            if (text.isEmpty())
+                continue;
+            content = std::max(content, column_width_for(view, text));
+            bool ok = false;
+            text.toDouble(&ok);
+            (ok ? numbers : texts) = true;
         }
         const QString key = typical_key_text(m->headerData(c, Qt::Horizontal).toString());
         if (!key.isEmpty())
             content = std::max(content, column_width_for(view, key));
         want[c] = content;
-        least[c] = key.isEmpty() ? std::min(content, std::max(floor, head)) : content;
+        is_key[c] = !key.isEmpty();
+        key_least[c] = std::max(floor, head);
+        // A cut amount reads as another amount ("180" for 1800): numbers never give way.
+        numeric[c] = numbers && !texts;
+        least[c] = (is_key[c] || numeric[c]) ? content : std::min(content, std::max(floor, head));
         total += content;
+        total_least += least[c];
     }
     const int room = view->viewport()->width();
+    // Too narrow: texts give way below their headers first, then the keys,
+    // where that brings the amounts into view (else the grid scrolls, keys
+    // whole).
+    if (total_least > room)
+        for (int c = 0; c < columns; ++c)
+            if (!view->isColumnHidden(c) && !is_key[c] && !numeric[c] && least[c] > std::min(want[c], 40)) {
+                total_least -= least[c] - std::min(want[c], 40);
+                least[c] = std::min(want[c], 40);
+            }
+    int keys_given = 0;
+    for (int c = 0; c < columns; ++c)
+        if (is_key[c] && least[c] > key_least[c])
+            keys_given += least[c] - key_least[c];
+    if (total_least > room && total_least - keys_given <= room) {
+        // Only the keys give way, the texts already at their least: the
+        // widest key first.
+        int lo = 0, hi = *std::max_element(want.begin(), want.end());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            int sum = 0;
+            for (int c = 0; c < columns; ++c)
+                sum += is_key[c] ? std::max(key_least[c], std::min(least[c], mid)) : least[c];
+            if (sum <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        for (int c = 0; c < columns; ++c)
+            if (is_key[c])
+                least[c] = std::max(key_least[c], std::min(least[c], lo));
+        for (int c = 0; c < columns; ++c)
+            if (!view->isColumnHidden(c))
+                view->setColumnWidth(c, least[c]);
+        return;
+    }
     int cap = INT_MAX;
     if (total > room) {
         // The largest cap at which the columns fit: the widest give way.

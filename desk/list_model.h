@@ -132,12 +132,17 @@ int column_width_for(const QTableView *view, const QString &text);
 // Widens every key column of `view` (visible, too narrow) so a typical key
 // shows whole; a key cut to "WG2024040…" cannot be read or searched for.
 void fit_key_columns(QTableView *view);
+// Widens every column of `view` (visible, too narrow) to its widest number
+// in the rows it holds: a cut amount reads as another amount.
+void fit_number_columns(QTableView *view);
 // Runs fit_key_columns each time the view's model is refilled.
 void keep_key_columns_readable(QTableView *view);
 // Every column in sight without a horizontal scroll where the grid is wide
 // enough: each column gets the width of its header and shown cells; when
-// they do not all fit, the widest give way first, none below `floor` pixels
-// nor below its header, and key columns keep their whole key.
+// they do not all fit, the widest texts give way first, none below `floor`
+// pixels nor below its header (nor, when still too wide, below 40 pixels);
+// columns of numbers keep every number whole, and key columns their whole
+// key unless giving way is what brings the numbers into view.
 void fit_columns_in_view(QTableView *view, int floor = 60);
 // Runs fit_columns_in_view when the model is refilled and when the grid
 // changes size.

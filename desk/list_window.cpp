@@ -117,7 +117,7 @@ void ListWindow::build_ui()
     auto *buttons_box = named(new QGroupBox(this), QStringLiteral("分组框1"));
     auto *buttons_layout = new QHBoxLayout(buttons_box);
     // Pages of many buttons wrap onto rows, so the window stays narrow.
-    constexpr int kButtonsPerRow = 6;
+    const int per_row = qMax(1, config_.buttons_per_row);
     QHash<QString, QGridLayout *> pages;
     for (const ListButton &b : config_.buttons) {
         QPushButton *button = make_button(b.name, b.caption, this);
@@ -134,16 +134,21 @@ void ListWindow::build_ui()
         }
         if (!button_area_) {
             button_area_ = named(new QTabWidget(buttons_box), config_.command_strip_name);
+            // Its rows of buttons and no more: the height is the grid's.
+            button_area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
             buttons_layout->addWidget(button_area_, 1);
         }
         if (!pages.contains(b.group)) {
             auto *page = new QWidget(button_area_);
-            pages.insert(b.group, new QGridLayout(page));
+            auto *grid = new QGridLayout(page);
+            grid->setContentsMargins(6, 4, 6, 4);
+            grid->setVerticalSpacing(2);
+            pages.insert(b.group, grid);
             button_area_->addTab(page, b.group);
         }
         QGridLayout *page = pages.value(b.group);
         const int n = page->count();
-        page->addWidget(button, n / kButtonsPerRow, n % kButtonsPerRow);
+        page->addWidget(button, n / per_row, n % per_row);
     }
     if (!config_.display_items_button_name.isEmpty()) {
         QPushButton *b = make_button(config_.display_items_button_name, config_.display_items_caption, this);
@@ -151,7 +156,7 @@ void ListWindow::build_ui()
         buttons_layout->addWidget(b);
     }
     for (QGridLayout *page : std::as_const(pages))
-        page->setColumnStretch(kButtonsPerRow, 1);
+        page->setColumnStretch(per_row, 1);
     buttons_layout->addStretch();
 
     // Data area: status tabs, grid, pager.

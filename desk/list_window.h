@@ -59,6 +59,8 @@ struct ListWindowConfig {
     QString tab_control_name; // e.g. "高级选择夹_出刊管理"
     QString grid_name = QStringLiteral("高级表格1");
     QString command_strip_name = QStringLiteral("高级选择夹_功能按钮区");
+    // Buttons to a row of a button page: more rows cost the grid its rows.
+    int buttons_per_row = 6;
     ListSource source;
     QList<ListTabConfig> tabs;    // at least one; a single untitled tab hides the strip
     QStringList default_columns;  // shown when no column set is stored

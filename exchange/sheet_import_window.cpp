@@ -40,6 +40,8 @@ QListWidget *make_list(const QString &name)
 {
     auto *l = new QListWidget;
     l->setObjectName(name);
+    // A long column name ("作者通联地址及邮政编码") reads whole, beside the scroll bar.
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("作者通联地址及邮政编码")) + 40);
     return l;
 }
 

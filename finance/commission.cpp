@@ -78,6 +78,11 @@ Outcome save_commission_rule(const QSqlDatabase &db, const CommissionRule &rule)
     return Outcome::success();
 }
 
+QString commission_refusal()
+{
+    return is_column_masked(kCommissionColumn) ? commission_texts::kNoRight : QString();
+}
+
 CommissionBatchResult calculate_commissions(const QSqlDatabase &db, const QStringList &articles,
                                             const QString &method_text, const QString &percentage_text,
                                             const std::function<void(int, int)> &progress)

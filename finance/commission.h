@@ -39,6 +39,10 @@ Fetched<CommissionRule> load_commission_rule(const QSqlDatabase &db);
 // and, when that succeeded, into app_state().commission_rule.
 Outcome save_commission_rule(const QSqlDatabase &db, const CommissionRule &rule);
 
+// Why the signed-in user may not set or compute commissions (they are
+// payables he may not see); empty when he may.
+QString commission_refusal();
+
 struct CommissionBatchResult : Outcome {
     int written = 0; // manuscripts given a commission
     int skipped = 0; // numbers that name no manuscript

@@ -175,9 +175,14 @@ SingleCommissionWindow::SingleCommissionWindow(const QString &article, QWidget *
         shown_commission_ = s.commission;
         // A payable: masked and not editable for a user who may not see it.
         amount_->setText(masked_text(QStringLiteral("应付员工提成"), money_text(s.commission)));
-        if (is_column_masked(QStringLiteral("应付员工提成"))) {
+        if (const QString refusal = commission_refusal(); !refusal.isEmpty()) {
             amount_->setReadOnly(true);
             save_button->setEnabled(false);
+            // Says why the window takes nothing.
+            auto *why = named(new QLabel(refusal, this), QStringLiteral("标签_只读说明"));
+            why->setWordWrap(true);
+            why->setStyleSheet(QStringLiteral("color: #b00000;"));
+            g->addWidget(why, int(labels.size()) + 2, 0, 1, 2);
         }
     }
 }

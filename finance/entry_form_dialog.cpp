@@ -116,8 +116,7 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     auto *when = add_box(QStringLiteral("编辑框_发生时间"), make_edit(QStringLiteral("编辑框_发生时间"), entry_group_));
     date_box_ = new_date_time_picker(QStringLiteral("日期框_发生时间"), entry_group_);
     when->setValidator(new TypedValidator(TypedKind::Date, when));
-    connect(date_box_, &QDateTimeEdit::dateTimeChanged, this,
-            [when](const QDateTime &dt) { when->setText(ledger_date_text(dt)); });
+    link_date_time_picker(date_box_, when, [](const QDateTime &dt) { return ledger_date_text(dt); });
     entry_inputs_ << when << date_box_;
     auto *summary = add_box(QStringLiteral("编辑框_摘要"), make_edit(QStringLiteral("编辑框_摘要"), entry_group_));
     entry_inputs_ << summary;

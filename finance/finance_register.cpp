@@ -1,5 +1,6 @@
 #include "finance/finance_register.h"
 
+#include "finance/commission.h"
 #include "finance/commission_windows.h"
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
@@ -90,7 +91,13 @@ void register_finance_windows()
         [](QWidget *parent, const QVariantMap &) { run_owned(new CommissionRuleWindow(parent)); },
         cmd::文稿员工提成规则设置);
     WindowOpeners::add(door::批量文稿提成计算, [](QWidget *parent, const QVariantMap &args) {
-        exec_owned(new BatchCommissionWindow(ArticlesArgs::from(args).numbers, parent));
+        const QStringList numbers = ArticlesArgs::from(args).numbers;
+        // Refused before any work is set up, not after 开始计算.
+        if (const QString refusal = commission_refusal(); !refusal.isEmpty()) {
+            Dialogs::warning(parent, refusal);
+            return;
+        }
+        exec_owned(new BatchCommissionWindow(numbers, parent));
     });
     WindowOpeners::add(door::文稿提成设置, [](QWidget *parent, const QVariantMap &args) {
         run_owned(new SingleCommissionWindow(ArticleArgs::from(args).number, parent));

@@ -222,7 +222,9 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     layout->addWidget(balance_box);
     layout->addWidget(main, 1);
     layout->addWidget(pager, 0, Qt::AlignHCenter);
-    fit_to_screen(this, QSize(1260, 760));
+    // Wide enough on 1440x900 for the entries' keys and amounts side by side;
+    // a smaller screen keeps the amounts, the keys give way.
+    fit_to_screen(this, QSize(1420, 800));
 
     connect(entry_grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) { select_entry_row(i.row()); });
@@ -462,8 +464,12 @@ void LedgerDesk::delete_entry()
         close();
         return;
     }
-    SettleNotice notice(this);
-    const LedgerDeletion r = delete_ledger_entry(SharedDatabase::db(), number, &plan.seen);
+    LedgerDeletion r;
+    {
+        // Gone before the message that follows it.
+        const SettleNotice notice(this);
+        r = delete_ledger_entry(SharedDatabase::db(), number, &plan.seen);
+    }
     if (!r.ok) {
         Dialogs::warning(this, QStringLiteral("执行删除失败！") + r.message);
         filter_step();

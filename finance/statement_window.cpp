@@ -60,7 +60,8 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
     layout->addWidget(head);
     layout->addWidget(grid_box, 1);
     layout->addLayout(profit_row);
-    resize(900, 560);
+    // Every column in view with seven-digit amounts and a whole date.
+    resize(1180, 560);
 
     if (!SharedDatabase::ensure_open()) {
         failed_ = true;

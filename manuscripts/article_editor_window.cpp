@@ -331,9 +331,9 @@ void ArticleEditorWindow::bind_boxes()
             continue;
         }
         QLineEdit *box = boxes_.value(r.box);
-        if (r.kind == EditorValueKind::Date) {
-            binder_->bind(r.column, box,
-                          [](const QVariant &v) { return editor_display_text(EditorValueKind::Date, v); });
+        if (r.kind == EditorValueKind::Date || r.kind == EditorValueKind::Number) {
+            // An amount never set shows 0, as the recomputation counts it.
+            binder_->bind(r.column, box, [kind = r.kind](const QVariant &v) { return editor_display_text(kind, v); });
         } else if (r.kind == EditorValueKind::Category) {
             // The box shows 编号*写费类名; the manuscript keeps the 编号.
             binder_->bind(

@@ -284,6 +284,9 @@ ListWindowConfig overview_config()
 {
     ListWindowConfig c = ListWindowConfig::manuscript_list();
     c.tag = overview_texts::kTitle;
+    // Each button page one row, so a page and its 合计 row stay in view with
+    // every search condition open.
+    c.buttons_per_row = 9;
     c.tab_control_name = QStringLiteral("高级选择夹_文稿总览");
     c.source = overview_source();
     c.tabs = overview_tabs();

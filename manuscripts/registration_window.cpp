@@ -276,7 +276,7 @@ void ArticleRegistrationWindow::build_ui()
         if (!lock_exempt(f.control))
             lockable_ << fields_.value(f.control);
     }
-    lockable_ << journal_list;
+    lockable_ << journal_list << local_file;
 
     // Buttons.
     connect(add_, &QPushButton::clicked, this, &ArticleRegistrationWindow::add_new);

@@ -181,10 +181,11 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
             journals_->clear_rows();
         else
             load_contact_journals(SharedDatabase::db(), key, journals_);
-        journals_grid_->setColumnWidth(1, 0);
+        journals_grid_->setColumnHidden(1, true);
         journals_grid_->setColumnWidth(2, 90);
         journals_grid_->setColumnWidth(3, 60);
         journals_grid_->setColumnWidth(4, 70);
+        fit_number_columns(journals_grid_);
     };
 
     add_button(QStringLiteral("按钮_添加联系人"), QStringLiteral("添加联系人"), [this] {

@@ -189,6 +189,7 @@ JournalBrowserWindow::JournalBrowserWindow(QWidget *parent) : QWidget(parent)
     quote_grid_->setModel(quote_model_);
     quote_grid_->verticalHeader()->setVisible(false);
     quote_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    keep_columns_in_view(quote_grid_);
     masked_ = named(new QLabel(QStringLiteral("你无权查看此信息"), right_body_), QStringLiteral("透明标签_屏蔽提示"));
     masked_->setAlignment(Qt::AlignCenter);
     rl->addWidget(quote_tabs_);
@@ -448,9 +449,10 @@ void JournalBrowserWindow::load_quotation_tab(int tab)
         return;
     }
     load_journal_quotation_tab(SharedDatabase::db(), current_journal_, tab, quote_model_);
-    apply_standard_column_widths(quote_grid_);
-    quote_grid_->setColumnWidth(1, 0);
-    quote_grid_->setColumnWidth(2, 100);
+    // The identity is never shown; in the narrow panel the texts give way
+    // so the price shows whole.
+    quote_grid_->setColumnHidden(1, true);
+    fit_columns_in_view(quote_grid_);
 }
 
 } // namespace manudesk

@@ -174,6 +174,10 @@ CertificateResult CertificateStore::add_shipped_template()
     CertificateTemplate t;
     t.number = QStringLiteral("MB001");
     t.name = QStringLiteral("荣誉证书");
+    // Right of the text, which ends at 170 mm: the opaque seal beside the
+    // right-aligned signing date, never over it.
+    t.seal_left = 172;
+    t.seal_top = 80;
     const QList<CertificateItem> items = {
         {QStringLiteral("抬头内容"), QString(), QStringLiteral("作者姓名")},
         {QStringLiteral("抬头称谓"), QStringLiteral("老师"), QString()},

@@ -84,6 +84,24 @@ QStringList layout_problems(QWidget *w)
     for (QTableView *v : w->findChildren<QTableView *>()) {
         if (!v->isVisible() || !v->model() || v->window() != w)
             continue;
+        // Keys give way to the amounts only where both cannot show whole.
+        int keys_and_numbers = 0;
+        for (int col = 0; col < v->model()->columnCount(); ++col) {
+            if (v->isColumnHidden(col))
+                continue;
+            const QString key = typical_key_text(v->model()->headerData(col, Qt::Horizontal).toString());
+            int need = key.isEmpty() ? 0 : column_width_for(v, key);
+            for (int row = 0; row < v->model()->rowCount() && key.isEmpty(); ++row) {
+                const QString text = v->model()->index(row, col).data().toString();
+                bool number = false;
+                text.toDouble(&number);
+                if (number)
+                    need = qMax(need, column_width_for(v, text));
+            }
+            keys_and_numbers += need;
+        }
+        if (keys_and_numbers > v->viewport()->width())
+            continue;
         for (int col = 0; col < v->model()->columnCount(); ++col) {
             const QString header = v->model()->headerData(col, Qt::Horizontal).toString();
             const QString key = typical_key_text(header);
@@ -222,6 +240,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         Q_INIT_RESOURCE(resources);
         apply_program_locale();
+        apply_program_look();
         if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
             QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 800));
         Dialogs::set_test_mode(true);

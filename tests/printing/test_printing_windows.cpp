@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -679,6 +680,51 @@ private slots:
         const Report &r = w.report();
         QVERIFY(r.expanded_text(*r.control(QStringLiteral("证书内容"))).startsWith(QStringLiteral("张三 老师：")));
         grab(&w, QStringLiteral("certificate_shipped"));
+    }
+
+    // The shipped certificate prints its seal beside the signing date, never
+    // over it (the seal is opaque).
+    void shipped_certificate_keeps_the_date_clear_of_the_seal()
+    {
+        QFile::remove(certificate_store_path());
+        certificate_window_state().remembered_position = 0;
+        CertificateWindow w({kA1});
+        QVERIFY(w.ready());
+        child<QTableWidget>(&w, QStringLiteral("高级表格_待打印文章列表"))->item(0, 0)->setCheckState(Qt::Checked);
+        const QString pdf = dir_.filePath(QStringLiteral("shipped_certificate.pdf"));
+        print_dialog_hook() = [&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        };
+        child<QPushButton>(&w, QStringLiteral("按钮_批量打印"))->click();
+        print_dialog_hook() = nullptr;
+        session_printer().setOutputFileName({});
+        QVERIFY(!printed_reports().isEmpty());
+        const QString printed = numbered_file_name(pdf, 1);
+        const pdf_probe::Page page = pdf_probe::read(printed);
+        QVERIFY2(page.ok, qPrintable(page.error));
+        const double left = child<QLineEdit>(&w, QStringLiteral("编辑框_印章左起位"))->text().toDouble();
+        const double top = child<QLineEdit>(&w, QStringLiteral("编辑框_印章上起位"))->text().toDouble();
+        const double size = child<QLineEdit>(&w, QStringLiteral("编辑框_印章直径"))->text().toDouble();
+        const QRectF seal(left, top, size, size);
+        for (const char *item : {"落款时间", "落款名称"}) {
+            const QString text =
+                printed_reports().last().report.parameters.value(QString::fromUtf8(item)).remove(QLatin1Char(' '));
+            const auto box = pdf_probe::find(page, text);
+            QVERIFY2(box, qPrintable(text));
+            QVERIFY2(!box->intersects(seal), qPrintable(QStringLiteral("\"%1\" at %2,%3 under the seal at %4,%5")
+                                                            .arg(text)
+                                                            .arg(box->left())
+                                                            .arg(box->top())
+                                                            .arg(left)
+                                                            .arg(top)));
+        }
+        const QString shots = qEnvironmentVariable("MANUDESK_SHOTS");
+        if (!shots.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), printed,
+                               shots + QStringLiteral("/certificate")});
     }
 
     // 取消 in the first certificate's printer dialog ends the batch; a
