@@ -10,6 +10,7 @@
 #include "engine/settings.h"
 #include "engine/stored_state.h"
 #include "engine/typed_values.h"
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_names.h"
 
 #include <QFile>
@@ -58,7 +59,7 @@ Fetched<bool> document_waits_for_store(const QSqlDatabase &db, const QString &ar
         result->rename_document = true;
         result->rename_from = QLatin1Char('/') + uploaded_name;
         result->rename_to = to;
-        result->document_name = new_name;
+        result->document_name = document_name_on_store(new_name, upload_extension);
         result->stored_document_name = uploaded_document_name;
         result->store_fallback = true;
         result->missing_ok = false;
@@ -83,7 +84,7 @@ Fetched<bool> document_waits_for_store(const QSqlDatabase &db, const QString &ar
     result->rename_document = true;
     result->rename_from = QLatin1Char('/') + from;
     result->rename_to = to;
-    result->document_name = new_name;
+    result->document_name = document_name_on_store(new_name, ext);
     result->stored_document_name = stored;
     return Fetched<bool>::found(true);
 }

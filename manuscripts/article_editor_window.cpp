@@ -611,8 +611,10 @@ QString ArticleEditorWindow::rename_on_store(const EditorSaveResult &result)
     return renamed.ok ? QString() : renamed.message;
 }
 
-QString ArticleEditorWindow::place_upload(const QString &name)
+QString ArticleEditorWindow::place_upload(const QString &wanted)
 {
+    // The name stored is the one the store lists the file under.
+    const QString name = document_name_on_store(wanted, upload_extension_);
     const QSqlDatabase db = SharedDatabase::db();
     const QStringList columns = {QStringLiteral("文档名称"), QStringLiteral("后缀名")};
     const Fetched<Row> read =

@@ -122,6 +122,34 @@ FtpResult place_document_on_store(const QString &from_file, const QString &to_fi
     });
 }
 
+QString document_name_on_store(const QString &name, const QString &extension)
+{
+    return ftp_listed_document_name(name, extension, ftp_name_encoding(app_state().ftp_settings.name_conversion));
+}
+
+Fetched<DocumentOwner> document_file_owner(const QSqlDatabase &db, const QString &file_name)
+{
+    if (file_name.isEmpty())
+        return Fetched<DocumentOwner>::missing();
+    // The row's file name is its 文档名称 and 后缀名 cleaned and joined: look
+    // the split name up, and the whole name for a document without extension.
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? file_name.left(dot) : file_name;
+    const QString extension = dot > 0 ? file_name.mid(dot + 1) : kFtpNoExtension;
+    Sql q(db);
+    if (!q.exec(QStringLiteral("SELECT [文章编号],[文章标题],[文档名称],[后缀名] FROM [文章信息表] WHERE "
+                               "([文档名称] = ? AND [后缀名] = ?) OR ([文档名称] = ? AND [后缀名] = ?) "
+                               "ORDER BY [文章编号]"),
+                {base, extension, file_name, kFtpNoExtension}))
+        return Fetched<DocumentOwner>::failed(q.error_text());
+    while (q.next()) {
+        if (ftp_document_file_name(q.value(2).toString(), q.value(3).toString()) != file_name)
+            continue;
+        return Fetched<DocumentOwner>::found(DocumentOwner{q.value(0).toString(), q.value(1).toString()});
+    }
+    return Fetched<DocumentOwner>::missing();
+}
+
 Outcome store_document(const QSqlDatabase &db, const QString &article_number, const QString &name,
                        const QString &extension)
 {

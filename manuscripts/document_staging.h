@@ -42,6 +42,18 @@ Outcome check_document_name_free(const QSqlDatabase &db, const QString &article_
 FtpResult place_document_on_store(const QString &from_file, const QString &to_file, const QString &own_file = {},
                                   bool missing_ok = false);
 
+// The 文档名称 to store for a document `name` + `extension`: the name its
+// file is listed under with the current settings' encoding.
+QString document_name_on_store(const QString &name, const QString &extension);
+
+// The manuscript whose row names `file_name` in the store's root.
+struct DocumentOwner {
+    QString number;
+    QString title;
+};
+// missing() when no row names it.
+Fetched<DocumentOwner> document_file_owner(const QSqlDatabase &db, const QString &file_name);
+
 // Writes 文档名称 and 后缀名 together, once the store holds the file.
 Outcome store_document(const QSqlDatabase &db, const QString &article_number, const QString &name,
                        const QString &extension);

@@ -2,11 +2,14 @@
 
 #include "desk/dialogs.h"
 #include "desk/form_widgets.h"
+#include "engine/db.h"
+#include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_settings_window.h"
 
 #include <QAbstractFileIconProvider>
 #include <QCloseEvent>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -511,6 +514,19 @@ void FtpUploadWindow::run_upload()
     if (path.isEmpty()) {
         Dialogs::information(this, kChooseUpload);
         return;
+    }
+    // A manuscript's document lives in the store's root: one of the same
+    // name there is replaced only when the user says so.
+    if (target_folder_ == QLatin1String("/")) {
+        const QString name = QFileInfo(path).fileName();
+        const Fetched<DocumentOwner> owner = document_file_owner(SharedDatabase::db(), name);
+        if (!owner.ok()) {
+            Dialogs::warning(this, ftp_failure_text(kUploadWhat, {}, {}, owner.error));
+            return;
+        }
+        if (owner.has_value()
+            && !Dialogs::question_default_no(this, kReplaceDocument.arg(name, owner->number, owner->title)))
+            return;
     }
     // Straight into the folder being browsed.
     const Outcome started = upload_document(path, {}, target_folder_);

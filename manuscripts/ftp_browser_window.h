@@ -84,6 +84,10 @@ class FtpUploadWindow : public QDialog {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("上传文件");
+    // Asked before an upload replaces a manuscript's document: the file,
+    // the manuscript's number and title.
+    static inline const QString kReplaceDocument =
+        QStringLiteral("FTP服务器上的“%1”是稿件【%2】《%3》的文稿，上传将替换它。\n是否仍要上传？");
     FtpUploadWindow(const QString &target_folder, QWidget *parent = nullptr);
 
     QString target_folder() const { return target_folder_; }

@@ -260,6 +260,20 @@ QString ftp_document_file_name(const QString &document_name, const QString &exte
     return clean_file_name(document_name + QLatin1Char('.') + extension);
 }
 
+QString ftp_listed_document_name(const QString &document_name, const QString &extension, FtpNameEncoding encoding)
+{
+    const QString file = ftp_document_file_name(document_name, extension);
+    if (file.isEmpty())
+        return document_name;
+    QByteArray raw;
+    // A name the server cannot spell is refused when the file is placed.
+    const QString listed = ftp_encode_name(file, encoding, &raw) ? ftp_decode_name(raw, encoding) : file;
+    if (extension.isEmpty() || extension == kFtpNoExtension)
+        return listed;
+    const QString suffix = QLatin1Char('.') + extension;
+    return listed.endsWith(suffix) ? listed.chopped(suffix.size()) : document_name;
+}
+
 QString ftp_time_text(const FtpEntry &entry)
 {
     if (!entry.modified.isValid())

@@ -95,6 +95,11 @@ inline const QString kFtpNoExtension = QStringLiteral(".");
 QString ftp_document_extension(const QString &local_path);
 // The document's file name on the store; "" when nothing usable is left.
 QString ftp_document_file_name(const QString &document_name, const QString &extension);
+// The 文档名称 of that file as a listing reads it back: cleaned like the file
+// name and spelled through the server's encoding and back, so the stored
+// name is the one the store shows and a later download asks for the same
+// bytes. `document_name` itself when no file name is left.
+QString ftp_listed_document_name(const QString &document_name, const QString &extension, FtpNameEncoding encoding);
 
 // The local file a download of `server_name` may write in `folder`: the name
 // cleaned of separators, ".." and control characters, and the result checked

@@ -803,7 +803,7 @@ void ArticleRegistrationWindow::hold_document_columns(RegistrationEntry *e) cons
     e->extension.clear();
 }
 
-QString ArticleRegistrationWindow::settle_document(const QString &number, const QString &name)
+QString ArticleRegistrationWindow::settle_document(const QString &number, const QString &wanted)
 {
     const QSqlDatabase db = SharedDatabase::db();
     const QStringList columns = {QStringLiteral("文档名称"), QStringLiteral("后缀名")};
@@ -812,9 +812,13 @@ QString ArticleRegistrationWindow::settle_document(const QString &number, const 
         return read.ok() ? T::kArticleGone : read.error;
     const QString stored_name = read->text(QStringLiteral("文档名称"));
     const QString stored_extension = read->text(QStringLiteral("后缀名"));
+    // With a file, the name stored is the one the store lists it under.
+    const bool staged = is_staged_document_file_name(uploaded_file_);
+    const QString extension = staged ? extension_ : stored_extension;
+    const QString name = extension.isEmpty() ? wanted : document_name_on_store(wanted, extension);
     QPointer<ArticleRegistrationWindow> self(this);
     QString problem;
-    if (is_staged_document_file_name(uploaded_file_)) {
+    if (staged) {
         problem = place_upload(number, name, stored_name, stored_extension);
     } else if (!stored_extension.isEmpty() && name != stored_name) {
         problem = rename_document(number, name, stored_name, stored_extension);

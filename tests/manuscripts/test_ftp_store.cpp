@@ -10,12 +10,15 @@
 #include "engine/startup.h"
 #include "manuscripts/document_dialogs.h"
 #include "manuscripts/ftp_store.h"
+#include "manuscripts/registration_window.h"
 #include "tests/common/test_db.h"
 #include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -102,6 +105,8 @@ private slots:
     void upload_confirmed_late_then_reload_after_idling();
     void store_lives_in_the_login_folder();
     void document_without_extension_or_with_slash_opens();
+    void registered_document_lists_and_downloads_data();
+    void registered_document_lists_and_downloads();
     void rename_onto_taken_name_is_refused();
     void folder_with_undecodable_name_is_deleted();
     void failed_listing_keeps_the_shown_folder();
@@ -678,6 +683,59 @@ void TestFtpStore::document_without_extension_or_with_slash_opens()
     QVERIFY(QFileInfo::exists(QDir(downloads_dir()).filePath(QStringLiteral("WG2024030040-李四-说明"))));
 }
 
+// Whatever encoding is chosen, the name a registration stores is the name
+// the store lists its file under, and opening it downloads that file.
+void TestFtpStore::registered_document_lists_and_downloads_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("conversion");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("UTF-8 server, 无需转换") << "utf8" << 0 << QStringLiteral("论稻作（上）");
+    QTest::newRow("UTF-8 server, UTF8到GB2312") << "utf8" << 1 << QStringLiteral("论稻作（上）");
+    QTest::newRow("GBK server, 无需转换") << "gbk" << 0 << QStringLiteral("论稻作（上）");
+    QTest::newRow("GBK server, UTF8到GB2312") << "gbk" << 1 << QStringLiteral("论稻作（上）");
+    QTest::newRow("title with a slash, 无需转换") << "utf8" << 0 << QStringLiteral("A/B测试");
+}
+
+void TestFtpStore::registered_document_lists_and_downloads()
+{
+    QFETCH(QString, server);
+    QFETCH(int, conversion);
+    QFETCH(QString, title);
+    test_db::sign_in_admin();
+    use_server(server == QLatin1String("gbk") ? gbk_ : utf8_, conversion);
+    const QByteArray data = random_bytes(5000);
+    const QString local = work_.filePath(QStringLiteral("reg/稿件.doc"));
+    QVERIFY(write_file(local, data));
+
+    ArticleRegistrationWindow w;
+    w.findChild<QLineEdit *>(QStringLiteral("编辑框_作者"))->setText(QStringLiteral("张作者"));
+    w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章标题"))->setText(title);
+    w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->setText(local);
+    w.upload();
+    QCOMPARE(Dialogs::shown_texts(), QStringList{QStringLiteral("上传完成！")});
+    Dialogs::clear_shown();
+    w.save();
+    QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+    const QString number = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
+
+    QSqlQuery q(SharedDatabase::db());
+    QVERIFY(q.prepare(QStringLiteral("SELECT [文档名称],[后缀名] FROM [文章信息表] WHERE [文章编号] = ?")));
+    q.addBindValue(number);
+    QVERIFY(q.exec() && q.next());
+    const QString stored = q.value(0).toString();
+    QCOMPARE(q.value(1).toString(), QStringLiteral("doc"));
+    QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_文档名称"))->text(), stored);
+    // Listed in the store's root under the stored name, as the browser shows it.
+    FtpFolderView view;
+    QVERIFY(view.connect().ok);
+    QVERIFY2(index_of(view, stored + QStringLiteral(".doc")) >= 0, qPrintable(stored));
+    Dialogs::opened_paths().clear();
+    QCOMPARE(open_article_document(nullptr, number), OpenDocumentEnd::Opened);
+    QCOMPARE(Dialogs::opened_paths().size(), 1);
+    QCOMPARE(read_file(Dialogs::opened_paths().first()), data);
+}
+
 void TestFtpStore::rename_onto_taken_name_is_refused()
 {
     QVERIFY(write_file(utf8_.disk(QStringLiteral("two/WG2024030050.doc")), "first manuscript"));
@@ -725,7 +783,7 @@ void TestFtpStore::folder_with_undecodable_name_is_deleted()
     QVERIFY(!QFileInfo::exists(utf8_.disk(QStringLiteral("old names"))));
 }
 
-QTEST_GUILESS_MAIN(TestFtpStore)
+QTEST_MAIN(TestFtpStore)
 #include "test_ftp_store.moc"
 
 void TestFtpStore::failed_listing_keeps_the_shown_folder()

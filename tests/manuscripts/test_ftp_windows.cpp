@@ -4,6 +4,7 @@
 #include "desk/dialogs.h"
 #include "desk/openers.h"
 #include "engine/app_state.h"
+#include "engine/db.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
 #include "manuscripts/ftp_browser_window.h"
@@ -111,6 +112,8 @@ private slots:
     void browser_downloads_and_uploads();
     void transfer_window_log_and_stop();
     void browser_refuses_a_taken_name();
+    void browser_asks_before_replacing_a_document_data();
+    void browser_asks_before_replacing_a_document();
     void browser_closed_during_a_download();
     void transfer_window_outlives_its_opener();
     void browser_keeps_the_shown_folder_when_a_listing_fails();
@@ -129,6 +132,8 @@ void TestFtpWindows::initTestCase()
     QVERIFY(start_servers(work_.path(),
                           {{&utf8_, work_.filePath(QStringLiteral("srv-utf8")), QStringLiteral("utf8")},
                            {&slow_, work_.filePath(QStringLiteral("srv-slow")), QStringLiteral("throttle")}}));
+    // The manuscripts whose documents an upload may replace.
+    QVERIFY(test_db::open(work_, QStringLiteral("windows.db")));
     register_manuscripts_windows();
 }
 
@@ -457,6 +462,89 @@ void TestFtpWindows::browser_refuses_a_taken_name()
     QCOMPARE(list->findItems(QStringLiteral("WG2024030002.doc"), Qt::MatchExactly).size(), 1);
     QCOMPARE(read_file(utf8_.disk(QStringLiteral("names/WG2024030001.doc"))), QByteArray("first"));
     QCOMPARE(read_file(utf8_.disk(QStringLiteral("names/WG2024030002.doc"))), QByteArray("second"));
+    w->close();
+    QTRY_VERIFY(!browser());
+}
+
+// 上传新文档 into the store's root under a manuscript's document name asks
+// first, naming the manuscript; "no" uploads nothing. A name no row holds,
+// or a folder below the root, is uploaded without a question.
+void TestFtpWindows::browser_asks_before_replacing_a_document_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("document, yes") << QStringLiteral("WG2024060001-张三-论稻作.doc") << QString() << true << true
+                                   << true;
+    QTest::newRow("document, no") << QStringLiteral("WG2024060002-张三-论稻作.doc") << QString() << true << false
+                                  << true;
+    QTest::newRow("document without extension, no")
+        << QStringLiteral("WG2024060003-张三-说明") << QString() << true << false << true;
+    QTest::newRow("no row names it") << QStringLiteral("WG2024060004-张三-草稿.doc") << QString() << false << false
+                                     << false;
+    QTest::newRow("below the root") << QStringLiteral("WG2024060005-张三-论稻作.doc") << QStringLiteral("sub") << true
+                                    << false << false;
+}
+
+void TestFtpWindows::browser_asks_before_replacing_a_document()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(bool, named);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString number = file.left(12);
+    const QString title = QStringLiteral("论稻作");
+    QVERIFY(
+        exec_sql(SharedDatabase::db(),
+                 QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[文章标题],[文档名称],[后缀名]) "
+                                "VALUES (?,?,?,?)"),
+                 {number, title, dot < 0 ? file : file.left(dot), dot < 0 ? QStringLiteral(".") : file.mid(dot + 1)}));
+    const QString remote = folder.isEmpty() ? file : folder + QLatin1Char('/') + file;
+    if (!named) // the row names another file
+        QVERIFY(exec_sql(SharedDatabase::db(),
+                         QStringLiteral("UPDATE [文章信息表] SET [文档名称] = ? WHERE [文章编号] = ?"),
+                         {number + QStringLiteral("-别的"), number}));
+    QVERIFY(write_file(utf8_.disk(remote), "the manuscript's document"));
+    const QString local = work_.filePath(QStringLiteral("replace/") + file);
+    QVERIFY(write_file(local, "replacement"));
+
+    FtpBrowserWindow *w = nullptr;
+    if (folder.isEmpty()) {
+        QVERIFY(WindowOpeners::open(QStringLiteral("上传文档浏览管理"), nullptr));
+        w = browser();
+        QVERIFY(w);
+        click(w, QStringLiteral("按钮_连接FTP"));
+        QCOMPARE(w->view().folder_text(), QStringLiteral("/"));
+    } else {
+        w = browser_in(folder);
+        QVERIFY(w);
+    }
+    Dialogs::clear_shown();
+    if (asked)
+        Dialogs::queue_answer(answer);
+    bool driven = false;
+    close_next_modal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<FtpUploadWindow *>(modal);
+        QVERIFY(dialog);
+        child<QLineEdit>(dialog, QStringLiteral("编辑框_拟上传文件"))->setText(local);
+        click(dialog, QStringLiteral("按钮_执行上传"));
+        click(dialog, QStringLiteral("按钮_关闭窗口"));
+        driven = true;
+    });
+    click(w, QStringLiteral("按钮_上传文档"));
+    QVERIFY(driven);
+    QStringList expected;
+    if (asked)
+        expected << FtpUploadWindow::kReplaceDocument.arg(file, number, title);
+    if (!asked || answer)
+        expected << QStringLiteral("上传完成！");
+    QCOMPARE(Dialogs::shown_texts(), expected);
+    QCOMPARE(read_file(utf8_.disk(remote)),
+             !asked || answer ? QByteArray("replacement") : QByteArray("the manuscript's document"));
     w->close();
     QTRY_VERIFY(!browser());
 }
