@@ -245,13 +245,6 @@ QString ledger_side_refusal(bool income_side, const AppState &state)
     return sees_ledger_payments(state) ? QString() : kNoPaymentRight;
 }
 
-QString ledger_stored_side_refusal(bool income_side, const AppState &state)
-{
-    if (income_side && !sees_ledger_receipts(state))
-        return kNoReceiptRight;
-    return ledger_side_refusal(income_side, state);
-}
-
 QString ledger_balance_shown(double income, double expense, const AppState &state)
 {
     const QHash<QString, QString> masks = ledger_amount_masks(state);

@@ -118,19 +118,13 @@ bool sees_ledger_payments(const AppState &state = app_state());
 bool sees_ledger_receipts(const AppState &state = app_state());
 // Shown when a user who may not see the 支出 side would book or change it.
 inline const QString kNoPaymentRight = QStringLiteral("你不具备查看出手价权限，不能登记或修改支出账！");
-// Shown when a user who may not see the 收入 side (实收款合计 hidden) would
-// open a stored receipt's amounts in an editor.
-inline const QString kNoReceiptRight = QStringLiteral("你无权查看收款金额，不能登记或修改收入账！");
 // The ledger's 收入 and 支出 columns the user may not see, with their masks.
 QHash<QString, QString> ledger_amount_masks(const AppState &state = app_state());
 // Why the user may not book, change or delete amounts on that side of the
 // ledger: kNoPaymentRight for the payables without 查看出手价; a receipt is
-// never refused (what a hidden column would reveal is masked instead).
-// Empty when he may.
+// never refused, new or stored (what a hidden column would reveal is masked
+// instead). Empty when he may.
 QString ledger_side_refusal(bool income_side, const AppState &state = app_state());
-// The same for an editor that shows a stored entry's amounts of that side:
-// a stored receipt also needs 实收款合计 (kNoReceiptRight).
-QString ledger_stored_side_refusal(bool income_side, const AppState &state = app_state());
 // The desk's balance line: "总收入…元，总支出…元，结余…元", each figure the
 // user may not see masked, and the 结余 masked with either side.
 QString ledger_balance_shown(double income, double expense, const AppState &state = app_state());

@@ -111,7 +111,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     QLineEdit *out = box(QStringLiteral("编辑框_明细支出"));
     connect(in, &QLineEdit::textChanged, this, [this, in, out](const QString &t) {
         if (money_from_text(t) > kMoneyTolerance) {
-            if (money_is_zero(money_from_text(box(QStringLiteral("编辑框_总账收入"))->text()))) {
+            if (money_is_zero(entry_income_)) {
                 Dialogs::information(this, detail_texts::kNoIncomeSide);
                 in->setText(QStringLiteral("0"));
             } else {
@@ -121,7 +121,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
     });
     connect(out, &QLineEdit::textChanged, this, [this, in, out](const QString &t) {
         if (money_from_text(t) > kMoneyTolerance) {
-            if (money_is_zero(money_from_text(box(QStringLiteral("编辑框_总账支出"))->text()))) {
+            if (money_is_zero(entry_expense_)) {
                 Dialogs::information(this, detail_texts::kNoExpenseSide);
                 out->setText(QStringLiteral("0"));
             } else {
@@ -142,9 +142,10 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         return;
     }
     // The details of a payment are payables; those of a receipt add up to
-    // the manuscripts' 实收款合计.
+    // the manuscripts' 实收款合计, whose figures are masked where hidden.
+    receipt_mask_ = ledger_amount_masks().value(QStringLiteral("收入"));
     if (e.has_value()) {
-        if (const QString refusal = ledger_stored_side_refusal(!(e->expense > kMoneyTolerance)); !refusal.isEmpty()) {
+        if (const QString refusal = ledger_side_refusal(!(e->expense > kMoneyTolerance)); !refusal.isEmpty()) {
             Dialogs::warning(this, refusal);
             failed_ = true;
             return;
@@ -163,10 +164,7 @@ DetailEditorWindow::DetailEditorWindow(bool modify, const QString &entry_number,
         box(QStringLiteral("编辑框_摘要"))->setText(e->summary);
         box(QStringLiteral("编辑框_发生时间"))
             ->setText(e->occurred.isValid() ? ledger_date_text(e->occurred) : QString());
-        booked_income_ = e->income;
-        booked_expense_ = e->expense;
-        set_money(box(QStringLiteral("编辑框_总账收入")), e->income);
-        set_money(box(QStringLiteral("编辑框_总账支出")), e->expense);
+        show_entry_amounts(*e);
     }
     if (modify_) {
         add_button_->hide();
@@ -222,8 +220,8 @@ void DetailEditorWindow::load_the_detail()
     stored_expense_ = d->expense;
     QSignalBlocker b1(box(QStringLiteral("编辑框_明细收入")));
     QSignalBlocker b2(box(QStringLiteral("编辑框_明细支出")));
-    set_money(box(QStringLiteral("编辑框_明细收入")), d->income);
-    set_money(box(QStringLiteral("编辑框_明细支出")), d->expense);
+    put_detail_amount(box(QStringLiteral("编辑框_明细收入")), true, d->income);
+    put_detail_amount(box(QStringLiteral("编辑框_明细支出")), false, d->expense);
 }
 
 void DetailEditorWindow::read_entry_base()
@@ -239,8 +237,37 @@ void DetailEditorWindow::show_entry_amounts(const LedgerEntry &e)
 {
     booked_income_ = e.income;
     booked_expense_ = e.expense;
-    set_money(box(QStringLiteral("编辑框_总账收入")), e.income);
-    set_money(box(QStringLiteral("编辑框_总账支出")), e.expense);
+    put_entry_amount(true, e.income);
+    put_entry_amount(false, e.expense);
+}
+
+void DetailEditorWindow::put_entry_amount(bool income, double value)
+{
+    (income ? entry_income_ : entry_expense_) = value;
+    QLineEdit *b = box(income ? QStringLiteral("编辑框_总账收入") : QStringLiteral("编辑框_总账支出"));
+    const QString mask = income ? receipt_mask_ : QString();
+    if (mask.isEmpty())
+        set_money(b, value);
+    else
+        b->setText(mask);
+}
+
+void DetailEditorWindow::put_detail_amount(QLineEdit *b, bool income, double value)
+{
+    const QString mask = income ? receipt_mask_ : QString();
+    b->setPlaceholderText(mask);
+    if (mask.isEmpty())
+        set_money(b, value);
+    else
+        b->clear();
+}
+
+double DetailEditorWindow::detail_income() const
+{
+    QLineEdit *b = box(QStringLiteral("编辑框_明细收入"));
+    if (modify_ && read_detail_ && !receipt_mask_.isEmpty() && b->text().trimmed().isEmpty())
+        return stored_income_;
+    return money("编辑框_明细收入");
 }
 
 void DetailEditorWindow::load_latest()
@@ -267,14 +294,14 @@ void DetailEditorWindow::load_latest()
             [&] {
                 article->setText(base.article);
                 reason->setText(base.reason);
-                set_money(in, base.income);
-                set_money(out, base.expense);
+                put_detail_amount(in, true, base.income);
+                put_detail_amount(out, false, base.expense);
             },
             [&] {
                 article->setText(d->article);
                 reason->setText(d->reason);
-                set_money(in, d->income);
-                set_money(out, d->expense);
+                put_detail_amount(in, true, d->income);
+                put_detail_amount(out, false, d->expense);
             });
         read_detail_ = *d;
         stored_income_ = d->income;
@@ -284,7 +311,7 @@ void DetailEditorWindow::load_latest()
     read_entry_base();
     read_article_base(article->text());
     // The entry amounts follow the typed detail from the stored figures.
-    if (money("编辑框_明细收入") > kMoneyTolerance)
+    if (detail_income() > kMoneyTolerance)
         couple_income();
     if (money("编辑框_明细支出") > kMoneyTolerance)
         couple_expense();
@@ -319,9 +346,8 @@ void DetailEditorWindow::couple_income()
     const std::optional<DetailSums> sums = stored_sums();
     if (!sums)
         return;
-    set_money(
-        box(QStringLiteral("编辑框_总账收入")),
-        coupled_entry_amount(booked_income_, sums->income, money("编辑框_明细收入"), modify_ ? stored_income_ : 0.0));
+    put_entry_amount(
+        true, coupled_entry_amount(booked_income_, sums->income, detail_income(), modify_ ? stored_income_ : 0.0));
 }
 
 void DetailEditorWindow::couple_expense()
@@ -331,14 +357,13 @@ void DetailEditorWindow::couple_expense()
     const std::optional<DetailSums> sums = stored_sums();
     if (!sums)
         return;
-    set_money(box(QStringLiteral("编辑框_总账支出")),
-              coupled_entry_amount(booked_expense_, sums->expense, money("编辑框_明细支出"),
-                                   modify_ ? stored_expense_ : 0.0));
+    put_entry_amount(false, coupled_entry_amount(booked_expense_, sums->expense, money("编辑框_明细支出"),
+                                                 modify_ ? stored_expense_ : 0.0));
 }
 
 void DetailEditorWindow::choose()
 {
-    const bool income = money_from_text(box(QStringLiteral("编辑框_总账收入"))->text()) > kMoneyTolerance;
+    const bool income = entry_income_ > kMoneyTolerance;
     auto *picker = new UnsettledPicker(UnsettledPicker::Single, income, this);
     if (!picker->ready()) {
         delete picker;
@@ -365,7 +390,7 @@ void DetailEditorWindow::apply_pick(const QString &article, const QString &reaso
         return;
     }
     set_money(amount_box, amount);
-    if (money_from_text(box(QStringLiteral("编辑框_明细收入"))->text()) > kMoneyTolerance)
+    if (detail_income() > kMoneyTolerance)
         couple_income();
     if (money_from_text(box(QStringLiteral("编辑框_明细支出"))->text()) > kMoneyTolerance)
         couple_expense();
@@ -383,10 +408,10 @@ void DetailEditorWindow::save()
     e.detail_number = modify_ ? detail_number_ : box(QStringLiteral("编辑框_明细编号"))->text();
     e.article = box(QStringLiteral("编辑框_文章编号"))->text();
     e.reason = box(QStringLiteral("编辑框_转账事由"))->text();
-    e.income = money("编辑框_明细收入");
+    e.income = detail_income();
     e.expense = money("编辑框_明细支出");
-    e.entry_income = money("编辑框_总账收入");
-    e.entry_expense = money("编辑框_总账支出");
+    e.entry_income = entry_income_;
+    e.entry_expense = entry_expense_;
     e.read_entry = read_entry_;
     e.read_sums = read_sums_;
     if (modify_)

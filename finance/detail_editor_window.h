@@ -38,6 +38,13 @@ public:
 
 private:
     void show_entry_amounts(const LedgerEntry &e);
+    // An entry amount of one side, kept here and shown, or its mask.
+    void put_entry_amount(bool income, double value);
+    // A detail amount box: the amount, or empty with the mask when the user
+    // may not see that side.
+    void put_detail_amount(QLineEdit *box, bool income, double value);
+    // The detail's receipt: a stored one left masked and untyped stays as stored.
+    double detail_income() const;
     void set_detail_editable(bool on);
     // The entry's detail sums as stored; nothing, after saying why, when unreadable.
     std::optional<DetailSums> stored_sums();
@@ -58,6 +65,9 @@ private:
     double stored_expense_ = 0;
     double booked_income_ = 0; // the entry's amounts as stored
     double booked_expense_ = 0;
+    double entry_income_ = 0; // the entry's amounts as the save writes them
+    double entry_expense_ = 0;
+    QString receipt_mask_; // the 收入 side is masked for the user
     std::optional<LedgerEntry> read_entry_;
     std::optional<DetailSums> read_sums_;
     std::optional<StoredDetail> read_detail_;

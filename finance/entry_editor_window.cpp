@@ -90,11 +90,12 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     layout->addWidget(detail_group_, 1);
     resize(900, 680);
 
-    if (!ledger_window_may_open(this, income_side_, modify_)) {
+    if (!ledger_window_may_open(this, income_side_)) {
         failed_ = true;
         return;
     }
     if (modify_) {
+        stored_amount_mask_ = side_mask();
         add_button_->hide();
         renumber_button_->hide();
         load_entry_fields();
@@ -105,6 +106,11 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
         modify_button_->hide();
         new_entry();
     }
+}
+
+QString EntryEditorWindow::side_mask() const
+{
+    return ledger_amount_masks().value(income_side_ ? QStringLiteral("收入") : QStringLiteral("支出"));
 }
 
 QStringList EntryEditorWindow::headers() const
@@ -128,6 +134,9 @@ void EntryEditorWindow::new_entry()
     for (QLineEdit *e : std::as_const(boxes_))
         e->clear();
     locked_rows_ = 0;
+    // A new entry's amount is the user's own.
+    stored_amount_mask_.clear();
+    amount_box()->setPlaceholderText(QString());
     set_lines({}, kNewHeaders, QStringLiteral("合计"));
     stored_rows_ = 0;
     stored_ = false;
@@ -194,7 +203,10 @@ void EntryEditorWindow::load_details()
         failed_ = true;
         return;
     }
-    const QList<DetailLine> &l = *read;
+    QList<DetailLine> l = *read;
+    // Stored amounts of a side the user may not see keep their mask.
+    for (DetailLine &line : l)
+        line.amount_mask = stored_amount_mask_;
     locked_rows_ = int(l.size());
     set_lines(l, headers(), QStringLiteral("合计"));
     stored_rows_ = int(l.size());
@@ -396,6 +408,7 @@ void EntryEditorWindow::save()
     modify_button_->setEnabled(true);
     // From now on this window works on the stored entry.
     stored_ = true;
+    stored_amount_mask_ = side_mask();
     remember_stored();
     if (fresh.isEmpty() && modify_)
         Dialogs::information(this, QStringLiteral("当前没有添加明细信息，不执行明细保存。如果要修改单条明细数据，请在财"

@@ -43,6 +43,8 @@ private:
     // Keeps the stored entry and its detail sums as the base of the next save.
     void remember_stored();
     QStringList headers() const;
+    // The mask of the side's stored amounts for the user, empty when he sees them.
+    QString side_mask() const;
 
     bool modify_ = false;
     bool stored_ = false; // the entry exists in the database

@@ -348,7 +348,7 @@ void LedgerEntryDialog::total_step()
     // A total with a masked open amount in it would tell that amount: the
     // total and the entry amount following it show the mask, and the save
     // books what the lines hold unless the user types the amount.
-    const QString mask = held_mask();
+    const QString mask = stored_amount_mask_.isEmpty() ? held_mask() : stored_amount_mask_;
     const int last = grid_->rowCount() - 1;
     if (last >= 0) {
         filling_ = true;
@@ -481,6 +481,10 @@ void LedgerEntryDialog::fill_boxes(const LedgerEntry &e)
     box(QStringLiteral("编辑框_摘要"))->setText(e.summary);
     set_money(box(QStringLiteral("编辑框_收入")), e.income);
     set_money(box(QStringLiteral("编辑框_支出")), e.expense);
+    if (!stored_amount_mask_.isEmpty()) {
+        amount_box()->clear();
+        amount_box()->setPlaceholderText(stored_amount_mask_);
+    }
     // Shown as stored, whatever its year, so an untouched date saves unchanged.
     box(QStringLiteral("编辑框_发生时间"))->setText(e.occurred.isValid() ? ledger_date_text(e.occurred) : QString());
     stored_date_unset_ = !e.occurred.isValid();

@@ -85,6 +85,9 @@ protected:
     bool filling_ = false;
     // The amount box masks a total of held open amounts.
     bool amount_held_ = false;
+    // The mask of a stored entry's amount the user may not see: the box stays
+    // empty with the mask, and left so the save keeps what is stored.
+    QString stored_amount_mask_;
 
 private:
     // The mask of the first held line, empty when none.

@@ -38,15 +38,13 @@ SettleNotice::~SettleNotice()
     delete window_;
 }
 
-bool ledger_window_may_open(QWidget *window, bool income_side, bool shows_stored)
+bool ledger_window_may_open(QWidget *window, bool income_side)
 {
     if (!SharedDatabase::ensure_open())
         return false;
-    // The payables are not his to book or change without the right; a stored
-    // receipt's amounts are not his to see with 实收款合计 hidden.
-    if (const QString refusal =
-            shows_stored ? ledger_stored_side_refusal(income_side) : ledger_side_refusal(income_side);
-        !refusal.isEmpty()) {
+    // The payables are not his to book or change without the right; a hidden
+    // column only masks what he may not see.
+    if (const QString refusal = ledger_side_refusal(income_side); !refusal.isEmpty()) {
         Dialogs::warning(window, refusal);
         return false;
     }

@@ -24,10 +24,9 @@ private:
     QWidget *window_ = nullptr;
 };
 
-// A window that books one side of the ledger may work only on an open
-// database and for a user who may book that side (`shows_stored`: an editor
-// of a stored entry, whose amounts he must also be allowed to see): false
-// (said to the user where there is something to say) when it must stay shut.
-bool ledger_window_may_open(QWidget *window, bool income_side, bool shows_stored = false);
+// A window that books or changes one side of the ledger may work only on an
+// open database and for a user who may book that side: false (said to the
+// user where there is something to say) when it must stay shut.
+bool ledger_window_may_open(QWidget *window, bool income_side);
 
 } // namespace manudesk

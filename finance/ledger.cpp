@@ -643,11 +643,16 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
         [&](BookingResult &r) {
             // The ledger rule holds on what is stored, whatever a grid shows:
             // the details of a side never outgrow its amount.
-            if (const Outcome within = check_entry_covers_details(db, entry, new_lines); !within) {
-                static_cast<Outcome &>(r) = within;
-                r.conflict = within.is_refused(); // 载入最新数据 shows the stored details
+            auto covers = [&](const LedgerEntry &stored) {
+                if (const Outcome within = check_entry_covers_details(db, stored, new_lines); !within) {
+                    static_cast<Outcome &>(r) = within;
+                    r.conflict = within.is_refused(); // 载入最新数据 shows the stored details
+                    return false;
+                }
+                return true;
+            };
+            if (!opened && !covers(entry))
                 return false;
-            }
             if (opened) {
                 // The details the editor's amount was checked against must be the
                 // stored ones still.
@@ -671,6 +676,15 @@ BookingResult update_ledger_entry(const QSqlDatabase &db, const LedgerEntry &ent
                     r.conflict = s.conflict();
                     return false;
                 }
+                // Checked on the merged row: an amount the user left (or never
+                // saw) is the stored one, whatever the window held.
+                const Fetched<LedgerEntry> merged = load_entry(db, entry.number);
+                if (!merged.has_value()) {
+                    r.message = merged.ok() ? QStringLiteral("该总账记录已不存在，无法保存！") : merged.error;
+                    return false;
+                }
+                if (!covers(*merged))
+                    return false;
                 r.entry_number = entry.number;
                 return true;
             }
@@ -1081,6 +1095,21 @@ bool write_detail_columns(const QSqlDatabase &db, const DetailEdit &e, DetailSav
     return w.ok;
 }
 
+Outcome check_detail_side_covered(const QSqlDatabase &db, const DetailEdit &e)
+{
+    const bool income = e.income > kMoneyTolerance;
+    const Fetched<LedgerEntry> entry = load_entry(db, e.entry_number);
+    if (!entry.has_value())
+        return entry.ok() ? Outcome::failure(kEntryGoneOnDetail) : Outcome::failure(entry.error);
+    const Fetched<DetailSums> sums = entry_detail_sums(db, e.entry_number);
+    if (!sums.has_value())
+        return Outcome::failure(sums.error);
+    const double over = income ? sums->income - entry->income : sums->expense - entry->expense;
+    if (over > kMoneyTolerance)
+        return Outcome::refused(income ? detail_texts::kIncomeOver : detail_texts::kExpenseOver);
+    return Outcome::success();
+}
+
 } // namespace
 
 DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
@@ -1128,6 +1157,12 @@ DetailSaveResult save_ledger_detail(const QSqlDatabase &db, const DetailEdit &e)
             return r;
         }
         r.detail_number = w.key;
+    }
+    // The ledger rule on what is now stored, whatever the window showed or
+    // masked: the details of the detail's side never outgrow its entry amount.
+    if (const Outcome within = check_detail_side_covered(db, e); !within) {
+        static_cast<Outcome &>(r) = within;
+        return r;
     }
     // The detail's manuscript must exist; one it was moved away from may
     // have been deleted (older data) and is then skipped.

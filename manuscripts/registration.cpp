@@ -4,6 +4,7 @@
 #include "engine/keys.h"
 #include "engine/money.h"
 #include "engine/pricing.h"
+#include "engine/rights.h"
 #include "engine/rows.h"
 #include "engine/settings.h"
 
@@ -143,8 +144,34 @@ EditSave modify_registration(const QSqlDatabase &db, EditModel *model, RowValues
         return s;
     }
     const Row old_base = model->base();
-    s = model->save(db, changes, [&changed](const Row &merged, QString *) {
-        return fee_totals_derived(kRegistrationForm, merged, changed);
+    s = model->save(db, changes, [&](const Row &merged, QString *why) -> RowValues {
+        // A journal or category picked by a user who may not see its price:
+        // the price comes from what is stored, never from a box.
+        RowValues priced;
+        const QString page_price = QStringLiteral("版费单价");
+        if (changed.contains(QStringLiteral("发表刊物")) && is_column_masked(page_price)
+            && !changed.contains(page_price))
+            priced << qMakePair(page_price,
+                                QVariant(unit_page_price(db, merged.text(QStringLiteral("发表刊物")),
+                                                         !merged.text(QStringLiteral("推荐人")).isEmpty())));
+        const QString writing_price = QStringLiteral("代写单价");
+        if (changed.contains(QStringLiteral("代写计费类别")) && is_column_masked(writing_price)
+            && !changed.contains(writing_price)) {
+            const Fetched<FeeCategoryPrice> p = fee_category_price(db, merged.text(QStringLiteral("代写计费类别")));
+            if (!p.ok()) {
+                *why = p.error;
+                return {};
+            }
+            if (p.has_value())
+                priced << qMakePair(writing_price, QVariant(p->unit_price));
+        }
+        QStringList derived_changed = changed;
+        for (const auto &p : priced)
+            derived_changed << p.first;
+        RowValues out = priced;
+        out << fee_totals_derived(kRegistrationForm, priced.isEmpty() ? merged : merged_row(merged, priced),
+                                  derived_changed);
+        return out;
     });
     if (!s.ok) {
         if (!s.refusal)

@@ -726,19 +726,13 @@ void ArticleRegistrationWindow::save()
             name_changed = name_changed || std::as_const(*binder_).edited(column);
         const EditSave s = save_edits(this, T::kTitle, &model_, binder_, [this](const RowValues &changes) {
             // The document columns keep what is stored until the file has its new name.
+            // A price held for a picked journal or category is looked up again
+            // by the save from what is stored; the logic derives its totals.
             RowValues held;
             for (const auto &c : changes) {
                 if (c.first != QStringLiteral("文档名称") && c.first != QStringLiteral("后缀名")
                     && !held_.contains(c.first))
                     held << c;
-            }
-            // A price looked up anew goes as looked up; the logic derives its totals.
-            for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
-                bool total = false;
-                for (const FeeFormula &f : fee_formulas())
-                    total = total || f.result == QStringLiteral("编辑框_") + it.key();
-                if (!total && text_of(QStringLiteral("编辑框_") + it.key()).isEmpty())
-                    held << qMakePair(it.key(), QVariant(it.value()));
             }
             return modify_registration(SharedDatabase::db(), &model_, held, QString(), app_state().commission_rule);
         });

@@ -192,38 +192,33 @@ private slots:
     // The ledger's figures follow the same decision: the 支出 side is a
     // payable, the 收入 side adds up to 实收款合计; a balance next to one
     // known side would give the other away. A hidden column never refuses a
-    // booking: receipts are booked by anyone, only an editor showing a
-    // stored receipt needs to see it.
+    // booking: receipts, new or stored, are booked and changed by anyone.
     void ledger_figures_data()
     {
         QTest::addColumn<QStringList>("rights");
         QTest::addColumn<QString>("hidden");
         QTest::addColumn<QString>("balance");
-        QTest::addColumn<bool>("opens_stored_receipts");
         QTest::addColumn<bool>("books_expense");
         QTest::newRow("sees everything") << QStringList{"查看出手价"} << QString()
-                                         << "总收入500元，总支出300元，结余200元" << true << true;
+                                         << "总收入500元，总支出300元，结余200元" << true;
         QTest::newRow("without 查看出手价")
-            << QStringList() << QString() << "总收入500元，总支出****元，结余****元" << true << false;
+            << QStringList() << QString() << "总收入500元，总支出****元，结余****元" << false;
         QTest::newRow("实收款合计 hidden") << QStringList{"查看出手价"} << "[实收款合计]"
-                                           << "总收入***元，总支出300元，结余***元" << false << true;
+                                           << "总收入***元，总支出300元，结余***元" << true;
         QTest::newRow("both") << QStringList() << "[实收款合计]"
-                              << "总收入***元，总支出****元，结余****元" << false << false;
+                              << "总收入***元，总支出****元，结余****元" << false;
     }
     void ledger_figures()
     {
         QFETCH(QStringList, rights);
         QFETCH(QString, hidden);
         QFETCH(QString, balance);
-        QFETCH(bool, opens_stored_receipts);
         QFETCH(bool, books_expense);
         AppState s = staff(rights);
         s.hidden_article_columns = hidden;
         QCOMPARE(ledger_balance_shown(500, 300, s), balance);
         QVERIFY(ledger_side_refusal(true, s).isEmpty());
         QCOMPARE(ledger_side_refusal(false, s).isEmpty(), books_expense);
-        QCOMPARE(ledger_stored_side_refusal(true, s).isEmpty(), opens_stored_receipts);
-        QCOMPARE(ledger_stored_side_refusal(false, s).isEmpty(), books_expense);
         QCOMPARE(ledger_balance_shown(500, 300, administrator()),
                  QStringLiteral("总收入500元，总支出300元，结余200元"));
     }

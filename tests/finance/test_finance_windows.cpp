@@ -49,6 +49,18 @@ void grab(QWidget *w, const QString &name)
     }
 }
 
+double entry_amount(const QString &entry)
+{
+    return query_scalar(db(), QStringLiteral("SELECT [收入] FROM [财务总账收支表] WHERE [总账编号] = ?"), {entry})
+        .toDouble();
+}
+
+QVariant detail_value(const QString &entry, const QString &column)
+{
+    return query_scalar(db(), QStringLiteral("SELECT [%1] FROM [文稿财务明细表] WHERE [总账编号] = ?").arg(column),
+                        {entry});
+}
+
 bool asked(const QString &part)
 {
     for (const Dialogs::Shown &m : Dialogs::shown())
@@ -99,8 +111,8 @@ private slots:
 
     // Every ledger figure follows the one masking decision: with 实收款合计
     // hidden and without 查看出手价 the desk masks both sides, its balance
-    // and the 合计 rows; the editors of stored entries, which show and
-    // compute the amounts, do not open; 财务登记 books a receipt with the open
+    // and the 合计 rows; the editors of stored receipts open with the amounts
+    // masked and kept unless typed; 财务登记 books a receipt with the open
     // amounts masked; 应付员工提成 is masked and kept like the other payables.
     void ledger_and_commission_figures_masked()
     {
@@ -126,12 +138,71 @@ private slots:
             }
         }
         Dialogs::clear_shown();
-        EntryEditorWindow modify(true, true, entry);
-        QVERIFY(!modify.ready());
-        QCOMPARE(Dialogs::shown_texts().last(), kNoReceiptRight);
-        DetailEditorWindow detail(true, entry, entry + QStringLiteral("MX001"));
-        QVERIFY(!detail.ready());
-        QCOMPARE(Dialogs::shown_texts().last(), kNoReceiptRight);
+        {
+            // A stored receipt is his to change: its amounts show the mask and
+            // stay as stored unless he types one.
+            EntryEditorWindow modify(true, true, entry);
+            QVERIFY(modify.ready());
+            QLineEdit *amount = modify.box(QStringLiteral("编辑框_收入"));
+            QCOMPARE(amount->text(), QString());
+            QCOMPARE(amount->placeholderText(), kMaskedText);
+            QCOMPARE(modify.grid()->item(0, 5)->text(), kMaskedText);
+            QCOMPARE(modify.grid()->item(1, 5)->text(), kMaskedText);
+            modify.box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("补记"));
+            click(&modify, QStringLiteral("按钮_保存总账"));
+            QCOMPARE(
+                query_scalar(db(), QStringLiteral("SELECT [摘要] FROM [财务总账收支表] WHERE [总账编号] = ?"), {entry})
+                    .toString(),
+                QStringLiteral("补记"));
+            QCOMPARE(entry_amount(entry), 2100.33);
+            QCOMPARE(questions(), 0);
+            // His own amount is stored; the questions name no stored figure.
+            click(&modify, QStringLiteral("按钮_修改总账"));
+            QCOMPARE(amount->text(), QString());
+            amount->setText(QStringLiteral("2500"));
+            click(&modify, QStringLiteral("按钮_保存总账"));
+            QCOMPARE(entry_amount(entry), 2500.0);
+            QCOMPARE(questions(), 2);
+        }
+        {
+            DetailEditorWindow detail(true, entry, entry + QStringLiteral("MX001"));
+            QVERIFY(detail.ready());
+            QCOMPARE(detail.box(QStringLiteral("编辑框_总账收入"))->text(), kMaskedText);
+            QLineEdit *in = detail.box(QStringLiteral("编辑框_明细收入"));
+            QCOMPARE(in->text(), QString());
+            QCOMPARE(in->placeholderText(), kMaskedText);
+            detail.box(QStringLiteral("编辑框_转账事由"))->setText(QStringLiteral("其他费"));
+            click(&detail, QStringLiteral("按钮_保存明细"));
+            QCOMPARE(detail_value(entry, QStringLiteral("转账事由")).toString(), QStringLiteral("其他费"));
+            QCOMPARE(detail_value(entry, QStringLiteral("收入")).toDouble(), 2100.33);
+            QCOMPARE(entry_amount(entry), 2500.0);
+        }
+        {
+            DetailEditorWindow detail(true, entry, entry + QStringLiteral("MX001"));
+            QVERIFY(detail.ready());
+            QLineEdit *in = detail.box(QStringLiteral("编辑框_明细收入"));
+            in->setText(QStringLiteral("2400"));
+            emit in->editingFinished();
+            QCOMPARE(detail.box(QStringLiteral("编辑框_总账收入"))->text(), kMaskedText);
+            click(&detail, QStringLiteral("按钮_保存明细"));
+            QCOMPARE(detail_value(entry, QStringLiteral("收入")).toDouble(), 2400.0);
+            QCOMPARE(article_value(kA, QStringLiteral("实收款合计")).toDouble(), 2400.0);
+            QCOMPARE(entry_amount(entry), 2500.0);
+        }
+        for (const QString &text : Dialogs::shown_texts())
+            QVERIFY2(!text.contains(QStringLiteral("2100")) && !text.contains(QStringLiteral("2400")),
+                     qPrintable(text));
+        {
+            // The administrator sees the rows the hide-all user left.
+            sign_in_admin();
+            EntryEditorWindow admin(true, true, entry);
+            QVERIFY(admin.ready());
+            QCOMPARE(admin.box(QStringLiteral("编辑框_收入"))->text(), QStringLiteral("2500"));
+            QCOMPARE(admin.grid()->item(0, 5)->text(), QStringLiteral("2400"));
+            QCOMPARE(admin.box(QStringLiteral("编辑框_摘要"))->text(), QStringLiteral("补记"));
+            sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {QStringLiteral("财务管理")},
+                       QStringLiteral("[实收款合计]"));
+        }
         {
             // A receipt is his to book: the open amounts of 王五 (800.5) and
             // 赵六 (300) would tell the hidden 实收款合计, so the cells, the
@@ -160,7 +231,7 @@ private slots:
             QCOMPARE(article_value(kB, QStringLiteral("实收款合计")).toDouble(), 800.5);
             QCOMPARE(article_value(kC, QStringLiteral("实收款合计")).toDouble(), 300.0);
             QCOMPARE(query_scalar(db(), QStringLiteral("SELECT SUM([收入]) FROM [财务总账收支表]")).toDouble(),
-                     2100.33 + 800.5 + 300);
+                     2500 + 800.5 + 300);
 
             QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [应收款合计] = 1500 WHERE [文章编号] = ?"), {kB}));
             RegistrationWindow typed({kB, kC}, MoneyKind::Receipt);
@@ -183,7 +254,7 @@ private slots:
         QCOMPARE(article_value(kA, QStringLiteral("应付员工提成")).toDouble(), 70.0);
         QCOMPARE(article_value(kA, QStringLiteral("应交款合计")).toDouble(), 70.0);
         // The payment entry holds no details: all of it is its confirmed rest.
-        VERIFY_LEDGER({{QStringLiteral("ZZ20240300009"), 300}});
+        VERIFY_LEDGER({{QStringLiteral("ZZ20240300009"), 300}, {entry, 100}});
     }
 
     void registration_books_once()

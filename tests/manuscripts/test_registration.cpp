@@ -13,6 +13,7 @@
 #include "engine/keys.h"
 #include "engine/money.h"
 #include "engine/pricing.h"
+#include "engine/rights.h"
 #include "engine/settings.h"
 #include "manuscripts/document_staging.h"
 #include "manuscripts/ftp_store.h"
@@ -738,6 +739,48 @@ private slots:
         QCOMPARE(column(box(&w, "编辑框_文章编号")->text(), QStringLiteral("文章备注")).toString(),
                  QStringLiteral("改过"));
         QCOMPARE(column(first, QStringLiteral("文章备注")).toString(), QString());
+    }
+
+    // 修改 by a user hiding the prices: a journal and a category picked are
+    // priced by the save from what is stored then, never from a box.
+    void modify_prices_a_hidden_pick()
+    {
+        test_db::sign_in_as(QStringLiteral("YG0003"), QStringLiteral("李四"), {},
+                            QStringLiteral("[版费单价],[代写单价],[版费合计],[代写费合计],[应收款合计]"));
+        QVERIFY(exec_sql(
+            db(), QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价]) "
+                                 "VALUES ('YG0003','QK0001',330,300)")));
+        ArticleRegistrationWindow w;
+        fill_form(&w, QStringLiteral("张作者"), QStringLiteral("论稻作"));
+        box(&w, "编辑框_版费计价数量")->setText(QStringLiteral("3"));
+        box(&w, "编辑框_代写计价数量")->setText(QStringLiteral("2"));
+        w.save();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        QCOMPARE(column(number, QStringLiteral("版费单价")).toDouble(), 0.0);
+
+        button(&w, "按钮_修改")->click();
+        QVERIFY(w.modifying());
+        QLineEdit *journal = box(&w, "编辑框_发表刊物");
+        journal->setText(QStringLiteral("农业学刊"));
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(journal, &out);
+        emit w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"))->activated(0);
+        for (const char *name : {"编辑框_版费单价", "编辑框_代写单价", "编辑框_版费合计", "编辑框_代写费合计"})
+            QVERIFY2(box(&w, name)->text().isEmpty() || box(&w, name)->text() == kMaskedText, name);
+        // Prices changed elsewhere before the save: the stored ones count.
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [期刊员工自定价信息表] SET [对作者价] = 350")));
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [代写计费类别表] SET [单价] = 260")));
+        w.save();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(column(number, QStringLiteral("发表刊物")).toString(), QStringLiteral("农业学刊"));
+        QCOMPARE(column(number, QStringLiteral("版费单价")).toDouble(), 350.0);
+        QCOMPARE(column(number, QStringLiteral("版费合计")).toDouble(), 1050.0);
+        QCOMPARE(column(number, QStringLiteral("代写单价")).toDouble(), 260.0);
+        QCOMPARE(column(number, QStringLiteral("代写费合计")).toDouble(), 520.0);
+        QCOMPARE(column(number, QStringLiteral("应收款合计")).toDouble(), 1570.0);
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [期刊员工自定价信息表]")));
+        QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [代写计费类别表] SET [单价] = 250")));
     }
 
     // Each form stores the extension of its own upload, never another's.
