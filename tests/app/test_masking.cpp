@@ -1153,6 +1153,19 @@ private slots:
                  BatchPublicationDialog d({pair.at(1)});
                  ui_driver::click(&d, QStringLiteral("按钮_保存"));
              }},
+            {"寄刊",
+             [&](const QStringList &pair, bool) {
+                 for (const QString &n : pair) {
+                     MailingDialog d(n);
+                     QVERIFY(d.ready());
+                     ui_driver::click(&d, QStringLiteral("按钮_新增"));
+                     set(&d, "编辑框_收件人", QStringLiteral("路作者"));
+                     set(&d, "编辑框_收件地址", QStringLiteral("北京海淀路1号"));
+                     set(&d, "编辑框_收件电话", QStringLiteral("13800000001"));
+                     ui_driver::click(&d, QStringLiteral("按钮_保存"));
+                     QVERIFY2(!d.editing(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+                 }
+             }},
             {"财务登记 receipt",
              [&](const QStringList &pair, bool hides) {
                  QVERIFY(book(pair, MoneyKind::Receipt, hides));
@@ -1255,7 +1268,15 @@ private slots:
         for (const QString &n : numbers) {
             // Re-arranged to the writer at 80 a unit: the fee follows him.
             QCOMPARE(road_text(db, n, "应交代写费").toDouble(), 160.0);
-            QCOMPARE(road_text(db, n, "处理情况"), QStringLiteral("待寄刊稿件"));
+            QCOMPARE(road_text(db, n, "处理情况"), QStringLiteral("已寄刊稿件"));
+            // The mailing stores what was typed, for either user.
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT [收件人], [收件地址], [收件电话] FROM [寄刊登记表] WHERE [文章编号] = ?"));
+            q.addBindValue(n);
+            QVERIFY(q.exec() && q.next());
+            QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(),
+                     QStringLiteral("路作者北京海淀路1号13800000001"));
+            QVERIFY(!q.next());
             QVERIFY(!road_text(db, n, "出刊时间").isEmpty());
             QVERIFY(!road_text(db, n, "代写完成时间").isEmpty());
             QCOMPARE(road_text(db, n, "审稿意见"), QStringLiteral("可用"));
