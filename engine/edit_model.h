@@ -81,6 +81,25 @@ struct EditSave : Outcome {
     bool conflict() const { return !conflicts.isEmpty(); }
 };
 
+// Carries a merge's outcome into an editor's own result (an Outcome with a
+// `conflict` flag): saved, or refused or failed as the merge was, with the
+// merge's reason on the line after `failed`. Whether the stored row is
+// shown again is the caller's: `shows_stored(s)` says when it is.
+template <class Result>
+void take_merge(Result &r, const EditSave &s, const QString &failed)
+{
+    r.ok = s.ok;
+    r.refusal = s.refusal;
+    r.conflict = s.conflict();
+    if (!s.ok)
+        r.message = failed + QLatin1Char('\n') + s.message;
+}
+// Saved, or refused by a conflict: the window shows the row as stored now.
+inline bool shows_stored(const EditSave &s)
+{
+    return s.ok || s.conflict();
+}
+
 // A record's save that went through the merge, as its own result `Result`
 // (an Outcome with the saved `number` and whether a `conflict` refused it):
 // saved under `number`, or refused or failed as the merge was, with the

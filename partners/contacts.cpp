@@ -241,20 +241,13 @@ QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool ad
     const QString failed = QStringLiteral("数据保存失败！");
     if (!adding) {
         // Only what the user changed, merged with what is stored now.
-        const EditSave s = save_against(
-            db, EditTable::of(kQuotationTable, kQuotationGone), q.id, opened ? quotation_values(*opened) : RowValues(),
-            quotation_values(q), [&db, &q](const Row &, QString *why) {
-                if (!q.journal.isEmpty()) {
-                    if (const Outcome there = check_journal_exists(db, q.journal, q.journal_identity); !there)
-                        *why = there.message;
-                }
-                return RowValues();
-            });
-        r.ok = s.ok;
-        r.refusal = s.refusal;
-        r.conflict = s.conflict();
-        r.message = s.ok ? QStringLiteral("数据保存成功！") : failed + QLatin1Char('\n') + s.message;
-        if (s.ok || s.conflict())
+        const EditSave s = save_against(db, EditTable::of(kQuotationTable, kQuotationGone), q.id,
+                                        opened ? quotation_values(*opened) : RowValues(), quotation_values(q),
+                                        journal_still_there(db, q.journal, q.journal_identity));
+        take_merge(r, s, failed);
+        if (s.ok)
+            r.message = QStringLiteral("数据保存成功！");
+        if (shows_stored(s))
             r.stored = quotation_from(q.id, q.journal, s.stored);
         return r;
     }

@@ -139,22 +139,12 @@ PlatformSave save_platform(const QSqlDatabase &db, const Platform &p, bool addin
     const QString failed = QStringLiteral("保存失败！");
     if (!adding) {
         // Only what the user changed, merged with what is stored now.
-        const EditSave s = save_against(
-            db, EditTable::of(table, kPlatformGone), p.id, opened ? platform_values(*opened) : RowValues(),
-            platform_values(p), [&db, &p](const Row &, QString *why) {
-                if (!p.journal.isEmpty()) {
-                    if (const Outcome there = check_journal_exists(db, p.journal, p.journal_identity); !there)
-                        *why = there.message;
-                }
-                return RowValues();
-            });
-        r.ok = s.ok;
-        r.refusal = s.refusal;
-        r.conflict = s.conflict();
+        const EditSave s =
+            save_against(db, EditTable::of(table, kPlatformGone), p.id, opened ? platform_values(*opened) : RowValues(),
+                         platform_values(p), journal_still_there(db, p.journal, p.journal_identity));
+        take_merge(r, s, failed);
         r.gone = s.gone;
-        if (!s.ok)
-            r.message = failed + QLatin1Char('\n') + s.message;
-        if (s.ok || s.conflict())
+        if (shows_stored(s))
             r.stored = Platform{p.id,
                                 p.journal,
                                 s.stored.text(QStringLiteral("平台名称")),

@@ -62,6 +62,17 @@ Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal, con
     return n > 0 ? Outcome::success() : Outcome::failure(kJournalGone);
 }
 
+EditDerive journal_still_there(const QSqlDatabase &db, const QString &journal, const QVariant &identity)
+{
+    return [&db, journal, identity](const Row &, QString *why) {
+        if (!journal.isEmpty()) {
+            if (const Outcome there = check_journal_exists(db, journal, identity); !there)
+                *why = there.message;
+        }
+        return RowValues();
+    };
+}
+
 QVariant read_journal_identity(const QSqlDatabase &db, const QString &journal)
 {
     const Fetched<QVariant> id =

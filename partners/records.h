@@ -3,6 +3,7 @@
 // table and column name checked against the schema registry first.
 
 #include "engine/db.h"
+#include "engine/edit_model.h"
 #include "engine/keys.h"
 #include "engine/money.h"
 #include "engine/outcome.h"
@@ -47,6 +48,9 @@ Outcome exec_outcome(const QSqlDatabase &db, const QString &sql, const QVariantL
 // next journal, which must not inherit the row). With `identity` (the 期刊ID
 // the window read at opening) it must still be that journal.
 Outcome check_journal_exists(const QSqlDatabase &db, const QString &journal, const QVariant &identity = {});
+// The same check as a merged save's derive step: derives nothing, and
+// refuses the save when the journal is gone (an empty `journal` checks nothing).
+EditDerive journal_still_there(const QSqlDatabase &db, const QString &journal, const QVariant &identity);
 // The 期刊ID of the journal as stored now; invalid when there is none (or
 // the read failed, which the save's own check then reports).
 QVariant read_journal_identity(const QSqlDatabase &db, const QString &journal);

@@ -63,13 +63,9 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
         const EditSave s = save_against(
             db, EditTable::of(kCategories, kCategoryGone, QStringLiteral("编号"), {QStringLiteral("写费类名")}),
             in.code, opened ? category_values(*opened) : RowValues(), values);
-        r.ok = s.ok;
-        r.refusal = s.refusal;
-        r.conflict = s.conflict();
+        take_merge(r, s, kSaveFailed);
         r.code = in.code;
-        if (!s.ok)
-            r.message = kSaveFailed + QLatin1Char('\n') + s.message;
-        if (s.ok || s.conflict()) {
+        if (shows_stored(s)) {
             const Row &row = s.stored;
             r.stored = FeeCategoryInput{in.code,
                                         row.text(QStringLiteral("写费类名")),

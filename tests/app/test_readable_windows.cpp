@@ -393,17 +393,7 @@ int main(int argc, char *argv[])
 {
     // Offscreen, the windows open on a 1440x900 screen.
     QTemporaryDir screen_dir;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        const QString path = screen_dir.filePath(QStringLiteral("screen.json"));
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(R"({"screens": [{"name": "office", "x": 0, "y": 0, "width": 1440, "height": 900,)"
-                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            f.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
-        }
-    }
+    ui_driver::use_offscreen_screen(screen_dir, 1440, 900);
     QApplication app(argc, argv);
     TestReadableWindows test;
     QTEST_SET_MAIN_SOURCE_PATH
