@@ -306,6 +306,17 @@ std::unique_ptr<QWidget> numbers_holder(const QStringList &numbers)
     return w;
 }
 
+// The finish marking's manuscripts, settled on both sides first.
+std::unique_ptr<QWidget> settled_holder(const QStringList &numbers)
+{
+    for (const QString &k : numbers)
+        if (!test_db::exec(QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = '已清账', [财务支出状态] = "
+                                          "'已清账' WHERE [文章编号] = ?"),
+                           {k}))
+            return nullptr;
+    return numbers_holder(numbers);
+}
+
 QStringList held(QWidget *w)
 {
     return w->property("numbers").toStringList();
@@ -535,15 +546,7 @@ const QList<QPair<QString, MoveCase>> &move_cases()
                                 true,
                                 false,
                                 true,
-                                [](const QStringList &n) -> std::unique_ptr<QWidget> {
-                                    for (const QString &k : n)
-                                        if (!test_db::exec(QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = "
-                                                                          "'已清账', [财务支出状态] = '已清账' WHERE "
-                                                                          "[文章编号] = ?"),
-                                                           {k}))
-                                            return nullptr;
-                                    return numbers_holder(n);
-                                },
+                                settled_holder,
                                 [](QWidget *w) {
                                     // The list's tab is the status the manuscripts showed in.
                                     const FinishResult r = mark_articles_finished(SharedDatabase::db(), held(w),
@@ -559,15 +562,7 @@ const QList<QPair<QString, MoveCase>> &move_cases()
                                 true,
                                 false,
                                 true,
-                                [](const QStringList &n) -> std::unique_ptr<QWidget> {
-                                    for (const QString &k : n)
-                                        if (!test_db::exec(QStringLiteral("UPDATE [文章信息表] SET [财务收入状态] = "
-                                                                          "'已清账', [财务支出状态] = '已清账' WHERE "
-                                                                          "[文章编号] = ?"),
-                                                           {k}))
-                                            return nullptr;
-                                    return numbers_holder(n);
-                                },
+                                settled_holder,
                                 [](QWidget *w) {
                                     const OverviewResult r =
                                         mark_finished_articles(SharedDatabase::db(), held(w), list_seen);
