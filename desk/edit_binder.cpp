@@ -116,6 +116,24 @@ void EditBinder::set_derived(const QStringList &columns)
     }
 }
 
+void EditBinder::set_masked_look(const Binding &b, bool masked)
+{
+    if (b.line)
+        b.line->setReadOnly(masked);
+    if (b.date)
+        b.date->picker()->setEnabled(!masked);
+    if (b.combo)
+        b.combo->setEnabled(!masked);
+    if (b.plain)
+        b.plain->setReadOnly(masked);
+    if (b.rich)
+        b.rich->setReadOnly(masked);
+    if (b.check)
+        b.check->setEnabled(!masked);
+    if (b.picture)
+        b.picture->setEnabled(!masked);
+}
+
 void EditBinder::apply_masks()
 {
     for (const QString &c : order_) {
@@ -123,21 +141,7 @@ void EditBinder::apply_masks()
             continue;
         masked_.insert(c);
         edited_.remove(c);
-        const Binding &b = bindings_[c];
-        if (b.line)
-            b.line->setReadOnly(true);
-        if (b.date)
-            b.date->picker()->setEnabled(false);
-        if (b.combo)
-            b.combo->setEnabled(false);
-        if (b.plain)
-            b.plain->setReadOnly(true);
-        if (b.rich)
-            b.rich->setReadOnly(true);
-        if (b.check)
-            b.check->setEnabled(false);
-        if (b.picture)
-            b.picture->setEnabled(false);
+        set_masked_look(bindings_[c], true);
         ++filling_;
         put(c, mask_of(c));
         --filling_;
@@ -147,21 +151,7 @@ void EditBinder::apply_masks()
 void EditBinder::clear_masks()
 {
     for (const QString &c : std::as_const(masked_)) {
-        const Binding &b = bindings_[c];
-        if (b.line)
-            b.line->setReadOnly(false);
-        if (b.date)
-            b.date->picker()->setEnabled(true);
-        if (b.combo)
-            b.combo->setEnabled(true);
-        if (b.plain)
-            b.plain->setReadOnly(false);
-        if (b.rich)
-            b.rich->setReadOnly(false);
-        if (b.check)
-            b.check->setEnabled(true);
-        if (b.picture)
-            b.picture->setEnabled(true);
+        set_masked_look(bindings_[c], false);
         ++filling_;
         put(c, QString());
         --filling_;

@@ -129,6 +129,8 @@ private:
     };
     void add(const QString &column, Binding b);
     void put(const QString &column, const QString &text);
+    // Locks a masked column's controls (nothing typed there is read), or frees them.
+    static void set_masked_look(const Binding &b, bool masked);
     void put_value(const QString &column, const QVariant &value);
     QString text_of(const QString &column) const;
     QString shown_text(const QString &column, const QVariant &value) const;
