@@ -1334,6 +1334,54 @@ bool restore_autocommit(SQLHANDLE dbc)
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER));
 }
 
+bool in_autocommit(SQLHANDLE dbc)
+{
+    SQLUINTEGER mode = SQL_AUTOCOMMIT_ON;
+    return !SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &mode, SQL_IS_UINTEGER, nullptr))
+        || mode == SQL_AUTOCOMMIT_ON;
+}
+
+// The ODBC connection handle of an open SQL Server connection; nullptr otherwise.
+SQLHANDLE odbc_dbc(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QODBC") && db.driver() && db.isOpen() ? odbc_handle(db.driver()->handle())
+                                                                                   : nullptr;
+}
+
+// A connection whose driver cannot be put back into autocommit is closed:
+// left in manual mode, the driver takes the next unit's begin as done and
+// its statements commit one by one. Nothing is pending in it; the guard
+// opens it afresh.
+void drop_connection(QSqlDatabase db, const char *after)
+{
+    qWarning("manudesk: autocommit not restored after %s; connection closed", after);
+    if (db.connectionName() == SharedDatabase::kName)
+        SharedDatabase::close();
+    else
+        db.close();
+}
+
+// Ends a unit that is given up and leaves the connection as the unit found
+// it. The server may refuse the rollback (a deadlock victim's transaction is
+// gone already: 3903), and the driver then stays in manual mode; so
+// autocommit is set back whatever the server answered, and a connection
+// where that fails too is closed.
+void roll_back_unit(QSqlDatabase db, bool manual)
+{
+    if (manual) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    SQLHANDLE dbc = odbc_dbc(db);
+    if (!dbc) {
+        db.rollback();
+        return;
+    }
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    if (!restore_autocommit(dbc) && !restore_autocommit(dbc))
+        drop_connection(db, "a rollback");
+}
+
 } // namespace
 
 Transaction::Transaction(const QSqlDatabase &db) : db_(db)
@@ -1362,6 +1410,18 @@ Transaction::Transaction(const QSqlDatabase &db) : db_(db)
                 failure = q.lastError();
             manual_ = true;
         } else {
+            // The shared connection a unit had to close, or one that
+            // dropped, is opened afresh by the guard before a unit begins.
+            if (name == SharedDatabase::kName && db_.driverName() == QLatin1String("QODBC")
+                && !SharedDatabase::is_open())
+                SharedDatabase::ensure_open();
+            // A driver left in manual mode would take the begin as done and
+            // send none: the unit's statements would commit one by one.
+            if (SQLHANDLE dbc = odbc_dbc(db_); dbc && !in_autocommit(dbc) && !restore_autocommit(dbc)) {
+                drop_connection(db_, "a unit");
+                if (name == SharedDatabase::kName)
+                    SharedDatabase::ensure_open();
+            }
             started_ = db_.transaction();
             if (!started_)
                 failure = db_.lastError();
@@ -1412,10 +1472,7 @@ bool Transaction::commit(QString *error)
     const bool manual = manual_;
     lock.unlock();
     if (doomed) {
-        if (manual)
-            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
-        else
-            db_.rollback();
+        roll_back_unit(db_, manual);
         if (error)
             *error = QStringLiteral("操作未能完成，所有修改已撤销。");
         return false;
@@ -1423,8 +1480,7 @@ bool Transaction::commit(QString *error)
     check_no_open_query(db_, QStringLiteral("COMMIT"));
     bool ok;
     QSqlError e;
-    SQLHANDLE dbc =
-        db_.driverName() == QLatin1String("QODBC") && db_.driver() ? odbc_handle(db_.driver()->handle()) : nullptr;
+    SQLHANDLE dbc = odbc_dbc(db_);
     if (manual) {
         ok = QSqlQuery(db_).exec(QStringLiteral("COMMIT"));
     } else if (dbc) {
@@ -1436,13 +1492,8 @@ bool Transaction::commit(QString *error)
             e = odbc_connection_error(dbc, QStringLiteral("Unable to commit transaction"));
         } else if (!restore_autocommit(dbc) && !restore_autocommit(dbc)) {
             // Left in manual mode, later statements would wait for a commit
-            // that never comes: the connection is dropped and opened afresh
-            // by the next guard (nothing is pending in it).
-            qWarning("manudesk: autocommit not restored after a commit; connection closed");
-            if (name == SharedDatabase::kName)
-                SharedDatabase::close();
-            else
-                db_.close();
+            // that never comes (nothing is pending in it).
+            drop_connection(db_, "a commit");
         }
     } else {
         ok = db_.commit();
@@ -1450,10 +1501,7 @@ bool Transaction::commit(QString *error)
     if (!ok) {
         if (!e.isValid())
             e = db_.lastError();
-        if (manual)
-            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
-        else
-            db_.rollback();
+        roll_back_unit(db_, manual);
         if (error)
             *error = user_error_text(e);
     }
@@ -1476,10 +1524,7 @@ void Transaction::rollback()
     const bool manual = manual_;
     g_tx_doomed[name] = false;
     lock.unlock();
-    if (manual)
-        QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
-    else
-        db_.rollback();
+    roll_back_unit(db_, manual);
 }
 
 } // namespace manudesk

@@ -15,7 +15,9 @@
 # "skip": the first n statements that match are answered as if it were not there;
 # "times": only the first n that match (after those skipped) are answered by it.
 # "rollback": the error also ends the session's transaction (a deadlock victim);
-# "SELECT @@TRANCOUNT" answers the session's open transaction count.
+# "SELECT @@TRANCOUNT" answers the session's open transaction count, and every
+# statement is logged with it ("trancount"). A commit or rollback without an
+# open transaction is refused as a server refuses it (3902, 3903).
 # "errors" sends several messages in one reply (class 10 and below as information).
 # kinds: "int", "float", "text". The first match wins; a query that matches
 # nothing gets no rows, any other statement a row count of 1.
@@ -358,7 +360,7 @@ def serve(conn):
             send(conn, tokens)
         elif kind == 0x01:  # SQL batch
             sql = skip_all_headers(data).decode('utf-16-le', 'replace')
-            record({'type': 'batch', 'sql': sql})
+            record({'type': 'batch', 'sql': sql, 'trancount': getattr(local, 'trancount', 0)})
             send(conn, answer(sql, False))
         elif kind == 0x03:  # RPC
             proc, params = parse_rpc(data)
@@ -371,7 +373,8 @@ def serve(conn):
                 args = params[skip:]
             elif proc == 'sp_execute':
                 args = params[1:]
-            record({'type': 'rpc', 'proc': proc, 'sql': sql, 'params': args})
+            record({'type': 'rpc', 'proc': proc, 'sql': sql, 'params': args,
+                    'trancount': getattr(local, 'trancount', 0)})
             out = b''
             if proc in ('sp_prepexec', 'sp_prepare'):
                 next_handle[0] += 1
@@ -391,16 +394,27 @@ def serve(conn):
             record({'type': 'attention'})
             send(conn, done(0xFD, 0x20, 0, 0))
         elif kind == 0x0E:  # transaction manager request
-            request = struct.unpack('<H', skip_all_headers(data)[:2])[0]
-            record({'type': 'transaction', 'request': request})
-            out = b''
-            if request == 5:  # begin
-                out += envchange(8, bytes([8]) + b'\x01' * 8, b'\x00')
-            local.trancount = 1 if request == 5 else 0
+            body = skip_all_headers(data)
+            request = struct.unpack('<H', body[:2])[0]
+            # A commit (7) or rollback (8) may begin the next transaction at once.
+            begin_new = request in (7, 8) and len(body) > 3 + 2 * body[2] and body[3 + 2 * body[2]] == 1
+            record({'type': 'transaction', 'request': request, 'begin_new': begin_new})
+            open_before = getattr(local, 'trancount', 0)
             if request == 8 and config.get('fail_rollback'):  # rollback
                 send(conn, error_token(3903, 'The ROLLBACK TRANSACTION request has no corresponding BEGIN '
                                              'TRANSACTION.', 16) + done(0xFD, 0x02, 0, 0))
                 continue
+            if request in (7, 8) and not open_before:
+                # As a server answers when the transaction is gone (a deadlock victim's).
+                word = 'COMMIT' if request == 7 else 'ROLLBACK'
+                send(conn, error_token(3902 if request == 7 else 3903,
+                                       'The %s TRANSACTION request has no corresponding BEGIN TRANSACTION.' % word,
+                                       16) + done(0xFD, 0x02, 0, 0))
+                continue
+            out = b''
+            if request == 5 or begin_new:
+                out += envchange(8, bytes([8]) + b'\x01' * 8, b'\x00')
+            local.trancount = 1 if request == 5 or begin_new else 0
             send(conn, out + done(0xFD, 0, 0, 0))
         else:
             record({'type': 'unknown', 'kind': kind})

@@ -545,6 +545,68 @@ private slots:
         SharedDatabase::release();
     }
 
+    // A deadlock victim's transaction is gone on the server, which refuses
+    // the rollback that follows (3903). The connection is left as the unit
+    // found it: each later save begins a transaction before its INSERT,
+    // commits it and is reported saved, and each row goes out once (a row
+    // written outside a transaction and then reported failed is retried by
+    // its user and stored twice).
+    void saves_after_a_refused_rollback_run_in_transactions()
+    {
+        Listener l(QStringLiteral("chinese"),
+                   {QJsonObject{{"match", "^INSERT INTO \\[作者信息表\\]"},
+                                {"times", 1},
+                                {"rollback", true},
+                                {"errors", QJsonArray{QJsonArray{1205,
+                                                                 "Transaction (Process ID 53) was deadlocked on lock "
+                                                                 "resources with another process and has been chosen "
+                                                                 "as the deadlock victim. Rerun the transaction.",
+                                                                 13}}}}});
+        QVERIFY(l.started());
+        QVERIFY(SharedDatabase::open(l.params()));
+        auto save = [](const QString &name) {
+            return insert_row_with_new_key(SharedDatabase::db(), "作者信息表", key_formats::author(), {{"姓名", name}},
+                                           QDate(2026, 5, 1));
+        };
+        const RowWrite victim = save("甲");
+        QVERIFY(!victim.ok);
+        QVERIFY2(victim.message.contains("与其他用户的操作相互冲突"), qPrintable(victim.message));
+        QVERIFY(save("乙").ok);
+        QVERIFY(save("丙").ok);
+
+        // The log as one line per step: "5", "7", "8" for begin, commit and
+        // rollback, "I<name>@<open transactions>" for an INSERT.
+        QStringList steps;
+        for (const QJsonObject &r : l.requests()) {
+            if (r.value("type") == "transaction")
+                steps << QString::number(r.value("request").toInt());
+            else if (r.value("sql").toString().startsWith("INSERT INTO [作者信息表]")) {
+                QString name;
+                for (const QJsonValue &p : params_of(r))
+                    if (!p.toObject().value("value").toString().startsWith("ZZ"))
+                        name = p.toObject().value("value").toString();
+                steps << QStringLiteral("I%1@%2").arg(name).arg(r.value("trancount").toInt());
+            }
+        }
+        const QString log = steps.join(' ');
+        // The victim's rollback went out (and was refused).
+        QVERIFY2(steps.indexOf("8", steps.indexOf("I甲@1")) > 0, qPrintable(log));
+        for (const char *name : {"乙", "丙"}) {
+            const QString insert = QStringLiteral("I%1@1").arg(QString::fromUtf8(name));
+            QCOMPARE(steps.count(insert), 1);
+            QVERIFY2(steps.filter(QRegularExpression(QStringLiteral("^I%1").arg(QString::fromUtf8(name)))).size() == 1,
+                     qPrintable(log));
+            const qsizetype at = steps.indexOf(insert);
+            // A begin since the unit before ended, and a commit after it.
+            qsizetype begin = at - 1;
+            while (begin >= 0 && steps.at(begin) != "5" && !steps.at(begin).startsWith('I'))
+                --begin;
+            QVERIFY2(begin >= 0 && steps.at(begin) == "5", qPrintable(log));
+            QVERIFY2(at + 1 < steps.size() && steps.at(at + 1) == "7", qPrintable(log));
+        }
+        SharedDatabase::release();
+    }
+
     void a_dropped_server_marks_the_shared_connection_lost()
     {
         auto l = std::make_unique<Listener>();
