@@ -331,6 +331,25 @@ QStringList fee_totals_following(FeeForm form, const QString &column)
     return out;
 }
 
+RowValues fee_totals_of_new(FeeForm form, const Row &row, const QStringList &typed)
+{
+    QStringList totals;
+    for (const FeeFormula &f : fee_formulas())
+        if (f.forms & form)
+            totals << formula_column(f.result);
+    QStringList changed = typed;
+    for (const FeeFormula &f : fee_formulas()) {
+        if (!(f.forms & form))
+            continue;
+        for (const QString &t : f.triggers) {
+            const QString column = formula_column(t);
+            if (!totals.contains(column) && !changed.contains(column))
+                changed << column;
+        }
+    }
+    return fee_totals_derived(form, row, changed);
+}
+
 // ---------------------------------------------------------------------------
 
 std::optional<CommissionMethod> commission_method(const QString &text)

@@ -124,6 +124,10 @@ QStringList apply_fee_formulas(FeeForm form, const QString &changed_box, QHash<Q
 RowValues fee_totals_derived(FeeForm form, const Row &merged, const QStringList &changed);
 // The totals that follow `column` of `form`, directly or through another total.
 QStringList fee_totals_following(FeeForm form, const QString &column);
+// The totals of a record being made (an import's new row) from its parts:
+// every part counts as entered, so each total of `form` is computed, but a
+// total in `typed` was entered itself and stands.
+RowValues fee_totals_of_new(FeeForm form, const Row &row, const QStringList &typed);
 
 // ---------------------------------------------------------------------------
 // Commission.

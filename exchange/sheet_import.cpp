@@ -3,6 +3,7 @@
 #include "engine/db.h"
 #include "engine/keys.h"
 #include "engine/money.h"
+#include "engine/pricing.h"
 #include "engine/rights.h"
 #include "engine/rows.h"
 #include "engine/schema.h"
@@ -149,6 +150,37 @@ Fetched<qint64> greatest_sequence(const QSqlDatabase &db, const ImportSpec &spec
     return Fetched<qint64>::found(qMax<qint64>(best, 0));
 }
 
+// What a new manuscript holds besides the sheet's values, as the record
+// editor and 新稿登记 store it: the receiver of a user who may not hand the
+// manuscript over is he himself (else he would never see it again), and the
+// totals follow their parts by the editor's formulas; a total the sheet
+// gives (a cell not empty) stands, as a typed one does.
+void complete_new_article(RowValues *values, const EditorRights &rights)
+{
+    const QString receiver = QStringLiteral("收稿人");
+    if (!rights.change_receiver) {
+        values->removeIf([&](const QPair<QString, QVariant> &v) { return v.first == receiver; });
+        *values << qMakePair(receiver, QVariant(app_state().receiver_text()));
+    }
+    QStringList columns;
+    QVariantList data;
+    QStringList typed;
+    for (const auto &[column, value] : std::as_const(*values)) {
+        columns << column;
+        data << value;
+        if (!value.isNull() && !value.toString().trimmed().isEmpty())
+            typed << column;
+    }
+    for (const auto &[column, total] : fee_totals_of_new(kEditorForm, Row(columns, data), typed)) {
+        const auto at = std::find_if(values->begin(), values->end(),
+                                     [&column](const QPair<QString, QVariant> &v) { return v.first == column; });
+        if (at != values->end())
+            at->second = total;
+        else
+            *values << qMakePair(column, total);
+    }
+}
+
 // The key after `last` under today's date parts; past its width the
 // sequence takes one more digit.
 QString key_from_sequence(const ImportSpec &spec, qint64 last, const QDate &today)
@@ -193,8 +225,17 @@ QStringList receiving_columns(ImportTarget target, const AppState &state)
     if (target == ImportTarget::Articles) {
         // What the record editor lets this user change, and the key: never
         // the figures the bookings keep or the statuses derived from them.
-        const QStringList changeable = editor_changeable_columns(editor_rights(state));
-        names.removeIf([&](const QString &c) { return c != QStringLiteral("文章编号") && !changeable.contains(c); });
+        // Every row is a new manuscript, his own entry as on 新稿登记: a
+        // column hidden from him is offered (it hides stored values, and the
+        // import changes no stored record). 应交代写费 is the sum of the
+        // writer tasks, which a new manuscript has none of.
+        EditorRights rights = editor_rights(state);
+        rights.hidden.clear();
+        rights.document_name_masked = false;
+        const QStringList changeable = editor_changeable_columns(rights);
+        names.removeIf([&](const QString &c) {
+            return c != QStringLiteral("文章编号") && (!changeable.contains(c) || c == QStringLiteral("应交代写费"));
+        });
         return names;
     }
     return target == ImportTarget::Authors ? names : unmasked_columns(names, state);
@@ -364,7 +405,8 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
     if (!greatest.ok())
         return fail(kKeyReadFailed.arg(greatest.error));
     qint64 sequence = *greatest;
-    const QStringList statuses = editor_status_items(editor_rights().withdraw);
+    const EditorRights rights = editor_rights();
+    const QStringList statuses = editor_status_items(rights.withdraw);
     for (int r = first; r <= last; ++r) {
         // A blank sheet row is no record.
         if (sheet.row_is_empty(r)) {
@@ -406,6 +448,8 @@ ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const She
                 progress(r - first + 1, total);
             continue;
         }
+        if (target == ImportTarget::Articles)
+            complete_new_article(&values, rights);
         // A key cell of the sheet (mapped onto the first value) names the
         // record; an empty one leaves the generated key.
         const QString given_key = values.first().second.toString().trimmed();

@@ -49,7 +49,8 @@ QList<SourceField> sheet_source_fields(const SheetData &sheet, int header_row, c
 // The table's receiving columns: every column but the first; pictures are
 // left out (a sheet cell never holds one), and so are the journal columns
 // masked for the user (rights.h). Manuscripts take their key and what the
-// record editor lets the user change (editor_changeable_columns).
+// record editor lets the user change (editor_changeable_columns), his
+// hidden columns included: each row is a new manuscript, his own entry.
 QStringList receiving_columns(ImportTarget target, const AppState &state = app_state());
 
 // The key that follows the greatest existing key's sequence, under today's
@@ -83,8 +84,10 @@ using ImportProgress = std::function<void(int done, int total)>;
 // Imports sheet rows header_row + 1 to the sheet's last row (blank rows skipped). Each row is
 // inserted with all its mapped values at once; a row whose value does not
 // fit its column (a number column given "abc") is left out and reported.
-// The whole import is one transaction, ending with the money recomputation
-// of every imported manuscript.
+// A manuscript's totals follow their parts by the record editor's formulas
+// (a total the sheet gives stands), and a user who may not change 收稿人 is
+// the receiver of what he imports. The whole import is one transaction,
+// ending with the money recomputation of every imported manuscript.
 ImportResult import_sheet(const QSqlDatabase &db, ImportTarget target, const SheetData &sheet, int header_row,
                           const QList<ImportPair> &pairs, const QDate &today = {}, const ImportProgress &progress = {});
 

@@ -5,6 +5,8 @@
 #include "tests/exchange/exchange_fixture.h"
 
 #include "engine/keys.h"
+#include "engine/list_query.h"
+#include "engine/staff.h"
 #include "tests/common/tds_listener.h"
 
 using namespace manudesk;
@@ -34,6 +36,20 @@ SheetData sheet_of(const Cells &rows)
         }
     }
     return d;
+}
+
+// The manuscripts the signed-in user's lists hold: his own, or all.
+int own_list_count()
+{
+    ListFilter filter;
+    filter.own_rows_column = QStringLiteral("收稿人");
+    filter.own_rows_value = own_rows_value_for(app_state());
+    const ListSource source = article_list_source();
+    const ConditionResult where = build_conditions(source, filter, dialect_of(db()));
+    if (!where.ok)
+        return -1;
+    const ListCount n = count_list(db(), source, where.where, {}, kDefaultPageSize);
+    return n.ok ? int(n.count) : -1;
 }
 
 } // namespace
@@ -258,8 +274,8 @@ private slots:
         QVERIFY(!q.value(1).isNull());
         QCOMPARE(q.value(2).toDouble(), 7.0);
         QCOMPARE(read_date(q.value(3)), QDateTime(QDate(2024, 3, 5), QTime(0, 0))); // a serial number
-        QVERIFY(q.next()); // a row with only an unmapped value still becomes a record with its key
-        QVERIFY(q.value(2).isNull());
+        QVERIFY(q.next());                    // a row with only an unmapped value still becomes a record with its key
+        QCOMPARE(q.value(2).toDouble(), 0.0); // an empty total follows its parts, none here
         QVERIFY(!q.next());
     }
 
@@ -311,9 +327,11 @@ private slots:
     }
 
     // A user with only 出刊管理 imports what the record editor lets him
-    // change: 收稿人, 应付员工提成 and the money statuses are not taken from the
+    // change: 应付员工提成 and the money statuses are not taken from the
     // sheet, a status he could not pick refuses its row, and the money of
-    // every imported manuscript is recomputed before the commit.
+    // every imported manuscript is recomputed before the commit. He may not
+    // hand a manuscript over, so he is its 收稿人, as on 新稿登记, and finds
+    // what he imported in his lists.
     void import_as_a_publishing_only_user()
     {
         sign_in_as(QStringLiteral("YG0007"), QStringLiteral("出刊员"), {QStringLiteral("出刊管理")}, {});
@@ -344,6 +362,9 @@ private slots:
                              QStringLiteral("已清账"),
                              880.0,
                              500.0};
+        rows << QVariantList{
+            QStringLiteral("丙"), QVariant(), QStringLiteral("待寄刊稿件"), QStringLiteral("已清账"), QVariant(),
+            QVariant(),           300.0};
         const QString path = dir_.filePath(QStringLiteral("publisher.xlsx"));
         QVERIFY(write_workbook(path, rows));
         const SheetReadResult sheet = read_sheet(path);
@@ -357,7 +378,7 @@ private slots:
                                          {QStringLiteral("应收"), QStringLiteral("应收款合计")}};
         const ImportResult r = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
         QVERIFY2(r.ok, qPrintable(r.message));
-        QCOMPARE(r.imported, 1);
+        QCOMPARE(r.imported, 2);
         QCOMPARE(r.failures.size(), 1);
         QCOMPARE(r.failures.first().sheet_row, 3);
         QVERIFY2(r.failures.first().reason.contains(QStringLiteral("已撤退稿件")),
@@ -369,14 +390,106 @@ private slots:
                        {r.keys.first()}));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("甲"));
-        QVERIFY(q.value(1).toString().isEmpty());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("YG0007-出刊员"));
         QCOMPARE(q.value(2).toString(), QStringLiteral("待寄刊稿件"));
         // Recomputed from the (absent) bookings, not the sheet's "已清账".
         QCOMPARE(q.value(3).toString(), QStringLiteral("待收款"));
         QCOMPARE(q.value(4).toString(), QStringLiteral("已清账"));
         QVERIFY(q.value(5).isNull() || q.value(5).toDouble() == 0.0);
         QCOMPARE(q.value(6).toDouble(), 500.0);
+        q.finish();
+        QCOMPARE(scalar(QStringLiteral("SELECT [收稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {r.keys.last()})
+                     .toString(),
+                 QStringLiteral("YG0007-出刊员"));
+        QCOMPARE(own_list_count(), 2);
         sign_in_admin();
+    }
+
+    // The fee workbook, imported once as the administrator and once as a
+    // staff user hiding every column he may hide, without 查看出手价 and
+    // 总览文稿: the totals follow their parts by the record editor's
+    // formulas (a total the sheet gives stands), the statuses and the profit
+    // follow what is stored, and both store the same rows but where a right
+    // says otherwise. The hidden author and title are his own entries.
+    void fee_workbook_stores_what_the_editor_would()
+    {
+        const QStringList headers = {"作者姓名",     "文章标题",   "版费单价", "版费计价数量", "代写单价",
+                                     "代写计价数量", "其他应收费", "优惠金额", "版费合计",     "应交版面费"};
+        Cells rows = {{}};
+        for (const QString &h : headers)
+            rows[0] << h;
+        // The row; a discount, a fractional quantity and a payable;
+        // a page-fee total given by the sheet.
+        rows << QVariantList{"甲", "题一", 330, 3, 120, 2, 50, QVariant(), QVariant(), QVariant()};
+        rows << QVariantList{"乙", "题二", 200, 2.5, 100, 2.5, 0, 100, QVariant(), 600};
+        rows << QVariantList{"丙", "题三", 330, 3, QVariant(), QVariant(), QVariant(), QVariant(), 900, QVariant()};
+        const QString path = dir_.filePath(QStringLiteral("fees.xlsx"));
+        QVERIFY(write_workbook(path, rows));
+        const SheetReadResult sheet = read_sheet(path);
+        QVERIFY2(sheet.ok, qPrintable(sheet.message));
+        QList<ImportPair> pairs;
+        for (const QString &h : headers)
+            pairs << ImportPair{h, h};
+
+        const ImportResult admin = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
+        QVERIFY2(admin.ok && admin.imported == 3, qPrintable(admin.summary()));
+
+        const QString hidden = hidden_column_choices().join(QLatin1Char(','));
+        for (const char *c : {"[作者姓名]", "[文章标题]", "[版费单价]", "[应收款合计]"})
+            QVERIFY2(hidden.contains(QString::fromUtf8(c)), c);
+        sign_in_as(QStringLiteral("YG0003"), QStringLiteral("全藏"),
+                   {QStringLiteral("收稿登记"), QStringLiteral("出刊管理"), QStringLiteral("财务管理")}, hidden);
+        const QStringList offered = receiving_columns(ImportTarget::Articles);
+        for (const QString &h : headers)
+            QVERIFY2(offered.contains(h) == (h != QStringLiteral("应交版面费")), qPrintable(h));
+        const ImportResult staff = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
+        QVERIFY2(staff.ok && staff.imported == 3, qPrintable(staff.summary()));
+        QCOMPARE(own_list_count(), 3);
+        sign_in_admin();
+
+        // The row as the editor computes it: 330 × 3 + 120 × 2 + 50.
+        const QString first = admin.keys.first();
+        QCOMPARE(test_db::article_value(first, QStringLiteral("版费合计")).toDouble(), 990.0);
+        QCOMPARE(test_db::article_value(first, QStringLiteral("代写费合计")).toDouble(), 240.0);
+        QCOMPARE(test_db::article_value(first, QStringLiteral("应收款合计")).toDouble(), 1280.0);
+        QCOMPARE(test_db::article_value(first, QStringLiteral("财务收入状态")).toString(), QStringLiteral("待收款"));
+        QCOMPARE(test_db::article_value(admin.keys.at(1), QStringLiteral("财务支出状态")).toString(),
+                 QStringLiteral("待交款"));
+        // Every row against the formulas, written here in SQL: the editor's
+        // 代写费合计 drops the quantity's fraction; a given total stands.
+        const QString wrong = QStringLiteral(
+            "SELECT [文章编号] FROM [文章信息表] WHERE [版费合计] IS NULL OR [代写费合计] IS NULL "
+            "OR [应收款合计] IS NULL OR [文章利润] IS NULL "
+            "OR ABS([版费合计] - CASE WHEN [文章标题] = '题三' THEN 900 ELSE [版费计价数量] * [版费单价] END) > 1e-7 "
+            "OR ABS([代写费合计] - CAST(COALESCE([代写计价数量], 0) AS INTEGER) * COALESCE([代写单价], 0)) > 1e-7 "
+            "OR ABS([应收款合计] - ([版费合计] + [代写费合计] + COALESCE([其他应收费], 0) "
+            "- COALESCE([优惠金额], 0))) > 1e-7 "
+            "OR [财务收入状态] <> CASE WHEN [应收款合计] > 1e-7 THEN '待收款' ELSE '已清账' END "
+            "OR [财务支出状态] <> CASE WHEN COALESCE([应交版面费], 0) > 1e-7 THEN '待交款' ELSE '已清账' END "
+            "OR ABS([文章利润]) > 1e-7");
+        QVERIFY2(scalar(wrong).isNull(), qPrintable(scalar(wrong).toString()));
+
+        // The two imports store the same rows but the registering user and
+        // the payable the staff user may not enter, with what follows it.
+        const QStringList right_says = {"文章ID", "文章编号", "收稿人", "应交版面费", "应交款合计", "财务支出状态"};
+        for (int i = 0; i < 3; ++i) {
+            QVariantMap a = test_db::row(db(), "文章信息表", "文章编号", admin.keys.at(i));
+            QVariantMap b = test_db::row(db(), "文章信息表", "文章编号", staff.keys.at(i));
+            for (const QString &c : right_says) {
+                a.remove(c);
+                b.remove(c);
+            }
+            for (auto it = a.cbegin(); it != a.cend(); ++it)
+                QVERIFY2(it.value().toString() == b.value(it.key()).toString(),
+                         qPrintable(QStringLiteral("%1: %2 / %3")
+                                        .arg(it.key(), it.value().toString(), b.value(it.key()).toString())));
+        }
+        QCOMPARE(test_db::article_value(staff.keys.first(), QStringLiteral("作者姓名")).toString(),
+                 QStringLiteral("甲"));
+        QCOMPARE(test_db::article_value(staff.keys.first(), QStringLiteral("文章标题")).toString(),
+                 QStringLiteral("题一"));
+        QCOMPARE(test_db::article_value(staff.keys.first(), QStringLiteral("收稿人")).toString(),
+                 QStringLiteral("YG0003-全藏"));
     }
 
     void header_row_at_or_after_the_last_row()
