@@ -659,7 +659,12 @@ private slots:
             // What the record editor lets the user change: never the figures the bookings keep.
             QVERIFY(!offered.contains(QStringLiteral("实收款合计")));
             QVERIFY(offered.contains(QStringLiteral("文章编号")));
-            QVERIFY2(leaks(offered, names).isEmpty(), qPrintable(leaks(offered, names).join('\n')));
+            // Each row is a new manuscript, his own entry: his hidden columns
+            // are offered, the payables he may not enter are not.
+            const QStringList payables = names.mid(names.indexOf(QStringLiteral("文章利润")));
+            QVERIFY2(leaks(offered, payables).isEmpty(), qPrintable(leaks(offered, payables).join('\n')));
+            for (const QString &own : names.first(names.indexOf(QStringLiteral("文章利润"))))
+                QVERIFY2(offered.contains(own), qPrintable(own));
         }
         { // the custom export: columns and the keyword field
             CustomExportWindow w(ExportTarget::Articles);
