@@ -431,6 +431,9 @@ private slots:
         for (const QString &h : headers)
             pairs << ImportPair{h, h};
 
+        // 应交代写费 is the sum of the writer tasks: the recomputation would
+        // drop a typed one on a manuscript without tasks.
+        QVERIFY(!receiving_columns(ImportTarget::Articles).contains(QStringLiteral("应交代写费")));
         const ImportResult admin = import_sheet(db(), ImportTarget::Articles, sheet.data, 1, pairs);
         QVERIFY2(admin.ok && admin.imported == 3, qPrintable(admin.summary()));
 
