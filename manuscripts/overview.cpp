@@ -250,7 +250,7 @@ OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &number
 {
     QList<ShownRow> shown;
     for (const QString &n : unique_numbers(numbers))
-        shown << ShownRow{n, {}, {}};
+        shown << ShownRow::number(n);
     const DeletePlan plan = plan_article_delete(db, shown);
     if (!plan) {
         OverviewResult r;

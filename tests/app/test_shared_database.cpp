@@ -382,7 +382,7 @@ private slots:
         const char *doors[] = {"文稿总览 删除文稿", "写手管理 删除写手", "写手管理 删除任务", "期刊查看管理 删除期刊",
                                "期刊联系人 删除",   "期刊报价 删除报价", "期刊账户 删除",     "作者管理 删除",
                                "代理管理 删除",     "员工管理 删除",     "代写计费类别 删除", "文稿转让 删除",
-                               "收录平台 删除",     "寄刊登记 删除"};
+                               "收录平台 删除",     "寄刊登记 删除",     "期刊账户编辑 删除", "期刊基础信息配置 删除"};
         for (int i = 0; i < int(std::size(doors)); ++i) {
             QTest::newRow(qPrintable(QString::fromUtf8(doors[i]) + QStringLiteral(" from a stale list"))) << i << true;
             QTest::newRow(qPrintable(QString::fromUtf8(doors[i]) + QStringLiteral(", nothing changed"))) << i << false;
@@ -392,8 +392,8 @@ private slots:
     {
         QFETCH(int, door);
         QFETCH(bool, stale);
-        QVERIFY(test_db::clear(
-            {QStringLiteral("期刊联系人信息表"), QStringLiteral("下级代理信息表"), QStringLiteral("代写计费类别表")}));
+        QVERIFY(test_db::clear({QStringLiteral("期刊联系人信息表"), QStringLiteral("下级代理信息表"),
+                                QStringLiteral("代写计费类别表"), QStringLiteral("期刊类别表")}));
         QVERIFY(exec(QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = 'YG0901'")));
         const QString kJ = QStringLiteral("QK0901");
         const QString kW = QStringLiteral("XS0901");
@@ -712,6 +712,37 @@ private slots:
                  meanwhile();
                  Dialogs::queue_answer(true);
                  QVERIFY(click(&d, QStringLiteral("按钮_删除")));
+             }},
+            {{journal,
+              QStringLiteral(
+                  "INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES ('QK0901ZH01','%1','甲刊')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = 'QK0901ZH01'"),
+              QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES "
+                             "('QK0901ZH01','%1','甲刊编辑部')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT COUNT(*) FROM [期刊收款账户表] WHERE [账户编号] = 'QK0901ZH01'"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊收款账户表] WHERE [户名] = '甲刊编辑部'"),
+             [&](const std::function<void()> &meanwhile) {
+                 AccountEditorWindow e(kJ);
+                 e.reload();
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&e, QStringLiteral("按钮_删除")));
+             }},
+            {{QStringLiteral("INSERT INTO [期刊类别表] ([期刊类别]) VALUES ('核心类')")},
+             {QStringLiteral("DELETE FROM [期刊类别表] WHERE [期刊类别] = '核心类'"),
+              QStringLiteral("INSERT INTO [期刊类别表] ([期刊类别]) VALUES ('普通类')")},
+             QStringLiteral("SELECT COUNT(*) FROM [期刊类别表]"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊类别表] WHERE [期刊类别] = '普通类'"),
+             [&](const std::function<void()> &meanwhile) {
+                 LookupListsWindow w;
+                 QCOMPARE(w.findChild<QListWidget *>(QStringLiteral("列表框_期刊类别"))->count(), 1);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除期刊类别")));
              }},
         };
         QVERIFY(door < doors.size());
