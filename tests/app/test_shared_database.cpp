@@ -374,7 +374,9 @@ private slots:
     // own: it deletes the row the list shows and registers another under
     // its number (with a row that belongs to it); the delete from the stale
     // list leaves the new record and its dependants and says so. Left alone,
-    // the same delete deletes the row and what belongs to it.
+    // the same delete deletes the row and what belongs to it. A manuscript
+    // and a journal registered again under the same name are told apart by
+    // their identity alone.
     void stale_list_deletes_data()
     {
         QTest::addColumn<int>("door");
@@ -434,7 +436,7 @@ private slots:
              {QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = '%1'").arg(kA),
               QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = '%1'").arg(kA),
               QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况]) VALUES "
-                             "('%1','赵六','更正的文章','在写稿件')")
+                             "('%1','钱七','钱七的文章','待审稿件')")
                   .arg(kA),
               QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号]) VALUES "
                              "('XS0901-202612002','%1','%2')")
@@ -443,7 +445,7 @@ private slots:
                             "FROM [代写任务明细表] WHERE [文章编号] = '%1')")
                  .arg(kA),
              2,
-             QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = '%1' AND [作者姓名] = '赵六'")
+             QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = '%1' AND [处理情况] = '待审稿件'")
                  .arg(kA),
              [&](const std::function<void()> &meanwhile) {
                  std::unique_ptr<ListWindow> w(create_overview_window());
@@ -516,7 +518,9 @@ private slots:
              {QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [期刊编号] = '%1'").arg(kJ),
               QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价期刊] = '%1'").arg(kJ),
               QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = '%1'").arg(kJ),
-              QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('%1','乙刊')").arg(kJ),
+              QStringLiteral(
+                  "INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称],[主管单位]) VALUES ('%1','甲刊','乙部')")
+                  .arg(kJ),
               QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES ('%1','知网')").arg(kJ),
               QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊]) VALUES ('YG0001','%1')")
                   .arg(kJ)},
@@ -526,7 +530,7 @@ private slots:
                             "[期刊员工自定价信息表] WHERE [定价期刊] = '%1')")
                  .arg(kJ),
              3,
-             QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = '%1' AND [期刊名称] = '乙刊'")
+             QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = '%1' AND [主管单位] = '乙部'")
                  .arg(kJ),
              [&](const std::function<void()> &meanwhile) {
                  JournalBrowserWindow w;
