@@ -82,7 +82,10 @@ bool ListModel::load(QSqlQuery &query, const QList<Field> &given, qint64 numbere
     fields_.clear();
     if (lead)
         fields_ << given.value(0, Field{QStringLiteral("序号"), ColumnKind::Integer});
-    for (int i = 0; i < rec.count(); ++i) {
+    // The identity, when read, comes last and is kept beside the row, not shown.
+    const bool with_identity = rec.count() > 0 && rec.fieldName(rec.count() - 1) == kRowIdentityColumn;
+    const int shown = with_identity ? rec.count() - 1 : rec.count();
+    for (int i = 0; i < shown; ++i) {
         if (i + lead < given.size()) {
             fields_ << given.at(i + lead);
         } else {
@@ -91,9 +94,12 @@ bool ListModel::load(QSqlQuery &query, const QList<Field> &given, qint64 numbere
     }
     rows_.clear();
     ticks_.clear();
+    identities_.clear();
     totals_.clear();
     const int n = int(fields_.size());
     while (query.next()) {
+        if (with_identity)
+            identities_ << query.value(shown);
         QVector<QVariant> row(n);
         if (lead)
             row[0] = qlonglong(numbered_from + rows_.size() + 1);
@@ -120,6 +126,7 @@ void ListModel::clear_rows()
     beginResetModel();
     rows_.clear();
     ticks_.clear();
+    identities_.clear();
     totals_.clear();
     endResetModel();
 }
@@ -288,6 +295,25 @@ QStringList ListModel::ticked_keys() const
     QStringList out;
     for (int r : ticked_rows())
         out << key_at(r);
+    return out;
+}
+
+ShownRow ListModel::shown_row(int row, const QString &name_field) const
+{
+    ShownRow s;
+    s.key = key_at(row);
+    s.identity = identity_at(row);
+    const int c = name_field.isEmpty() ? -1 : column_of(name_field);
+    if (c >= 0)
+        s.name = text(row, c);
+    return s;
+}
+
+QList<ShownRow> ListModel::ticked_shown(const QString &name_field) const
+{
+    QList<ShownRow> out;
+    for (int r : ticked_rows())
+        out << shown_row(r, name_field);
     return out;
 }
 

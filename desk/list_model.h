@@ -4,6 +4,7 @@
 // shown by column kind and the money-status colours.
 
 #include "engine/db.h"
+#include "engine/delete_plan.h"
 #include "engine/grid_rows.h"
 
 #include <QAbstractTableModel>
@@ -76,6 +77,12 @@ public:
     QVariant raw_value(int row, int column) const;
     QString text(int row, int column) const;
     QString key_at(int row) const;
+    // The row's identity when its query read one (kRowIdentityColumn); invalid otherwise.
+    QVariant identity_at(int row) const { return identities_.value(row); }
+    // What the grid shows of a data row for a delete: key, identity and the
+    // text of `name_field` (empty when the grid does not show it).
+    ShownRow shown_row(int row, const QString &name_field = {}) const;
+    QList<ShownRow> ticked_shown(const QString &name_field = {}) const;
 
     // Ticks: data rows only, never the totals row.
     bool is_ticked(int row) const;
@@ -112,6 +119,7 @@ private:
     QList<Field> fields_;
     QVector<QVector<QVariant>> rows_;
     QVector<bool> ticks_;
+    QVector<QVariant> identities_;
     QHash<QString, double> totals_;
 };
 

@@ -1,6 +1,7 @@
 #include "desk/staff_windows.h"
 #include "desk/form_widgets.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/export_dialog.h"
@@ -334,11 +335,13 @@ void StaffListWindow::delete_current()
     const QString number = card_.value(QStringLiteral("编号"))->text();
     if (number.isEmpty() || !SharedDatabase::ensure_open())
         return;
-    if (!Dialogs::ok_cancel(this, staff_texts::kDeleteQuestion, staff_texts::kDeleteTitle))
+    // The member as the card shows him: number and name.
+    if (ask_and_delete(this, SharedDatabase::db(), staff_delete_table(),
+                       {ShownRow{number, {}, card_.value(QStringLiteral("姓名"))->text()}},
+                       staff_texts::kDeleteQuestion, staff_texts::kDeleteFailed + QLatin1Char('\n'),
+                       delete_texts::kNothingToDelete, staff_texts::kDeleteTitle)
+        == DeleteAnswer::Cancelled)
         return;
-    const Outcome deleted = delete_staff(SharedDatabase::db(), number);
-    if (!deleted)
-        Dialogs::critical(this, staff_texts::kDeleteFailed + QLatin1Char('\n') + deleted.message);
     keyword_mode_ = false;
     reload_staff_list();
     show_staff_record();

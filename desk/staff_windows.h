@@ -34,13 +34,14 @@ public:
 
     void reload_staff_list();
     void show_staff_record();
+    // The list menu's 删除: the member the card shows.
+    void delete_current();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void select_row(int row);
-    void delete_current();
     void open_editor(StaffEditMode mode);
     void export_to_excel();
 

@@ -14,6 +14,10 @@
 
 namespace manudesk {
 
+// A last result column of this name is not shown: it is the row's identity,
+// kept so a delete can tell the row from a later one given its number.
+inline const QString kRowIdentityColumn = QStringLiteral("行标识");
+
 // One shown column of a grid: its name and how its cells read.
 struct GridField {
     QString name;

@@ -317,9 +317,10 @@ QStringList identity_selects(const ListSource &source)
 
 // SELECT <lead><shown columns> FROM <page> AS [分页], joined back to the
 // base table by [k0] and to the joined tables' row by [k1]...; `condition`
-// (without WHERE) is added.
+// (without WHERE) is added. `with_identity` reads the row's identity last,
+// for the grid to keep unseen (kRowIdentityColumn).
 QString join_back_sql(const ListSource &source, const QStringList &visible, const QString &lead,
-                      const QString &page_from, const QString &condition)
+                      const QString &page_from, const QString &condition, bool with_identity = false)
 {
     QStringList cols;
     for (const QString &name : visible) {
@@ -328,6 +329,8 @@ QString join_back_sql(const ListSource &source, const QStringList &visible, cons
     }
     if (cols.isEmpty())
         cols << source.identity_expr();
+    if (with_identity)
+        cols << source.identity_expr() + QStringLiteral(" AS ") + quote_identifier(kRowIdentityColumn);
 
     QString sql = QStringLiteral("SELECT ") + lead + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                 + page_from + QStringLiteral(" AS [分页] INNER JOIN ") + quote_identifier(source.table)
@@ -351,7 +354,7 @@ QString join_back_sql(const ListSource &source, const QStringList &visible, cons
 
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
                         const QString &order_column, bool descending, int page_size, int page, DatabaseKind kind,
-                        qint64 known_count)
+                        qint64 known_count, bool with_identity)
 {
     const PageWindow w = page_window(page_size, page, known_count);
     const QStringList terms = order_terms(source, order_column);
@@ -370,7 +373,7 @@ BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, co
         inner += QStringLiteral(" LIMIT ? OFFSET ?");
         b.params << w.take << w.skip;
     }
-    b.sql = join_back_sql(source, visible, {}, QLatin1Char('(') + inner + QLatin1Char(')'), {})
+    b.sql = join_back_sql(source, visible, {}, QLatin1Char('(') + inner + QLatin1Char(')'), {}, with_identity)
           + QStringLiteral(" ORDER BY ") + order_by(terms, descending);
     return b;
 }
@@ -455,7 +458,7 @@ Outcome run_paged_query(const QSqlDatabase &db, const ListSource &source, const 
                         GridRows *model, qint64 known_count)
 {
     const BuiltSql b = build_page_sql(source, visible, where, order_column, descending, page_size, page,
-                                      dialect_of(db).kind(), known_count);
+                                      dialect_of(db).kind(), known_count, true);
     Sql q(db);
     if (Outcome ran = run(q, b); !ran) {
         model->clear_rows();
@@ -741,7 +744,7 @@ Outcome ListPager::load_kept(const QSqlDatabase &db, const ListSource &source, c
     BuiltSql b;
     b.sql = join_back_sql(source, visible, QStringLiteral("[分页].[位置] AS [序号], "),
                           QStringLiteral("temp.") + quote_identifier(table_),
-                          QStringLiteral("[分页].[位置] BETWEEN ? AND ?"))
+                          QStringLiteral("[分页].[位置] BETWEEN ? AND ?"), true)
           + QStringLiteral(" ORDER BY [分页].[位置]");
     b.params << w.first + 1 << w.first + w.take;
     Sql q(db);

@@ -144,9 +144,11 @@ PageWindow page_window(qint64 page_size, qint64 page, qint64 known_count = -1);
 // columns, in the list's order. `order_column` must be a known column (else
 // the key is used). With `known_count` (the row count of the same conditions)
 // a page in the last quarter is read from the end; the rows are the same.
+// `with_identity` adds the row's identity last (kRowIdentityColumn), which a
+// grid keeps unseen.
 BuiltSql build_page_sql(const ListSource &source, const QStringList &visible, const SqlPart &where,
                         const QString &order_column, bool descending, int page_size, int page,
-                        DatabaseKind kind = DatabaseKind::Sqlite, qint64 known_count = -1);
+                        DatabaseKind kind = DatabaseKind::Sqlite, qint64 known_count = -1, bool with_identity = false);
 // COUNT(*) and one SUM per total column, over the same FROM, joins and WHERE.
 BuiltSql build_aggregate_sql(const ListSource &source, const SqlPart &where, const QStringList &total_columns);
 

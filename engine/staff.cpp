@@ -204,20 +204,27 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
     return r;
 }
 
+DeleteTable staff_delete_table()
+{
+    DeleteTable t;
+    t.table = kTable;
+    t.key_column = QStringLiteral("编号");
+    t.name_columns = {QStringLiteral("姓名")};
+    // The member's own prices go with him: a later member of the number starts without them.
+    t.dependants = [](const QSqlDatabase &db, const PlannedRow &row) {
+        QString error;
+        return exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {row.key},
+                        &error)
+                 ? Outcome::success()
+                 : Outcome::failure(error);
+    };
+    return t;
+}
+
 Outcome delete_staff(const QSqlDatabase &db, const QString &number)
 {
-    Transaction tx(db);
-    if (!tx.started())
-        return Outcome::failure(tx.begin_error());
-    QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = ?"), {number}, &error)
-        || !exec_sql(db, QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = ?"), {number}, &error)) {
-        tx.rollback();
-        return Outcome::failure(error);
-    }
-    if (!tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+    const DeletePlan plan = plan_delete(db, staff_delete_table(), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 const QStringList &hidden_column_choices()

@@ -4,6 +4,7 @@
 
 #include "engine/app_state.h"
 #include "engine/db.h"
+#include "engine/delete_plan.h"
 #include "engine/keys.h"
 #include "engine/outcome.h"
 
@@ -88,6 +89,8 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
 // Deletes an employee together with his own journal prices (their rows
 // would otherwise pass to the next employee given the same number).
 Outcome delete_staff(const QSqlDatabase &db, const QString &number);
+// A member a list showed is told from a later one of his number by his name.
+DeleteTable staff_delete_table();
 
 // The 101 columns offered by the hidden-column chooser, bracketed, in order.
 const QStringList &hidden_column_choices();

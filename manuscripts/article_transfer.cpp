@@ -119,12 +119,18 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
     return result;
 }
 
+DeleteTable transfer_delete_table()
+{
+    DeleteTable t;
+    t.table = QStringLiteral("文章转让信息表");
+    t.name_columns = {QStringLiteral("接收人")};
+    return t;
+}
+
 Outcome delete_transfer(const QSqlDatabase &db, const QString &number)
 {
-    QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = ?"), {number}, &error))
-        return Outcome::failure(error);
-    return Outcome::success();
+    const DeletePlan plan = plan_delete(db, transfer_delete_table(), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 QStringList distinct_transferors(const QSqlDatabase &db)

@@ -4,6 +4,7 @@
 // manuscript's status "已转让稿件", and deleting one.
 
 #include "engine/columns.h"
+#include "engine/delete_plan.h"
 #include "engine/keys.h"
 
 #include <QDateTime>
@@ -57,6 +58,8 @@ TransferSaveResult store_transfer(const QSqlDatabase &db, const TransferRecord &
 
 // Deletes one transfer; the manuscript's status stays.
 Outcome delete_transfer(const QSqlDatabase &db, const QString &number);
+// A transfer a list showed is told from a later one of its number by its 接收人.
+DeleteTable transfer_delete_table();
 
 // Every distinct 转让人 (or 接收人) stored for any manuscript, each once.
 QStringList distinct_transferors(const QSqlDatabase &db);

@@ -4,6 +4,7 @@
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/list_model.h"
 #include "desk/shown_reads.h"
@@ -349,16 +350,16 @@ void ArticleTransferWindow::delete_transfer()
     const int row = grid_->currentIndex().row();
     if (!model_->is_data_row(row))
         return;
-    if (!Dialogs::ok_cancel(this, kDeleteQuestion))
-        return;
     if (!SharedDatabase::ensure_open())
         return;
-    const Outcome deleted = manudesk::delete_transfer(SharedDatabase::db(), model_->text(row, 0));
-    if (!deleted) {
-        Dialogs::warning(this, deleted.message);
+    // The transfer as the grid shows it: its number with its 接收人.
+    const DeleteAnswer answer =
+        ask_and_delete(this, SharedDatabase::db(), transfer_delete_table(),
+                       {ShownRow{model_->text(row, 0), {}, model_->text(row, 2)}}, kDeleteQuestion, QString());
+    if (answer == DeleteAnswer::Cancelled)
         return;
-    }
-    clear_boxes();
+    if (answer == DeleteAnswer::Deleted)
+        clear_boxes();
     show_transfer_history();
 }
 

@@ -203,9 +203,61 @@ OverviewResult remove_articles(const QSqlDatabase &db, const QStringList &number
 }
 } // namespace
 
+DeleteTable article_delete_table()
+{
+    DeleteTable t;
+    t.table = QStringLiteral("文章信息表");
+    t.key_column = QStringLiteral("文章编号");
+    t.name_columns = {QStringLiteral("作者姓名"), QStringLiteral("文章标题")};
+    t.dependants = [](const QSqlDatabase &db, const PlannedRow &row) {
+        const QString &number = row.key;
+        Sql q(db);
+        const QString where = QStringLiteral(" WHERE [文章编号] = ?");
+        for (const char16_t *table : kArticleDependants) {
+            if (!q.exec(QStringLiteral("DELETE FROM ") + quote_identifier(QString::fromUtf16(table)) + where, {number}))
+                return Outcome::failure(q.error_text());
+        }
+        if (!q.exec(kDetachDetails + where, {number}))
+            return Outcome::failure(q.error_text());
+        return Outcome::success();
+    };
+    return t;
+}
+
+DeletePlan plan_article_delete(const QSqlDatabase &db, const QList<ShownRow> &shown)
+{
+    QStringList numbers;
+    for (const ShownRow &s : shown)
+        numbers << s.key;
+    return plan_delete(db, article_delete_table(), shown,
+                       overview_texts::delete_confirm_text(int(unique_numbers(numbers).size())),
+                       overview_texts::kDeleteNone);
+}
+
+OverviewResult delete_articles(const QSqlDatabase &db, const DeletePlan &plan)
+{
+    OverviewResult r;
+    const DeleteDone done = run_delete(db, plan);
+    static_cast<Outcome &>(r) = done;
+    r.changed = int(done.deleted.size());
+    if (done.kind() == Outcome::Kind::Failed)
+        r.message = done.message.isEmpty() ? overview_texts::kDeleteFailed
+                                           : overview_texts::kDeleteFailed + QLatin1Char('\n') + done.message;
+    return r;
+}
+
 OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers)
 {
-    return remove_articles(db, unique_numbers(numbers), false, overview_texts::kDeleteFailed);
+    QList<ShownRow> shown;
+    for (const QString &n : unique_numbers(numbers))
+        shown << ShownRow::number(n);
+    const DeletePlan plan = plan_article_delete(db, shown);
+    if (!plan) {
+        OverviewResult r;
+        static_cast<Outcome &>(r) = plan;
+        return r;
+    }
+    return delete_articles(db, plan);
 }
 
 OverviewResult empty_article_table(const QSqlDatabase &db)

@@ -5,6 +5,7 @@
 // No widgets here.
 
 #include "engine/app_state.h"
+#include "engine/delete_plan.h"
 #include "engine/list_query.h"
 #include "engine/outcome.h"
 #include "engine/stored_state.h"
@@ -76,6 +77,13 @@ struct OverviewResult : Outcome {
 // transfers; their finance details stay in the ledger without the number
 // (the confirmation says the finance data loses its link).
 OverviewResult delete_articles(const QSqlDatabase &db, const QStringList &numbers);
+// The delete of the ticked rows: what the list showed (文章ID with the
+// number) decides which manuscripts are still the ones it showed; the
+// question names them.
+DeleteTable article_delete_table();
+DeletePlan plan_article_delete(const QSqlDatabase &db, const QList<ShownRow> &shown);
+// Runs the plan; `message` names the manuscripts left (gone or changed elsewhere).
+OverviewResult delete_articles(const QSqlDatabase &db, const DeletePlan &plan);
 // Moves the rows the delete knows (tasks, mailings, transfers, finance
 // details) from one manuscript number to another; part of the caller's
 // transaction when the number of a manuscript changes.

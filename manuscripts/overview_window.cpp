@@ -68,11 +68,24 @@ void delete_selected(ListWindow &w)
         info(w, c.message);
         return;
     }
-    if (!Dialogs::ok_cancel(&w, c.message) || !guard(w))
+    if (!guard(w))
         return;
-    const OverviewResult r = delete_articles(SharedDatabase::db(), c.numbers);
+    // The question names the manuscripts as stored now; the delete takes
+    // only those that are still the rows the list showed.
+    const DeletePlan plan =
+        plan_article_delete(SharedDatabase::db(), w.model()->ticked_shown(QStringLiteral("文章标题")));
+    if (!plan) {
+        Dialogs::warning(&w, plan.message);
+        w.refresh_list_page();
+        return;
+    }
+    if (!Dialogs::ok_cancel(&w, plan.question))
+        return;
+    const OverviewResult r = delete_articles(SharedDatabase::db(), plan);
     if (!r.ok)
         Dialogs::warning(&w, r.message);
+    else if (!r.message.isEmpty())
+        info(w, r.message);
     w.refresh_list_page();
 }
 

@@ -3,6 +3,7 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/export_dialog.h"
@@ -153,7 +154,7 @@ ContactDirectoryWindow::ContactDirectoryWindow(QWidget *parent)
             d.detail = contact_detail_fields();
             d.list = [](const DirectorySearch &s) { return list_contacts(SharedDatabase::db(), s); };
             d.load = [](const QString &key) { return load_contact(SharedDatabase::db(), key); };
-            d.remove = [](const QString &key) { return delete_contact(SharedDatabase::db(), key); };
+            d.delete_table = [] { return contact_delete_table(); };
             d.delete_question = kContactDeleteQuestion;
             d.delete_title.clear();
             return d;
@@ -447,11 +448,9 @@ void QuotationWindow::delete_current()
         Dialogs::information(this, kQuoteNone);
         return;
     }
-    if (!Dialogs::ok_cancel(this, kQuoteDeleteQuestion))
-        return;
-    const Outcome deleted = delete_quotation(SharedDatabase::db(), quote_id_);
-    if (!deleted)
-        Dialogs::warning(this, kDeleteFailed + deleted.message);
+    // The quotation as the grid shows it: its 报价ID with its contact.
+    ask_and_delete(this, SharedDatabase::db(), quotation_delete_table(),
+                   {ShownRow{QString::number(quote_id_), quote_id_, {}}}, kQuoteDeleteQuestion, kDeleteFailed);
     reload();
 }
 
@@ -589,7 +588,7 @@ AccountDirectoryWindow::AccountDirectoryWindow(const QString &journal, QWidget *
             d.detail = account_fields(QStringLiteral("备注："));
             d.list = [journal](const DirectorySearch &s) { return list_accounts(SharedDatabase::db(), journal, s); };
             d.load = [](const QString &key) { return load_account(SharedDatabase::db(), key); };
-            d.remove = [](const QString &key) { return delete_account(SharedDatabase::db(), key); };
+            d.delete_table = [] { return account_delete_table(); };
             return d;
         }(),
         parent)
@@ -770,11 +769,10 @@ void AccountEditorWindow::delete_shown()
         Dialogs::information(this, kAccountNothingToDelete);
         return;
     }
-    if (!Dialogs::ok_cancel(this, kAccountDeleteQuestion, QStringLiteral("提示")))
-        return;
-    const Outcome deleted = delete_account(SharedDatabase::db(), number);
-    if (!deleted)
-        Dialogs::warning(this, kDeleteFailed + deleted.message);
+    // The account as the window read it: its number with its 户名.
+    ask_and_delete(this, SharedDatabase::db(), account_delete_table(),
+                   {ShownRow{number, {}, account_.base().text(QStringLiteral("户名"))}}, kAccountDeleteQuestion,
+                   kDeleteFailed, kAccountNothingToDelete, QStringLiteral("提示"));
     reload();
 }
 

@@ -35,7 +35,8 @@ Fetched<QList<DirectoryEntry>> directory_entries(const QSqlDatabase &db, const Q
     while (q.next()) {
         if (keep && !keep(q))
             continue;
-        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + separator + q.value(1).toString()};
+        out << DirectoryEntry{q.value(0).toString(), q.value(0).toString() + separator + q.value(1).toString(),
+                              q.value(1).toString()};
     }
     return Fetched<QList<DirectoryEntry>>::found(out);
 }
@@ -121,20 +122,24 @@ EditModel contact_edit_model()
         contact_edit_columns().mid(1));
 }
 
-Outcome delete_contact(const QSqlDatabase &db, const QString &number)
+DeleteTable contact_delete_table()
 {
+    DeleteTable t;
+    t.table = kContactTable;
+    t.key_column = QStringLiteral("联系人编号");
+    t.name_columns = {QStringLiteral("联系人姓名")};
     // The contact's quotations go with it: a later contact given the same
     // number must not show them.
-    Transaction tx(db);
-    QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {number}, &error)
-        || !exec_sql(db, QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = ?"), {number}, &error)) {
-        tx.rollback();
-        return Outcome::failure(error);
-    }
-    if (!tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+    t.dependants = [](const QSqlDatabase &db, const PlannedRow &row) {
+        return exec_outcome(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = ?"), {row.key});
+    };
+    return t;
+}
+
+Outcome delete_contact(const QSqlDatabase &db, const QString &number)
+{
+    const DeletePlan plan = plan_delete(db, contact_delete_table(), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, GridRows *model)
@@ -267,9 +272,18 @@ QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool ad
     return r;
 }
 
+DeleteTable quotation_delete_table()
+{
+    DeleteTable t;
+    t.table = kQuotationTable;
+    t.name_columns = {QStringLiteral("联系人姓名")};
+    return t;
+}
+
 Outcome delete_quotation(const QSqlDatabase &db, int id)
 {
-    return exec_outcome(db, QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [报价ID] = ?"), {id});
+    const DeletePlan plan = plan_delete(db, quotation_delete_table(), {ShownRow::number(QString::number(id))}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 const QStringList &account_edit_columns()
@@ -353,9 +367,19 @@ EditDerive account_journal_check(const QSqlDatabase &db, const QString &journal,
     };
 }
 
+DeleteTable account_delete_table()
+{
+    DeleteTable t;
+    t.table = kAccountTable;
+    t.key_column = QStringLiteral("账户编号");
+    t.name_columns = {QStringLiteral("户名")};
+    return t;
+}
+
 Outcome delete_account(const QSqlDatabase &db, const QString &number)
 {
-    return exec_outcome(db, QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = ?"), {number});
+    const DeletePlan plan = plan_delete(db, account_delete_table(), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 bool load_account_grid(const QSqlDatabase &db, const QString &journal, GridRows *model)

@@ -1,6 +1,7 @@
 #pragma once
 // Journal contacts with their quotations, and the journals' payment accounts.
 
+#include "engine/delete_plan.h"
 #include "engine/edit_model.h"
 #include "engine/keys.h"
 #include "partners/records.h"
@@ -30,6 +31,7 @@ struct DirectorySearch {
 struct DirectoryEntry {
     QString key;
     QString text;
+    QString name; // the name the entry shows beside the key
 };
 
 // The rows of a directory query (key, name, then any further columns) as
@@ -54,6 +56,8 @@ EditModel contact_edit_model();
 inline const QString kContactGone = QStringLiteral("该联系人已被删除，未保存。");
 // Deletes the contact with its quotations, in one transaction.
 Outcome delete_contact(const QSqlDatabase &db, const QString &number);
+// Told from a later contact of the number by the name; quotations go with it.
+DeleteTable contact_delete_table();
 bool load_contact_journals(const QSqlDatabase &db, const QString &number, GridRows *model);
 
 // --- quotations ---
@@ -85,6 +89,8 @@ struct QuotationSave : Outcome {
 QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool adding,
                              const Quotation *opened = nullptr);
 Outcome delete_quotation(const QSqlDatabase &db, int id);
+// Keyed by its 报价ID, never handed out twice.
+DeleteTable quotation_delete_table();
 
 // --- payment accounts ---
 inline const QString kAccountTable = QStringLiteral("期刊收款账户表");
@@ -106,6 +112,8 @@ inline const QString kAccountGone = QStringLiteral("该账户已被删除，未�
 // the window opened (a save hook for EditModel::save).
 EditDerive account_journal_check(const QSqlDatabase &db, const QString &journal, const QVariant &journal_identity);
 Outcome delete_account(const QSqlDatabase &db, const QString &number);
+// Told from a later account of the number by its 户名.
+DeleteTable account_delete_table();
 bool load_account_grid(const QSqlDatabase &db, const QString &journal, GridRows *model);
 
 } // namespace manudesk

@@ -1,5 +1,6 @@
 #include "partners/directory_window.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/shown_reads.h"
 #include "engine/db.h"
@@ -119,6 +120,7 @@ void DirectoryWindow::refill()
     for (const DirectoryEntry &e : *entries) {
         auto *item = new QListWidgetItem(e.text, list_);
         item->setData(Qt::UserRole, e.key);
+        item->setData(Qt::UserRole + 1, e.name);
     }
     // A position beyond the list selects nothing; the position itself is
     // kept, so the list selects it again once it has that many entries.
@@ -161,13 +163,16 @@ void DirectoryWindow::add_panel(QWidget *panel, bool top)
 
 void DirectoryWindow::delete_current()
 {
-    if (current_key_.isEmpty() || !config_.remove)
+    if (current_key_.isEmpty() || !config_.delete_table)
         return;
-    if (!Dialogs::ok_cancel(this, config_.delete_question, config_.delete_title))
+    // The entry as the list shows it: its number and name.
+    const QListWidgetItem *item = list_->currentItem();
+    const QString name = item ? item->data(Qt::UserRole + 1).toString() : QString();
+    if (ask_and_delete(this, SharedDatabase::db(), config_.delete_table(), {ShownRow{current_key_, {}, name}},
+                       config_.delete_question, QStringLiteral("删除失败！"), delete_texts::kNothingToDelete,
+                       config_.delete_title)
+        == DeleteAnswer::Cancelled)
         return;
-    const Outcome removed = config_.remove(current_key_);
-    if (!removed)
-        Dialogs::warning(this, QStringLiteral("删除失败！") + removed.message);
     reset_search();
 }
 

@@ -34,7 +34,8 @@ struct DirectoryConfig {
     bool photo = false;
     std::function<Fetched<QList<DirectoryEntry>>(const DirectorySearch &)> list;
     std::function<Fetched<QVariantMap>(const QString &key)> load;
-    std::function<Outcome(const QString &key)> remove;
+    // What a delete takes: the entry shown is told from a later row of its number by its name.
+    std::function<DeleteTable()> delete_table;
     QString delete_question = QStringLiteral("数据删除后不可恢复，确定要删除当前选中联系人及其信息么？");
     QString delete_title = QStringLiteral("郑重提示：");
     QString menu_title = QStringLiteral("编辑");

@@ -3,6 +3,7 @@
 #include "desk/form_widgets.h"
 #include "partners/journals.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/export_dialog.h"
 #include "desk/list_model.h"
@@ -395,19 +396,22 @@ void JournalBrowserWindow::delete_ticked()
 {
     if (!check_command(this, cmd::期刊信息维护))
         return;
+    QList<ShownRow> shown = list_->model()->ticked_shown(QStringLiteral("期刊名称"));
     QStringList numbers;
-    for (const QString &key : list_->model()->ticked_keys())
-        numbers << QString(key).remove(QLatin1Char(' '));
+    for (ShownRow &s : shown) {
+        s.key.remove(QLatin1Char(' '));
+        numbers << s.key;
+    }
     if (numbers.isEmpty()) {
         Dialogs::information(this, QStringLiteral("请先选择要删除的期刊！"));
         return;
     }
-    if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的全部期刊数据么？")))
-        return;
-    const Outcome deleted = delete_journals(SharedDatabase::db(), numbers);
-    if (!deleted)
-        Dialogs::warning(this, QStringLiteral("删除失败！") + deleted.message);
-    else if (numbers.contains(current_journal_))
+    // Each journal as the list showed it (期刊ID): one deleted elsewhere and
+    // its number given to another is left, and named.
+    if (ask_and_delete(this, SharedDatabase::db(), journal_delete_table(), shown,
+                       QStringLiteral("确定要删除当前选中的全部期刊数据么？"))
+            == DeleteAnswer::Deleted
+        && numbers.contains(current_journal_))
         current_journal_.clear();
     list_->refresh_list_page();
 }

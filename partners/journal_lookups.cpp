@@ -64,12 +64,21 @@ Outcome update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, cons
     return Outcome{w.ok, w.message};
 }
 
+DeleteTable lookup_delete_table(LookupKind kind)
+{
+    DeleteTable t;
+    t.table = lookup_table(kind);
+    t.key_column = lookup_id_column(kind);
+    t.name_columns = {lookup_value_column(kind)};
+    return t;
+}
+
 Outcome delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id)
 {
-    return exec_outcome(db,
-                        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                            .arg(quote_identifier(lookup_table(kind)), quote_identifier(lookup_id_column(kind))),
-                        {id});
+    if (id <= 0)
+        return Outcome::success(); // an item never saved: nothing stored to delete
+    const DeletePlan plan = plan_delete(db, lookup_delete_table(kind), {ShownRow::number(QString::number(id))}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 QString lookup_empty_message(LookupKind kind)
@@ -169,9 +178,18 @@ PlatformSave save_platform(const QSqlDatabase &db, const Platform &p, bool addin
     return r;
 }
 
+DeleteTable platform_delete_table()
+{
+    DeleteTable t;
+    t.table = QStringLiteral("合作期刊收录平台表");
+    t.name_columns = {QStringLiteral("平台名称")};
+    return t;
+}
+
 Outcome delete_platform(const QSqlDatabase &db, int id)
 {
-    return exec_outcome(db, QStringLiteral("DELETE FROM [合作期刊收录平台表] WHERE [收录ID] = ?"), {id});
+    const DeletePlan plan = plan_delete(db, platform_delete_table(), {ShownRow::number(QString::number(id))}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 } // namespace manudesk

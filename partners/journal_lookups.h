@@ -2,6 +2,7 @@
 // The look-up lists of the journal record (category, level, publication
 // cycle) and the indexing platforms of a journal.
 
+#include "engine/delete_plan.h"
 #include "engine/outcome.h"
 
 #include <QList>
@@ -25,6 +26,8 @@ Fetched<QList<LookupItem>> load_lookup_items(const QSqlDatabase &db, LookupKind 
 Outcome insert_lookup_item(const QSqlDatabase &db, LookupKind kind, const QString &value);
 Outcome update_lookup_item(const QSqlDatabase &db, LookupKind kind, int id, const QString &value);
 Outcome delete_lookup_item(const QSqlDatabase &db, LookupKind kind, int id);
+// Keyed by its identity, never handed out twice; named by its value.
+DeleteTable lookup_delete_table(LookupKind kind);
 // The empty-value and save-failure messages of a list.
 QString lookup_empty_message(LookupKind kind);
 QString lookup_save_failed_message(LookupKind kind);
@@ -53,5 +56,7 @@ struct PlatformSave : Outcome {
 PlatformSave save_platform(const QSqlDatabase &db, const Platform &platform, bool adding,
                            const Platform *opened = nullptr);
 Outcome delete_platform(const QSqlDatabase &db, int id);
+// Keyed by its 收录ID, never handed out twice; named by its platform.
+DeleteTable platform_delete_table();
 
 } // namespace manudesk

@@ -4,6 +4,7 @@
 #include "partners/journal_lookups.h"
 #include "partners/records.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/form_widgets.h"
@@ -496,13 +497,18 @@ LookupListsWindow::LookupListsWindow(QWidget *parent) : QDialog(parent)
             set_editing(false);
         });
         connect(remove, &QPushButton::clicked, this, [=, this] {
-            if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的项目？")))
-                return;
             const int id = list->currentItem() ? list->currentItem()->data(Qt::UserRole).toInt() : 0;
-            if (delete_lookup_item(SharedDatabase::db(), kind, id))
-                load();
-            else
-                Dialogs::warning(this, QStringLiteral("删除失败！"));
+            if (id <= 0) {
+                // An item never saved: nothing stored to delete.
+                if (Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的项目？")))
+                    load();
+                return;
+            }
+            // The item as the list shows it: its identity with its text.
+            ask_and_delete(this, SharedDatabase::db(), lookup_delete_table(kind),
+                           {ShownRow{QString::number(id), id, list->currentItem()->text()}},
+                           QStringLiteral("确定要删除当前选中的项目？"));
+            load();
         });
         set_editing(false);
         load();
@@ -633,12 +639,11 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
             Dialogs::information(this, QStringLiteral("没有记录被选择，不能执行此操作！"));
             return;
         }
-        if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除所选记录么？")))
-            return;
-        if (delete_platform(SharedDatabase::db(), model_->text(row, 1).toInt()))
-            reload();
-        else
-            Dialogs::warning(this, QStringLiteral("删除失败！"));
+        // The platform as the grid shows it: its 收录ID with its name.
+        ask_and_delete(this, SharedDatabase::db(), platform_delete_table(),
+                       {ShownRow{model_->text(row, 1), model_->text(row, 1).toLongLong(), model_->text(row, 2)}},
+                       QStringLiteral("确定要删除所选记录么？"));
+        reload();
     });
     set_editing(false);
     reload();

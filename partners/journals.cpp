@@ -119,20 +119,33 @@ constexpr JournalDependant kJournalDependants[] = {
 
 } // namespace
 
-Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers)
+DeleteTable journal_delete_table()
 {
-    return run_batch(db, numbers, [&](const QString &n) {
+    DeleteTable t;
+    t.table = kJournalTable;
+    t.name_columns = {QStringLiteral("期刊名称")};
+    t.dependants = [](const QSqlDatabase &db, const PlannedRow &row) {
         for (const JournalDependant &d : kJournalDependants) {
             const Outcome gone = exec_outcome(
                 db,
                 QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                     .arg(quote_identifier(QString::fromUtf16(d.table)), quote_identifier(QString::fromUtf16(d.column))),
-                {n});
+                {row.key});
             if (!gone)
                 return gone;
         }
-        return exec_outcome(db, QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = ?"), {n});
-    });
+        return Outcome::success();
+    };
+    return t;
+}
+
+Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers)
+{
+    QList<ShownRow> shown;
+    for (const QString &n : numbers)
+        shown << ShownRow::number(n);
+    const DeletePlan plan = plan_delete(db, journal_delete_table(), shown, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 Outcome clear_journals(const QSqlDatabase &db)

@@ -4,6 +4,7 @@
 
 #include "engine/app_state.h"
 #include "engine/columns.h"
+#include "engine/delete_plan.h"
 #include "engine/edit_model.h"
 #include "engine/keys.h"
 #include "engine/list_query.h"
@@ -57,6 +58,9 @@ RecordSave add_journal(const QSqlDatabase &db, const JournalRecord &record);
 // Deletes the journals with their quotations, payment accounts, indexing
 // platforms and staff own prices, all in one transaction.
 Outcome delete_journals(const QSqlDatabase &db, const QStringList &numbers);
+// A journal a list showed is told from a later one of its number by its
+// 期刊ID (or, without it, its name); its dependants go with it.
+DeleteTable journal_delete_table();
 // Empties the journal table and the tables keyed by journal numbers.
 Outcome clear_journals(const QSqlDatabase &db);
 

@@ -164,12 +164,37 @@ EditDerive author_owner_check(const AppState &state)
     };
 }
 
+namespace {
+const QString kNotOwnAuthor = QStringLiteral("只能删除您本人登记的作者，未删除。");
+} // namespace
+
+DeleteTable author_delete_table(const AppState &state)
+{
+    DeleteTable t;
+    t.table = kAuthorTable;
+    t.name_columns = {QStringLiteral("姓名")};
+    // A staff member deletes only the authors he keeps.
+    if (!state.is_admin()) {
+        const QString me = state.current_user_number;
+        t.dependants = [me](const QSqlDatabase &db, const PlannedRow &row) {
+            bool ok = false;
+            QString error;
+            const QString keeper =
+                query_scalar(db, QStringLiteral("SELECT [操作员] FROM [作者信息表] WHERE [编号] = ?"), {row.key}, &ok,
+                             &error)
+                    .toString();
+            if (!ok)
+                return Outcome::failure(error);
+            return keeper == me ? Outcome::success() : Outcome::refused(kNotOwnAuthor);
+        };
+    }
+    return t;
+}
+
 Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number)
 {
-    if (state.is_admin())
-        return exec_outcome(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ?"), {number});
-    return exec_outcome(db, QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = ? AND [操作员] = ?"),
-                        {number, state.current_user_number});
+    const DeletePlan plan = plan_delete(db, author_delete_table(state), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 Fetched<QList<DirectoryEntry>> authors_named(const QSqlDatabase &db, const QString &name)
@@ -276,9 +301,18 @@ EditModel agent_edit_model()
                      QStringList(agent_edit_columns()) << QStringLiteral("照片"));
 }
 
+DeleteTable agent_delete_table()
+{
+    DeleteTable t;
+    t.table = kAgentTable;
+    t.name_columns = {QStringLiteral("姓名")};
+    return t;
+}
+
 Outcome delete_agent(const QSqlDatabase &db, const QString &number)
 {
-    return exec_outcome(db, QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = ?"), {number});
+    const DeletePlan plan = plan_delete(db, agent_delete_table(), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 } // namespace manudesk

@@ -36,7 +36,10 @@ QStringList author_edit_columns();
 EditModel author_edit_model(const AppState &state);
 // Inside a change's transaction: staff never hand an author to another.
 EditDerive author_owner_check(const AppState &state);
+// A staff member's delete of an author he does not keep is refused.
 Outcome delete_author(const QSqlDatabase &db, const AppState &state, const QString &number);
+// Told from a later author of the number by the name.
+DeleteTable author_delete_table(const AppState &state);
 
 // --- author picker ---
 struct PickedAuthor {
@@ -67,5 +70,7 @@ RecordSave add_agent(const QSqlDatabase &db, const QVariantMap &values, const QB
 // a later one given the number.
 EditModel agent_edit_model();
 Outcome delete_agent(const QSqlDatabase &db, const QString &number);
+// Told from a later agent of the number by the name.
+DeleteTable agent_delete_table();
 
 } // namespace manudesk

@@ -179,7 +179,7 @@ DirectoryConfig person_directory(bool agents)
     if (agents) {
         d.list = [](const DirectorySearch &s) { return list_agents(SharedDatabase::db(), s); };
         d.load = [](const QString &key) { return load_agent(SharedDatabase::db(), key); };
-        d.remove = [](const QString &key) { return delete_agent(SharedDatabase::db(), key); };
+        d.delete_table = [] { return agent_delete_table(); };
         return d;
     }
     // Staff see and delete only their own authors.
@@ -190,7 +190,7 @@ DirectoryConfig person_directory(bool agents)
             row->insert(QStringLiteral("出生日期"), shown_date(row->value(QStringLiteral("出生日期")), false));
         return row;
     };
-    d.remove = [](const QString &key) { return delete_author(SharedDatabase::db(), app_state(), key); };
+    d.delete_table = [] { return author_delete_table(app_state()); };
     return d;
 }
 

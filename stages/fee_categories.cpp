@@ -87,28 +87,36 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
     return r;
 }
 
+DeleteTable fee_category_delete_table()
+{
+    DeleteTable t;
+    t.table = kCategories;
+    t.key_column = QStringLiteral("编号");
+    t.name_columns = {QStringLiteral("写费类名")};
+    // Writers and manuscripts name their category by its number: while one
+    // does, the category stays, so a later category never takes its place.
+    t.dependants = [](const QSqlDatabase &db, const PlannedRow &row) {
+        bool ok = false;
+        QString error;
+        const int users =
+            query_scalar(db,
+                         QStringLiteral("SELECT (SELECT COUNT(*) FROM [写手信息表] WHERE [代写计费类别] = ?) "
+                                        "+ (SELECT COUNT(*) FROM [文章信息表] WHERE [代写计费类别] = ?)"),
+                         {row.key, row.key}, &ok, &error)
+                .toInt();
+        if (!ok)
+            return Outcome::failure(error);
+        return users > 0 ? Outcome::refused(fee_category_texts::kInUse) : Outcome::success();
+    };
+    return t;
+}
+
 Outcome delete_fee_category(const QSqlDatabase &db, const QString &code)
 {
     if (code.isEmpty())
         return Outcome::success(); // nothing chosen: nothing to delete
-    // Writers and manuscripts name their category by its number: while one
-    // does, the category stays, so a later category never takes its place.
-    Transaction tx(db);
-    bool ok = false;
-    QString error;
-    const int users = query_scalar(db,
-                                   QStringLiteral("SELECT (SELECT COUNT(*) FROM [写手信息表] WHERE [代写计费类别] = ?) "
-                                                  "+ (SELECT COUNT(*) FROM [文章信息表] WHERE [代写计费类别] = ?)"),
-                                   {code, code}, &ok, &error)
-                          .toInt();
-    if (!ok)
-        return Outcome::failure(error);
-    if (users > 0)
-        return Outcome::refused(fee_category_texts::kInUse);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = ?"), {code}, &error)
-        || !tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+    const DeletePlan plan = plan_delete(db, fee_category_delete_table(), {ShownRow::number(code)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 Outcome load_fee_categories(const QSqlDatabase &db, GridRows *model)

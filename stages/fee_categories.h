@@ -2,6 +2,7 @@
 // Ghost-writing fee categories (代写计费类别表): list, key proposal, checks,
 // save and delete.
 
+#include "engine/delete_plan.h"
 #include "engine/keys.h"
 #include "engine/outcome.h"
 
@@ -55,6 +56,8 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
                                         const FeeCategoryInput *opened = nullptr);
 // Refused (kInUse) while a writer or manuscript names the category.
 Outcome delete_fee_category(const QSqlDatabase &db, const QString &code);
+// A category a list showed is told from a later one of its number by its name.
+DeleteTable fee_category_delete_table();
 
 // 序号, 编号, 写费类名, 对象类别, 单价, 计价单位, 说明, 排序号 by 排序号.
 Outcome load_fee_categories(const QSqlDatabase &db, GridRows *model);

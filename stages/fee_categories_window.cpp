@@ -1,5 +1,6 @@
 #include "stages/fee_categories_window.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/form_widgets.h"
@@ -215,13 +216,15 @@ void FeeCategoriesWindow::saved()
 
 void FeeCategoriesWindow::remove()
 {
-    if (!Dialogs::ok_cancel(this, kConfirmDelete))
-        return;
-    const Outcome deleted = delete_fee_category(SharedDatabase::db(), code_->text());
-    if (!deleted) {
-        Dialogs::warning(this, deleted.is_refused() ? deleted.message : kDeleteFailed);
+    if (code_->text().isEmpty()) {
+        // Nothing chosen: nothing to delete.
+        if (Dialogs::ok_cancel(this, kConfirmDelete))
+            reload();
         return;
     }
+    // The category as the boxes show it: number and name.
+    ask_and_delete(this, SharedDatabase::db(), fee_category_delete_table(),
+                   {ShownRow{code_->text(), {}, name_->text()}}, kConfirmDelete, kDeleteFailed);
     reload();
 }
 

@@ -159,7 +159,8 @@ Outcome load_mailing_history(const QSqlDatabase &db, const QString &article_numb
 {
     Sql q(db);
     if (!q.exec(QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY [寄刊ID]) AS [序号],[寄刊编号],[寄刊时间],[寄刊人],"
-                               "[邮递单位],[邮件编号],[寄刊数量],[收件人] FROM [寄刊登记表] WHERE [文章编号] = ? "
+                               "[邮递单位],[邮件编号],[寄刊数量],[收件人],[寄刊ID] AS [行标识] "
+                               "FROM [寄刊登记表] WHERE [文章编号] = ? "
                                "ORDER BY [寄刊编号]"),
                 {article_number})) {
         model->clear_rows();
@@ -247,12 +248,20 @@ MailingChange change_mailing(const QSqlDatabase &db, const QString &article_numb
     return r;
 }
 
+DeleteTable mailing_delete_table()
+{
+    DeleteTable t;
+    t.table = QStringLiteral("寄刊登记表");
+    // Named by number alone: its other columns may be hidden from the user.
+    t.key_column = kMailNumber;
+    return t;
+}
+
 StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number)
 {
     StageResult r;
-    Sql q(db);
-    r.ok = r.written =
-        q.exec(QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = ?"), {mail_number}) && q.rows_affected() > 0;
+    const DeletePlan plan = plan_delete(db, mailing_delete_table(), {ShownRow::number(mail_number)}, {});
+    r.ok = r.written = plan && run_delete(db, plan).ok;
     if (!r.ok)
         r.message = mailing_texts::kDeleteFailed;
     return r;

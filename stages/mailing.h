@@ -6,6 +6,7 @@
 #include "stages/review.h"
 
 #include "engine/columns.h"
+#include "engine/delete_plan.h"
 #include "engine/edit_model.h"
 #include "engine/keys.h"
 #include "engine/stored_state.h"
@@ -98,6 +99,8 @@ MailingChange change_mailing(const QSqlDatabase &db, const QString &article_numb
                              const MailingFields &f, const ArticlesSeen &seen = {});
 // Deletes a mailing; the manuscript's status stays.
 StageResult delete_mailing(const QSqlDatabase &db, const QString &mail_number);
+// A mailing the history showed is told from a later one of its number by its 寄刊ID.
+DeleteTable mailing_delete_table();
 
 // 批量寄刊: the same mailing for each manuscript, each with its own next
 // number; the count is the box's integer value (0 when empty or no number).

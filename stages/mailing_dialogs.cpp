@@ -4,6 +4,7 @@
 
 #include "stages/stage_widgets.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/list_model.h"
@@ -354,24 +355,35 @@ void MailingDialog::undo()
 
 void MailingDialog::remove()
 {
-    if (!Dialogs::ok_cancel(this, mailing_texts::kAskDelete))
-        return;
     // The row highlighted in the history is the one the user means.
     const QModelIndex selected = grid_->currentIndex();
+    int row = -1;
     if (selected.isValid() && grid_->selectionModel()->isRowSelected(selected.row(), {})
-        && model_->is_data_row(selected.row()))
-        current_ = model_->key_at(selected.row());
+        && model_->is_data_row(selected.row())) {
+        row = selected.row();
+        current_ = model_->key_at(row);
+    }
     if (current_.isEmpty()) {
-        Dialogs::information(this, mailing_texts::kSelectToDelete);
+        if (Dialogs::ok_cancel(this, mailing_texts::kAskDelete))
+            Dialogs::information(this, mailing_texts::kSelectToDelete);
         return;
     }
     if (!SharedDatabase::ensure_open()) {
         reject();
         return;
     }
-    const StageResult r = delete_mailing(SharedDatabase::db(), current_);
-    if (!r.ok) {
-        Dialogs::warning(this, r.message);
+    // The mailing as the history shows it: its number with its 寄刊ID.
+    if (row < 0)
+        for (int r = 0; r < model_->data_row_count(); ++r)
+            if (model_->key_at(r) == current_)
+                row = r;
+    const ShownRow shown = row >= 0 ? model_->shown_row(row) : ShownRow{current_, {}, {}};
+    const DeleteAnswer answer = ask_and_delete(this, SharedDatabase::db(), mailing_delete_table(), {shown},
+                                               mailing_texts::kAskDelete, mailing_texts::kDeleteFailed);
+    if (answer == DeleteAnswer::Cancelled)
+        return;
+    if (answer == DeleteAnswer::NotDeleted) {
+        load_history();
         return;
     }
     new_flag_ = modify_flag_ = false;

@@ -162,24 +162,30 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
         writer_texts::kSaveFailed);
 }
 
+DeleteTable writer_delete_table()
+{
+    DeleteTable t;
+    t.table = QStringLiteral("写手信息表");
+    t.name_columns = {QStringLiteral("写手姓名")};
+    // Tasks carry the writer's number and fees booked on manuscripts: a
+    // writer with tasks stays, so a later writer never inherits them.
+    t.dependants = [](const QSqlDatabase &db, const PlannedRow &row) {
+        bool ok = false;
+        QString error;
+        const int tasks = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [写手编号] = ?"),
+                                       {row.key}, &ok, &error)
+                              .toInt();
+        if (!ok)
+            return Outcome::failure(error);
+        return tasks > 0 ? Outcome::refused(writer_texts::kHasTasks) : Outcome::success();
+    };
+    return t;
+}
+
 Outcome delete_writer(const QSqlDatabase &db, const QString &number)
 {
-    // Tasks carry the writer's number and fees booked on manuscripts: a writer
-    // with tasks stays, so a later writer never inherits them.
-    Transaction tx(db);
-    bool ok = false;
-    QString error;
-    const int tasks = query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [写手编号] = ?"),
-                                   {number}, &ok, &error)
-                          .toInt();
-    if (!ok)
-        return Outcome::failure(error);
-    if (tasks > 0)
-        return Outcome::failure(writer_texts::kHasTasks);
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = ?"), {number}, &error)
-        || !tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+    const DeletePlan plan = plan_delete(db, writer_delete_table(), {ShownRow::number(number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, int tab, const QString &detail_field,
@@ -220,31 +226,33 @@ Outcome load_writer_tasks(const QSqlDatabase &db, const QString &writer_number, 
     return Outcome::success();
 }
 
+DeleteTable task_delete_table()
+{
+    DeleteTable t;
+    t.table = QStringLiteral("代写任务明细表");
+    t.name_columns = {QStringLiteral("文章编号")};
+    t.after = [](const QSqlDatabase &db, const PlannedRow &row) {
+        // A task left behind by a deleted manuscript goes without a recomputation.
+        const QString &article = row.name;
+        bool ok = false;
+        QString error;
+        const bool article_exists =
+            !article.isEmpty()
+            && query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"), {article},
+                            &ok, &error)
+                       .toInt()
+                   > 0;
+        if (!article.isEmpty() && !ok)
+            return Outcome::failure(error);
+        return article_exists ? settle_article_money(db, article) : Outcome::success();
+    };
+    return t;
+}
+
 Outcome delete_task(const QSqlDatabase &db, const QString &task_number)
 {
-    Transaction tx(db);
-    const QString article =
-        query_scalar(db, QStringLiteral("SELECT [文章编号] FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number})
-            .toString();
-    QString error;
-    if (!exec_sql(db, QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {task_number}, &error)) {
-        tx.rollback();
-        return Outcome::failure(error);
-    }
-    // A task left behind by a deleted manuscript goes without a recomputation.
-    const bool article_exists =
-        !article.isEmpty()
-        && query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = ?"), {article}).toInt()
-               > 0;
-    if (article_exists) {
-        if (const Outcome settled = settle_article_money(db, article); !settled) {
-            tx.rollback();
-            return settled;
-        }
-    }
-    if (!tx.commit(&error))
-        return Outcome::failure(error);
-    return Outcome::success();
+    const DeletePlan plan = plan_delete(db, task_delete_table(), {ShownRow::number(task_number)}, {});
+    return plan ? Outcome(run_delete(db, plan)) : Outcome(plan);
 }
 
 Outcome settle_articles(const QSqlDatabase &db, const QStringList &article_numbers)

@@ -4,6 +4,7 @@
 // the task grid per tab and the task commands.
 
 #include "engine/columns.h"
+#include "engine/delete_plan.h"
 #include "engine/keys.h"
 #include "engine/outcome.h"
 
@@ -67,6 +68,8 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
                              const WriterRecord *opened = nullptr);
 // Refused (kHasTasks) while the writer has tasks.
 Outcome delete_writer(const QSqlDatabase &db, const QString &number);
+// The writer a list showed is told from a later one of its number by his name.
+DeleteTable writer_delete_table();
 
 // The task grid of a writer: tab 0 "在写稿件", 1 "写就稿件"; with detail_field
 // set, the rows whose field contains detail_word. Totals over 任务金额.
@@ -76,6 +79,8 @@ const QStringList &task_detail_fields();
 
 // Deletes a task and recomputes its manuscript (one transaction).
 Outcome delete_task(const QSqlDatabase &db, const QString &task_number);
+// A task a list showed is told from a later one of its number by its manuscript.
+DeleteTable task_delete_table();
 // Recomputes the manuscripts, each once, in one transaction.
 Outcome settle_articles(const QSqlDatabase &db, const QStringList &article_numbers);
 

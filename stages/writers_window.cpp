@@ -1,5 +1,6 @@
 #include "stages/writers_window.h"
 
+#include "desk/delete_door.h"
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/form_widgets.h"
@@ -327,13 +328,11 @@ void WritersWindow::open_task_editor(const QString &task_number)
 
 void WritersWindow::delete_task_row()
 {
-    if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的数据么？")))
-        return;
     if (!task_number_.startsWith(QStringLiteral("XS")))
         return; // no task row is current
-    const Outcome deleted = delete_task(SharedDatabase::db(), task_number_);
-    if (!deleted)
-        Dialogs::warning(this, writer_texts::kDeleteFailed + deleted.message);
+    // The task as the grid shows it: its number with its manuscript.
+    ask_and_delete(this, SharedDatabase::db(), task_delete_table(), {ShownRow{task_number_, {}, task_article_}},
+                   QStringLiteral("确定要删除当前选中的数据么？"), writer_texts::kDeleteFailed);
     load_writer_tasks();
 }
 
@@ -407,15 +406,18 @@ void WritersWindow::open_writer_editor(bool modify)
 
 void WritersWindow::delete_writer_row()
 {
-    if (!Dialogs::ok_cancel(this, QStringLiteral("确定要删除当前选中的数据么？")))
-        return;
     if (writer_number_.isEmpty())
         return;
-    const Outcome deleted = delete_writer(SharedDatabase::db(), writer_number_);
-    if (!deleted)
-        Dialogs::warning(this, writer_texts::kDeleteFailed + deleted.message);
-    writer_number_.clear();
-    writer_name_.clear();
+    // The writer as the roster shows him: number and name.
+    const DeleteAnswer answer =
+        ask_and_delete(this, SharedDatabase::db(), writer_delete_table(), {ShownRow{writer_number_, {}, writer_name_}},
+                       QStringLiteral("确定要删除当前选中的数据么？"), writer_texts::kDeleteFailed);
+    if (answer == DeleteAnswer::Cancelled)
+        return;
+    if (answer == DeleteAnswer::Deleted) {
+        writer_number_.clear();
+        writer_name_.clear();
+    }
     reload_writer_list();
 }
 

@@ -10,6 +10,9 @@
 //   app_other_client <database file> sql <statement> [<text parameter> ...]
 //       runs one statement with its parameters bound as texts (any record
 //       an editor holds: a column changed, a row deleted or renumbered)
+//   app_other_client <database file> batch <statement> [<statement> ...]
+//       runs the statements in one transaction (a row deleted and another
+//       registered under its number, with its dependants)
 //
 // Exit code 0 when the change was written; the failure is printed otherwise.
 
@@ -70,6 +73,15 @@ int run(const QSqlDatabase &db, const QStringList &args)
             return fail(q.error_text());
         return q.rows_affected() == 1 ? 0 : fail(QStringLiteral("no such manuscript"));
     }
+    if (command == QLatin1String("batch")) {
+        Transaction tx(db);
+        if (!tx.started())
+            return fail(tx.begin_error());
+        for (const QString &statement : args.mid(3))
+            if (!exec_sql(db, statement, {}, &error))
+                return fail(error + QStringLiteral(": ") + statement);
+        return tx.commit(&error) ? 0 : fail(error);
+    }
     if (command == QLatin1String("sql")) {
         QVariantList params;
         for (const QString &a : args.mid(4))
@@ -77,7 +89,7 @@ int run(const QSqlDatabase &db, const QStringList &args)
         Sql q(db);
         return q.exec(number, params) ? 0 : fail(q.error_text());
     }
-    return fail(QStringLiteral("usage: app_other_client <db> replace|book|move|sql <number|statement> ..."));
+    return fail(QStringLiteral("usage: app_other_client <db> replace|book|move|sql|batch <number|statement> ..."));
 }
 
 } // namespace

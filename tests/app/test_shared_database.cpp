@@ -5,9 +5,13 @@
 
 #include "app/registrations.h"
 #include "desk/dialogs.h"
+#include "desk/list_model.h"
+#include "desk/list_window.h"
 #include "desk/openers.h"
+#include "desk/staff_windows.h"
 #include "engine/app_state.h"
 #include "engine/db.h"
+#include "engine/delete_plan.h"
 #include "engine/money.h"
 #include "engine/pricing.h"
 #include "engine/stored_state.h"
@@ -17,17 +21,21 @@
 #include "finance/registration_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
+#include "manuscripts/article_transfer_window.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/new_articles_window.h"
+#include "manuscripts/overview_window.h"
 #include "manuscripts/registration_window.h"
 #include "manuscripts/status_change.h"
 #include "manuscripts/status_change_window.h"
 #include "partners/contact_windows.h"
 #include "partners/contacts.h"
+#include "partners/journal_browser_window.h"
 #include "partners/journal_windows.h"
 #include "partners/people.h"
 #include "partners/people_windows.h"
 #include "partners/records.h"
+#include "stages/fee_categories_window.h"
 #include "stages/ghost_dialogs.h"
 #include "stages/ghost_writing.h"
 #include "stages/mailing.h"
@@ -45,13 +53,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace manudesk;
 using namespace ui_driver;
@@ -356,6 +367,408 @@ private slots:
             QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
             QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已撤退稿件"));
             QVERIFY(article_value(kA, QStringLiteral("出刊时间")).isNull());
+        }
+    }
+
+    // Every delete door of a list, the other client in a process of its
+    // own: it deletes the row the list shows and registers another under
+    // its number (with a row that belongs to it); the delete from the stale
+    // list leaves the new record and its dependants and says so. Left alone,
+    // the same delete deletes the row and what belongs to it. A manuscript
+    // and a journal registered again under the same name are told apart by
+    // their identity alone.
+    void stale_list_deletes_data()
+    {
+        QTest::addColumn<int>("door");
+        QTest::addColumn<bool>("stale");
+        const char *doors[] = {"文稿总览 删除文稿", "写手管理 删除写手", "写手管理 删除任务", "期刊查看管理 删除期刊",
+                               "期刊联系人 删除",   "期刊报价 删除报价", "期刊账户 删除",     "作者管理 删除",
+                               "代理管理 删除",     "员工管理 删除",     "代写计费类别 删除", "文稿转让 删除",
+                               "收录平台 删除",     "寄刊登记 删除",     "期刊账户编辑 删除", "期刊基础信息配置 删除"};
+        for (int i = 0; i < int(std::size(doors)); ++i) {
+            QTest::newRow(qPrintable(QString::fromUtf8(doors[i]) + QStringLiteral(" from a stale list"))) << i << true;
+            QTest::newRow(qPrintable(QString::fromUtf8(doors[i]) + QStringLiteral(", nothing changed"))) << i << false;
+        }
+    }
+    void stale_list_deletes()
+    {
+        QFETCH(int, door);
+        QFETCH(bool, stale);
+        QVERIFY(test_db::clear({QStringLiteral("期刊联系人信息表"), QStringLiteral("下级代理信息表"),
+                                QStringLiteral("代写计费类别表"), QStringLiteral("期刊类别表")}));
+        QVERIFY(exec(QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = 'YG0901'")));
+        const QString kJ = QStringLiteral("QK0901");
+        const QString kW = QStringLiteral("XS0901");
+        const QString kB = QStringLiteral("WG2026120004");
+        const QString kT = QStringLiteral("XS0901-202612001");
+        // A journal the partner doors work under.
+        const QString journal = QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES "
+                                               "('QK0901','甲刊')");
+        struct Door {
+            QStringList seed;    // the row the list shows, with what belongs to it
+            QStringList replace; // the other client: that row deleted, another under its number
+            QString all;         // rows under the number, dependants included
+            int kept = 0;        // what `all` counts after the stale delete
+            QString renamed;     // the other client's row (1 when it is left)
+            std::function<void(const std::function<void()> &)> press; // opens, selects, meanwhile, deletes
+        };
+        auto press_directory = [](DirectoryWindow &d, const QString &key, const std::function<void()> &meanwhile) {
+            for (int i = 0; i < d.list()->count(); ++i)
+                if (d.list()->item(i)->data(Qt::UserRole).toString() == key)
+                    d.list()->setCurrentRow(i);
+            QCOMPARE(d.current_key(), key);
+            meanwhile();
+            Dialogs::queue_answer(true);
+            d.delete_current();
+        };
+        auto row_of = [](const ListModel *m, int column, const QString &key) {
+            for (int r = 0; r < m->data_row_count(); ++r)
+                if (m->text(r, column).trimmed() == key)
+                    return r;
+            return -1;
+        };
+        const QList<Door> doors = {
+            {{QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况]) VALUES "
+                             "('%1','钱七','钱七的文章','在写稿件')")
+                  .arg(kA),
+              QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号]) VALUES ('%1','%2','%3')")
+                  .arg(kT, kA, kW)},
+             {QStringLiteral("DELETE FROM [代写任务明细表] WHERE [文章编号] = '%1'").arg(kA),
+              QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = '%1'").arg(kA),
+              QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况]) VALUES "
+                             "('%1','钱七','钱七的文章','待审稿件')")
+                  .arg(kA),
+              QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号]) VALUES "
+                             "('XS0901-202612002','%1','%2')")
+                  .arg(kA, kW)},
+             QStringLiteral("SELECT (SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = '%1') + (SELECT COUNT(*) "
+                            "FROM [代写任务明细表] WHERE [文章编号] = '%1')")
+                 .arg(kA),
+             2,
+             QStringLiteral("SELECT COUNT(*) FROM [文章信息表] WHERE [文章编号] = '%1' AND [处理情况] = '待审稿件'")
+                 .arg(kA),
+             [&](const std::function<void()> &meanwhile) {
+                 std::unique_ptr<ListWindow> w(create_overview_window());
+                 w->start();
+                 const int row = row_of(w->model(), w->model()->key_column(), kA);
+                 QVERIFY(row >= 0);
+                 w->model()->set_ticked(row, true);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 w->button(QStringLiteral("超级按钮_删除文稿"))->click();
+             }},
+            {{QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('%1','李四')").arg(kW)},
+             {QStringLiteral("DELETE FROM [写手信息表] WHERE [写手编号] = '%1'").arg(kW),
+              QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('%1','王五')").arg(kW),
+              QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号]) VALUES ('%1','%2','%3')")
+                  .arg(kT, kA, kW)},
+             QStringLiteral("SELECT (SELECT COUNT(*) FROM [写手信息表] WHERE [写手编号] = '%1') + (SELECT COUNT(*) "
+                            "FROM [代写任务明细表] WHERE [写手编号] = '%1')")
+                 .arg(kW),
+             2,
+             QStringLiteral("SELECT COUNT(*) FROM [写手信息表] WHERE [写手编号] = '%1' AND [写手姓名] = '王五'")
+                 .arg(kW),
+             [&](const std::function<void()> &meanwhile) {
+                 WritersWindow w;
+                 QVERIFY(w.ready());
+                 auto *roster = w.findChild<QListWidget *>(QStringLiteral("列表框_写手列表"));
+                 for (int i = 0; i < roster->count(); ++i)
+                     if (roster->item(i)->text().startsWith(kW))
+                         roster->setCurrentRow(i);
+                 QCOMPARE(w.current_writer_number(), kW);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除写手")));
+             }},
+            {{QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('%1','李四')").arg(kW),
+              QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[任务状态]) VALUES "
+                             "('%1','%2','%3','在写稿件')")
+                  .arg(kT, kA, kW)},
+             {QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = '%1'").arg(kT),
+              QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[任务状态]) VALUES "
+                             "('%1','%2','%3','在写稿件')")
+                  .arg(kT, kB, kW)},
+             QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [任务编号] = '%1'").arg(kT),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [代写任务明细表] WHERE [任务编号] = '%1' AND [文章编号] = '%2'")
+                 .arg(kT, kB),
+             [&](const std::function<void()> &meanwhile) {
+                 WritersWindow w;
+                 QVERIFY(w.ready());
+                 w.findChild<QCheckBox *>(QStringLiteral("选择框_显示代写记录"))->setChecked(true);
+                 auto *roster = w.findChild<QListWidget *>(QStringLiteral("列表框_写手列表"));
+                 for (int i = 0; i < roster->count(); ++i)
+                     if (roster->item(i)->text().startsWith(kW))
+                         roster->setCurrentRow(i);
+                 w.load_writer_tasks();
+                 const int row = row_of(w.task_model(), 2, kT);
+                 QVERIFY(row >= 0);
+                 w.findChild<QTableView *>(QStringLiteral("高级表格1"))->setCurrentIndex(w.task_model()->index(row, 2));
+                 QCOMPARE(w.current_task_number(), kT);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除任务")));
+             }},
+            {{journal,
+              QStringLiteral(
+                  "INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES ('QK0901ZH01','%1','甲刊')")
+                  .arg(kJ),
+              QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊]) VALUES ('YG0001','%1')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [期刊编号] = '%1'").arg(kJ),
+              QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价期刊] = '%1'").arg(kJ),
+              QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = '%1'").arg(kJ),
+              QStringLiteral(
+                  "INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称],[主管单位]) VALUES ('%1','甲刊','乙部')")
+                  .arg(kJ),
+              QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES ('%1','知网')").arg(kJ),
+              QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊]) VALUES ('YG0001','%1')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT (SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = '%1') + (SELECT "
+                            "COUNT(*) FROM [期刊收款账户表] WHERE [期刊编号] = '%1') + (SELECT COUNT(*) FROM "
+                            "[合作期刊收录平台表] WHERE [期刊编号] = '%1') + (SELECT COUNT(*) FROM "
+                            "[期刊员工自定价信息表] WHERE [定价期刊] = '%1')")
+                 .arg(kJ),
+             3,
+             QStringLiteral("SELECT COUNT(*) FROM [合作期刊信息表] WHERE [期刊编号] = '%1' AND [主管单位] = '乙部'")
+                 .arg(kJ),
+             [&](const std::function<void()> &meanwhile) {
+                 JournalBrowserWindow w;
+                 ListModel *m = w.list()->model();
+                 const int row = row_of(m, m->key_column(), kJ);
+                 QVERIFY(row >= 0);
+                 m->set_ticked(row, true);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 w.delete_ticked();
+             }},
+            {{journal,
+              QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名],[期刊编号]) VALUES "
+                             "('20990001','王联系','%1')")
+                  .arg(kJ),
+              QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名]) VALUES "
+                             "('%1','20990001','王联系')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [联系人编号] = '20990001'"),
+              QStringLiteral("DELETE FROM [期刊联系人信息表] WHERE [联系人编号] = '20990001'"),
+              QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名],[期刊编号]) VALUES "
+                             "('20990001','孙联系','%1')")
+                  .arg(kJ),
+              QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名]) VALUES "
+                             "('%1','20990001','孙联系')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT (SELECT COUNT(*) FROM [期刊联系人信息表] WHERE [联系人编号] = '20990001') + "
+                            "(SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [联系人编号] = '20990001')"),
+             2,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊联系人信息表] WHERE [联系人姓名] = '孙联系'"),
+             [&](const std::function<void()> &meanwhile) {
+                 ContactDirectoryWindow d;
+                 press_directory(d, QStringLiteral("20990001"), meanwhile);
+             }},
+            {{journal,
+              QStringLiteral("INSERT INTO [期刊联系人信息表] ([联系人编号],[联系人姓名],[期刊编号]) VALUES "
+                             "('20990001','王联系','%1')")
+                  .arg(kJ),
+              QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名]) VALUES "
+                             "('%1','20990001','王联系')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊联系人报价表] WHERE [期刊编号] = '%1'").arg(kJ),
+              QStringLiteral("INSERT INTO [期刊联系人报价表] ([期刊编号],[联系人编号],[联系人姓名],[备注]) VALUES "
+                             "('%1','20990001','王联系','另一份')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [期刊编号] = '%1'").arg(kJ),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊联系人报价表] WHERE [备注] = '另一份'"),
+             [&](const std::function<void()> &meanwhile) {
+                 QuotationWindow w(kJ);
+                 QCOMPARE(w.model()->data_row_count(), 1);
+                 w.findChild<QTableView *>()->setCurrentIndex(w.model()->index(0, 2));
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除报价")));
+             }},
+            {{journal,
+              QStringLiteral(
+                  "INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES ('QK0901ZH01','%1','甲刊')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = 'QK0901ZH01'"),
+              QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES "
+                             "('QK0901ZH01','%1','甲刊编辑部')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT COUNT(*) FROM [期刊收款账户表] WHERE [账户编号] = 'QK0901ZH01'"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊收款账户表] WHERE [户名] = '甲刊编辑部'"),
+             [&](const std::function<void()> &meanwhile) {
+                 AccountDirectoryWindow d(kJ);
+                 press_directory(d, QStringLiteral("QK0901ZH01"), meanwhile);
+             }},
+            {{QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0901','周作者','admin')")},
+             {QStringLiteral("DELETE FROM [作者信息表] WHERE [编号] = 'ZZ0901'"),
+              QStringLiteral("INSERT INTO [作者信息表] ([编号],[姓名],[操作员]) VALUES ('ZZ0901','吴作者','admin')")},
+             QStringLiteral("SELECT COUNT(*) FROM [作者信息表] WHERE [编号] = 'ZZ0901'"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [作者信息表] WHERE [姓名] = '吴作者'"),
+             [&](const std::function<void()> &meanwhile) {
+                 AuthorDirectoryWindow d;
+                 press_directory(d, QStringLiteral("ZZ0901"), meanwhile);
+             }},
+            {{QStringLiteral("INSERT INTO [下级代理信息表] ([编号],[姓名]) VALUES ('DL0901','郑代理')")},
+             {QStringLiteral("DELETE FROM [下级代理信息表] WHERE [编号] = 'DL0901'"),
+              QStringLiteral("INSERT INTO [下级代理信息表] ([编号],[姓名]) VALUES ('DL0901','冯代理')")},
+             QStringLiteral("SELECT COUNT(*) FROM [下级代理信息表] WHERE [编号] = 'DL0901'"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [下级代理信息表] WHERE [姓名] = '冯代理'"),
+             [&](const std::function<void()> &meanwhile) {
+                 AgentDirectoryWindow d;
+                 press_directory(d, QStringLiteral("DL0901"), meanwhile);
+             }},
+            {{QStringLiteral("INSERT INTO [员工信息表] ([编号],[姓名]) VALUES ('YG0901','陈员工')"),
+              QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊]) VALUES ('YG0901','%1')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊员工自定价信息表] WHERE [定价员工] = 'YG0901'"),
+              QStringLiteral("DELETE FROM [员工信息表] WHERE [编号] = 'YG0901'"),
+              QStringLiteral("INSERT INTO [员工信息表] ([编号],[姓名]) VALUES ('YG0901','褚员工')"),
+              QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊]) VALUES ('YG0901','%1')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT (SELECT COUNT(*) FROM [员工信息表] WHERE [编号] = 'YG0901') + (SELECT COUNT(*) "
+                            "FROM [期刊员工自定价信息表] WHERE [定价员工] = 'YG0901')"),
+             2,
+             QStringLiteral("SELECT COUNT(*) FROM [员工信息表] WHERE [姓名] = '褚员工'"),
+             [&](const std::function<void()> &meanwhile) {
+                 StaffListWindow w;
+                 auto *list = w.findChild<QListWidget *>(QStringLiteral("列表框_员工列表"));
+                 for (int i = 0; i < list->count(); ++i)
+                     if (list->item(i)->text().startsWith(QStringLiteral("YG0901")))
+                         list->setCurrentRow(i);
+                 QCOMPARE(w.current_staff_number(), QStringLiteral("YG0901"));
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 w.delete_current();
+             }},
+            {{QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[排序号]) VALUES ('DXF0901','加急',1)")},
+             {QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = 'DXF0901'"),
+              QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[排序号]) VALUES ('DXF0901','普通',1)"),
+              QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名],[代写计费类别]) VALUES "
+                             "('%1','王五','DXF0901')")
+                  .arg(kW)},
+             QStringLiteral("SELECT (SELECT COUNT(*) FROM [代写计费类别表] WHERE [编号] = 'DXF0901') + (SELECT "
+                            "COUNT(*) FROM [写手信息表] WHERE [代写计费类别] = 'DXF0901')"),
+             2,
+             QStringLiteral("SELECT COUNT(*) FROM [代写计费类别表] WHERE [写费类名] = '普通'"),
+             [&](const std::function<void()> &meanwhile) {
+                 FeeCategoriesWindow w;
+                 const int row = row_of(w.model(), w.model()->key_column(), QStringLiteral("DXF0901"));
+                 QVERIFY(row >= 0);
+                 w.findChild<QTableView *>(QStringLiteral("高级表格1"))->setCurrentIndex(w.model()->index(row, 2));
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除")));
+             }},
+            {{QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题]) VALUES ('%1','钱七','论文')")
+                  .arg(kA),
+              QStringLiteral(
+                  "INSERT INTO [文章转让信息表] ([转让编号],[文章编号],[接收人]) VALUES ('%1ZR01','%1','甲')")
+                  .arg(kA)},
+             {QStringLiteral("DELETE FROM [文章转让信息表] WHERE [转让编号] = '%1ZR01'").arg(kA),
+              QStringLiteral(
+                  "INSERT INTO [文章转让信息表] ([转让编号],[文章编号],[接收人]) VALUES ('%1ZR01','%1','乙')")
+                  .arg(kA)},
+             QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [转让编号] = '%1ZR01'").arg(kA),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [文章转让信息表] WHERE [接收人] = '乙'"),
+             [&](const std::function<void()> &meanwhile) {
+                 ArticleTransferWindow w(nullptr, kA, QStringLiteral("论文"));
+                 const int row = row_of(w.history_model(), 0, kA + QStringLiteral("ZR01"));
+                 QVERIFY(row >= 0);
+                 w.findChild<QTableView *>(QStringLiteral("高级表格1"))
+                     ->setCurrentIndex(w.history_model()->index(row, 0));
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 w.delete_transfer();
+             }},
+            {{journal,
+              QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES ('%1','知网')").arg(kJ)},
+             {QStringLiteral("DELETE FROM [合作期刊收录平台表] WHERE [期刊编号] = '%1'").arg(kJ),
+              QStringLiteral("INSERT INTO [合作期刊收录平台表] ([期刊编号],[平台名称]) VALUES ('%1','万方')").arg(kJ)},
+             QStringLiteral("SELECT COUNT(*) FROM [合作期刊收录平台表] WHERE [期刊编号] = '%1'").arg(kJ),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [合作期刊收录平台表] WHERE [平台名称] = '万方'"),
+             [&](const std::function<void()> &meanwhile) {
+                 PlatformsWindow w(kJ);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除")));
+             }},
+            {{QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[文章标题],[处理情况]) VALUES "
+                             "('%1','钱七','论文','已寄刊稿件')")
+                  .arg(kA),
+              QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[收件人]) VALUES ('%1YD01','%1','甲')")
+                  .arg(kA)},
+             {QStringLiteral("DELETE FROM [寄刊登记表] WHERE [寄刊编号] = '%1YD01'").arg(kA),
+              QStringLiteral("INSERT INTO [寄刊登记表] ([寄刊编号],[文章编号],[收件人]) VALUES ('%1YD01','%1','乙')")
+                  .arg(kA)},
+             QStringLiteral("SELECT COUNT(*) FROM [寄刊登记表] WHERE [寄刊编号] = '%1YD01'").arg(kA),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [寄刊登记表] WHERE [收件人] = '乙'"),
+             [&](const std::function<void()> &meanwhile) {
+                 MailingDialog d(kA);
+                 QVERIFY(d.ready());
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&d, QStringLiteral("按钮_删除")));
+             }},
+            {{journal,
+              QStringLiteral(
+                  "INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES ('QK0901ZH01','%1','甲刊')")
+                  .arg(kJ)},
+             {QStringLiteral("DELETE FROM [期刊收款账户表] WHERE [账户编号] = 'QK0901ZH01'"),
+              QStringLiteral("INSERT INTO [期刊收款账户表] ([账户编号],[期刊编号],[户名]) VALUES "
+                             "('QK0901ZH01','%1','甲刊编辑部')")
+                  .arg(kJ)},
+             QStringLiteral("SELECT COUNT(*) FROM [期刊收款账户表] WHERE [账户编号] = 'QK0901ZH01'"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊收款账户表] WHERE [户名] = '甲刊编辑部'"),
+             [&](const std::function<void()> &meanwhile) {
+                 AccountEditorWindow e(kJ);
+                 e.reload();
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&e, QStringLiteral("按钮_删除")));
+             }},
+            {{QStringLiteral("INSERT INTO [期刊类别表] ([期刊类别]) VALUES ('核心类')")},
+             {QStringLiteral("DELETE FROM [期刊类别表] WHERE [期刊类别] = '核心类'"),
+              QStringLiteral("INSERT INTO [期刊类别表] ([期刊类别]) VALUES ('普通类')")},
+             QStringLiteral("SELECT COUNT(*) FROM [期刊类别表]"),
+             1,
+             QStringLiteral("SELECT COUNT(*) FROM [期刊类别表] WHERE [期刊类别] = '普通类'"),
+             [&](const std::function<void()> &meanwhile) {
+                 LookupListsWindow w;
+                 QCOMPARE(w.findChild<QListWidget *>(QStringLiteral("列表框_期刊类别"))->count(), 1);
+                 meanwhile();
+                 Dialogs::queue_answer(true);
+                 QVERIFY(click(&w, QStringLiteral("按钮_删除期刊类别")));
+             }},
+        };
+        QVERIFY(door < doors.size());
+        const Door &d = doors.at(door);
+        for (const QString &statement : d.seed)
+            QVERIFY2(exec(statement), qPrintable(statement));
+        auto scalar = [](const QString &sql) { return query_scalar(test_db::db(), sql).toInt(); };
+        Dialogs::clear_shown();
+        d.press([&] {
+            if (stale)
+                QVERIFY(other_process(QStringList{QStringLiteral("batch")} + d.replace));
+        });
+        const QString said = messages().join(QLatin1Char('|'));
+        if (stale) {
+            // The other client's record and what belongs to it are left, and the user is told.
+            QCOMPARE(scalar(d.all), d.kept);
+            QCOMPARE(scalar(d.renamed), 1);
+            QVERIFY2(said.contains(delete_texts::kSkipped), qPrintable(said));
+        } else {
+            // The question named the row; the row went with what belongs to it.
+            QVERIFY2(said.contains(QStringLiteral("共【1】条：")), qPrintable(said));
+            QCOMPARE(scalar(d.all), 0);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "desk/dialogs.h"
 #include "desk/edit_binder.h"
 #include "desk/form_widgets.h"
+#include "engine/delete_plan.h"
 #include "engine/edit_model.h"
 #include "engine/rights.h"
 
@@ -66,6 +67,65 @@ private slots:
                                              {QStringLiteral("期刊名称"), QStringLiteral("甲刊")},
                                              {QStringLiteral("主管单位"), QStringLiteral("甲部")},
                                              {QStringLiteral("单期页数"), 100}}));
+    }
+
+    // The delete plan: the question names what it reads at the press; a row
+    // the other client replaced between the question and the answer (a new
+    // 期刊ID, or a contact of another name under the number) is left and
+    // named, the others go.
+    void delete_plan_leaves_a_row_replaced_after_the_question_data()
+    {
+        QTest::addColumn<bool>("journal");
+        QTest::newRow("identity column") << true;
+        QTest::newRow("number with name") << false;
+    }
+    void delete_plan_leaves_a_row_replaced_after_the_question()
+    {
+        QFETCH(bool, journal);
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(test_db::add_row(kContacts, {{QStringLiteral("联系人编号"), QStringLiteral("LX%1").arg(i)},
+                                                 {QStringLiteral("联系人姓名"), QStringLiteral("联系人%1").arg(i)}}));
+        QVERIFY(test_db::add_row(kJournals, {{QStringLiteral("期刊编号"), QStringLiteral("QK2")},
+                                             {QStringLiteral("期刊名称"), QStringLiteral("乙刊")}}));
+        DeleteTable table;
+        QList<ShownRow> shown;
+        if (journal) {
+            table.table = kJournals;
+            table.name_columns = {QStringLiteral("期刊名称")};
+            for (const QString &n : {QStringLiteral("QK1"), QStringLiteral("QK2")})
+                shown << ShownRow{
+                    n, test_db::value(kJournals, QStringLiteral("期刊编号"), n, QStringLiteral("期刊ID")), {}};
+        } else {
+            table.table = kContacts;
+            table.key_column = QStringLiteral("联系人编号");
+            table.name_columns = {QStringLiteral("联系人姓名")};
+            for (int i = 1; i <= 6; ++i)
+                shown << ShownRow{QStringLiteral("LX%1").arg(i), {}, QStringLiteral("联系人%1").arg(i)};
+        }
+        const DeletePlan plan = plan_delete(test_db::db(), table, shown, QStringLiteral("确定么？"));
+        QVERIFY2(plan.ok, qPrintable(plan.message));
+        if (journal) {
+            QCOMPARE(plan.question, QStringLiteral("确定么？\r\n共【2】条：QK1（甲刊）、QK2（乙刊）"));
+            QString error;
+            QVERIFY(
+                exec_sql(other(), QStringLiteral("DELETE FROM [合作期刊信息表] WHERE [期刊编号] = 'QK1'"), {}, &error));
+            QVERIFY(exec_sql(
+                other(), QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK1','甲刊')"),
+                {}, &error));
+        } else {
+            QVERIFY2(plan.question.endsWith(QStringLiteral("LX5（联系人5）等6条")), qPrintable(plan.question));
+            QVERIFY(exec_sql(other(), QStringLiteral("UPDATE [期刊联系人信息表] SET [联系人姓名] = '别人' WHERE "
+                                                     "[联系人编号] = 'LX1'")));
+        }
+        const DeleteDone done = run_delete(test_db::db(), plan);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QCOMPARE(done.message,
+                 delete_texts::kSkipped + (journal ? QStringLiteral("QK1（甲刊）") : QStringLiteral("LX1（联系人1）")));
+        QCOMPARE(test_db::count(journal ? kJournals : kContacts), qint64(1));
+        // Nothing left to delete: refused, naming the row.
+        const DeletePlan again = plan_delete(test_db::db(), table, shown.mid(0, 1), QStringLiteral("确定么？"));
+        QVERIFY(again.is_refused());
+        QVERIFY(again.message.startsWith(delete_texts::kSkipped));
     }
 
     // The second client's change and the user's change of another column

@@ -611,7 +611,8 @@ void TestPartnersLogic::authors_own_rows()
     QVERIFY(others.load(db(), mine.key).has_value());
     QVERIFY(!others.save(db(), {{QStringLiteral("姓名"), QStringLiteral("改")}}, author_owner_check(app_state())).ok);
     QVERIFY(exec_sql(db(), QStringLiteral("SELECT 1")));
-    QVERIFY(delete_author(db(), app_state(), mine.key)); // affects no row of another user
+    // Another user's author is not deleted, and the delete says so.
+    QVERIFY(delete_author(db(), app_state(), mine.key).is_refused());
     QCOMPARE(count(kAuthorTable), 2);
 
     QVariantMap row = load_author(db(), theirs.key, app_state()).value_or({});
