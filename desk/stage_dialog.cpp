@@ -25,8 +25,16 @@ void StageDialog::save()
     commit();
 }
 
-void StageDialog::finish(const Outcome &result, std::optional<Close> close)
+void StageDialog::finish(const Outcome &given, std::optional<Close> close)
 {
+    Outcome result = given;
+    if (result.is_refused() && seen_articles_) {
+        // A refusal because another window moved a manuscript is never a
+        // dead end: it says where the manuscript stands now.
+        const QString renewed = renew_moved_articles(SharedDatabase::db(), kind_, seen_articles_);
+        if (!renewed.isEmpty())
+            result.message = result.message.isEmpty() ? renewed : result.message + QLatin1Char('\n') + renewed;
+    }
     last_ = result;
     const Outcome::Kind kind = result.kind();
     const Tell tell = kind == Outcome::Kind::Saved   ? rule_.tell_saved
