@@ -30,10 +30,14 @@ void StageDialog::finish(const Outcome &given, std::optional<Close> close)
     Outcome result = given;
     if (result.is_refused() && seen_articles_) {
         // A refusal because another window moved a manuscript is never a
-        // dead end: it says where the manuscript stands now.
-        const QString renewed = renew_moved_articles(SharedDatabase::db(), kind_, seen_articles_);
-        if (!renewed.isEmpty())
-            result.message = result.message.isEmpty() ? renewed : result.message + QLatin1Char('\n') + renewed;
+        // dead end: it says where the manuscript stands now, and where the
+        // move starts from there the dialog stays for the next save.
+        bool renewed = false;
+        const QString said = renew_moved_articles(SharedDatabase::db(), kind_, seen_articles_, &renewed);
+        if (!said.isEmpty())
+            result.message = result.message.isEmpty() ? said : result.message + QLatin1Char('\n') + said;
+        if (renewed && !close)
+            close = Close::Stay;
     }
     last_ = result;
     const Outcome::Kind kind = result.kind();

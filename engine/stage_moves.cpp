@@ -235,8 +235,10 @@ Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesS
     return Outcome::refused(stored_texts::kStatusChanged);
 }
 
-QString renew_moved_articles(const QSqlDatabase &db, MoveKind kind, ArticlesSeen *seen)
+QString renew_moved_articles(const QSqlDatabase &db, MoveKind kind, ArticlesSeen *seen, bool *renewed)
 {
+    if (renewed)
+        *renewed = false;
     QStringList lines;
     const QStringList numbers = seen->identities.keys();
     for (const QString &number : numbers) {
@@ -258,6 +260,8 @@ QString renew_moved_articles(const QSqlDatabase &db, MoveKind kind, ArticlesSeen
         }
         seen->left.remove(number);
         seen->statuses.insert(number, now);
+        if (renewed)
+            *renewed = true;
         lines << QStringLiteral("稿件【%1】现为【%2】，已按此状态载入，再点“保存”即可登记。").arg(number, shown);
     }
     return lines.join(QLatin1Char('\n'));

@@ -67,12 +67,13 @@ void ArrangeForm::finish_arrangement(const StageResult &r, const Arrangement &a)
     // Moved elsewhere without another writer: said, and the next save goes
     // on from where it stands. One arranged elsewhere is never replaced.
     StageResult told = r;
+    bool renewed = false;
     if (r.refusal && !arranged_elsewhere(SharedDatabase::db(), *seen_)) {
-        const QString renewed = renew_moved_articles(SharedDatabase::db(), MoveKind::Arrange, &seen_->articles);
-        if (!renewed.isEmpty())
-            told.message += QLatin1Char('\n') + renewed;
+        const QString said = renew_moved_articles(SharedDatabase::db(), MoveKind::Arrange, &seen_->articles, &renewed);
+        if (!said.isEmpty())
+            told.message += QLatin1Char('\n') + said;
     }
-    finish(told);
+    finish(told, renewed ? std::optional<Close>(Close::Stay) : std::nullopt);
 }
 
 void ArrangeForm::add_writer_rows(QFormLayout *form)
