@@ -518,8 +518,9 @@ bool AuthorEditorWindow::save()
                         keep_as_new(propose_author_number(SharedDatabase::db()));
                         return;
                     }
+                    // Chosen already: no second question on the way out.
                     findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(false);
-                    close();
+                    done(QDialog::Rejected);
                 }).ok;
         if (!saved)
             return false;

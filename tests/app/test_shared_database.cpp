@@ -537,7 +537,7 @@ private:
             QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
         w.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
         QVERIFY(!w.save());
-        QVERIFY2(last_message().contains(kJournalGone), qPrintable(last_message()));
+        QVERIFY2(said(kJournalGone), qPrintable(last_message()));
         QCOMPARE(test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"),
                                 QStringLiteral("期刊名称"))
                      .toString(),
@@ -546,6 +546,13 @@ private:
                                QStringLiteral("联系电话"))
                     .toString()
                     .isEmpty());
+        // The typing kept as a new journal (the answer given): the next save
+        // adds it under a number of its own.
+        QCOMPARE(last_message(), gone_texts::kKeptAsNew);
+        QVERIFY2(w.save(), qPrintable(last_message()));
+        QCOMPARE(
+            count(QStringLiteral("合作期刊信息表"), QStringLiteral("[联系电话] = '010-1' AND [期刊编号] <> 'QK0001'")),
+            1);
     }
 
     // Two editors of one journal change different columns: neither resets
@@ -755,10 +762,16 @@ private:
         QVERIFY(click(&d, QStringLiteral("按钮_修改")));
         QVERIFY(set_text(&d, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("9")));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("寄刊信息"))),
-                 qPrintable(last_message()));
+        QVERIFY2(said(stored_texts::record_gone(QStringLiteral("寄刊信息"))), qPrintable(last_message()));
         QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 7);
         QCOMPARE(mailing_value(mail, QStringLiteral("备注")).toString(), QStringLiteral("另一次"));
+        // Kept as a new mailing (the answer given): the next save adds it
+        // under the next number and leaves the other one as it is.
+        QCOMPARE(last_message(), gone_texts::kKeptAsNew);
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(!d.editing(), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ? AND [寄刊数量] = 9"), {kA}), 1);
+        QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 7);
     }
 
     void new_manuscript_moved_on()
@@ -1042,8 +1055,7 @@ private:
             QVERIFY(other_exec(QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {kTask}));
             QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
             QVERIFY(click(&w, QStringLiteral("按钮_保存")));
-            QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("代写任务"))),
-                     qPrintable(last_message()));
+            QVERIFY2(said(stored_texts::record_gone(QStringLiteral("代写任务"))), qPrintable(last_message()));
             QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
         }
         QVERIFY(make_task());
@@ -1449,7 +1461,6 @@ private:
         {
             WriterEditor e(true, QStringLiteral("XS0001"));
             QVERIFY(e.ready());
-            QVERIFY(click(&e, QStringLiteral("按钮_修改")));
             QVERIFY(set_text(&e, QStringLiteral("编辑框_写手姓名"), QStringLiteral("李肆")));
             QVERIFY(click(&e, QStringLiteral("按钮_保存")));
         }
@@ -1477,6 +1488,7 @@ private:
         QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
         QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|李肆"));
         // Renamed while the dialog is open: named, nothing written.
+        const double due = article_value(kA, QStringLiteral("应交代写费")).toDouble();
         ArrangeDialog d(kA);
         QVERIFY(d.ready());
         QVERIFY(
@@ -1485,7 +1497,8 @@ private:
         QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
         QVERIFY2(said(QStringLiteral("【写手姓名】现为：李思")), qPrintable(last_message()));
-        QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), 200.0);
+        QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), due);
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
     }
 
     // A receipt of `amount` booked for the open amounts of `articles`.
