@@ -47,6 +47,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -1477,6 +1478,21 @@ private:
         }
         QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
         QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), 300.0);
+        {
+            // The batch, with the writer picked from its list as read now.
+            BatchArrangeDialog d({kA});
+            QVERIFY(d.ready());
+            QVERIFY(click(&d, QStringLiteral("按钮_选择代写人")));
+            auto *list = d.findChild<QListWidget *>(QStringLiteral("选择列表框_选择代写人"));
+            QVERIFY(list && list->count() == 1);
+            list->setCurrentRow(0);
+            QVERIFY(click(&d, QStringLiteral("按钮_确定选择")));
+            QCOMPARE(text_of(&d, QStringLiteral("编辑框_代写稿人")), QStringLiteral("XS0001|李肆"));
+            QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(d.last_outcome() && d.last_outcome()->ok, qPrintable(last_message()));
+        }
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
         {
             TaskEditor e(QStringLiteral("XS0001"), QStringLiteral("李四"), QString());
             QVERIFY(e.ready());
