@@ -431,15 +431,24 @@ bool ask_load_latest(QWidget *parent, const QString &message, const QString &tit
     return Dialogs::question(parent, message + QStringLiteral("\n\n") + edit_texts::kLoadLatestQuestion, title);
 }
 
-EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
-                    const EditDerive &derive)
+bool ask_keep_as_new(QWidget *parent, const QString &message, const QString &title)
 {
-    return save_edits(parent, title, model, binder, [model, &derive](const RowValues &changes) {
-        return model->save(SharedDatabase::db(), changes, derive);
-    });
+    const bool keep = Dialogs::question(parent, message + QStringLiteral("\n\n") + gone_texts::kAskKeep, title);
+    Dialogs::information(parent, keep ? gone_texts::kKeptAsNew : gone_texts::kDropped, title);
+    return keep;
 }
 
-EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder, const EditSaver &saver)
+EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
+                    const EditDerive &derive, const EditGone &gone)
+{
+    return save_edits(
+        parent, title, model, binder,
+        [model, &derive](const RowValues &changes) { return model->save(SharedDatabase::db(), changes, derive); },
+        gone);
+}
+
+EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder, const EditSaver &saver,
+                    const EditGone &gone)
 {
     EditSave s;
     const Fetched<RowValues> changes = binder->changes();
@@ -455,6 +464,10 @@ EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, Edi
     if (s.ok) {
         binder->forget_edits();
         binder->fill(model->base());
+        return s;
+    }
+    if (s.gone && gone) {
+        gone(ask_keep_as_new(parent, s.message, title));
         return s;
     }
     if (!s.conflict()) {

@@ -164,20 +164,39 @@ void refill_keeping_typing(const QList<QWidget *> &boxes, const std::function<vo
 // whether to 载入最新数据; true when the user agrees.
 bool ask_load_latest(QWidget *parent, const QString &message, const QString &title = {});
 
+namespace gone_texts {
+inline const QString kAskKeep =
+    QStringLiteral("是否将已填写的内容保留为新记录？\n选“是”：保留已填写的内容作为一条新记录，再点“保存”即新增；\n"
+                   "选“否”：放弃已填写的内容，回到列表。");
+inline const QString kKeptAsNew = QStringLiteral("已填写的内容已保留为新记录，点“保存”即新增。");
+inline const QString kDropped = QStringLiteral("已放弃填写的内容，回到列表。");
+} // namespace gone_texts
+
+// A save refused because its row was deleted elsewhere (`message`, the
+// refusal): says so and asks whether to keep the typing as a new record or
+// drop it and go back to the list, then says which was done. True: keep
+// (the window turns its boxes into a new record), false: drop (the window
+// leaves its edit and shows the list as stored).
+bool ask_keep_as_new(QWidget *parent, const QString &message, const QString &title = {});
+
 // The save of a window on the edit model: reads the user's changes (a box
 // that cannot be read stops it, named), merges them through `model`, and on
 // success refills the boxes from the stored row and forgets the edits. A
 // conflict is said with the stored values and offers 载入最新数据: the stored
 // row becomes the base, untouched boxes show it, the typing stays, and the
 // next save goes through. Other refusals and failures are said as they are.
-// `derive` computes the record's derived columns (see EditDerive).
+// `derive` computes the record's derived columns (see EditDerive). A row
+// deleted elsewhere is never a dead end: with `gone` given, the user chooses
+// (ask_keep_as_new) and `gone` gets the choice (true: keep the typing as a
+// new record).
+using EditGone = std::function<void(bool keep)>;
 EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
-                    const EditDerive &derive = {});
+                    const EditDerive &derive = {}, const EditGone &gone = {});
 // The same flow for a record whose save does more than the merge (side
 // effects in the same transaction): `saver` gets the user's changes, merges
 // them through `model` and returns what the merge did.
 using EditSaver = std::function<EditSave(const RowValues &changes)>;
-EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder,
-                    const EditSaver &saver);
+EditSave save_edits(QWidget *parent, const QString &title, EditModel *model, EditBinder *binder, const EditSaver &saver,
+                    const EditGone &gone = {});
 
 } // namespace manudesk

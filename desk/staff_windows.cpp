@@ -713,6 +713,18 @@ void StaffEditorWindow::save()
         if (r.conflict) {
             if (ask_load_latest(this, r.message))
                 load_latest();
+        } else if (r.gone) {
+            // Deleted elsewhere: the typing becomes a new employee under a
+            // fresh number, or the form goes back to the list's employee.
+            if (ask_keep_as_new(this, r.message, windowTitle())) {
+                mode_ = StaffEditMode::Add;
+                loaded_.reset();
+                propose_number();
+            } else {
+                mode_ = StaffEditMode::None;
+                clear_form();
+                set_locked(true);
+            }
         } else {
             Dialogs::critical(this, r.message);
         }

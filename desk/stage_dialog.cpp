@@ -25,8 +25,20 @@ void StageDialog::save()
     commit();
 }
 
-void StageDialog::finish(const Outcome &result, std::optional<Close> close)
+void StageDialog::finish(const Outcome &given, std::optional<Close> close)
 {
+    Outcome result = given;
+    if (result.is_refused() && seen_articles_) {
+        // A refusal because another window moved a manuscript is never a
+        // dead end: it says where the manuscript stands now, and where the
+        // move starts from there the dialog stays for the next save.
+        bool renewed = false;
+        const QString said = renew_moved_articles(SharedDatabase::db(), kind_, seen_articles_, &renewed);
+        if (!said.isEmpty())
+            result.message = result.message.isEmpty() ? said : result.message + QLatin1Char('\n') + said;
+        if (renewed && !close)
+            close = Close::Stay;
+    }
     last_ = result;
     const Outcome::Kind kind = result.kind();
     const Tell tell = kind == Outcome::Kind::Saved   ? rule_.tell_saved

@@ -6,6 +6,7 @@
 // A subclass builds its form and writes in commit().
 
 #include "engine/outcome.h"
+#include "engine/stage_moves.h"
 
 #include <QDialog>
 #include <QList>
@@ -55,10 +56,21 @@ protected:
     // `after` (a 取消 button), wired to save().
     QPushButton *add_save_button(QBoxLayout *layout, const QList<QWidget *> &after = {});
     void set_rule(const Rule &rule) { rule_ = rule; }
+    // The move this dialog makes and what it saw of its manuscripts: after a
+    // refusal, a manuscript moved elsewhere meanwhile is named with where it
+    // stands, and where the move starts from there the next save goes on
+    // from it (renew_moved_articles).
+    void track_moves(MoveKind kind, ArticlesSeen *seen)
+    {
+        kind_ = kind;
+        seen_articles_ = seen;
+    }
     bool ready_ = false;
 
 private:
     Rule rule_;
+    MoveKind kind_ = MoveKind::NextStage;
+    ArticlesSeen *seen_articles_ = nullptr;
     std::optional<Outcome> last_;
 };
 

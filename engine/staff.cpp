@@ -188,7 +188,9 @@ StaffSaveResult save_staff(const QSqlDatabase &db, StaffEditMode mode, const Sta
                 return column == QStringLiteral("密码") ? staff_texts::kPasswordChanged
                                                         : masked_text(column, stored_value_text(stored));
             });
-        return merged_save_result<StaffSaveResult>(s, staff_texts::kSaveFailed, rec.number);
+        StaffSaveResult merged = merged_save_result<StaffSaveResult>(s, staff_texts::kSaveFailed, rec.number);
+        merged.gone = !s.ok && s.gone;
+        return merged;
     }
     const RowWrite written = update_row(db, kTable, rec.number, changes);
     if (!written.ok) {

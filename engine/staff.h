@@ -74,6 +74,7 @@ KeyResult propose_staff_number(const QSqlDatabase &db);
 struct StaffSaveResult : Outcome {
     QString number;        // the number the row was saved under
     bool conflict = false; // refused: a column the user changed was changed elsewhere too
+    bool gone = false;     // refused: the employee was deleted elsewhere
 };
 
 // Saves an employee. Add: a new row under the next free number. Modify: the

@@ -235,4 +235,36 @@ Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesS
     return Outcome::refused(stored_texts::kStatusChanged);
 }
 
+QString renew_moved_articles(const QSqlDatabase &db, MoveKind kind, ArticlesSeen *seen, bool *renewed)
+{
+    if (renewed)
+        *renewed = false;
+    QStringList lines;
+    const QStringList numbers = seen->identities.keys();
+    for (const QString &number : numbers) {
+        Sql q(db);
+        if (!q.exec(QStringLiteral("SELECT [处理情况], [文章ID] FROM [文章信息表] WHERE [文章编号] = ?"), {number})
+            || !q.next())
+            continue;
+        // Deleted, or the number went to another: no status to go on from.
+        if (!same_identity(q.value(1), seen->identities.value(number)))
+            continue;
+        const QString now = q.value(0).toString();
+        const QString from = seen->left.contains(number) ? seen->left.value(number) : seen->statuses.value(number);
+        if (now == from)
+            continue;
+        const QString shown = now.isEmpty() ? QStringLiteral("无状态") : now;
+        if (!move_starts_from(kind, now)) {
+            lines << QStringLiteral("稿件【%1】：").arg(number) + move_refusal(kind, now);
+            continue;
+        }
+        seen->left.remove(number);
+        seen->statuses.insert(number, now);
+        if (renewed)
+            *renewed = true;
+        lines << QStringLiteral("稿件【%1】现为【%2】，已按此状态载入，再点“保存”即可登记。").arg(number, shown);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace manudesk

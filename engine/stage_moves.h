@@ -83,6 +83,15 @@ QString move_refusal(MoveKind kind, const QString &status);
 Outcome move_seen_article(const QSqlDatabase &db, MoveKind kind, const ArticlesSeen &seen, const QString &number,
                           const QString &to, const RowValues &values = {}, QList<EditConflict> *conflicts = nullptr);
 
+// After a save of `kind` was refused: the manuscripts of `seen` that were
+// moved elsewhere since the window read them (still the same manuscripts,
+// their stored status no longer where the window's next save starts).
+// Where `kind` starts from the stored status the window takes it, so its
+// next save goes on from there; the text says, for each, where it stands
+// and whether the next 保存 registers it. Empty when none moved; `renewed`
+// says whether the window now goes on from a stored status.
+QString renew_moved_articles(const QSqlDatabase &db, MoveKind kind, ArticlesSeen *seen, bool *renewed = nullptr);
+
 // The tests a move makes of a manuscript that the window saw in `seen_status`
 // (every start of the row, when empty): those starts of the row in that
 // status. A list tab that offers the move asks status_condition of them.

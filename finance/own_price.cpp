@@ -84,14 +84,18 @@ OwnPriceSave save_own_price(const QSqlDatabase &db, const AppState &user, const 
         const QString me = user.current_user_number;
         const RowValues base = opened ? own_price_values(me, opened->author_price, opened->agent_price, opened->note)
                                       : RowValues{{QStringLiteral("定价员工"), me}};
+        bool not_mine = false;
         const EditSave s =
             save_against(db, EditTable::of(kOwnPrices, own_price_texts::kGone), id, base,
-                         own_price_values(me, author, agent, note), [me](const Row &merged, QString *why) {
-                             if (merged.text(QStringLiteral("定价员工")) != me)
+                         own_price_values(me, author, agent, note), [me, &not_mine](const Row &merged, QString *why) {
+                             if (merged.text(QStringLiteral("定价员工")) != me) {
+                                 not_mine = true;
                                  *why = own_price_texts::kGone;
+                             }
                              return RowValues();
                          });
         r.conflict = s.conflict();
+        r.gone = !s.ok && (s.gone || not_mine);
         if (!s.ok) {
             r.refused = s.refusal;
             r.refusal = s.refusal;

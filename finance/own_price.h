@@ -35,6 +35,7 @@ Fetched<OwnPrice> load_own_price(const QSqlDatabase &db, const QString &journal_
 struct OwnPriceSave : Outcome {
     bool refused = false;
     bool conflict = false; // refused: a price the user changed was changed elsewhere too
+    bool gone = false;     // refused: the row was deleted elsewhere (or is no longer this user's)
     int id = 0;            // the row written; a first save switches the window to it
     OwnPrice stored;       // the prices as stored now (saved, or refused by a conflict)
 };

@@ -57,13 +57,17 @@ OwnPriceWindow::OwnPriceWindow(const QString &journal_number, QWidget *parent)
     box(QStringLiteral("编辑框_期刊名称"))->setText(masked_text(QStringLiteral("期刊名称"), p.journal_name));
     box(QStringLiteral("编辑框_入手价"))
         ->setText(masked_text(QStringLiteral("本级对代理价"), money_text(p.purchase_price)));
-    id_ = p.id;
     opened_ = p;
-    if (id_ > 0) {
-        id_label_->setText(QString::number(id_));
+    work_on(p.id);
+    if (id_ > 0)
         show_prices(p);
-    }
     ready_ = true;
+}
+
+void OwnPriceWindow::work_on(int id)
+{
+    id_ = id;
+    id_label_->setText(id > 0 ? QString::number(id) : QString());
 }
 
 void OwnPriceWindow::show_prices(const OwnPrice &p)
@@ -95,13 +99,26 @@ void OwnPriceWindow::save()
         }
         return;
     }
+    if (r.gone) {
+        // Deleted elsewhere: the typing becomes a new row of this user, or
+        // the window goes back to the journal list.
+        if (ask_keep_as_new(this, r.message, windowTitle())) {
+            opened_ = OwnPrice{journal_, opened_.journal_name, opened_.purchase_price, 0, 0, 0, {}};
+            work_on(0);
+        } else {
+            reject();
+        }
+        return;
+    }
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return;
     }
+    // The boxes show the row as stored: the next save sends only what the
+    // user changes after this one, never an old value over another client's.
     opened_ = r.stored;
-    id_ = r.id;
-    id_label_->setText(QString::number(id_));
+    work_on(r.id);
+    show_prices(r.stored);
     Dialogs::information(this, r.message);
 }
 

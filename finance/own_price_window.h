@@ -23,6 +23,8 @@ public:
 
 private:
     void show_prices(const OwnPrice &p);
+    // Which row the window works on: none (a new one) or `id`.
+    void work_on(int id);
 
     OwnPrice opened_; // the prices as read or last saved: the base of a change
     QString journal_;

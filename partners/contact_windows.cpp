@@ -303,7 +303,21 @@ bool ContactEditorWindow::write()
                 Dialogs::warning(this, kContactGone);
             return false;
         }
-        return save_edits(this, windowTitle(), &model_, binder_).ok;
+        // Deleted elsewhere: the typing becomes a new contact under a fresh
+        // number, or the editor closes back to the list.
+        return save_edits(this, windowTitle(), &model_, binder_, EditDerive(),
+                          [this](bool keep) {
+                              if (!keep) {
+                                  reject();
+                                  return;
+                              }
+                              model_.clear();
+                              binder_->clear_masks();
+                              edit_->set_mode(EditPanel::Mode::Adding);
+                              const KeyResult k = propose_contact_number(SharedDatabase::db());
+                              form_->edit(QStringLiteral("联系人编号"))->setText(k.ok ? k.key : QString());
+                          })
+            .ok;
     }
     const BoxLabels labels(binder_->labels());
     const RecordSave r = add_contact(SharedDatabase::db(), values);
@@ -558,6 +572,18 @@ bool QuotationEditorWindow::write()
         }
         return false;
     }
+    if (saved.gone) {
+        // Deleted elsewhere: the typing becomes a new quotation of the
+        // journal, or the editor closes back to the list.
+        if (ask_keep_as_new(this, saved.message, windowTitle())) {
+            adding_ = true;
+            quote_id_ = 0;
+        } else {
+            edit_->set_mode(EditPanel::Mode::Idle);
+            close();
+        }
+        return false;
+    }
     Dialogs::information(this, saved.message);
     if (!saved)
         return false;
@@ -745,8 +771,22 @@ bool AccountEditorWindow::write()
                 Dialogs::warning(this, kAccountGone);
             return false;
         }
+        // Deleted elsewhere: the typing becomes a new account of the journal,
+        // or the panel goes back to the list as stored.
         if (!save_edits(this, windowTitle(), &account_, binder_,
-                        account_journal_check(SharedDatabase::db(), journal_, journal_identity_))
+                        account_journal_check(SharedDatabase::db(), journal_, journal_identity_),
+                        [this](bool keep) {
+                            if (!keep) {
+                                edit_->set_mode(EditPanel::Mode::Idle);
+                                reload();
+                                return;
+                            }
+                            account_.clear();
+                            binder_->clear_masks();
+                            edit_->set_mode(EditPanel::Mode::Adding);
+                            const KeyResult k = propose_account_number(SharedDatabase::db(), journal_);
+                            form_->edit(QStringLiteral("账户编号"))->setText(k.ok ? k.key : QString());
+                        })
                  .ok)
             return false;
         reload();

@@ -250,6 +250,7 @@ QuotationSave save_quotation(const QSqlDatabase &db, const Quotation &q, bool ad
                                         opened ? quotation_values(*opened) : RowValues(), quotation_values(q),
                                         journal_still_there(db, q.journal, q.journal_identity));
         take_merge(r, s, failed);
+        r.gone = !s.ok && s.gone;
         if (s.ok)
             r.message = QStringLiteral("数据保存成功！");
         if (shows_stored(s))

@@ -79,6 +79,7 @@ QStringList contact_choices(const QSqlDatabase &db);
 inline const QString kQuotationGone = QStringLiteral("该报价已被删除，未保存。");
 struct QuotationSave : Outcome {
     bool conflict = false; // refused: a column the user changed was changed elsewhere too
+    bool gone = false;     // refused: the quotation was deleted elsewhere
     Quotation stored;      // the quotation as stored now (saved, or refused by a conflict)
 };
 // Checks and writes; the message (also on success) is what the editor shows.

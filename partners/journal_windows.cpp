@@ -281,7 +281,22 @@ bool JournalEditorWindow::write()
             Dialogs::warning(this, kJournalGone);
             return false;
         }
-        return save_edits(this, windowTitle(), &model_, binder_).ok;
+        // Deleted elsewhere: the typing becomes a new journal under a fresh
+        // number, or the editor closes back to the list.
+        return save_edits(this, windowTitle(), &model_, binder_, EditDerive(),
+                          [this](bool keep) {
+                              if (!keep) {
+                                  edit_->set_mode(EditPanel::Mode::Idle);
+                                  close();
+                                  return;
+                              }
+                              model_.clear();
+                              binder_->clear_masks();
+                              edit_->set_mode(EditPanel::Mode::Adding);
+                              const KeyResult k = propose_journal_number(SharedDatabase::db());
+                              boxes_.value(QStringLiteral("期刊编号"))->setText(k.ok ? k.key : QString());
+                          })
+            .ok;
     }
     const Fetched<RowValues> values = binder_->all_values();
     if (!values.ok()) {
@@ -617,13 +632,20 @@ PlatformsWindow::PlatformsWindow(const QString &journal, QWidget *parent)
             }
             return;
         }
-        if (!saved) {
-            Dialogs::information(this, saved.message);
-            // A platform gone is shown gone: the grid is read anew.
-            if (saved.gone) {
+        if (saved.gone) {
+            // Deleted elsewhere: the typing becomes a new platform of the
+            // journal, or the panel goes back to the list read anew.
+            if (ask_keep_as_new(this, saved.message, windowTitle())) {
+                *adding = true;
+                id->clear();
+            } else {
                 set_editing(false);
                 reload();
             }
+            return;
+        }
+        if (!saved) {
+            Dialogs::information(this, saved.message);
             return;
         }
         set_editing(false);

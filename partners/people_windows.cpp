@@ -309,6 +309,14 @@ void PersonEditor<Dialog>::start_person(const QStringList &cleared, const KeyRes
 }
 
 template <class Dialog>
+void PersonEditor<Dialog>::keep_as_new(const KeyResult &proposed)
+{
+    model_.clear();
+    binder_->clear_masks();
+    number_label_->setText(proposed.ok ? proposed.key : kNoNumber);
+}
+
+template <class Dialog>
 bool PersonEditor<Dialog>::load_person(const QString &missing, const std::function<bool(const Row &)> &mine)
 {
     const Fetched<Row> read = model_.load(SharedDatabase::db(), number_);
@@ -502,7 +510,18 @@ bool AuthorEditorWindow::save()
         }
         // Only what the user changed, merged with what is stored now; a
         // refusal keeps 保存 open for the next try.
-        saved = save_edits(this, windowTitle(), &model_, binder_, author_owner_check(app_state())).ok;
+        // Deleted elsewhere: the typing becomes a new author, or the editor
+        // closes back to the list.
+        saved = save_edits(this, windowTitle(), &model_, binder_, author_owner_check(app_state()), [this](bool keep) {
+                    if (keep) {
+                        adding_ = true;
+                        keep_as_new(propose_author_number(SharedDatabase::db()));
+                        return;
+                    }
+                    // Chosen already: no second question on the way out.
+                    findChild<QPushButton *>(QStringLiteral("按钮_保存"))->setEnabled(false);
+                    done(QDialog::Rejected);
+                }).ok;
         if (!saved)
             return false;
     }
@@ -765,7 +784,17 @@ bool AgentEditorWindow::write()
             Dialogs::warning(this, QStringLiteral("数据保存失败！"));
             return false;
         }
-        if (!save_edits(this, windowTitle(), &model_, binder_).ok)
+        // Deleted elsewhere: the typing becomes a new agent, or the editor
+        // closes back to the list.
+        if (!save_edits(this, windowTitle(), &model_, binder_, EditDerive(), [this](bool keep) {
+                 if (keep) {
+                     edit_->set_mode(EditPanel::Mode::Adding);
+                     keep_as_new(propose_agent_number(SharedDatabase::db()));
+                     return;
+                 }
+                 edit_->set_mode(EditPanel::Mode::Idle);
+                 close();
+             }).ok)
             return false;
     } else {
         QVariantMap values;

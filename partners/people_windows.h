@@ -80,6 +80,9 @@ protected:
     // After an insert: the window goes on with the person saved under `key`,
     // from what is stored now (the base of the next change).
     void go_on_with(const QString &key);
+    // The person was deleted elsewhere and the user keeps his typing: a new
+    // person with what the boxes hold, under the number proposed now.
+    void keep_as_new(const KeyResult &proposed);
 
     QString number_;
     bool opened_ = true;

@@ -64,6 +64,7 @@ FeeCategorySaveResult save_fee_category(const QSqlDatabase &db, const FeeCategor
             db, EditTable::of(kCategories, kCategoryGone, QStringLiteral("编号"), {QStringLiteral("写费类名")}),
             in.code, opened ? category_values(*opened) : RowValues(), values);
         take_merge(r, s, kSaveFailed);
+        r.gone = !s.ok && s.gone;
         r.code = in.code;
         if (shows_stored(s)) {
             const Row &row = s.stored;

@@ -45,6 +45,7 @@ inline const QString kCategoryGone = QStringLiteral("该计费类别已被删除
 struct FeeCategorySaveResult : Outcome {
     QString code;
     bool conflict = false;   // refused: a column the user changed (or the name) was changed elsewhere
+    bool gone = false;       // refused: the category was deleted elsewhere
     FeeCategoryInput stored; // the category as stored now (saved, or refused by a conflict)
 };
 // Insert (a fresh key, the proposal when still free), or a change of 编号

@@ -199,6 +199,20 @@ bool FeeCategoriesWindow::save()
         }
         return false;
     }
+    if (r.gone) {
+        // Deleted elsewhere: the typing becomes a new category, or the panel
+        // goes back to the list as stored.
+        if (ask_keep_as_new(this, r.message, windowTitle())) {
+            edit_->set_mode(EditPanel::Mode::Adding);
+            const KeyResult k = next_fee_category_code(SharedDatabase::db());
+            code_->setText(k.ok ? k.key : QString());
+        } else {
+            edit_->set_mode(EditPanel::Mode::Idle);
+            clear_boxes();
+            reload();
+        }
+        return false;
+    }
     if (!r.ok) {
         Dialogs::warning(this, r.message);
         return false;

@@ -59,9 +59,21 @@ ArrangeForm::~ArrangeForm() = default;
 
 void ArrangeForm::finish_arrangement(const StageResult &r, const Arrangement &a)
 {
-    if (r.ok)
+    if (r.ok) {
         seen_->arranged(numbers_, a.writer_entry);
-    finish(r);
+        finish(r);
+        return;
+    }
+    // Moved elsewhere without another writer: said, and the next save goes
+    // on from where it stands. One arranged elsewhere is never replaced.
+    StageResult told = r;
+    bool renewed = false;
+    if (r.refusal && !arranged_elsewhere(SharedDatabase::db(), *seen_)) {
+        const QString said = renew_moved_articles(SharedDatabase::db(), MoveKind::Arrange, &seen_->articles, &renewed);
+        if (!said.isEmpty())
+            told.message += QLatin1Char('\n') + said;
+    }
+    finish(told, renewed ? std::optional<Close>(Close::Stay) : std::nullopt);
 }
 
 void ArrangeForm::add_writer_rows(QFormLayout *form)
@@ -133,8 +145,11 @@ void ArrangeForm::toggle_writer_choice()
     if (choose_->text() == kChoose) {
         show_writer_choice(true);
         writers_->clear();
-        if (const auto entries = shown_read(this, writer_entries(SharedDatabase::db())))
+        if (const auto entries = shown_read(this, writer_entries(SharedDatabase::db()))) {
             writers_->addItems(*entries);
+            // A writer picked here is the one read now.
+            seen_->read_writers(*entries);
+        }
         return;
     }
     if (writers_->currentItem())
@@ -291,6 +306,7 @@ CompleteForm::CompleteForm(const QString &title, const QStringList &article_numb
     : StageDialog(title, parent)
     , numbers_(article_numbers)
 {
+    track_moves(MoveKind::Complete, &seen_);
 }
 
 void CompleteForm::add_marks_and_buttons(QFormLayout *form)

@@ -178,11 +178,47 @@ ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList 
     for (const QString &n : article_numbers) {
         if (!out.articles.identities.contains(n) || out.writers.contains(n))
             continue;
-        out.writers.insert(
-            n, query_scalar(db, QStringLiteral("SELECT [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
-                   .toString());
+        const QString writer =
+            query_scalar(db, QStringLiteral("SELECT [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {n})
+                .toString();
+        out.writers.insert(n, writer);
+        // The stored entry keeps the name of its arrangement; the roster's
+        // name now is what this window reads of that writer.
+        const QString number = writer_number_of_entry(writer);
+        if (number.isEmpty() || out.writer_names.contains(number))
+            continue;
+        if (const Fetched<QString> name = read_writer_name(db, number); name.has_value())
+            out.writer_names.insert(number, *name);
     }
     return out;
+}
+
+void ArrangementSeen::read_writers(const QStringList &entries)
+{
+    for (const QString &e : entries)
+        if (e.contains(QLatin1Char('|')))
+            writer_names.insert(writer_number_of_entry(e), e.section(QLatin1Char('|'), 1).trimmed());
+}
+
+Fetched<QString> read_writer_name(const QSqlDatabase &db, const QString &writer_number)
+{
+    const Fetched<Row> row = read_row(db, QStringLiteral("写手信息表"), writer_number, {QStringLiteral("写手姓名")},
+                                      QStringLiteral("写手编号"));
+    if (!row.has_value())
+        return row.ok() ? Fetched<QString>::missing() : Fetched<QString>::failed(row.error);
+    return Fetched<QString>::found(row->text(QStringLiteral("写手姓名")));
+}
+
+bool arranged_elsewhere(const QSqlDatabase &db, const ArrangementSeen &seen)
+{
+    for (auto it = seen.writers.cbegin(); it != seen.writers.cend(); ++it) {
+        const QString now =
+            query_scalar(db, QStringLiteral("SELECT [代写稿人] FROM [文章信息表] WHERE [文章编号] = ?"), {it.key()})
+                .toString();
+        if (now != *it)
+            return true;
+    }
+    return false;
 }
 
 QString arranged_elsewhere_text(const QString &stored_writer)
@@ -191,7 +227,7 @@ QString arranged_elsewhere_text(const QString &stored_writer)
         .arg(masked_text(QStringLiteral("代写稿人"), stored_writer));
 }
 
-Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry)
+Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry, const QString &seen_name)
 {
     const QString number = writer_number_of_entry(writer_entry);
     const QString gone = stored_texts::record_gone(QStringLiteral("写手"));
@@ -206,7 +242,10 @@ Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry)
     // The table has no identity: a changed name may be another writer given
     // the number, so it refuses, naming the stored name.
     const QString stored = row->text(QStringLiteral("写手姓名"));
-    if (writer_entry.contains(QLatin1Char('|')) && stored != writer_entry.section(QLatin1Char('|'), 1).trimmed())
+    const QString read = !seen_name.isEmpty()                    ? seen_name
+                       : writer_entry.contains(QLatin1Char('|')) ? writer_entry.section(QLatin1Char('|'), 1).trimmed()
+                                                                 : stored;
+    if (stored != read)
         return Outcome::refused(conflict_message({EditConflict{QStringLiteral("写手姓名"), stored}}));
     return Outcome::success();
 }
@@ -253,7 +292,9 @@ Outcome arrange_one(const QSqlDatabase &db, const QString &number, const QString
     if (!arranged)
         return arranged;
     const Arrangement &a = arranged.a;
-    if (const Outcome writer = check_writer_entry(db, a.writer_entry); !writer)
+    if (const Outcome writer =
+            check_writer_entry(db, a.writer_entry, seen.writer_names.value(writer_number_of_entry(a.writer_entry)));
+        !writer)
         return writer;
     const RowWrite key = insert_task(db, number, title, a);
     if (!key.ok)
@@ -390,22 +431,16 @@ QString ghost_texts::task_completed_article_kept(const QString &status)
         .arg(status.isEmpty() ? QStringLiteral("无状态") : status);
 }
 
-StageResult complete_writer_task(const QSqlDatabase &db, const QString &article_number, const QString &task_number,
-                                 const QDate &completed, const QDate &handed_over, const ArticlesSeen &seen)
+namespace {
+// The completion date on one task: a hidden date left blank stays as stored,
+// a typed one is stored whatever the manuscript does.
+Outcome write_task_completion(const QSqlDatabase &db, const QString &number, const QString &task_number,
+                              const QDate &completed)
 {
-    const auto it = seen.statuses.constFind(article_number);
-    const bool moved_on =
-        !seen.left.contains(article_number) && it != seen.statuses.cend() && !move_starts_from(MoveKind::Complete, *it);
-    if (!moved_on)
-        return complete_article(db, article_number, completed, handed_over, seen);
-    StageResult r;
-    const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
-        if (const Outcome same = check_article_identity(db, number, seen.identities.value(number)); !same)
-            return same;
-        const bool task_dates = !is_column_masked(QStringLiteral("代写完成时间"));
-        QString error;
-        const bool ran =
-            task_dates ? exec_sql(db,
+    const bool task_dates = completed.isValid() || !is_column_masked(QStringLiteral("代写完成时间"));
+    QString error;
+    const bool ran = task_dates
+                       ? exec_sql(db,
                                   QStringLiteral("UPDATE [代写任务明细表] SET [完成时间] = ?, [任务状态] = ? "
                                                  "WHERE [任务编号] = ? AND [文章编号] = ?"),
                                   {bind_day(db, completed), kWritten, task_number, number}, &error)
@@ -413,15 +448,48 @@ StageResult complete_writer_task(const QSqlDatabase &db, const QString &article_
                                   QStringLiteral("UPDATE [代写任务明细表] SET [任务状态] = ? WHERE [任务编号] = ? AND "
                                                  "[文章编号] = ?"),
                                   {kWritten, task_number, number}, &error);
-        return ran ? Outcome::success() : Outcome::failure(kTaskCompleteFailed + QLatin1Char('\n') + error);
+    return ran ? Outcome::success() : Outcome::failure(kTaskCompleteFailed + QLatin1Char('\n') + error);
+}
+} // namespace
+
+StageResult complete_writer_task(const QSqlDatabase &db, const QString &article_number, const QString &task_number,
+                                 const QDate &completed, const QDate &handed_over, const ArticlesSeen &seen)
+{
+    // The task is this window's subject; its manuscript is judged by what it
+    // holds at the save, so a move made elsewhere before or while the dialog
+    // was open ends the same way: still where a completion starts, it is
+    // completed; moved on, the task alone is.
+    StageResult r;
+    QString kept_status;
+    bool article_moved = false;
+    const Outcome done = run_batch(db, {article_number}, [&](const QString &number) {
+        if (const Outcome same = check_article_identity(db, number, seen.identities.value(number)); !same)
+            return same;
+        const Fetched<Row> now = read_row(db, QStringLiteral("文章信息表"), number, {QStringLiteral("处理情况")},
+                                          QStringLiteral("文章编号"));
+        if (!now.ok())
+            return Outcome::failure(now.error);
+        const QString status = now.value_or(Row()).text(QStringLiteral("处理情况"));
+        if (move_starts_from(MoveKind::Complete, status)) {
+            ArticlesSeen as_stored = seen;
+            as_stored.left.remove(number);
+            as_stored.statuses.insert(number, status);
+            article_moved = true;
+            return write_completion(db, number, completed, handed_over, move_target(MoveKind::Complete), as_stored);
+        }
+        kept_status = status;
+        return write_task_completion(db, number, task_number, completed);
     });
     if (!done) {
         r.refusal = done.refusal;
-        r.message = done.refusal ? done.message : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
+        r.message = done.message.isEmpty() ? kArticleCompleteFailed
+                  : done.refusal           ? done.message
+                                           : kArticleCompleteFailed + QLatin1Char('\n') + done.message;
         return r;
     }
     r.ok = r.written = true;
-    r.message = task_completed_article_kept(*it);
+    if (!article_moved)
+        r.message = task_completed_article_kept(kept_status);
     return r;
 }
 

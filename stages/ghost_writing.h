@@ -84,20 +84,35 @@ Fetched<ArrangementStart> read_arrangement_start(const QSqlDatabase &db, const Q
 struct ArrangementSeen {
     ArticlesSeen articles;
     QHash<QString, QString> writers;
+    // The roster's name of each writer number the dialog read (a stored
+    // writer at opening, the writer list when it was filled): a writer's
+    // check compares with it, so a name corrected before is no change.
+    QHash<QString, QString> writer_names;
     void arranged(const QStringList &numbers, const QString &writer_entry);
+    // Takes the names of roster entries ("编号|姓名") as read.
+    void read_writers(const QStringList &entries);
 };
 ArrangementSeen read_arrangement_seen(const QSqlDatabase &db, const QStringList &article_numbers);
+
+// Whether another window arranged any of the dialog's manuscripts (its
+// stored writer is no longer the one read).
+bool arranged_elsewhere(const QSqlDatabase &db, const ArrangementSeen &seen);
 
 // Refused when another window arranged the manuscript (`stored_writer`)
 // since this one read it: "该文稿已在别处（其他用户或其他窗口）安排给【…】代写，未保存。"
 QString arranged_elsewhere_text(const QString &stored_writer);
 
+// The roster's name of a writer number now; missing when there is none.
+Fetched<QString> read_writer_name(const QSqlDatabase &db, const QString &writer_number);
+
 // Inside the caller's transaction: the writer of `writer_entry` ("编号|姓名",
-// or a bare number) is still stored under that number with that name, so a
-// task never goes to a writer deleted meanwhile or to a later one given the
-// number. Refused with record_gone("写手") when it is gone, naming the stored
-// name when that changed.
-Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry);
+// or a bare number) is still stored under that number with the name the
+// window read (`seen_name`, the roster's name when it read it; the entry's
+// name when it read none), so a task never goes to a writer deleted
+// meanwhile or to a later one given the number, and a name corrected before
+// the window read it is no refusal. Refused with record_gone("写手") when it
+// is gone, naming the stored name when that changed.
+Outcome check_writer_entry(const QSqlDatabase &db, const QString &writer_entry, const QString &seen_name = {});
 
 // Inside the caller's transaction, the move of manuscript `number` to
 // 在写稿件 by `kind` as a window read it (`seen`): still the manuscript read,
@@ -138,9 +153,10 @@ StageResult complete_article(const QSqlDatabase &db, const QString &article_numb
                              const QDate &handed_over, const ArticlesSeen &seen = {});
 
 // 任务完成登记 of a writer's task: while its manuscript stands where the
-// completion starts (as the dialog read it), complete_article. A manuscript
-// that had moved on (another stage, another status) is left as it is: the
-// task alone gets its completion date and "写就稿件", and the message says so.
+// completion starts (as stored at the save, wherever it moved meanwhile),
+// complete_article. A manuscript that has moved on (another stage, another
+// status) is left as it is: the task alone gets its completion date and
+// "写就稿件", and the message says so. Either way the typed date is stored.
 StageResult complete_writer_task(const QSqlDatabase &db, const QString &article_number, const QString &task_number,
                                  const QDate &completed, const QDate &handed_over, const ArticlesSeen &seen = {});
 

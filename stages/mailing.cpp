@@ -204,7 +204,8 @@ StageResult add_mailing(const QSqlDatabase &db, const QString &article_number, c
     });
     r.ok = r.written = done.ok;
     r.refusal = done.refusal;
-    r.message = done.ok ? QString() : failed(done.message);
+    // A refusal names its cause; only a write that went wrong failed.
+    r.message = done.ok ? QString() : done.refusal ? done.message : failed(done.message);
     if (done.ok)
         r.keys << number;
     return r;
@@ -243,8 +244,9 @@ MailingChange change_mailing(const QSqlDatabase &db, const QString &article_numb
     r.ok = r.written = done.ok;
     r.refusal = done.refusal;
     r.conflict = s.conflict();
+    r.gone = !s.ok && s.gone;
     r.stored = s.stored;
-    r.message = done.ok ? QString() : s.conflict() ? done.message : failed(done.message);
+    r.message = done.ok ? QString() : done.refusal ? done.message : failed(done.message);
     return r;
 }
 
@@ -299,7 +301,7 @@ StageResult save_batch_mailing(const QSqlDatabase &db, const QStringList &articl
     });
     r.ok = r.written = done.ok;
     r.refusal = done.refusal;
-    r.message = done.ok ? mailing_texts::kBatchSaved : failed(done.message);
+    r.message = done.ok ? mailing_texts::kBatchSaved : done.refusal ? done.message : failed(done.message);
     return r;
 }
 

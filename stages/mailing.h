@@ -93,7 +93,8 @@ EditModel mailing_model();
 // differ from what was read are written, and a box changed elsewhere too is
 // a conflict carrying the stored row; on success the stored row is the base.
 struct MailingChange : StageResult {
-    Row stored; // the mailing as stored now (a conflict's 载入最新数据)
+    Row stored;        // the mailing as stored now (a conflict's 载入最新数据)
+    bool gone = false; // refused: the mailing was deleted elsewhere
 };
 MailingChange change_mailing(const QSqlDatabase &db, const QString &article_number, EditModel *model,
                              const MailingFields &f, const ArticlesSeen &seen = {});

@@ -322,9 +322,36 @@ bool MailingDialog::save()
         }
         return false;
     }
+    if (r.gone) {
+        // Deleted elsewhere: the typing becomes a new mailing under the next
+        // number, or the dialog goes back to the history as stored.
+        if (ask_keep_as_new(this, r.message, windowTitle())) {
+            new_flag_ = true;
+            modify_flag_ = false;
+            const KeyResult k = next_mail_number(SharedDatabase::db(), article_);
+            number_->setText(k.ok ? k.key : QString());
+        } else {
+            new_flag_ = modify_flag_ = false;
+            edit_->set_mode(EditPanel::Mode::Idle);
+            clear_boxes();
+            load_history();
+        }
+        return false;
+    }
     if (!r.ok) {
-        // The entries stay so nothing typed is lost.
-        Dialogs::warning(this, r.message);
+        // The entries stay so nothing typed is lost. A manuscript moved
+        // elsewhere is named with where it stands; where a mailing may be
+        // registered from there, the next save goes on from it.
+        QString message = r.message;
+        if (r.refusal) {
+            const QString renewed = renew_moved_articles(SharedDatabase::db(), MoveKind::Mail, &seen_);
+            if (!renewed.isEmpty())
+                message += QLatin1Char('\n') + renewed;
+        }
+        if (r.refusal)
+            Dialogs::information(this, message);
+        else
+            Dialogs::warning(this, message);
         return false;
     }
     // The next save starts from where this one left the manuscript.
@@ -455,6 +482,7 @@ BatchMailingDialog::BatchMailingDialog(const QStringList &article_numbers, QWidg
     set_rule({Close::Accept, Close::Stay, Close::Stay, Tell::Information, Tell::Information, Tell::Information});
     const QSqlDatabase db = SharedDatabase::db();
     seen_ = read_articles_seen(db, numbers_);
+    track_moves(MoveKind::Mail, &seen_);
     addresses_ = mailing_addresses(db);
 
     auto *layout = new QVBoxLayout(this);

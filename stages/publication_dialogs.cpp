@@ -33,6 +33,7 @@ PublicationForm::PublicationForm(const QString &title, const QStringList &number
     layout->addLayout(form_);
     if (ready_)
         seen_ = read_articles_seen(SharedDatabase::db(), numbers_);
+    track_moves(MoveKind::Publish, &seen_);
 }
 
 void PublicationForm::build_form(QFormLayout *form)

@@ -177,6 +177,7 @@ void ReviewStageDialog::show_fee(const ReviewArticle &a)
 SubmissionForm::SubmissionForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
     : ReviewStageDialog(title, numbers, single, parent)
 {
+    track_moves(MoveKind::Submit, &seen_);
 }
 
 void SubmissionForm::build_form(const QString &journal_label, QWidget *reviewer_row)
@@ -299,6 +300,7 @@ void BatchSubmissionDialog::commit()
 ConclusionForm::ConclusionForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
     : ReviewStageDialog(title, numbers, single, parent)
 {
+    track_moves(MoveKind::Conclude, &seen_);
     if (!ready_)
         return;
     const ReviewArticle &a = article_;
@@ -399,6 +401,7 @@ BatchConclusionDialog::BatchConclusionDialog(const QStringList &numbers, QWidget
 ScheduleForm::ScheduleForm(const QString &title, const QStringList &numbers, bool single, QWidget *parent)
     : ReviewStageDialog(title, numbers, single, parent)
 {
+    track_moves(MoveKind::Schedule, &seen_);
     if (!ready_)
         return;
     journal_ = new RefillCombo(QStringLiteral("组合框_发表刊物"), this);

@@ -241,6 +241,7 @@ TaskSaveResult modify_task(const QSqlDatabase &db, const QString &task_number, c
     bool ok = w.ok;
     error = w.message;
     r.conflict = w.conflict();
+    r.gone = !w.ok && w.gone;
     // A task moved to another manuscript changes the task sums of both.
     if (ok && (amount_changed || moved)) {
         Outcome settled = settle_article_money(db, v.article_number);

@@ -40,6 +40,7 @@ struct TaskSaveResult : Outcome {
     QString task_number;
     bool settled = false;  // the money was recomputed
     bool conflict = false; // refused: a column the user changed was changed elsewhere too
+    bool gone = false;     // refused: the task was deleted elsewhere
 };
 
 // The stored columns of a task a window edits (its writer and status are the stage's).

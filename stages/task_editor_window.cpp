@@ -78,6 +78,12 @@ TaskEditor::TaskEditor(const QString &writer_number, const QString &writer_name,
 
     if (!SharedDatabase::ensure_open())
         return;
+    // The writer as the roster names him now: a name corrected since the
+    // writer window listed him is no change made while this editor is open.
+    if (const Fetched<QString> roster = read_writer_name(SharedDatabase::db(), writer_number_); roster.has_value()) {
+        writer_name_ = *roster;
+        name->setText(writer_name_);
+    }
     start_->setText(day_text(QDate::currentDate()));
     if (modify_mode()) {
         const Fetched<TaskValues> task = load_task(SharedDatabase::db(), task_number_);
@@ -205,6 +211,14 @@ void TaskEditor::save()
         if (r.conflict) {
             if (ask_load_latest(this, r.message))
                 load_latest();
+        } else if (r.gone) {
+            // Deleted elsewhere: the typing becomes a new task of the writer,
+            // or the editor closes back to the writer's tasks.
+            if (ask_keep_as_new(this, r.message, windowTitle())) {
+                task_number_.clear();
+            } else {
+                close();
+            }
         } else {
             Dialogs::warning(this, r.message);
         }

@@ -153,7 +153,10 @@ WriterSaveResult save_writer(const QSqlDatabase &db, const WriterRecord &rec, bo
                                       QStringLiteral("写手编号"), {QStringLiteral("写手姓名")}),
                         writer_columns());
         model.set_base(opened->number, as_row(stored_writer(*opened), writer_record_columns()));
-        return merged_save_result<WriterSaveResult>(model.save(db, values), writer_texts::kSaveFailed, opened->number);
+        const EditSave s = model.save(db, values);
+        WriterSaveResult merged = merged_save_result<WriterSaveResult>(s, writer_texts::kSaveFailed, opened->number);
+        merged.gone = !s.ok && s.gone;
+        return merged;
     }
     // A refused value says why, after the window's text.
     return written_save_result<WriterSaveResult>(

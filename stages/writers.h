@@ -57,6 +57,7 @@ QStringList writer_fee_category_items(const QSqlDatabase &db);
 struct WriterSaveResult : Outcome {
     QString number;        // the key the writer was saved under
     bool conflict = false; // refused: a column the user changed was changed elsewhere too
+    bool gone = false;     // refused: the writer was deleted elsewhere
 };
 // Add: a new key (the proposal if still free); modify: the row of rec.number.
 // fee_category_item is the box text "编号*写费类名" (or the bare 编号).

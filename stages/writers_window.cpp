@@ -597,6 +597,19 @@ bool WriterEditor::write()
         if (res.conflict) {
             if (ask_load_latest(this, res.message))
                 load_latest();
+        } else if (res.gone) {
+            // Deleted elsewhere: the typing becomes a new writer under a
+            // fresh number, or the editor closes back to the roster.
+            if (ask_keep_as_new(this, res.message, windowTitle())) {
+                modify_ = false;
+                has_loaded_ = false;
+                const KeyResult k = next_writer_number(SharedDatabase::db());
+                box(QStringLiteral("写手编号"))->setText(k.ok ? k.key : QString());
+                edit_->set_mode(EditPanel::Mode::Adding);
+            } else {
+                edit_->set_mode(EditPanel::Mode::Idle);
+                close();
+            }
         } else {
             Dialogs::warning(this, res.message);
         }

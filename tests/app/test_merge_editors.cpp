@@ -8,6 +8,7 @@
 
 #include "app/registrations.h"
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/staff_windows.h"
 #include "engine/db.h"
 #include "engine/secrets.h"
@@ -22,6 +23,7 @@
 #include "tests/common/ui_driver.h"
 #include "tests/finance/finance_fixture.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -319,6 +321,52 @@ private slots:
         QCOMPARE(
             test_db::count(k.table, quote_identifier(k.column_a) + QStringLiteral(" = ?"), {QStringLiteral("旧窗口")}),
             0);
+    }
+
+    void way_on_after_a_record_gone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keep");
+        for (const QString &kind : {QStringLiteral("writer"), QStringLiteral("staff"), QStringLiteral("task")}) {
+            QTest::newRow(qPrintable(kind + QStringLiteral(", kept as new"))) << kind << true;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", dropped"))) << kind << false;
+        }
+    }
+
+    // The record deleted by another process while the editor is open: the
+    // refusal asks, and says what it did. Kept, the next save adds a record
+    // with what the user typed; dropped, the editor is out of its edit (its
+    // 保存 off, or the editor closed) and nothing is written.
+    void way_on_after_a_record_gone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, keep);
+        const EditorKind k = kinds().value(kind);
+        QVERIFY(k.seed());
+        std::unique_ptr<QWidget> w = k.open();
+        w->show();
+        QVERIFY(elsewhere(true,
+                          QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                              .arg(quote_identifier(k.table), quote_identifier(k.key_column)),
+                          {k.key}));
+        QVERIFY(set_text(w.get(), k.box_a, QStringLiteral("旧窗口")));
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(keep);
+        click(w.get(), k.save_button);
+        QVERIFY2(messages().size() >= 2, qPrintable(messages().join(QLatin1Char('|'))));
+        QCOMPARE(last_message(), keep ? gone_texts::kKeptAsNew : gone_texts::kDropped);
+        const auto typed_rows = [&] {
+            return test_db::count(k.table, quote_identifier(k.column_a) + QStringLiteral(" = ?"),
+                                  {QStringLiteral("旧窗口")});
+        };
+        QCOMPARE(typed_rows(), 0);
+        if (keep) {
+            click(w.get(), k.save_button);
+            QCOMPARE(typed_rows(), 1);
+            return;
+        }
+        auto *save = w->findChild<QPushButton *>(k.save_button);
+        QVERIFY(!w->isVisible() || (save && !save->isEnabled()));
     }
 
     // Writers and staff have no identity column: numbers are handed out

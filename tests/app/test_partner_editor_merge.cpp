@@ -8,6 +8,7 @@
 
 #include "app/registrations.h"
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/openers.h"
 #include "engine/app_state.h"
 #include "engine/db.h"
@@ -374,26 +375,48 @@ private slots:
             QCOMPARE(stored(k, k.mine), QStringLiteral("他改"));
             break;
         case Case::Deleted:
-        case Case::NumberReused:
+        case Case::NumberReused: {
             QVERIFY(other(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                               .arg(quote_identifier(k.table), quote_identifier(k.key_column)),
                           {k.key}));
             if (Case(scenario) == Case::NumberReused)
                 QVERIFY(other(k.reinsert));
             QVERIFY(set_text(w.get(), k.box(k.mine), QStringLiteral("我改")));
+            // A row gone is no dead end: the user keeps his typing as a new
+            // row (here: this client's runs) or drops it and goes back to
+            // the list (the other process's runs).
+            const bool gone = Case(scenario) == Case::Deleted || k.identity;
+            const bool keep = !process;
+            w->show();
+            if (gone)
+                Dialogs::queue_answer(keep);
             QVERIFY(!k.save(w.get()));
             // Without an identity a row under the number is no proof of
             // another: its name is named, the user decides.
-            if (Case(scenario) == Case::NumberReused && !k.identity)
+            if (!gone)
                 QVERIFY2(last_message().contains(QStringLiteral("【%1】现为：%2").arg(k.name, k.reinserted_name)),
                          qPrintable(last_message()));
             else
-                QVERIFY2(last_message().contains(k.gone), qPrintable(last_message()));
-            QCOMPARE(
-                test_db::count(k.table, quote_identifier(k.mine) + QStringLiteral(" = ?"), {QStringLiteral("我改")}),
-                qint64(0));
+                QVERIFY2(any_message_contains(k.gone), qPrintable(messages().join(QLatin1Char('|'))));
+            const auto mine_rows = [&] {
+                return test_db::count(k.table, quote_identifier(k.mine) + QStringLiteral(" = ?"),
+                                      {QStringLiteral("我改")});
+            };
+            QCOMPARE(mine_rows(), qint64(0));
             QCOMPARE(test_db::count(k.table), qint64(Case(scenario) == Case::NumberReused ? 1 : 0));
+            if (!gone)
+                break;
+            QCOMPARE(last_message(), keep ? gone_texts::kKeptAsNew : gone_texts::kDropped);
+            if (keep) {
+                QVERIFY2(k.save(w.get()), qPrintable(last_message()));
+                QCOMPARE(mine_rows(), qint64(1));
+            } else {
+                auto *save = w->findChild<QPushButton *>(QStringLiteral("按钮_保存"));
+                QVERIFY(!w->isVisible() || (save && !save->isEnabled()));
+                QCOMPARE(mine_rows(), qint64(0));
+            }
             break;
+        }
         case Case::Renamed:
         case Case::BothRenamed: {
             const bool both = Case(scenario) == Case::BothRenamed;

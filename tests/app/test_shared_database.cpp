@@ -5,6 +5,7 @@
 
 #include "app/registrations.h"
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/list_model.h"
 #include "desk/list_window.h"
 #include "desk/openers.h"
@@ -18,6 +19,7 @@
 #include "finance/detail_editor_window.h"
 #include "finance/entry_editor_window.h"
 #include "finance/ledger.h"
+#include "finance/own_price_window.h"
 #include "finance/registration_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/article_transfer.h"
@@ -121,6 +123,12 @@ QString last_message()
     return m.isEmpty() ? QString() : m.last();
 }
 
+// Whether any message since the last clear says `text`.
+bool said(const QString &text)
+{
+    return messages().join(QLatin1Char('\n')).contains(text);
+}
+
 void fill_people(QWidget *w)
 {
     set_text(w, QStringLiteral("编辑框_账务责任人"), QStringLiteral("admin【admin】"));
@@ -200,6 +208,11 @@ private slots:
         QTest::newRow("batch field change on a number given to another manuscript") << next++;
         QTest::newRow("batch field change offers what the editor types") << next++;
         QTest::newRow("task completion after the manuscript moved on") << next++;
+        QTest::newRow("own prices: another client's remark survives two saves") << next++;
+        QTest::newRow("own prices deleted elsewhere, the typing kept as new") << next++;
+        QTest::newRow("own prices deleted elsewhere, dropped") << next++;
+        QTest::newRow("代写安排 and the task editor after a writer's rename in 写手管理") << next++;
+        QTest::newRow("task completion of a user hiding its date, manuscript moved on") << next++;
     }
     void two_connection_cases()
     {
@@ -242,6 +255,11 @@ private slots:
             [this] { batch_field_on_reused_number(); },
             [this] { batch_field_offers_what_the_editor_types(); },
             [this] { task_completion_after_the_manuscript_moved_on(); },
+            [this] { own_price_keeps_other_remark(); },
+            [this] { own_price_deleted_elsewhere(true); },
+            [this] { own_price_deleted_elsewhere(false); },
+            [this] { arrangement_after_writer_rename(); },
+            [this] { task_completion_hiding_its_date(); },
         };
         cases[which]();
     }
@@ -932,7 +950,7 @@ private:
             QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称]) VALUES ('QK0001','甲刊')")));
         w.box(QStringLiteral("联系电话"))->setText(QStringLiteral("010-1"));
         QVERIFY(!w.save());
-        QVERIFY2(last_message().contains(kJournalGone), qPrintable(last_message()));
+        QVERIFY2(said(kJournalGone), qPrintable(last_message()));
         QCOMPARE(test_db::value(QStringLiteral("合作期刊信息表"), QStringLiteral("期刊编号"), QStringLiteral("QK0001"),
                                 QStringLiteral("期刊名称"))
                      .toString(),
@@ -941,6 +959,13 @@ private:
                                QStringLiteral("联系电话"))
                     .toString()
                     .isEmpty());
+        // The typing kept as a new journal (the answer given): the next save
+        // adds it under a number of its own.
+        QCOMPARE(last_message(), gone_texts::kKeptAsNew);
+        QVERIFY2(w.save(), qPrintable(last_message()));
+        QCOMPARE(
+            count(QStringLiteral("合作期刊信息表"), QStringLiteral("[联系电话] = '010-1' AND [期刊编号] <> 'QK0001'")),
+            1);
     }
 
     // Two editors of one journal change different columns: neither resets
@@ -1150,10 +1175,16 @@ private:
         QVERIFY(click(&d, QStringLiteral("按钮_修改")));
         QVERIFY(set_text(&d, QStringLiteral("编辑框_寄刊数量"), QStringLiteral("9")));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
-        QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("寄刊信息"))),
-                 qPrintable(last_message()));
+        QVERIFY2(said(stored_texts::record_gone(QStringLiteral("寄刊信息"))), qPrintable(last_message()));
         QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 7);
         QCOMPARE(mailing_value(mail, QStringLiteral("备注")).toString(), QStringLiteral("另一次"));
+        // Kept as a new mailing (the answer given): the next save adds it
+        // under the next number and leaves the other one as it is.
+        QCOMPARE(last_message(), gone_texts::kKeptAsNew);
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(!d.editing(), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ? AND [寄刊数量] = 9"), {kA}), 1);
+        QCOMPARE(mailing_value(mail, QStringLiteral("寄刊数量")).toInt(), 7);
     }
 
     void new_manuscript_moved_on()
@@ -1437,8 +1468,7 @@ private:
             QVERIFY(other_exec(QStringLiteral("DELETE FROM [代写任务明细表] WHERE [任务编号] = ?"), {kTask}));
             QVERIFY(set_text(&w, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
             QVERIFY(click(&w, QStringLiteral("按钮_保存")));
-            QVERIFY2(last_message().contains(stored_texts::record_gone(QStringLiteral("代写任务"))),
-                     qPrintable(last_message()));
+            QVERIFY2(said(stored_texts::record_gone(QStringLiteral("代写任务"))), qPrintable(last_message()));
             QCOMPARE(count(QStringLiteral("代写任务明细表")), 0);
         }
         QVERIFY(make_task());
@@ -1590,8 +1620,31 @@ private:
         QVERIFY(
             other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
         mail(third);
+        // The refusal names its cause, not a failure, and says where the
+        // manuscript stands; the next 保存 of the same dialog goes through.
         QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
+        QVERIFY2(!last_message().contains(QStringLiteral("失败")), qPrintable(last_message()));
+        QVERIFY2(last_message().contains(QStringLiteral("待寄刊稿件")), qPrintable(last_message()));
         QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
+        QVERIFY(third.editing());
+        click(&third, QStringLiteral("按钮_保存"));
+        QVERIFY2(!third.editing(), qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 3);
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
+        // The batch dialog, on the same terms.
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
+        BatchMailingDialog batch({kA});
+        QVERIFY(batch.ready());
+        QVERIFY(
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(set_text(&batch, QStringLiteral("编辑框_收件人"), QStringLiteral("钱七")));
+        QVERIFY(click(&batch, QStringLiteral("按钮_保存")));
+        QVERIFY(batch.last_outcome() && batch.last_outcome()->is_refused());
+        QVERIFY2(!last_message().contains(QStringLiteral("失败")), qPrintable(last_message()));
+        QVERIFY(click(&batch, QStringLiteral("按钮_保存")));
+        QVERIFY2(batch.last_outcome() && batch.last_outcome()->ok, qPrintable(last_message()));
+        QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 4);
     }
 
     // 批量修改字段值 open on 钱七's manuscript; another process deletes it and
@@ -1644,8 +1697,8 @@ private:
 
     // 任务完成登记 of a writer's task whose manuscript moved on (改变稿件状态
     // put it in review): the task is completed, the manuscript left as it
-    // is, and the dialog says so. One moved meanwhile by another client is
-    // still refused as before.
+    // is, and the dialog says so. A move made by another client while the
+    // dialog is open ends the same way as one made before it opened.
     void task_completion_after_the_manuscript_moved_on()
     {
         const QString kTask = QStringLiteral("XS0001-202612001");
@@ -1669,13 +1722,211 @@ private:
                      .isNull());
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
         QVERIFY(article_value(kA, QStringLiteral("代写完成时间")).isNull());
-        // A refusal says why, not that an update failed.
+        // Moved on while the dialog is open: the task is completed, the
+        // manuscript left where the other client put it.
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在写稿件' WHERE [文章编号] = ?"), {kA}));
+        QVERIFY(exec(QStringLiteral("UPDATE [代写任务明细表] SET [任务状态] = '在写稿件', [完成时间] = NULL")));
+        {
+            CompleteDialog d(kA, nullptr, kTask);
+            QVERIFY(other_process({QStringLiteral("move"), kA, QStringLiteral("待审稿件")}));
+            QVERIFY(set_text(&d, QStringLiteral("编辑框_代写完成时间"), QStringLiteral("2026-11-5")));
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(d.last_outcome() && d.last_outcome()->ok, qPrintable(last_message()));
+            QCOMPARE(last_message(), ghost_texts::task_completed_article_kept(QStringLiteral("待审稿件")));
+        }
+        QCOMPARE(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                QStringLiteral("任务状态"))
+                     .toString(),
+                 QStringLiteral("写就稿件"));
+        QCOMPARE(read_date(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                          QStringLiteral("完成时间")))
+                     .date(),
+                 QDate(2026, 11, 5));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("待审稿件"));
+        // Moved meanwhile to where a completion starts: the manuscript is
+        // completed as it would be after reopening.
         QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在写稿件' WHERE [文章编号] = ?"), {kA}));
         CompleteDialog d(kA, nullptr, kTask);
         QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待审稿件' WHERE [文章编号] = ?"), {kA}));
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待写稿件' WHERE [文章编号] = ?"), {kA}));
         QVERIFY(click(&d, QStringLiteral("按钮_保存")));
-        QCOMPARE(last_message(), stored_texts::kStatusChanged);
+        QVERIFY2(d.last_outcome() && d.last_outcome()->ok, qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("写就稿件"));
+        QVERIFY(!article_value(kA, QStringLiteral("代写完成时间")).isNull());
+    }
+
+    // A staff user hiding 代写完成时间 registers a task's completion while the
+    // manuscript has moved on: the date he typed is stored on the task.
+    void task_completion_hiding_its_date()
+    {
+        const QString kTask = QStringLiteral("XS0001-202612001");
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [代写任务明细表] ([任务编号],[文章编号],[写手编号],[任务状态]) "
+                                    "VALUES (?, ?, 'XS0001', '在写稿件')"),
+                     {kTask, kA}));
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("王五"), {QStringLiteral("写手管理")},
+                            QStringLiteral("[代写完成时间],[代写稿交作者时间]"));
+        {
+            CompleteDialog d(kA, nullptr, kTask);
+            QVERIFY(d.ready());
+            QVERIFY(other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '在审稿件' WHERE [文章编号] = ?"),
+                               {kA}));
+            QVERIFY(set_text(&d, QStringLiteral("编辑框_代写完成时间"), QStringLiteral("2026-11-6")));
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(d.last_outcome() && d.last_outcome()->ok, qPrintable(last_message()));
+        }
+        test_db::sign_in_admin();
+        QCOMPARE(read_date(test_db::value(QStringLiteral("代写任务明细表"), QStringLiteral("任务编号"), kTask,
+                                          QStringLiteral("完成时间")))
+                     .date(),
+                 QDate(2026, 11, 6));
+        QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("在审稿件"));
+    }
+
+    // 自定价管理 of a staff member; its note is changed by another process
+    // after the window read it. Two saves of the prices keep that note,
+    // and the boxes show it after the first.
+    void own_price_keeps_other_remark()
+    {
+        QVERIFY(seed_own_price());
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("王五"));
+        OwnPriceWindow w(QStringLiteral("QK0001"));
+        QVERIFY(w.ready());
+        QVERIFY(other_process(
+            {QStringLiteral("sql"), QStringLiteral("UPDATE [期刊员工自定价信息表] SET [备注] = '他的备注'")}));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_对作者价"), QStringLiteral("950")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存自定价")));
+        QCOMPARE(last_message(), own_price_texts::kSaved);
+        QCOMPARE(text_of(&w, QStringLiteral("编辑框_备注")), QStringLiteral("他的备注"));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_对代理价"), QStringLiteral("850")));
+        QVERIFY(click(&w, QStringLiteral("按钮_保存自定价")));
+        QCOMPARE(last_message(), own_price_texts::kSaved);
+        test_db::sign_in_admin();
+        const auto stored = [](const char *column) {
+            return query_scalar(
+                test_db::db(),
+                QStringLiteral("SELECT [%1] FROM [期刊员工自定价信息表]").arg(QString::fromUtf8(column)));
+        };
+        QCOMPARE(stored("备注").toString(), QStringLiteral("他的备注"));
+        QCOMPARE(stored("对作者价").toDouble(), 950.0);
+        QCOMPARE(stored("对代理价").toDouble(), 850.0);
+        QCOMPARE(count(QStringLiteral("期刊员工自定价信息表")), 1);
+    }
+
+    // The row deleted by another client: the save is refused and the user
+    // chooses; kept, the next save adds a row of his with what he typed;
+    // dropped, the window closes back to the journal list.
+    void own_price_deleted_elsewhere(bool keep)
+    {
+        QVERIFY(seed_own_price());
+        test_db::sign_in_as(QStringLiteral("YG0001"), QStringLiteral("王五"));
+        OwnPriceWindow w(QStringLiteral("QK0001"));
+        QVERIFY(w.ready());
+        w.show();
+        QVERIFY(other_exec(QStringLiteral("DELETE FROM [期刊员工自定价信息表]")));
+        QVERIFY(set_text(&w, QStringLiteral("编辑框_备注"), QStringLiteral("我的备注")));
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(keep);
+        QVERIFY(click(&w, QStringLiteral("按钮_保存自定价")));
+        QVERIFY2(messages().join(QLatin1Char('|')).contains(own_price_texts::kGone),
+                 qPrintable(messages().join(QLatin1Char('|'))));
+        QCOMPARE(last_message(), keep ? gone_texts::kKeptAsNew : gone_texts::kDropped);
+        QCOMPARE(count(QStringLiteral("期刊员工自定价信息表")), 0);
+        if (!keep) {
+            QVERIFY(!w.isVisible());
+            test_db::sign_in_admin();
+            return;
+        }
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.row_id(), 0);
+        QVERIFY(click(&w, QStringLiteral("按钮_保存自定价")));
+        QCOMPARE(last_message(), own_price_texts::kSaved);
+        test_db::sign_in_admin();
+        QCOMPARE(count(QStringLiteral("期刊员工自定价信息表"),
+                       QStringLiteral("[定价员工] = 'YG0001' AND [备注] = '我的备注' AND [对作者价] = 900")),
+                 1);
+        QVERIFY(w.row_id() > 0);
+    }
+
+    bool seed_own_price()
+    {
+        return exec(QStringLiteral("DELETE FROM [期刊员工自定价信息表]"))
+            && exec(QStringLiteral("DELETE FROM [合作期刊信息表]"))
+            && exec(QStringLiteral("INSERT INTO [合作期刊信息表] ([期刊编号],[期刊名称],[本级对代理价]) "
+                                   "VALUES ('QK0001','期刊甲',500)"))
+            && exec(QStringLiteral("INSERT INTO [期刊员工自定价信息表] ([定价员工],[定价期刊],[对作者价],[对代理价],"
+                                   "[备注]) VALUES ('YG0001','QK0001',900,800,'旧备注')"));
+    }
+
+    // 修改写手 corrects 李四 to 李肆 (one user, one client); 文章代写安排 of a
+    // manuscript he is writing, and the task editor opened with the name
+    // the writer window handed over before, save: a name corrected before a
+    // window opened is no change made while it was open. The manuscript's
+    // entry keeps the name of its arrangement (the writer editor writes the
+    // roster only). A rename while the dialog is open is still named.
+    void arrangement_after_writer_rename()
+    {
+        QVERIFY(add_article(kA, QStringLiteral("钱七"), 0, QStringLiteral("在写稿件")));
+        QVERIFY(exec(QStringLiteral("UPDATE [文章信息表] SET [代写稿人] = 'XS0001|李四', [合作类型] = '代写' "
+                                    "WHERE [文章编号] = ?"),
+                     {kA}));
+        QVERIFY(exec(QStringLiteral("INSERT INTO [写手信息表] ([写手编号],[写手姓名]) VALUES ('XS0001','李四')")));
+        {
+            WriterEditor e(true, QStringLiteral("XS0001"));
+            QVERIFY(e.ready());
+            QVERIFY(set_text(&e, QStringLiteral("编辑框_写手姓名"), QStringLiteral("李肆")));
+            QVERIFY(click(&e, QStringLiteral("按钮_保存")));
+        }
+        QCOMPARE(test_db::value(QStringLiteral("写手信息表"), QStringLiteral("写手编号"), QStringLiteral("XS0001"),
+                                QStringLiteral("写手姓名"))
+                     .toString(),
+                 QStringLiteral("李肆"));
+        {
+            ArrangeDialog d(kA);
+            QVERIFY(d.ready());
+            QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(d.last_outcome() && d.last_outcome()->ok, qPrintable(last_message()));
+        }
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
+        QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), 300.0);
+        {
+            // The batch, with the writer picked from its list as read now.
+            BatchArrangeDialog d({kA});
+            QVERIFY(d.ready());
+            QVERIFY(click(&d, QStringLiteral("按钮_选择代写人")));
+            auto *list = d.findChild<QListWidget *>(QStringLiteral("选择列表框_选择代写人"));
+            QVERIFY(list && list->count() == 1);
+            list->setCurrentRow(0);
+            QVERIFY(click(&d, QStringLiteral("按钮_确定选择")));
+            QCOMPARE(text_of(&d, QStringLiteral("编辑框_代写稿人")), QStringLiteral("XS0001|李肆"));
+            QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("300")));
+            QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+            QVERIFY2(d.last_outcome() && d.last_outcome()->ok, qPrintable(last_message()));
+        }
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 1);
+        {
+            TaskEditor e(QStringLiteral("XS0001"), QStringLiteral("李四"), QString());
+            QVERIFY(e.ready());
+            e.set_article(kA, QStringLiteral("钱七的文章"));
+            QVERIFY(set_text(&e, QStringLiteral("编辑框_任务金额"), QStringLiteral("200")));
+            QVERIFY(click(&e, QStringLiteral("按钮_保存")));
+            QVERIFY2(!said(QStringLiteral("现为")), qPrintable(last_message()));
+        }
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
+        QCOMPARE(article_value(kA, QStringLiteral("代写稿人")).toString(), QStringLiteral("XS0001|李肆"));
+        // Renamed while the dialog is open: named, nothing written.
+        const double due = article_value(kA, QStringLiteral("应交代写费")).toDouble();
+        ArrangeDialog d(kA);
+        QVERIFY(d.ready());
+        QVERIFY(
+            other_process({QStringLiteral("sql"),
+                           QStringLiteral("UPDATE [写手信息表] SET [写手姓名] = '李思' WHERE [写手编号] = 'XS0001'")}));
+        QVERIFY(set_text(&d, QStringLiteral("编辑框_任务金额"), QStringLiteral("400")));
+        QVERIFY(click(&d, QStringLiteral("按钮_保存")));
+        QVERIFY2(said(QStringLiteral("【写手姓名】现为：李思")), qPrintable(last_message()));
+        QCOMPARE(article_value(kA, QStringLiteral("应交代写费")).toDouble(), due);
+        QCOMPARE(count(QStringLiteral("代写任务明细表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
     }
 
     // A receipt of `amount` booked for the open amounts of `articles`.

@@ -2,6 +2,7 @@
 // list order, and the window driven offscreen by objectName.
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/list_model.h"
 #include "engine/typed_values.h"
 #include "stages/fee_categories.h"
@@ -204,6 +205,59 @@ private slots:
         Dialogs::queue_answer(true);
         child<QPushButton>(&w, QStringLiteral("按钮_删除"))->click();
         QCOMPARE(w.model()->data_row_count(), 0);
+    }
+
+    void deleted_elsewhere_has_a_way_on_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept as a new category") << true;
+        QTest::newRow("dropped, back to the list") << false;
+    }
+
+    // 修改 open on a category another window deletes: the save is refused
+    // and the user chooses; either way the window leaves the dead end as
+    // the message says (a new category saved from the typing, or the list
+    // with 新增 and 修改 usable again).
+    void deleted_elsewhere_has_a_way_on()
+    {
+        QFETCH(bool, keep);
+        QVERIFY(
+            exec_sql(db(), QStringLiteral("INSERT INTO [代写计费类别表] ([编号],[写费类名],[对象类别],[单价],"
+                                          "[计价单位],[说明],[排序号]) VALUES ('DXF0001','普通','写手',50,'篇','',1),"
+                                          "('DXF0002','加急','客户',80,'版','',2)")));
+        FeeCategoriesWindow w;
+        QVERIFY(w.ready());
+        child<QPushButton>(&w, QStringLiteral("按钮_修改"))->click();
+        QVERIFY(w.editing());
+        child<QLineEdit>(&w, QStringLiteral("编辑框_说明"))->setText(QStringLiteral("我的说明"));
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [代写计费类别表] WHERE [编号] = 'DXF0001'")));
+        Dialogs::clear_shown();
+        Dialogs::queue_answer(keep);
+        child<QPushButton>(&w, QStringLiteral("按钮_保存"))->click();
+        const QStringList said = Dialogs::shown_texts();
+        QVERIFY2(said.join(QLatin1Char('|')).contains(kCategoryGone), qPrintable(said.join(QLatin1Char('|'))));
+        QCOMPARE(said.last(), keep ? gone_texts::kKeptAsNew : gone_texts::kDropped);
+        const auto count = [] {
+            return query_scalar(db(), QStringLiteral("SELECT COUNT(*) FROM [代写计费类别表]")).toInt();
+        };
+        QCOMPARE(count(), 1);
+        if (keep) {
+            QVERIFY(w.editing());
+            QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_写费类名"))->text(), QStringLiteral("普通"));
+            child<QPushButton>(&w, QStringLiteral("按钮_保存"))->click();
+            QVERIFY2(!w.editing(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            QCOMPARE(count(), 2);
+            QCOMPARE(query_scalar(db(), QStringLiteral("SELECT [写费类名] FROM [代写计费类别表] WHERE [说明] = ?"),
+                                  {QStringLiteral("我的说明")})
+                         .toString(),
+                     QStringLiteral("普通"));
+            return;
+        }
+        QVERIFY(!w.editing());
+        for (const char *b : {"按钮_新增", "按钮_修改", "按钮_删除"})
+            QVERIFY(child<QPushButton>(&w, QString::fromUtf8(b))->isEnabled());
+        QVERIFY(!child<QPushButton>(&w, QStringLiteral("按钮_保存"))->isEnabled());
+        QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_编号"))->text(), QStringLiteral("DXF0002"));
     }
 
     // After a save Enter goes to 新增, never to 删除.
