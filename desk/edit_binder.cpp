@@ -221,7 +221,8 @@ void EditBinder::put_value(const QString &column, const QVariant &value)
 QString EditBinder::text_of(const QString &column) const
 {
     const Binding &b = bindings_[column];
-    if (!b.box)
+    // A masked box shows its mask and holds nothing to read.
+    if (!b.box || masked_.contains(column))
         return {};
     if (b.line)
         return b.line->text();
@@ -328,6 +329,8 @@ QList<QWidget *> EditBinder::unlockable(const QList<QWidget *> &widgets) const
 QVariant EditBinder::value(const QString &column, QString *why) const
 {
     why->clear();
+    if (masked_.contains(column))
+        return {};
     const Binding &b = bindings_[column];
     if (b.check)
         return QVariant(b.check->isChecked() ? 1 : 0);

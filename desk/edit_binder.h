@@ -93,7 +93,9 @@ public:
     bool filling() const { return filling_ > 0; }
 
     // The value a box holds now, read as stored (`why` names the box when
-    // its text cannot be read).
+    // its text cannot be read). A masked box answers nothing (an invalid
+    // value, `why` empty): its mask is painted, never data; a caller takes
+    // the stored value instead.
     QVariant value(const QString &column, QString *why) const;
     // The columns the user changed with their values; failed(message naming
     // the box) when a text cannot be read. Masked and derived columns never.

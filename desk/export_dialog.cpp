@@ -17,6 +17,14 @@ ExportFileOpener &file_opener()
 }
 } // namespace
 
+namespace {
+// What a sheet cell gets: the value, or the mask painted in place of a masked one.
+QVariant cell_value(const ListModel &model, int row, int column)
+{
+    return model.is_masked(row, column) ? QVariant(model.text(row, column)) : model.raw_value(row, column);
+}
+} // namespace
+
 Outcome export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, const ExportProgress &progress)
 {
     XlsxSheetWriter w(path);
@@ -32,7 +40,7 @@ Outcome export_ticked_rows_to_xlsx(const ListModel &model, const QString &path, 
         // Grid row r + 1 (the header is grid row 0) goes to sheet row r + 2.
         for (int c = 0; c < headers.size(); ++c) {
             if (!model.is_check_column(c))
-                w.write(r + 1, c, model.raw_value(r, c));
+                w.write(r + 1, c, cell_value(model, r, c));
         }
         if (progress)
             progress(r + 1, rows);
@@ -52,7 +60,7 @@ Outcome export_grid_to_xlsx(const ListModel &model, const QString &path, const E
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < headers.size(); ++c) {
             if (!model.is_check_column(c))
-                w.write(r + 2, c, model.raw_value(r, c));
+                w.write(r + 2, c, cell_value(model, r, c));
         }
         if (progress)
             progress(r + 1, rows);

@@ -104,10 +104,11 @@ bool ListModel::load(QSqlQuery &query, const QList<Field> &given, qint64 numbere
         if (lead)
             row[0] = qlonglong(numbered_from + rows_.size() + 1);
         for (int i = lead; i < n; ++i) {
-            const auto mask = masks_.constFind(fields_.at(i).name);
-            // A masked value is never kept: not even the raw cell holds it.
-            row[i] = mask != masks_.cend() ? QVariant(*mask)
-                                           : normalise(query.value(i - lead), fields_.at(i).kind, fields_.at(i).name);
+            // A masked value is never kept: the cell holds nothing, and its
+            // mask is only painted.
+            row[i] = masks_.contains(fields_.at(i).name)
+                       ? QVariant()
+                       : normalise(query.value(i - lead), fields_.at(i).kind, fields_.at(i).name);
         }
         rows_ << row;
     }
@@ -200,8 +201,8 @@ QVariant ListModel::raw_value(int row, int column) const
         if (column == (tick_column_ ? 1 : 0))
             return kTotalsText;
         const QString &name = fields_.at(f).name;
-        if (masks_.contains(name) && money_columns_.contains(name))
-            return masks_.value(name);
+        if (masks_.contains(name))
+            return {};
         if (money_columns_.contains(name) && totals_.contains(name))
             return totals_.value(name);
     }
@@ -231,10 +232,23 @@ QString ListModel::value_text(const QVariant &value, ColumnKind kind)
     return value.toString();
 }
 
+bool ListModel::is_masked(int row, int column) const
+{
+    if (is_check_column(column) || !(is_data_row(row) || is_totals_row(row)))
+        return false;
+    const int f = field_of_column(column);
+    if (f < 0 || f >= fields_.size() || !masks_.contains(fields_.at(f).name))
+        return false;
+    // The totals row masks only the columns it totals.
+    return is_data_row(row) || money_columns_.contains(fields_.at(f).name);
+}
+
 QString ListModel::text(int row, int column) const
 {
     if (is_check_column(column))
         return {};
+    if (is_masked(row, column))
+        return masks_.value(fields_.at(field_of_column(column)).name);
     const int f = field_of_column(column);
     const ColumnKind k = (f >= 0 && f < fields_.size()) ? fields_.at(f).kind : ColumnKind::Text;
     return value_text(raw_value(row, column), k);

@@ -73,7 +73,10 @@ public:
     QStringList header_texts() const;       // "选择" first with a tick column
     bool is_check_column(int column) const; // the tick column and boolean columns
 
-    // Cell values: raw (numbers stay numbers, dates as QDateTime) and shown text.
+    // Cell values: raw (numbers stay numbers, dates as QDateTime) and shown
+    // text. A masked cell holds nothing: its raw value is empty, its text
+    // the mask painted in its place.
+    bool is_masked(int row, int column) const;
     QVariant raw_value(int row, int column) const;
     QString text(int row, int column) const;
     QString key_at(int row) const;

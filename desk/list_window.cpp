@@ -629,7 +629,8 @@ QString ListWindow::current_article_title() const
 {
     const int row = current_row();
     const int column = model_->column_of(QStringLiteral("文章标题"));
-    if (current_article().isEmpty() || column < 0)
+    // A masked title holds nothing to hand over.
+    if (current_article().isEmpty() || column < 0 || model_->is_masked(row, column))
         return {};
     return model_->text(row, column);
 }

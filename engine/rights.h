@@ -83,6 +83,10 @@ bool sees_selling_prices(const AppState &state = app_state());
 inline const QString kMaskedText = QStringLiteral("***");
 // Where a payable figure must still appear for a user without 查看出手价.
 inline const QString kPayableMaskText = QStringLiteral("****");
+// Where the contact data of a manuscript the user may not see must still appear.
+inline const QString kContactMaskText = QStringLiteral("****");
+// The masks are painted where a value would be, never data: nothing compares
+// a shown text with them or reads one back.
 // A search, sort or import field the user may not see.
 inline const QString kFieldNotAllowed = QStringLiteral("你无权使用此字段！");
 // A print that would carry a column the user may not see; %1 names it.

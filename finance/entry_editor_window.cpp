@@ -90,6 +90,13 @@ EntryEditorWindow::EntryEditorWindow(bool modify, bool income_side, const QStrin
     layout->addWidget(detail_group_, 1);
     resize(900, 680);
 
+    // A stored entry's side is the stored one, whatever the door thought
+    // (a list's cell may be masked and read as nothing).
+    if (modify_ && SharedDatabase::ensure_open()) {
+        const Fetched<LedgerEntry> stored = load_entry(SharedDatabase::db(), entry_number_);
+        if (stored.has_value())
+            income_side_ = stored_entry_side(*stored, income_side_);
+    }
     if (!ledger_window_may_open(this, income_side_)) {
         failed_ = true;
         return;

@@ -172,9 +172,17 @@ void LedgerEntryDialog::build_form(const QStringList &transfer_methods, bool cou
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // Detail numbers are shown whole.
     grid_->horizontalHeader()->setSectionResizeMode(kNumberCol, QHeaderView::ResizeToContents);
-    connect(grid_, &QTableWidget::cellChanged, this, [this](int, int column) {
-        if (!filling_ && column == kAmountCol)
-            total_step();
+    connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (filling_ || column != kAmountCol)
+            return;
+        // What the user types over a masked amount is his: the line books it.
+        if (QTableWidgetItem *a = row < detail_count() ? grid_->item(row, kAmountCol) : nullptr;
+            a && a->data(kMaskRole).isValid()) {
+            filling_ = true;
+            a->setData(kMaskRole, QVariant());
+            filling_ = false;
+        }
+        total_step();
     });
     reason_combo_ = named(new QComboBox(detail_group_), QStringLiteral("组合框_转账事由"));
     reason_combo_->addItems(ledger_reasons());
@@ -331,7 +339,8 @@ QString LedgerEntryDialog::last_detail_number() const
 bool LedgerEntryDialog::amount_held(int row) const
 {
     const QTableWidgetItem *a = grid_->item(row, kAmountCol);
-    return a && !a->data(kMaskRole).toString().isEmpty() && a->text() == a->data(kMaskRole).toString();
+    // Held until the user types into the cell (the mask is only painted).
+    return a && !a->data(kMaskRole).toString().isEmpty();
 }
 
 QString LedgerEntryDialog::held_mask() const

@@ -339,6 +339,15 @@ const Columns<StoredDetail> &ledger_detail_columns()
     return columns;
 }
 
+bool stored_entry_side(const LedgerEntry &entry, bool fallback)
+{
+    if (entry.income > kMoneyTolerance)
+        return true;
+    if (entry.expense > kMoneyTolerance)
+        return false;
+    return fallback;
+}
+
 Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number)
 {
     const Fetched<Row> row = read_row(db, kEntries, number, column_names(ledger_entry_columns()) << kEntryIdentity);

@@ -151,6 +151,9 @@ const Columns<StoredDetail> &ledger_detail_columns();
 
 // One stored entry or detail; missing when the number names none.
 Fetched<LedgerEntry> load_entry(const QSqlDatabase &db, const QString &number);
+// The side a stored entry books on: income when it holds a 收入, expense when
+// it holds a 支出, `fallback` when it holds neither.
+bool stored_entry_side(const LedgerEntry &entry, bool fallback);
 Fetched<StoredDetail> load_detail(const QSqlDatabase &db, const QString &number);
 // The sums of an entry's stored details (0 when it has none).
 Fetched<DetailSums> entry_detail_sums(const QSqlDatabase &db, const QString &entry_number);

@@ -396,8 +396,11 @@ void LedgerDesk::modify_entry()
         message(QStringLiteral("请在账目列表中选择要修改的账目！"));
         return;
     }
+    // The editor takes the side from the stored entry: a masked amount cell
+    // holds nothing to read.
     const int income_col = entries_->column_of(QStringLiteral("收入"));
-    const bool income = entries_->raw_value(row, income_col).toDouble() > kMoneyTolerance;
+    const bool income =
+        entries_->is_masked(row, income_col) || entries_->raw_value(row, income_col).toDouble() > kMoneyTolerance;
     // One editor per entry, whichever door opened it: a second click raises it.
     const QString number = entries_->key_at(row);
     if (raise_record_editor(door::添加修改总账, number))

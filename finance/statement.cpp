@@ -50,17 +50,16 @@ Statement load_statement(const QSqlDatabase &db, const QString &article, GridRow
                         "[收入], "
                         "d.[支出] AS [支出], d.[转账事由] AS [转账事由], e.[发生时间] AS [发生时间] "
                         "FROM [文稿财务明细表] d LEFT JOIN [财务总账收支表] e ON e.[总账编号] = d.[总账编号] "
-                        "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ?%1 ORDER BY "
-                        "d.[明细编号]")
-                        .arg(QString(with_payables ? QString() : QStringLiteral(" AND COALESCE(d.[支出],0) = 0"))
-                             + (with_receipts ? QString() : QStringLiteral(" AND COALESCE(d.[收入],0) = 0"))),
+                        "LEFT JOIN [文章信息表] a ON a.[文章编号] = d.[文章编号] WHERE d.[文章编号] = ? ORDER BY "
+                        "d.[明细编号]"),
                     {article})) {
             s.message = q.error_text();
             return s;
         }
         model->set_tick_column(false);
         model->set_money_columns({QStringLiteral("收入"), QStringLiteral("支出")});
-        // What the user may not see never reaches the grid.
+        // What the user may not see never reaches the grid: every row is
+        // listed, its hidden amounts masked (the totals too).
         QHash<QString, QString> masks = column_masks({QStringLiteral("作者姓名"), QStringLiteral("收稿人")});
         if (!with_payables)
             masks.insert(QStringLiteral("支出"), kPayableMaskText);

@@ -41,10 +41,10 @@ struct Statement : Outcome {
 
 // Header and sums; the detail rows go into `model` when one is given
 // (序号, 明细编号, 文章编号, 作者姓名, 收稿人, 收入, 支出, 转账事由, 发生时间,
-// totals over 收入 and 支出). Without `with_payables` the rows of money paid
-// out are left out of the model (for a user who may not see payables), and
-// without `with_receipts` those of money received (they add up to a hidden
-// 实收款合计); a masked column shows its mask.
+// totals over 收入 and 支出). Every row is listed: without `with_payables`
+// the 支出 column is masked (for a user who may not see payables), without
+// `with_receipts` the 收入 column (it adds up to a hidden 实收款合计), cells
+// and totals alike; a masked column shows its mask.
 Statement load_statement(const QSqlDatabase &db, const QString &article, GridRows *model = nullptr,
                          bool with_payables = true, bool with_receipts = true);
 

@@ -90,10 +90,6 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
                         : shown(QStringLiteral("文章利润"), money_text(s.profit()) + QStringLiteral("元")));
     // Widths first: sizing a column shows it again.
     apply_standard_column_widths(grid);
-    if (!payables)
-        grid->setColumnHidden(model_->column_of(QStringLiteral("支出")), true);
-    if (!receipts)
-        grid->setColumnHidden(model_->column_of(QStringLiteral("收入")), true);
     for (const QString &c : {QStringLiteral("作者姓名"), QStringLiteral("收稿人")}) {
         const int col = model_->column_of(c);
         if (col >= 0 && is_column_masked(c, st))

@@ -136,7 +136,7 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
         QString text = value_text(value, field.kind);
         if (field.kind == DetailField::Contact) {
             if (!contact_visible)
-                text = kContactMask;
+                text = kContactMaskText;
             else if (is_column_masked(field.column, state))
                 text = mask_of(field.column, state);
         } else if (field.column != QStringLiteral("文章编号") && is_column_masked(field.column, state)) {
@@ -147,7 +147,7 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
 
     auto status_text = [&](const QString &prefix, const QString &column) {
         if (is_column_masked(column, state))
-            return prefix + kHiddenMask;
+            return prefix + kMaskedText;
         return prefix + (d.found ? row.value(column).toString() : QString());
     };
     d.texts.insert(QStringLiteral("标签_收款状态"), status_text(kIncomePrefix, QStringLiteral("财务收入状态")));
@@ -166,8 +166,8 @@ Fetched<ArticleDetail> load_article_detail(const QSqlDatabase &db, const QString
     }
     const QString carrier_col = QStringLiteral("邮递单位");
     const QString mail_col = QStringLiteral("邮件编号");
-    d.texts.insert(QStringLiteral("编辑框_邮递单位"), is_column_masked(carrier_col, state) ? kHiddenMask : carrier);
-    d.texts.insert(QStringLiteral("编辑框_邮件编号"), is_column_masked(mail_col, state) ? kHiddenMask : mail_number);
+    d.texts.insert(QStringLiteral("编辑框_邮递单位"), is_column_masked(carrier_col, state) ? kMaskedText : carrier);
+    d.texts.insert(QStringLiteral("编辑框_邮件编号"), is_column_masked(mail_col, state) ? kMaskedText : mail_number);
 
     // Writer's fee: the first task's amount against what was paid for ghost-writing.
     bool ok = true;

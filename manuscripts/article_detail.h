@@ -28,9 +28,6 @@ const QList<DetailField> &detail_fields();
 // The six contact columns.
 const QStringList &detail_contact_columns();
 
-inline const QString kHiddenMask = QStringLiteral("***");
-inline const QString kContactMask = QStringLiteral("****");
-
 // Contact data shows for the administrator (by number), holders of 总览文稿
 // and the user who registered the manuscript (收稿人 = number "-" name).
 bool sees_contact_data(const AppState &state, const QString &receiver);

@@ -29,8 +29,6 @@ struct EditorRights {
 };
 EditorRights editor_rights(const AppState &state = app_state());
 
-inline const QString kPayableMask = QStringLiteral("****");
-
 // How a save row compares and writes its box.
 enum class EditorValueKind { Text, Number, Date, Category, Extension, Status };
 

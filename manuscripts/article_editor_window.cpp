@@ -378,6 +378,21 @@ void ArticleEditorWindow::show_profit()
 {
     const QString profit = QStringLiteral("文章利润");
     profit_label_->setText(is_column_masked(profit) ? mask_of(profit) : money_text(model_.base().amount(profit)));
+    show_stored_category();
+}
+
+void ArticleEditorWindow::show_stored_category()
+{
+    // The pick list names the stored category, or none for a user who may
+    // not see it: its first item is no category of this manuscript.
+    auto *combo = findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+    const QString column = QStringLiteral("代写计费类别");
+    const QString code = binder_->masked(column) ? QString() : model_.base().text(column);
+    int at = -1;
+    for (int i = 0; !code.isEmpty() && i < combo->count() && at < 0; ++i)
+        if (fee_category_code(combo->itemText(i)) == code)
+            at = i;
+    combo->setCurrentIndex(at);
 }
 
 void ArticleEditorWindow::fill_editor_fee_categories()
@@ -388,6 +403,7 @@ void ArticleEditorWindow::fill_editor_fee_categories()
         return;
     combo->clear();
     combo->addItems(*items);
+    show_stored_category();
 }
 
 void ArticleEditorWindow::lock_editor()
@@ -424,10 +440,15 @@ void ArticleEditorWindow::rebuild_document_name()
 {
     if (rights_.hides_document_name())
         return;
+    // A masked part holds nothing to read: the name takes its stored value.
+    auto part = [this](const QString &column, const QString &box) {
+        return binder_->masked(column) ? model_.base().text(column) : boxes_.value(box)->text();
+    };
     boxes_.value(QStringLiteral("编辑框_文档名称"))
-        ->setText(editor_document_name(article_number_, boxes_.value(QStringLiteral("编辑框_发表刊物"))->text(),
-                                       boxes_.value(QStringLiteral("编辑框_作者名"))->text(),
-                                       boxes_.value(QStringLiteral("编辑框_文章标题"))->text()));
+        ->setText(editor_document_name(article_number_,
+                                       part(QStringLiteral("发表刊物"), QStringLiteral("编辑框_发表刊物")),
+                                       part(QStringLiteral("作者姓名"), QStringLiteral("编辑框_作者名")),
+                                       part(QStringLiteral("文章标题"), QStringLiteral("编辑框_文章标题"))));
 }
 
 QString ArticleEditorWindow::upload_document_name() const

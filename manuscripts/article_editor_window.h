@@ -69,6 +69,7 @@ private:
     bool load_editor_record();
     void bind_boxes();
     void show_profit();
+    void show_stored_category();
     void box_changed(const QString &name);
     // The fee totals while the user types: the logic's, on the record with his edits.
     void show_totals();

@@ -378,6 +378,107 @@ void ArticleRegistrationWindow::bind_fields()
         if (QLineEdit *e = edit(f.control); e && f.number)
             connect(e, &QLineEdit::textEdited, this, [this, column = f.column] { drop_hold(column); });
     }
+    // A box over a stored value he may not see is write-only: what he types
+    // there replaces the value and is his to see.
+    for (const RegistrationField &f : registration_fields()) {
+        const auto own = [this, column = f.column] { own_value(column); };
+        if (QLineEdit *e = edit(f.control))
+            connect(e, &QLineEdit::textEdited, this, own);
+        if (QComboBox *c = combo(f.control)) {
+            connect(c, &QComboBox::activated, this, own);
+            if (c->lineEdit())
+                connect(c->lineEdit(), &QLineEdit::textEdited, this, own);
+        }
+    }
+    connect(combo(QStringLiteral("组合框_代写计价类别")), &QComboBox::activated, this,
+            [this] { own_value(QStringLiteral("代写计费类别")); });
+}
+
+void ArticleRegistrationWindow::hide_stored(const QString &column)
+{
+    foreign_.insert(column);
+    const QString mask = mask_of(column);
+    const QString control = control_of(column);
+    binder_->show_value(column, QVariant());
+    if (QLineEdit *e = edit(control))
+        e->setPlaceholderText(mask);
+    else if (QComboBox *c = combo(control); c && c->lineEdit())
+        c->lineEdit()->setPlaceholderText(mask);
+    else if (c)
+        c->setPlaceholderText(mask);
+}
+
+void ArticleRegistrationWindow::own_value(const QString &column)
+{
+    if (!foreign_.remove(column))
+        return;
+    const QString control = control_of(column);
+    if (QLineEdit *e = edit(control); e && !held_.contains(column))
+        e->setPlaceholderText(QString());
+    else if (QComboBox *c = combo(control); c && c->lineEdit())
+        c->lineEdit()->setPlaceholderText(QString());
+    else if (c)
+        c->setPlaceholderText(QString());
+}
+
+QString ArticleRegistrationWindow::control_of(const QString &column) const
+{
+    for (const RegistrationField &f : registration_fields())
+        if (f.column == column)
+            return f.control;
+    return {};
+}
+
+QHash<QString, QString> ArticleRegistrationWindow::box_texts() const
+{
+    QHash<QString, QString> out;
+    for (const RegistrationField &f : registration_fields())
+        out.insert(f.column, text_of(f.control));
+    return out;
+}
+
+void ArticleRegistrationWindow::hide_foreign_values(const QHash<QString, QString> &before)
+{
+    // After a refill from the stored row: a masked column whose stored value
+    // is not what this form held (another window changed it) is not his to
+    // see. Its box goes empty over it; what he typed stays. The document
+    // name goes with a part.
+    for (const RegistrationField &f : registration_fields()) {
+        if (f.column == QStringLiteral("文章编号") || f.column == QStringLiteral("文档名称") || held_.contains(f.column)
+            || !is_column_masked(f.column))
+            continue;
+        const QString now = text_of(f.control), was = before.value(f.column);
+        // A number box reads as its number (an empty one stored as 0).
+        const bool same = f.number ? money_is_zero(money_from_text(now) - money_from_text(was)) : now == was;
+        if (foreign_.contains(f.column) || !same)
+            hide_stored(f.column);
+    }
+    for (const QString &part : {QStringLiteral("发表刊物"), QStringLiteral("作者姓名"), QStringLiteral("文章标题")}) {
+        if (foreign_.contains(part)) {
+            hide_stored(QStringLiteral("文档名称"));
+            break;
+        }
+    }
+}
+
+void ArticleRegistrationWindow::show_document_name(const QVariant &name)
+{
+    for (const QString &part : {QStringLiteral("发表刊物"), QStringLiteral("作者姓名"), QStringLiteral("文章标题")}) {
+        if (foreign_.contains(part)) {
+            hide_stored(QStringLiteral("文档名称"));
+            return;
+        }
+    }
+    own_value(QStringLiteral("文档名称"));
+    binder_->show_value(QStringLiteral("文档名称"), name);
+}
+
+QString ArticleRegistrationWindow::part_value(const QString &column) const
+{
+    // What the user may not see of the stored row counts with its stored value.
+    if (foreign_.contains(column))
+        return model_.base().text(column);
+    return text_of(control_of(column));
 }
 
 void ArticleRegistrationWindow::set_price(const QString &column, double value)
@@ -416,6 +517,8 @@ void ArticleRegistrationWindow::show_holds()
     // A refill from the stored row would show what is held.
     for (auto it = held_.cbegin(); it != held_.cend(); ++it)
         binder_->show_value(it.key(), QVariant());
+    for (const QString &column : std::as_const(foreign_))
+        binder_->show_value(column, QVariant());
 }
 
 QLineEdit *ArticleRegistrationWindow::edit(const QString &name) const
@@ -458,13 +561,23 @@ RegistrationEntry ArticleRegistrationWindow::entry() const
     RegistrationEntry e;
     for (const RegistrationField &f : registration_fields()) {
         QString text = text_of(f.control);
-        // A held price goes in as looked up; the box never showed it.
+        // A held price goes in as looked up; the box never showed it. A
+        // stored value he may not see goes in as stored.
         if (text.isEmpty() && held_.contains(f.column))
             text = money_text(held_.value(f.column));
+        else if (foreign_.contains(f.column))
+            text = model_.base().text(f.column);
         e.values.insert(f.column, text);
     }
     // The manuscript keeps the category's code only.
-    e.values.insert(QStringLiteral("代写计费类别"), fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    if (!foreign_.contains(QStringLiteral("代写计费类别")))
+        e.values.insert(QStringLiteral("代写计费类别"),
+                        fee_category_code(text_of(QStringLiteral("编辑框_代写计价类别"))));
+    if (foreign_.contains(QStringLiteral("文档名称")))
+        e.values.insert(QStringLiteral("文档名称"),
+                        document_name(text_of(QStringLiteral("编辑框_文章编号")),
+                                      part_value(QStringLiteral("发表刊物")), part_value(QStringLiteral("作者姓名")),
+                                      part_value(QStringLiteral("文章标题"))));
     e.extension = extension_;
     return e;
 }
@@ -519,9 +632,18 @@ void ArticleRegistrationWindow::propose_number()
 
 void ArticleRegistrationWindow::rebuild_document_name()
 {
-    // A stored row shown again keeps the name it has; a masked one stays masked.
-    if (binder_ && (binder_->filling() || binder_->masked(QStringLiteral("文档名称"))))
+    // A stored row shown again keeps the name it has.
+    if (binder_ && binder_->filling())
         return;
+    // A name made with a stored part he may not see is not his to see
+    // either: the box stays empty and the save builds it (entry()).
+    for (const QString &part : {QStringLiteral("发表刊物"), QStringLiteral("作者姓名"), QStringLiteral("文章标题")}) {
+        if (foreign_.contains(part)) {
+            hide_stored(QStringLiteral("文档名称"));
+            return;
+        }
+    }
+    own_value(QStringLiteral("文档名称"));
     set_text(QStringLiteral("编辑框_文档名称"),
              document_name(text_of(QStringLiteral("编辑框_文章编号")), text_of(QStringLiteral("编辑框_发表刊物")),
                            text_of(QStringLiteral("编辑框_作者")), text_of(QStringLiteral("编辑框_文章标题"))));
@@ -540,12 +662,12 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
         boxes.insert(f.result, text_of(f.result));
     }
     auto column_of = [](const QString &name) { return name.mid(name.indexOf(QLatin1Char('_')) + 1); };
-    // A held part counts with its looked-up value; a masked one (修改) with
-    // its stored value.
+    // A held part counts with its looked-up value; a stored one he may not
+    // see with its stored value.
     for (auto it = boxes.begin(); it != boxes.end(); ++it) {
         const QString column = column_of(it.key());
-        if (binder_->masked(column))
-            *it = money_text(modify_ && model_.loaded() ? model_.base().amount(column) : 0.0);
+        if (foreign_.contains(column))
+            *it = money_text(model_.loaded() ? model_.base().amount(column) : 0.0);
         else if (it->isEmpty() && held_.contains(column))
             *it = money_text(held_.value(column));
     }
@@ -553,15 +675,15 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
     applying_formulas_ = true;
     for (const QString &name : written) {
         const QString column = column_of(name);
-        if (binder_->masked(column))
-            continue;
-        // A total the user may not see, worked out from a held part, is held:
-        // it would tell the part. From his own figures it is his to see.
+        // A total the user may not see, worked out from a held part or a
+        // stored one he may not see, is held: it would tell the part. From
+        // his own figures it is his to see.
         bool from_held = false;
         for (const FeeFormula &f : fee_formulas()) {
             if ((f.forms & kRegistrationForm) && f.result == name)
                 for (const QString &t : f.triggers)
-                    from_held = from_held || (held_.contains(column_of(t)) && text_of(t).isEmpty());
+                    from_held = from_held || (held_.contains(column_of(t)) && text_of(t).isEmpty())
+                             || foreign_.contains(column_of(t));
         }
         if (from_held && is_column_masked(column)) {
             held_.insert(column, money_from_text(boxes.value(name)));
@@ -570,6 +692,7 @@ void ArticleRegistrationWindow::money_changed(const QString &box)
             continue;
         }
         drop_hold(column);
+        own_value(column);
         set_text(name, boxes.value(name));
         // Shown for the user; a 修改 has the logic work it out from the stored row.
         binder_->forget_edit(name.mid(name.indexOf(QLatin1Char('_')) + 1));
@@ -640,6 +763,8 @@ void ArticleRegistrationWindow::add_new()
         set_text(name, QString());
     for (const QString &column : held_.keys())
         drop_hold(column);
+    for (const QString &column : foreign_.values())
+        own_value(column);
     applying_formulas_ = false;
     propose_number();
     // Clearing the author and title rebuilt the name; the new form starts without one.
@@ -655,12 +780,17 @@ void ArticleRegistrationWindow::add_new()
 void ArticleRegistrationWindow::copy_new()
 {
     modify_ = false;
-    // A new record is the user's input throughout.
-    binder_->clear_masks();
-    // The uploaded document belongs to the copied manuscript, under its name.
+    // Every entry is kept, the held ones too (entry()).
+    // The uploaded document belongs to the copied manuscript, under its name:
+    // the copy has none, and nothing is chosen for it yet.
     discard_upload();
     set_locked(false);
     set_text(QStringLiteral("编辑框_文章编号"), copied_article_number(text_of(QStringLiteral("编辑框_文章编号"))));
+    set_text(QStringLiteral("编辑框_拟传文稿"), QString());
+    if (!progress_timer_->isActive()) {
+        progress_->setFormat(QStringLiteral("%p%"));
+        progress_->setValue(0);
+    }
     rebuild_document_name();
     update_buttons();
 }
@@ -673,11 +803,9 @@ void ArticleRegistrationWindow::modify()
     if (!guard())
         return;
     set_locked(false);
-    // The record is stored now: what the user may not see of it shows the
-    // mask and keeps the stored value.
-    for (const QString &column : held_.keys())
-        drop_hold(column);
-    binder_->apply_masks();
+    // The row is the user's own: the boxes keep what he typed, and what he
+    // did not (a looked-up price he may not see, a total worked from it)
+    // stays held. The save writes only what he changes now.
 }
 
 void ArticleRegistrationWindow::save()
@@ -724,6 +852,7 @@ void ArticleRegistrationWindow::save()
         for (const QString &column : {QStringLiteral("文档名称"), QStringLiteral("作者姓名"),
                                       QStringLiteral("文章标题"), QStringLiteral("发表刊物")})
             name_changed = name_changed || std::as_const(*binder_).edited(column);
+        const QHash<QString, QString> before = box_texts();
         const EditSave s = save_edits(this, T::kTitle, &model_, binder_, [this](const RowValues &changes) {
             // The document columns keep what is stored until the file has its new name.
             // A price held for a picked journal or category is looked up again
@@ -736,8 +865,10 @@ void ArticleRegistrationWindow::save()
             }
             return modify_registration(SharedDatabase::db(), &model_, held, QString(), app_state().commission_rule);
         });
-        if (self)
+        if (self) {
             show_holds();
+            hide_foreign_values(before);
+        }
         if (!self || !s.ok)
             return;
         set_locked(true);
@@ -747,7 +878,7 @@ void ArticleRegistrationWindow::save()
             notices << problem;
         if (!self)
             return;
-        binder_->show_value(QStringLiteral("文档名称"), model_.base().value(QStringLiteral("文档名称")));
+        show_document_name(model_.base().value(QStringLiteral("文档名称")));
         refresh_list();
         if (!notices.isEmpty())
             Dialogs::warning(this, notices.join(QLatin1Char('\n')));

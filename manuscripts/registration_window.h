@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -73,6 +74,17 @@ private:
     void hold(const QString &column, double value);
     void drop_hold(const QString &column);
     void show_holds();
+    // A box over a stored value the user may not see (not his typing): empty,
+    // the mask as placeholder; the value counts as stored until he types.
+    void hide_stored(const QString &column);
+    void own_value(const QString &column);
+    void hide_foreign_values(const QHash<QString, QString> &before);
+    QHash<QString, QString> box_texts() const;
+    QString control_of(const QString &column) const;
+    // A part of the document name: the box, or the stored value he may not see.
+    QString part_value(const QString &column) const;
+    // The stored document name, or an empty box when a part of it is hidden.
+    void show_document_name(const QVariant &name);
     void journal_chosen(const QString &journal);
     void referrer_data();
     void category_chosen(const QString &item);
@@ -114,6 +126,7 @@ private:
     bool modify_ = false;
     bool applying_formulas_ = false;
     QHash<QString, double> held_; // column -> a looked-up value the box does not show
+    QSet<QString> foreign_;       // masked columns whose stored value the box does not show
     bool closing_ = false;
 };
 

@@ -26,7 +26,6 @@ const QString kArticles = QStringLiteral("文章信息表");
 const QString kIdentity = QStringLiteral("文章ID");
 const QString kKey = QStringLiteral("文章编号");
 const QString kStatus = QStringLiteral("处理情况");
-const QString kHiddenMark = QStringLiteral("***");
 } // namespace
 
 const QStringList &offered_statuses()
@@ -250,8 +249,8 @@ AuthorArticleText author_article_text(const QSqlDatabase &db, const QStringList 
         }
         if (!q.next())
             continue;
-        const QString author = hide_author ? kHiddenMark : q.value(0).toString();
-        const QString title = hide_title ? kHiddenMark : q.value(1).toString();
+        const QString author = hide_author ? kMaskedText : q.value(0).toString();
+        const QString title = hide_title ? kMaskedText : q.value(1).toString();
         lines << author + QStringLiteral("：") + title;
     }
     AuthorArticleText r;

@@ -364,6 +364,7 @@ JournalCardWindow::JournalCardWindow(const QString &number, QWidget *parent) : Q
         // The user's hidden columns keep their place, masked.
         if (c != QStringLiteral("期刊编号") && is_column_masked(c)) {
             e->setText(kMaskedText);
+            e->setReadOnly(true);
             continue;
         }
         if (c == QStringLiteral("期刊编号"))

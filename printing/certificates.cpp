@@ -412,7 +412,7 @@ QString certificate_item_text(const QSqlDatabase &db, const CertificateItem &ite
 QString article_author(const QSqlDatabase &db, const QString &article_number)
 {
     if (is_column_masked(QStringLiteral("作者姓名")))
-        return QStringLiteral("***");
+        return kMaskedText;
     return query_scalar(db, QStringLiteral("SELECT [作者姓名] FROM [文章信息表] WHERE [文章编号] = ?"),
                         {article_number})
         .toString();

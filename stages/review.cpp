@@ -371,7 +371,7 @@ QString check_info_text(const QSqlDatabase &db, const QString &number)
         ++i;
         QString value;
         if (is_column_masked(column))
-            value = QStringLiteral("***");
+            value = kMaskedText;
         else if (l.amount)
             value = money_text(v.toDouble()) + QStringLiteral("元");
         else if (column == QStringLiteral("总字符数"))

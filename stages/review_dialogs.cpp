@@ -225,11 +225,10 @@ SubmissionDialog::SubmissionDialog(const QStringList &numbers, QWidget *parent)
     contact_->edit()->setText(article_.contact);
     reviewer_->setText(article_.reviewer);
     date_->set_text(article_.submitted.isEmpty() ? today_text() : article_.submitted);
-    // Hidden from the user: the date and reviewer of the submission are his
-    // to enter (a stored one stays when left blank), the rest shows the mask
-    // and stays as stored.
-    mask_stored_box(journal_, QStringLiteral("发表刊物"));
-    mask_stored_box(contact_, QStringLiteral("期刊联系人"));
+    // Hidden from the user: every box of the submission is his to enter (a
+    // stored value stays when left blank, a box over nothing is an ordinary box).
+    make_write_only(journal_, QStringLiteral("发表刊物"), !article_.journal.isEmpty());
+    make_write_only(contact_, QStringLiteral("期刊联系人"), !article_.contact.isEmpty());
     make_write_only(date_, QStringLiteral("送审时间"), !article_.submitted.isEmpty());
     make_write_only(reviewer_pick, QStringLiteral("审稿人"), !article_.reviewer.isEmpty());
     end_form(QStringLiteral("标签9"), QStringLiteral("如果是重新安排审稿，直接修改相应信息后保存即可"));
@@ -270,9 +269,9 @@ BatchSubmissionDialog::BatchSubmissionDialog(const QStringList &numbers, QWidget
     build_form(QStringLiteral("拟发刊物："), reviewer_);
 
     date_->set_text(today_text());
-    // The journal shown is the first manuscript's: masked, it stays as
-    // stored. Date, contact and reviewer start as the batch's own input.
-    mask_stored_box(journal_, QStringLiteral("发表刊物"));
+    // The journal shown is the first manuscript's: masked, left blank each
+    // keeps its own. Date, contact and reviewer start as the batch's own input.
+    make_write_only(journal_, QStringLiteral("发表刊物"), !article_.journal.isEmpty());
     make_write_only(contact_, QStringLiteral("期刊联系人"), false);
     result_ = new QPlainTextEdit(this);
     result_->setObjectName(QStringLiteral("编辑框_结果"));
@@ -436,10 +435,11 @@ void ScheduleForm::commit()
 
 void ScheduleForm::mask_boxes()
 {
-    // Hidden from the user: the issue the scheduling needs is typed afresh,
-    // the rest shows the mask and stays as stored.
-    mask_stored_box(journal_, QStringLiteral("发表刊物"));
-    mask_stored_box(contact_, QStringLiteral("期刊联系人"));
+    // Hidden from the user: the issue the scheduling needs is typed afresh;
+    // journal and contact are write-only over a stored value (left blank it
+    // stays) and ordinary boxes over nothing.
+    make_write_only(journal_, QStringLiteral("发表刊物"), !article_.journal.isEmpty());
+    make_write_only(contact_, QStringLiteral("期刊联系人"), !article_.contact.isEmpty());
     make_write_only(issue_, QStringLiteral("安排刊期"), !issue_->text().isEmpty());
     make_write_only(pages_, QStringLiteral("安排页码"), !pages_->text().isEmpty());
 }

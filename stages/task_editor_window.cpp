@@ -361,7 +361,8 @@ void ArticlePicker::pick()
     picked_number_ = model_->key_at(row);
     // A masked title stays unknown to the user: the task's title is left to type.
     const int title_column = model_->column_of(QStringLiteral("文章标题"));
-    picked_title_ = title_column < 0 ? QString() : model_->text(row, title_column);
+    picked_title_ =
+        title_column < 0 || model_->is_masked(row, title_column) ? QString() : model_->text(row, title_column);
     accept();
 }
 

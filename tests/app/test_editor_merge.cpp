@@ -388,17 +388,39 @@ private slots:
             e->modify();
         }
         const QString masked_box = QStringLiteral("编辑框_") + hidden;
-        QCOMPARE(e->shown(masked_box), kMaskedText);
+        // The record editor masks the stored figure; 新稿登记's 修改 corrects
+        // the user's own row: its box holds what he entered, never the
+        // figure stored elsewhere, nor the mask as text.
+        auto shows_no_figure = [&] {
+            const QString shown = e->shown(masked_box);
+            if (editor == kEditor)
+                return shown == kMaskedText;
+            return shown != kMaskedText && shown != money_text(secret);
+        };
+        QVERIFY2(shows_no_figure(), qPrintable(e->shown(masked_box)));
         QVERIFY(e->type(box, typed));
-        QCOMPARE(e->shown(masked_box), kMaskedText);
+        QVERIFY2(shows_no_figure(), qPrintable(e->shown(masked_box)));
         QVERIFY2(e->save(), qPrintable(messages().join(QLatin1Char('|'))));
+        QVERIFY2(shows_no_figure(), qPrintable(e->shown(masked_box)));
+        if (editor == kModify && hidden != QStringLiteral("应收款合计")) {
+            // Stored by another window, not his: empty over it, the mask as placeholder.
+            auto *b = e->window()->findChild<QLineEdit *>(masked_box);
+            QCOMPARE(b->text(), QString());
+            QCOMPARE(b->placeholderText(), kMaskedText);
+        }
         if (hidden != QStringLiteral("应收款合计"))
             QCOMPARE(article_value(n, hidden).toDouble(), secret);
         if (box == QStringLiteral("编辑框_版费单价"))
             QCOMPARE(article_value(n, QStringLiteral("版费合计")).toDouble(),
                      article_value(n, QStringLiteral("版费计价数量")).toDouble() * 300.0);
         QCOMPARE(article_value(n, QStringLiteral("应收款合计")).toDouble(), receivable_from_parts(n));
-        QCOMPARE(e->shown(masked_box), kMaskedText);
+        if (editor == kModify && hidden == QStringLiteral("应收款合计")) {
+            // Worked out from the figures he entered himself, the total is his
+            // to see in his own form; the figure stored elsewhere is gone.
+            QCOMPARE(e->shown(masked_box), money_text(receivable_from_parts(n)));
+            QVERIFY(!shown_texts(e->window()).contains(money_text(secret)));
+            return;
+        }
         // No box or label holds the hidden figure (a visible total may contain it as a part).
         const QString figure = money_text(article_value(n, hidden).toDouble());
         QVERIFY2(!shown_texts(e->window()).contains(figure), qPrintable(figure));

@@ -8,6 +8,7 @@
 #include "app/registrations.h"
 #include "desk/dialogs.h"
 #include "desk/form_widgets.h"
+#include "desk/list_model.h"
 #include "desk/list_window.h"
 #include "desk/openers.h"
 #include "engine/app_state.h"
@@ -19,8 +20,11 @@
 #include "engine/schema.h"
 #include "engine/staff.h"
 #include "engine/typed_values.h"
+#include "finance/entry_editor_window.h"
 #include "finance/ledger.h"
+#include "finance/ledger_desk_window.h"
 #include "finance/registration_window.h"
+#include "finance/statement_window.h"
 #include "manuscripts/article_editor_window.h"
 #include "manuscripts/new_articles.h"
 #include "manuscripts/registration_window.h"
@@ -34,18 +38,23 @@
 #include "stages/task_editor_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/door_table.h"
+#include "tests/finance/finance_fixture.h"
+#include "tests/manuscripts/ftp_server_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -411,6 +420,37 @@ QMap<QString, QString> road_row(const QSqlDatabase &db, const QString &number)
 QString road_text(const QSqlDatabase &db, const QString &number, const char *column)
 {
     return road_row(db, number).value(QString::fromUtf8(column));
+}
+
+QString stored_document_name(const QSqlDatabase &db, const QString &number)
+{
+    return query_scalar(db, QStringLiteral("SELECT [文档名称] FROM [文章信息表] WHERE [文章编号] = ?"), {number})
+        .toString();
+}
+
+// Every stored text cell of every table that holds a mask: a mask is painted,
+// never data.
+QStringList stored_masks(const QSqlDatabase &db)
+{
+    QStringList out;
+    for (const QString &table : db.tables()) {
+        if (table.startsWith(QStringLiteral("sqlite_")))
+            continue;
+        Sql q(db);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(quote_identifier(table)))) {
+            out << table + QStringLiteral(": ") + q.error_text();
+            continue;
+        }
+        while (q.next()) {
+            const QSqlRecord r = q.query().record();
+            for (int i = 0; i < r.count(); ++i) {
+                const QVariant v = q.value(i);
+                if (v.metaType().id() == QMetaType::QString && v.toString().contains(kMaskedText))
+                    out << table + QLatin1Char('.') + r.fieldName(i) + QLatin1Char('=') + v.toString();
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -1121,6 +1161,10 @@ private slots:
                      SubmissionDialog d({n});
                      QVERIFY(d.ready());
                      set(&d, "编辑框_审稿人", QStringLiteral("审稿甲"));
+                     // Nothing stored: an ordinary box, for either user.
+                     auto *contact = d.findChild<QLineEdit *>(QStringLiteral("编辑框_期刊联系人"));
+                     QVERIFY(contact && !contact->isReadOnly() && contact->text().isEmpty());
+                     contact->setText(QStringLiteral("联系甲"));
                      ui_driver::click(&d, QStringLiteral("按钮_保存"));
                  }
              }},
@@ -1187,6 +1231,7 @@ private slots:
 
         // 新稿登记 with a journal and a fee category picked, twice each.
         QStringList numbers; // the administrator's pair, then the hidden user's
+        QStringList copies;  // 复制新增 of each user's second
         for (const bool hides : {false, true}) {
             sign_in_road(hides);
             for (int twice = 0; twice < 2; ++twice) {
@@ -1221,9 +1266,43 @@ private slots:
                 ui_driver::click(&w, QStringLiteral("按钮_保存"));
                 QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
                 numbers << w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
+                if (twice == 0)
+                    continue;
+                // 修改 corrects his own row: his boxes keep what he typed, the
+                // looked-up prices stay held, and a remark he types is stored.
+                ui_driver::click(&w, QStringLiteral("按钮_修改"));
+                for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+                    QVERIFY2(e->text() != kMaskedText && (!hides || !prices.contains(e->text())),
+                             qPrintable(e->objectName() + QLatin1Char('=') + e->text()));
+                }
+                QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_作者"))->text(), QStringLiteral("路作者"));
+                auto *remark = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章备注"));
+                QVERIFY(!remark->isReadOnly() && remark->isEnabled());
+                remark->setText(QStringLiteral("路备注"));
+                ui_driver::click(&w, QStringLiteral("按钮_保存"));
+                QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+                QCOMPARE(road_text(db, numbers.last(), "文章备注"), QStringLiteral("路备注"));
+                QCOMPARE(road_text(db, numbers.last(), "版费单价").toDouble(), 330.0);
+                for (QLineEdit *e : w.findChildren<QLineEdit *>())
+                    QVERIFY2(e->text() != kMaskedText && (!hides || !prices.contains(e->text())),
+                             qPrintable(e->objectName() + QLatin1Char('=') + e->text()));
+                // 复制新增 keeps every entry, the held prices too; the copy
+                // names no document of its own.
+                ui_driver::click(&w, QStringLiteral("按钮_复制新增"));
+                QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("编辑框_拟传文稿"))->text(), QString());
+                ui_driver::click(&w, QStringLiteral("按钮_保存"));
+                QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+                const QString copy = w.findChild<QLineEdit *>(QStringLiteral("编辑框_文章编号"))->text();
+                QVERIFY(copy != numbers.last());
+                QCOMPARE(road_row(db, copy), road_row(db, numbers.last()));
+                QCOMPARE(road_text(db, copy, "代写单价").toDouble(), 120.0);
+                QVERIFY(!stored_document_name(db, copy).contains(QStringLiteral("--")));
+                QVERIFY(stored_document_name(db, copy).startsWith(copy + QStringLiteral("-路刊-路作者-")));
+                copies << copy;
             }
         }
         QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 4);
+        QCOMPARE(road_row(db, copies.at(0)), road_row(db, copies.at(1)));
         const QList<QStringList> pairs = {numbers.mid(0, 2), numbers.mid(2, 2)};
         // `right`: columns the administrator's right alone may change.
         auto compare = [&](const QString &after, const QStringList &right = {}) {
@@ -1280,8 +1359,80 @@ private slots:
             QVERIFY(!road_text(db, n, "出刊时间").isEmpty());
             QVERIFY(!road_text(db, n, "代写完成时间").isEmpty());
             QCOMPARE(road_text(db, n, "审稿意见"), QStringLiteral("可用"));
+            QCOMPARE(road_text(db, n, "期刊联系人"), QStringLiteral("联系甲"));
             // The receipt booked the open amount.
             QCOMPARE(road_text(db, n, "实收款合计").toDouble(), road_text(db, n, "应收款合计").toDouble());
+        }
+
+        // 修改账目 from the ledger desk on each user's receipt: the editor takes
+        // the side from the stored entry, never from a masked cell; 摘要
+        // changes, the amounts stay.
+        for (const bool hides : {false, true}) {
+            sign_in_road(hides);
+            const QString article = pairs.at(hides ? 1 : 0).at(0);
+            const QString entry = query_scalar(db,
+                                               QStringLiteral("SELECT [总账编号] FROM [文稿财务明细表] "
+                                                              "WHERE [文章编号] = ? AND [收入] > 0"),
+                                               {article})
+                                      .toString();
+            QVERIFY(!entry.isEmpty());
+            const LedgerEntry before = *load_entry(db, entry);
+            QVERIFY(before.income > 0);
+            LedgerDesk desk;
+            QVERIFY(desk.ready());
+            int row = -1;
+            for (int r = 0; r < desk.entry_model()->data_row_count(); ++r)
+                if (desk.entry_model()->key_at(r) == entry)
+                    row = r;
+            QVERIFY(row >= 0);
+            desk.entry_grid()->setCurrentIndex(desk.entry_model()->index(row, 1));
+            Dialogs::clear_shown();
+            ui_driver::click(&desk, QStringLiteral("按钮_修改总账"));
+            QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+            QCOMPARE(desk.open_editors().size(), 1);
+            EntryEditorWindow *editor = desk.open_editors().first();
+            editor->box(QStringLiteral("编辑框_摘要"))->setText(QStringLiteral("改过的摘要"));
+            editor->save();
+            const QString said = Dialogs::shown_texts().join(QLatin1Char('|'));
+            QVERIFY2(!said.contains(kNoPaymentRight) && !said.contains(QStringLiteral("应当大于0")), qPrintable(said));
+            const LedgerEntry after = *load_entry(db, entry);
+            QCOMPARE(after.summary, QStringLiteral("改过的摘要"));
+            QCOMPARE(after.income, before.income);
+            QCOMPARE(after.expense, 0.0);
+        }
+        {
+            const QStringList breaches = finance_fixture::ledger_breaches();
+            QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(QLatin1Char('\n'))));
+        }
+        // The statement of the hidden user's manuscript lists every detail,
+        // no hidden figure in sight.
+        {
+            sign_in_road(true);
+            const QString article = pairs.at(1).at(0);
+            StatementWindow st(article);
+            QVERIFY(st.ready());
+            const int details =
+                query_scalar(db, QStringLiteral("SELECT COUNT(*) FROM [文稿财务明细表] WHERE [文章编号] = ?"),
+                             {article})
+                    .toInt();
+            QVERIFY(details > 0);
+            QCOMPARE(st.model()->data_row_count(), details);
+            QStringList figures;
+            for (const char *c : {"实收款合计", "应收款合计", "应交款合计"})
+                if (const double v = road_text(db, article, c).toDouble(); v > 0)
+                    figures << money_text(v);
+            QVERIFY(!figures.isEmpty());
+            QStringList shown;
+            for (QLineEdit *e : st.findChildren<QLineEdit *>())
+                shown << e->text();
+            for (QLabel *l : st.findChildren<QLabel *>())
+                shown << l->text();
+            for (int r = 0; r < st.model()->rowCount(); ++r)
+                for (int c = 0; c < st.model()->columnCount(); ++c)
+                    shown << st.model()->data(st.model()->index(r, c)).toString();
+            for (const QString &t : shown)
+                for (const QString &f : figures)
+                    QVERIFY2(!t.contains(f), qPrintable(t + QStringLiteral(" shows ") + f));
         }
 
         // A payment: the administrator books it; the hidden user is refused
@@ -1317,13 +1468,25 @@ private slots:
         // comes from the category, never from the box, and the total follows.
         exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
                      "VALUES ('DXF0010', '客户精写', '客户', 200, '千字符', 4)");
+        exec_sql(db, "INSERT INTO [代写计费类别表] ([编号], [写费类名], [对象类别], [单价], [计价单位], [排序号]) "
+                     "VALUES ('DXF0008', '客户首列', '客户', 90, '千字符', 0)");
+        // The picker names the stored category, not the first of its list,
+        // and none for a user who hides it.
+        sign_in_road(true);
+        {
+            ArticleEditorWindow w(nullptr, pairs.at(1).at(0));
+            QVERIFY(w.ready());
+            QCOMPARE(w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"))->currentIndex(), -1);
+        }
         test_db::sign_in_as(kHidesAll, kHidesAllName, {test_db::kSeesAll, QStringLiteral("收稿登记")},
                             QStringLiteral("[代写单价],[代写费合计],[应收款合计]"));
         {
             ArticleEditorWindow w(nullptr, pairs.at(1).at(0));
             QVERIFY(w.ready());
-            w.press_modify();
             auto *category = w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"));
+            QVERIFY2(category->currentText().startsWith(QStringLiteral("DXF0009*")),
+                     qPrintable(category->currentText()));
+            w.press_modify();
             const int at = category->findText(QStringLiteral("DXF0010"), Qt::MatchStartsWith);
             QVERIFY(at >= 0);
             category->setCurrentIndex(at);
@@ -1342,6 +1505,76 @@ private slots:
         QCOMPARE(num("代写费合计"), 400.0);
         QVERIFY(money_is_zero(num("应收款合计")
                               - (num("版费合计") + num("代写费合计") + num("其他应收费") - num("优惠金额"))));
+        // A mask is painted, never stored.
+        const QStringList masks = stored_masks(db);
+        QVERIFY2(masks.isEmpty(), qPrintable(masks.join(QLatin1Char('\n'))));
+        SharedDatabase::close();
+    }
+
+    // 新稿登记's 修改 by a user hiding 作者姓名 corrects his own row: the
+    // document gets a real name on the server and in 文档名称, never the
+    // mask; 复制新增 keeps the author and names no document of the copy.
+    void registration_modify_keeps_the_document_named()
+    {
+        const QString python = ftp_fixture::python_with_pyftpdlib();
+        if (python.isEmpty())
+            QSKIP("python3-pyftpdlib is not installed");
+        QTemporaryDir dir;
+        QVERIFY(test_db::open(dir, "documents.db", "pw"));
+        const QSqlDatabase db = SharedDatabase::db();
+        test_db::sign_in_as(kHidesAll, kHidesAllName, {test_db::kSeesAll, QStringLiteral("收稿登记")},
+                            QStringLiteral("[作者姓名]"));
+        ftp_fixture::FtpServer server;
+        QVERIFY(ftp_fixture::start_for_program(server, python, dir.path(), QStringLiteral("utf8")));
+        QVERIFY(QDir(server.root).removeRecursively() && QDir().mkpath(server.root));
+        const QString local = dir.filePath(QStringLiteral("稿.doc"));
+        QVERIFY(ftp_fixture::write_file(local, ftp_fixture::random_bytes(4000)));
+        auto box = [](QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QString::fromUtf8(name)); };
+        auto said = [] { return Dialogs::shown_texts().join(QLatin1Char('|')).toUtf8(); };
+
+        ArticleRegistrationWindow w;
+        box(&w, "编辑框_作者")->setText(QStringLiteral("路作者"));
+        box(&w, "编辑框_文章标题")->setText(QStringLiteral("路标题"));
+        box(&w, "编辑框_拟传文稿")->setText(local);
+        Dialogs::clear_shown();
+        w.upload();
+        QCOMPARE(Dialogs::shown_texts(), QStringList{registration_texts::kUploadDone});
+        Dialogs::clear_shown();
+        ui_driver::click(&w, QStringLiteral("按钮_保存"));
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), said().constData());
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        QCOMPARE(stored_document_name(db, number), number + QStringLiteral("-路作者-路标题"));
+
+        // 修改: only the title is corrected.
+        ui_driver::click(&w, QStringLiteral("按钮_修改"));
+        QCOMPARE(box(&w, "编辑框_作者")->text(), QStringLiteral("路作者"));
+        QVERIFY(!box(&w, "编辑框_作者")->isReadOnly());
+        box(&w, "编辑框_文章标题")->setText(QStringLiteral("新标题"));
+        ui_driver::click(&w, QStringLiteral("按钮_保存"));
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), said().constData());
+        const QString renamed = number + QStringLiteral("-路作者-新标题");
+        QCOMPARE(stored_document_name(db, number), renamed);
+        QCOMPARE(road_text(db, number, "作者姓名"), QStringLiteral("路作者"));
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{renamed + QStringLiteral(".doc")});
+        QCOMPARE(box(&w, "编辑框_文档名称")->text(), renamed);
+
+        // 复制新增: every entry kept, no document, nothing chosen to upload.
+        ui_driver::click(&w, QStringLiteral("按钮_复制新增"));
+        QCOMPARE(box(&w, "编辑框_拟传文稿")->text(), QString());
+        QCOMPARE(w.findChild<QProgressBar *>(QStringLiteral("进度条"))->value(), 0);
+        ui_driver::click(&w, QStringLiteral("按钮_保存"));
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), said().constData());
+        const QString copy = box(&w, "编辑框_文章编号")->text();
+        QVERIFY(copy != number);
+        QCOMPARE(road_text(db, copy, "作者姓名"), QStringLiteral("路作者"));
+        QCOMPARE(road_text(db, copy, "文章标题"), QStringLiteral("新标题"));
+        QCOMPARE(stored_document_name(db, copy), copy + QStringLiteral("-路作者-新标题"));
+        QCOMPARE(query_scalar(db, QStringLiteral("SELECT [后缀名] FROM [文章信息表] WHERE [文章编号] = ?"), {copy})
+                     .toString(),
+                 QString());
+        QCOMPARE(ftp_fixture::files_under(server.root), QStringList{renamed + QStringLiteral(".doc")});
+        const QStringList masks = stored_masks(db);
+        QVERIFY2(masks.isEmpty(), qPrintable(masks.join(QLatin1Char('\n'))));
         SharedDatabase::close();
     }
 };

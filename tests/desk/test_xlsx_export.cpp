@@ -5,6 +5,7 @@
 #include "desk/export_dialog.h"
 #include "desk/list_model.h"
 #include "engine/list_query.h"
+#include "engine/rights.h"
 #include "tests/common/ui_driver.h"
 #include "tests/desk/test_list_fixture.h"
 
@@ -169,6 +170,35 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("F6")).type, QStringLiteral("d"));
         QVERIFY(!cells.contains(QStringLiteral("F3"))); // 1899 stays empty
         model_.untick_all();
+    }
+
+    // A masked cell holds nothing to read: its text is the mask painted in
+    // its place, in the grid, the totals row and the sheet alike.
+    void masked_cells_hold_nothing()
+    {
+        ListModel m;
+        m.set_money_columns({QStringLiteral("版费合计")});
+        m.set_masked_columns({{QStringLiteral("版费合计"), kPayableMaskText}});
+        Sql q(SharedDatabase::db());
+        QVERIFY(q.exec(QStringLiteral("SELECT [文章编号], [版费合计] FROM [文章信息表] ORDER BY [文章编号]")));
+        QVERIFY(m.load(q.query(), {{QStringLiteral("文章编号"), ColumnKind::Text},
+                                   {QStringLiteral("版费合计"), ColumnKind::Amount}}));
+        m.compute_totals_from_rows();
+        const int fee = m.column_of(QStringLiteral("版费合计"));
+        QCOMPARE(m.data_row_count(), 5);
+        for (int r = 0; r <= m.data_row_count(); ++r) {
+            QVERIFY(m.is_masked(r, fee));
+            QVERIFY(!m.raw_value(r, fee).isValid());
+            QCOMPARE(m.text(r, fee), kPayableMaskText);
+            QVERIFY(!m.is_masked(r, m.column_of(QStringLiteral("文章编号"))));
+        }
+        const QString path = dir_.filePath(QStringLiteral("masked.xlsx"));
+        QVERIFY(export_grid_to_xlsx(m, path));
+        QHash<QString, Cell> cells;
+        int max_row = 0;
+        QVERIFY(read_sheet(path, &cells, &max_row));
+        for (int r = 3; r <= max_row; ++r)
+            QCOMPARE(cells.value(QStringLiteral("C%1").arg(r)).value.toString(), kPayableMaskText);
     }
 
     void query_export_leaves_hidden_columns_out()

@@ -767,7 +767,7 @@ private slots:
         QCoreApplication::sendEvent(journal, &out);
         emit w.findChild<QComboBox *>(QStringLiteral("组合框_代写计价类别"))->activated(0);
         for (const char *name : {"编辑框_版费单价", "编辑框_代写单价", "编辑框_版费合计", "编辑框_代写费合计"})
-            QVERIFY2(box(&w, name)->text().isEmpty() || box(&w, name)->text() == kMaskedText, name);
+            QVERIFY2(box(&w, name)->text().isEmpty(), name);
         // Prices changed elsewhere before the save: the stored ones count.
         QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [期刊员工自定价信息表] SET [对作者价] = 350")));
         QVERIFY(exec_sql(db(), QStringLiteral("UPDATE [代写计费类别表] SET [单价] = 260")));
