@@ -1171,11 +1171,9 @@ private:
         QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
         // Moved elsewhere to another status meanwhile, it is still refused.
-        QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
         MailingDialog third(kA);
         QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
         mail(third);
         QVERIFY2(last_message().contains(stored_texts::kStatusChanged), qPrintable(last_message()));
         QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
