@@ -195,6 +195,21 @@ private slots:
         QVERIFY(set_field(n(8), QStringLiteral("财务收入状态"), QStringLiteral("已清账")));
     }
 
+    // 批量刊期排版登记 for a user the issue is hidden from: the box shows no
+    // stored issue and says that left blank it keeps each manuscript's own.
+    void batch_schedule_with_the_issue_hidden()
+    {
+        QVERIFY(set_field(n(5), QStringLiteral("安排刊期"), QStringLiteral("2024年第3期")));
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"), {kSeesAll}, QStringLiteral("[安排刊期]"));
+        BatchScheduleDialog d({n(5), n(6)});
+        auto *issue = d.findChild<QLineEdit *>(QStringLiteral("编辑框_安排刊期"));
+        QVERIFY(issue);
+        QCOMPARE(issue->text(), QString());
+        QVERIFY2(issue->placeholderText().contains(review_texts::kKeepsStoredIssue),
+                 qPrintable(issue->placeholderText()));
+        QVERIFY(set_field(n(5), QStringLiteral("安排刊期"), QVariant(QMetaType(QMetaType::QString))));
+    }
+
     void publication_tabs_join_the_mailings()
     {
         std::unique_ptr<ListWindow> w(create_publication_list());
