@@ -117,6 +117,7 @@ RestoreWindow::RestoreWindow(QWidget *parent) : QDialog(parent)
     layout->addLayout(grid);
     if (backup_on_server()) {
         file_->setPlaceholderText(kServerPathHint);
+        file_->setText(restore_file_proposal());
         choose->setEnabled(false);
         choose->hide();
         layout->addWidget(new QLabel(QStringLiteral("请将备份文件放到数据库服务器上 C盘（系统盘）和桌面以外的目录中，"

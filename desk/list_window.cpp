@@ -541,6 +541,9 @@ void ListWindow::build_list_query()
         where_ = c.where;
     }
     page_size_ = normalise_page_size(page_size_edit_->text());
+    // The box shows the size the pages use, not a text they ignore.
+    if (QString::number(page_size_) != page_size_edit_->text().trimmed())
+        page_size_edit_->setText(QString::number(page_size_));
     page_ = 1;
     refresh_list_page();
 }
@@ -874,6 +877,10 @@ void ListWindow::go_to_page(int page)
 
 void ListWindow::save_page_size()
 {
+    if (const QString why = ListSettings::page_size_refusal(page_size_edit_->text()); !why.isEmpty()) {
+        message(why);
+        return;
+    }
     message(settings_.save_page_size(page_size_edit_->text()) ? QStringLiteral("【成功】每页显示记录数配置保存成功！")
                                                               : QStringLiteral("【失败】每页显示记录数配置保存失败！"));
 }

@@ -469,6 +469,7 @@ namespace {
 
 // The folder of this run's last successful backup.
 QString g_last_backup_folder;
+QString g_last_backup_file;
 
 // The restored tables hold another administrator hash, data key and
 // configuration: read them as the login and the start-up did.
@@ -501,6 +502,11 @@ bool backup_on_server()
     return SharedDatabase::params().kind == DatabaseKind::SqlServer;
 }
 
+QString restore_file_proposal()
+{
+    return backup_on_server() ? g_last_backup_file : QString();
+}
+
 BackupResult backup_database(const QString &folder, const QDateTime &now)
 {
     using namespace backup_texts;
@@ -531,8 +537,13 @@ BackupResult backup_database(const QString &folder, const QDateTime &now)
     r.messages << (r.ok ? kBackupDone : kBackupFailed);
     if (!r.ok && !error.isEmpty())
         r.messages << error;
-    if (r.ok)
+    if (r.ok) {
+        // The restore needs the file's full path (on SQL Server, typed).
+        const QString shown = p.kind == DatabaseKind::SqlServer ? r.path : QDir::toNativeSeparators(r.path);
+        r.messages << kBackupFileIs + shown;
         g_last_backup_folder = folder.trimmed();
+        g_last_backup_file = shown;
+    }
     return finished(r);
 }
 

@@ -24,6 +24,8 @@ struct BackupResult : Outcome {
 namespace backup_texts {
 inline const QString kBackupDone = QStringLiteral("数据备份成功！");
 inline const QString kBackupFailed = QStringLiteral("数据备份失败！");
+// After kBackupDone: the file written, as its machine names it.
+inline const QString kBackupFileIs = QStringLiteral("备份文件：");
 inline const QString kRestoreDone = QStringLiteral("数据还原恢复成功！");
 inline const QString kRestoreFailed = QStringLiteral("数据还原恢复失败！");
 inline const QString kMasterConnectFailed = QStringLiteral("数据库连接失败，无法继续执行还原恢复操作！");
@@ -139,6 +141,9 @@ QString default_backup_folder();
 QString restore_start_folder();
 // True when backups go through SQL Server (paths on the server's machine).
 bool backup_on_server();
+// What 数据恢复's box starts with: on SQL Server the server-side path of this
+// run's last backup (typing it in full is what the box asks for); empty else.
+QString restore_file_proposal();
 
 // --- initialisation -------------------------------------------------------------------
 

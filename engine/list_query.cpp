@@ -5,6 +5,7 @@
 #include "engine/keys.h"
 #include "engine/rights.h"
 #include "engine/schema.h"
+#include "engine/typed_values.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -219,9 +220,9 @@ QStringList resolve_visible_columns(const ListSource &source, const QString &sto
 
 int normalise_page_size(const QString &text)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok && n > 0 ? n : kDefaultPageSize;
+    // Read as every whole-number box is, so what 保存设置 accepts is what pages.
+    const Typed<qlonglong> t = read_typed_whole_number(text);
+    return t.ok && !t.empty && t.value > 0 && t.value <= kWholeMax ? int(t.value) : kDefaultPageSize;
 }
 
 int page_count_for(qint64 count, int page_size)

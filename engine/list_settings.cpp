@@ -2,6 +2,7 @@
 
 #include "engine/list_query.h"
 #include "engine/settings.h"
+#include "engine/typed_values.h"
 
 #include <QStringList>
 
@@ -38,6 +39,14 @@ int ListSettings::page_size() const
 bool ListSettings::save_page_size(const QString &text) const
 {
     return write(display_section(), kPageSizeKey, text.trimmed());
+}
+
+QString ListSettings::page_size_refusal(const QString &text)
+{
+    const WholeNumberRead r = read_whole_number_box(text, kPageSizeKey, 1, kMaxPageSize);
+    if (!r.ok)
+        return r.message;
+    return r.empty ? whole_range_message(kPageSizeKey, 1, kMaxPageSize) : QString();
 }
 
 QString ListSettings::columns(const QString &tab) const

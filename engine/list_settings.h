@@ -21,6 +21,10 @@ public:
     // The usable page size: 0, empty or non-numeric give 20.
     int page_size() const;
     bool save_page_size(const QString &text) const;
+    // Why the page-size box's text cannot be saved ("" when it can): a size
+    // the lists would not use is refused rather than stored and ignored.
+    static QString page_size_refusal(const QString &text);
+    static constexpr int kMaxPageSize = 100000;
 
     // The shown columns of a tab: bracketed names joined by ",", empty when unset.
     QString columns(const QString &tab) const;

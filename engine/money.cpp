@@ -7,6 +7,7 @@
 
 #include "engine/app_state.h"
 #include "engine/db.h"
+#include "engine/rights.h"
 #include "engine/rows.h"
 
 #include <QHash>
@@ -516,6 +517,13 @@ MoneyButtonResult money_button_action(const QSqlDatabase &db, MoneyKind kind, co
     if (!state.has_right(QStringLiteral("财务管理"))) {
         r.outcome = ButtonOutcome::Refused;
         r.message = money_texts::kNoRight;
+        return r;
+    }
+    // A payment he may not book is refused here, before the list hands
+    // anything on: the 财务登记 window would refuse it anyway.
+    if (const QString refusal = ledger_side_refusal(r.income, state); !refusal.isEmpty()) {
+        r.outcome = ButtonOutcome::Refused;
+        r.message = refusal;
         return r;
     }
     const Fetched<QStringList> open = collect_open_articles(db, kind, ticked);

@@ -195,7 +195,8 @@ struct MoneyButtonResult : Outcome {
 };
 
 // A money button of a list: the administrator (by number) or the 财务管理
-// right; runs the kind's selector over the ticked numbers. When something is
+// right, and for a payment the right to the payables (ledger_side_refusal);
+// runs the kind's selector over the ticked numbers. When something is
 // outstanding, `selected` and `kind` are what the list hands the 财务登记
 // window (MoneyRegistrationArgs).
 // nothing_open_message is the list's own text for an empty selection.

@@ -245,6 +245,11 @@ QString ledger_side_refusal(bool income_side, const AppState &state)
     return sees_ledger_payments(state) ? QString() : kNoPaymentRight;
 }
 
+QString ledger_side_delete_refusal(bool income_side, const AppState &state)
+{
+    return ledger_side_refusal(income_side, state).isEmpty() ? QString() : kNoPaymentDeleteRight;
+}
+
 QString ledger_balance_shown(double income, double expense, const AppState &state)
 {
     const QHash<QString, QString> masks = ledger_amount_masks(state);

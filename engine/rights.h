@@ -122,6 +122,8 @@ bool sees_ledger_payments(const AppState &state = app_state());
 bool sees_ledger_receipts(const AppState &state = app_state());
 // Shown when a user who may not see the 支出 side would book or change it.
 inline const QString kNoPaymentRight = QStringLiteral("你不具备查看出手价权限，不能登记或修改支出账！");
+// The same refusal where he would delete a payment entry or detail.
+inline const QString kNoPaymentDeleteRight = QStringLiteral("你不具备查看出手价权限，不能删除支出账！");
 // The ledger's 收入 and 支出 columns the user may not see, with their masks.
 QHash<QString, QString> ledger_amount_masks(const AppState &state = app_state());
 // Why the user may not book, change or delete amounts on that side of the
@@ -129,6 +131,8 @@ QHash<QString, QString> ledger_amount_masks(const AppState &state = app_state())
 // never refused, new or stored (what a hidden column would reveal is masked
 // instead). Empty when he may.
 QString ledger_side_refusal(bool income_side, const AppState &state = app_state());
+// The same test, worded for a delete (kNoPaymentDeleteRight).
+QString ledger_side_delete_refusal(bool income_side, const AppState &state = app_state());
 // The desk's balance line: "总收入…元，总支出…元，结余…元", each figure the
 // user may not see masked, and the 结余 masked with either side.
 QString ledger_balance_shown(double income, double expense, const AppState &state = app_state());

@@ -48,11 +48,13 @@ const QList<MoveRule> &move_table()
          {tab(kConcluded, kResult, QStringLiteral("审稿通过"))},
          {kToPublish}},
         {MoveKind::Publish, QStringLiteral("出刊登记"), {tab(kToPublish)}, {kToMail}},
-        // A mailing is registered or corrected whatever the status; it marks the manuscript mailed.
-        {MoveKind::Mail, QStringLiteral("寄刊登记"), {}, {kMailed}},
+        // A mailing is registered or corrected on every tab of the publication
+        // list, also for a manuscript not yet published; it marks it mailed.
+        {MoveKind::Mail, QStringLiteral("寄刊登记"), {tab(kToPublish), tab(kToMail), tab(kMailed)}, {kMailed}},
+        // The publication list marks on 已寄刊稿件, the ghost-writing list on its 写就稿件 tab.
         {MoveKind::Finish,
          QStringLiteral("文稿完结标注"),
-         {tab(kMailed), tab(kWritten, kCooperation, QStringLiteral("代写")), tab(kToMail)},
+         {tab(kMailed), tab(kWritten, kCooperation, QStringLiteral("代写"))},
          {kFinished}},
         // The overview's marking asks no tab: the money settled on both sides decides.
         {MoveKind::FinishAny, QStringLiteral("文稿完结标注"), {}, {kFinished}},

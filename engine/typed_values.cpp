@@ -56,7 +56,10 @@ const QString kTimePattern = QStringLiteral("(?:\\s*([0-9]{1,2}):([0-9]{1,2})(?:
 
 } // namespace
 
-Typed<QDateTime> read_typed_date(const QString &text)
+namespace {
+
+// A date of one of the typed forms, whatever its year.
+Typed<QDateTime> read_date_any_year(const QString &text)
 {
     Typed<QDateTime> r;
     const QString t = text.trimmed();
@@ -86,8 +89,7 @@ Typed<QDateTime> read_typed_date(const QString &text)
         first_time = 4;
     }
     const QDate date(year, month, day);
-    // SQL Server's DATETIME starts in 1753; an earlier year is a typo ("1024-3-1").
-    if (!date.isValid() || year < kEarliestStoredYear)
+    if (!date.isValid())
         return r;
     QTime time(0, 0);
     if (m.hasCaptured(first_time)) {
@@ -99,6 +101,33 @@ Typed<QDateTime> read_typed_date(const QString &text)
     r.ok = true;
     r.value = QDateTime(date, time);
     return r;
+}
+
+} // namespace
+
+Typed<QDateTime> read_typed_date(const QString &text)
+{
+    Typed<QDateTime> r = read_date_any_year(text);
+    // SQL Server's DATETIME starts in 1753; an earlier year is a typo ("1024-3-1").
+    if (r.ok && !r.empty && r.value.date().year() < kEarliestStoredYear)
+        return {};
+    return r;
+}
+
+bool date_outside_stored_range(const QDateTime &value)
+{
+    return value.isValid() && (value.date().year() < kEarliestStoredYear || value.date().year() > 9999);
+}
+
+bool date_text_outside_stored_range(const QString &text)
+{
+    const Typed<QDateTime> r = read_date_any_year(text);
+    return r.ok && !r.empty && date_outside_stored_range(r.value);
+}
+
+QString stored_date_range_text()
+{
+    return QStringLiteral("%1年1月1日至9999年12月31日").arg(kEarliestStoredYear);
 }
 
 Typed<double> read_typed_amount(const QString &text)

@@ -29,6 +29,13 @@ struct Typed {
 // "2024-3-1", "2024-03-01", "2024/3/1", "2024.3.1" or "2024年3月1日",
 // optionally followed by a time "8:05" or "08:05:00".
 Typed<QDateTime> read_typed_date(const QString &text);
+// A date the database cannot hold (DATETIME runs from 1753 to 9999), and a
+// text of a date form whose date is such a one ("1600-01-01"): the reader
+// refuses it, and a message can say why.
+bool date_outside_stored_range(const QDateTime &value);
+bool date_text_outside_stored_range(const QString &text);
+// "1753年1月1日至9999年12月31日"
+QString stored_date_range_text();
 // Digits with an optional sign and decimal point, optionally with ","
 // grouping by thousands, full-width digits, surrounding spaces and a
 // trailing "元".

@@ -7,6 +7,7 @@
 #include "engine/rights.h"
 #include "engine/rows.h"
 #include "engine/schema.h"
+#include "engine/typed_values.h"
 #include "manuscripts/article_editor.h"
 
 #include <QLocale>
@@ -28,6 +29,7 @@ const QString kNotInteger = QStringLiteral("“%1”列的值“%2”不是整�
 const QString kDigitsUnknown =
     QStringLiteral("“%1”列的值“%2”超出数字能精确保存的位数，请在EXCEL中把该列设为文本后再导入");
 const QString kNotDate = QStringLiteral("“%1”列的值“%2”不是日期");
+const QString kDateOutOfRange = QStringLiteral("“%1”列的值“%2”超出了数据库能保存的日期范围（%3）");
 const QString kNotBoolean = QStringLiteral("“%1”列的值“%2”不是是/否值");
 const QString kSaveFailed = QStringLiteral("保存失败：%1");
 const QString kKeyTaken = QStringLiteral("编号“%1”已存在");
@@ -308,6 +310,10 @@ Fetched<QVariant> convert_cell_for_column(const SheetCell &cell, ColumnKind kind
             dt = sheet_serial_to_datetime(cell.number);
         else if (cell.kind == SheetCell::Kind::Text)
             dt = date_from_text(text);
+        // A date, but one the database cannot hold: say so, with the range.
+        if (date_outside_stored_range(dt)
+            || (!dt.isValid() && cell.kind == SheetCell::Kind::Text && date_text_outside_stored_range(text)))
+            return Fetched<QVariant>::failed(kDateOutOfRange.arg(QString(), text, stored_date_range_text()));
         if (!dt.isValid()) {
             return Fetched<QVariant>::failed(kNotDate.arg(QString(), text));
         }

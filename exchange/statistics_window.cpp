@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGridLayout>
@@ -22,12 +23,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPieLegendMarker>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -38,6 +43,8 @@
 #include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace manudesk {
 
@@ -75,9 +82,6 @@ std::pair<QBarCategoryAxis *, QValueAxis *> add_axes(QChart *chart, const QStrin
 {
     auto *x = new QBarCategoryAxis;
     x->append(labels);
-    // Many groups side by side: upright labels stay whole instead of "…".
-    if (labels.size() > 12)
-        x->setLabelsAngle(-90);
     if (!x_title.isEmpty())
         x->setTitleText(x_title);
     auto *y = new QValueAxis;
@@ -90,6 +94,96 @@ std::pair<QBarCategoryAxis *, QValueAxis *> add_axes(QChart *chart, const QStrin
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     return {x, y};
+}
+
+// A chart's title with what was drawn on a line of its own: beside the
+// title a side-by-side chart cuts it short.
+QString titled(const QString &title, const QString &note)
+{
+    if (note.isEmpty())
+        return title;
+    // A long note breaks after what was left out, before its figures.
+    QString html = note.toHtmlEscaped();
+    html.replace(QStringLiteral("未画出："), QStringLiteral("未画出：<br>"));
+    return title + QStringLiteral("<br>") + html;
+}
+
+// Group labels upright while each fits its share of the plot: Qt cuts a
+// wider one ("2018" to "20..."). Else on end where the chart is tall enough
+// for them, else upright in a smaller type. Before the chart is laid out the
+// plot is judged from the view's width, less the amounts' axis.
+void fit_group_labels(QChartView *v)
+{
+    const QRectF plot = v->chart()->plotArea();
+    const qreal width = plot.width() > 0 ? plot.width() : v->viewport()->width() - 160;
+    for (QAbstractAxis *a : v->chart()->axes(Qt::Horizontal)) {
+        auto *x = qobject_cast<QBarCategoryAxis *>(a);
+        if (!x || x->count() == 0)
+            continue;
+        if (!x->property("base_font").isValid())
+            x->setProperty("base_font", x->labelsFont());
+        const QFont base = x->property("base_font").value<QFont>();
+        const qreal share = width / x->count();
+        auto widest = [x](const QFont &font) {
+            const QFontMetricsF metrics(font);
+            qreal w = 0;
+            for (const QString &label : x->categories())
+                w = std::max(w, metrics.horizontalAdvance(label));
+            return w + 10;
+        };
+        QFont font = base;
+        int angle = 0;
+        if (x->count() > 12 || widest(base) > share) {
+            angle = -90;
+            if (v->viewport()->height() < 320 && x->count() <= 12) {
+                QFont small = base;
+                for (qreal pt = base.pointSizeF() - 0.5; pt >= 6; pt -= 0.5) {
+                    small.setPointSizeF(pt);
+                    if (widest(small) <= share) {
+                        font = small;
+                        angle = 0;
+                        break;
+                    }
+                }
+            }
+        }
+        if (x->labelsAngle() != angle)
+            x->setLabelsAngle(angle);
+        if (x->labelsFont() != font)
+            x->setLabelsFont(font);
+    }
+}
+
+const char *const kCaption = "caption";
+
+// How many slices the pie's legend holds in the view's height, one line
+// each under the title: past that the smallest groups are left out (the
+// title says what they hold) rather than listed out of sight.
+int pie_capacity(const QChartView *v)
+{
+    const qreal line = QFontMetricsF(v->chart()->legend()->font()).height() + 7;
+    return std::clamp(int((v->viewport()->height() - 110) / line), 4, 30);
+}
+
+// The legend gives each slice's whole caption where the chart has room for
+// it beside the pie, else its group alone: a caption cut to
+// "201801:文章共..." reads as nothing.
+void fit_pie_legend(QChartView *v)
+{
+    QChart *chart = v->chart();
+    if (chart->series().isEmpty())
+        return;
+    auto *pie = qobject_cast<QPieSeries *>(chart->series().constFirst());
+    if (!pie)
+        return;
+    const QFontMetricsF metrics(chart->legend()->font());
+    qreal widest = 0;
+    for (const QPieSlice *s : pie->slices())
+        widest = std::max(widest, metrics.horizontalAdvance(s->property(kCaption).toString()));
+    const bool whole = widest + 60 <= v->viewport()->width() / 2;
+    for (QLegendMarker *m : chart->legend()->markers(pie))
+        if (auto *pm = qobject_cast<QPieLegendMarker *>(m))
+            pm->setLabel(whole ? pm->slice()->property(kCaption).toString() : pm->slice()->label());
 }
 
 } // namespace
@@ -173,6 +267,9 @@ StatisticsWindow::StatisticsWindow(StatisticsKind kind, QWidget *parent)
     bar_ = make_chart(QStringLiteral("柱状图控件1"));
     pie_ = make_chart(QStringLiteral("饼形图控件1"));
     curve_ = make_chart(QStringLiteral("曲线图控件1"));
+    // Laid out anew (a resize, other groups): the labels judged again.
+    for (QChartView *v : {bar_, curve_})
+        connect(v->chart(), &QChart::plotAreaChanged, this, [v] { fit_group_labels(v); });
     pie_->hide();
     curve_->hide();
     for (QChartView *v : {bar_, pie_, curve_})
@@ -349,7 +446,7 @@ void StatisticsWindow::draw_bar_chart()
     QString note;
     const QList<StatisticsRow> groups =
         chart_groups(result_.rows, result_.dimension, kind_, result_.amounts_masked, kMaxBars, &note);
-    chart->setTitle(chart->title() + note);
+    chart->setTitle(titled(chart->title(), note));
     for (const StatisticsRow &r : groups) {
         labels << r.label;
         *count_set << double(r.count);
@@ -365,6 +462,7 @@ void StatisticsWindow::draw_bar_chart()
     const auto [x, y] = add_axes(chart, labels, groups);
     series->attachAxis(x);
     series->attachAxis(y);
+    fit_group_labels(bar_);
 }
 
 void StatisticsWindow::draw_curve_chart()
@@ -382,7 +480,7 @@ void StatisticsWindow::draw_curve_chart()
     QString note;
     const QList<StatisticsRow> groups =
         chart_groups(result_.rows, result_.dimension, kind_, result_.amounts_masked, kMaxBars, &note);
-    chart->setTitle(chart->title() + note);
+    chart->setTitle(titled(chart->title(), note));
     for (int i = 0; i < groups.size(); ++i) {
         const StatisticsRow &r = groups.at(i);
         labels << r.label;
@@ -404,6 +502,7 @@ void StatisticsWindow::draw_curve_chart()
         s->attachAxis(x);
         s->attachAxis(y);
     }
+    fit_group_labels(curve_);
 }
 
 void StatisticsWindow::draw_pie_chart()
@@ -414,32 +513,46 @@ void StatisticsWindow::draw_pie_chart()
     auto *series = new QPieSeries;
     // Past 30 groups the smallest are left out, so the pie and its legend
     // stay readable and quick to build; the title says what they hold.
-    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked);
-    chart->setTitle(chart->title() + take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked));
+    pie_capacity_ = pie_capacity(pie_);
+    QList<StatisticsRow> groups = pie_groups(result_.rows, result_.amounts_masked, pie_capacity_);
+    chart->setTitle(
+        titled(chart->title(), take_other_groups(groups, result_.rows.size(), kind_, result_.amounts_masked)));
     const QList<QColor> colours = pie_slice_colours(int(groups.size()));
     QList<QPieSlice *> slices;
     slices.reserve(groups.size());
-    double whole = 0;
     for (int i = 0; i < groups.size(); ++i) {
         const StatisticsRow &r = groups.at(i);
         // A slice cannot show a negative share; its caption keeps the figure.
         // Without the amounts the slices share by count.
         const double share = result_.amounts_masked ? double(r.count) : std::max(0.0, r.amount);
-        whole += share;
-        auto *slice = new QPieSlice(pie_slice_caption(kind_, r, result_.amounts_masked), share);
+        // The slice names its group; the legend gives the whole caption.
+        auto *slice = new QPieSlice(r.label, share);
+        slice->setProperty(kCaption, pie_slice_caption(kind_, r, result_.amounts_masked));
         slice->setColor(colours.at(i));
         slices << slice;
     }
-    // Captions of slivers would pile up on each other; the legend names them.
+    // A few slices also carry their group's name; more would pile up.
     for (QPieSlice *slice : slices)
-        slice->setLabelVisible(groups.size() <= 8 || slice->value() >= whole * 0.03);
+        slice->setLabelVisible(slices.size() <= 8);
     series->append(slices);
     chart->addSeries(series);
     chart->legend()->setAlignment(Qt::AlignRight);
+    fit_pie_legend(pie_);
 }
 
 bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize) {
+        for (QChartView *v : {bar_, curve_})
+            if (watched == v->viewport())
+                fit_group_labels(v);
+        if (watched == pie_->viewport()) {
+            if (pie_capacity(pie_) != pie_capacity_ && pie_->isVisibleTo(this))
+                draw_pie_chart();
+            else
+                fit_pie_legend(pie_);
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {

@@ -69,6 +69,7 @@ private:
     QString keyword_;
     StatisticsResult result_;
     int chart_to_print_ = 1;
+    int pie_capacity_ = 0; // the slices the pie was last drawn for
 
     QComboBox *dimension_ = nullptr;
     QDateEdit *start_ = nullptr;

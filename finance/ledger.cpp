@@ -849,7 +849,7 @@ DetailDeletePlan plan_detail_delete(const QSqlDatabase &db, const QString &detai
     p.detail = *d;
     p.income_side = d->income > kMoneyTolerance;
     // A side the user may not book he may not delete either.
-    if (const QString refusal = ledger_side_refusal(p.income_side); !refusal.isEmpty()) {
+    if (const QString refusal = ledger_side_delete_refusal(p.income_side); !refusal.isEmpty()) {
         p.message = refusal;
         p.refusal = true;
         return p;
@@ -954,7 +954,8 @@ EntryDeletePlan plan_entry_delete(const QSqlDatabase &db, const QString &entry_n
     // A side the user may not book he may not delete either, with its details.
     for (const bool income : {true, false}) {
         const double booked = income ? qMax(seen->income, seen->sums.income) : qMax(seen->expense, seen->sums.expense);
-        if (const QString refusal = ledger_side_refusal(income); booked > kMoneyTolerance && !refusal.isEmpty()) {
+        if (const QString refusal = ledger_side_delete_refusal(income);
+            booked > kMoneyTolerance && !refusal.isEmpty()) {
             p.message = refusal;
             p.refusal = true;
             return p;

@@ -211,6 +211,10 @@ LedgerDesk::LedgerDesk(QWidget *parent) : QWidget(parent)
     pl->addWidget(new QLabel(QStringLiteral("每页显示记录数"), pager));
     pl->addWidget(page_size_);
     pager_button(QStringLiteral("按钮_保存每页记录数设置"), QStringLiteral("保存设置"), [this] {
+        if (const QString why = ListSettings::page_size_refusal(page_size_->text()); !why.isEmpty()) {
+            message(why);
+            return;
+        }
         const bool ok = ListSettings(kTitle).save_page_size(page_size_->text());
         message(ok ? QStringLiteral("【成功】每页显示记录数配置保存成功！")
                    : QStringLiteral("【失败】每页显示记录数配置保存失败！"));
@@ -257,6 +261,10 @@ void LedgerDesk::filter_step()
     filter_.field = field_->currentText();
     const ConditionResult c = ledger_conditions(SharedDatabase::db(), filter_);
     where_ = c.ok ? c.where : SqlPart{QStringLiteral("1 = 0"), {}};
+    // The box shows the size the pages use, not a text they ignore.
+    if (const QString used = QString::number(normalise_page_size(page_size_->text()));
+        used != page_size_->text().trimmed())
+        page_size_->setText(used);
     page_ = load_ledger_page(SharedDatabase::db(), where_, normalise_page_size(page_size_->text()), 1, entries_);
     if (!page_.ok && !page_.message.isEmpty())
         Dialogs::warning(this, page_.message);

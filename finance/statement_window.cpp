@@ -88,13 +88,14 @@ StatementWindow::StatementWindow(const QString &article, QWidget *parent) : QDia
     profit->setText(!payables || !receipts
                         ? (payables ? mask_of(QStringLiteral("实收款合计"), st) : kPayableMaskText)
                         : shown(QStringLiteral("文章利润"), money_text(s.profit()) + QStringLiteral("元")));
-    // Widths first: sizing a column shows it again.
-    apply_standard_column_widths(grid);
     for (const QString &c : {QStringLiteral("作者姓名"), QStringLiteral("收稿人")}) {
         const int col = model_->column_of(c);
         if (col >= 0 && is_column_masked(c, st))
             grid->setColumnHidden(col, true);
     }
+    // The widths follow the rows, as in the lists: long texts give way, keys
+    // and numbers stay whole (a 收稿人 "YG0…" names nobody).
+    keep_columns_in_view(grid);
 }
 
 } // namespace manudesk

@@ -669,6 +669,9 @@ AccountEditorWindow::AccountEditorWindow(const QString &journal, QWidget *parent
     model_ = make_model(this);
     grid_ = make_grid(this, model_);
     layout->addWidget(grid_, 1);
+    // The widths follow the rows: a name gets its room before an empty
+    // column keeps a share of its own.
+    keep_columns_in_view(grid_);
     layout->addWidget(named(new QLabel(kAccountHint, this), QStringLiteral("标签16")));
     account_ = account_edit_model();
     binder_ = new EditBinder(kAccountTable, this);
@@ -709,7 +712,6 @@ void AccountEditorWindow::show_row(int row)
 void AccountEditorWindow::reload()
 {
     load_account_grid(SharedDatabase::db(), journal_, model_);
-    apply_standard_column_widths(grid_);
     if (model_->data_row_count() > 0) {
         grid_->setCurrentIndex(model_->index(0, 1));
         show_row(0);

@@ -681,8 +681,7 @@ void PlatformsWindow::reload()
                {journal_}))
         model_->load(q.query());
     q.finish();
-    for (int c = 0; c < 5; ++c)
-        grid_->setColumnWidth(c, QList<int>{40, 50, 120, 300, 200}.at(c));
+    // The widths follow the rows (keep_columns_in_view), after a save as at the first show.
     if (model_->data_row_count() > 0)
         grid_->setCurrentIndex(model_->index(0, 1));
 }

@@ -23,8 +23,8 @@ QString failed(const QString &error)
 
 Outcome set_mailed(const QSqlDatabase &db, const QString &article_number, const ArticlesSeen &seen)
 {
-    // Whatever its status, a manuscript with a mailing is mailed; but not one
-    // moved (or deleted) elsewhere since the dialog read it.
+    // A manuscript of the publication list's tabs with a mailing is mailed;
+    // but not one moved (or deleted) elsewhere since the dialog read it.
     return move_seen_article(db, MoveKind::Mail, seen, article_number, move_target(MoveKind::Mail));
 }
 

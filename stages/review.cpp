@@ -304,12 +304,13 @@ StageResult save_conclusion_batch(const QSqlDatabase &db, const QStringList &num
 
 // --- scheduling --------------------------------------------------------------
 
-static ReviewMove schedule_move(const ScheduleInput &in, ColumnValues sets)
+static ReviewMove schedule_move(const ScheduleInput &in, ColumnValues sets, bool keep_blank_issue = false)
 {
     sets << qMakePair(QStringLiteral("安排刊期"), QVariant(in.issue))
          << qMakePair(QStringLiteral("安排页码"), QVariant(in.pages));
-    // Hidden columns keep their stored values, but the issue the move needs.
-    sets = unmasked_values(sets, {QStringLiteral("安排刊期")});
+    // Hidden columns keep their stored values, but the issue the move needs
+    // (unless a stored one stays, left blank in the batch).
+    sets = unmasked_values(sets, keep_blank_issue ? QStringList{} : QStringList{QStringLiteral("安排刊期")});
     return ReviewMove{
         MoveKind::Schedule, move_target(MoveKind::Schedule), sets, in.fee_text, in.reference_fee, false, &in.seen};
 }
@@ -332,9 +333,27 @@ StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbe
 {
     if (const QString t = unreadable_text(QStringLiteral(""), QString(), in.fee_text); !t.isEmpty())
         return refused(t);
-    if (in.issue.isEmpty())
+    const bool keep_stored = in.issue.isEmpty() && is_column_masked(QStringLiteral("安排刊期"));
+    if (in.issue.isEmpty() && !keep_stored)
         return refused(review_texts::kNeedIssue);
-    return all_rows(db, numbers, schedule_move(in, {}), review_texts::kBatchScheduled);
+    if (keep_stored) {
+        // He cannot see the stored issues: blank keeps each one, and only a
+        // manuscript that has none needs one typed.
+        QStringList without;
+        for (const QString &number : numbers) {
+            Sql q(db);
+            if (!q.exec(QStringLiteral("SELECT [安排刊期] FROM [文章信息表] WHERE [文章编号] = ?"), {number})) {
+                StageResult failed;
+                static_cast<Outcome &>(failed) = Outcome::failure(q.error_text());
+                return failed;
+            }
+            if (q.next() && q.value(0).toString().trimmed().isEmpty())
+                without << number;
+        }
+        if (!without.isEmpty())
+            return refused(review_texts::kNeedIssueFor + without.join(QStringLiteral("，")));
+    }
+    return all_rows(db, numbers, schedule_move(in, {}, keep_stored), review_texts::kBatchScheduled);
 }
 
 // --- check-info text ---------------------------------------------------------

@@ -25,6 +25,9 @@ inline const QString kNeedDate = QStringLiteral("请填写送审时间！");
 inline const QString kNeedReviewer = QStringLiteral("请填写审稿人！");
 inline const QString kNeedResult = QStringLiteral("请选择审稿结果！");
 inline const QString kNeedIssue = QStringLiteral("请填写安排刊期！");
+// The batch's issue box of a user the issue is hidden from, left blank.
+inline const QString kKeepsStoredIssue = QStringLiteral("留空则各稿件保留已安排的刊期");
+inline const QString kNeedIssueFor = QStringLiteral("以下稿件尚未安排刊期，请填写安排刊期：");
 inline const QString kBatchConcluded = QStringLiteral("已成功批量保存文章审结信息！");
 inline const QString kBatchScheduled = QStringLiteral("已成功批量保存文章刊期安排信息！");
 inline const QString kLineSaved = QStringLiteral("保存成功");
@@ -128,6 +131,8 @@ struct ScheduleInput {
 // 刊期排版登记: writes the journal and contact only when they were changed.
 StageResult save_schedule(const QSqlDatabase &db, const QString &number, const ScheduleInput &in);
 // 批量刊期排版登记: issue, pages, fee and status; journal and contact stay.
+// A user the issue is hidden from may leave it blank: each manuscript keeps
+// its stored issue, and only manuscripts without one refuse the batch.
 StageResult save_schedule_batch(const QSqlDatabase &db, const QStringList &numbers, const ScheduleInput &in);
 
 // --- check-info text ---------------------------------------------------------

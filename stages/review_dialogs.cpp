@@ -481,6 +481,13 @@ BatchScheduleDialog::BatchScheduleDialog(const QStringList &numbers, QWidget *pa
     issue_->setText(article_.issue);
     pages_->setText(article_.pages);
     mask_boxes();
+    // He cannot see the issues: blank keeps each manuscript's own.
+    if (is_column_masked(QStringLiteral("安排刊期"))) {
+        const QString mask = issue_->placeholderText();
+        issue_->setPlaceholderText(mask.isEmpty() ? review_texts::kKeepsStoredIssue
+                                                  : mask + QStringLiteral("（") + review_texts::kKeepsStoredIssue
+                                                        + QStringLiteral("）"));
+    }
     end_form(QStringLiteral("标签10"), QStringLiteral("当前为批量登记模式，请确保所选数据的操作具有一致性。"));
 }
 

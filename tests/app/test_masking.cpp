@@ -779,8 +779,9 @@ private slots:
             QCOMPARE(detail.ok, !refused);
             if (refused) {
                 QVERIFY(entry.refusal && detail.refusal);
-                QCOMPARE(entry.message, kNoPaymentRight);
-                QCOMPARE(detail.message, kNoPaymentRight);
+                // The refusal names the delete, not a booking.
+                QCOMPARE(entry.message, kNoPaymentDeleteRight);
+                QCOMPARE(detail.message, kNoPaymentDeleteRight);
             }
             QVERIFY(plan_detail_delete(db, kEntry + QStringLiteral("MX001")).ok);
         }
@@ -1450,10 +1451,10 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(), QStringList{kNoPaymentRight});
         const EntryDeletePlan refused = plan_entry_delete(db, payment);
         QVERIFY(!refused.ok && refused.refusal);
-        QCOMPARE(refused.message, kNoPaymentRight);
+        QCOMPARE(refused.message, kNoPaymentDeleteRight);
         const DetailDeletePlan detail = plan_detail_delete(db, payment + QStringLiteral("MX001"));
         QVERIFY(!detail.ok && detail.refusal);
-        QCOMPARE(detail.message, kNoPaymentRight);
+        QCOMPARE(detail.message, kNoPaymentDeleteRight);
         QCOMPARE(road_text(db, pairs.at(0).at(0), "实交代写费").toDouble(), 160.0);
         QCOMPARE(road_text(db, pairs.at(1).at(0), "实交代写费").toDouble(), 0.0);
         compare(QStringLiteral("财务登记 payment"), paid);

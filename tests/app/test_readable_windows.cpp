@@ -9,6 +9,7 @@
 #include "desk/list_model.h"
 #include "desk/openers.h"
 #include "engine/db.h"
+#include "exchange/statistics_window.h"
 #include "finance/commission.h"
 #include "finance/commission_windows.h"
 #include "finance/finance_widgets.h"
@@ -16,10 +17,16 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/door_table.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QChartView>
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -159,6 +166,72 @@ QStringList unreadable_cells(QTableView *v, const QString &where)
     return out;
 }
 
+// Cells of the column headed `column` in view, cut short; counts those seen.
+QStringList cut_texts(QTableView *v, const QString &where, const QString &column, int *seen)
+{
+    QStringList out;
+    QAbstractItemModel *m = v->model();
+    if (!m || !v->isVisible())
+        return out;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c) || m->headerData(c, Qt::Horizontal).toString() != column)
+            continue;
+        const int x = v->columnViewportPosition(c);
+        const int shown = qMin(x + v->columnWidth(c), v->viewport()->width()) - qMax(x, 0);
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, c);
+            const QString text = i.data().toString();
+            if (text.isEmpty() || text == QStringLiteral("合计") || v->rowViewportPosition(r) < 0
+                || v->rowViewportPosition(r) >= v->viewport()->height())
+                continue;
+            ++*seen;
+            if (shown < whole_width(v, i, text))
+                out << QStringLiteral("%1: \"%2\" in %3 (row %4) cut to %5 px")
+                           .arg(where, text, column)
+                           .arg(r)
+                           .arg(shown);
+        }
+    }
+    return out;
+}
+
+// Texts of the charts in view that Qt elided ("20…") or that run past the
+// chart's edges.
+QStringList cut_chart_texts(QChartView *v, const QString &where, int *seen)
+{
+    QStringList out;
+    if (!v->isVisible())
+        return out;
+    const QRect inside = v->viewport()->rect();
+    for (QGraphicsItem *item : v->scene()->items()) {
+        auto *t = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!t || !t->isVisible() || t->toPlainText().isEmpty())
+            continue;
+        // What a clip (the legend's) leaves of it; nothing left: not shown.
+        QRectF part = t->sceneBoundingRect();
+        if (t->isClipped())
+            part &= t->mapToScene(t->clipPath()).boundingRect();
+        if (part.isEmpty())
+            continue;
+        ++*seen;
+        const QString text = t->toPlainText();
+        const QRect at = v->mapFromScene(part).boundingRect();
+        // Qt Charts elides with "...".
+        if (text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))
+            out << QStringLiteral("%1 %2: \"%3\" elided").arg(where, v->objectName(), text);
+        else if (!inside.contains(at))
+            out << QStringLiteral("%1 %2: \"%3\" at %4,%5 %6x%7 outside %8x%9")
+                       .arg(where, v->objectName(), text)
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(at.width())
+                       .arg(at.height())
+                       .arg(inside.width())
+                       .arg(inside.height());
+    }
+    return out;
+}
+
 QStringList unreadable_grids(QWidget *w)
 {
     QStringList out;
@@ -244,6 +317,119 @@ private slots:
         const QStringList problems = found();
         found().clear();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The small grids fit their rows as the lists do, at the first show and
+    // after a save: a platform's name, an account's 户名 beside an empty
+    // 开户地, the statement's 收稿人 read whole.
+    void grid_texts_fit_at_first_show_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("期刊收录平台") << QString(door::期刊收录平台) << QStringLiteral("平台名称");
+        QTest::newRow("添加修改期刊账户") << QString(door::添加修改期刊账户) << QStringLiteral("户名");
+        QTest::newRow("文稿经费收支明细") << QString(door::文稿经费收支明细) << QStringLiteral("收稿人");
+    }
+    void grid_texts_fit_at_first_show()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, column);
+        test_db::sign_in_admin();
+        const QSqlDatabase db = SharedDatabase::db();
+        QVERIFY(exec_sql(db, "DELETE FROM [合作期刊收录平台表]"));
+        QVERIFY(exec_sql(db,
+                         "INSERT INTO [合作期刊收录平台表] ([期刊编号], [平台名称], [收录网址], [备注说明]) "
+                         "VALUES ('QK0001', '中国学术期刊网络出版总库', 'https://kns.cnki.net/kns8/defaultresult', ?)",
+                         {kLongText}));
+        QVERIFY(exec_sql(db, "UPDATE [期刊收款账户表] SET [开户地] = NULL, [户名] = '欧阳司马慕容东方文化', "
+                             "[备注] = '加急'"));
+        QVERIFY(exec_sql(db, "UPDATE [文章信息表] SET [收稿人] = 'YG0001-张一' WHERE [文章编号] = 'WG2024120001'"));
+        QStringList problems;
+        int seen = 0;
+        const QString shots = qEnvironmentVariable("MANUDESK_SHOTS");
+        ModalCloser closer([&](QWidget *w) {
+            QCoreApplication::processEvents();
+            auto check = [&](const QString &when) {
+                for (QTableView *v : w->findChildren<QTableView *>())
+                    if (v->window() == w)
+                        problems << cut_texts(v, w->windowTitle() + when, column, &seen);
+            };
+            check(QString());
+            if (!shots.isEmpty())
+                w->grab().save(QStringLiteral("%1/fit-%2.png").arg(shots, w->windowTitle()));
+            // A save reads the grid anew: the widths stay fitted.
+            if (id == door::期刊收录平台) {
+                ui_driver::click(w, QStringLiteral("按钮_新增"));
+                ui_driver::set_text(w, QStringLiteral("编辑框_平台名称"), QStringLiteral("万方数据知识服务平台期刊库"));
+                ui_driver::click(w, QStringLiteral("按钮_保存"));
+                QCoreApplication::processEvents();
+                check(QStringLiteral(" after a save"));
+            }
+        });
+        QWidget parent;
+        parent.show();
+        QVERIFY(WindowOpeners::open(id, &parent, door_args(id, widest_work())));
+        close_top_levels(&parent);
+        QVERIFY2(seen > 0, qPrintable(id));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // A profit statistic over 74 months, charts side by side at 1440x900: the
+    // year labels, the pie's note and its captions read whole.
+    void chart_texts_read_whole_data()
+    {
+        QTest::addColumn<QList<int>>("charts"); // 1 bar, 2 pie, 3 curve
+        QTest::newRow("bar and curve") << QList<int>{1, 3};
+        QTest::newRow("pie") << QList<int>{2};
+        QTest::newRow("bar and pie") << QList<int>{1, 2};
+        QTest::newRow("all three") << QList<int>{1, 2, 3};
+    }
+    void chart_texts_read_whole()
+    {
+        QFETCH(QList<int>, charts);
+        test_db::sign_in_admin();
+        const QSqlDatabase db = SharedDatabase::db();
+        QVERIFY(exec_sql(db, "DELETE FROM [文章信息表] WHERE [处理情况] = '已完结稿件'"));
+        const QDate first(2018, 1, 1);
+        for (int m = 0; m < 74; ++m)
+            QVERIFY(exec_sql(db,
+                             "INSERT INTO [文章信息表] ([文章编号], [作者姓名], [收稿人], [处理情况], [文章利润], "
+                             "[登记时间]) VALUES (?, '张三', 'admin-admin', '已完结稿件', 1234567.89, ?)",
+                             {QStringLiteral("WG%10001").arg(first.addMonths(m).toString(QStringLiteral("yyyyMM"))),
+                              first.addMonths(m).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))}));
+        StatisticsWindow w(StatisticsKind::Profit);
+        w.show();
+        auto *dimension = w.findChild<QComboBox *>(QStringLiteral("组合框_统计角度"));
+        QVERIFY(dimension);
+        dimension->setCurrentIndex(dimension->findText(QStringLiteral("按年月统计")));
+        const QStringList boxes = {QStringLiteral("选择框_柱状图"), QStringLiteral("选择框_饼状图"),
+                                   QStringLiteral("选择框_显示曲线图")};
+        for (int c = 1; c <= 3; ++c) {
+            auto *box = w.findChild<QAbstractButton *>(boxes.at(c - 1));
+            QVERIFY(box);
+            if (box->isChecked() != charts.contains(c))
+                box->click();
+        }
+        w.run();
+        // The charts lay themselves out in posted events.
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        QCOMPARE(w.result().rows.size(), 74);
+        QStringList problems;
+        int seen = 0;
+        for (QChartView *v : w.findChildren<QChartView *>())
+            problems << cut_chart_texts(v, QTest::currentDataTag(), &seen);
+        const QString shots = qEnvironmentVariable("MANUDESK_SHOTS");
+        if (!shots.isEmpty())
+            w.grab().save(QStringLiteral("%1/statistics-%2.png").arg(shots, QTest::currentDataTag()));
+        QVERIFY(seen > 0);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // Alone, the pie's legend has room for the whole captions.
+        if (charts == QList<int>{2}) {
+            auto *pie = w.findChild<QChartView *>(QStringLiteral("饼形图控件1"));
+            QCOMPARE(pie->chart()->legend()->markers().value(0)->label(),
+                     QStringLiteral("201801:文章共1篇，利润合计为：1234567.89"));
+        }
     }
 
     // The lists keep a whole page and its 合计 row in view with the three

@@ -1614,11 +1614,9 @@ private:
         QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 2);
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
         // Moved elsewhere to another status meanwhile, it is still refused.
-        QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
         MailingDialog third(kA);
         QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
         mail(third);
         // The refusal names its cause, not a failure, and says where the
         // manuscript stands; the next 保存 of the same dialog goes through.

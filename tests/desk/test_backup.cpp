@@ -441,9 +441,11 @@ private slots:
         bw.findChild<QPushButton *>(QStringLiteral("按钮_选择"))->click();
         QCOMPARE(QDir::fromNativeSeparators(box->text()), folder);
         bw.findChild<QPushButton *>(QStringLiteral("按钮_执行备份"))->click();
-        QCOMPARE(messages(), QStringList{backup_texts::kBackupDone});
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.bak")}, QDir::Files);
         QCOMPARE(files.size(), 1);
+        // The message names the file written.
+        QCOMPARE(messages(), QStringList{backup_texts::kBackupDone + QLatin1Char('\n') + backup_texts::kBackupFileIs
+                                         + QDir::toNativeSeparators(QDir(folder).filePath(files.first()))});
         bw.grab().save(dir_.filePath(QStringLiteral("backup_window.png")));
         QCOMPARE(QDir::fromNativeSeparators(restore_start_folder()), folder);
 

@@ -261,11 +261,15 @@ private slots:
             QVERIFY(save);
             save->trigger();
             QCOMPARE(messages().last(), QStringLiteral("【成功】表单自定义列宽保存成功！"));
-            // A page size of 0 falls back to 20.
+            // A page size of 0 is refused at 保存设置 (the stored 10 stays);
+            // a query pages by 20 and the box says so.
             child<QLineEdit>(&w, QStringLiteral("编辑框_每页记录数"))->setText(QStringLiteral("0"));
+            click(&w, QStringLiteral("按钮_保存每页记录数设置"));
+            QCOMPARE(messages().last(), QStringLiteral("“每页显示记录数”应为1到100000之间的整数。"));
             click(&w, QStringLiteral("按钮_刷新"));
             QCOMPARE(w.page_size(), 20);
             QCOMPARE(w.page_count(), 2);
+            QCOMPARE(child<QLineEdit>(&w, QStringLiteral("编辑框_每页记录数"))->text(), QStringLiteral("20"));
         }
         QCOMPARE(
             ini_read(settings_path(kSysIni), kTag + QStringLiteral("数据显示配置"), QStringLiteral("每页显示记录数")),

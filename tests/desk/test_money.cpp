@@ -5,6 +5,7 @@
 #include "engine/app_state.h"
 #include "engine/db.h"
 #include "engine/money.h"
+#include "engine/rights.h"
 #include "engine/schema.h"
 #include "engine/stored_state.h"
 #include "engine/typed_values.h"
@@ -807,8 +808,16 @@ void TestMoney::money_button_data()
     const int refused = int(ButtonOutcome::Refused);
     QTest::newRow("administrator, receipt") << "admin"
                                             << "管理员" << QStringList{} << 0 << open << "";
-    QTest::newRow("finance right, refund") << "YG0001"
-                                           << "张三" << QStringList{QStringLiteral("财务管理")} << 3 << open << "";
+    QTest::newRow("finance right, refund")
+        << "YG0001"
+        << "张三" << QStringList{QStringLiteral("财务管理"), QStringLiteral("查看出手价")} << 3 << open << "";
+    // A payment he may not book is refused at the button, not in 财务登记.
+    QTest::newRow("finance right without 查看出手价, refund")
+        << "YG0001"
+        << "张三" << QStringList{QStringLiteral("财务管理")} << 3 << refused << kNoPaymentRight;
+    QTest::newRow("finance right without 查看出手价, receipt")
+        << "YG0001"
+        << "张三" << QStringList{QStringLiteral("财务管理")} << 0 << open << "";
     QTest::newRow("other rights only") << "YG0001"
                                        << "张三" << QStringList{QStringLiteral("总览文稿"), QStringLiteral("出刊管理")}
                                        << 1 << refused << money_texts::kNoRight;

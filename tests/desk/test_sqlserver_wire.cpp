@@ -418,6 +418,14 @@ private slots:
         Listener l(QStringLiteral("chinese"), {}, tds_fixture::kPassword, QJsonObject{{"master_collation", "latin1"}});
         QVERIFY(l.started());
         QVERIFY(SharedDatabase::open(l.params()));
+        // A backup names the file the server wrote, and 数据恢复 starts with it.
+        QCOMPARE(restore_file_proposal(), QString());
+        const BackupResult backup = backup_database("D:\\备份", QDateTime(QDate(2026, 5, 1), QTime(8, 0)));
+        QVERIFY2(backup.ok, qPrintable(backup.message));
+        QVERIFY2(backup.path.startsWith("D:\\备份\\") && backup.path.endsWith("20260501080000.bak"),
+                 qPrintable(backup.path));
+        QCOMPARE(backup.messages, (QStringList{backup_texts::kBackupDone, backup_texts::kBackupFileIs + backup.path}));
+        QCOMPARE(restore_file_proposal(), backup.path);
         l.clear();
         // A folder a Latin master has no form for: the path travels as Unicode text.
         const BackupResult done = restore_database("D:\\备份\\velderdb_test20260501.bak");

@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -189,7 +191,10 @@ private slots:
             QVERIFY(pie->isVisible());
             QVERIFY(bar->isVisible()); // several charts at once
             auto *slices = qobject_cast<QPieSeries *>(pie->chart()->series().first());
-            QCOMPARE(slices->slices().first()->label(), QStringLiteral("王:文章共1篇，利润合计为：120"));
+            // The slice names its group; the legend gives the caption where
+            // it has room (a small screen here: the group alone).
+            QCOMPARE(slices->slices().first()->label(), QStringLiteral("王"));
+            QVERIFY(pie->chart()->legend()->markers(slices).first()->label().startsWith(QStringLiteral("王")));
             click(&w, QStringLiteral("选择框_柱状图"));
             QVERIFY(!bar->isVisible());
             QTest::qWait(100);

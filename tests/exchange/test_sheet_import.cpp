@@ -588,6 +588,39 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM [作者信息表]")).toInt(), 2);
     }
 
+    // A date the database cannot hold is refused saying so, with the range;
+    // a text that is no date stays "不是日期".
+    void dates_outside_the_stored_range_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("”超出了数据库能保存的日期范围（1753年1月1日至9999年12月31日）");
+        QTest::newRow("1600") << QStringLiteral("1600-01-01") << QStringLiteral("“”列的值“1600-01-01") + range;
+        QTest::newRow("1752 chinese") << QStringLiteral("1752年12月31日")
+                                      << QStringLiteral("“”列的值“1752年12月31日") + range;
+        QTest::newRow("no date") << QStringLiteral("1600-13-01") << QStringLiteral("“”列的值“1600-13-01”不是日期");
+        QTest::newRow("1753") << QStringLiteral("1753-1-1") << QString();
+    }
+    void dates_outside_the_stored_range()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        SheetCell cell;
+        cell.kind = SheetCell::Kind::Text;
+        cell.text = text;
+        const Fetched<QVariant> v = convert_cell_for_column(cell, ColumnKind::DateTime, db());
+        QCOMPARE(v.has_value(), message.isEmpty());
+        QCOMPARE(v.error, message);
+        // A date cell of such a year says the same.
+        if (!message.contains(QStringLiteral("范围")))
+            return;
+        SheetCell date;
+        date.kind = SheetCell::Kind::Date;
+        date.date = QDateTime(QDate(1600, 1, 1), QTime(0, 0));
+        date.text = QStringLiteral("1600-1-1");
+        QVERIFY(convert_cell_for_column(date, ColumnKind::DateTime, db()).error.contains(QStringLiteral("范围")));
+    }
+
     // A workbook on disk, through the reader, into the table.
     void from_a_workbook_file()
     {

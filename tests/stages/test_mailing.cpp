@@ -8,6 +8,7 @@
 #include "desk/dialogs.h"
 #include "desk/list_model.h"
 #include "engine/schema.h"
+#include "engine/stage_moves.h"
 #include "engine/stored_state.h"
 #include "engine/typed_values.h"
 #include "stages/mailing.h"
@@ -134,15 +135,21 @@ private slots:
 
         // Only manuscripts whose two money statuses read 已清账 are finished.
         QVERIFY(set_field(B, QStringLiteral("财务支出状态"), QStringLiteral("未清账")));
-        // Marked from a tab that shows them; a tab that does not changes nothing.
-        FinishResult f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("已寄刊稿件"));
+        // Marked from the tab that offers it (已寄刊稿件) and shows them; 待寄刊稿件
+        // offers no marking, and a tab that does not show them changes nothing.
+        FinishResult f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("待寄刊稿件"));
         QVERIFY(f.ok);
         QCOMPARE(f.marked, 0);
-        f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("待寄刊稿件"));
+        f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("已寄刊稿件"));
+        QVERIFY(f.ok);
+        QCOMPARE(f.marked, 0);
+        for (const QString &n : {A, B})
+            QVERIFY(set_field(n, QStringLiteral("处理情况"), QStringLiteral("已寄刊稿件")));
+        f = mark_articles_finished(db(), {A, B, A}, QStringLiteral("已寄刊稿件"));
         QVERIFY(f.ok);
         QCOMPARE(f.marked, 1);
         QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("已完结稿件"));
-        QCOMPARE(field(B, QStringLiteral("处理情况")).toString(), QStringLiteral("待寄刊稿件"));
+        QCOMPARE(field(B, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
     }
 
     void mail_numbers_and_single_mailings()
@@ -197,9 +204,10 @@ private slots:
             QTest::newRow(qPrintable(status)) << status;
     }
 
-    // 寄刊登记 is offered on every tab and a mailing marks the manuscript
-    // mailed whatever its status: new, corrected and batch, each also a
-    // second time from where the first save left it.
+    // 寄刊登记 is offered on every tab of the publication list and marks the
+    // manuscript mailed: new, corrected and batch, each also a second time
+    // from where the first save left it. A manuscript of another status
+    // (no tab offers it) is refused and keeps it, with no mailing.
     void mailing_from_every_status()
     {
         QFETCH(QString, status);
@@ -207,6 +215,17 @@ private slots:
             QVERIFY(set_field(n, QStringLiteral("处理情况"), status));
         ArticlesSeen seen = read_articles_seen(db(), {A, B, C});
         StageResult r = add_mailing(db(), A, fields(), seen);
+        if (!QStringList{QStringLiteral("待出刊稿件"), QStringLiteral("待寄刊稿件"), QStringLiteral("已寄刊稿件")}
+                 .contains(status)) {
+            QVERIFY(!r.ok && r.refusal);
+            QVERIFY2(r.message.contains(move_refusal(MoveKind::Mail, status)), qPrintable(r.message));
+            QVERIFY(!save_batch_mailing(db(), {B, C}, fields(), seen).ok);
+            for (const QString &n : {A, B, C}) {
+                QCOMPARE(field(n, QStringLiteral("处理情况")).toString(), status);
+                QCOMPARE(mailings_of(n), 0);
+            }
+            return;
+        }
         QVERIFY2(r.ok, qPrintable(r.message));
         seen.moved({A}, mailing_texts::kMailed);
         MailingFields changed = fields(QStringLiteral("5"));

@@ -240,6 +240,35 @@ private slots:
         QCOMPARE(field(B, QStringLiteral("处理情况")).toString(), QStringLiteral("待出刊稿件"));
         QCOMPARE(field(B, QStringLiteral("发表刊物")).toString(), QStringLiteral("刊物甲"));
         QCOMPARE(field(B, QStringLiteral("应交版面费")).toDouble(), 900.0);
+
+        // A user the issue is hidden from leaves the batch's box blank: each
+        // manuscript keeps its stored issue; one without an issue refuses the
+        // batch, named, and nothing is written.
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[安排刊期]"));
+        for (const QString &k : {A, B})
+            QVERIFY(set_field(k, QStringLiteral("处理情况"), QStringLiteral("审结稿件")));
+        QVERIFY(set_field(A, QStringLiteral("安排刊期"), QStringLiteral("第7期")));
+        QVERIFY(set_field(B, QStringLiteral("安排刊期"), QVariant(QMetaType(QMetaType::QString))));
+        in.issue.clear();
+        in.pages = QStringLiteral("20-21");
+        r = save_schedule_batch(db(), {A, B}, in);
+        QCOMPARE(r.message, review_texts::kNeedIssueFor + B);
+        QVERIFY(!r.written);
+        QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("审结稿件"));
+        QVERIFY(set_field(B, QStringLiteral("安排刊期"), QStringLiteral("第6期")));
+        r = save_schedule_batch(db(), {A, B}, in);
+        QCOMPARE(r.message, review_texts::kBatchScheduled);
+        QCOMPARE(field(A, QStringLiteral("安排刊期")).toString(), QStringLiteral("第7期"));
+        QCOMPARE(field(B, QStringLiteral("安排刊期")).toString(), QStringLiteral("第6期"));
+        QCOMPARE(field(A, QStringLiteral("安排页码")).toString(), QStringLiteral("20-21"));
+        QCOMPARE(field(A, QStringLiteral("处理情况")).toString(), QStringLiteral("待出刊稿件"));
+        // What he types is stored for all, hidden or not.
+        for (const QString &k : {A, B})
+            QVERIFY(set_field(k, QStringLiteral("处理情况"), QStringLiteral("审结稿件")));
+        in.issue = QStringLiteral("第8期");
+        QVERIFY(save_schedule_batch(db(), {A, B}, in).ok);
+        QCOMPARE(field(A, QStringLiteral("安排刊期")).toString(), QStringLiteral("第8期"));
+        QCOMPARE(field(B, QStringLiteral("安排刊期")).toString(), QStringLiteral("第8期"));
     }
 
     void check_info_text_lines()

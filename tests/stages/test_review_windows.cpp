@@ -9,6 +9,7 @@
 #include "desk/list_model.h"
 #include "desk/openers.h"
 #include "engine/keys.h"
+#include "engine/rights.h"
 #include "stages/publication_window.h"
 #include "stages/review.h"
 #include "stages/review_dialogs.h"
@@ -169,6 +170,44 @@ private slots:
         QCOMPARE(Dialogs::shown_texts(),
                  QStringList{QStringLiteral("请在表单最左侧选择列选中要操作的文稿！已清费的文稿不能执行此操作。")});
         QVERIFY(opened_.isEmpty());
+    }
+
+    // A payment the user may not book is refused at the button: nothing
+    // opens, the page is not read again and his ticks stay.
+    void refused_money_button_keeps_the_ticks()
+    {
+        QVERIFY(set_field(n(8), QStringLiteral("应交版面费"), 300));
+        QVERIFY(set_field(n(8), QStringLiteral("应收款合计"), 500));
+        QVERIFY(set_field(n(8), QStringLiteral("财务收入状态"), QStringLiteral("待收款")));
+        std::unique_ptr<ListWindow> w(create_publication_list());
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"), {kSeesAll, QStringLiteral("财务管理")});
+        w->model()->set_ticked(0, true);
+        click(w.get(), QStringLiteral("按钮_版费支出登记"));
+        QCOMPARE(Dialogs::shown_texts(), QStringList{kNoPaymentRight});
+        QVERIFY(opened_.isEmpty());
+        QCOMPARE(w->model()->ticked_keys(), QStringList{n(8)});
+        // A receipt stays his: the registration opens for the ticked row.
+        click(w.get(), QStringLiteral("按钮_收款登记"));
+        QVERIFY2(opened_ == QStringList{QStringLiteral("财务登记:") + n(8)},
+                 qPrintable(Dialogs::shown_texts().join(QLatin1Char('\n'))));
+        QVERIFY(set_field(n(8), QStringLiteral("应交版面费"), 0));
+        QVERIFY(set_field(n(8), QStringLiteral("应收款合计"), 0));
+        QVERIFY(set_field(n(8), QStringLiteral("财务收入状态"), QStringLiteral("已清账")));
+    }
+
+    // 批量刊期排版登记 for a user the issue is hidden from: the box shows no
+    // stored issue and says that left blank it keeps each manuscript's own.
+    void batch_schedule_with_the_issue_hidden()
+    {
+        QVERIFY(set_field(n(5), QStringLiteral("安排刊期"), QStringLiteral("2024年第3期")));
+        sign_in_as(QStringLiteral("YG0002"), QStringLiteral("李四"), {kSeesAll}, QStringLiteral("[安排刊期]"));
+        BatchScheduleDialog d({n(5), n(6)});
+        auto *issue = d.findChild<QLineEdit *>(QStringLiteral("编辑框_安排刊期"));
+        QVERIFY(issue);
+        QCOMPARE(issue->text(), QString());
+        QVERIFY2(issue->placeholderText().contains(review_texts::kKeepsStoredIssue),
+                 qPrintable(issue->placeholderText()));
+        QVERIFY(set_field(n(5), QStringLiteral("安排刊期"), QVariant(QMetaType(QMetaType::QString))));
     }
 
     void publication_tabs_join_the_mailings()
