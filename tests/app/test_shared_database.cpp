@@ -1616,7 +1616,7 @@ private:
         // Moved elsewhere to another status meanwhile, it is still refused.
         MailingDialog third(kA);
         QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
+            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '待寄刊稿件' WHERE [文章编号] = ?"), {kA}));
         mail(third);
         // The refusal names its cause, not a failure, and says where the
         // manuscript stands; the next 保存 of the same dialog goes through.
@@ -1630,8 +1630,6 @@ private:
         QCOMPARE(count(QStringLiteral("寄刊登记表"), QStringLiteral("[文章编号] = ?"), {kA}), 3);
         QCOMPARE(article_value(kA, QStringLiteral("处理情况")).toString(), QStringLiteral("已寄刊稿件"));
         // The batch dialog, on the same terms.
-        QVERIFY(
-            other_exec(QStringLiteral("UPDATE [文章信息表] SET [处理情况] = '已撤退稿件' WHERE [文章编号] = ?"), {kA}));
         BatchMailingDialog batch({kA});
         QVERIFY(batch.ready());
         QVERIFY(
