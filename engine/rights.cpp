@@ -127,10 +127,11 @@ QString copied_from(const QString &column)
     return copied_columns().value(column, column);
 }
 
-// 文档名称 is number-journal-author-title: it carries both.
+// 文档名称 is number-journal-author-title: it carries all three.
 bool document_name_hidden(const AppState &state)
 {
-    return state.is_column_hidden(QStringLiteral("作者姓名")) || state.is_column_hidden(QStringLiteral("文章标题"));
+    return state.is_column_hidden(QStringLiteral("作者姓名")) || state.is_column_hidden(QStringLiteral("文章标题"))
+        || state.is_column_hidden(QStringLiteral("发表刊物"));
 }
 } // namespace
 

@@ -96,7 +96,7 @@ inline const QString kPrintCarriesHidden = QStringLiteral("打印内容含有你
 const QStringList &payable_columns();
 bool is_payable_column(const QString &column);
 // On the user's hidden list, or a payable figure and the user lacks 查看出手价;
-// 文档名称 (number-journal-author-title) with a hidden author or title; a
+// 文档名称 (number-journal-author-title) with a hidden journal, author or title; a
 // mailing's receiver and a task's dates with the manuscript columns they copy.
 bool is_column_masked(const QString &column, const AppState &state = app_state());
 // The columns of a save, in their order: a masked column the user left empty

@@ -410,8 +410,8 @@ CompleteDialog::CompleteDialog(const QString &article_number, QWidget *parent, c
     start->set_text(day_text(s.start));
     completed_box_->set_text(day_text(s.completed.isValid() ? s.completed : today));
     handed_over_box_->set_text(day_text(s.handed_over.isValid() ? s.handed_over : today));
-    mask_stored_box(writer, QStringLiteral("代写稿人"));
-    mask_stored_box(start, QStringLiteral("代写开始时间"));
+    mask_stored_box(writer, QStringLiteral("代写稿人"), !s.writer_entry.isEmpty());
+    mask_stored_box(start, QStringLiteral("代写开始时间"), s.start.isValid());
     mask_dates(s.completed.isValid(), s.handed_over.isValid());
 }
 

@@ -338,8 +338,8 @@ ConclusionForm::ConclusionForm(const QString &title, const QStringList &numbers,
     // Hidden from the user: the conclusion's date (today) is his own, the
     // result and opinion are his to enter (a stored one stays when left
     // blank); what the dialog only shows is masked and stays as stored.
-    mask_stored_box(submitted_, QStringLiteral("送审时间"));
-    mask_stored_box(reviewer_, QStringLiteral("审稿人"));
+    mask_stored_box(submitted_, QStringLiteral("送审时间"), !a.submitted.isEmpty());
+    mask_stored_box(reviewer_, QStringLiteral("审稿人"), !a.reviewer.isEmpty());
     make_write_only(result_, QStringLiteral("审稿结果"), true);
     make_write_only(opinion_, QStringLiteral("审稿意见"), !a.opinion.isEmpty());
 }

@@ -33,10 +33,10 @@ QLineEdit *value_edit(QWidget *box, QList<QWidget *> *pickers)
 }
 } // namespace
 
-bool mask_stored_box(QWidget *box, const QString &column)
+bool mask_stored_box(QWidget *box, const QString &column, bool shows_stored)
 {
     const QString mask = mask_of(column);
-    if (mask.isEmpty())
+    if (mask.isEmpty() || !shows_stored)
         return false;
     box->setProperty(kMaskedProperty, true);
     if (auto *text = qobject_cast<QPlainTextEdit *>(box)) {

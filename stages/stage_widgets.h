@@ -17,7 +17,9 @@ namespace manudesk {
 // A box (edit, text, combo, date box or box with a pick list) of `column`:
 // when the column is masked for the user it shows the mask, read-only, with
 // its pick lists off, and the save keeps the stored value. True when masked.
-bool mask_stored_box(QWidget *box, const QString &column);
+// Over nothing stored (`shows_stored` false) there is nothing to hide: the
+// box stays as every user gets it.
+bool mask_stored_box(QWidget *box, const QString &column, bool shows_stored = true);
 // A box of the move's own value (a date, an opinion, a reviewer): when the
 // column is masked its pick lists of stored values go, and a box that shows
 // a stored value (`shows_stored`) starts empty with the mask as its

@@ -187,6 +187,11 @@ private slots:
         s.hidden_article_columns = "[作者姓名],[应交版面费]";
         if (who != "admin")
             QCOMPARE(masked_text("应交版面费", "x", s), kMaskedText);
+        // 文档名称 names the journal as well as the author and the title.
+        for (const char *part : {"[发表刊物]", "[文章标题]"}) {
+            s.hidden_article_columns = QString::fromUtf8(part);
+            QCOMPARE(is_column_masked("文档名称", s), who != "admin");
+        }
     }
 
     // The ledger's figures follow the same decision: the 支出 side is a

@@ -299,6 +299,32 @@ private slots:
         QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] IN (?,?)"), {n(21), n(22)}));
     }
 
+    // A display box of a hidden column masks only what is stored: over
+    // nothing stored it is the same empty box every user gets.
+    void conclusion_masks_only_stored_values()
+    {
+        QVERIFY(add_review_article(n(23), QStringLiteral("在审稿件"), 800));
+        sign_in_as(QStringLiteral("YG0001"), QStringLiteral("张三"), {kSeesAll}, QStringLiteral("[送审时间],[审稿人]"));
+        {
+            ConclusionDialog c({n(23)});
+            QVERIFY(c.ready());
+            for (const char16_t *name : {u"编辑框_送审时间", u"编辑框_审稿人"}) {
+                auto *box = c.findChild<QLineEdit *>(QString::fromUtf16(name));
+                QVERIFY(box->text().isEmpty());
+                QVERIFY(box->placeholderText().isEmpty());
+            }
+        }
+        QVERIFY(set_field(n(23), QStringLiteral("审稿人"), QStringLiteral("审稿人乙")));
+        {
+            ConclusionDialog c({n(23)});
+            QVERIFY(c.ready());
+            QCOMPARE(c.findChild<QLineEdit *>(QStringLiteral("编辑框_审稿人"))->text(), kMaskedText);
+            QVERIFY(c.findChild<QLineEdit *>(QStringLiteral("编辑框_送审时间"))->text().isEmpty());
+        }
+        sign_in_admin();
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {n(23)}));
+    }
+
     void check_info_copies_the_edited_text()
     {
         QVERIFY(set_field(n(1), QStringLiteral("版费合计"), 1500));
