@@ -39,6 +39,8 @@ const QString kLockedSave =
 const QString kNumbersOnly = QStringLiteral("此编辑框只能输入数字！");
 const QString kCloseQuestion = QStringLiteral("关闭前请确认是否有需要保存的数据。确定要关闭窗体么？");
 const QString kCloseTitle = QStringLiteral("温馨提示：");
+const QString kGoneClose =
+    QStringLiteral("该文稿已在别处删除，修改无处保存。是否关闭本窗口？\n（选“否”则窗口保留所填内容。）");
 const QString kChooseFile = QStringLiteral("请选择要上传的文件！");
 const QString kFtpFailed = QStringLiteral("FTP连接不成功，请检查FTP服务器是否正常运行，或检查FTP连接配置是否正确！");
 const QString kUploadDone = QStringLiteral("上传完成！");
@@ -562,6 +564,10 @@ void ArticleEditorWindow::press_save()
         // conflict offered the stored row as the next base).
         if (last_save_.message.isEmpty())
             last_save_.message = merged.message;
+        // A manuscript deleted elsewhere takes no edit: the way on is back
+        // to the list, or the typing stays in sight.
+        if (merged.gone && Dialogs::question(this, kGoneClose, kTitle))
+            leave();
         return;
     }
     show_profit();
@@ -773,6 +779,11 @@ void ArticleEditorWindow::reject()
     // The close button and Escape both end here.
     if (close_pending_ || (!locked_ && !Dialogs::ok_cancel(this, kCloseQuestion, kCloseTitle)))
         return;
+    leave();
+}
+
+void ArticleEditorWindow::leave()
+{
     if (waiting_ > 0) {
         // The store still works for this window: it goes out of sight now and
         // closes once the wait has ended.

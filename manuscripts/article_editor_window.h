@@ -59,6 +59,8 @@ public slots:
 
 protected:
     void reject() override;
+    // Closes without the close question (asked already, or not needed).
+    void leave();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

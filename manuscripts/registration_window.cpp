@@ -29,6 +29,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace manudesk {
@@ -853,21 +854,34 @@ void ArticleRegistrationWindow::save()
                                       QStringLiteral("文章标题"), QStringLiteral("发表刊物")})
             name_changed = name_changed || std::as_const(*binder_).edited(column);
         const QHash<QString, QString> before = box_texts();
-        const EditSave s = save_edits(this, T::kTitle, &model_, binder_, [this](const RowValues &changes) {
-            // The document columns keep what is stored until the file has its new name.
-            // A price held for a picked journal or category is looked up again
-            // by the save from what is stored; the logic derives its totals.
-            RowValues held;
-            for (const auto &c : changes) {
-                if (c.first != QStringLiteral("文档名称") && c.first != QStringLiteral("后缀名")
-                    && !held_.contains(c.first))
-                    held << c;
-            }
-            return modify_registration(SharedDatabase::db(), &model_, held, QString(), app_state().commission_rule);
-        });
+        std::optional<bool> gone_keep;
+        const EditSave s = save_edits(
+            this, T::kTitle, &model_, binder_,
+            [this](const RowValues &changes) {
+                // The document columns keep what is stored until the file has its new name.
+                // A price held for a picked journal or category is looked up again
+                // by the save from what is stored; the logic derives its totals.
+                RowValues held;
+                for (const auto &c : changes) {
+                    if (c.first != QStringLiteral("文档名称") && c.first != QStringLiteral("后缀名")
+                        && !held_.contains(c.first))
+                        held << c;
+                }
+                return modify_registration(SharedDatabase::db(), &model_, held, QString(), app_state().commission_rule);
+            },
+            [&gone_keep](bool keep) { gone_keep = keep; });
         if (self) {
             show_holds();
             hide_foreign_values(before);
+        }
+        if (self && gone_keep) {
+            // Deleted elsewhere: the entries become a new registration (as
+            // 复制新增 makes one), or the form closes.
+            if (*gone_keep)
+                copy_new();
+            else
+                close();
+            return;
         }
         if (!self || !s.ok)
             return;

@@ -6,6 +6,7 @@
 
 #include "app/registrations.h"
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "engine/app_state.h"
 #include "engine/db.h"
 #include "engine/edit_model.h"
@@ -333,9 +334,19 @@ private slots:
                               QStringLiteral("INSERT INTO [文章信息表] ([文章编号],[作者姓名],[应收款合计],[处理情况]) "
                                              "VALUES (?,?,?,?)"),
                               {n, QStringLiteral("赵六"), QStringLiteral("300"), QStringLiteral("待审稿件")}));
+        // The refusal offers a way on: 修改 keeps the typing as a new
+        // registration, the record editor goes back to the list.
+        Dialogs::queue_answer(true);
+        e->window()->show();
         QVERIFY(!e->save());
         const QString gone = editor == kModify ? registration_texts::kArticleGone : stored_texts::kArticleGone;
-        QVERIFY2(last_message().contains(gone), qPrintable(last_message()));
+        QVERIFY2(messages().join(QLatin1Char('\n')).contains(gone), qPrintable(messages().join(QLatin1Char('|'))));
+        if (editor == kModify) {
+            QCOMPARE(last_message(), gone_texts::kKeptAsNew);
+            QCOMPARE(e->shown(QStringLiteral("编辑框_文章备注")), QStringLiteral("旧稿的备注"));
+        } else {
+            QVERIFY(!e->window()->isVisible());
+        }
         QCOMPARE(test_db::count(QStringLiteral("文章信息表"), QStringLiteral("[文章备注] = ?"),
                                 {QStringLiteral("旧稿的备注")}),
                  0);

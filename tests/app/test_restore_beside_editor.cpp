@@ -82,7 +82,7 @@ private slots:
         editor.press_save();
         const QStringList shown = Dialogs::shown_texts();
         QVERIFY(!shown.isEmpty());
-        QVERIFY2(shown.last().contains(stored_texts::kArticleGone), qPrintable(shown.last()));
+        QVERIFY2(shown.join(QLatin1Char('\n')).contains(stored_texts::kArticleGone), qPrintable(shown.last()));
         QCOMPARE(column(zhao.number, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
         QVERIFY(column(zhao.number, QStringLiteral("文章备注")).toString().isEmpty());
         QCOMPARE(test_db::count(QStringLiteral("文章信息表")), 2);

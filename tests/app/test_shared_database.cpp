@@ -356,7 +356,7 @@ private slots:
             QVERIFY(other_process({QStringLiteral("replace"), kA, QStringLiteral("赵六"), QStringLiteral("300"),
                                    QStringLiteral("待审稿件")}));
             w.press_save();
-            QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+            QVERIFY2(said(stored_texts::kArticleGone), qPrintable(last_message()));
             QVERIFY(article_value(kA, QStringLiteral("文章备注")).toString().isEmpty());
             QCOMPARE(article_value(kA, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
         } else if (which == 1) {
@@ -890,7 +890,7 @@ private:
         QVERIFY(set_text(&w, QStringLiteral("编辑框_文章备注"), QStringLiteral("钱七的备注")));
         QVERIFY(replace_article(kA, QStringLiteral("赵六"), 300));
         w.press_save();
-        QVERIFY2(last_message().contains(stored_texts::kArticleGone), qPrintable(last_message()));
+        QVERIFY2(said(stored_texts::kArticleGone), qPrintable(last_message()));
         QVERIFY(article_value(kA, QStringLiteral("文章备注")).toString().isEmpty());
         QCOMPARE(article_value(kA, QStringLiteral("作者姓名")).toString(), QStringLiteral("赵六"));
     }

@@ -498,17 +498,21 @@ private slots:
     }
 
     // Another client deleted the manuscript after the editor loaded it: the
-    // save says so and the editor keeps what was typed.
+    // save says so and asks whether to close; 否 keeps what was typed.
     void save_of_a_deleted_manuscript_fails()
     {
         ArticleEditorWindow w(nullptr, kArticle);
+        w.show();
         w.press_modify();
         box(w, QStringLiteral("编辑框_文章备注"))->setText(QStringLiteral("新备注"));
         exec_or_fail(QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {kArticle});
+        Dialogs::queue_answer(false);
         w.press_save();
         QVERIFY(!w.last_save().ok);
         QVERIFY(w.last_save().message.contains(QStringLiteral("该文稿已被删除")));
-        QCOMPARE(Dialogs::shown_texts().size(), 1);
+        QCOMPARE(Dialogs::shown_texts().size(), 2);
+        QVERIFY(Dialogs::shown_texts().last().contains(QStringLiteral("是否关闭本窗口")));
+        QVERIFY(w.isVisible());
         QVERIFY(!w.is_locked());
         QCOMPARE(box(w, QStringLiteral("编辑框_文章备注"))->text(), QStringLiteral("新备注"));
     }

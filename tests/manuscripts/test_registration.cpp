@@ -5,6 +5,7 @@
 // real FTP server.
 
 #include "desk/dialogs.h"
+#include "desk/edit_binder.h"
 #include "desk/list_model.h"
 #include "desk/list_window.h"
 #include "desk/openers.h"
@@ -739,6 +740,46 @@ private slots:
         QCOMPARE(column(box(&w, "编辑框_文章编号")->text(), QStringLiteral("文章备注")).toString(),
                  QStringLiteral("改过"));
         QCOMPARE(column(first, QStringLiteral("文章备注")).toString(), QString());
+    }
+
+    // 修改 of a manuscript deleted elsewhere: the typing becomes a new
+    // registration, or the form closes; either way the user is told which.
+    void modify_after_a_delete_elsewhere_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept as a new registration") << true;
+        QTest::newRow("dropped") << false;
+    }
+    void modify_after_a_delete_elsewhere()
+    {
+        QFETCH(bool, keep);
+        ArticleRegistrationWindow w;
+        w.show();
+        fill_form(&w, QStringLiteral("张作者"), QStringLiteral("论稻作"));
+        w.save();
+        QVERIFY2(Dialogs::shown_texts().isEmpty(), qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        const QString number = box(&w, "编辑框_文章编号")->text();
+        button(&w, "按钮_修改")->click();
+        box(&w, "编辑框_文章备注")->setText(QStringLiteral("改过"));
+        QVERIFY(exec_sql(db(), QStringLiteral("DELETE FROM [文章信息表] WHERE [文章编号] = ?"), {number}));
+        Dialogs::queue_answer(keep);
+        w.save();
+        QVERIFY2(Dialogs::shown_texts().contains(keep ? gone_texts::kKeptAsNew : gone_texts::kDropped),
+                 qPrintable(Dialogs::shown_texts().join(QLatin1Char('|'))));
+        QCOMPARE(article_count(), 0);
+        if (!keep) {
+            QVERIFY(!w.isVisible());
+            return;
+        }
+        QVERIFY(!w.modifying());
+        QCOMPARE(box(&w, "编辑框_文章备注")->text(), QStringLiteral("改过"));
+        // Saved under a number of its own (the proposal may be renumbered, and said).
+        w.save();
+        QCOMPARE(article_count(), 1);
+        const QString copy = box(&w, "编辑框_文章编号")->text();
+        QVERIFY(!w.modifying());
+        QCOMPARE(column(copy, QStringLiteral("文章标题")).toString(), QStringLiteral("论稻作"));
+        QCOMPARE(column(copy, QStringLiteral("文章备注")).toString(), QStringLiteral("改过"));
     }
 
     // 修改 by a user hiding the prices: a journal and a category picked are
